@@ -10,7 +10,7 @@ VESK_PACKAGES=(
     libgl-dev libgl1-mesa-dri libglx-mesa0 libegl1 libxkbcommon-dev
     libstb-dev
     xvfb xauth fonts-dejavu-core
-    ffmpeg tar
+    tar
 )
 
 # Installs the named packages that are not installed yet; does nothing when all are there.
