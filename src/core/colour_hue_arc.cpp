@@ -87,7 +87,8 @@ Colour mixHueInLch(Colour base, Colour ca, Colour cb, float t, float strength, b
 
     // Chroma: the lerped chroma floored at the base's own, falling back to the chord
     // (which passes near grey) as the two hues approach complements.
-    const float baseC = chromaOf(base.toLab());
+    const Colour::Lab baseLab = base.toLab();
+    const float baseC = chromaOf(baseLab);
     const float gC = smoothKnee(clampUnit((180.0f - sep) / kHueArcChromaKnee));
     const float C = chordC + (std::fmax(lerp(C1, C2, t), baseC) - chordC) * gC;
 
@@ -102,7 +103,7 @@ Colour mixHueInLch(Colour base, Colour ca, Colour cb, float t, float strength, b
     const float hue = wrapDegrees(chordH + dev * uk);
 
     const float hm = rybHueToLab(hue) * kDegToRad;
-    const float Lout = baseOwnsLightness ? base.toLab().L : lerp(lab1.L, lab2.L, t);
+    const float Lout = baseOwnsLightness ? baseLab.L : lerp(lab1.L, lab2.L, t);
     const Colour arc = Colour::fromLabProjected(Lout, C * std::cos(hm), C * std::sin(hm), base.a);
 
     return Colour{base.r + (arc.r - base.r) * strength * gate, base.g + (arc.g - base.g) * strength * gate,

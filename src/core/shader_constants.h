@@ -4,14 +4,21 @@
 #include <span>
 
 // Every constant that the colour, blend and compositing code shares with the GPU
-// shaders. The composite and brush shaders repeat these numbers literally; a test
-// reads the shader sources and compares them with shaderFloatConstants() and
-// shaderUintConstants(), so a number changed here and not there (or the other way
-// round) fails the build's tests instead of giving the GPU a slightly different
-// picture from the CPU.
+// shaders, by name. The composite and brush shaders are to repeat these numbers
+// under the same names, so that the renderer's tests can read the shader sources
+// and compare each one with shaderFloatConstants() and shaderUintConstants(): a
+// number changed on one side only then fails a test instead of giving the GPU a
+// slightly different picture from the CPU.
 //
 // Values are float32 exactly as written: the CPU code computes in float, and the
 // shaders must spell the same decimal so that both round to the same float.
+//
+// Rules the shaders must share beyond these numbers:
+// - blend-if range factor: a value strictly below blackLow gives 0 (not "at or
+//   below"), so that a range whose black limits are both 0 keeps pure black; the
+//   value is clamped to 0..255 first (see blendIfRangeFactor).
+// - tests are strict or not exactly as in blend_mode.cpp, and products are taken
+//   left to right as written there and in compositing.cpp.
 
 // Scalars: X(name, value).
 #define VESK_SHADER_FLOATS(X)                                                                                \
