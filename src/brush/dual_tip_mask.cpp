@@ -32,10 +32,21 @@ void stampDualTip(DualTipMask& mask, float cx, float cy, float r, float angle, c
     const int32_t rows = mask.rows();
     // A rotated square stamp reaches its corners.
     const float reach = angle != 0.0f ? r * 1.4142135f : r;
-    const int32_t xa = std::max(mask.x0, static_cast<int32_t>(std::floor(cx - reach)));
-    const int32_t xb = std::min(static_cast<int32_t>(std::ceil(cx + reach)), mask.x0 + mask.width - 1);
-    const int32_t ya = std::max(mask.y0, static_cast<int32_t>(std::floor(cy - reach)));
-    const int32_t yb = std::min(static_cast<int32_t>(std::ceil(cy + reach)), mask.y0 + rows - 1);
+    // The box is clamped in double before any conversion, so a centre far off the canvas
+    // gives an empty range instead of an overflowing integer.
+    const double xlo = std::max<double>(mask.x0, std::floor(static_cast<double>(cx) - reach));
+    const double xhi = std::min<double>(std::ceil(static_cast<double>(cx) + reach),
+                                        static_cast<double>(mask.x0) + mask.width - 1);
+    const double ylo = std::max<double>(mask.y0, std::floor(static_cast<double>(cy) - reach));
+    const double yhi =
+        std::min<double>(std::ceil(static_cast<double>(cy) + reach), static_cast<double>(mask.y0) + rows - 1);
+    if (xlo > xhi || ylo > yhi) {
+        return;
+    }
+    const int32_t xa = static_cast<int32_t>(xlo);
+    const int32_t xb = static_cast<int32_t>(xhi);
+    const int32_t ya = static_cast<int32_t>(ylo);
+    const int32_t yb = static_cast<int32_t>(yhi);
     const float c = std::cos(angle);
     const float s = std::sin(angle);
     const bool sampled = stamp && stamp->hasLevels();
