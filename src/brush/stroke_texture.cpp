@@ -3,6 +3,7 @@
 #include "brush/brush_random.h"
 #include "brush/brush_settings.h"
 #include "brush/texture_asset.h"
+#include "brush/texture_blend.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,6 +77,52 @@ void textureStartOffset(TextureStart mode, float x, float y, float tileWidth, fl
     default:
         break;
     }
+}
+
+float dabTextureValue(float coverage, int32_t px, int32_t py, float dabX, float dabY, float depth,
+                      float tileWidth, float tileHeight, const BrushTextureSettings& t,
+                      const DabContext& ctx) {
+    if (!t.enabled) {
+        return coverage;
+    }
+    const float cx = static_cast<float>(px) + 0.5f;
+    const float cy = static_cast<float>(py) + 0.5f;
+    // Position relative to the pattern's anchor: the dab centre when the pattern rides on
+    // the tip, else the canvas origin shifted by the offset (and by a wrap copy's shift).
+    auto relative = [&](bool onTip, float& qx, float& qy) {
+        if (onTip) {
+            rotateIntoPattern(cx - dabX, cy - dabY, t.rotation, qx, qy);
+        } else {
+            rotateIntoPattern(cx - (ctx.wrapOffsetX + t.offsetX), cy - (ctx.wrapOffsetY + t.offsetY),
+                              t.rotation, qx, qy);
+        }
+    };
+
+    float e = 1.0f;
+    if (t.colourise) {
+        const TextureAsset* colour = t.colourAsset ? t.colourAsset.get() : t.asset.get();
+        if (colour && colour->hasColour()) {
+            float qx = 0.0f;
+            float qy = 0.0f;
+            relative(t.colourEachTip && t.colourPin == TexturePin::Tip, qx, qy);
+            const Colour c =
+                colour->sampleColour(qx / std::max(ctx.colourTileWidth, 1e-6f) + ctx.colourStartU,
+                                     qy / std::max(ctx.colourTileHeight, 1e-6f) + ctx.colourStartV);
+            e = depth * c.a + (1.0f - depth);
+        }
+    }
+
+    float a = coverage;
+    if (t.modulateAlpha && !ctx.texturePass && t.asset && t.asset->hasPixels()) {
+        float qx = 0.0f;
+        float qy = 0.0f;
+        relative(t.eachTip && t.pin == TexturePin::Tip, qx, qy);
+        float s = t.asset->sample(qx / std::max(tileWidth, 1e-6f) + ctx.startU,
+                                  qy / std::max(tileHeight, 1e-6f) + ctx.startV);
+        s = adjustValue(s, t.brightness, t.contrast, t.invert);
+        a = strokepass::textureBlend(a, s, t.mode, depth);
+    }
+    return a * e;
 }
 
 } // namespace vesk::stroketex

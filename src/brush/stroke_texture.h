@@ -10,6 +10,7 @@ namespace vesk {
 class BrushRandom;
 class TextureAsset;
 struct BrushSettings;
+struct BrushTextureSettings;
 
 namespace stroketex {
 
@@ -49,6 +50,27 @@ void textureStartOffset(TextureStart mode, float x, float y, float tileWidth, fl
 // The pattern position (before dividing by the tile size) of a point relative to the
 // pattern anchor: rotated by -rotation degrees when the rotation is not 0.
 void rotateIntoPattern(float qx, float qy, float rotationDegrees, float& outX, float& outY);
+
+// The engine's per-stroke texture state that a dab pixel's texture factor reads.
+struct DabContext {
+    float startU = 0.0f; // texture start offsets, in repeats
+    float startV = 0.0f;
+    float colourStartU = 0.0f;
+    float colourStartV = 0.0f;
+    float colourTileWidth = 1.0f; // one repeat of the colour pattern in canvas pixels
+    float colourTileHeight = 1.0f;
+    float wrapOffsetX = 0.0f; // displacement of a wrap-around copy of the dab
+    float wrapOffsetY = 0.0f;
+    bool texturePass = false; // the grey pattern is applied once at commit instead
+};
+
+// The texture-modulated coverage of the dab pixel (px, py) for a dab centred at
+// (dabX, dabY): the colour pattern's alpha scales it (colourise), and the grey pattern,
+// adjusted, bites it by the section's mode at `depth` (unless the commit pass does that).
+// Patterns are anchored to the dab with each tip and pin Tip, else to the canvas.
+float dabTextureValue(float coverage, int32_t px, int32_t py, float dabX, float dabY, float depth,
+                      float tileWidth, float tileHeight, const BrushTextureSettings& texture,
+                      const DabContext& context);
 
 } // namespace stroketex
 } // namespace vesk

@@ -47,6 +47,9 @@ private slots:
     void stateFor_data();
     void stateFor();
     void startOffsets();
+    void dabTextureOnTipRepeatsPerDab();
+    void dabTextureOnCanvasIgnoresTheDab();
+    void dabTextureColourAlphaAndCommitPass();
     void makeTextureAssetConverts_data();
     void makeTextureAssetConverts();
     void makeTextureAssetRejectsEmpty();
@@ -321,6 +324,101 @@ void TestBrushTexture::startOffsets() {
     BrushRandom replay(1234);
     QCOMPARE(ua, static_cast<float>(replay.next()));
     QCOMPARE(va, static_cast<float>(replay.next()));
+}
+
+namespace {
+
+BrushTextureSettings noisyTexture() {
+    BrushTextureSettings t;
+    t.enabled = true;
+    std::vector<uint8_t> grey(64);
+    uint32_t seed = 3;
+    for (uint8_t& g : grey) {
+        seed = seed * 1103515245u + 12345u;
+        g = static_cast<uint8_t>(seed >> 23);
+    }
+    t.asset = greyAsset(8, 8, grey);
+    t.mode = TextureMode::Multiply;
+    t.contrast = 0.25f;
+    t.brightness = 0.05f;
+    return t;
+}
+
+} // namespace
+
+void TestBrushTexture::dabTextureOnTipRepeatsPerDab() {
+    BrushTextureSettings t = noisyTexture();
+    t.eachTip = true;
+    t.pin = TexturePin::Tip;
+    t.rotation = 25.0f;
+    stroketex::DabContext ctx;
+    ctx.startU = 0.3f; // a start phase the tip-pinned pattern still applies
+    bool varies = false;
+    for (int dy = -3; dy <= 3; ++dy) {
+        for (int dx = -3; dx <= 3; ++dx) {
+            const float first =
+                stroketex::dabTextureValue(0.8f, 10 + dx, 20 + dy, 10.5f, 20.5f, 1.0f, 8.0f, 8.0f, t, ctx);
+            const float second =
+                stroketex::dabTextureValue(0.8f, 37 + dx, 3 + dy, 37.5f, 3.5f, 1.0f, 8.0f, 8.0f, t, ctx);
+            QVERIFY(near(first, second));
+            varies = varies || !near(first, 0.8f);
+        }
+    }
+    QVERIFY(varies);
+}
+
+void TestBrushTexture::dabTextureOnCanvasIgnoresTheDab() {
+    BrushTextureSettings t = noisyTexture();
+    t.offsetX = 2.0f;
+    t.offsetY = -1.0f;
+    t.rotation = 90.0f;
+    t.mode = TextureMode::Subtract;
+    stroketex::DabContext ctx;
+    ctx.startU = 0.125f;
+    ctx.startV = 0.5f;
+    ctx.wrapOffsetX = 16.0f;
+    const float w = 8.0f;
+    const float h = 4.0f;
+    for (int px : {0, 5, 17, -9}) {
+        const int py = px / 2 + 3;
+        const float a = stroketex::dabTextureValue(0.7f, px, py, 100.5f, 1.5f, 0.6f, w, h, t, ctx);
+        const float b = stroketex::dabTextureValue(0.7f, px, py, -40.5f, 9.5f, 0.6f, w, h, t, ctx);
+        QCOMPARE(a, b);
+        // Turning the pattern by 90 degrees maps (qx, qy) to (qy, -qx).
+        const float qx = px + 0.5f - (16.0f + 2.0f);
+        const float qy = py + 0.5f - (0.0f - 1.0f);
+        const float s =
+            stroketex::adjustValue(t.asset->sample(qy / w + 0.125f, -qx / h + 0.5f), 0.05f, 0.25f, false);
+        QVERIFY(near(a, strokepass::textureBlend(0.7f, s, TextureMode::Subtract, 0.6f), 1e-4f));
+    }
+    // A section that is off leaves coverage alone.
+    t.enabled = false;
+    QCOMPARE(stroketex::dabTextureValue(0.7f, 3, 4, 0, 0, 1.0f, w, h, t, ctx), 0.7f);
+}
+
+void TestBrushTexture::dabTextureColourAlphaAndCommitPass() {
+    BrushTextureSettings t = noisyTexture();
+    t.colourise = true;
+    auto colour = greyAsset(1, 1, {0});
+    colour->colourPixels = {10, 20, 30, 51};
+    t.colourAsset = colour;
+    stroketex::DabContext ctx;
+    ctx.texturePass = true; // the grey pattern waits for the commit
+    const float alpha = 51.0f / 255.0f;
+    QVERIFY(
+        near(stroketex::dabTextureValue(0.5f, 1, 1, 0, 0, 0.5f, 8, 8, t, ctx), 0.5f * (0.5f * alpha + 0.5f)));
+    QVERIFY(near(stroketex::dabTextureValue(0.5f, 1, 1, 0, 0, 1.0f, 8, 8, t, ctx), 0.5f * alpha));
+    QVERIFY(near(stroketex::dabTextureValue(0.5f, 1, 1, 0, 0, 0.0f, 8, 8, t, ctx), 0.5f));
+    // A colour pattern without a colour plane leaves the alpha factor at 1.
+    t.colourAsset = greyAsset(1, 1, {200});
+    QCOMPARE(stroketex::dabTextureValue(0.5f, 1, 1, 0, 0, 1.0f, 8, 8, t, ctx), 0.5f);
+    // Without the commit pass the grey pattern bites as well.
+    ctx.texturePass = false;
+    t.colourise = false;
+    const float expected = strokepass::textureBlend(
+        0.5f, stroketex::adjustValue(t.asset->sample(1.5f / 8.0f, 1.5f / 8.0f), 0.05f, 0.25f, false),
+        TextureMode::Multiply, 1.0f);
+    QVERIFY(near(stroketex::dabTextureValue(0.5f, 1, 1, 0, 0, 1.0f, 8, 8, t, ctx), expected));
 }
 
 void TestBrushTexture::makeTextureAssetConverts_data() {
