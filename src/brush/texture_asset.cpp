@@ -115,8 +115,9 @@ std::shared_ptr<TextureAsset> makeTextureAsset(const QImage& image, bool keepCol
     texture::parallelForRows(int64_t{0}, count, [grey, src](int64_t begin, int64_t end) {
         for (int64_t i = begin; i < end; ++i) {
             const uint8_t* p = src + i * 4;
-            // Integer weights per mille give the exact truncation of the weighted sum;
-            // in floating point pure white lands a hair under 255 and truncates to 254.
+            // Integer weights per mille give the exact truncation of the weighted sum. In
+            // floating point, colours whose sum is a whole number (0, 72, 24 is exactly 45)
+            // can land a hair below it and truncate one step too dark.
             const uint32_t sum = 299u * p[0] + 587u * p[1] + 114u * p[2];
             grey[i] = static_cast<uint8_t>(std::min<uint32_t>(sum / 1000u, 255u));
         }

@@ -430,6 +430,8 @@ void TestBrushTexture::makeTextureAssetConverts_data() {
     QTest::newRow("white") << QColor(255, 255, 255) << 255;
     QTest::newRow("black") << QColor(0, 0, 0) << 0;
     QTest::newRow("mid grey") << QColor(128, 128, 128) << 128;
+    QTest::newRow("whole-number sum") << QColor(0, 72, 24) << 45;
+    QTest::newRow("whole-number sum 2") << QColor(8, 80, 32) << 53;
 }
 
 void TestBrushTexture::makeTextureAssetConverts() {
