@@ -1,0 +1,430 @@
+#include "document/tiled_canvas.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vesk {
+
+namespace {
+
+int64_t floorDiv64(int64_t p, int64_t s) {
+    return (p < 0 ? p - s + 1 : p) / s;
+}
+
+bool tileHoldsNothing(Tile& tile) {
+    if (tile.isResident())
+        return tileBytesAllZero(tile.residentPixels(), size_t(tile.byteSize()));
+    return tile.allZero();
+}
+
+} // namespace
+
+TiledCanvas::TiledCanvas(int32_t width, int32_t height, int32_t tileSize, uint8_t format)
+    : width_(width), height_(height), tileSize_(tileSize > 0 ? tileSize : 256), format_(format),
+      log_(std::make_shared<TileChangeLog>()) {}
+
+TiledCanvas::~TiledCanvas() = default;
+
+void resetTiledCanvas(std::unique_ptr<TiledCanvas>& holder, std::unique_ptr<TiledCanvas> canvas) {
+    holder = std::move(canvas);
+}
+
+QImage toRgba8888(const QImage& image) {
+    if (image.format() == QImage::Format_RGBA8888)
+        return image;
+    return image.convertToFormat(QImage::Format_RGBA8888);
+}
+
+std::shared_ptr<Tile> TiledCanvas::findTile(int32_t tx, int32_t ty) const {
+    auto it = tiles_.find(TileKey{tx, ty});
+    return it == tiles_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<Tile> TiledCanvas::createTile(TileKey key) {
+    auto tile = std::make_shared<Tile>(key.tx, key.ty, tileSize_, format_);
+    tile->setChangeLog(log_);
+    log_->append(key);
+    if (pageable_)
+        tile->setPageable(true);
+    tiles_.emplace(key, tile);
+    return tile;
+}
+
+std::shared_ptr<Tile> TiledCanvas::tileAt(int32_t tx, int32_t ty) {
+    const TileKey key{tx, ty};
+    auto it = tiles_.find(key);
+    if (it != tiles_.end())
+        return it->second;
+    return createTile(key);
+}
+
+std::shared_ptr<Tile> TiledCanvas::tileForLoad(int32_t tx, int32_t ty, std::vector<uint8_t>&& stored) {
+    const TileKey key{tx, ty};
+    auto it = tiles_.find(key);
+    if (it != tiles_.end()) {
+        it->second->adoptData(std::move(stored));
+        return it->second;
+    }
+    auto tile = std::make_shared<Tile>(tx, ty, tileSize_, format_, std::move(stored));
+    tile->setChangeLog(log_);
+    log_->append(key);
+    if (pageable_)
+        tile->setPageable(true);
+    tiles_.emplace(key, tile);
+    return tile;
+}
+
+void TiledCanvas::forEachTile(std::function<void(const std::shared_ptr<Tile>&)> fn) const {
+    for (const auto& entry : tiles_)
+        fn(entry.second);
+}
+
+TiledCanvas::KeyRange TiledCanvas::keyRange(const Rect& rect) const {
+    const int64_t s = tileSize_;
+    return {floorDiv64(rect.x, s), floorDiv64(rect.y, s), floorDiv64(int64_t(rect.x) + rect.width - 1, s),
+            floorDiv64(int64_t(rect.y) + rect.height - 1, s)};
+}
+
+std::vector<TileKey> TiledCanvas::tileKeysInRect(const Rect& rect) const {
+    const KeyRange r = keyRange(rect);
+    std::vector<TileKey> keys;
+    if (r.tx1 < r.tx0 || r.ty1 < r.ty0)
+        return keys;
+    keys.reserve(size_t((r.tx1 - r.tx0 + 1) * (r.ty1 - r.ty0 + 1)));
+    for (int64_t ty = r.ty0; ty <= r.ty1; ++ty) {
+        for (int64_t tx = r.tx0; tx <= r.tx1; ++tx)
+            keys.push_back(TileKey{int32_t(tx), int32_t(ty)});
+    }
+    return keys;
+}
+
+Colour TiledCanvas::pixelAt(int32_t x, int32_t y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+        return Colour{};
+    auto it = tiles_.find(TileKey{x / tileSize_, y / tileSize_});
+    if (it == tiles_.end())
+        return Colour{};
+    return it->second->colourAt(x % tileSize_, y % tileSize_);
+}
+
+void TiledCanvas::setPixel(int32_t x, int32_t y, Colour c) {
+    const int32_t tx = tileIndexOf(x, tileSize_);
+    const int32_t ty = tileIndexOf(y, tileSize_);
+    tileAt(tx, ty)->setPixel(x - tx * tileSize_, y - ty * tileSize_, c.toRgba8());
+}
+
+void TiledCanvas::fill(Colour c, bool onlyMissing) {
+    const uint32_t packed = c.toRgba8();
+    const int32_t s = tileSize_;
+    const int32_t columns = (width_ + s - 1) / s;
+    const int32_t rows = (height_ + s - 1) / s;
+    for (int32_t ty = 0; ty < rows; ++ty) {
+        for (int32_t tx = 0; tx < columns; ++tx) {
+            if (onlyMissing && tiles_.count(TileKey{tx, ty}))
+                continue;
+            std::shared_ptr<Tile> tile = tileAt(tx, ty);
+            const int32_t w = std::min(s, width_ - tx * s);
+            const int32_t h = std::min(s, height_ - ty * s);
+            if (w <= 0 || h <= 0)
+                continue;
+            if (tile->isRgba8()) {
+                auto* p = reinterpret_cast<uint32_t*>(tile->pixelsForWrite());
+                if (w == s) {
+                    std::fill(p, p + size_t(w) * h, packed);
+                } else {
+                    for (int32_t y = 0; y < h; ++y)
+                        std::fill(p + size_t(y) * s, p + size_t(y) * s + w, packed);
+                }
+            }
+            tile->recordWrite();
+        }
+    }
+}
+
+void TiledCanvas::clear() {
+    tiles_.clear();
+}
+
+void TiledCanvas::resetEmpty(int32_t width, int32_t height) {
+    tiles_.clear();
+    log_->reset();
+    width_ = width;
+    height_ = height;
+}
+
+void TiledCanvas::touchAllTiles() {
+    for (const auto& entry : tiles_)
+        entry.second->markDirty(true);
+}
+
+void TiledCanvas::setPageable(bool flag) {
+    if (pageable_ == flag)
+        return;
+    pageable_ = flag;
+    for (const auto& entry : tiles_) {
+        if (entry.second->isPageable() != flag)
+            entry.second->setPageable(flag);
+    }
+}
+
+QImage TiledCanvas::toImage() const {
+    QImage image(std::max(width_, 0), std::max(height_, 0), QImage::Format_RGBA8888);
+    if (image.isNull())
+        return image;
+    image.fill(Qt::transparent);
+    if (format_ == uint8_t(TileFormat::RgbaHalf))
+        return image;
+    const int32_t s = tileSize_;
+    for (const auto& [key, tile] : tiles_) {
+        const int64_t ox = int64_t(key.tx) * s;
+        const int64_t oy = int64_t(key.ty) * s;
+        const int64_t x0 = std::max<int64_t>(0, ox), x1 = std::min<int64_t>(width_, ox + s);
+        const int64_t y0 = std::max<int64_t>(0, oy), y1 = std::min<int64_t>(height_, oy + s);
+        if (x0 >= x1 || y0 >= y1)
+            continue;
+        const uint8_t* src = tile->pixelsForRead();
+        for (int64_t y = y0; y < y1; ++y) {
+            std::memcpy(image.scanLine(int(y)) + x0 * 4, src + ((y - oy) * s + (x0 - ox)) * 4,
+                        size_t(x1 - x0) * 4);
+        }
+    }
+    return image;
+}
+
+QImage TiledCanvas::copyRectToImage(const Rect& rect) const {
+    QImage image(std::max(rect.width, 0), std::max(rect.height, 0), QImage::Format_RGBA8888);
+    if (image.isNull())
+        return image;
+    image.fill(Qt::transparent);
+    const int32_t s = tileSize_;
+    for (const TileKey& key : tileKeysInRect(rect)) {
+        auto it = tiles_.find(key);
+        if (it == tiles_.end())
+            continue;
+        Tile& tile = *it->second;
+        if (!tile.isRgba8())
+            continue; // half-float tiles copy as 0
+        const int64_t ox = int64_t(key.tx) * s;
+        const int64_t oy = int64_t(key.ty) * s;
+        const int64_t x0 = std::max<int64_t>(rect.x, ox),
+                      x1 = std::min<int64_t>(int64_t(rect.x) + rect.width, ox + s);
+        const int64_t y0 = std::max<int64_t>(rect.y, oy),
+                      y1 = std::min<int64_t>(int64_t(rect.y) + rect.height, oy + s);
+        if (x0 >= x1 || y0 >= y1)
+            continue;
+        const uint8_t* src = tile.pixelsForRead();
+        for (int64_t y = y0; y < y1; ++y) {
+            std::memcpy(image.scanLine(int(y - rect.y)) + (x0 - rect.x) * 4,
+                        src + ((y - oy) * s + (x0 - ox)) * 4, size_t(x1 - x0) * 4);
+        }
+    }
+    return image;
+}
+
+void TiledCanvas::writeImage(const Rect& rect, const QImage& image, const CoverageMask* selection) {
+    const QImage src = toRgba8888(image);
+    const int32_t s = tileSize_;
+    // Only the part of the rectangle the image covers can be written.
+    const int64_t rx1 = int64_t(rect.x) + std::min(rect.width, src.width());
+    const int64_t ry1 = int64_t(rect.y) + std::min(rect.height, src.height());
+    for (const TileKey& key : tileKeysInRect(rect)) {
+        std::shared_ptr<Tile> tile = tileAt(key.tx, key.ty);
+        if (!tile->isRgba8())
+            continue;
+        const int64_t ox = int64_t(key.tx) * s;
+        const int64_t oy = int64_t(key.ty) * s;
+        const int64_t x0 = std::max<int64_t>(rect.x, ox), x1 = std::min<int64_t>(rx1, ox + s);
+        const int64_t y0 = std::max<int64_t>(rect.y, oy), y1 = std::min<int64_t>(ry1, oy + s);
+        if (x0 >= x1 || y0 >= y1)
+            continue;
+        uint8_t* dst = nullptr;
+        for (int64_t y = y0; y < y1; ++y) {
+            const uint8_t* srow = src.constScanLine(int(y - rect.y));
+            for (int64_t x = x0; x < x1; ++x) {
+                const int a = selection ? selection->at(int32_t(x), int32_t(y)) : 255;
+                if (a == 0)
+                    continue;
+                if (!dst)
+                    dst = tile->pixelsForWrite();
+                uint8_t* d = dst + ((y - oy) * s + (x - ox)) * 4;
+                const uint8_t* p = srow + (x - rect.x) * 4;
+                if (a >= 253) {
+                    std::memcpy(d, p, 4);
+                } else {
+                    const float t = float(a) / 255.0f;
+                    for (int c = 0; c < 4; ++c) {
+                        const float v = float(d[c]) * (1.0f - t) + float(p[c]) * t;
+                        d[c] = uint8_t(std::clamp(v, 0.0f, 255.0f));
+                    }
+                }
+                tile->recordWrite();
+            }
+        }
+    }
+}
+
+void TiledCanvas::loadFromImage(const QImage& image) {
+    tiles_.clear();
+    log_->reset();
+    width_ = image.width();
+    height_ = image.height();
+    const QImage src = toRgba8888(image);
+    if (src.isNull())
+        return;
+    const int32_t s = tileSize_;
+    const int32_t columns = (width_ + s - 1) / s;
+    const int32_t rows = (height_ + s - 1) / s;
+    for (int32_t ty = 0; ty < rows; ++ty) {
+        for (int32_t tx = 0; tx < columns; ++tx) {
+            const int32_t x0 = tx * s, x1 = std::min(width_, x0 + s);
+            const int32_t y0 = ty * s, y1 = std::min(height_, y0 + s);
+            bool visible = false;
+            for (int32_t y = y0; y < y1 && !visible; ++y) {
+                const uint8_t* row = src.constScanLine(y);
+                for (int32_t x = x0; x < x1; ++x) {
+                    if (row[x * 4 + 3] != 0) {
+                        visible = true;
+                        break;
+                    }
+                }
+            }
+            if (!visible)
+                continue;
+            std::shared_ptr<Tile> tile = tileAt(tx, ty);
+            if (!tile->isRgba8())
+                continue;
+            uint8_t* dst = tile->pixelsForWrite();
+            for (int32_t y = y0; y < y1; ++y)
+                std::memcpy(dst + size_t(y - y0) * s * 4, src.constScanLine(y) + size_t(x0) * 4,
+                            size_t(x1 - x0) * 4);
+            tile->markDirty(true);
+        }
+    }
+}
+
+std::vector<TileRecord> TiledCanvas::snapshotRect(const Rect& rect) const {
+    std::vector<TileRecord> records;
+    for (const TileKey& key : tileKeysInRect(rect)) {
+        TileRecord record;
+        record.key = key;
+        auto it = tiles_.find(key);
+        if (it != tiles_.end()) {
+            Tile& tile = *it->second;
+            const uint8_t* p = tile.pixelsForRead();
+            record.data.assign(p, p + tile.byteSize());
+            record.present = true;
+        }
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+Rect TiledCanvas::opaqueBounds() const {
+    const int64_t s = tileSize_;
+    bool any = false;
+    int64_t ux0 = 0, uy0 = 0, ux1 = 0, uy1 = 0; // union, ends exclusive
+    for (const auto& [key, tile] : tiles_) {
+        if (tileHoldsNothing(*tile))
+            continue;
+        const int64_t ox = int64_t(key.tx) * s;
+        const int64_t oy = int64_t(key.ty) * s;
+        if (ox + s <= 0 || oy + s <= 0 || ox >= width_ || oy >= height_)
+            continue;
+        if (any && ox >= ux0 && oy >= uy0 && ox + s <= ux1 && oy + s <= uy1)
+            continue;
+        int bx0, by0, bx1, by1;
+        if (!tile->opaqueBounds(bx0, by0, bx1, by1))
+            continue;
+        const int64_t x0 = std::max<int64_t>(0, ox + bx0), x1 = std::min<int64_t>(width_, ox + bx1 + 1);
+        const int64_t y0 = std::max<int64_t>(0, oy + by0), y1 = std::min<int64_t>(height_, oy + by1 + 1);
+        if (x0 >= x1 || y0 >= y1)
+            continue;
+        if (!any) {
+            ux0 = x0, uy0 = y0, ux1 = x1, uy1 = y1;
+            any = true;
+        } else {
+            ux0 = std::min(ux0, x0), uy0 = std::min(uy0, y0);
+            ux1 = std::max(ux1, x1), uy1 = std::max(uy1, y1);
+        }
+    }
+    if (!any)
+        return Rect{};
+    return Rect{int32_t(ux0), int32_t(uy0), int32_t(ux1 - ux0), int32_t(uy1 - uy0)};
+}
+
+void TiledCanvas::translate(int32_t dx, int32_t dy) {
+    if (dx == 0 && dy == 0)
+        return;
+    TileMap old;
+    old.swap(tiles_);
+    const int32_t s = tileSize_;
+    for (const auto& [key, oldTile] : old) {
+        if (tileHoldsNothing(*oldTile))
+            continue;
+        // Half-float content moves too, byte for byte: dropping it would lose the layer.
+        const int bpp = oldTile->bytesPerPixel();
+        const uint8_t* src = oldTile->pixelsForRead();
+        const int64_t ox = int64_t(key.tx) * s + dx;
+        const int64_t oy = int64_t(key.ty) * s + dy;
+        const int64_t tx0 = floorDiv64(ox, s), tx1 = floorDiv64(ox + s - 1, s);
+        const int64_t ty0 = floorDiv64(oy, s), ty1 = floorDiv64(oy + s - 1, s);
+        for (int64_t ty = ty0; ty <= ty1; ++ty) {
+            for (int64_t tx = tx0; tx <= tx1; ++tx) {
+                std::shared_ptr<Tile> tile = tileAt(int32_t(tx), int32_t(ty));
+                uint8_t* dst = tile->pixelsForWrite();
+                const int64_t nx = tx * s, ny = ty * s;
+                const int64_t x0 = std::max(ox, nx), x1 = std::min(ox + s, nx + s);
+                const int64_t y0 = std::max(oy, ny), y1 = std::min(oy + s, ny + s);
+                for (int64_t y = y0; y < y1; ++y) {
+                    std::memcpy(dst + ((y - ny) * s + (x0 - nx)) * bpp,
+                                src + ((y - oy) * s + (x0 - ox)) * bpp, size_t(x1 - x0) * bpp);
+                }
+                tile->recordWrite();
+            }
+        }
+    }
+}
+
+void TiledCanvas::writeRegionFromPsd(int32_t canvasWidth, int32_t canvasHeight, int32_t x, int32_t y,
+                                     int32_t w, int32_t h, RegionWriteContext& context) {
+    const int64_t x0 = std::max<int64_t>(0, x), x1 = std::min<int64_t>(int64_t(x) + w, canvasWidth);
+    const int64_t y0 = std::max<int64_t>(0, y), y1 = std::min<int64_t>(int64_t(y) + h, canvasHeight);
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    const int64_t s = tileSize_;
+    for (int64_t ty = y0 / s; ty <= (y1 - 1) / s; ++ty) {
+        for (int64_t tx = x0 / s; tx <= (x1 - 1) / s; ++tx) {
+            const int64_t px0 = std::max(x0, tx * s), px1 = std::min(tx * s + s, x1);
+            const int64_t py0 = std::max(y0, ty * s), py1 = std::min(ty * s + s, y1);
+            if (px0 >= px1 || py0 >= py1)
+                continue;
+            if (context.coverage) {
+                bool visible = false;
+                for (int64_t py = py0; py < py1 && !visible; ++py) {
+                    const uint8_t* row = context.coverage + (py - context.coverageY) * context.coverageStride;
+                    for (int64_t px = px0; px < px1; ++px) {
+                        if (row[px - context.coverageX] != 0) {
+                            visible = true;
+                            break;
+                        }
+                    }
+                }
+                if (!visible)
+                    continue;
+            }
+            std::shared_ptr<Tile> tile = tileAt(int32_t(tx), int32_t(ty));
+            RegionTileJob job;
+            job.pixels = tile->pixelsForWrite();
+            job.tile = std::move(tile);
+            job.tx = int32_t(tx);
+            job.ty = int32_t(ty);
+            job.x0 = int32_t(px0);
+            job.y0 = int32_t(py0);
+            job.x1 = int32_t(px1);
+            job.y1 = int32_t(py1);
+            context.jobs.push_back(std::move(job));
+        }
+    }
+}
+
+} // namespace vesk
