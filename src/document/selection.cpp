@@ -45,10 +45,9 @@ std::vector<uint8_t> scaleCoverage(const std::vector<uint8_t>& bytes, int32_t wi
     if (smooth) {
         // The wrapper reads the bytes in place: rows of `width` bytes need no alignment here.
         const QImage src(bytes.data(), width, height, qsizetype(width), QImage::Format_Grayscale8);
-        const QImage scaled =
-            src.scaled(newWidth, newHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        if (scaled.width() == newWidth && scaled.height() == newHeight &&
-            scaled.format() == QImage::Format_Grayscale8) {
+        const QImage scaled = src.scaled(newWidth, newHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                  .convertToFormat(QImage::Format_Grayscale8);
+        if (scaled.width() == newWidth && scaled.height() == newHeight) {
             std::vector<uint8_t> out(size_t(newWidth) * size_t(newHeight));
             for (int32_t y = 0; y < newHeight; ++y)
                 std::memcpy(out.data() + size_t(y) * size_t(newWidth), scaled.constScanLine(y),
