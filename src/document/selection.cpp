@@ -95,6 +95,17 @@ bool Selection::restoreMask(std::vector<uint8_t> bytes) {
     return true;
 }
 
+bool Selection::adopt(int32_t width, int32_t height, std::vector<uint8_t> bytes) {
+    if (width <= 0 || height <= 0 || bytes.size() != size_t(width) * size_t(height))
+        return false;
+    width_ = width;
+    height_ = height;
+    mask_ = std::move(bytes);
+    shapeClip_.clear();
+    markChanged();
+    return true;
+}
+
 void Selection::clear() {
     std::fill(mask_.begin(), mask_.end(), uint8_t(0));
     markKnown(true);

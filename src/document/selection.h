@@ -75,6 +75,10 @@ public:
     // Replaces the bytes wholesale (undo and redo of a selection step). Ignored, returning
     // false, when the length is not width x height.
     bool restoreMask(std::vector<uint8_t> bytes);
+    // Takes over bytes of another size (a computed mask replacing the selection). The clip is
+    // removed; the caller installs the one for the size. Ignored, returning false, when the
+    // length is not width x height or a size is not positive.
+    bool adopt(int32_t width, int32_t height, std::vector<uint8_t> bytes);
 
     // Whole-mask operations.
     void clear();
