@@ -37,6 +37,22 @@ std::vector<uint8_t> scaleNearest(const uint8_t* src, int32_t w, int32_t h, int3
 
 } // namespace
 
+bool selectionHasPixels(const Selection* selection) {
+    return selection && selection->hasBytes() && !selection->isEmpty();
+}
+
+Rect selectionBoundsInCanvas(const Selection* selection, int32_t canvasWidth, int32_t canvasHeight) {
+    const Rect canvas{0, 0, std::max(0, canvasWidth), std::max(0, canvasHeight)};
+    if (!selectionHasPixels(selection))
+        return canvas;
+    const Rect b = selection->bounds();
+    const int32_t x0 = std::max(b.x, 0), y0 = std::max(b.y, 0);
+    const int32_t x1 = std::min(b.right(), canvas.width), y1 = std::min(b.bottom(), canvas.height);
+    if (x0 >= x1 || y0 >= y1)
+        return canvas;
+    return Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
 std::vector<uint8_t> scaleCoverage(const std::vector<uint8_t>& bytes, int32_t width, int32_t height,
                                    int32_t newWidth, int32_t newHeight, bool smooth) {
     if (width <= 0 || height <= 0 || newWidth <= 0 || newHeight <= 0 ||

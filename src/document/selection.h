@@ -168,6 +168,13 @@ private:
     mutable bool empty_ = false;
 };
 
+// The document's questions about its selection (null when it has none). Has pixels: a size,
+// bytes and at least one non-zero byte (sharing the cached answer). Bounds in canvas: the
+// selected bounds met with the canvas rectangle, or the whole canvas when nothing is
+// selected there; filters, the eyedropper and copy work on it.
+bool selectionHasPixels(const Selection* selection);
+Rect selectionBoundsInCanvas(const Selection* selection, int32_t canvasWidth, int32_t canvasHeight);
+
 // Coverage bytes (rows of `width` bytes) rescaled to exactly newWidth x newHeight, the aspect
 // ratio ignored: nearest neighbour, or smooth resampling. Empty when a size is not positive or
 // the bytes are not width x height.

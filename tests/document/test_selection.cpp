@@ -450,6 +450,20 @@ private slots:
         QVERIFY(!s.differsFrom(before));
     }
 
+    void documentQuestions() {
+        QVERIFY(!selectionHasPixels(nullptr));
+        QCOMPARE(selectionBoundsInCanvas(nullptr, 30, 20), (Rect{0, 0, 30, 20}));
+        Selection s(30, 20);
+        QVERIFY(!selectionHasPixels(&s));
+        QCOMPARE(selectionBoundsInCanvas(&s, 30, 20), (Rect{0, 0, 30, 20}));
+        s.fillRect(25, 5, 10, 3, 255);
+        QVERIFY(selectionHasPixels(&s));
+        QCOMPARE(selectionBoundsInCanvas(&s, 30, 20), (Rect{25, 5, 5, 3}));
+        // A canvas that shrank under a selection not yet resized: the part inside, or all of it.
+        QCOMPARE(selectionBoundsInCanvas(&s, 27, 20), (Rect{25, 5, 2, 3}));
+        QCOMPARE(selectionBoundsInCanvas(&s, 20, 20), (Rect{0, 0, 20, 20}));
+    }
+
     void historyChunks() {
         QVERIFY(Selection::snapshotChunks({}).empty());
         std::vector<uint8_t> bytes(5000 * 1000);
