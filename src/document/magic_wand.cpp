@@ -367,4 +367,21 @@ bool combineInto(Selection& selection, std::vector<uint8_t> result, int32_t widt
     return true;
 }
 
+bool select(Selection& selection, int32_t canvasWidth, int32_t canvasHeight, int32_t tileSize,
+            const std::vector<WandSource>& sources, float x, float y, WandRequest request, SelectionMode mode,
+            const std::vector<uint8_t>& shapeClip, const WandThreading& threading) {
+    // Compared as floats first: a point far outside must not overflow on its way to an int.
+    const float tx = std::trunc(x), ty = std::trunc(y);
+    if (!(tx >= 0.0f && ty >= 0.0f && tx < float(canvasWidth) && ty < float(canvasHeight)))
+        return false;
+    request.x = int32_t(tx);
+    request.y = int32_t(ty);
+    std::vector<uint8_t> result = coverage(canvasWidth, canvasHeight, tileSize, sources, request, threading);
+    if (result.empty())
+        return false;
+    combineInto(selection, std::move(result), canvasWidth, canvasHeight, mode, shapeClip,
+                threading.maxThreads);
+    return true;
+}
+
 } // namespace vesk::magicwand

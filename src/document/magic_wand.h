@@ -63,6 +63,14 @@ void parallelCombineMaskRows(uint8_t* destination, const uint8_t* source, int32_
 bool combineInto(Selection& selection, std::vector<uint8_t> result, int32_t width, int32_t height,
                  SelectionMode mode, const std::vector<uint8_t>& shapeClip, int maxThreads = 0);
 
+// A whole click: the point (truncated toward zero) and the request's other fields, computed
+// over `sources` and combined into the selection by mode. False, changing nothing, when the
+// point lies outside the canvas; true otherwise, also when the mode left the selection as it
+// was (subtract or intersect with a selection of no bytes).
+bool select(Selection& selection, int32_t canvasWidth, int32_t canvasHeight, int32_t tileSize,
+            const std::vector<WandSource>& sources, float x, float y, WandRequest request, SelectionMode mode,
+            const std::vector<uint8_t>& shapeClip, const WandThreading& threading = {});
+
 } // namespace magicwand
 
 } // namespace vesk

@@ -310,6 +310,25 @@ private slots:
         QVERIFY(!magicwand::combineInto(none, std::vector<uint8_t>(11, 9), 4, 3, SelectionMode::Add, {}));
     }
 
+    void wholeClick() {
+        TiledCanvas c(20, 10, 16, kRgba8);
+        paint(c, 0, 0, 5, 10, 255, 0, 0);
+        const std::vector<WandSource> src{{&c, 1.0f}};
+        Selection sel(20, 10);
+        for (const auto& [x, y] : std::vector<std::pair<float, float>>{
+                 {20.0f, 0.0f}, {0.0f, 10.5f}, {-1.0f, 0.0f}, {NAN, 1.0f}, {1e20f, 1.0f}, {1.0f, -INFINITY}})
+            QVERIFY(
+                !magicwand::select(sel, 20, 10, 16, src, x, y, WandRequest{}, SelectionMode::Replace, {}));
+        QCOMPARE(sel.revision(), uint64_t(0));
+        // -0.5 truncates toward zero, onto column 0.
+        QVERIFY(
+            magicwand::select(sel, 20, 10, 16, src, -0.5f, 9.9f, WandRequest{}, SelectionMode::Replace, {}));
+        QCOMPARE(sel.bounds(), (Rect{0, 0, 5, 10}));
+        Selection none(0, 0);
+        QVERIFY(magicwand::select(none, 20, 10, 16, src, 3, 3, WandRequest{}, SelectionMode::Subtract, {}));
+        QCOMPARE(none.revision(), uint64_t(0));
+    }
+
     void roundCanvasClipInEveryMode_data() {
         QTest::addColumn<SelectionMode>("mode");
         QTest::newRow("replace") << SelectionMode::Replace;
