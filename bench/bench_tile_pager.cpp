@@ -1,5 +1,6 @@
 // Packing speed of the tile pager and the cost of one budget pass ("trim stage").
 // A repaint runs one pass; it should stay well inside a 16 ms frame.
+#include "core/parallel_for.h"
 #include "document/tile.h"
 #include "document/tile_pack.h"
 #include "document/tile_pager.h"
@@ -153,8 +154,25 @@ void BM_TrimStage(benchmark::State& state) {
     state.SetLabel(withPageFile ? "pack 8 + write 8 to the page file" : "pack 8 x 1 MiB soft strokes");
 }
 
+// The packing work of one stage (8 x 1 MiB soft strokes) over range(0) threads: how the
+// stage scales when the machine has idle cores.
+void BM_PackEightTiles(benchmark::State& state) {
+    std::vector<std::vector<uint8_t>> content;
+    for (int i = 0; i < 8; ++i)
+        content.push_back(makeContent(SoftStrokes, uint32_t(i + 1)));
+    std::vector<QByteArray> out(8);
+    for (auto _ : state) {
+        parallel::forEachIndex(8, int(state.range(0)), 1, [&](int64_t i) {
+            out[size_t(i)] = tilepack::pack(content[size_t(i)].data(), kBytes);
+        });
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * 8 * int64_t(kBytes));
+}
+
 } // namespace
 
+BENCHMARK(BM_PackEightTiles)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Pack)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PackQCompress)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Unpack)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
