@@ -1,5 +1,6 @@
 #include "platform/gl_adapter_probe.h"
 #include "platform/gpu_adapters.h"
+#include "platform/screen_metrics.h"
 
 #include <QGuiApplication>
 #include <QOffscreenSurface>
@@ -12,6 +13,18 @@ class TestPlatformGl : public QObject {
     Q_OBJECT
 
 private slots:
+    void screenBeforeTheApplication() {
+        // The same X server the test runs on, asked without Qt.
+        const platform::ScreenMetrics m = platform::queryScreenMetrics();
+        if (qgetenv("DISPLAY").isEmpty())
+            QSKIP("no X display");
+        const QSize qtSize = QGuiApplication::primaryScreen()->virtualSize() *
+                             QGuiApplication::primaryScreen()->devicePixelRatio();
+        QCOMPARE(m.widthPx, qtSize.width());
+        QCOMPARE(m.heightPx, qtSize.height());
+        QVERIFY(m.dpi >= 24 && m.dpi <= 1200);
+    }
+
     void probeSeesTheSoftwareRenderer() {
         QOpenGLContext ctx;
         if (!ctx.create())
