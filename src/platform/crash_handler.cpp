@@ -536,6 +536,9 @@ void describeSignal(CrashRecord& r, int sig, const siginfo_t* info, const uconte
                 // x86-64 page-fault error code: bit 1 write, bit 4 instruction fetch.
                 const uint64_t err = uc ? uint64_t(uc->uc_mcontext.gregs[REG_ERR]) : 0;
                 r.access = (err & 0x10) ? Access::Execute : (err & 0x2) ? Access::Write : Access::Read;
+                // A protection fault (a non-canonical address) carries neither address nor kind.
+                if (info->si_code == SI_KERNEL)
+                    r.access = Access::Other;
             }
         }
         break;

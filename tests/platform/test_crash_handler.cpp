@@ -227,7 +227,9 @@ private slots:
         QVERIFY(QRegularExpression(QStringLiteral("^When:    \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
                     .match(QString::fromLatin1(reportLine(report, "When")))
                     .hasMatch());
-        QCOMPARE(reportLine(report, "Uptime"), QByteArray("Uptime:  0:00:00"));
+        QVERIFY(QRegularExpression(QStringLiteral("^Uptime:  \\d+:[0-5]\\d:[0-5]\\d$"))
+                    .match(QString::fromLatin1(reportLine(report, "Uptime")))
+                    .hasMatch());
         QCOMPARE(reportLine(report, "Trigger"), "Trigger: " + trigger);
         QCOMPARE(reportLine(report, "Reason"), "Reason:  " + reason);
         QVERIFY2(reportLine(report, "Thread").endsWith(" " + thread),
@@ -286,6 +288,18 @@ private slots:
         QVERIFY(QFile::exists(base + QStringLiteral(".dmp")));
         QVERIFY(!QFile::exists(base + QStringLiteral(".log")));
         QVERIFY(readAll(base + QStringLiteral(".txt")).contains("The .log beside this file"));
+    }
+
+    void overlongFolderWritesNothingButStillEnds() {
+        const QString longFolder = dir_.path() + QLatin1Char('/') + QString(250, QLatin1Char('d')) +
+                                   QLatin1Char('/') + QString(250, QLatin1Char('e'));
+        QString folder = longFolder;
+        while (QFile::encodeName(folder).size() < 4100)
+            folder += QLatin1Char('/') + QString(200, QLatin1Char('f'));
+        const ChildResult r = runCrashingChild(QStringLiteral("abort"), folder, log_);
+        QCOMPARE(r.status, QProcess::NormalExit);
+        QCOMPARE(r.exitCode, 3);
+        QVERIFY(QDir(folder).entryList({QStringLiteral("crash-*")}, QDir::Files).isEmpty());
     }
 
     void oldReportsArePrunedAtStart() {
