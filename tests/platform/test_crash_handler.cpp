@@ -30,11 +30,14 @@ const char* const kProfile = "Vesk Paint 9.9.9\nOS: scripted\nSettings (input):"
 
 volatile int* volatile gNull = nullptr;
 
-[[gnu::noinline]] int readNull() {
+// The faults must reach the crash handler, not a sanitizer's check in front of them.
+#define VESK_REAL_FAULT [[gnu::noinline, gnu::no_sanitize("undefined")]]
+
+VESK_REAL_FAULT int readNull() {
     return *gNull;
 }
 
-[[gnu::noinline]] void writeNull() {
+VESK_REAL_FAULT void writeNull() {
     *gNull = 42;
 }
 
@@ -46,7 +49,7 @@ volatile int* volatile gNull = nullptr;
     return recurse(depth + 1) + pad[0];
 }
 
-[[gnu::noinline]] int divide(int a, int b) {
+VESK_REAL_FAULT int divide(int a, int b) {
     return a / b;
 }
 
