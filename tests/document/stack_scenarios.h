@@ -125,7 +125,7 @@ inline const std::vector<StackScenario>& stackScenarios() {
              noiseLayer(s, 39);
              const int32_t hidden = s.groupLayers(inner + 1, 1, "");
              s.layers[size_t(hidden)]->visible = false;
-             const int32_t outer = s.groupLayers(1, hidden, ""); // pass-through around both
+             const int32_t outer = s.groupLayers(1, hidden, "");     // pass-through around both
              noiseLayer(s, 40, BlendMode::Multiply)->clipped = true; // directly above a folder
              (void)outer;
          }},
@@ -140,8 +140,8 @@ inline const std::vector<StackScenario>& stackScenarios() {
              const int32_t f = s.groupLayers(2, 2, "");
              s.layers[size_t(f)]->blendIf.underlying[BlendIfData::Grey] = BlendIfRange{30, 100, 255, 255};
              LayerPtr c = noiseLayer(s, 45);
-             c->blendIf.custom.push_back(CustomBlendIfChannel{"red", Colour{1, 0, 0, 1}, BlendIfRange{0, 128, 255, 255},
-                                                              BlendIfRange{}});
+             c->blendIf.custom.push_back(CustomBlendIfChannel{
+                 "red", Colour{1, 0, 0, 1}, BlendIfRange{0, 128, 255, 255}, BlendIfRange{}});
          }},
         {"adjustment layers", false,
          [](LayerStack& s) {

@@ -70,7 +70,8 @@ void TestGroupFlatten::flattenMatchesPointSampler() {
     VESK_COMPARE_IMAGES(actual, expected, 3, 40 * 24 / 100, QStringLiteral("flatten_%1").arg(scenario));
     VESK_COMPARE_IMAGES(actual, expected, 8, 0, QStringLiteral("flatten_%1_worst").arg(scenario));
     // Fails loudly if a scenario silently stopped compositing anything.
-    QVERIFY(maxChannelDifference(actual, test::bufferToImage(std::vector<uint8_t>(flat.size(), 0), 40, 24)) > 0);
+    QVERIFY(maxChannelDifference(actual, test::bufferToImage(std::vector<uint8_t>(flat.size(), 0), 40, 24)) >
+            0);
 }
 
 void TestGroupFlatten::threadsGiveIdenticalBytes() {
@@ -88,7 +89,8 @@ void TestGroupFlatten::threadsGiveIdenticalBytes() {
     QVERIFY(one == banded);
 
     int32_t w1 = 0, h1 = 0, w2 = 0, h2 = 0;
-    const std::vector<uint8_t> smallOne = groupflat::flattenDocument(*stack, 203, 157, -1, 64, &w1, &h1, background, 1);
+    const std::vector<uint8_t> smallOne =
+        groupflat::flattenDocument(*stack, 203, 157, -1, 64, &w1, &h1, background, 1);
     const std::vector<uint8_t> smallMany =
         groupflat::flattenDocument(*stack, 203, 157, -1, 64, &w2, &h2, background, 8);
     QCOMPARE(w1, 51); // step 4
@@ -138,7 +140,8 @@ void TestGroupFlatten::normalFastPathMatchesCompositePixel() {
             const float op = layer.maskCoverageAt(x, y) * opacity;
             if (op <= 0.0f)
                 continue;
-            const uint32_t out = compositePixel(BlendMode::Normal, s, Colour::fromRgba8(d), op, 0.0f, 0.04f).toRgba8();
+            const uint32_t out =
+                compositePixel(BlendMode::Normal, s, Colour::fromRgba8(d), op, 0.0f, 0.04f).toRgba8();
             std::memcpy(expected.data() + (size_t(y) * 256 + x) * 4, &out, 4);
         }
     }
@@ -156,7 +159,8 @@ void TestGroupFlatten::passThroughGroupEqualsUngrouped() {
             plain.layers.push_back(layer);
     }
     const Colour bg{0.2f, 0.3f, 0.4f, 1.0f};
-    QVERIFY(groupflat::flattenRegion(*grouped, 40, 24, -1, bg, 1) == groupflat::flattenRegion(plain, 40, 24, -1, bg, 1));
+    QVERIFY(groupflat::flattenRegion(*grouped, 40, 24, -1, bg, 1) ==
+            groupflat::flattenRegion(plain, 40, 24, -1, bg, 1));
 }
 
 void TestGroupFlatten::hiddenGroupContributesNothing() {
@@ -204,8 +208,8 @@ void TestGroupFlatten::clippedLayerWithoutBaseIsUnclipped() {
     hidden->pixels->clear();
     hidden->pixels->setPixel(0, 0, Colour{0, 1, 0, 1});
     out = groupflat::flattenRegion(stack, 16, 16, -1, Colour{}, 1);
-    QCOMPARE(int(out[(5 * 16 + 5) * 4 + 3]), 0);   // the base has no pixel there: clip alpha 0
-    QCOMPARE(int(out[2]), 255);                    // but it shows over the base's pixel
+    QCOMPARE(int(out[(5 * 16 + 5) * 4 + 3]), 0); // the base has no pixel there: clip alpha 0
+    QCOMPARE(int(out[2]), 255);                  // but it shows over the base's pixel
 }
 
 // The flattener applies a clipped adjustment to everything below; the point sampler limits
@@ -226,7 +230,8 @@ void TestGroupFlatten::reducedSizeSamplesEveryStepPixel() {
     LayerPtr layer = stack.addLayer("");
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 5; ++x)
-            layer->pixels->setPixel(x, y, Colour::fromRgba8(0xFF000000u | uint32_t(x * 40) | uint32_t(y * 60) << 8));
+            layer->pixels->setPixel(
+                x, y, Colour::fromRgba8(0xFF000000u | uint32_t(x * 40) | uint32_t(y * 60) << 8));
     int32_t w = 0, h = 0;
     const std::vector<uint8_t> out = groupflat::flattenDocument(stack, 5, 3, -1, 3, &w, &h, Colour{});
     QCOMPARE(w, 3);
@@ -243,7 +248,8 @@ void TestGroupFlatten::reducedSizeSamplesEveryStepPixel() {
 void TestGroupFlatten::reducedSizeOfWideCanvas() {
     LayerStack stack(4000, 1000, 256, uint8_t(TileFormat::Rgba8));
     int32_t w = 0, h = 0;
-    const std::vector<uint8_t> out = groupflat::flattenDocument(stack, 4000, 1000, -1, 256, &w, &h, Colour{0, 0, 0, 1});
+    const std::vector<uint8_t> out =
+        groupflat::flattenDocument(stack, 4000, 1000, -1, 256, &w, &h, Colour{0, 0, 0, 1});
     QCOMPARE(w, 250);
     QCOMPARE(h, 63);
     QCOMPARE(out.size(), size_t(250 * 63 * 4));
@@ -284,15 +290,16 @@ void TestGroupFlatten::gatherCopiesAndBlends() {
     LayerPtr hidden = test::opaqueLayer(stack, Colour{0, 1, 0, 1});
     hidden->visible = false;
     stack.gatherVisibleForSampling(10, 10, 20, 10, dst, 20);
-    const Colour expect = compositePixel(BlendMode::Normal, Colour{0, 0, 1, 1}, Colour{1, 0, 0, 1}, 0.5f, 0, 0.04f);
+    const Colour expect =
+        compositePixel(BlendMode::Normal, Colour{0, 0, 1, 1}, Colour{1, 0, 0, 1}, 0.5f, 0, 0.04f);
     QCOMPARE(dst[0], expect.toRgba8());
     QCOMPARE(dst[199], expect.toRgba8());
     // A rectangle reaching off the canvas writes only its inside.
     std::vector<uint32_t> edge(8 * 8, 7u);
     stack.gatherVisibleForSampling(60, -4, 8, 8, edge, 8);
-    QCOMPARE(edge[0], 7u);                  // (60, -4): above the canvas
+    QCOMPARE(edge[0], 7u);                       // (60, -4): above the canvas
     QCOMPARE(edge[4 * 8 + 0], expect.toRgba8()); // (60, 0)
-    QCOMPARE(edge[4 * 8 + 5], 7u);          // (65, 0): right of the canvas
+    QCOMPARE(edge[4 * 8 + 5], 7u);               // (65, 0): right of the canvas
 }
 
 QTEST_GUILESS_MAIN(TestGroupFlatten)

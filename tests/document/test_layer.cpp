@@ -56,7 +56,8 @@ void TestLayer::duplicateIsIndependent() {
     l.mask->setPixel(3, 3, Colour{0.5f, 0.5f, 0.5f, 1});
     l.opacity = 0.4f;
     l.blendMode = BlendMode::Screen;
-    l.blendIf.custom.push_back(CustomBlendIfChannel{"c", Colour{1, 0, 0, 1}, BlendIfRange{1, 2, 3, 4}, BlendIfRange{}});
+    l.blendIf.custom.push_back(
+        CustomBlendIfChannel{"c", Colour{1, 0, 0, 1}, BlendIfRange{1, 2, 3, 4}, BlendIfRange{}});
     l.colourTag = QColor(Qt::red);
     l.text.text = "hello";
     l.isText = true;
@@ -150,10 +151,10 @@ void TestLayer::maskCoverage() {
     Layer l("L", 40, 40, 16, kRgba8);
     QCOMPARE(l.maskCoverageAt(5, 5), 1.0f);
     l.ensureMask();
-    QCOMPARE(l.maskCoverageAt(5, 5), 1.0f); // no tile: reveals
+    QCOMPARE(l.maskCoverageAt(5, 5), 1.0f);     // no tile: reveals
     l.mask->setPixel(5, 5, Colour{1, 0, 0, 0}); // alpha ignored
     QCOMPARE(l.maskCoverageAt(5, 5), 0.299f);
-    QCOMPARE(l.maskCoverageAt(6, 5), 0.0f); // a zeroed pixel of an existing tile hides
+    QCOMPARE(l.maskCoverageAt(6, 5), 0.0f);  // a zeroed pixel of an existing tile hides
     QCOMPARE(l.maskCoverageAt(-3, 5), 1.0f); // tile -1 does not exist
     l.maskEnabled = false;
     QCOMPARE(l.maskCoverageAt(6, 5), 1.0f);
