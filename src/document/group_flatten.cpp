@@ -12,6 +12,10 @@
 #include "core/shader_constants.h"
 #include "document/layer_stack.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vesk::groupflat {
 
 namespace {
@@ -95,6 +99,68 @@ struct Blender {
         writePixel(d, compositePixel(mode, s, dc, op, hueBlend, kLayerBand));
     }
 };
+
+// Blender::apply's plain source-over branch over a run of n pixels at one opacity, four at
+// a time. Every lane goes through the same IEEE operations in the same order as the scalar
+// code (products, sums and quotients are exact-rounded alike in SSE and scalar), so the
+// bytes are the same; only pixels the layer does not touch (sa <= 0) keep dst as it was.
+inline void plainOverRow(uint8_t* d, const uint8_t* s, int64_t n, float op, const Blender& scalar,
+                         const float* T) {
+    int64_t i = 0;
+#if defined(__SSE2__)
+    const float opc = colourmath::clampUnitOrZero(op);
+    const __m128 vop = _mm_set1_ps(opc);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 k255 = _mm_set1_ps(255.0f);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128i zeroi = _mm_setzero_si128();
+    const __m128i alphaBits = _mm_set1_epi32(int(0xFF000000u));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i * 4));
+        const __m128i sa8 = _mm_and_si128(sv, alphaBits);
+        const int none = _mm_movemask_epi8(_mm_cmpeq_epi32(sa8, zeroi));
+        if (none == 0xFFFF)
+            continue; // four empty pixels
+        if (opc >= 1.0f && _mm_movemask_epi8(_mm_cmpeq_epi32(sa8, alphaBits)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i * 4), sv); // four opaque pixels
+            continue;
+        }
+        // Four pixels a channel per vector; byte-to-float through the table, as the scalar
+        // code reads them. Lanes the layer does not touch are masked back to dst.
+        const uint8_t* sp = s + i * 4;
+        uint8_t* dp = d + i * 4;
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp));
+        auto channel = [T](const uint8_t* p, int c) {
+            return _mm_setr_ps(T[p[c]], T[p[c + 4]], T[p[c + 8]], T[p[c + 12]]);
+        };
+        const __m128 sa = _mm_mul_ps(channel(sp, 3), vop);
+        const __m128 dA = channel(dp, 3);
+        const __m128 rest = _mm_sub_ps(one, sa);
+        const __m128 outA = _mm_add_ps(sa, _mm_mul_ps(dA, rest));
+        auto blendChannel = [&](int c) {
+            const __m128 num =
+                _mm_add_ps(_mm_mul_ps(channel(sp, c), sa), _mm_mul_ps(_mm_mul_ps(channel(dp, c), dA), rest));
+            const __m128 v = _mm_max_ps(_mm_min_ps(_mm_div_ps(num, outA), one), zero);
+            return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, k255), half));
+        };
+        const __m128i r = blendChannel(0);
+        const __m128i g = blendChannel(1);
+        const __m128i b = blendChannel(2);
+        const __m128i a =
+            _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_max_ps(_mm_min_ps(outA, one), zero), k255), half));
+        const __m128i px = _mm_or_si128(_mm_or_si128(r, _mm_slli_epi32(g, 8)),
+                                        _mm_or_si128(_mm_slli_epi32(b, 16), _mm_slli_epi32(a, 24)));
+        const __m128i touched = _mm_castps_si128(_mm_cmpgt_ps(sa, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dp),
+                         _mm_or_si128(_mm_and_si128(touched, px), _mm_andnot_si128(touched, dv)));
+    }
+#endif
+    for (; i < n; ++i) {
+        if (s[i * 4 + 3] != 0)
+            scalar.apply(d + i * 4, s + i * 4, op, T);
+    }
+}
 
 // Uninitialised full-size buffers whose band rows alone are zeroed: a band never reads
 // rows outside its own, and untouched pages cost no memory.
@@ -227,6 +293,9 @@ void compositeLayerOnto(const Layer& layer, int32_t width, int32_t height, uint8
             }
         }
         const int64_t firstColumn = roundUpToStep(std::max<int64_t>(x0, 0), step);
+        // Whole rows at one opacity: no mask tile here, no clip vectors, full resolution.
+        const bool rowKernel = blender.plainOver && !blender.blendIf && !maskTile && !clipIn && !clipOut &&
+                               step == 1 && opacity > 0.0f;
         for (int64_t y = std::max(firstRow, bandTop); y < y0 + size; y += step) {
             const int64_t by = y / step;
             if (by >= height || by >= rowEnd)
@@ -235,6 +304,13 @@ void compositeLayerOnto(const Layer& layer, int32_t width, int32_t height, uint8
             const uint8_t* maskRow = maskBytes ? maskBytes + size_t(y - y0) * size * 4 : nullptr;
             uint8_t* dstRow = dst + size_t(by) * width * 4;
             const size_t rowJ = size_t(by) * width;
+            if (rowKernel) {
+                const int64_t end = std::min<int64_t>(x0 + size, width);
+                if (end > firstColumn)
+                    plainOverRow(dstRow + size_t(firstColumn) * 4, srcRow + size_t(firstColumn - x0) * 4,
+                                 end - firstColumn, opacity, blender, T);
+                continue;
+            }
             for (int64_t x = firstColumn; x < x0 + size; x += step) {
                 const int64_t bx = x / step;
                 if (bx >= width)

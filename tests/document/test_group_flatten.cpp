@@ -113,16 +113,18 @@ void TestGroupFlatten::normalFastPathMatchesCompositePixel_data() {
 void TestGroupFlatten::normalFastPathMatchesCompositePixel() {
     QFETCH(float, opacity);
     QFETCH(bool, withMask);
-    Layer layer("L", 256, 256, 64, uint8_t(TileFormat::Rgba8));
+    // 250 wide: the last tile column holds 58 pixels, so rows end off the four-pixel grid.
+    constexpr int W = 250;
+    Layer layer("L", W, 256, 64, uint8_t(TileFormat::Rgba8));
     layer.opacity = opacity;
-    std::vector<uint8_t> dst(256 * 256 * 4);
+    std::vector<uint8_t> dst(W * 256 * 4);
     for (int y = 0; y < 256; ++y) {
-        for (int x = 0; x < 256; ++x) {
+        for (int x = 0; x < W; ++x) {
             const uint32_t h = test::hashPixel(x, y, 99);
-            const uint32_t s = (h & 0xFFFFFFu) | (uint32_t(x) << 24);
+            const uint32_t s = (h & 0xFFFFFFu) | (uint32_t(std::min(255, x + (x > 200 ? 10 : 0))) << 24);
             layer.pixels->setPixel(x, y, Colour::fromRgba8(s));
             const uint32_t d = (test::hashPixel(x, y, 100) & 0xFFFFFFu) | (uint32_t(y) << 24);
-            std::memcpy(dst.data() + (size_t(y) * 256 + x) * 4, &d, 4);
+            std::memcpy(dst.data() + (size_t(y) * W + x) * 4, &d, 4);
         }
     }
     if (withMask) {
@@ -131,9 +133,9 @@ void TestGroupFlatten::normalFastPathMatchesCompositePixel() {
     }
     std::vector<uint8_t> expected = dst;
     for (int y = 0; y < 256; ++y) {
-        for (int x = 0; x < 256; ++x) {
+        for (int x = 0; x < W; ++x) {
             uint32_t d;
-            std::memcpy(&d, expected.data() + (size_t(y) * 256 + x) * 4, 4);
+            std::memcpy(&d, expected.data() + (size_t(y) * W + x) * 4, 4);
             const Colour s = layer.pixels->pixelAt(x, y);
             if (s.a <= 0.0f)
                 continue;
@@ -142,10 +144,10 @@ void TestGroupFlatten::normalFastPathMatchesCompositePixel() {
                 continue;
             const uint32_t out =
                 compositePixel(BlendMode::Normal, s, Colour::fromRgba8(d), op, 0.0f, 0.04f).toRgba8();
-            std::memcpy(expected.data() + (size_t(y) * 256 + x) * 4, &out, 4);
+            std::memcpy(expected.data() + (size_t(y) * W + x) * 4, &out, 4);
         }
     }
-    groupflat::compositeLayerOnto(layer, 256, 256, dst.data(), 1, false, nullptr, nullptr, 0, 256);
+    groupflat::compositeLayerOnto(layer, W, 256, dst.data(), 1, false, nullptr, nullptr, 0, 256);
     QVERIFY(dst == expected);
 }
 
