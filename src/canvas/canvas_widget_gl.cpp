@@ -15,6 +15,8 @@
 #include "canvas/gl_context_info.h"
 #include "document/tile.h"
 #include "document/tile_pager.h"
+#include "platform/gpu_adapters.h"
+#include "platform/local_data_paths.h"
 
 namespace vesk {
 
@@ -51,7 +53,7 @@ void CanvasWidget::initializeGL() {
     const QString vendor = glString(this, GL_VENDOR);
     const QString rendererName = glString(this, GL_RENDERER);
     const QString version = glString(this, GL_VERSION);
-    recordCanvasGlRendererInfo(vendor, rendererName, version);
+    recordGlRendererInfo(vendor, rendererName, version);
     qInfo().noquote() << "GPU:" << vendor << "|" << rendererName << "|" << version;
 
     for (ViewPane& p : panes) {
@@ -72,7 +74,7 @@ void CanvasWidget::initializeGL() {
 
 void CanvasWidget::reportGlUnavailable() {
     const GlContextInfo info = queryGlContextInfo(context());
-    recordCanvasGlRendererInfo(info.vendor, info.renderer, info.version);
+    recordGlRendererInfo(info.vendor, info.renderer, info.version);
     qCritical().noquote() << "OpenGL 4.5 core unavailable - the canvas can't render!";
     qCritical().noquote() << "  reports :" << info.majorVersion << "." << info.minorVersion
                           << (info.coreProfile ? "core" : "(not core)");
@@ -80,8 +82,7 @@ void CanvasWidget::reportGlUnavailable() {
     qCritical().noquote() << "  version :" << info.version;
     if (!unavailableMessageShown) {
         unavailableMessageShown = true;
-        const QString text =
-            openGlUnavailableMessage(info, canvasLogDirectory() + QStringLiteral("/vesk.log"));
+        const QString text = openGlUnavailableMessage(info, logDirectory() + QStringLiteral("/vesk.log"));
         // From the event loop, after initializeGL has returned; the call keeps its own text.
         QTimer::singleShot(0, this, [text] {
             messageBoxHook()(QStringLiteral("Vesk Paint can't use this computer's GPU"), text);

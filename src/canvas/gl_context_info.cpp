@@ -2,7 +2,6 @@
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
-#include <QStandardPaths>
 #include <QStringList>
 
 namespace vesk {
@@ -60,19 +59,6 @@ QString openGlUnavailableMessage(const GlContextInfo& info, const QString& logPa
     if (!logPath.isEmpty())
         lines << QString() << QStringLiteral("Full details were written to:") << logPath;
     return lines.join(QLatin1Char('\n'));
-}
-
-QString& canvasGlRendererInfo() {
-    static QString info;
-    return info;
-}
-
-void recordCanvasGlRendererInfo(const QString& vendor, const QString& renderer, const QString& version) {
-    canvasGlRendererInfo() = QStringLiteral("%1 | %2 | %3").arg(vendor, renderer, version);
-}
-
-QString canvasLogDirectory() {
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/logs");
 }
 
 } // namespace vesk

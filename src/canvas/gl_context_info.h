@@ -24,12 +24,4 @@ GlContextInfo queryGlContextInfo(QOpenGLContext* context);
 // The text of the one message box that says the canvas cannot render.
 QString openGlUnavailableMessage(const GlContextInfo& info, const QString& logPath);
 
-// "vendor | renderer | version" of the canvas's context, overwritten at every GL
-// initialisation and read by diagnostics and the settings dialog. Main thread only.
-QString& canvasGlRendererInfo();
-void recordCanvasGlRendererInfo(const QString& vendor, const QString& renderer, const QString& version);
-
-// The folder of the log files: the writable application-data folder and "/logs".
-QString canvasLogDirectory();
-
 } // namespace vesk

@@ -14,6 +14,8 @@
 #include "canvas/canvas_widget.h"
 #include "canvas/gl_context_info.h"
 #include "image_pane_renderer.h"
+#include "platform/gpu_adapters.h"
+#include "platform/local_data_paths.h"
 #include "support/test_settings.h"
 
 using namespace vesk;
@@ -86,15 +88,14 @@ void TestCanvasGlUnavailable::twoFailingWidgetsShowOneMessage() {
     QCOMPARE(info.majorVersion, 3);
     QCOMPARE(info.minorVersion, 3);
     QVERIFY(!info.coreProfile);
-    QCOMPARE(shown[0].text,
-             openGlUnavailableMessage(info, canvasLogDirectory() + QStringLiteral("/vesk.log")));
+    QCOMPARE(shown[0].text, openGlUnavailableMessage(info, logDirectory() + QStringLiteral("/vesk.log")));
     QVERIFY(shown[0].text.contains(
         QStringLiteral("This computer reports OpenGL 3.3, and not as a core profile.\n\n")));
     QVERIFY(shown[0].text.contains(QStringLiteral("Graphics processor:  ") + info.renderer +
                                    QStringLiteral("\n")));
-    QVERIFY(shown[0].text.endsWith(QStringLiteral("Full details were written to:\n") + canvasLogDirectory() +
+    QVERIFY(shown[0].text.endsWith(QStringLiteral("Full details were written to:\n") + logDirectory() +
                                    QStringLiteral("/vesk.log")));
-    QVERIFY(canvasGlRendererInfo().contains(info.renderer));
+    QVERIFY(glRendererInfo().contains(info.renderer));
 
     // Nothing renders: the frames end at once and the renderers were never initialised.
     QSignalSpy frames(&a, &CanvasWidget::frameRendered);

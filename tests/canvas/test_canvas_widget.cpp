@@ -15,6 +15,8 @@
 #include "canvas/canvas_widget.h"
 #include "canvas/gl_context_info.h"
 #include "image_pane_renderer.h"
+#include "platform/gpu_adapters.h"
+#include "platform/local_data_paths.h"
 #include "support/gl_test_context.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"
@@ -277,8 +279,8 @@ void TestCanvasWidget::initialisesAndRecordsRenderer() {
     w.resize(64, 48);
     QVERIFY(waitForGl(w));
     QVERIFY(w.renderer()->isInitialised());
-    QVERIFY(canvasGlRendererInfo().count(QStringLiteral(" | ")) == 2);
-    QVERIFY(canvasGlRendererInfo().contains(QStringLiteral("4.5")));
+    QVERIFY(glRendererInfo().count(QStringLiteral(" | ")) == 2);
+    QVERIFY(glRendererInfo().contains(QStringLiteral("4.5")));
 }
 
 void TestCanvasWidget::showsTheDocument_data() {
