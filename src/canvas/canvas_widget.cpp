@@ -294,7 +294,9 @@ void CanvasWidget::paintPaneDividers() {
 // then the frame goes on without it.
 
 void CanvasWidget::flushGpuDabs() {
-    // The brush engine's GPU dab queue, flushed into the stroke buffer or the edit target.
+    // The brush engine's GPU queue goes to the stroke buffer or the edit target through
+    // the renderer's dab pass, which lands with the GPU renderer; nothing queues dabs for
+    // the GPU before then (the engine's GPU pass stays unavailable).
 }
 
 void CanvasWidget::copyLiveStroke() {

@@ -19,6 +19,7 @@
 #include <random>
 #include <vector>
 
+#include "brush/brush_engine.h"
 #include "brush/stabiliser.h"
 #include "brush/tablet_input.h"
 #include "canvas/canvas_document.h"
@@ -78,6 +79,7 @@ public:
     const ViewPane& pane(int index) const { return panes[size_t(index)]; }
     int activePaneIndex() const { return activePane; }
     PaneRenderer* renderer() const { return currentRenderer; }
+    BrushEngine& engine() { return brushEngine; }
     void layoutPanes();
     bool renderPane(int index);
     Rect paneVisibleBounds(const ViewPane& pane, const QMatrix4x4& matrix) const;
@@ -249,6 +251,8 @@ private:
     int draggedDivider = -1;
     int hoveredDivider = -1;
     PaneRenderer* currentRenderer = nullptr; // owned by its pane
+    // 7. The engine of every stroke on this widget; its GPU queue waits for the next frame.
+    BrushEngine brushEngine;
     // 9. Selection overlay readiness and the marching-ants clock.
     bool glReady = false;
     QElapsedTimer antsClock;

@@ -260,9 +260,9 @@ void CanvasWidget::paintGL() {
 }
 
 void CanvasWidget::warmIdleProxies() {
-    // Only when nothing else needs the frame: no dabs wait (there is no GPU queue yet)
-    // and no interaction runs.
-    if (warmIndex >= preloadedDocuments.size() || !currentRenderer || isInteractionActive())
+    // Only when nothing else needs the frame: no dabs wait and no interaction runs.
+    if (warmIndex >= preloadedDocuments.size() || !currentRenderer || !brushEngine.gpuQueue().empty() ||
+        isInteractionActive())
         return;
     if (currentRenderer->proxyBytes() > currentRenderer->proxyBudgetBytes() / 4 * 3)
         return;
