@@ -113,6 +113,11 @@ public:
     HistoryStepResult undoTileStep(TiledCanvas& canvas, int32_t* target, std::vector<TileKey>* keys);
     HistoryStepResult redoTileStep(TiledCanvas& canvas, int32_t* target, std::vector<TileKey>* keys);
 
+    // Moves the newest entry of the undo list (fromUndo) or the redo list to the other one,
+    // keeping its charge, and returns it; null when the list is empty. For the kinds that hold
+    // both states (moved entries), whose values the caller then applies.
+    HistoryEntry* moveNewest(bool fromUndo);
+
     // --- Reading
     const std::deque<HistoryEntryPtr>& undoList() const { return undoList_; }
     const std::deque<HistoryEntryPtr>& redoList() const { return redoList_; }

@@ -128,6 +128,17 @@ HistoryStepResult History::applyTileStep(std::deque<HistoryEntryPtr>& from, std:
     return HistoryStepResult::Applied;
 }
 
+HistoryEntry* History::moveNewest(bool fromUndo) {
+    std::deque<HistoryEntryPtr>& from = fromUndo ? undoList_ : redoList_;
+    std::deque<HistoryEntryPtr>& to = fromUndo ? redoList_ : undoList_;
+    if (from.empty())
+        return nullptr;
+    takeFromCompressionQueue(from.back().get());
+    to.push_back(std::move(from.back()));
+    from.pop_back();
+    return to.back().get();
+}
+
 HistoryStepResult History::undoTileStep(TiledCanvas& canvas, int32_t* target, std::vector<TileKey>* keys) {
     return applyTileStep(undoList_, redoList_, canvas, target, keys);
 }
