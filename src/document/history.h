@@ -16,6 +16,7 @@
 
 namespace vesk {
 
+class Layer;
 class TiledCanvas;
 
 // The history's settings as plain values; the main window fills them from the settings
@@ -85,6 +86,29 @@ public:
                           const std::vector<TileKey>& keys);
     HistoryEntry* pendingStep() const { return pendingEntry_.get(); }
     HistoryEntryPtr takePendingStep() { return std::move(pendingEntry_); }
+
+    // --- Building and pushing steps (history_push.cpp). Shared pointers and vectors given
+    // here are moved into the entry; layers named by weak reference are only identified.
+    void pushLayerProperties(const std::string& label, const std::shared_ptr<Layer>& layer, int32_t target,
+                             const LayerProperties& before, const LayerProperties& after);
+    void pushMaskChange(const std::string& label, const std::shared_ptr<Layer>& layer, int32_t target,
+                        std::shared_ptr<TiledCanvas> maskBefore, bool editMaskBefore,
+                        std::shared_ptr<TiledCanvas> maskAfter, bool editMaskAfter);
+    void pushMoveLayerMask(const std::shared_ptr<Layer>& sourceLayer,
+                           const std::shared_ptr<Layer>& targetLayer, int32_t target,
+                           std::shared_ptr<TiledCanvas> sourceMask, bool sourceEditMask,
+                           std::shared_ptr<TiledCanvas> targetMask, bool targetEditMask);
+    // Nothing for (0, 0). A mergeable move of the same target as the newest undo entry (a
+    // mergeable move, with nothing to redo) is added into it; when the sum is (0, 0) that
+    // entry goes. A merge is not a push.
+    void pushLayerMove(int32_t target, int32_t dx, int32_t dy, const std::string& label, bool mergeable);
+    // The selection's bytes before, cut into 4 MiB records; nothing for no bytes.
+    void pushSelectionChange(const std::string& label, const std::vector<uint8_t>& bytesBefore, int32_t width,
+                             int32_t height);
+    // An entry prepared by the canvas-size or image-size command.
+    void pushResizeStep(HistoryEntryPtr entry);
+    // The bytes of every tile of a canvas (0 for none): what a stored canvas keeps alive.
+    static uint64_t canvasTileBytes(const TiledCanvas* canvas);
 
     // --- Compression worker
     void queueForCompression(HistoryEntry* entry);

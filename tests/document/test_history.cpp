@@ -76,6 +76,9 @@ private slots:
     void scratchReaderRefusesCraftedFiles_data();
     void scratchReaderRefusesCraftedFiles();
 
+    void layerMovesMerge();
+    void pushOperationsFillTheirFields();
+
     void workerCompressesInBackground();
     void clearWhileCompressionInFlight();
     void destroyWithQueuedJobs();
@@ -643,6 +646,75 @@ void TestHistory::scratchReaderRefusesCraftedFiles() {
     }
     // A size that differs from what the history noted is refused before anything is read.
     QVERIFY(!historyscratch::read(path, expectedCount, uint64_t(bytes.size()) + 1, out, &error));
+}
+
+// --- Push operations
+
+void TestHistory::layerMovesMerge() {
+    History h(1 << 20);
+    h.push(tileStep("stroke", {10}));
+    TiledCanvas canvas(64, 64, 64, kRgba8Format);
+    h.pushLayerMove(3, 0, 0, "Nudge Layer", true); // no move, no entry
+    QCOMPARE(h.undoCount(), 1);
+    QCOMPARE(h.undoTileStep(canvas, nullptr, nullptr), HistoryStepResult::Applied);
+    h.pushLayerMove(3, 5, 0, "Nudge Layer", true); // a normal push: empties the redo list
+    QCOMPARE(h.redoCount(), 0);
+    const uint64_t pushes = h.pushCount();
+    h.pushLayerMove(3, 0, 2, "Nudge Layer", true);
+    QCOMPARE(h.undoCount(), 1);
+    QCOMPARE(h.undoTop()->dx, 5);
+    QCOMPARE(h.undoTop()->dy, 2);
+    QCOMPARE(h.pushCount(), pushes);               // a merge is not a push
+    h.pushLayerMove(4, 1, 1, "Nudge Layer", true); // another target: its own entry
+    QCOMPARE(h.undoCount(), 2);
+    h.pushLayerMove(4, -1, -1, "Nudge Layer", true); // sums to nothing: the entry goes
+    QCOMPARE(h.undoCount(), 1);
+    h.pushLayerMove(3, -5, -2, "Nudge Layer", true);
+    QCOMPARE(h.undoCount(), 0); // as it was before the first move
+    QCOMPARE(h.bytesInMemory(), uint64_t(0));
+    h.pushLayerMove(3, 1, 0, "Move Layer", false);
+    h.pushLayerMove(3, 1, 0, "Move Layer", true); // the move tool's entry is not mergeable
+    QCOMPARE(h.undoCount(), 2);
+}
+
+void TestHistory::pushOperationsFillTheirFields() {
+    History h(1 << 20);
+    h.setCompressionEnabled(false);
+    h.pushSelectionChange("Select All", {}, 10, 10);
+    QCOMPARE(h.undoCount(), 0);
+    std::vector<uint8_t> sel(100, 7);
+    h.pushSelectionChange("Select All", sel, 10, 10);
+    QCOMPARE(h.undoTopKind(), 11u);
+    QCOMPARE(h.undoTopTarget(), -1);
+    QCOMPARE(h.undoTop()->selectionWidth, 10);
+    QCOMPARE(h.undoTop()->tiles.size(), size_t(1));
+    QCOMPARE(h.undoTop()->residentBytes, uint64_t(100));
+
+    auto mask = std::make_shared<TiledCanvas>(128, 128, 64, kRgba8Format);
+    paintTile(*mask, 0, 0, 1);
+    paintTile(*mask, 1, 1, 2);
+    QCOMPARE(History::canvasTileBytes(mask.get()), uint64_t(2 * 16384));
+    h.pushMaskChange("Add Mask", nullptr, 0x8002, nullptr, false, mask, true);
+    QCOMPARE(h.undoTopKind(), 7u);
+    QCOMPARE(h.undoTop()->maskBytes, uint64_t(2 * 16384));
+    QCOMPARE(h.undoTop()->residentBytes, uint64_t(2 * 16384 + 256));
+    h.pushMoveLayerMask(nullptr, nullptr, 4, mask, true, mask, false);
+    QCOMPARE(h.undoTop()->label, std::string("Move Layer Mask"));
+    QCOMPARE(h.undoTop()->maskBytes, uint64_t(4 * 16384));
+
+    LayerProperties before, after;
+    after.blendMode = BlendMode::Multiply;
+    h.pushLayerProperties("Blend Mode", nullptr, 1, before, after);
+    QCOMPARE(h.undoTopKind(), 6u);
+    QVERIFY(h.undoTop()->propsAfter == after);
+
+    auto resize = std::make_unique<HistoryEntry>();
+    resize->oldWidth = 10;
+    resize->savedBytes = 1000;
+    h.pushResizeStep(std::move(resize));
+    QCOMPARE(h.undoTopKind(), 12u);
+    QCOMPARE(h.undoTopTarget(), -1);
+    QCOMPARE(h.undoTop()->residentBytes, uint64_t(1256));
 }
 
 // --- Worker
