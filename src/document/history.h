@@ -141,6 +141,10 @@ public:
     // keeping its charge, and returns it; null when the list is empty. For the kinds that hold
     // both states (moved entries), whose values the caller then applies.
     HistoryEntry* moveNewest(bool fromUndo);
+    // The newest entry of the undo list (fromUndo) or the redo list when it is a resize step
+    // (kind 12), out of the compression queue and loaded back with its charge recounted when
+    // it was spilled; null otherwise. The entry stays in its list.
+    HistoryEntry* takeResizeStep(bool fromUndo);
 
     // --- Reading
     const std::deque<HistoryEntryPtr>& undoList() const { return undoList_; }
