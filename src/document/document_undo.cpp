@@ -1,0 +1,57 @@
+#include "document/document_undo.h"
+
+#include "document/document.h"
+
+#include <algorithm>
+
+namespace vesk {
+
+History& DocumentUndo::history() {
+    return *doc_.history;
+}
+
+TiledCanvas* DocumentUndo::editTarget(int32_t code) {
+    return doc_.editTarget(code);
+}
+
+void DocumentUndo::markModified() {
+    doc_.modified = true;
+}
+
+bool DocumentUndo::undoRedoBlocked() const {
+    return doc_.limits.blockUndoRedo || timeLimitExhausted();
+}
+
+bool DocumentUndo::timeLimitExhausted() const {
+    return doc_.limits.isTimeUp(challengeClockMs());
+}
+
+bool DocumentUndo::hasSelection() const {
+    return doc_.hasSelection();
+}
+
+void DocumentUndo::translateSelection(int32_t dx, int32_t dy) {
+    doc_.selection->translate(dx, dy);
+}
+
+void DocumentUndo::flattenQuickMaskToSelection() {
+    doc_.flattenQuickMaskToSelection();
+}
+
+void DocumentUndo::countUndo(uint64_t chainLength) {
+    for (PaintStats* s : {&doc_.stats, &lifetimePaintStats()}) {
+        ++s->undos;
+        s->longestUndoChain = std::max(s->longestUndoChain, chainLength);
+    }
+}
+
+void DocumentUndo::countRedo() {
+    ++doc_.stats.redos;
+    ++lifetimePaintStats().redos;
+}
+
+bool DocumentUndo::applyFlipStep(bool undo) {
+    return doc_.replayFlipStep(undo);
+}
+
+} // namespace vesk
