@@ -1,6 +1,7 @@
 // The renderer's lifetime, settings, invalidations and composite-road resources.
 #include "render/canvas_renderer.h"
 
+#include "app/settings/startup_facts.h"
 #include "document/tiled_canvas.h"
 
 #include <QDebug>
@@ -215,7 +216,7 @@ void CanvasRenderer::pruneTextures() {
         total += proxy.bytes;
         ++it;
     }
-    const uint64_t budget = proxyBudgetBytes(0);
+    const uint64_t budget = proxyBudgetBytes(startupFacts().vramMB);
     if (total <= budget)
         return;
     std::vector<std::pair<uint64_t, const void*>> old;
