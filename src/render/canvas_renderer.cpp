@@ -80,6 +80,10 @@ void CanvasRenderer::releaseGlResources() {
     lastLookup3d_ = nullptr;
     lastLookup3dSize_ = 0;
     // The floating programs are built again on first use after a new initialise.
+    for (FloatingSlot& slot : floatingSlots_)
+        deleteTexture(slot.texture);
+    floatingSlots_.clear();
+    floatMeshCapacity_ = 0;
     deleteProgram(RendererProgram::FloatQuad);
     deleteBuffer(floatQuadVbo_);
     deleteVertexArray(floatQuadVao_);

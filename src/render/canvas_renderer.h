@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QMatrix4x4>
 #include <QOpenGLFunctions_4_5_Core>
+#include <QPointF>
 
 #include <array>
 #include <cstdint>
@@ -87,6 +88,24 @@ struct LayerProxy {
 struct PendingReadback {
     int32_t tx = 0;
     int32_t ty = 0;
+};
+
+// One floating preview: pixels displaced from their layer (transform, lasso paint, warp and
+// liquify previews), drawn with the layer whose index it names.
+struct FloatingSlot {
+    GLuint texture = 0; // owned
+    quint64 cacheKey = 0;
+    int width = 0;
+    int height = 0;
+    int layerIndex = -1; // -1: disabled
+    float opacity = 1.0f;
+    QPointF corners[4];     // top left, top right, bottom right, bottom left, in canvas pixels
+    GLuint quadTexture = 0; // the caller's, drawn in quad mode
+    int quadX = 0;
+    int quadY = 0;
+    bool quadMode = false;
+    bool erase = false;
+    std::vector<float> mesh; // canvas x, canvas y, u, v per vertex; three vertices a triangle
 };
 
 // Which road the last frame took, for the caller's diagnostics and for tests.
@@ -207,6 +226,18 @@ public:
                           float offsetY);
     GLuint compositeTexture() const { return compositeTex_; }
 
+    // --- floating previews (set before each frame by the previews that show them)
+    void setFloatingLayer(const uchar* rgba, int width, int height, quint64 cacheKey,
+                          const QPointF corners[4], int layerIndex, float opacity, int slot,
+                          bool premultiplied, bool erase);
+    void setFloatingTexture(unsigned texture, int width, int height, int x, int y, int layerIndex,
+                            float opacity, int slot);
+    void setFloatingMesh(int slot, const float* vertices, int vertexCount);
+    void drawFloatingPreviews(const QMatrix4x4& matrix, float opacity);
+    void drawFloatingQuadTexture(unsigned texture, int width, int height, int x, int y,
+                                 const QMatrix4x4& matrix, float opacity);
+    const std::vector<FloatingSlot>& floatingSlots() const { return floatingSlots_; }
+
 private:
     struct GroupLevel {
         GLuint framebuffer = 0;
@@ -297,6 +328,8 @@ private:
     GLuint floatQuadVbo_ = 0;
     GLuint floatMeshVao_ = 0;
     GLuint floatMeshVbo_ = 0;
+    size_t floatMeshCapacity_ = 0;
+    std::vector<FloatingSlot> floatingSlots_;
     Colour paperColour_{1.0f, 1.0f, 1.0f, 1.0f};
 
     WorkspaceSettings workspace_;

@@ -53,6 +53,10 @@ bool CanvasRenderer::needsComposite(const RenderStack& stack) const {
         return true;
     if (liveMove_.index >= 0 && liveMove_.maskOnly)
         return true;
+    for (const FloatingSlot& slot : floatingSlots_) {
+        if (slot.layerIndex >= 0)
+            return true;
+    }
     return false;
 }
 
@@ -346,6 +350,7 @@ void CanvasRenderer::renderLayerToFBO(TiledCanvas* pixels, TiledCanvas* mask, fl
         drawLayerTiles(pixels, visibleRect_, draw);
         glBindVertexArray(0);
     }
+    drawFloatingPreviews(matrix, opacity);
     glDisable(GL_BLEND);
 }
 

@@ -541,6 +541,60 @@ private slots:
         renderer.releaseGlResources();
     }
 
+    void floatingPreviewsDrawWithTheirLayer_data() {
+        QTest::addColumn<bool>("erase");
+        QTest::newRow("paint") << false;
+        QTest::newRow("erase") << true;
+    }
+    void floatingPreviewsDrawWithTheirLayer() {
+        QFETCH(bool, erase);
+        GlTestContext ctx;
+        VESK_RENDER_REQUIRE_GL(ctx);
+        CanvasRenderer renderer;
+        renderer.initialise();
+        setPlainWorkspace(renderer, false);
+        std::vector<TestLayer> layers(1);
+        layers[0].pixels = std::make_unique<TiledCanvas>(kCanvasW, kCanvasH, kTile, uint8_t(0));
+        if (erase)
+            layers[0].pixels->fill(Colour{0, 0, 0, 1}, false);
+        layers[0].info.pixels = layers[0].pixels.get();
+        // A 2 x 2 opaque red picture stretched over canvas pixels 20..59 (straight alpha).
+        const uchar red[16] = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+        const QPointF corners[4] = {{20, 20}, {60, 20}, {60, 60}, {20, 60}};
+        renderer.setFloatingLayer(red, 2, 2, 1, corners, 0, 1.0f, 0, false, erase);
+        QCOMPARE(renderer.floatingSlots().size(), size_t(1));
+        RenderTarget target(kViewW, kViewH);
+        target.bind();
+        FrameView view = viewAt(kOriginX, kOriginY);
+        view.targetFramebuffer = target.framebuffer();
+        renderer.render(stackOf(layers), view);
+        QCOMPARE(renderer.lastFrameRoad(), FrameRoad::Composite);
+        QImage image = target.read();
+        const QRgb inside = image.pixel(kOriginX + 40, kOriginY + 40);
+        const QRgb outside = image.pixel(kOriginX + 80, kOriginY + 40);
+        if (erase) {
+            QVERIFY2(near(inside, qRgb(255, 255, 255), 1), describe(inside)); // the paper shows through
+            QVERIFY(near(outside, qRgb(0, 0, 0), 1));
+        } else {
+            QVERIFY2(near(inside, qRgb(255, 0, 0), 1), describe(inside));
+            QVERIFY(near(outside, qRgb(255, 255, 255), 1));
+        }
+        // A slot whose layer index matches no drawn layer is never drawn; invalid input
+        // disables the slot.
+        renderer.setFloatingLayer(red, 2, 2, 1, corners, 5, 1.0f, 0, false, erase);
+        target.bind();
+        renderer.render(stackOf(layers), view);
+        image = target.read();
+        QVERIFY(
+            near(image.pixel(kOriginX + 40, kOriginY + 40), erase ? qRgb(0, 0, 0) : qRgb(255, 255, 255), 1));
+        renderer.setFloatingLayer(nullptr, 2, 2, 1, corners, 0, 1.0f, 0, false, erase);
+        QCOMPARE(renderer.floatingSlots()[0].layerIndex, -1);
+        renderer.render(stackOf(layers), view);
+        QCOMPARE(renderer.lastFrameRoad(), FrameRoad::Direct);
+        renderer.releaseGlResources();
+        QVERIFY(renderer.floatingSlots().empty());
+    }
+
     void repeatPassSkipsFrameStartAndBackground() {
         GlTestContext ctx;
         VESK_RENDER_REQUIRE_GL(ctx);
