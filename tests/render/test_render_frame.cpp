@@ -595,6 +595,28 @@ private slots:
         QVERIFY(renderer.floatingSlots().empty());
     }
 
+    void dimCanvasAreaDarkensOnlyTheCanvas() {
+        GlTestContext ctx;
+        VESK_RENDER_REQUIRE_GL(ctx);
+        CanvasRenderer renderer;
+        renderer.initialise();
+        RenderTarget target(kViewW, kViewH);
+        target.clear(1, 1, 1, 1);
+        const FrameView view = viewAt(kOriginX, kOriginY);
+        renderer.dimCanvasArea(view.viewProjection, kViewW, kViewH, kCanvasW, kCanvasH, false, 0.0f);
+        QCOMPARE(target.read().pixel(kOriginX + 5, kOriginY + 5), qRgba(255, 255, 255, 255));
+        renderer.dimCanvasArea(view.viewProjection, kViewW, kViewH, kCanvasW, kCanvasH, false, 0.5f);
+        QImage image = target.read();
+        QVERIFY(near(image.pixel(kOriginX + 5, kOriginY + 5), qRgb(128, 128, 128), 1));
+        QCOMPARE(image.pixel(kOriginX - 2, kOriginY + 5), qRgba(255, 255, 255, 255));
+        target.clear(1, 1, 1, 1);
+        renderer.dimCanvasArea(view.viewProjection, kViewW, kViewH, kCanvasW, kCanvasH, true, 3.0f);
+        image = target.read();
+        QCOMPARE(image.pixel(kOriginX + 100, kOriginY + 75), qRgba(0, 0, 0, 255));    // amount capped at 1
+        QCOMPARE(image.pixel(kOriginX + 1, kOriginY + 1), qRgba(255, 255, 255, 255)); // outside the ellipse
+        renderer.releaseGlResources();
+    }
+
     void repeatPassSkipsFrameStartAndBackground() {
         GlTestContext ctx;
         VESK_RENDER_REQUIRE_GL(ctx);
