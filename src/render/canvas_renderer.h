@@ -200,6 +200,9 @@ public:
 
     // --- proxies
     static uint64_t proxyBudgetBytes(int64_t videoMemoryMB);
+    // Draws a proxy over the canvas span it stores, into the bound framebuffer with the
+    // blending the caller set; nothing without a colour texture.
+    void drawProxy(const LayerProxy& proxy, float opacity, bool withMask, const QMatrix4x4& matrix);
     void pruneTextures();
     std::unordered_map<const void*, LayerProxy>& proxies() { return proxies_; }
     std::unordered_map<const TiledCanvas*, int64_t>& changeCursors() { return changeCursors_; }

@@ -354,6 +354,32 @@ void CanvasRenderer::renderLayerToFBO(TiledCanvas* pixels, TiledCanvas* mask, fl
     glDisable(GL_BLEND);
 }
 
+void CanvasRenderer::drawProxy(const LayerProxy& proxy, float opacity, bool withMask,
+                               const QMatrix4x4& matrix) {
+    if (!proxy.colourTexture)
+        return;
+    glUseProgram(programs_[size_t(RendererProgram::Tile)]);
+    glUniform1i(tileLoc_.texture, 0);
+    glUniform1i(tileLoc_.mask, 1);
+    glUniform1f(tileLoc_.opacity, opacity);
+    glUniform1i(tileLoc_.sampleMode, 2); // proxies are stored premultiplied
+    glUniform4f(tileLoc_.uvClip, 0, 0, 0, 0);
+    QMatrix4x4 mvp = matrix;
+    mvp.scale(float(proxy.canvasWidth), float(proxy.canvasHeight));
+    glUniformMatrix4fv(tileLoc_.mvp, 1, GL_FALSE, mvp.constData());
+    const bool mask = withMask && proxy.maskTexture;
+    if (mask) {
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, proxy.maskTexture);
+    }
+    glUniform1i(tileLoc_.hasMask, mask ? 1 : 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, proxy.colourTexture);
+    glBindVertexArray(quadVao_);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindVertexArray(0);
+}
+
 // ---------------------------------------------------------------- workspace and frame
 
 void CanvasRenderer::loadBackgroundImage() {

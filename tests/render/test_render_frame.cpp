@@ -617,6 +617,36 @@ private slots:
         renderer.releaseGlResources();
     }
 
+    void proxyIsDrawnOverTheCanvasSpan() {
+        GlTestContext ctx;
+        VESK_RENDER_REQUIRE_GL(ctx);
+        CanvasRenderer renderer;
+        renderer.initialise();
+        // A 2 x 1 premultiplied proxy: left half opaque red, right half 50 % green.
+        const uchar texels[8] = {255, 0, 0, 255, 0, 128, 0, 128};
+        LayerProxy proxy;
+        proxy.canvasWidth = kCanvasW;
+        proxy.canvasHeight = kCanvasH;
+        renderer.drawProxy(proxy, 1.0f, false, QMatrix4x4()); // no texture: nothing
+        renderer.glGenTextures(1, &proxy.colourTexture);
+        renderer.glBindTexture(GL_TEXTURE_2D, proxy.colourTexture);
+        renderer.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+        renderer.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        renderer.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        RenderTarget target(kViewW, kViewH);
+        target.clear(1, 1, 1, 1);
+        renderer.glEnable(GL_BLEND);
+        renderer.glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        renderer.drawProxy(proxy, 1.0f, true, viewAt(kOriginX, kOriginY).viewProjection);
+        renderer.glDisable(GL_BLEND);
+        const QImage image = target.read();
+        QCOMPARE(image.pixel(kOriginX + 10, kOriginY + 10), qRgba(255, 0, 0, 255));
+        QVERIFY(near(image.pixel(kOriginX + 150, kOriginY + 10), qRgb(127, 255, 127), 1));
+        QCOMPARE(image.pixel(kOriginX - 1, kOriginY + 10), qRgba(255, 255, 255, 255));
+        renderer.glDeleteTextures(1, &proxy.colourTexture);
+        renderer.releaseGlResources();
+    }
+
     void repeatPassSkipsFrameStartAndBackground() {
         GlTestContext ctx;
         VESK_RENDER_REQUIRE_GL(ctx);
