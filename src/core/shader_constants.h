@@ -114,6 +114,40 @@
     X(kDitherHashMask, 0xFFFFu)                                                                              \
     X(kDitherAlphaSalt, 88945243u) /* subtracted from the hash for the alpha noise */
 
+// ---- Brush dab pass ----------------------------------------------------------------------
+// What the CPU dab rasteriser (src/brush/dab_pixel.h) shares with the GPU dab shader: the
+// thresholds of the dab evaluation and the integer hashes of the dither, the edge noise and
+// the second-tip trail. The eraser is multiplicative on both sides (alpha x (1 - amount)).
+#define VESK_BRUSH_SHADER_FLOATS(X)                                                                          \
+    X(kBrushOff, 0.001f)               /* an amount at or below this is off */                               \
+    X(kBrushMinDabRadius, 0.25f)       /* smaller dabs paint nothing */                                      \
+    X(kBrushGpuMinDiameter, 16.0f)     /* without a routing choice, dabs from here up go to the GPU */       \
+    X(kBrushGpuPickupMaxSize, 4020.0f) /* the GPU pickup serves brushes up to this size */                   \
+    X(kBrushDirectionBlend, 0.3f)      /* smoothing of the stroke direction between dabs */                  \
+    X(kBrushPickupMinAlpha, 0.01f)     /* pickup samples below this alpha do not count */                    \
+    X(kBrushCloneMinAlpha, 0.005f)     /* clone source pixels below this alpha are skipped */                \
+    X(kBrushRoundTipExact, 0.999f)     /* roundness from here up is a circle */                              \
+    X(kBrushMinRoundness, 0.01f)                                                                             \
+    X(kBrushDualCoverageExponent, 1.28f)   /* a sampled second tip covers 1 - (1 - v)^1.28 */                \
+    X(kBrushGoldenAngle, 2.3999631f)       /* step of the pickup kernel, radians */                          \
+    X(kBrushHashUnit, 5.9604645e-8f)       /* 2^-24: a 24-bit hash to 0..1 */                                \
+    X(kBrushEdgeNoiseDivisor, 16777215.0f) /* the edge noise divides its 24-bit hash by this */              \
+    X(kBrushDitherScale, 0.003921569f)     /* 1/255 */
+
+#define VESK_BRUSH_SHADER_UINTS(X)                                                                           \
+    X(kBrushHashK, 374761393u)  /* trail and dither hash: first coordinate */                                \
+    X(kBrushHashC, 668265263u)  /* second coordinate */                                                      \
+    X(kBrushHashJ, 2246822519u) /* third coordinate of the trail hash */                                     \
+    X(kBrushHashMul, 1274126177u)                                                                            \
+    X(kBrushDitherSalt, 7919u)        /* added to the seed of BrushEngine::dithered */                       \
+    X(kBrushDabIndexMul, 2048144777u) /* the rasteriser's dither: dab index term */                          \
+    X(kBrushDabDitherBias, 1461979367u)                                                                      \
+    X(kBrushNoiseY, 19349663u) /* edge noise */                                                              \
+    X(kBrushNoiseX, 73856093u)                                                                               \
+    X(kBrushNoiseMul1, 2146121005u)                                                                          \
+    X(kBrushNoiseMul2, 0x846ca68bu)                                                                          \
+    X(kBrushHashMask, 0xFFFFFFu)
+
 namespace vesk::shaderconst {
 
 #define VESK_DEFINE_SHADER_FLOAT(name, value) inline constexpr float name = value;
@@ -122,6 +156,8 @@ namespace vesk::shaderconst {
 VESK_SHADER_FLOATS(VESK_DEFINE_SHADER_FLOAT)
 VESK_SHADER_FLOAT_ARRAYS(VESK_DEFINE_SHADER_ARRAY)
 VESK_SHADER_UINTS(VESK_DEFINE_SHADER_UINT)
+VESK_BRUSH_SHADER_FLOATS(VESK_DEFINE_SHADER_FLOAT)
+VESK_BRUSH_SHADER_UINTS(VESK_DEFINE_SHADER_UINT)
 #undef VESK_DEFINE_SHADER_FLOAT
 #undef VESK_DEFINE_SHADER_ARRAY
 #undef VESK_DEFINE_SHADER_UINT

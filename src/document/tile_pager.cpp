@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -387,13 +388,20 @@ int TilePager::packBatchLocked(const std::vector<Tile*>& batch) {
     std::vector<QByteArray> packed(claimed.size());
     std::vector<char> zero(claimed.size(), 0);
     const int threads = bytes >= kParallelPackBytes ? 0 : 1;
-    parallel::forEachIndex(int64_t(claimed.size()), threads, 1, [&](int64_t i) {
-        const Tile& t = *claimed[size_t(i)];
-        if (tileBytesAllZero(t.pixels_.data(), t.pixels_.size()))
-            zero[size_t(i)] = 1;
-        else
-            packed[size_t(i)] = tilepack::pack(t.pixels_.data(), t.pixels_.size());
-    });
+    try {
+        parallel::forEachIndex(int64_t(claimed.size()), threads, 1, [&](int64_t i) {
+            const Tile& t = *claimed[size_t(i)];
+            if (tileBytesAllZero(t.pixels_.data(), t.pixels_.size()))
+                zero[size_t(i)] = 1;
+            else
+                packed[size_t(i)] = tilepack::pack(t.pixels_.data(), t.pixels_.size());
+        });
+    } catch (const std::bad_alloc&) {
+        // No memory for the packed copies: leave these tiles resident and try on a later pass.
+        for (Tile* t : claimed)
+            t->pagerClaim_.store(false, std::memory_order_seq_cst);
+        return 0;
+    }
     for (size_t i = 0; i < claimed.size(); ++i) {
         commitPackLocked(*claimed[i], std::move(packed[i]), zero[i] != 0);
         claimed[i]->pagerClaim_.store(false, std::memory_order_seq_cst);

@@ -114,6 +114,11 @@ public:
     // Images are Format_RGBA8888. Half-float canvases give transparent images and take none.
     QImage toImage() const;
     QImage copyRectToImage(const Rect& rect) const;
+    // Copies the canvas pixels of the rectangle into 8-bit RGBA rows of `stride` bytes, out[0]
+    // being pixel (x, y). Pixels outside the canvas, in missing tiles or in half-float tiles are
+    // left as they were (the caller zeroes them). Tiles are paged in on the calling thread and
+    // copied in parallel.
+    void readRect(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* out, int64_t stride) const;
     void writeImage(const Rect& rect, const QImage& image, const CoverageMask* selection = nullptr);
     void loadFromImage(const QImage& image);
 

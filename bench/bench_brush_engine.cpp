@@ -1,0 +1,112 @@
+// Dab rasterisation speed: one 2000 px horizontal stroke of a round tip at spacing 10 % of
+// the diameter into 8-bit tiles, painted by our engine on the CPU and, in the same run, by
+// libmypaint on its fixed tiled surface with the same dab count, radius, hardness and
+// opacity. Both report dabs per second; both run on one thread.
+#include "brush/brush_engine.h"
+#include "brush/tablet_input.h"
+#include "document/tiled_canvas.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <vector>
+
+#ifdef VESK_HAVE_LIBMYPAINT
+extern "C" {
+#include <mypaint-fixed-tiled-surface.h>
+#include <mypaint-surface.h>
+}
+#endif
+
+using namespace vesk;
+
+namespace {
+
+// libmypaint renders its queued dabs with OpenMP; the comparison is per core.
+const bool kOneThread = (setenv("OMP_NUM_THREADS", "1", 0), true);
+
+constexpr float kLength = 2000.0f;
+constexpr float kMargin = 40.0f;
+
+struct Stroke {
+    float diameter;
+    float spacingPx;
+    int dabs;
+};
+
+Stroke strokeFor(float diameter) {
+    const float step = diameter * 0.1f;
+    return {diameter, step, int(kLength / step) + 1};
+}
+
+void BM_VeskRoundDabs(benchmark::State& state) {
+    const float diameter = float(state.range(0));
+    const float hardness = float(state.range(1)) / 100.0f;
+    const Stroke s = strokeFor(diameter);
+    const int w = int(kLength + 2 * kMargin + diameter);
+    const int h = int(diameter + 2 * kMargin);
+    TiledCanvas canvas(w, h, 512, uint8_t(TileFormat::Rgba8));
+    BrushEngine engine(1);
+    engine.cpuOnly = true;
+    engine.settings.size = diameter;
+    engine.settings.spacing = 0.1f;
+    engine.settings.pressureSize = false;
+    engine.settings.pressureFlow = false;
+    engine.settings.flow = 1.0f;
+    engine.settings.opacity = 1.0f;
+    engine.settings.setTipHardness(hardness);
+    engine.colour = Colour{0.2f, 0.4f, 0.8f, 1.0f};
+    const float y = float(h) * 0.5f;
+    const float x0 = kMargin + diameter * 0.5f;
+    int64_t dabs = 0;
+    for (auto _ : state) {
+        TabletInput t;
+        t.x = x0;
+        t.y = y;
+        engine.beginStroke(t, canvas);
+        // Pen samples every 8 px, as a quick stroke gives them.
+        for (float x = 8.0f; x <= kLength; x += 8.0f) {
+            t.x = x0 + x;
+            engine.continueStroke(t, canvas);
+        }
+        engine.endStroke();
+        dabs += engine.dabIndex();
+    }
+    state.counters["dabs/s"] = benchmark::Counter(double(dabs), benchmark::Counter::kIsRate);
+    state.counters["dabs"] = double(engine.dabIndex());
+    (void)s;
+}
+
+#ifdef VESK_HAVE_LIBMYPAINT
+void BM_LibmypaintRoundDabs(benchmark::State& state) {
+    (void)kOneThread;
+    const float diameter = float(state.range(0));
+    const float hardness = float(state.range(1)) / 100.0f;
+    const Stroke s = strokeFor(diameter);
+    const int w = int(kLength + 2 * kMargin + diameter);
+    const int h = int(diameter + 2 * kMargin);
+    MyPaintFixedTiledSurface* fixed = mypaint_fixed_tiled_surface_new(w, h);
+    MyPaintSurface* surface = mypaint_fixed_tiled_surface_interface(fixed);
+    const float y = float(h) * 0.5f;
+    const float x0 = kMargin + diameter * 0.5f;
+    int64_t dabs = 0;
+    for (auto _ : state) {
+        mypaint_surface_begin_atomic(surface);
+        for (int i = 0; i < s.dabs; ++i) {
+            mypaint_surface_draw_dab(surface, x0 + float(i) * s.spacingPx, y, diameter * 0.5f, 0.2f, 0.4f,
+                                     0.8f, 1.0f, hardness, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f);
+        }
+        MyPaintRectangle roi;
+        mypaint_surface_end_atomic(surface, &roi);
+        dabs += s.dabs;
+    }
+    state.counters["dabs/s"] = benchmark::Counter(double(dabs), benchmark::Counter::kIsRate);
+    state.counters["dabs"] = double(s.dabs);
+    mypaint_surface_unref(surface);
+}
+BENCHMARK(BM_LibmypaintRoundDabs)->ArgsProduct({{8, 64, 256}, {50, 100}})->Unit(benchmark::kMillisecond);
+#endif
+
+BENCHMARK(BM_VeskRoundDabs)->ArgsProduct({{8, 64, 256}, {50, 100}})->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,111 @@
+#include "app/startup.h"
+
+#include "app/command_line.h"
+#include "app/diagnostics.h"
+#include "app/interface_scale.h"
+#include "app/log_file.h"
+#include "app/main_window_factory.h"
+#include "app/press_hold_disabler.h"
+#include "app/relaunch.h"
+#include "app/settings/app_settings.h"
+#include "app/settings/startup_facts.h"
+#include "app/theme.h"
+#include "platform/crash_handler.h"
+#include "platform/gpu_adapters.h"
+#include "platform/local_data_paths.h"
+#include "platform/memory_status.h"
+#include "platform/named_mutex.h"
+#include "platform/pen_service_property.h"
+#include "platform/process_launcher.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QImageReader>
+#include <QSurfaceFormat>
+
+#include <memory>
+
+namespace vesk {
+
+namespace {
+
+void setDefaultSurfaceFormat() {
+    QSurfaceFormat format;
+    format.setVersion(4, 5);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    format.setOption(QSurfaceFormat::DeprecatedFunctions);
+    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    QSurfaceFormat::setDefaultFormat(format);
+}
+
+void takeStockOfMachine() {
+    const platform::MemoryStatus memory = platform::queryMemoryStatus();
+    startupFacts().ramMB = memory.ok ? int64_t(memory.totalBytes >> 20) : 0;
+    const GpuAdapterSurvey survey = gpu::enumerateAdapters();
+    startupFacts().vramMB = survey.vramMB;
+    startupFacts().largestAdapterName = survey.largestAdapterName;
+}
+
+} // namespace
+
+int runApplication(int argc, char** argv) {
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    applyInterfaceScale();
+    QImageReader::setAllocationLimit(8192);
+    setDefaultSurfaceFormat();
+
+    auto app = std::make_unique<QApplication>(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Quorrin Studios"));
+    QApplication::setApplicationName(QStringLiteral("Vesk Paint"));
+    QApplication::setApplicationVersion(QString::fromLatin1(kApplicationVersion));
+
+    installLogFile();
+    installCrashHandler(crashDirectory(), logFilePath());
+    takeStockOfMachine();
+
+    qInfo().noquote() << QStringLiteral("---- session start ----\n") + diagnosticsReport();
+    // Taken once more and frozen for the crash path, which must not build text of its own.
+    setCrashProfileSnapshot(diagnosticsReport().toUtf8());
+
+    AppSettings& settings = AppSettings::instance();
+    applyTheme(settings.uiTheme());
+    QObject::connect(&settings, &AppSettings::uiThemeChanged, app.get(),
+                     [](int theme) { applyTheme(theme); });
+    trackBrushPixelMode(settings);
+
+    // Markers for the world outside the program; nothing here waits on them. Held to the end.
+    static platform::NamedMutex globalMarker(QStringLiteral("Global\\VeskPaint.Running"));
+    static platform::NamedMutex sessionMarker(QStringLiteral("VeskPaint.Running"));
+
+    // The pen subsystem's native event filter is constructed and installed here, before the
+    // main window exists, with its Windows Ink switch from this same setting.
+    startupFacts().blockWindowsInkAtStart = settings.blockWindowsInk();
+
+    auto pressHold = std::make_unique<PressHoldDisabler>();
+    app->installEventFilter(pressHold.get());
+
+    std::unique_ptr<QWidget> window = createMainWindow();
+    window->show();
+    platform::setPenServiceProperty(uintptr_t(window->internalWinId()), platform::kPenServiceFlags);
+    // The pen subsystem hooks in here: the native filter gets the main window, then, unless
+    // "input/penApi" is 2 (Windows Ink only) and when the driver library loaded, the Wintab
+    // context opens for the window ("Wintab ready" / "Failed to open Wintab context"), and the
+    // main window refreshes its tablet status text.
+
+    for (const QString& path : commandLineFiles(QCoreApplication::arguments()))
+        openFileInMainWindow(window.get(), path);
+
+    const int result = QApplication::exec();
+
+    // The native filter lets go of the main window here.
+    platform::DetachedProcessLauncher launcher;
+    relaunchIfRequested(launcher, QCoreApplication::applicationFilePath());
+
+    window.reset();
+    app->removeEventFilter(pressHold.get());
+    pressHold.reset();
+    app.reset();
+    return result;
+}
+
+} // namespace vesk

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace vesk {
+
+// The application version; the update check compares against it.
+inline constexpr const char* kApplicationVersion = "0.1.24b";
+
+// The whole life of the program: settles the interface scale, creates the application, opens
+// the log, installs the crash handler, takes stock of the machine, applies the theme, shows
+// the main window, opens the command-line documents, runs the event loop, tears down and
+// relaunches when a restart was asked for. Returns the event loop's result. Main thread.
+int runApplication(int argc, char** argv);
+
+} // namespace vesk

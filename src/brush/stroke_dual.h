@@ -1,0 +1,28 @@
+#pragma once
+
+#include "brush/brush_enums.h"
+
+#include <cstdint>
+
+namespace vesk::strokedual {
+
+// One second-tip stamp of a stroke's trail, in canvas pixels and radians.
+struct Stamp {
+    float x = 0.0f;
+    float y = 0.0f;
+    float angle = 0.0f;
+};
+
+// The trail hash of three integers, as a value in [0, 1). Stamp k of a trail derives its
+// offset and angle from (k, copy, j) only, so the per-dab mask, the commit-time pass and
+// the GPU path lay the same stamps however a stroke's samples were split.
+float trailHash(int32_t k, int32_t c, int32_t j);
+
+// The dab coverage combined with a second-tip mask value by the section's mode: the two
+// height modes at a gain of 2, every other mode as the texture formulas combine.
+float combine(float coverage, float mask, TextureMode mode);
+
+// How much a sampled second tip's grey value covers: 1 - (1 - v)^1.28, 0 and 1 at the ends.
+float dualTipCoverage(float v);
+
+} // namespace vesk::strokedual

@@ -1,0 +1,309 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMatrix4x4>
+#include <QObject>
+#include <QOpenGLFunctions_4_5_Core>
+#include <QOpenGLWidget>
+#include <QPixmap>
+#include <QPoint>
+#include <QRect>
+#include <QRectF>
+#include <QString>
+#include <QTransform>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "brush/brush_engine.h"
+#include "brush/stabiliser.h"
+#include "brush/tablet_input.h"
+#include "canvas/canvas_document.h"
+#include "canvas/pane_renderer.h"
+#include "canvas/tool_type.h"
+#include "canvas/view_state.h"
+#include "canvas/view_transform.h"
+#include "core/colour.h"
+#include "core/core_types.h"
+
+namespace vesk {
+
+// One view pane: a document shown through its own view and its own renderer.
+struct ViewPane {
+    std::shared_ptr<CanvasDocument> document;
+    ViewState savedView; // meaningful only while the pane is inactive
+    std::unique_ptr<PaneRenderer> renderer;
+    float weight = 1.0f;
+    QRect rect; // widget pixels, inclusive edges
+};
+
+// The OpenGL view of the main window. Shows the current document through the view
+// transform, owns one renderer per pane and tears the GL side down in a fixed order.
+// Everything here runs on the GUI thread; GL is current only inside initializeGL,
+// paintGL, the destructor and the operations that make the context current first.
+class CanvasWidget : public QOpenGLWidget, protected QOpenGLFunctions_4_5_Core {
+    Q_OBJECT
+
+public:
+    using RendererFactory = std::function<std::unique_ptr<PaneRenderer>()>;
+    // Replaces how pane renderers are made (the program installs the GPU renderer's;
+    // tests install their own). Affects renderers made after the call.
+    static void setRendererFactory(RendererFactory factory);
+    // How the one "can't render" message box is shown: (title, text). Tests replace it
+    // to watch the box without blocking; the default opens a critical QMessageBox with
+    // no parent and an Ok button.
+    using MessageBoxHook = std::function<void(const QString& title, const QString& text)>;
+    static void setMessageBoxHook(MessageBoxHook hook);
+    // Forgets that the message was shown, so one process can test the once-only rule twice.
+    static void resetUnavailableMessageForTests();
+
+    explicit CanvasWidget(QWidget* parent = nullptr);
+    ~CanvasWidget() override;
+
+    // Loading preview set by the main window while a document opens; shown by one paint.
+    struct LoadingPreview {
+        bool oneShot = false;
+        QPixmap pixmap;
+        QRectF primary;
+        QRectF secondary;
+    };
+
+    // --- current document and panes
+    void setDocument(std::shared_ptr<CanvasDocument> document);
+    const std::shared_ptr<CanvasDocument>& document() const { return currentDocument; }
+    int paneCount() const { return int(panes.size()); }
+    const ViewPane& pane(int index) const { return panes[size_t(index)]; }
+    int activePaneIndex() const { return activePane; }
+    PaneRenderer* renderer() const { return currentRenderer; }
+    BrushEngine& engine() { return brushEngine; }
+    void layoutPanes();
+    bool renderPane(int index);
+    Rect paneVisibleBounds(const ViewPane& pane, const QMatrix4x4& matrix) const;
+    QRect paneDeviceRect(const QRect& rect) const;
+    void setPaneScissor(bool on);
+
+    // --- view
+    void updateViewTransform();
+    static QMatrix4x4 buildViewMatrix(double width, double height, double panX, double panY, float zoom,
+                                      float angle, bool mirrored, const CanvasDocument* document);
+    QTransform viewTransform() const;
+    QPointF canvasToView(QPointF canvasPoint) const;
+    TabletInput viewToCanvas(const TabletInput& widgetSample) const;
+    QPointF unprojectToCanvas(QPointF widgetPoint) const;
+    Rect visibleCanvasBounds() const;
+    bool canvasPixelAt(float x, float y, int* px, int* py) const;
+    void setRotation(float degrees);
+    void setMirrored(bool mirrored);
+    void zoomToFit();
+    void zoomToActualSize();
+    ViewState fitViewState(const QRect& paneRect, const CanvasDocument* document) const;
+    ViewState viewState() const;
+    void restoreViewState(const ViewState& state);
+    int deviceWidth() const;
+    int deviceHeight() const;
+
+    float zoom() const { return view.zoom; }
+    double panX() const { return view.panX; }
+    double panY() const { return view.panY; }
+    float angle() const { return view.angle; }
+    bool isMirrored() const { return view.mirrored; }
+    const QMatrix4x4& currentViewMatrix() const { return viewMatrix; }
+    bool isGlInitialised() const { return glInitialised; }
+
+    // --- cursors
+    void setCursorMode(int mode);
+    void setLassoCursorMode(int mode);
+    int currentCursorMode() const { return cursorMode; }
+    int currentLassoCursorMode() const { return lassoCursorMode; }
+
+    // --- frame and proxies
+    bool warmProxies(CanvasDocument* document, int budgetMs);
+    void discardPixmapCache();
+    // Until the tool logic lands, the only interaction that holds proxy warming back.
+    bool isInteractionActive() const { return stroking; }
+
+    // The frame-rate cap: -1 to render now, else the milliseconds to wait before the
+    // next frame may render (cap in frames per second, 0 = none).
+    static int frameCapDelay(int fpsCap, int64_t elapsedMs);
+
+    // Public members other subsystems read or write directly.
+    QImage filterPreviewImage;
+    int filterPreviewMode = 0;
+    LoadingPreview loadingPreview;
+    std::vector<std::shared_ptr<CanvasDocument>> preloadedDocuments;
+
+signals:
+    void paneDocumentActivated(vesk::CanvasDocument* doc);
+    void strokeCompleted();
+    void maskChanged();
+    void liquifyModeChanged(bool active);
+    void liquifyHistoryChanged();
+    void transformModeChanged(bool active);
+    void warpModeChanged(bool active);
+    void warpStateChanged(double strengthPct);
+    void quickMaskFloatBlendAvailable(bool available, int mode);
+    void transformRepeatChanged(bool available);
+    void selectionTransformModeChanged(bool active);
+    void selectionTransformGeometryChanged(double x, double y, double wPercent, double hPercent);
+    void cropGeometryChanged(double x, double y, double w, double h);
+    void cropRequested(int x, int y, int w, int h);
+    void selectionContextMenuRequested(QPoint globalPos);
+    void transformContextMenuRequested(QPoint globalPos);
+    void brushPopupRequested(QPoint globalPos);
+    void layerPickMenuRequested(QPoint globalPos, int canvasX, int canvasY);
+    void quickMaskChanged(bool active);
+    void maskPreviewChanged(bool active);
+    void quickMaskColoursChanged(bool greyscaleOnly);
+    void statusMessage(const QString& text, const QString& foldKey = QString());
+    void gradientPathFillLayerRequested();
+    void gradientPathSessionChanged(bool active);
+    void viewChanged();
+    void cursorPositionChanged(float x, float y, float pressure);
+    void penProximityChanged(bool inProximity);
+    void penBarrelStateChanged(bool down);
+    void frameRendered();
+    void hudColourPicked(vesk::Colour colour, float hue, float sat);
+    void colourSampled(vesk::Colour colour);
+    void colourPreview(vesk::Colour colour);
+    void colourSampledFinal(vesk::Colour colour);
+    void mirrorChanged(bool mirrored);
+    void eraserModeChanged(bool enabled);
+    void brushSettingsChanged();
+    void layerOpacityKeyed(float opacity);
+    void quickBrushSlotRequested(int slot, bool recents);
+    void duplicateLayerForMoveRequested();
+    void selectLayerForMoveRequested(int layerIndex);
+    void cloneStampToggled();
+    void selectEraserBrushRequested();
+    void selectSmudgeBrushRequested();
+    void selectLastBrushRequested();
+    void toolPresetStepRequested(int direction);
+    void fgBgChanged(vesk::Colour fg, vesk::Colour bg);
+    void toolChanged(vesk::ToolType tool);
+    void eyedropperModeChanged(bool active);
+    void selectionChanged();
+    void textStyleChanged(const QString& family, double size, bool bold, bool italic, int align);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+    void initializeGL() override;
+    void resizeGL(int w, int h) override;
+    void paintGL() override;
+
+private:
+    static MessageBoxHook& messageBoxHook();
+    ViewCanvas viewCanvas() const;
+    ViewCanvas viewCanvasOf(const CanvasDocument* document) const;
+    QRect activePaneRect() const;
+    QPoint positionInWindow() const;
+    FrameSettings readFrameSettings(bool seamless) const;
+    bool viewLocked(bool blocked) const;
+    void reportGlUnavailable();
+
+    // Steps of the paint cycle that belong to subsystems built elsewhere. Each is a
+    // no-op until its subsystem lands; the order of the calls in paintGL is fixed.
+    void flushGpuDabs();
+    void copyLiveStroke();
+    void renderTransformPreview();
+    void paintFloatingPixels();
+    void paintLiquifyPreview();
+    void paintMaskOverlays();
+    void paintStraightLineGuide();
+    void paintTextCaret();
+    void paintTextEditor();
+    void paintCursorPass();
+    void paintStabiliserStrings();
+    void paintHudColourPicker();
+    void paintSelectionShapes();
+    void paintGradientDecorations();
+    void paintCropAndTransformFrames();
+    void paintFilterPreview();
+    void paintPaneDividers();
+    void settleLassoPaint();
+    void releaseOverlayGl();
+    void initSelectionOverlay();
+
+    bool paintLoadingPreview();
+    void warmIdleProxies();
+
+    // 2. Mask display (quick mask and mask preview).
+    bool quickMaskOn = false;
+    bool maskPreviewOn = false;
+    int maskPreviewLayer = -1;
+    int quickMaskUndoCount = -1;
+    Colour savedCurrentColour{0.0f, 0.0f, 0.0f, 1.0f};
+    Colour savedForeground{0.0f, 0.0f, 0.0f, 1.0f};
+    Colour savedBackground{0.0f, 0.0f, 0.0f, 1.0f};
+    uint8_t savedCloneStamp = 0;
+    bool showSelectionOverlay = true;
+    // 3.
+    std::shared_ptr<CanvasDocument> currentDocument;
+    // 5. (the preloaded list is public above)
+    unsigned warmIndex = 0;
+    // 6. Panes.
+    std::vector<ViewPane> panes;
+    int activePane = 0;
+    int splitOrientation = 1;
+    int draggedDivider = -1;
+    int hoveredDivider = -1;
+    PaneRenderer* currentRenderer = nullptr; // owned by its pane
+    // 7. The engine of every stroke on this widget; its GPU queue waits for the next frame.
+    BrushEngine brushEngine;
+    // 9. Selection overlay readiness and the marching-ants clock.
+    bool glReady = false;
+    QElapsedTimer antsClock;
+    // 10.
+    QMatrix4x4 viewMatrix;
+    // 11. View state.
+    ViewTransform view; // zoom, pan, angle and mirror of the active pane
+    QPoint storedWindowPosition;
+    bool storedWindowPositionValid = false;
+    bool glInitialised = false;
+    // 12. Pointer state.
+    bool penDown = false;
+    bool stroking = false;
+    bool penEngaged = false;
+    bool penInProximity = false;
+    bool inkPenDown = false;
+    TabletInput lastSample;
+    float strokeSmoothing = 0.3f;
+    // 13.
+    Stabiliser brushStabiliser;
+    Stabiliser lassoStabiliser;
+    Stabiliser lassoPaintStabiliser;
+    // 14.
+    QElapsedTimer frameClock;
+    // 15.
+    float lastPointerX = -1000.0f;
+    float lastPointerY = -1000.0f;
+    float lastPressure = 0.0f;
+    bool pointerOverCanvas = false;
+    float liveRadius = -1.0f;
+    float liveRadiusSize = -1.0f;
+    // 16.
+    int cursorMode = 0;
+    int lassoCursorMode = 0;
+    bool eyedropperMode = false;
+    bool eraserMode = false;
+    // 19. View slots of the number keys.
+    struct ViewSlot {
+        float panFractionX = 0.5f;
+        float panFractionY = 0.5f;
+        float zoom = 1.0f;
+        float rotation = 0.0f;
+        bool mirrored = false;
+        bool valid = false;
+    };
+    ViewSlot viewSlots[5];
+    uint16_t viewSlotFlags = 0;
+    // 21.
+    ToolType tool = ToolType::Brush;
+    // 24. Lasso paint draws four seeds from this at the start of each shape.
+    std::mt19937 lassoPaintRandom{std::random_device{}()};
+};
+
+} // namespace vesk

@@ -1,0 +1,296 @@
+// The GL side of the canvas widget: initialisation, the unavailable path, resizing and
+// the paint cycle. GUI thread; the widget's context is current in every function here
+// except warmProxies, which makes it current itself.
+
+#include "canvas/canvas_widget.h"
+
+#include <QDebug>
+#include <QOpenGLContext>
+#include <QPainter>
+#include <QTimer>
+
+#include <cmath>
+
+#include "app/settings/app_settings.h"
+#include "canvas/gl_context_info.h"
+#include "document/tile.h"
+#include "document/tile_pager.h"
+#include "platform/gpu_adapters.h"
+#include "platform/local_data_paths.h"
+
+namespace vesk {
+
+namespace {
+
+// Once per process, however many widgets fail.
+bool unavailableMessageShown = false;
+
+QString glString(QOpenGLFunctions_4_5_Core* f, GLenum name) {
+    const GLubyte* s = f->glGetString(name);
+    return s ? QString::fromUtf8(reinterpret_cast<const char*>(s)) : QStringLiteral("?");
+}
+
+} // namespace
+
+void CanvasWidget::resetUnavailableMessageForTests() {
+    unavailableMessageShown = false;
+}
+
+int CanvasWidget::frameCapDelay(int fpsCap, int64_t elapsedMs) {
+    if (fpsCap <= 0)
+        return -1;
+    const int64_t period = 1000 / fpsCap;
+    if (elapsedMs < period)
+        return int(period - elapsedMs);
+    return -1;
+}
+
+void CanvasWidget::initializeGL() {
+    if (!initializeOpenGLFunctions()) {
+        reportGlUnavailable();
+        return;
+    }
+    const QString vendor = glString(this, GL_VENDOR);
+    const QString rendererName = glString(this, GL_RENDERER);
+    const QString version = glString(this, GL_VERSION);
+    recordGlRendererInfo(vendor, rendererName, version);
+    qInfo().noquote() << "GPU:" << vendor << "|" << rendererName << "|" << version;
+
+    for (ViewPane& p : panes) {
+        if (p.renderer)
+            p.renderer->initialise();
+    }
+    // A new context rebuilds the renderers, but the selection overlay only once.
+    if (!glReady) {
+        initSelectionOverlay();
+        antsClock.start();
+        glReady = true;
+    }
+    frameClock.start();
+    layoutPanes();
+    updateViewTransform();
+    glInitialised = true;
+}
+
+void CanvasWidget::reportGlUnavailable() {
+    const GlContextInfo info = queryGlContextInfo(context());
+    recordGlRendererInfo(info.vendor, info.renderer, info.version);
+    qCritical().noquote() << "OpenGL 4.5 core unavailable - the canvas can't render!";
+    qCritical().noquote() << "  reports :" << info.majorVersion << "." << info.minorVersion
+                          << (info.coreProfile ? "core" : "(not core)");
+    qCritical().noquote() << "  renderer:" << info.renderer;
+    qCritical().noquote() << "  version :" << info.version;
+    if (!unavailableMessageShown) {
+        unavailableMessageShown = true;
+        const QString text = openGlUnavailableMessage(info, logDirectory() + QStringLiteral("/vesk.log"));
+        // From the event loop, after initializeGL has returned; the call keeps its own text.
+        QTimer::singleShot(0, this, [text] {
+            messageBoxHook()(QStringLiteral("Vesk Paint can't use this computer's GPU"), text);
+        });
+    }
+    // glInitialised stays false: renderers stay uninitialised and paintGL draws nothing.
+}
+
+void CanvasWidget::resizeGL(int, int) {
+    const QPoint p = positionInWindow();
+    if (storedWindowPositionValid && storedWindowPosition != p) {
+        // The widget moved on its window (a dock beside it changed size): keep every
+        // canvas where it was on the window.
+        const QPoint d = storedWindowPosition - p;
+        view.panX += d.x();
+        view.panY += d.y();
+        for (int i = 0; i < int(panes.size()); ++i) {
+            ViewPane& pane = panes[size_t(i)];
+            if (i == activePane || !pane.savedView.valid)
+                continue;
+            pane.savedView.panX += d.x();
+            pane.savedView.panY += d.y();
+            if (pane.savedView.hasWidgetPosition)
+                pane.savedView.widgetPosition = p;
+        }
+    }
+    storedWindowPosition = p;
+    storedWindowPositionValid = true;
+    layoutPanes();
+    updateViewTransform();
+}
+
+FrameSettings CanvasWidget::readFrameSettings(bool seamless) const {
+    const AppSettings& settings = AppSettings::instance();
+    FrameSettings f;
+    f.workspaceBackground = settings.workspaceBackground();
+    const QColor bg = settings.workspaceBackgroundColour();
+    f.workspaceColour[0] = float(bg.redF());
+    f.workspaceColour[1] = float(bg.greenF());
+    f.workspaceColour[2] = float(bg.blueF());
+    f.shadowEnabled = settings.canvasShadowEnabled() && !seamless;
+    const QColor border = settings.canvasBorderColour();
+    f.borderColour =
+        Colour{float(border.redF()), float(border.greenF()), float(border.blueF()), float(border.alphaF())};
+    f.borderEnabled = settings.canvasBorderEnabled() && !seamless;
+    f.greyscaleProofMode = settings.greyscaleProofMode();
+    f.filterMode = settings.canvasFilterMode();
+    return f;
+}
+
+bool CanvasWidget::paintLoadingPreview() {
+    LoadingPreview& lp = loadingPreview;
+    if (!lp.oneShot || lp.pixmap.isNull() || !(lp.primary.width() > 0 && lp.primary.height() > 0))
+        return false;
+    lp.oneShot = false;
+    layoutPanes();
+    glDisable(GL_SCISSOR_TEST);
+    const double r = devicePixelRatioF();
+    glViewport(0, 0, int(width() * r), int(height() * r));
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (currentRenderer) {
+        const QRect d = paneDeviceRect(panes[size_t(activePane)].rect);
+        currentRenderer->setPaneViewport(0, 0, panes.size() > 1, d);
+        currentRenderer->drawWorkspaceBackground();
+    }
+    glDisable(GL_SCISSOR_TEST);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    if (!lp.secondary.isEmpty() && lp.secondary != lp.primary)
+        painter.drawPixmap(lp.secondary, lp.pixmap, QRectF(lp.pixmap.rect()));
+    painter.drawPixmap(lp.primary, lp.pixmap, QRectF(lp.pixmap.rect()));
+    return true;
+}
+
+void CanvasWidget::paintGL() {
+    // 1. No OpenGL 4.5 context: nothing to draw with.
+    if (!glInitialised)
+        return;
+    // 2. A document is opening: its thumbnail, once, and nothing else this frame.
+    if (paintLoadingPreview())
+        return;
+    // 3. Frame-rate cap: skip the frame and come back when the period is over; the
+    // framebuffer keeps showing the previous image.
+    const int delay = frameCapDelay(AppSettings::instance().fpsCap(), frameClock.elapsed());
+    if (delay >= 0) {
+        QTimer::singleShot(delay, this, [this] { update(); });
+        return;
+    }
+    frameClock.restart();
+
+    // 4. The inactive panes.
+    bool needsAnotherFrame = false;
+    layoutPanes();
+    for (int i = 0; i < int(panes.size()); ++i) {
+        if (i != activePane && renderPane(i))
+            needsAnotherFrame = true;
+    }
+
+    CanvasDocument* doc = currentDocument.get();
+    if (doc && currentRenderer) {
+        PaneRenderer& r = *currentRenderer;
+        flushGpuDabs();                                       // 5.1
+        copyLiveStroke();                                     // 5.2
+        r.setPaintTargetMarker(-1);                           // 5.3: no stroke target yet
+        r.setFrameSettings(readFrameSettings(doc->seamless)); // 5.4
+        r.setPaneViewport(0, 0, panes.size() > 1, paneDeviceRect(activePaneRect())); // 5.5
+        renderTransformPreview();                                                    // 5.6
+        const ViewCanvas c = viewCanvas();
+        const Rect bounds = visibleCanvasBounds();
+        const Rect visible = ViewTransform::clipToCanvas(bounds, c); // 5.7
+        r.render(*doc, viewMatrix, deviceWidth(), deviceHeight(), visible, doc->shape, doc->paper,
+                 defaultFramebufferObject()); // 5.8
+        if (r.needsAnotherFrame())
+            needsAnotherFrame = true;
+        if (doc->seamless) { // 5.9: the eight neighbouring copies
+            r.setRepeatPass(true);
+            const float dim = std::min(doc->neighbourDimming, 1.0f);
+            for (int j = -1; j <= 1; ++j) {
+                for (int k = -1; k <= 1; ++k) {
+                    if (k == 0 && j == 0)
+                        continue;
+                    Rect shifted = bounds;
+                    shifted.x -= k * doc->width;
+                    shifted.y -= j * doc->height;
+                    const Rect rect = ViewTransform::clipToCanvas(shifted, c);
+                    if (rect.isEmpty())
+                        continue;
+                    QMatrix4x4 m = viewMatrix;
+                    m.translate(float(k * doc->width), float(j * doc->height), 0.0f);
+                    r.render(*doc, m, deviceWidth(), deviceHeight(), rect, doc->shape, doc->paper,
+                             defaultFramebufferObject());
+                    if (dim > 0.0f)
+                        r.dimCanvasArea(m, doc->shape, dim);
+                }
+            }
+            r.setRepeatPass(false);
+        }
+        setPaneScissor(true);  // 5.10
+        paintFloatingPixels(); // 5.11
+        paintLiquifyPreview(); // 5.12
+        paintMaskOverlays();
+        paintStraightLineGuide();
+        paintTextCaret();
+        paintTextEditor();
+        glDisable(GL_SCISSOR_TEST);    // 5.13
+        paintCursorPass();             // 5.14
+        paintStabiliserStrings();      // 5.15
+        paintHudColourPicker();        // 5.16
+        paintSelectionShapes();        // 5.17
+        paintGradientDecorations();    // 5.18
+        paintCropAndTransformFrames(); // 5.19
+        if (filterPreviewMode != 0 && !filterPreviewImage.isNull())
+            paintFilterPreview(); // 5.20
+        paintPaneDividers();      // 5.21
+        // 5.22: let the pager trim a few tiles that this frame did not touch.
+        tileUseClock.fetch_add(1, std::memory_order_relaxed);
+        TilePager::instance().enforceBudget(8);
+        r.pruneTextures();
+        if (needsAnotherFrame)
+            update(); // 5.23
+        else
+            warmIdleProxies(); // 5.24
+    } else {
+        // 6. No document in the active pane: black. With several panes the clear stays
+        // inside the active pane, so the other panes drawn above keep their documents.
+        setPaneScissor(true);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        if (needsAnotherFrame)
+            update();
+    }
+    emit frameRendered(); // 7.
+}
+
+void CanvasWidget::warmIdleProxies() {
+    // Only when nothing else needs the frame: no dabs wait and no interaction runs.
+    if (warmIndex >= preloadedDocuments.size() || !currentRenderer || !brushEngine.gpuQueue().empty() ||
+        isInteractionActive())
+        return;
+    if (currentRenderer->proxyBytes() > currentRenderer->proxyBudgetBytes() / 4 * 3)
+        return;
+    while (warmIndex < preloadedDocuments.size() && !preloadedDocuments[warmIndex])
+        ++warmIndex;
+    if (warmIndex >= preloadedDocuments.size())
+        return;
+    if (currentRenderer->warmLayerStackProxies(*preloadedDocuments[warmIndex], 30))
+        ++warmIndex;
+    update(); // one document per frame
+}
+
+bool CanvasWidget::warmProxies(CanvasDocument* document, int budgetMs) {
+    if (!currentRenderer)
+        return false;
+    if (!document)
+        return true;
+    makeCurrent();
+    const bool finished = currentRenderer->warmLayerStackProxies(*document, budgetMs);
+    doneCurrent();
+    return finished;
+}
+
+void CanvasWidget::discardPixmapCache() {
+    loadingPreview.oneShot = false;
+    loadingPreview.pixmap = QPixmap();
+    loadingPreview.primary = QRectF();
+    loadingPreview.secondary = QRectF();
+}
+
+} // namespace vesk

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QMatrix4x4>
+#include <QRect>
+
+#include <cstdint>
+
+#include "core/colour.h"
+#include "core/core_types.h"
+
+namespace vesk {
+
+struct CanvasDocument;
+
+// Workspace and presentation settings the paint cycle copies into a pane's renderer
+// from the settings object before every frame.
+struct FrameSettings {
+    int32_t workspaceBackground = 2; // 0 leather, 1 plain colour, 2 tiling image, 3 dark leather
+    float workspaceColour[3] = {0.18f, 0.18f, 0.19f};
+    bool shadowEnabled = true;  // off in seamless view; not set for inactive panes
+    bool setsShadow = true;     // false for inactive panes, which keep their own shadow state
+    bool borderEnabled = false; // off in seamless view
+    Colour borderColour{0.17f, 0.17f, 0.17f, 1.0f};
+    int32_t greyscaleProofMode = 0;
+    int32_t filterMode = 1; // 1 smooth, 0 nearest
+};
+
+// What the canvas widget needs of the renderer of one view pane. The GPU canvas renderer
+// implements it; tests install their own through CanvasWidget::setRendererFactory.
+// Every call runs on the GUI thread with the widget's context current, except the
+// constructor and the destructor of a renderer that was never initialised.
+class PaneRenderer {
+public:
+    virtual ~PaneRenderer() = default;
+
+    // Creates the renderer's GL resources; the pane's 4.5 core context is current.
+    virtual void initialise() = 0;
+    // Deletes every GL resource; nothing when not initialised. The context is current.
+    virtual void releaseGlResources() = 0;
+    virtual bool isInitialised() const = 0;
+
+    virtual void setFrameSettings(const FrameSettings& settings) = 0;
+    // Pane viewport origin and scissor in device pixels (bottom-up, as GL counts them).
+    virtual void setPaneViewport(int originX, int originY, bool scissorOn, const QRect& scissor) = 0;
+    virtual void resetStrokeOverlay() {}
+    // The paint target's edit-target code while a stroke runs, else -1.
+    virtual void setPaintTargetMarker(int32_t) {}
+    // Drawing the eight neighbouring copies of a seamless view.
+    virtual void setRepeatPass(bool) {}
+
+    // One frame of the document into the target framebuffer.
+    virtual void render(const CanvasDocument& document, const QMatrix4x4& viewProjection, int viewportWidth,
+                        int viewportHeight, const Rect& visibleRect, CanvasShape shape, const Colour& paper,
+                        unsigned targetFramebuffer) = 0;
+    // Work left over from the last frame (proxies deferred, read-backs in flight).
+    virtual bool needsAnotherFrame() const { return false; }
+
+    virtual void drawWorkspaceBackground() {}
+    // A translucent black cover of the canvas's shape over one seamless neighbour.
+    virtual void dimCanvasArea(const QMatrix4x4&, CanvasShape, float) {}
+    virtual void pruneTextures() {}
+    virtual void invalidateAll() {}
+
+    // Builds missing proxies within the budget; false when it ran out of time.
+    virtual bool warmLayerStackProxies(const CanvasDocument&, int /*budgetMs*/) { return true; }
+    virtual int64_t proxyBytes() const { return 0; }
+    virtual int64_t proxyBudgetBytes() const { return 0; }
+};
+
+} // namespace vesk

@@ -1,0 +1,561 @@
+#include "document/group_flatten.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <memory>
+
+#include "app/settings/startup_facts.h"
+#include "core/colour_math.h"
+#include "core/compositing.h"
+#include "core/parallel_for.h"
+#include "core/shader_constants.h"
+#include "document/layer_stack.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vesk::groupflat {
+
+namespace {
+
+constexpr float kLayerBand = 0.04f;
+constexpr float kFullOpacity = 0.999f;
+
+struct ByteTable {
+    float v[256];
+    ByteTable() {
+        for (int i = 0; i < 256; ++i)
+            v[i] = float(i) / 255.0f; // the same value Colour::fromRgba8 gives
+    }
+};
+
+inline uint8_t toByte(float v) {
+    const float c = colourmath::clampUnit(v);
+    if (!(c == c))
+        return 0;
+    return uint8_t(int(c * 255.0f + 0.5f));
+}
+
+inline Colour readPixel(const uint8_t* p, const float* T) {
+    return Colour{T[p[0]], T[p[1]], T[p[2]], T[p[3]]};
+}
+
+inline void writePixel(uint8_t* p, const Colour& c) {
+    p[0] = toByte(c.r);
+    p[1] = toByte(c.g);
+    p[2] = toByte(c.b);
+    p[3] = toByte(c.a);
+}
+
+// The blend of one layer (or group) over dst at op, through compositePixel, with an
+// inlined copy of its plain source-over branch for Normal without hue blending. The copy
+// repeats compositePixel's operations in the same order, so both give the same bytes (the
+// flatten tests compare them).
+struct Blender {
+    BlendMode mode = BlendMode::Normal;
+    float hueBlend = 0.0f;
+    const BlendIfData* blendIf = nullptr; // null: default ranges, skipped
+    bool plainOver = false;
+
+    Blender(BlendMode m, float hue, const BlendIfData* bi) : mode(m), hueBlend(hue), blendIf(bi) {
+        if (blendIf && blendIf->isDefault())
+            blendIf = nullptr;
+        plainOver = mode == BlendMode::Normal && !(hueBlend > shaderconst::kHueBlendOff);
+    }
+
+    // s and op > 0 given; d is the destination pixel's bytes.
+    inline void apply(uint8_t* d, const uint8_t* sBytes, float op, const float* T) const {
+        if (plainOver && !blendIf) {
+            const float sa = T[sBytes[3]] * colourmath::clampUnitOrZero(op);
+            if (sa >= 1.0f) {
+                // sa is exactly 1: the result is the source, whose bytes round-trip.
+                std::memcpy(d, sBytes, 4);
+                return;
+            }
+            if (sa <= 0.0f)
+                return;
+            const float dA = T[d[3]];
+            const float outA = sa + dA * (1.0f - sa);
+            const float rest = 1.0f - sa;
+            const float r = (T[sBytes[0]] * sa + T[d[0]] * dA * rest) / outA;
+            const float g = (T[sBytes[1]] * sa + T[d[1]] * dA * rest) / outA;
+            const float b = (T[sBytes[2]] * sa + T[d[2]] * dA * rest) / outA;
+            d[0] = toByte(r);
+            d[1] = toByte(g);
+            d[2] = toByte(b);
+            d[3] = toByte(outA);
+            return;
+        }
+        const Colour s = readPixel(sBytes, T);
+        const Colour dc = readPixel(d, T);
+        if (blendIf) {
+            const float w = blendIfWeight(*blendIf, s, dc);
+            if (w <= 0.0f)
+                return;
+            op *= w;
+        }
+        writePixel(d, compositePixel(mode, s, dc, op, hueBlend, kLayerBand));
+    }
+};
+
+// Blender::apply's plain source-over branch over a run of n pixels at one opacity, four at
+// a time. Every lane goes through the same IEEE operations in the same order as the scalar
+// code (products, sums and quotients are exact-rounded alike in SSE and scalar), so the
+// bytes are the same; only pixels the layer does not touch (sa <= 0) keep dst as it was.
+inline void plainOverRow(uint8_t* d, const uint8_t* s, int64_t n, float op, const Blender& scalar,
+                         const float* T) {
+    int64_t i = 0;
+#if defined(__SSE2__)
+    const float opc = colourmath::clampUnitOrZero(op);
+    const __m128 vop = _mm_set1_ps(opc);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 k255 = _mm_set1_ps(255.0f);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128i zeroi = _mm_setzero_si128();
+    const __m128i alphaBits = _mm_set1_epi32(int(0xFF000000u));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i * 4));
+        const __m128i sa8 = _mm_and_si128(sv, alphaBits);
+        const int none = _mm_movemask_epi8(_mm_cmpeq_epi32(sa8, zeroi));
+        if (none == 0xFFFF)
+            continue; // four empty pixels
+        if (opc >= 1.0f && _mm_movemask_epi8(_mm_cmpeq_epi32(sa8, alphaBits)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i * 4), sv); // four opaque pixels
+            continue;
+        }
+        // Four pixels a channel per vector; byte-to-float through the table, as the scalar
+        // code reads them. Lanes the layer does not touch are masked back to dst.
+        const uint8_t* sp = s + i * 4;
+        uint8_t* dp = d + i * 4;
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp));
+        auto channel = [T](const uint8_t* p, int c) {
+            return _mm_setr_ps(T[p[c]], T[p[c + 4]], T[p[c + 8]], T[p[c + 12]]);
+        };
+        const __m128 sa = _mm_mul_ps(channel(sp, 3), vop);
+        const __m128 dA = channel(dp, 3);
+        const __m128 rest = _mm_sub_ps(one, sa);
+        const __m128 outA = _mm_add_ps(sa, _mm_mul_ps(dA, rest));
+        auto blendChannel = [&](int c) {
+            const __m128 num =
+                _mm_add_ps(_mm_mul_ps(channel(sp, c), sa), _mm_mul_ps(_mm_mul_ps(channel(dp, c), dA), rest));
+            const __m128 v = _mm_max_ps(_mm_min_ps(_mm_div_ps(num, outA), one), zero);
+            return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, k255), half));
+        };
+        const __m128i r = blendChannel(0);
+        const __m128i g = blendChannel(1);
+        const __m128i b = blendChannel(2);
+        const __m128i a =
+            _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_max_ps(_mm_min_ps(outA, one), zero), k255), half));
+        const __m128i px = _mm_or_si128(_mm_or_si128(r, _mm_slli_epi32(g, 8)),
+                                        _mm_or_si128(_mm_slli_epi32(b, 16), _mm_slli_epi32(a, 24)));
+        const __m128i touched = _mm_castps_si128(_mm_cmpgt_ps(sa, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dp),
+                         _mm_or_si128(_mm_and_si128(touched, px), _mm_andnot_si128(touched, dv)));
+    }
+#endif
+    for (; i < n; ++i) {
+        if (s[i * 4 + 3] != 0)
+            scalar.apply(d + i * 4, s + i * 4, op, T);
+    }
+}
+
+// Uninitialised full-size buffers whose band rows alone are zeroed: a band never reads
+// rows outside its own, and untouched pages cost no memory.
+template <typename T> struct BandBuffer {
+    std::unique_ptr<T[]> data;
+    BandBuffer(int32_t width, int32_t height, int channels, int32_t rowBegin, int32_t rowEnd)
+        : data(new T[size_t(width) * size_t(height) * size_t(channels)]) {
+        zeroRows(width, height, channels, rowBegin, rowEnd);
+    }
+    void zeroRows(int32_t width, int32_t height, int channels, int32_t rowBegin, int32_t rowEnd) {
+        const int32_t r0 = std::max(rowBegin, 0);
+        const int32_t r1 = std::min(rowEnd, height);
+        if (r0 < r1)
+            std::memset(data.get() + size_t(r0) * width * channels, 0,
+                        size_t(r1 - r0) * width * channels * sizeof(T));
+    }
+};
+
+// The mask coverage at a canvas pixel, with the last tile looked up kept for the next call
+// (rows are read left to right).
+class MaskReader {
+public:
+    explicit MaskReader(const Layer& layer) {
+        if (layer.mask && layer.maskEnabled) {
+            canvas_ = layer.mask.get();
+            size_ = canvas_->tileSize();
+        }
+    }
+    float at(int32_t x, int32_t y, const float* T) {
+        if (!canvas_)
+            return 1.0f;
+        const int32_t tx = tileIndexOf(x, size_);
+        const int32_t ty = tileIndexOf(y, size_);
+        if (!valid_ || tx != tx_ || ty != ty_) {
+            tx_ = tx;
+            ty_ = ty;
+            valid_ = true;
+            tile_ = canvas_->findTile(tx, ty);
+            bytes_ = tile_ && tile_->isRgba8() ? tile_->pixelsForRead() : nullptr;
+        }
+        if (!tile_)
+            return 1.0f;
+        if (!bytes_)
+            return 0.0f;
+        const uint8_t* p = bytes_ + (size_t(y - ty * size_) * size_ + size_t(x - tx * size_)) * 4;
+        return shaderconst::kLumaR * T[p[0]] + shaderconst::kLumaG * T[p[1]] + shaderconst::kLumaB * T[p[2]];
+    }
+
+private:
+    const TiledCanvas* canvas_ = nullptr;
+    int32_t size_ = 1;
+    bool valid_ = false;
+    int32_t tx_ = 0;
+    int32_t ty_ = 0;
+    std::shared_ptr<Tile> tile_;
+    const uint8_t* bytes_ = nullptr;
+};
+
+inline int64_t roundUpToStep(int64_t v, int32_t step) {
+    return (v + step - 1) / step * step;
+}
+
+// applyAdjustmentLayer, with the per-pixel factor of a clipping group's base when the
+// adjustment lies in an isolated clipping run.
+void applyAdjustment(const Layer& layer, int32_t width, int32_t height, uint8_t* dst, int32_t step,
+                     int32_t rowBegin, int32_t rowEnd, const float* clipIn) {
+    const float* T = byteToFloatTable();
+    const BakedAdjustment baked = compileAdjustment(layer.adjustment);
+    const BlendIfData* blendIf = layer.blendIf.isDefault() ? nullptr : &layer.blendIf;
+    MaskReader mask(layer);
+    const int32_t r1 = std::min(rowEnd, height);
+    for (int32_t by = std::max(rowBegin, 0); by < r1; ++by) {
+        for (int32_t bx = 0; bx < width; ++bx) {
+            const size_t J = size_t(by) * width + bx;
+            uint8_t* d = dst + J * 4;
+            if (d[3] == 0)
+                continue;
+            const int32_t x = bx * step;
+            const int32_t y = by * step;
+            const Colour c = readPixel(d, T);
+            const Colour adj = applyBakedAdjustment(baked, c, true, x, y);
+            float alpha = mask.at(x, y, T) * c.a;
+            if (clipIn)
+                alpha *= clipIn[J];
+            const Colour src{adj.r, adj.g, adj.b, alpha};
+            float op = layer.opacity;
+            if (blendIf)
+                op *= blendIfWeight(*blendIf, src, c);
+            if (op > 0.0f)
+                writePixel(d, compositePixel(layer.blendMode, src, c, op, layer.hueBlend, kLayerBand));
+        }
+    }
+}
+
+} // namespace
+
+const float* byteToFloatTable() {
+    static const ByteTable table; // thread-safe first use
+    return table.v;
+}
+
+void compositeLayerOnto(const Layer& layer, int32_t width, int32_t height, uint8_t* dst, int32_t step,
+                        bool plain, const float* clipIn, float* clipOut, int32_t rowBegin, int32_t rowEnd) {
+    const float* T = byteToFloatTable();
+    const float opacity = plain ? 1.0f : layer.opacity;
+    const Blender blender(plain ? BlendMode::Normal : layer.blendMode, layer.hueBlend,
+                          plain ? nullptr : &layer.blendIf);
+    const bool maskCounts = layer.mask && layer.maskEnabled;
+    const int32_t size = layer.pixels->tileSize();
+    const int64_t bandTop = int64_t(rowBegin) * step;
+
+    for (const auto& [key, tile] : layer.pixels->tiles()) {
+        if (!tile->isRgba8())
+            continue;
+        const int64_t x0 = int64_t(key.tx) * size;
+        const int64_t y0 = int64_t(key.ty) * size;
+        const int64_t firstRow = roundUpToStep(std::max<int64_t>(y0, 0), step);
+        if ((y0 + size - 1) / step < rowBegin || firstRow / step >= rowEnd)
+            continue;
+        const uint8_t* src = tile->pixelsForRead();
+        const uint8_t* maskBytes = nullptr;
+        bool maskTile = false;
+        std::shared_ptr<Tile> maskHold;
+        if (maskCounts && layer.mask->tileSize() == size) {
+            maskHold = layer.mask->findTile(key.tx, key.ty);
+            if (maskHold) {
+                maskTile = true;
+                if (maskHold->isRgba8())
+                    maskBytes = maskHold->pixelsForRead();
+            }
+        }
+        const int64_t firstColumn = roundUpToStep(std::max<int64_t>(x0, 0), step);
+        // Whole rows at one opacity: no mask tile here, no clip vectors, full resolution.
+        const bool rowKernel = blender.plainOver && !blender.blendIf && !maskTile && !clipIn && !clipOut &&
+                               step == 1 && opacity > 0.0f;
+        for (int64_t y = std::max(firstRow, bandTop); y < y0 + size; y += step) {
+            const int64_t by = y / step;
+            if (by >= height || by >= rowEnd)
+                break;
+            const uint8_t* srcRow = src + size_t(y - y0) * size * 4;
+            const uint8_t* maskRow = maskBytes ? maskBytes + size_t(y - y0) * size * 4 : nullptr;
+            uint8_t* dstRow = dst + size_t(by) * width * 4;
+            const size_t rowJ = size_t(by) * width;
+            if (rowKernel) {
+                const int64_t end = std::min<int64_t>(x0 + size, width);
+                if (end > firstColumn)
+                    plainOverRow(dstRow + size_t(firstColumn) * 4, srcRow + size_t(firstColumn - x0) * 4,
+                                 end - firstColumn, opacity, blender, T);
+                continue;
+            }
+            for (int64_t x = firstColumn; x < x0 + size; x += step) {
+                const int64_t bx = x / step;
+                if (bx >= width)
+                    break;
+                const size_t tileOffset = size_t(x - x0) * 4;
+                const uint8_t* s = srcRow + tileOffset;
+                if (s[3] == 0)
+                    continue;
+                float m = 1.0f;
+                if (maskTile) {
+                    if (maskRow) {
+                        const uint8_t* mp = maskRow + tileOffset;
+                        m = shaderconst::kLumaR * T[mp[0]] + shaderconst::kLumaG * T[mp[1]] +
+                            shaderconst::kLumaB * T[mp[2]];
+                    } else {
+                        m = 0.0f;
+                    }
+                }
+                const size_t J = rowJ + size_t(bx);
+                if (clipOut)
+                    clipOut[J] = T[s[3]] * m;
+                float op = m * opacity;
+                if (clipIn)
+                    op *= clipIn[J];
+                if (op <= 0.0f)
+                    continue;
+                blender.apply(dstRow + size_t(bx) * 4, s, op, T);
+            }
+        }
+    }
+}
+
+void compositeBufferOnto(const uint8_t* src, const Layer& layer, int32_t width, int32_t height, uint8_t* dst,
+                         int32_t step, bool useMask, int32_t rowBegin, int32_t rowEnd) {
+    const float* T = byteToFloatTable();
+    const Blender blender(layer.blendMode, layer.hueBlend, &layer.blendIf);
+    const bool maskCounts = useMask && layer.mask && layer.maskEnabled;
+    MaskReader mask(layer);
+    const int32_t r1 = std::min(rowEnd, height);
+    for (int32_t by = std::max(rowBegin, 0); by < r1; ++by) {
+        for (int32_t bx = 0; bx < width; ++bx) {
+            const size_t J = size_t(by) * width + bx;
+            const uint8_t* s = src + J * 4;
+            if (s[3] == 0)
+                continue;
+            float op = layer.opacity;
+            if (maskCounts) {
+                op = mask.at(bx * step, by * step, T) * layer.opacity;
+                if (op <= 0.0f)
+                    continue;
+            }
+            blender.apply(dst + J * 4, s, op, T);
+        }
+    }
+}
+
+void applyAdjustmentLayer(const Layer& layer, int32_t width, int32_t height, uint8_t* dst, int32_t step,
+                          int32_t rowBegin, int32_t rowEnd) {
+    applyAdjustment(layer, width, height, dst, step, rowBegin, rowEnd, nullptr);
+}
+
+void flattenRange(const LayerStack& stack, int32_t from, int32_t to, int32_t width, int32_t height,
+                  uint8_t* dst, int32_t step, int32_t rowBegin, int32_t rowEnd) {
+    from = std::max(from, 0);
+    to = std::min(to, stack.count());
+    if (from >= to || width <= 0 || height <= 0)
+        return;
+    bool anyClipped = false;
+    for (int32_t i = from; i < to; ++i)
+        anyClipped = anyClipped || stack.layers[size_t(i)]->clipped;
+    std::unique_ptr<BandBuffer<float>> clipAlpha;
+    bool haveClipBase = false;
+
+    for (int32_t a = from; a < to; ++a) {
+        const Layer& L = *stack.layers[size_t(a)];
+        if (L.isGroupEnd()) {
+            const int32_t j = stack.groupFolderOfEndMarker(a);
+            if (j < 0 || j >= to)
+                continue; // flattened as if ungrouped
+            haveClipBase = false;
+            const Layer& folder = *stack.layers[size_t(j)];
+            if (!folder.visible) {
+                a = j;
+                continue;
+            }
+            if (stack.isIsolatedGroup(j)) {
+                BandBuffer<uint8_t> tmp(width, height, 4, rowBegin, rowEnd);
+                flattenRange(stack, a + 1, j, width, height, tmp.data.get(), step, rowBegin, rowEnd);
+                compositeBufferOnto(tmp.data.get(), folder, width, height, dst, step, true, rowBegin, rowEnd);
+                a = j;
+            }
+            continue; // pass-through: the contents land directly on dst
+        }
+        if (L.isGroupFolder()) {
+            haveClipBase = false;
+            continue;
+        }
+        if (!L.visible) {
+            if (anyClipped && !L.clipped)
+                haveClipBase = false;
+            continue;
+        }
+        if (L.isAdjustmentLayer()) {
+            applyAdjustmentLayer(L, width, height, dst, step, rowBegin, rowEnd);
+            continue;
+        }
+        if (!anyClipped) {
+            compositeLayerOnto(L, width, height, dst, step, false, nullptr, nullptr, rowBegin, rowEnd);
+            continue;
+        }
+        if (L.clipped && a > 0) {
+            compositeLayerOnto(L, width, height, dst, step, false,
+                               haveClipBase ? clipAlpha->data.get() : nullptr, nullptr, rowBegin, rowEnd);
+            continue;
+        }
+        // A potential clip base, and the run of clipped ordinary layers directly above it.
+        int32_t runEnd = a + 1;
+        bool anyVisible = false;
+        while (runEnd < to && stack.layers[size_t(runEnd)]->isOrdinary() &&
+               stack.layers[size_t(runEnd)]->clipped) {
+            anyVisible = anyVisible || stack.layers[size_t(runEnd)]->visible;
+            ++runEnd;
+        }
+        const bool plainBase =
+            L.blendMode == BlendMode::Normal && L.opacity >= kFullOpacity && L.blendIf.isDefault();
+        if (plainBase || !anyVisible) {
+            if (clipAlpha)
+                clipAlpha->zeroRows(width, height, 1, rowBegin, rowEnd);
+            else
+                clipAlpha = std::make_unique<BandBuffer<float>>(width, height, 1, rowBegin, rowEnd);
+            compositeLayerOnto(L, width, height, dst, step, false, nullptr, clipAlpha->data.get(), rowBegin,
+                               rowEnd);
+            haveClipBase = true;
+            continue;
+        }
+        // An isolated clipping group: the base's mode, opacity and blend-if apply to the base
+        // and its clipped layers as one unit; its mask is applied with the base itself.
+        BandBuffer<uint8_t> group(width, height, 4, rowBegin, rowEnd);
+        BandBuffer<float> groupClip(width, height, 1, rowBegin, rowEnd);
+        compositeLayerOnto(L, width, height, group.data.get(), step, true, nullptr, groupClip.data.get(),
+                           rowBegin, rowEnd);
+        for (int32_t k = a + 1; k < runEnd; ++k) {
+            const Layer& K = *stack.layers[size_t(k)];
+            if (!K.visible)
+                continue;
+            // Adjustments inside the run adjust the group's colour, limited to the base, as
+            // the point sampler does.
+            if (K.isAdjustmentLayer())
+                applyAdjustment(K, width, height, group.data.get(), step, rowBegin, rowEnd,
+                                groupClip.data.get());
+            else
+                compositeLayerOnto(K, width, height, group.data.get(), step, false, groupClip.data.get(),
+                                   nullptr, rowBegin, rowEnd);
+        }
+        compositeBufferOnto(group.data.get(), L, width, height, dst, step, false, rowBegin, rowEnd);
+        a = runEnd - 1;
+        haveClipBase = false;
+    }
+}
+
+void runBands(const LayerStack& stack, int32_t layerCount, int32_t width, int32_t height, uint8_t* dst,
+              int32_t step, int32_t bands, int32_t rowsPerBand, int maxThreads) {
+    if (bands <= 0 || rowsPerBand <= 0)
+        return;
+    const int hw = parallel::hardwareThreads();
+    const int threads = std::min(bands, maxThreads > 0 ? std::min(maxThreads, hw) : hw);
+    parallel::forEachIndex(bands, threads, 1, [&](int64_t i) {
+        const int64_t begin = i * rowsPerBand;
+        const int64_t end = std::min<int64_t>((i + 1) * int64_t(rowsPerBand), height);
+        if (begin >= end)
+            return;
+        flattenRange(stack, 0, layerCount, width, height, dst, step, int32_t(begin), int32_t(end));
+    });
+}
+
+namespace {
+
+std::vector<uint8_t> backgroundBuffer(int32_t width, int32_t height, Colour background) {
+    std::vector<uint8_t> out(size_t(std::max(width, 0)) * size_t(std::max(height, 0)) * 4);
+    uint8_t px[4];
+    writePixel(px, background);
+    for (size_t i = 0; i < out.size(); i += 4)
+        std::memcpy(out.data() + i, px, 4);
+    return out;
+}
+
+int32_t allLayers(const LayerStack& stack, int32_t layerCount) {
+    return layerCount < 0 ? stack.count() : std::min(layerCount, stack.count());
+}
+
+} // namespace
+
+std::vector<uint8_t> flattenDocument(const LayerStack& stack, int32_t canvasWidth, int32_t canvasHeight,
+                                     int32_t layerCount, int32_t maxSide, int32_t* outW, int32_t* outH,
+                                     Colour background, int maxThreads) {
+    const int32_t longer = std::max(canvasWidth, canvasHeight);
+    int32_t step = 1;
+    if (maxSide > 0 && longer > maxSide)
+        step = int32_t((int64_t(longer) + maxSide - 1) / maxSide);
+    const int32_t width = canvasWidth > 0 ? int32_t((int64_t(canvasWidth) - 1 + step) / step) : 0;
+    const int32_t height = canvasHeight > 0 ? int32_t((int64_t(canvasHeight) - 1 + step) / step) : 0;
+    if (outW)
+        *outW = width;
+    if (outH)
+        *outH = height;
+    std::vector<uint8_t> out = backgroundBuffer(width, height, background);
+    if (width <= 0 || height <= 0)
+        return out;
+    const int32_t layers = allLayers(stack, layerCount);
+    const int32_t bands = std::max(1, height / 8);
+    const int hw = parallel::hardwareThreads();
+    const int32_t threads = std::min(bands, maxThreads > 0 ? std::min(maxThreads, hw) : hw);
+    if (threads <= 1) {
+        flattenRange(stack, 0, layers, width, height, out.data(), step, 0, INT_MAX);
+        return out;
+    }
+    const int32_t rowsPerBand = (height + threads - 1) / threads;
+    runBands(stack, layers, width, height, out.data(), step, threads, rowsPerBand, threads);
+    return out;
+}
+
+std::vector<uint8_t> flattenRegion(const LayerStack& stack, int32_t width, int32_t height, int32_t layerCount,
+                                   Colour background, int maxThreads) {
+    std::vector<uint8_t> out = backgroundBuffer(width, height, background);
+    if (width <= 0 || height <= 0)
+        return out;
+    const int32_t layers = allLayers(stack, layerCount);
+    bool isolated = false;
+    for (int32_t i = 0; i < layers && !isolated; ++i)
+        isolated = stack.isIsolatedGroup(i);
+    const int64_t groupBytes = isolated ? int64_t(width) * height * 4 : 0;
+    const int64_t ramMB = startupFacts().ramMB;
+    const int64_t budgetMB = ramMB <= 0 ? 1024 : std::clamp<int64_t>(ramMB / 16, 1024, 4096);
+    const int hw = parallel::hardwareThreads();
+    int64_t threads = maxThreads > 0 ? std::min(maxThreads, hw) : hw;
+    if (groupBytes > 0)
+        threads = std::min<int64_t>(threads, std::max<int64_t>(1, budgetMB * 1048576 / groupBytes));
+    const int32_t bands = int32_t(std::min<int64_t>(std::max(1, height / 8), threads));
+    if (bands <= 1) {
+        flattenRange(stack, 0, layers, width, height, out.data(), 1, 0, INT_MAX);
+        return out;
+    }
+    const int32_t rowsPerBand = (height + bands - 1) / bands;
+    runBands(stack, layers, width, height, out.data(), 1, bands, rowsPerBand, bands);
+    return out;
+}
+
+} // namespace vesk::groupflat

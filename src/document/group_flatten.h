@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/colour.h"
+
+namespace vesk {
+class Layer;
+class LayerStack;
+} // namespace vesk
+
+// The CPU flattener: a layer stack, or a range of it, into one 8-bit straight-alpha RGBA
+// image (bytes R, G, B, A, rows top to bottom) with every layer rule the canvas shows:
+// blend modes, opacity, hue blending, masks, blend-if, clipping, isolated and pass-through
+// groups and adjustment layers. Exports, thumbnails, timelapse frames and previews take
+// their pixels from here, optionally at a reduced size.
+//
+// Step: output pixel (bx, by) shows canvas pixel (bx * step, by * step), nearest sampling
+// without filtering. Row band: [rowBegin, rowEnd) of output rows; every function touches
+// only the rows of its band, so bands run on separate threads over one output buffer.
+// Clip alpha and group buffers are always width * height, whatever the band.
+//
+// Threads: the functions only read the stack, its layers and their tiles (reading a tile
+// may page it in; the pager locks). The caller keeps the stack unchanged until they return.
+// Results do not depend on the number of threads: every output pixel goes through the same
+// operations in the same order whichever band computes it.
+namespace vesk::groupflat {
+
+// Composites layers [from, to) bottom to top onto dst, which already holds the background.
+void flattenRange(const LayerStack& stack, int32_t from, int32_t to, int32_t width, int32_t height,
+                  uint8_t* dst, int32_t step, int32_t rowBegin, int32_t rowEnd);
+
+// One pixel layer onto dst. With plain set: opacity 1, Normal, no blend-if (mask and hue
+// blending still apply). clipOut, when given, receives the layer's alpha times its mask
+// coverage where it has pixels; clipIn, when given, scales its opacity per pixel.
+void compositeLayerOnto(const Layer& layer, int32_t width, int32_t height, uint8_t* dst, int32_t step,
+                        bool plain, const float* clipIn, float* clipOut, int32_t rowBegin, int32_t rowEnd);
+
+// A flattened group buffer onto dst with the properties of layer (a group folder, or the
+// base of a clipping group); the layer's mask counts only with useMask.
+void compositeBufferOnto(const uint8_t* src, const Layer& layer, int32_t width, int32_t height, uint8_t* dst,
+                         int32_t step, bool useMask, int32_t rowBegin, int32_t rowEnd);
+
+// An adjustment layer applied to what dst holds.
+void applyAdjustmentLayer(const Layer& layer, int32_t width, int32_t height, uint8_t* dst, int32_t step,
+                          int32_t rowBegin, int32_t rowEnd);
+
+// Runs bands [i * rowsPerBand, min((i + 1) * rowsPerBand, height)) for i < bands of
+// flattenRange over the first layerCount layers, spread over at most maxThreads workers
+// (0: the hardware thread count) that take band indices from a shared counter; joined
+// before returning. One worker runs the bands inline in order.
+void runBands(const LayerStack& stack, int32_t layerCount, int32_t width, int32_t height, uint8_t* dst,
+              int32_t step, int32_t bands, int32_t rowsPerBand, int maxThreads = 0);
+
+// The whole stack (layerCount < 0: all layers) reduced so that its longer side is at most
+// maxSide, over background. The output size goes to outW and outH when given.
+std::vector<uint8_t> flattenDocument(const LayerStack& stack, int32_t canvasWidth, int32_t canvasHeight,
+                                     int32_t layerCount, int32_t maxSide, int32_t* outW, int32_t* outH,
+                                     Colour background, int maxThreads = 0);
+
+// width * height at step 1 over background. When an isolated group needs group buffers, the
+// thread count is capped so that one full-size buffer per thread fits in 1 to 4 GiB
+// (a sixteenth of physical memory).
+std::vector<uint8_t> flattenRegion(const LayerStack& stack, int32_t width, int32_t height, int32_t layerCount,
+                                   Colour background, int maxThreads = 0);
+
+// byte / 255, from a table built once (thread-safe).
+const float* byteToFloatTable();
+
+} // namespace vesk::groupflat

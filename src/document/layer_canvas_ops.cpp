@@ -1,0 +1,45 @@
+#include "document/layer_canvas_ops.h"
+
+#include <cstring>
+
+namespace vesk {
+
+void copyTiles(const TiledCanvas& source, TiledCanvas& destination) {
+    for (const auto& [key, tile] : source.tiles()) {
+        std::shared_ptr<Tile> target = destination.tileAt(key.tx, key.ty);
+        const uint8_t* bytes = tile->pixelsForRead();
+        if (tile->byteSize() != target->byteSize())
+            continue;
+        // adoptData settles the save hand-off, forgets a stored copy and records the write.
+        target->adoptData(std::vector<uint8_t>(bytes, bytes + tile->byteSize()));
+    }
+}
+
+void copyCanvasContent(const TiledCanvas& source, TiledCanvas& destination) {
+    destination.resetEmpty(source.width(), source.height());
+    copyTiles(source, destination);
+    destination.touchAllTiles();
+}
+
+std::vector<TileRecord> snapshotTiles(const TiledCanvas& canvas) {
+    std::vector<TileRecord> records;
+    const int32_t s = canvas.tileSize();
+    const int32_t columns = canvas.width() > 0 ? (canvas.width() + s - 1) / s : 0;
+    const int32_t rows = canvas.height() > 0 ? (canvas.height() + s - 1) / s : 0;
+    records.reserve(size_t(columns) * size_t(rows));
+    for (int32_t ty = 0; ty < rows; ++ty) {
+        for (int32_t tx = 0; tx < columns; ++tx) {
+            TileRecord record;
+            record.key = TileKey{tx, ty};
+            if (std::shared_ptr<Tile> tile = canvas.findTile(tx, ty)) {
+                record.present = true;
+                const uint8_t* bytes = tile->pixelsForRead();
+                record.data.assign(bytes, bytes + tile->byteSize());
+            }
+            records.push_back(std::move(record));
+        }
+    }
+    return records;
+}
+
+} // namespace vesk

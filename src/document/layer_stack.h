@@ -1,0 +1,129 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/colour.h"
+#include "document/adjustment_data.h"
+#include "document/baked_adjustment.h"
+#include "document/fill_data.h"
+#include "document/layer.h"
+
+namespace vesk {
+
+// A run of stack entries [first, first + count).
+struct LayerBlock {
+    int32_t first = 0;
+    int32_t count = 0;
+    bool operator==(const LayerBlock&) const = default;
+};
+
+// One compiled adjustment per stack entry, null for entries that are not adjustment layers.
+using BakedAdjustmentList = std::vector<std::shared_ptr<const BakedAdjustment>>;
+
+// The ordered layers of a document, bottom (index 0) to top, with the canvas geometry they
+// share, the active entry and the counters that name new layers.
+//
+// Groups are blocks [end marker, members, folder]; blocks nest and are matched by counting
+// (walking up from an end marker, every further end marker opens a level and every folder
+// closes one). An entry is shown when it and every enclosing folder are visible.
+//
+// Operations never raise errors: out-of-range indices are clamped or ignored as each says,
+// and refusals come back as false or -1. After every operation except eraseLayer and
+// insertLayers (whose callers set it) activeIndex names an entry, or is 0 when empty.
+//
+// Main thread only. The point samplers and the flattener only read the stack and may run on
+// workers while nothing edits it; mergeDown joins its own workers before returning.
+class LayerStack {
+public:
+    LayerStack(int32_t width, int32_t height, int32_t tileSize, uint8_t tileFormat);
+
+    std::vector<LayerPtr> layers;
+    int32_t activeIndex = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t tileSize = 256;
+    uint8_t tileFormat = 0;
+    int32_t nextLayerNumber = 0; // only grows: a deleted layer's number is not reused
+    int32_t nextGroupNumber = 0;
+    bool tilePaging = false;
+
+    int32_t count() const { return int32_t(layers.size()); }
+    bool contains(int32_t index) const { return index >= 0 && index < count(); }
+
+    // --- Creation and naming
+    std::string nextLayerName(); // "Layer N", N one past the last used
+    LayerPtr addLayer(const std::string& name);
+    LayerPtr insertLayer(int32_t index, const std::string& name);
+    LayerPtr insertLayerPtr(int32_t index, LayerPtr layer);
+    // Deep copies, as one block; activeIndex is left to the caller.
+    void insertLayers(int32_t index, const std::vector<LayerPtr>& block);
+    LayerPtr addAdjustmentLayer(AdjustmentType type, const std::string& name);
+    LayerPtr addFillLayer(const FillData& fill, const std::string& name);
+    std::vector<LayerPtr> duplicateBlock(int32_t index, int32_t count) const;
+    // Wraps [first, first + count) in a group: an end marker at first, a folder on top
+    // (named "Group N" when name is empty), which becomes active. -1 when the block is not
+    // inside the stack; otherwise the folder's index.
+    int32_t groupLayers(int32_t first, int32_t count, const std::string& name);
+    void setTilePaging(bool flag);
+
+    // --- Removal and order
+    void removeLayer(int32_t index); // never removes the last entry
+    void removeAt(int32_t index);    // may empty the stack
+    void eraseRange(int32_t first, int32_t count);
+    void eraseLayer(int32_t index); // leaves activeIndex alone
+    void reorderBlock(int32_t first, int32_t count, int32_t to);
+    std::vector<LayerBlock> childIndicesForReverse(int32_t scope) const;
+
+    // --- Access
+    void setActiveIndex(int32_t index);
+    LayerPtr activeLayer() const;
+    LayerPtr layerAt(int32_t index) const { return layers[size_t(index)]; } // index must be valid
+    int32_t indexOf(const Layer* layer) const;
+    void forEachLayer(const std::function<void(const LayerPtr&, int32_t)>& callback) const;
+    int32_t countOrdinaryLayers() const;
+    // The folder matching the end marker at index (scanning up), -1 when there is none.
+    int32_t groupFolderOfEndMarker(int32_t endMarker) const;
+    int32_t groupEndMarkerOf(int32_t folder) const;
+    int32_t groupFolderOf(int32_t index) const;
+    LayerBlock blockRange(int32_t index) const;
+    // The entry and every enclosing folder are visible.
+    bool isShown(int32_t index) const;
+    std::vector<int32_t> layersAtPoint(int32_t x, int32_t y) const;
+    BakedAdjustmentList bakeAdjustments() const;
+    // Makes every end marker and folder match: unmatched ones become ordinary layers.
+    void repairGroupMarkers();
+
+    // --- Merges (CPU compositing)
+    bool mergeDown(int32_t index);
+    LayerPtr mergeVisibleToNewLayer();
+    int32_t mergeSelected(std::vector<int32_t> indices);
+
+    // --- Point sampling (reentrant; reads tiles)
+    // A folder whose group composites as one unit instead of straight into its parent.
+    bool isIsolatedGroup(int32_t index) const;
+    // Composites entries [from, to) at canvas pixel (x, y) onto background, with groups,
+    // clipping, masks and blend-if; adjustment layers take part only through baked.
+    void compositeColourAt(Colour& acc, int32_t from, int32_t to, int32_t x, int32_t y, Colour background,
+                           const BakedAdjustmentList* baked) const;
+    // The whole stack at (x, y): over (background.rgb, 1) with useBackground, else over
+    // transparent; transparent outside the canvas.
+    Colour sampleMergedAt(int32_t x, int32_t y, bool useBackground, Colour background,
+                          const BakedAdjustmentList* baked) const;
+    // The brush pickup cache: straight-alpha source-over of every visible layer's pixels at
+    // its opacity (no modes, masks, clipping, groups or blend-if) for the canvas rectangle
+    // into dst, pixel (cx, cy) at (cy - y) * rowLength + (cx - x). Written only where some
+    // layer has a tile; dst must hold the rectangle.
+    void gatherVisibleForSampling(int32_t x, int32_t y, int32_t w, int32_t h, std::vector<uint32_t>& dst,
+                                  int32_t rowLength) const;
+
+private:
+    LayerPtr makeLayer(const std::string& name) const;
+    void adoptPaging(Layer& layer) const;
+    void clampActive();
+};
+
+} // namespace vesk

@@ -1,0 +1,308 @@
+#include <QtTest>
+
+#include <cstring>
+
+#include "core/compositing.h"
+#include "document/group_flatten.h"
+#include "stack_scenarios.h"
+#include "support/image_compare.h"
+
+using namespace vesk;
+
+namespace {
+
+// Largest per-channel difference between two images of one size.
+int maxChannelDifference(const QImage& a, const QImage& b) {
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar* p = a.constScanLine(y);
+        const uchar* q = b.constScanLine(y);
+        for (int i = 0; i < a.width() * 4; ++i)
+            worst = std::max(worst, std::abs(int(p[i]) - int(q[i])));
+    }
+    return worst;
+}
+
+} // namespace
+
+class TestGroupFlatten : public QObject {
+    Q_OBJECT
+
+private slots:
+    void scenarios_data();
+    void flattenMatchesPointSampler_data() { scenarios_data(); }
+    void flattenMatchesPointSampler();
+    void threadsGiveIdenticalBytes_data() { scenarios_data(); }
+    void threadsGiveIdenticalBytes();
+    void normalFastPathMatchesCompositePixel_data();
+    void normalFastPathMatchesCompositePixel();
+    void passThroughGroupEqualsUngrouped();
+    void hiddenGroupContributesNothing();
+    void isolatedGroupHalvesAsOneUnit();
+    void clippedLayerWithoutBaseIsUnclipped();
+    void clippedAdjustmentAdjustsWholeImage();
+    void reducedSizeSamplesEveryStepPixel();
+    void reducedSizeOfWideCanvas();
+    void layerCountLimitsTheLayers();
+    void gatherLeavesUntouchedWithoutTiles();
+    void gatherCopiesAndBlends();
+};
+
+void TestGroupFlatten::scenarios_data() {
+    QTest::addColumn<int>("scenario");
+    const auto& all = test::stackScenarios();
+    for (int i = 0; i < int(all.size()); ++i)
+        QTest::newRow(all[size_t(i)].name) << i;
+}
+
+void TestGroupFlatten::flattenMatchesPointSampler() {
+    QFETCH(int, scenario);
+    const test::StackScenario& sc = test::stackScenarios()[size_t(scenario)];
+    // 40 x 24 in 16-pixel tiles: partial tiles on the right and at the bottom.
+    auto stack = test::buildScenario(sc, 40, 24, 16);
+    const Colour background = test::scenarioBackground(sc);
+    const std::vector<uint8_t> flat = groupflat::flattenRegion(*stack, 40, 24, -1, background, 1);
+    const BakedAdjustmentList baked = stack->bakeAdjustments();
+    const QImage expected = test::sampleStackImage(*stack, background, &baked);
+    const QImage actual = test::bufferToImage(flat, 40, 24);
+    // The flattener rounds to bytes after every layer, the sampler only at the end; modes
+    // such as Difference and Luminosity can carry a rounding step a little further.
+    VESK_COMPARE_IMAGES(actual, expected, 3, 40 * 24 / 100, QStringLiteral("flatten_%1").arg(scenario));
+    VESK_COMPARE_IMAGES(actual, expected, 8, 0, QStringLiteral("flatten_%1_worst").arg(scenario));
+    // Fails loudly if a scenario silently stopped compositing anything.
+    QVERIFY(maxChannelDifference(actual, test::bufferToImage(std::vector<uint8_t>(flat.size(), 0), 40, 24)) >
+            0);
+}
+
+void TestGroupFlatten::threadsGiveIdenticalBytes() {
+    QFETCH(int, scenario);
+    const test::StackScenario& sc = test::stackScenarios()[size_t(scenario)];
+    auto stack = test::buildScenario(sc, 203, 157, 64);
+    const Colour background = test::scenarioBackground(sc);
+    const std::vector<uint8_t> one = groupflat::flattenRegion(*stack, 203, 157, -1, background, 1);
+    const std::vector<uint8_t> many = groupflat::flattenRegion(*stack, 203, 157, -1, background, 8);
+    QCOMPARE(one.size(), size_t(203 * 157 * 4));
+    QVERIFY(one == many);
+    // Uneven bands by hand: the result must not depend on where the bands split.
+    std::vector<uint8_t> banded = groupflat::flattenRegion(*stack, 203, 157, 0, background, 1);
+    groupflat::runBands(*stack, stack->count(), 203, 157, banded.data(), 1, 13, 13, 8);
+    QVERIFY(one == banded);
+
+    int32_t w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+    const std::vector<uint8_t> smallOne =
+        groupflat::flattenDocument(*stack, 203, 157, -1, 64, &w1, &h1, background, 1);
+    const std::vector<uint8_t> smallMany =
+        groupflat::flattenDocument(*stack, 203, 157, -1, 64, &w2, &h2, background, 8);
+    QCOMPARE(w1, 51); // step 4
+    QCOMPARE(h1, 40);
+    QCOMPARE(w2, w1);
+    QCOMPARE(h2, h1);
+    QVERIFY(smallOne == smallMany);
+}
+
+void TestGroupFlatten::normalFastPathMatchesCompositePixel_data() {
+    QTest::addColumn<float>("opacity");
+    QTest::addColumn<bool>("withMask");
+    QTest::newRow("full opacity") << 1.0f << false;
+    QTest::newRow("60 %") << 0.6f << false;
+    QTest::newRow("13 % with mask") << 0.13f << true;
+}
+
+// The flattener inlines the plain source-over branch of compositePixel; every pair of
+// source and destination alpha must give the same bytes as the reference.
+void TestGroupFlatten::normalFastPathMatchesCompositePixel() {
+    QFETCH(float, opacity);
+    QFETCH(bool, withMask);
+    // 250 wide: the last tile column holds 58 pixels, so rows end off the four-pixel grid.
+    constexpr int W = 250;
+    Layer layer("L", W, 256, 64, uint8_t(TileFormat::Rgba8));
+    layer.opacity = opacity;
+    std::vector<uint8_t> dst(W * 256 * 4);
+    for (int y = 0; y < 256; ++y) {
+        for (int x = 0; x < W; ++x) {
+            const uint32_t h = test::hashPixel(x, y, 99);
+            const uint32_t s = (h & 0xFFFFFFu) | (uint32_t(std::min(255, x + (x > 200 ? 10 : 0))) << 24);
+            layer.pixels->setPixel(x, y, Colour::fromRgba8(s));
+            const uint32_t d = (test::hashPixel(x, y, 100) & 0xFFFFFFu) | (uint32_t(y) << 24);
+            std::memcpy(dst.data() + (size_t(y) * W + x) * 4, &d, 4);
+        }
+    }
+    if (withMask) {
+        layer.ensureMask();
+        test::paintMaskRamp(*layer.mask, 0, 200);
+    }
+    std::vector<uint8_t> expected = dst;
+    for (int y = 0; y < 256; ++y) {
+        for (int x = 0; x < W; ++x) {
+            uint32_t d;
+            std::memcpy(&d, expected.data() + (size_t(y) * W + x) * 4, 4);
+            const Colour s = layer.pixels->pixelAt(x, y);
+            if (s.a <= 0.0f)
+                continue;
+            const float op = layer.maskCoverageAt(x, y) * opacity;
+            if (op <= 0.0f)
+                continue;
+            const uint32_t out =
+                compositePixel(BlendMode::Normal, s, Colour::fromRgba8(d), op, 0.0f, 0.04f).toRgba8();
+            std::memcpy(expected.data() + (size_t(y) * W + x) * 4, &out, 4);
+        }
+    }
+    groupflat::compositeLayerOnto(layer, W, 256, dst.data(), 1, false, nullptr, nullptr, 0, 256);
+    QVERIFY(dst == expected);
+}
+
+void TestGroupFlatten::passThroughGroupEqualsUngrouped() {
+    const test::StackScenario& sc = test::stackScenarios()[6]; // "pass-through group"
+    QCOMPARE(QByteArray(sc.name), QByteArray("pass-through group"));
+    auto grouped = test::buildScenario(sc, 40, 24, 16);
+    LayerStack plain(40, 24, 16, uint8_t(TileFormat::Rgba8));
+    for (const LayerPtr& layer : grouped->layers) {
+        if (layer->isOrdinary())
+            plain.layers.push_back(layer);
+    }
+    const Colour bg{0.2f, 0.3f, 0.4f, 1.0f};
+    QVERIFY(groupflat::flattenRegion(*grouped, 40, 24, -1, bg, 1) ==
+            groupflat::flattenRegion(plain, 40, 24, -1, bg, 1));
+}
+
+void TestGroupFlatten::hiddenGroupContributesNothing() {
+    LayerStack stack(32, 32, 16, uint8_t(TileFormat::Rgba8));
+    test::noiseLayer(stack, 1);
+    const std::vector<uint8_t> before = groupflat::flattenRegion(stack, 32, 32, -1, Colour{}, 1);
+    test::noiseLayer(stack, 2, BlendMode::Multiply);
+    test::noiseLayer(stack, 3);
+    const int32_t f = stack.groupLayers(1, 2, "");
+    stack.layers[size_t(f)]->visible = false;
+    stack.layers[size_t(f)]->passThrough = false;
+    QVERIFY(groupflat::flattenRegion(stack, 32, 32, -1, Colour{}, 1) == before);
+    Colour c;
+    stack.compositeColourAt(c, 0, stack.count(), 5, 5, Colour{}, nullptr);
+    QCOMPARE(c.toRgba8(), stack.layers[0]->pixels->pixelAt(5, 5).toRgba8());
+}
+
+void TestGroupFlatten::isolatedGroupHalvesAsOneUnit() {
+    LayerStack stack(16, 16, 16, uint8_t(TileFormat::Rgba8));
+    test::opaqueLayer(stack, Colour{1, 0, 0, 1});
+    test::opaqueLayer(stack, Colour{0, 0, 1, 1});
+    const int32_t f = stack.groupLayers(0, 2, "");
+    stack.layers[size_t(f)]->opacity = 0.5f;
+    QVERIFY(stack.isIsolatedGroup(f));
+    const std::vector<uint8_t> out = groupflat::flattenRegion(stack, 16, 16, -1, Colour{1, 1, 1, 1}, 1);
+    // The group is opaque blue as a unit: half blue over white, no red showing through.
+    QCOMPARE(int(out[0]), 128);
+    QCOMPARE(int(out[1]), 128);
+    QCOMPARE(int(out[2]), 255);
+    QCOMPARE(int(out[3]), 255);
+}
+
+void TestGroupFlatten::clippedLayerWithoutBaseIsUnclipped() {
+    LayerStack stack(16, 16, 16, uint8_t(TileFormat::Rgba8));
+    LayerPtr base = stack.addLayer("");
+    base->pixels->setPixel(0, 0, Colour{1, 1, 1, 1}); // the base covers one pixel only
+    LayerPtr hidden = test::opaqueLayer(stack, Colour{0, 1, 0, 1});
+    hidden->visible = false;
+    LayerPtr clipped = test::opaqueLayer(stack, Colour{0, 0, 1, 1});
+    clipped->clipped = true;
+    std::vector<uint8_t> out = groupflat::flattenRegion(stack, 16, 16, -1, Colour{}, 1);
+    QCOMPARE(int(out[(5 * 16 + 5) * 4 + 2]), 255); // after a hidden unclipped layer: drawn everywhere
+    hidden->visible = true;
+    hidden->opacity = 1.0f;
+    hidden->pixels->clear();
+    hidden->pixels->setPixel(0, 0, Colour{0, 1, 0, 1});
+    out = groupflat::flattenRegion(stack, 16, 16, -1, Colour{}, 1);
+    QCOMPARE(int(out[(5 * 16 + 5) * 4 + 3]), 0); // the base has no pixel there: clip alpha 0
+    QCOMPARE(int(out[2]), 255);                  // but it shows over the base's pixel
+}
+
+// The flattener applies a clipped adjustment to everything below; the point sampler limits
+// it to the clip base. Both behaviours are kept: stored documents look as they always did.
+void TestGroupFlatten::clippedAdjustmentAdjustsWholeImage() {
+    LayerStack stack(16, 16, 16, uint8_t(TileFormat::Rgba8));
+    LayerPtr base = stack.addLayer("");
+    base->pixels->setPixel(0, 0, Colour{1, 1, 1, 1});
+    stack.addAdjustmentLayer(AdjustmentType::Invert, "")->clipped = true;
+    const std::vector<uint8_t> out = groupflat::flattenRegion(stack, 16, 16, -1, Colour{1, 1, 1, 1}, 1);
+    QCOMPARE(int(out[(3 * 16 + 3) * 4]), 0); // inverted white background, outside the base
+    const BakedAdjustmentList baked = stack.bakeAdjustments();
+    QCOMPARE(stack.sampleMergedAt(3, 3, true, Colour{1, 1, 1, 1}, &baked).toRgba8(), 0xFFFFFFFFu);
+}
+
+void TestGroupFlatten::reducedSizeSamplesEveryStepPixel() {
+    LayerStack stack(5, 3, 4, uint8_t(TileFormat::Rgba8));
+    LayerPtr layer = stack.addLayer("");
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            layer->pixels->setPixel(
+                x, y, Colour::fromRgba8(0xFF000000u | uint32_t(x * 40) | uint32_t(y * 60) << 8));
+    int32_t w = 0, h = 0;
+    const std::vector<uint8_t> out = groupflat::flattenDocument(stack, 5, 3, -1, 3, &w, &h, Colour{});
+    QCOMPARE(w, 3);
+    QCOMPARE(h, 2);
+    for (int by = 0; by < 2; ++by) {
+        for (int bx = 0; bx < 3; ++bx) {
+            uint32_t p;
+            std::memcpy(&p, out.data() + (size_t(by) * 3 + bx) * 4, 4);
+            QCOMPARE(p, layer->pixels->pixelAt(bx * 2, by * 2).toRgba8());
+        }
+    }
+}
+
+void TestGroupFlatten::reducedSizeOfWideCanvas() {
+    LayerStack stack(4000, 1000, 256, uint8_t(TileFormat::Rgba8));
+    int32_t w = 0, h = 0;
+    const std::vector<uint8_t> out =
+        groupflat::flattenDocument(stack, 4000, 1000, -1, 256, &w, &h, Colour{0, 0, 0, 1});
+    QCOMPARE(w, 250);
+    QCOMPARE(h, 63);
+    QCOMPARE(out.size(), size_t(250 * 63 * 4));
+    QCOMPARE(int(out[3]), 255);
+}
+
+void TestGroupFlatten::layerCountLimitsTheLayers() {
+    LayerStack stack(16, 16, 16, uint8_t(TileFormat::Rgba8));
+    test::opaqueLayer(stack, Colour{1, 0, 0, 1});
+    test::opaqueLayer(stack, Colour{0, 1, 0, 1});
+    const std::vector<uint8_t> first = groupflat::flattenRegion(stack, 16, 16, 1, Colour{}, 1);
+    QCOMPARE(int(first[0]), 255);
+    QCOMPARE(int(first[1]), 0);
+    const std::vector<uint8_t> none = groupflat::flattenRegion(stack, 16, 16, 0, Colour{0, 0, 1, 1}, 1);
+    QCOMPARE(int(none[2]), 255);
+}
+
+void TestGroupFlatten::gatherLeavesUntouchedWithoutTiles() {
+    LayerStack stack(64, 64, 16, uint8_t(TileFormat::Rgba8));
+    LayerPtr layer = stack.addLayer("");
+    layer->pixels->setPixel(60, 60, Colour{1, 0, 0, 1});
+    std::vector<uint32_t> dst(16 * 16, 0xDEADBEEFu);
+    stack.gatherVisibleForSampling(0, 0, 16, 16, dst, 16);
+    for (uint32_t v : dst)
+        QCOMPARE(v, 0xDEADBEEFu);
+}
+
+void TestGroupFlatten::gatherCopiesAndBlends() {
+    LayerStack stack(64, 64, 16, uint8_t(TileFormat::Rgba8));
+    LayerPtr bottom = test::opaqueLayer(stack, Colour{1, 0, 0, 1});
+    std::vector<uint32_t> dst(20 * 10, 0);
+    stack.gatherVisibleForSampling(10, 10, 20, 10, dst, 20); // spans two tile columns
+    for (uint32_t v : dst)
+        QCOMPARE(v, 0xFF0000FFu);
+    LayerPtr top = test::opaqueLayer(stack, Colour{0, 0, 1, 1});
+    top->opacity = 0.5f;
+    top->blendMode = BlendMode::Multiply; // modes are ignored by the gather
+    LayerPtr hidden = test::opaqueLayer(stack, Colour{0, 1, 0, 1});
+    hidden->visible = false;
+    stack.gatherVisibleForSampling(10, 10, 20, 10, dst, 20);
+    const Colour expect =
+        compositePixel(BlendMode::Normal, Colour{0, 0, 1, 1}, Colour{1, 0, 0, 1}, 0.5f, 0, 0.04f);
+    QCOMPARE(dst[0], expect.toRgba8());
+    QCOMPARE(dst[199], expect.toRgba8());
+    // A rectangle reaching off the canvas writes only its inside.
+    std::vector<uint32_t> edge(8 * 8, 7u);
+    stack.gatherVisibleForSampling(60, -4, 8, 8, edge, 8);
+    QCOMPARE(edge[0], 7u);                       // (60, -4): above the canvas
+    QCOMPARE(edge[4 * 8 + 0], expect.toRgba8()); // (60, 0)
+    QCOMPARE(edge[4 * 8 + 5], 7u);               // (65, 0): right of the canvas
+}
+
+QTEST_GUILESS_MAIN(TestGroupFlatten)
+#include "test_group_flatten.moc"
