@@ -21,6 +21,7 @@
 
 namespace vesk {
 
+class LayerStack;
 class Tile;
 class TiledCanvas;
 
@@ -147,6 +148,8 @@ public:
     // --- frame
     // Draws one frame; needs an initialised renderer. Overlays are drawn by the caller after.
     void render(const RenderStack& stack, const FrameView& view);
+    // The same for a document's layer stack (see renderStackOf).
+    void render(const LayerStack& stack, const FrameView& view);
     // The workspace background alone, under the current viewport into the bound framebuffer.
     void drawWorkspaceBackground(int width, int height);
     void loadBackgroundImage();

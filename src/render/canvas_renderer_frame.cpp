@@ -2,6 +2,7 @@
 #include "render/canvas_renderer.h"
 
 #include "document/tiled_canvas.h"
+#include "render/render_stack_of.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -58,6 +59,10 @@ bool CanvasRenderer::needsComposite(const RenderStack& stack) const {
             return true;
     }
     return false;
+}
+
+void CanvasRenderer::render(const LayerStack& stack, const FrameView& view) {
+    render(renderStackOf(stack), view);
 }
 
 void CanvasRenderer::render(const RenderStack& stack, const FrameView& view) {
