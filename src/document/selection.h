@@ -1,0 +1,189 @@
+#pragma once
+
+#include "core/core_types.h"
+#include "document/tile_record.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QRectF>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace vesk {
+
+// How a new shape meets the current selection. Stored as a byte.
+enum class SelectionMode : uint8_t {
+    Replace = 0,
+    Add = 1,
+    Subtract = 2,
+    Intersect = 3, // everything outside the shape goes; what is inside keeps its weight
+};
+
+// Shift gives add, Alt subtract, both intersect, neither replace (Control plays no part).
+SelectionMode selectionModeFromModifiers(bool shift, bool alt);
+
+// The warp a selection transform hands its mask image to: returns the warped image and the
+// canvas position of its top-left pixel, or a null image when the transform cannot be applied.
+struct SelectionWarpResult {
+    QImage image;
+    QPoint topLeft;
+};
+using SelectionWarp = std::function<SelectionWarpResult(const QImage& source)>;
+
+// The document's selection: one coverage byte per canvas pixel, rows of `width` bytes with no
+// padding (the renderer uploads them as they are), 0 unselected up to 255 fully selected. Hit
+// tests count a byte above 128 as selected; everything else reads it as a weight.
+//
+// An optional shape clip of the same size (the round canvas) is multiplied into every byte a
+// shape operation changes, with the rounded byte product (a * b + 127) / 255.
+//
+// "Marked changed" means: revision advanced, dirty set, dirty rectangle the whole mask and the
+// cached emptiness forgotten (unless the operation knows the answer).
+//
+// Main thread only; there is no lock. Background work computes into scratch buffers and
+// combines on the main thread.
+class Selection {
+public:
+    // Coverage bytes per history chunk.
+    static constexpr size_t kChunkBytes = 4u << 20;
+
+    // A size of 0 or less in either direction gives a selection with no bytes.
+    Selection(int32_t width, int32_t height);
+
+    int32_t width() const { return width_; }
+    int32_t height() const { return height_; }
+    const std::vector<uint8_t>& mask() const { return mask_; }
+    const std::vector<uint8_t>& shapeClip() const { return shapeClip_; }
+    bool hasShapeClip() const { return !shapeClip_.empty(); }
+    // True when the selection has a positive size and its bytes.
+    bool hasBytes() const { return width_ > 0 && height_ > 0 && !mask_.empty(); }
+    uint8_t at(int32_t x, int32_t y) const;
+
+    bool isDirty() const { return dirty_; }
+    // Consumers (the renderer's upload) clear the flag once they have caught up.
+    void clearDirty() { dirty_ = false; }
+    uint64_t revision() const { return revision_; }
+    Rect dirtyRect() const { return dirtyRect_; }
+    bool emptinessKnown() const { return emptinessKnown_; }
+
+    // Direct access for code that rewrites the bytes in place (canvas flips, undo). The caller
+    // keeps the length and calls markChanged afterwards.
+    std::vector<uint8_t>& mutableMask() { return mask_; }
+    void markChanged();
+    // Replaces the bytes wholesale (undo and redo of a selection step). Ignored, returning
+    // false, when the length is not width x height.
+    bool restoreMask(std::vector<uint8_t> bytes);
+    // Takes over bytes of another size (a computed mask replacing the selection). The clip is
+    // removed; the caller installs the one for the size. Ignored, returning false, when the
+    // length is not width x height or a size is not positive.
+    bool adopt(int32_t width, int32_t height, std::vector<uint8_t> bytes);
+
+    // Whole-mask operations.
+    void clear();
+    void selectAll();
+    bool isEmpty() const;
+    // Smallest rectangle holding every non-zero byte; all zero when there is none.
+    Rect bounds() const;
+
+    // Shape operations; coordinates in canvas pixels, `value` the byte written.
+    // A rectangle wholly outside the mask changes nothing, not even the revision.
+    void fillRect(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t value);
+    // Pixel centres tested against the ellipse inscribed in the rectangle.
+    void fillEllipse(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t value);
+    // Closed polygon, even-odd rule, rows sampled at their centres and columns at their
+    // integer positions. Fewer than three points change nothing.
+    void fillPolygon(const std::vector<Point2D>& points, uint8_t value);
+
+    // The selection tools' entries: the shape by mode. Replace clears first, add writes 255
+    // (clipped), subtract writes 0, intersect zeroes every byte outside the shape and keeps
+    // the bytes inside as they are. A rectangle of no size, or a polygon of fewer than three
+    // points, is no shape: replace still clears, the other modes change nothing.
+    void combineRect(int32_t x, int32_t y, int32_t w, int32_t h, SelectionMode mode);
+    void combineEllipse(int32_t x, int32_t y, int32_t w, int32_t h, SelectionMode mode);
+    void combine(const std::vector<Point2D>& points, SelectionMode mode);
+
+    // Moves the content dy rows down and dx columns right; what no source reaches becomes 0.
+    // The clip stays where it is and is applied again.
+    void translate(int32_t dx, int32_t dy);
+
+    // Clip operations. applyShapeClip does not mark changed; its callers do.
+    void applyShapeClip(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    // A non-empty clip of the wrong length removes the current one and changes nothing else.
+    void setShapeClip(std::vector<uint8_t> bytes);
+    void refreshClip();
+
+    // Image resize: the bytes rescaled to exactly the new size (mode 0 nearest neighbour,
+    // anything else smooth). The clip is removed; the caller installs the one of the new size.
+    void resize(int32_t newWidth, int32_t newHeight, int mode);
+    // Canvas resize: the bytes re-created at the new size with the old content at (dx, dy).
+    // The clip is removed; the caller installs the one of the new size.
+    void resizeCanvas(int32_t newWidth, int32_t newHeight, int32_t dx, int32_t dy);
+    // Selection transform: the bytes of the source rectangle (as alpha of a white image) go
+    // through `warp`, and the result replaces the mask. A null warp result changes nothing.
+    // The clip is not applied here; the caller refreshes it.
+    void transform(const QRectF& source, const SelectionWarp& warp);
+
+    // A copy of the bytes to compare against after an edit; empty when there are none.
+    std::vector<uint8_t> snapshot() const;
+    // Whether an edit that started from `before` left something to record: false when this
+    // selection has no bytes, `before` is empty or of another length, or nothing differs.
+    bool differsFrom(const std::vector<uint8_t>& before) const;
+
+    // Cuts mask bytes into history records of kChunkBytes (the last holds the rest), keyed
+    // (chunk number, 0), uncompressed.
+    static std::vector<TileRecord> snapshotChunks(const std::vector<uint8_t>& bytes);
+
+private:
+    struct Span {
+        int32_t x0; // inclusive
+        int32_t x1; // exclusive
+    };
+    // Spans of one row of a shape; the shape covers rows [rowBegin, rowEnd) at most.
+    using RowSpans = std::function<void(int32_t row, std::vector<Span>& spans)>;
+
+    void markKnown(bool empty);
+    // Writes `value` into the spans of rows [rowBegin, rowEnd), multiplying the clip into
+    // what it wrote.
+    void writeSpans(int32_t rowBegin, int32_t rowEnd, const RowSpans& rowSpans, uint8_t value);
+    void combineShape(int32_t rowBegin, int32_t rowEnd, const RowSpans& rowSpans, SelectionMode mode);
+    void polygonRows(const std::vector<Point2D>& points, int32_t& first, int32_t& last) const;
+    void polygonSpans(const std::vector<Point2D>& points, int32_t row, std::vector<float>& crossings,
+                      std::vector<Span>& spans) const;
+    void ellipseSpans(int32_t x, int32_t y, int32_t w, int32_t h, int32_t row,
+                      std::vector<Span>& spans) const;
+    // The clipped rectangle's column and row ranges; false when either is empty.
+    bool clipRect(int32_t x, int32_t y, int32_t w, int32_t h, int32_t& x0, int32_t& y0, int32_t& x1,
+                  int32_t& y1) const;
+
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    std::vector<uint8_t> mask_;
+    std::vector<uint8_t> shapeClip_;
+    bool dirty_ = false;
+    uint64_t revision_ = 0;
+    Rect dirtyRect_;
+    mutable bool emptinessKnown_ = false;
+    mutable bool empty_ = false;
+};
+
+// The document's questions about its selection (null when it has none). Has pixels: a size,
+// bytes and at least one non-zero byte (sharing the cached answer). Bounds in canvas: the
+// selected bounds met with the canvas rectangle, or the whole canvas when nothing is
+// selected there; filters, the eyedropper and copy work on it.
+bool selectionHasPixels(const Selection* selection);
+Rect selectionBoundsInCanvas(const Selection* selection, int32_t canvasWidth, int32_t canvasHeight);
+
+// Coverage bytes (rows of `width` bytes) rescaled to exactly newWidth x newHeight, the aspect
+// ratio ignored: nearest neighbour, or smooth resampling. Empty when a size is not positive or
+// the bytes are not width x height.
+std::vector<uint8_t> scaleCoverage(const std::vector<uint8_t>& bytes, int32_t width, int32_t height,
+                                   int32_t newWidth, int32_t newHeight, bool smooth);
+
+// The rounded byte product used by every multiplication of coverage bytes.
+inline uint8_t multiplyCoverage(uint32_t a, uint32_t b) {
+    return uint8_t((a * b + 127u) / 255u);
+}
+
+} // namespace vesk

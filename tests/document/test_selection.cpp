@@ -1,0 +1,486 @@
+#include "document/selection.h"
+#include "document/selection_shape_clip.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <functional>
+#include <random>
+
+using namespace vesk;
+
+Q_DECLARE_METATYPE(vesk::SelectionMode)
+
+namespace {
+
+using Inside = std::function<bool(int x, int y)>;
+
+// A selection whose bytes are all different, so every kept or lost byte shows.
+Selection patterned(int w, int h, uint32_t seed = 7) {
+    Selection s(w, h);
+    std::mt19937 rng(seed);
+    for (auto& b : s.mutableMask())
+        b = uint8_t(1 + rng() % 255);
+    s.markChanged();
+    return s;
+}
+
+// Even-odd ray casting of a point against a closed polygon: the independent reference for
+// polygons whose edges never pass through a tested point.
+bool pointInPolygon(const std::vector<Point2D>& poly, double px, double py) {
+    bool in = false;
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        const double xi = poly[i].x, yi = poly[i].y, xj = poly[j].x, yj = poly[j].y;
+        if ((yi > py) != (yj > py) && px < (xj - xi) * (py - yi) / (yj - yi) + xi)
+            in = !in;
+    }
+    return in;
+}
+
+bool inEllipse(int x, int y, int w, int h, int j, int i) {
+    const float rx = float(w) / 2.0f, ry = float(h) / 2.0f;
+    const float nx = (float(j) + 0.5f - (float(x) + rx)) / rx;
+    const float ny = (float(i) + 0.5f - (float(y) + ry)) / ry;
+    return nx * nx + ny * ny <= 1.0f;
+}
+
+// What a shape by mode should leave, byte by byte, given the bytes before and the clip.
+uint8_t expectedByte(SelectionMode mode, bool inside, uint8_t before, uint8_t clip) {
+    switch (mode) {
+    case SelectionMode::Replace:
+        return inside ? multiplyCoverage(255, clip) : 0;
+    case SelectionMode::Add:
+        return inside ? multiplyCoverage(255, clip) : before;
+    case SelectionMode::Subtract:
+        return inside ? 0 : before;
+    case SelectionMode::Intersect:
+        return inside ? before : 0;
+    }
+    return 0;
+}
+
+std::vector<uint8_t> rowOf(const Selection& s, int y) {
+    return {s.mask().begin() + y * s.width(), s.mask().begin() + (y + 1) * s.width()};
+}
+
+const std::vector<Point2D> kStar = {
+    {20.3f, 1.2f}, {31.7f, 36.1f}, {2.4f, 14.6f}, {38.2f, 14.9f}, {8.6f, 36.3f}};
+const std::vector<Point2D> kTriangle = {{2.3f, 1.2f}, {37.7f, 5.1f}, {6.4f, 33.8f}};
+
+} // namespace
+
+class TestSelection : public QObject {
+    Q_OBJECT
+
+private slots:
+    void constructionAndWholeMask() {
+        Selection s(8, 4);
+        QCOMPARE(s.mask().size(), size_t(32));
+        QCOMPARE(s.revision(), uint64_t(0));
+        QVERIFY(!s.isDirty());
+        QVERIFY(!s.emptinessKnown());
+        QVERIFY(s.isEmpty());
+        QVERIFY(s.emptinessKnown());
+        QCOMPARE(s.bounds(), Rect{});
+
+        s.selectAll();
+        QCOMPARE(s.revision(), uint64_t(1));
+        QVERIFY(s.isDirty());
+        QCOMPARE(s.dirtyRect(), (Rect{0, 0, 8, 4}));
+        QVERIFY(!s.isEmpty());
+        QCOMPARE(s.bounds(), (Rect{0, 0, 8, 4}));
+        QVERIFY(std::all_of(s.mask().begin(), s.mask().end(), [](uint8_t b) { return b == 255; }));
+
+        s.clear();
+        QVERIFY(s.emptinessKnown());
+        QVERIFY(s.isEmpty());
+        QCOMPARE(s.revision(), uint64_t(2));
+
+        // A byte in the tail after the last whole word of eight is still found.
+        Selection odd(3, 3);
+        odd.mutableMask()[8] = 1;
+        odd.markChanged();
+        QVERIFY(!odd.isEmpty());
+        QCOMPARE(odd.bounds(), (Rect{2, 2, 1, 1}));
+
+        Selection none(0, 5);
+        QVERIFY(!none.hasBytes());
+        QVERIFY(none.isEmpty());
+        none.selectAll();
+        QVERIFY(none.isEmpty());
+        none.fillRect(0, 0, 5, 5, 255);
+        none.combine(kTriangle, SelectionMode::Intersect);
+        QVERIFY(none.mask().empty());
+    }
+
+    void modifiers() {
+        QCOMPARE(selectionModeFromModifiers(false, false), SelectionMode::Replace);
+        QCOMPARE(selectionModeFromModifiers(true, false), SelectionMode::Add);
+        QCOMPARE(selectionModeFromModifiers(false, true), SelectionMode::Subtract);
+        QCOMPARE(selectionModeFromModifiers(true, true), SelectionMode::Intersect);
+    }
+
+    void boundsOfScatteredBytes() {
+        Selection s(50, 40);
+        s.mutableMask()[size_t(7) * 50 + 30] = 9;
+        s.mutableMask()[size_t(20) * 50 + 4] = 1;
+        s.mutableMask()[size_t(33) * 50 + 12] = 255;
+        s.markChanged();
+        QCOMPARE(s.bounds(), (Rect{4, 7, 27, 27}));
+    }
+
+    void fillRectClipsAndSkipsOutside() {
+        Selection s(10, 10);
+        s.fillRect(-5, 8, 8, 100, 200);
+        QCOMPARE(s.bounds(), (Rect{0, 8, 3, 2}));
+        QCOMPARE(s.at(2, 9), uint8_t(200));
+        QCOMPARE(s.at(3, 9), uint8_t(0));
+        const uint64_t rev = s.revision();
+        s.fillRect(10, 0, 5, 5, 255);
+        s.fillRect(-6, -6, 6, 6, 255);
+        s.fillRect(2, 2, 0, 5, 255);
+        s.fillRect(INT32_MAX - 1, 0, INT32_MAX, 5, 255); // must not overflow into the canvas
+        QCOMPARE(s.revision(), rev);
+        s.fillRect(0, 0, 10, 10, 0);
+        QVERIFY(s.isEmpty());
+    }
+
+    void fillEllipseTestsPixelCentres() {
+        Selection s(24, 20);
+        s.fillEllipse(3, 2, 17, 13, 255);
+        for (int i = 0; i < 20; ++i)
+            for (int j = 0; j < 24; ++j)
+                QCOMPARE(s.at(j, i) == 255, inEllipse(3, 2, 17, 13, j, i));
+        // Outside the canvas: no byte changes, but the selection is marked changed.
+        Selection t(10, 10);
+        const uint64_t rev = t.revision();
+        t.fillEllipse(20, 20, 5, 5, 255);
+        QVERIFY(t.revision() > rev);
+        QVERIFY(t.isEmpty());
+    }
+
+    void fillPolygonEvenOdd_data() {
+        QTest::addColumn<int>("shape");
+        QTest::newRow("triangle") << 0;
+        QTest::newRow("self-crossing star") << 1;
+    }
+    void fillPolygonEvenOdd() {
+        QFETCH(int, shape);
+        const std::vector<Point2D>& poly = shape == 0 ? kTriangle : kStar;
+        Selection s(40, 40);
+        s.fillPolygon(poly, 255);
+        for (int i = 0; i < 40; ++i)
+            for (int j = 0; j < 40; ++j)
+                QVERIFY2((s.at(j, i) == 255) == pointInPolygon(poly, j, i + 0.5),
+                         qPrintable(QString("pixel %1,%2").arg(j).arg(i)));
+        if (shape == 1) // the star's centre is crossed twice: even-odd leaves it out
+            QCOMPARE(s.at(20, 19), uint8_t(0));
+    }
+
+    void fillPolygonIntegerCrossingsIncludeBothEnds() {
+        // Crossings land exactly on columns 2 and 10 in every row: both columns are in.
+        Selection s(16, 16);
+        s.fillPolygon({{2, 1}, {10, 1}, {10, 6}, {2, 6}}, 255);
+        QCOMPARE(s.bounds(), (Rect{2, 1, 9, 5}));
+        // A triangle whose right edge crosses row 2 (y = 2.5) at exactly x = 6, and its left
+        // edge at 0.75.
+        Selection t(16, 16);
+        t.fillPolygon({{1, 0.5f}, {8, 0.5f}, {0, 8.5f}}, 255);
+        QCOMPARE(rowOf(t, 2),
+                 (std::vector<uint8_t>{0, 255, 255, 255, 255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    }
+
+    void fillPolygonDegenerateInputs() {
+        Selection s(10, 10);
+        s.fillPolygon({{0, 0}, {9, 9}}, 255);
+        QCOMPARE(s.revision(), uint64_t(0)); // two points: no change at all
+        s.fillPolygon({{100, 100}, {120, 100}, {110, 130}}, 255);
+        QCOMPARE(s.revision(), uint64_t(1)); // outside: nothing written, still marked
+        QVERIFY(s.isEmpty());
+        s.fillPolygon({{NAN, 0}, {5, NAN}, {INFINITY, 3}, {-1e30f, 1e30f}}, 255);
+        s.fillPolygon({{-1e30f, -1e30f}, {1e30f, -1e30f}, {1e30f, 1e30f}, {-1e30f, 1e30f}}, 255);
+        QCOMPARE(s.bounds(), (Rect{0, 0, 10, 10}));
+    }
+
+    void shapeByMode_data() {
+        QTest::addColumn<int>("shape");
+        QTest::addColumn<SelectionMode>("mode");
+        QTest::addColumn<bool>("round");
+        const char* shapes[] = {"rect", "ellipse", "star", "rect off canvas"};
+        const char* modes[] = {"replace", "add", "subtract", "intersect"};
+        for (int sh = 0; sh < 4; ++sh)
+            for (int m = 0; m < 4; ++m)
+                for (int r = 0; r < 2; ++r)
+                    QTest::addRow("%s %s%s", shapes[sh], modes[m], r ? " round" : "")
+                        << sh << SelectionMode(m) << bool(r);
+    }
+    void shapeByMode() {
+        QFETCH(int, shape);
+        QFETCH(SelectionMode, mode);
+        QFETCH(bool, round);
+        const int w = 40, h = 38;
+        Selection s = patterned(w, h);
+        s.setShapeClip(selectionclip::forCanvas(w, h, round ? CanvasShape::Round : CanvasShape::Rectangle));
+        const std::vector<uint8_t> before = s.mask();
+        Inside inside;
+        switch (shape) {
+        case 0:
+            s.combineRect(5, 7, 20, 26, mode);
+            inside = [](int x, int y) { return x >= 5 && x < 25 && y >= 7 && y < 33; };
+            break;
+        case 1:
+            s.combineEllipse(-6, 3, 30, 41, mode);
+            inside = [](int x, int y) { return inEllipse(-6, 3, 30, 41, x, y); };
+            break;
+        case 2:
+            s.combine(kStar, mode);
+            inside = [](int x, int y) { return pointInPolygon(kStar, x, y + 0.5); };
+            break;
+        default:
+            s.combineRect(50, 50, 10, 10, mode);
+            inside = [](int, int) { return false; };
+            break;
+        }
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const size_t i = size_t(y) * w + x;
+                const uint8_t clip = s.hasShapeClip() ? s.shapeClip()[i] : 255;
+                const uint8_t want = expectedByte(mode, inside(x, y), before[i], clip);
+                QVERIFY2(
+                    s.mask()[i] == want,
+                    qPrintable(QString("pixel %1,%2: %3, want %4").arg(x).arg(y).arg(s.mask()[i]).arg(want)));
+            }
+        }
+    }
+
+    void intersectKeepsOnlyTheInside() {
+        // Shift and Alt with a rectangle over part of a selection: only that part stays.
+        Selection s(30, 30);
+        s.fillRect(0, 0, 15, 30, 180);
+        s.combineRect(10, 10, 10, 10, SelectionMode::Intersect);
+        QCOMPARE(s.bounds(), (Rect{10, 10, 5, 10}));
+        QCOMPARE(s.at(12, 12), uint8_t(180));
+        QCOMPARE(s.at(17, 12), uint8_t(0)); // not added, as a plain add would have
+        QVERIFY(!s.emptinessKnown());
+        // The lasso's entry intersects the same way.
+        Selection t(30, 30);
+        t.fillRect(0, 0, 15, 30, 180);
+        t.combine({{9.7f, 9.7f}, {19.7f, 9.7f}, {19.7f, 19.7f}, {9.7f, 19.7f}}, SelectionMode::Intersect);
+        QCOMPARE(t.bounds(), (Rect{10, 10, 5, 10}));
+        // Too few points is no shape: intersect then changes nothing, replace deselects.
+        const uint64_t rev = t.revision();
+        t.combine({{1, 1}, {5, 5}}, SelectionMode::Intersect);
+        QCOMPARE(t.revision(), rev);
+        t.combine({{1, 1}, {5, 5}}, SelectionMode::Replace);
+        QVERIFY(t.isEmpty());
+    }
+
+    void roundClipBytes() {
+        QVERIFY(selectionclip::forCanvas(10, 10, CanvasShape::Rectangle).empty());
+        QVERIFY(selectionclip::forCanvas(0, 10, CanvasShape::Round).empty());
+        const std::vector<uint8_t> clip = selectionclip::forCanvas(10, 10, CanvasShape::Round);
+        QCOMPARE(clip.size(), size_t(100));
+        QCOMPARE(std::vector<uint8_t>(clip.begin(), clip.begin() + 10),
+                 (std::vector<uint8_t>{0, 0, 90, 195, 254, 254, 195, 90, 0, 0}));
+        QCOMPARE(std::vector<uint8_t>(clip.begin() + 10, clip.begin() + 20),
+                 (std::vector<uint8_t>{0, 140, 255, 255, 255, 255, 255, 255, 140, 0}));
+    }
+
+    void roundCanvasSelectAllAndTranslate() {
+        Selection s(20, 20);
+        s.setShapeClip(selectionclip::forCanvas(20, 20, CanvasShape::Round));
+        s.selectAll();
+        QCOMPARE(s.at(0, 0), uint8_t(0));
+        QCOMPARE(s.at(19, 19), uint8_t(0));
+        QCOMPARE(s.at(10, 10), uint8_t(255));
+        QCOMPARE(s.mask(), s.shapeClip()); // the soft edge is the clip itself
+        s.translate(8, 8);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) {
+                const size_t i = size_t(y) * 20 + x;
+                const uint8_t moved = (x >= 8 && y >= 8) ? s.shapeClip()[size_t(y - 8) * 20 + (x - 8)] : 0;
+                QCOMPARE(s.mask()[i], multiplyCoverage(moved, s.shapeClip()[i]));
+            }
+        QCOMPARE(s.at(19, 19), uint8_t(0)); // moved into the corner, cleared by the clip
+    }
+
+    void shapeClipTouchesOnlyWrittenBytes() {
+        // A soft edge already clipped keeps its value when a shape whose bounding box covers it
+        // is added elsewhere: the clip goes into the bytes the shape writes, not again into
+        // the bytes it leaves alone.
+        Selection s(20, 20);
+        s.setShapeClip(selectionclip::forCanvas(20, 20, CanvasShape::Round));
+        s.selectAll();
+        const std::vector<uint8_t> edge = s.mask();
+        s.combineEllipse(0, 0, 20, 20, SelectionMode::Add);
+        s.combine({{0, 0}, {3, 0}, {0, 3}}, SelectionMode::Add);
+        QCOMPARE(s.mask(), edge);
+    }
+
+    void setShapeClipOfWrongLength() {
+        Selection s = patterned(6, 5);
+        s.setShapeClip(selectionclip::forCanvas(6, 5, CanvasShape::Round));
+        QVERIFY(s.hasShapeClip());
+        const std::vector<uint8_t> before = s.mask();
+        const uint64_t rev = s.revision();
+        s.setShapeClip(std::vector<uint8_t>(29, 0));
+        QVERIFY(!s.hasShapeClip());
+        QCOMPARE(s.mask(), before);
+        QCOMPARE(s.revision(), rev);
+        s.refreshClip(); // without a clip: nothing
+        QCOMPARE(s.revision(), rev);
+        s.setShapeClip({});
+        QCOMPARE(s.revision(), rev);
+    }
+
+    void translate_data() {
+        QTest::addColumn<int>("dx");
+        QTest::addColumn<int>("dy");
+        QTest::newRow("right down") << 3 << 2;
+        QTest::newRow("left up") << -4 << -1;
+        QTest::newRow("rows only") << 0 << 5;
+        QTest::newRow("columns only") << -2 << 0;
+        QTest::newRow("width") << 12 << 0;
+        QTest::newRow("past width") << -500 << 1;
+        QTest::newRow("past height") << 1 << 9;
+        QTest::newRow("extreme") << INT32_MIN << INT32_MAX;
+    }
+    void translate() {
+        QFETCH(int, dx);
+        QFETCH(int, dy);
+        const int w = 12, h = 9;
+        Selection s = patterned(w, h);
+        const std::vector<uint8_t> before = s.mask();
+        const uint64_t rev = s.revision();
+        s.translate(dx, dy);
+        QVERIFY(s.revision() > rev);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int64_t sx = int64_t(x) - dx, sy = int64_t(y) - dy;
+                const uint8_t want =
+                    (sx >= 0 && sy >= 0 && sx < w && sy < h) ? before[size_t(sy) * w + sx] : 0;
+                QCOMPARE(s.at(x, y), want);
+            }
+    }
+
+    void translateByNothing() {
+        Selection s = patterned(5, 5);
+        const uint64_t rev = s.revision();
+        s.translate(0, 0);
+        QCOMPARE(s.revision(), rev);
+    }
+
+    void resize() {
+        Selection empty(10, 10);
+        empty.setShapeClip(selectionclip::forCanvas(10, 10, CanvasShape::Round));
+        empty.resize(30, 20, 1);
+        QCOMPARE(empty.width(), 30);
+        QCOMPARE(empty.mask().size(), size_t(600));
+        QVERIFY(!empty.hasShapeClip());
+        QVERIFY(empty.emptinessKnown());
+        QVERIFY(empty.isEmpty());
+        QCOMPARE(empty.dirtyRect(), (Rect{0, 0, 30, 20}));
+
+        Selection same = patterned(7, 7);
+        const uint64_t rev = same.revision();
+        same.resize(7, 7, 1);
+        same.resize(0, 7, 1);
+        QCOMPARE(same.revision(), rev);
+
+        // Nearest neighbour doubles every byte exactly.
+        Selection s = patterned(5, 4);
+        const std::vector<uint8_t> before = s.mask();
+        s.resize(10, 8, 0);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 10; ++x)
+                QCOMPARE(s.at(x, y), before[size_t(y / 2) * 5 + x / 2]);
+
+        // Smooth: exactly the size asked for, aspect ratio ignored, a flat area stays flat.
+        Selection f(13, 7);
+        f.fillRect(0, 0, 13, 7, 200);
+        f.resize(41, 3, 1);
+        QCOMPARE(f.mask().size(), size_t(123));
+        QVERIFY(std::all_of(f.mask().begin(), f.mask().end(), [](uint8_t b) { return b == 200; }));
+    }
+
+    void resizeCanvasWithOffset() {
+        Selection s = patterned(6, 4);
+        const std::vector<uint8_t> before = s.mask();
+        s.setShapeClip(std::vector<uint8_t>(24, 255));
+        s.resizeCanvas(5, 6, -2, 1);
+        QVERIFY(!s.hasShapeClip());
+        QCOMPARE(s.width(), 5);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 5; ++x) {
+                const int sx = x + 2, sy = y - 1;
+                const uint8_t want = (sx < 6 && sy >= 0 && sy < 4) ? before[size_t(sy) * 6 + sx] : 0;
+                QCOMPARE(s.at(x, y), want);
+            }
+    }
+
+    void transformThroughAWarp() {
+        Selection s(20, 20);
+        s.fillRect(4, 4, 6, 6, 255);
+        s.mutableMask()[size_t(4) * 20 + 4] = 77;
+        // A warp that moves the source image 3 pixels right and 1 down.
+        s.transform(QRectF(3.5, 3.5, 8.2, 8.2), [](const QImage& img) {
+            return SelectionWarpResult{img, QPoint(6, 4)};
+        });
+        // The source image started at (3, 3) and is 9 x 9: pixel (4, 4) lands on (7, 5).
+        QCOMPARE(s.at(7, 5), uint8_t(77));
+        QCOMPARE(s.bounds(), (Rect{7, 5, 6, 6}));
+        const std::vector<uint8_t> kept = s.mask();
+        const uint64_t rev = s.revision();
+        s.transform(QRectF(0, 0, 5, 5), [](const QImage&) { return SelectionWarpResult{}; });
+        QCOMPARE(s.mask(), kept);
+        QCOMPARE(s.revision(), rev);
+    }
+
+    void snapshotsAndDifferences() {
+        Selection s = patterned(4, 4);
+        std::vector<uint8_t> before = s.snapshot();
+        QVERIFY(!s.differsFrom(before));
+        s.fillRect(0, 0, 1, 1, 0);
+        QVERIFY(s.differsFrom(before));
+        QVERIFY(!s.differsFrom({}));
+        QVERIFY(!s.differsFrom(std::vector<uint8_t>(15, 0)));
+        QVERIFY(Selection(0, 0).snapshot().empty());
+        QVERIFY(!s.restoreMask(std::vector<uint8_t>(3)));
+        QVERIFY(s.restoreMask(before));
+        QVERIFY(!s.differsFrom(before));
+    }
+
+    void documentQuestions() {
+        QVERIFY(!selectionHasPixels(nullptr));
+        QCOMPARE(selectionBoundsInCanvas(nullptr, 30, 20), (Rect{0, 0, 30, 20}));
+        Selection s(30, 20);
+        QVERIFY(!selectionHasPixels(&s));
+        QCOMPARE(selectionBoundsInCanvas(&s, 30, 20), (Rect{0, 0, 30, 20}));
+        s.fillRect(25, 5, 10, 3, 255);
+        QVERIFY(selectionHasPixels(&s));
+        QCOMPARE(selectionBoundsInCanvas(&s, 30, 20), (Rect{25, 5, 5, 3}));
+        // A canvas that shrank under a selection not yet resized: the part inside, or all of it.
+        QCOMPARE(selectionBoundsInCanvas(&s, 27, 20), (Rect{25, 5, 2, 3}));
+        QCOMPARE(selectionBoundsInCanvas(&s, 20, 20), (Rect{0, 0, 20, 20}));
+    }
+
+    void historyChunks() {
+        QVERIFY(Selection::snapshotChunks({}).empty());
+        std::vector<uint8_t> bytes(5000 * 1000);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = uint8_t(i * 31);
+        const std::vector<TileRecord> records = Selection::snapshotChunks(bytes);
+        QCOMPARE(records.size(), size_t(2));
+        QCOMPARE(records[0].data.size(), size_t(4194304));
+        QCOMPARE(records[1].data.size(), size_t(805696));
+        QCOMPARE(records[0].key, (TileKey{0, 0}));
+        QCOMPARE(records[1].key, (TileKey{1, 0}));
+        QVERIFY(records[1].present && !records[1].compressed && records[1].rawSize == 0);
+        std::vector<uint8_t> joined = records[0].data;
+        joined.insert(joined.end(), records[1].data.begin(), records[1].data.end());
+        QVERIFY(joined == bytes);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSelection)
+#include "test_selection.moc"
