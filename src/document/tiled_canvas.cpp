@@ -74,6 +74,12 @@ std::shared_ptr<Tile> TiledCanvas::tileForLoad(int32_t tx, int32_t ty, std::vect
     return tile;
 }
 
+bool TiledCanvas::removeTile(TileKey key) {
+    const bool found = tiles_.erase(key) != 0;
+    log_->append(key);
+    return found;
+}
+
 void TiledCanvas::forEachTile(std::function<void(const std::shared_ptr<Tile>&)> fn) const {
     for (const auto& entry : tiles_)
         fn(entry.second);

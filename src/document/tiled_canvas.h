@@ -86,6 +86,9 @@ public:
     // As tileAt, with the stored bytes of a document being read: a new tile adopts them, an
     // existing one takes them through adoptData (wrong lengths are ignored).
     std::shared_ptr<Tile> tileForLoad(int32_t tx, int32_t ty, std::vector<uint8_t>&& stored);
+    // Takes the tile at key out of the map (a holder of its pointer keeps it alive) and logs
+    // the key, so consumers drop what they cached for it. True when a tile was there.
+    bool removeTile(TileKey key);
     void forEachTile(std::function<void(const std::shared_ptr<Tile>&)> fn) const;
     // Every key from the rectangle's first to its last pixel, rows outer; not tested for
     // emptiness (a zero width still yields the column of x - 1).

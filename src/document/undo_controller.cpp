@@ -1,0 +1,428 @@
+#include "document/undo_controller.h"
+
+#include "document/layer.h"
+#include "document/layer_stack.h"
+#include "document/tiled_canvas.h"
+
+#include <QDebug>
+
+namespace vesk {
+
+QString UndoController::unreadableStepMessage() {
+    return QStringLiteral("Can't restore that step - its saved pixels could not be read back.");
+}
+
+void UndoController::onUndo() {
+    undoCountBefore_ = -1;
+    applyUndoStep();
+    UndoDocument* doc = window_.currentDocument();
+    if (!doc || undoCountBefore_ < 0 || doc->history().undoCount() == undoCountBefore_)
+        return;
+    // A dropped step that no longer applied also shortened the list and counts.
+    const uint64_t pushes = doc->history().pushCount();
+    if (pushes != doc->undoChainPushCount)
+        doc->undoChainLength = 0;
+    ++doc->undoChainLength;
+    doc->undoChainPushCount = pushes;
+    doc->countUndo(doc->undoChainLength);
+}
+
+void UndoController::applyUndoStep() {
+    window_.finishLassoPaintCommit();
+    UndoDocument* doc = window_.currentDocument();
+    if (!doc)
+        return;
+    if (window_.refuseWhileStroking(QStringLiteral("Can't undo")))
+        return;
+    if (window_.liquifyActive()) {
+        window_.undoLiquifyStroke();
+        return;
+    }
+    if (window_.hasPendingSelectionTransform()) {
+        window_.cancelSelectionTransform();
+        return;
+    }
+    if (window_.hasPendingFreeTransform()) {
+        window_.cancelFreeTransform();
+        return;
+    }
+    if (window_.clearModifierPanelContent())
+        return;
+    if (doc->undoRedoBlocked())
+        return;
+    if (window_.cropUndo())
+        return;
+    window_.flushPendingOpacityStep();
+    if (window_.closeFilterEditor())
+        return;
+    History& h = doc->history();
+    if (h.undoCount() == 0)
+        return;
+    // The steps from before quick mask mode cannot be undone inside it.
+    const int base = window_.quickMaskUndoBase();
+    if (window_.quickMaskActive() && base >= 0 && h.undoCount() <= base)
+        return;
+    undoCountBefore_ = h.undoCount();
+    dispatch(*doc, true);
+}
+
+void UndoController::onRedo() {
+    window_.finishLassoPaintCommit();
+    UndoDocument* doc = window_.currentDocument();
+    if (!doc)
+        return;
+    if (window_.refuseWhileStroking(QStringLiteral("Can't redo")))
+        return;
+    if (window_.liquifyActive()) {
+        window_.redoLiquifyStroke();
+        return;
+    }
+    if (window_.hasPendingFreeTransform() || window_.hasPendingSelectionTransform()) {
+        const QString text = QStringLiteral("Finish or cancel the transform before redoing.");
+        window_.showMessage(text, 3000);
+        window_.showToast(text, 3000);
+        return;
+    }
+    if (doc->undoRedoBlocked())
+        return;
+    if (window_.cropRedo())
+        return;
+    window_.flushPendingOpacityStep();
+    if (window_.closeFilterEditor())
+        return;
+    if (doc->history().redoCount() == 0)
+        return;
+    // Counted before it is applied: a redo that cannot be applied still counts.
+    doc->undoChainLength = 0;
+    doc->countRedo();
+    dispatch(*doc, false);
+}
+
+void UndoController::dispatch(UndoDocument& doc, bool undo) {
+    History& h = doc.history();
+    const uint32_t kind = undo ? h.undoTopKind() : h.redoTopKind();
+    switch (HistoryEntryKind(kind)) {
+    case HistoryEntryKind::Structure:
+        restoreMultiLayerStep(doc, undo);
+        return;
+    case HistoryEntryKind::LayerProperties:
+    case HistoryEntryKind::Adjustment:
+    case HistoryEntryKind::TypeLayer:
+    case HistoryEntryKind::FillLayer:
+    case HistoryEntryKind::MaskChange:
+    case HistoryEntryKind::MaskMoved:
+    case HistoryEntryKind::LayerMoved:
+        applyMovedEntry(doc, undo);
+        return;
+    case HistoryEntryKind::MaskApplied:
+        applyMaskStep(doc, undo);
+        return;
+    case HistoryEntryKind::FilterStack:
+        applyFilterStep(doc, undo);
+        return;
+    case HistoryEntryKind::CanvasFlip:
+        if (doc.applyFlipStep(undo))
+            window_.refreshWholeCanvas();
+        return;
+    default:
+        tileStepLoop(doc, undo);
+        return;
+    }
+}
+
+void UndoController::tileStepLoop(UndoDocument& doc, bool undo) {
+    History& h = doc.history();
+    const uint32_t group = undo ? h.undoTopGroup() : h.redoTopGroup();
+    for (int i = 0; i < History::kMaxGroupSteps; ++i) {
+        const bool applied = undo ? undoOneTileState() : redoOneTileState();
+        if (!applied || group == 0)
+            return;
+        const HistoryEntry* next = undo ? h.undoTop() : h.redoTop();
+        if (next && next->kind != HistoryEntryKind::TileStep)
+            return;
+        if ((undo ? h.undoTopGroup() : h.redoTopGroup()) != group)
+            return;
+    }
+}
+
+bool UndoController::undoOneTileState() {
+    UndoDocument* doc = window_.currentDocument();
+    if (!doc)
+        return false;
+    History& h = doc->history();
+    const HistoryEntry* top = h.undoTop();
+    const int32_t target = top ? top->target : -1;
+    TiledCanvas* canvas = target >= 0 ? doc->editTarget(target) : nullptr;
+    if (!canvas) {
+        if (top)
+            qWarning() << "undo: dropping a tile step whose target layer" << target << "no longer resolves";
+        h.dropNewestUndo();
+        return false;
+    }
+    const int32_t dx = top->selectionDx;
+    const int32_t dy = top->selectionDy;
+    const uint32_t kind = uint32_t(top->kind);
+    std::vector<TileKey> keys;
+    const HistoryStepResult result = h.undoTileStep(*canvas, nullptr, &keys);
+    if (result == HistoryStepResult::WrongKind) {
+        qWarning() << "undo: no handler for history step kind" << kind << "- discarding it";
+        h.dropNewestUndo();
+        return false;
+    }
+    if (result == HistoryStepResult::Unreadable) {
+        dropUnreadable(*doc, true);
+        return false;
+    }
+    if ((dx != 0 || dy != 0) && doc->hasSelection()) {
+        doc->translateSelection(-dx, -dy);
+        window_.emitSelectionChanged();
+    }
+    window_.dropCachedTiles(target, keys);
+    if (target == kEditTargetQuickMask && !window_.quickMaskActive())
+        doc->flattenQuickMaskToSelection();
+    doc->markModified();
+    window_.refreshLayerUi();
+    window_.repaintCanvas();
+    return true;
+}
+
+bool UndoController::redoOneTileState() {
+    UndoDocument* doc = window_.currentDocument();
+    if (!doc)
+        return false;
+    History& h = doc->history();
+    const HistoryEntry* top = h.redoTop();
+    const int32_t target = top ? top->target : -1;
+    // An entry whose target no longer resolves stays where it is: redo has no effect until
+    // a push or a clear empties the list.
+    TiledCanvas* canvas = target >= 0 ? doc->editTarget(target) : nullptr;
+    if (!canvas)
+        return false;
+    const int32_t dx = top->selectionDx;
+    const int32_t dy = top->selectionDy;
+    std::vector<TileKey> keys;
+    const HistoryStepResult result = h.redoTileStep(*canvas, nullptr, &keys);
+    if (result == HistoryStepResult::WrongKind)
+        return false;
+    if (result == HistoryStepResult::Unreadable) {
+        dropUnreadable(*doc, false);
+        return false;
+    }
+    if ((dx != 0 || dy != 0) && doc->hasSelection()) {
+        doc->translateSelection(dx, dy);
+        window_.emitSelectionChanged();
+    }
+    window_.dropCachedTiles(target, keys);
+    if (target == kEditTargetQuickMask && !window_.quickMaskActive())
+        doc->flattenQuickMaskToSelection();
+    doc->markModified();
+    window_.refreshLayerUi();
+    window_.repaintCanvas();
+    return true;
+}
+
+void UndoController::dropUnreadable(UndoDocument& doc, bool undo) {
+    History& h = doc.history();
+    const HistoryEntry* top = undo ? h.undoTop() : h.redoTop();
+    const QString label = top ? QString::fromStdString(top->label) : QString();
+    const int dropped = undo ? h.dropNewestUndoWithOlder() : h.dropAllRedo();
+    qWarning().noquote() << QStringLiteral(
+                                "%1: the step \"%2\" could not be read back; dropped it and %3 step(s) "
+                                "that depend on it")
+                                .arg(undo ? QStringLiteral("undo") : QStringLiteral("redo"), label)
+                                .arg(dropped - 1);
+    const QString text = unreadableStepMessage();
+    window_.showMessage(text, 4000);
+    window_.showToast(text, 4000);
+    window_.refreshLayerUi();
+}
+
+void UndoController::applyMovedEntry(UndoDocument& doc, bool undo) {
+    HistoryEntry* e = doc.history().moveNewest(undo);
+    if (!e)
+        return;
+    switch (e->kind) {
+    case HistoryEntryKind::LayerProperties:
+        window_.restoreLayerPropsStep(e->layer.lock(), undo ? e->propsBefore : e->propsAfter);
+        return;
+    case HistoryEntryKind::Adjustment:
+        window_.restoreAdjustmentStep(e->layer.lock(), undo ? e->adjustmentBefore : e->adjustmentAfter,
+                                      undo ? e->blendModeBefore : e->blendModeAfter);
+        return;
+    case HistoryEntryKind::TypeLayer:
+        window_.restoreTypeLayerStep(e->layer.lock(), undo ? e->textBefore : e->textAfter);
+        return;
+    case HistoryEntryKind::FillLayer:
+        window_.restoreFillStep(e->layer.lock(), undo ? e->fillBefore : e->fillAfter);
+        return;
+    case HistoryEntryKind::MaskChange:
+        window_.restoreLayerMaskStep(e->layer.lock(), undo ? e->maskBefore : e->maskAfter,
+                                     undo ? e->editMaskBefore : e->editMaskAfter);
+        return;
+    case HistoryEntryKind::MaskMoved:
+        if (undo) {
+            window_.restoreLayerMaskStep(e->sourceLayer.lock(), e->sourceMask, e->sourceEditMask);
+            window_.restoreLayerMaskStep(e->targetLayer.lock(), e->targetMask, e->targetEditMask);
+        } else {
+            window_.restoreLayerMaskStep(e->sourceLayer.lock(), nullptr, false);
+            window_.restoreLayerMaskStep(e->targetLayer.lock(), e->sourceMask, e->sourceEditMask);
+        }
+        return;
+    case HistoryEntryKind::LayerMoved: {
+        TiledCanvas* canvas = doc.editTarget(e->target);
+        if (!canvas)
+            return; // nothing changes, but the entry has moved
+        canvas->translate(undo ? -e->dx : e->dx, undo ? -e->dy : e->dy);
+        canvas->touchAllTiles();
+        window_.invalidateCanvas(e->target);
+        window_.invalidateAllTiles();
+        doc.markModified();
+        window_.refreshLayerUi();
+        window_.repaintCanvas();
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void UndoController::restoreMultiLayerStep(UndoDocument& doc, bool undo) {
+    LayerStack* stack = doc.layerStack();
+    if (!stack)
+        return;
+    History& h = doc.history();
+    const std::vector<LayerPtr> before = stack->layers;
+    History::RestoredFilters filters;
+    const HistoryStepResult r = undo ? h.undoStructureStep(*stack, &filters) : h.redoStructureStep(*stack);
+    if (r != HistoryStepResult::Applied)
+        return;
+    if (HistoryFilterStacks* stacks = doc.filterStacks()) {
+        for (const LayerPtr& layer : before) {
+            if (stack->indexOf(layer.get()) < 0)
+                stacks->setStack(layer.get(), HistoryFilterStack());
+        }
+        for (auto& [layer, stackCopy] : filters)
+            stacks->setStack(layer.get(), std::move(stackCopy));
+    }
+    window_.invalidateAllTiles();
+    window_.refreshLayerUi();
+    window_.pointFilterPanelAtActiveLayer();
+    doc.markModified();
+    window_.repaintCanvas();
+    window_.updateWindowTitle();
+}
+
+void UndoController::applyMaskStep(UndoDocument& doc, bool undo) {
+    History& h = doc.history();
+    const int32_t target = undo ? h.undoTopTarget() : h.redoTopTarget();
+    TiledCanvas* canvas = target >= 0 ? doc.editTarget(target) : nullptr;
+    if (!canvas) {
+        if (undo) {
+            qWarning() << "undo: dropping an apply-mask step whose layer" << target << "no longer resolves";
+            h.dropNewestUndo();
+        }
+        return;
+    }
+    std::vector<TileKey> keys;
+    std::shared_ptr<Layer> layer;
+    std::shared_ptr<TiledCanvas> mask;
+    bool editMask = false;
+    const HistoryStepResult r = undo ? h.undoApplyMaskStep(*canvas, &layer, &mask, &editMask, nullptr, &keys)
+                                     : h.redoApplyMaskStep(*canvas, &layer, nullptr, &keys);
+    if (r == HistoryStepResult::Unreadable) {
+        dropUnreadable(doc, undo);
+        return;
+    }
+    if (r != HistoryStepResult::Applied)
+        return;
+    window_.dropCachedTiles(target, keys);
+    LayerStack* stack = doc.layerStack();
+    if (!layer || !stack || stack->indexOf(layer.get()) < 0)
+        return;
+    layer->restoreMask(undo ? mask : nullptr, undo ? editMask : false);
+    window_.invalidateLayer(layer.get());
+    window_.invalidateAllTiles();
+    doc.markModified();
+    window_.refreshLayerUi();
+    window_.repaintCanvas();
+}
+
+void UndoController::applyFilterStep(UndoDocument& doc, bool undo) {
+    History& h = doc.history();
+    const HistoryStepResult r = undo ? h.undoFilterStep(doc.filterStacks(), nullptr, nullptr)
+                                     : h.redoFilterStep(doc.filterStacks(), nullptr, nullptr);
+    if (r != HistoryStepResult::Applied)
+        return;
+    window_.rebuildFilterPanel();
+    window_.repaintCanvas();
+    window_.refreshLayerUi();
+}
+
+void UndoController::onJumpToHistoryState(int index) {
+    UndoDocument* doc = window_.currentDocument();
+    if (!doc || jumpingHistory_)
+        return;
+    if (window_.refuseWhileStroking(QStringLiteral("Can't jump through history")))
+        return;
+    if (window_.liquifyActive())
+        return;
+    window_.flushPendingOpacityStep();
+    History& h = doc->history();
+    const int undoCount = h.undoCount();
+    if (index < 0 || index > undoCount + h.redoCount() || index == undoCount)
+        return;
+    jumpingHistory_ = true;
+    if (index < undoCount) {
+        while (h.undoCount() > index) {
+            const int before = h.undoCount();
+            onUndo();
+            if (h.undoCount() == before)
+                break;
+        }
+    } else {
+        while (h.undoCount() < index) {
+            const int before = h.undoCount();
+            onRedo();
+            if (h.undoCount() == before)
+                break;
+        }
+    }
+    jumpingHistory_ = false;
+    window_.refreshLayerUi();
+    window_.repaintCanvas();
+}
+
+void UndoController::onClearHistory() {
+    UndoDocument* doc = window_.currentDocument();
+    if (!doc || jumpingHistory_)
+        return;
+    if (window_.refuseWhileStroking(QStringLiteral("Can't clear history")))
+        return;
+    if (window_.liquifyActive() || doc->timeLimitExhausted())
+        return;
+    History& h = doc->history();
+    const int steps = h.undoCount() + h.redoCount();
+    if (steps == 0)
+        return;
+    const QString megabytes = QString::number(double(h.bytesInMemory()) / 1048576.0, 'f', 1);
+    if (!window_.confirmClearHistory(steps, megabytes))
+        return;
+    window_.closeFilterEditor();
+    window_.flushPendingOpacityStep();
+    h.clear();
+    window_.refreshLayerUi();
+    window_.showToast(QStringLiteral("History cleared - %1 MB freed").arg(megabytes), 4500);
+}
+
+QString UndoController::clearHistoryQuestion(int steps) {
+    return QStringLiteral("Discard all %1 history step%2?")
+        .arg(steps)
+        .arg(steps == 1 ? QString() : QStringLiteral("s"));
+}
+
+QString UndoController::clearHistoryDetail(const QString& megabytes) {
+    return QStringLiteral("This frees around %1 MB of memory.\nCareful - you can't undo this change!")
+        .arg(megabytes);
+}
+
+} // namespace vesk

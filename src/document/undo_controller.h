@@ -1,0 +1,177 @@
+#pragma once
+
+#include "document/history.h"
+#include "document/layer_properties.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vesk {
+
+class Layer;
+class LayerStack;
+class TiledCanvas;
+struct AdjustmentData;
+struct FillData;
+struct TextSettings;
+
+// What the undo commands need of the current document. The document implements it; every
+// call is made on the main thread while the document is current.
+class UndoDocument {
+public:
+    virtual ~UndoDocument() = default;
+
+    virtual History& history() = 0;
+    // The canvas an edit-target code designates (a layer's pixels, its mask, the quick
+    // mask); null when it no longer resolves.
+    virtual TiledCanvas* editTarget(int32_t code) = 0;
+    virtual void markModified() {}
+    // The document's layer stack and the filters subsystem's stacks by layer; null when the
+    // document has none (structure and filter steps then change nothing).
+    virtual LayerStack* layerStack() { return nullptr; }
+    virtual HistoryFilterStacks* filterStacks() { return nullptr; }
+
+    // Challenge mode: undo and redo blocked, or the time is up.
+    virtual bool undoRedoBlocked() const { return false; }
+    // Challenge mode with a time limit that has started and no seconds left.
+    virtual bool timeLimitExhausted() const { return false; }
+
+    // The selection moved with a tile step's content.
+    virtual bool hasSelection() const { return false; }
+    virtual void translateSelection(int32_t /*dx*/, int32_t /*dy*/) {}
+    // After a quick-mask step is undone or redone outside quick mask mode.
+    virtual void flattenQuickMaskToSelection() {}
+
+    // The run of undos counted for the statistics: its length and the history's push count
+    // at the last counted undo.
+    uint64_t undoChainLength = 0;
+    uint64_t undoChainPushCount = 0;
+    // Adds one to "undos" (with the chain's length for "longestUndoChain") or to "redos" in
+    // the document's statistics and the lifetime aggregate.
+    virtual void countUndo(uint64_t /*chainLength*/) {}
+    virtual void countRedo() {}
+
+    // The canvas flip step: flips every layer and the side data, marks the document modified
+    // and moves the entry to the other list. False when the newest entry is not a flip step.
+    virtual bool applyFlipStep(bool /*undo*/) { return false; }
+};
+
+// What the undo commands need of the main window, its canvas widget and panels. Every call is
+// made on the main thread; the defaults do nothing and report nothing pending, so a window
+// implements only what it has.
+class UndoWindow {
+public:
+    virtual ~UndoWindow() = default;
+
+    // The current document, null when none is.
+    virtual UndoDocument* currentDocument() = 0;
+
+    // --- Temporary modes that undo gives way to
+    virtual void finishLassoPaintCommit() {}
+    // Shows "%1 - finish the stroke first." and returns true while a stroke is in flight.
+    virtual bool refuseWhileStroking(const QString& /*text*/) { return false; }
+    virtual bool liquifyActive() const { return false; }
+    virtual void undoLiquifyStroke() {}
+    virtual void redoLiquifyStroke() {}
+    virtual bool hasPendingSelectionTransform() const { return false; }
+    virtual bool hasPendingFreeTransform() const { return false; }
+    virtual void cancelSelectionTransform() {}
+    virtual void cancelFreeTransform() {}
+    // Clears the overlay modifier panel's content and emits its closed signal; false when it
+    // hosted nothing.
+    virtual bool clearModifierPanelContent() { return false; }
+    virtual bool cropUndo() { return false; }
+    virtual bool cropRedo() { return false; }
+    virtual void flushPendingOpacityStep() {}
+    // Closes an open filter editor; false when none was open.
+    virtual bool closeFilterEditor() { return false; }
+    virtual bool quickMaskActive() const { return false; }
+    virtual int quickMaskUndoBase() const { return -1; }
+
+    // --- Messages
+    // In the status bar and as a toast, for `ms` milliseconds.
+    virtual void showMessage(const QString& /*text*/, int /*ms*/) {}
+    virtual void showToast(const QString& /*text*/, int /*ms*/) {}
+    // The "Clear History" question; true for Yes.
+    virtual bool confirmClearHistory(int /*steps*/, const QString& /*megabytes*/) { return false; }
+
+    // --- Refreshing
+    virtual void refreshLayerUi() {}
+    virtual void repaintCanvas() {}
+    virtual void emitSelectionChanged() {}
+    // The renderer forgets its cached tiles of these keys of the target's canvas.
+    virtual void dropCachedTiles(int32_t /*target*/, const std::vector<TileKey>& /*keys*/) {}
+    // The renderer's caches of one canvas (moved content), then all of them.
+    virtual void invalidateCanvas(int32_t /*target*/) {}
+    virtual void invalidateAllTiles() {}
+    virtual void refreshWholeCanvas() {}
+    // The renderer's cache of one layer.
+    virtual void invalidateLayer(const Layer* /*layer*/) {}
+    virtual void updateWindowTitle() {}
+    virtual void rebuildFilterPanel() {}
+    virtual void pointFilterPanelAtActiveLayer() {}
+
+    // --- Restoring the values of moved entries. Each finds the layer in the current stack
+    // by identity (a null pointer never matches) and changes nothing when it is not there.
+    virtual void restoreLayerPropsStep(const std::shared_ptr<Layer>& /*layer*/,
+                                       const LayerProperties& /*props*/) {}
+    virtual void restoreAdjustmentStep(const std::shared_ptr<Layer>& /*layer*/,
+                                       const AdjustmentData& /*data*/, BlendMode /*mode*/) {}
+    virtual void restoreTypeLayerStep(const std::shared_ptr<Layer>& /*layer*/, const TextSettings& /*text*/) {
+    }
+    virtual void restoreFillStep(const std::shared_ptr<Layer>& /*layer*/, const FillData& /*fill*/) {}
+    virtual void restoreLayerMaskStep(const std::shared_ptr<Layer>& /*layer*/,
+                                      const std::shared_ptr<TiledCanvas>& /*mask*/, bool /*editMask*/) {}
+};
+
+// The history commands of the main window (Undo, Redo, jumping to a row of the undo history
+// panel and clearing the history), headless: the window owns one, connects its actions and the
+// panel's signals to it, and implements UndoWindow. Main thread only.
+class UndoController {
+public:
+    explicit UndoController(UndoWindow& window) : window_(window) {}
+
+    // One undo step, then the undo statistics.
+    void onUndo();
+    // The checks and one undo step, without statistics.
+    void applyUndoStep();
+    void onRedo();
+    // One tile step in either direction with its refresh; true when one was applied.
+    bool undoOneTileState();
+    bool redoOneTileState();
+    // Undoes or redoes until the undo list holds `index` entries.
+    void onJumpToHistoryState(int index);
+    void onClearHistory();
+
+    // The undo list's length when applyUndoStep began to apply a step; -1 when it did not.
+    int undoCountBefore() const { return undoCountBefore_; }
+    bool jumpingHistory() const { return jumpingHistory_; }
+
+    static QString unreadableStepMessage();
+    // The texts of the "Clear History" question the window shows.
+    static QString clearHistoryQuestion(int steps);
+    static QString clearHistoryDetail(const QString& megabytes);
+
+private:
+    // Applies the newest entry of one list by its kind.
+    void dispatch(UndoDocument& doc, bool undo);
+    void tileStepLoop(UndoDocument& doc, bool undo);
+    void applyMovedEntry(UndoDocument& doc, bool undo);
+    // Structure steps: the stack changes, then the filter stacks follow the layers.
+    void restoreMultiLayerStep(UndoDocument& doc, bool undo);
+    void applyMaskStep(UndoDocument& doc, bool undo);
+    void applyFilterStep(UndoDocument& doc, bool undo);
+    // An entry whose saved pixels could not be read back: says so and drops it with the steps
+    // that depend on it (every older undo step, or every redo step).
+    void dropUnreadable(UndoDocument& doc, bool undo);
+
+    UndoWindow& window_;
+    int undoCountBefore_ = -1;
+    bool jumpingHistory_ = false;
+};
+
+} // namespace vesk
