@@ -17,6 +17,7 @@
 namespace vesk {
 
 class Layer;
+class LayerStack;
 class TiledCanvas;
 
 // The history's settings as plain values; the main window fills them from the settings
@@ -105,10 +106,46 @@ public:
     // The selection's bytes before, cut into 4 MiB records; nothing for no bytes.
     void pushSelectionChange(const std::string& label, const std::vector<uint8_t>& bytesBefore, int32_t width,
                              int32_t height);
+    void pushAdjustment(const std::shared_ptr<Layer>& layer, int32_t target, const AdjustmentData& before,
+                        const AdjustmentData& after, BlendMode blendBefore, BlendMode blendAfter);
+    void pushTextEdit(const std::shared_ptr<Layer>& layer, int32_t target, const TextSettings& before,
+                      const TextSettings& after);
+    void pushFillEdit(const std::shared_ptr<Layer>& layer, int32_t target, const std::string& label,
+                      const FillData& before, const FillData& after);
+    void pushFilterChange(const std::string& label, const std::shared_ptr<Layer>& layer, int32_t target,
+                          HistoryFilterStack before, HistoryFilterStack after);
+    // Layer structure. Stored layers are kept as given (the commands hand over their own
+    // copies); applying the step inserts fresh copies of them.
+    void pushLayerInsert(const std::string& label, int32_t index, std::shared_ptr<Layer> layer,
+                         int32_t activeBefore, int32_t activeAfter);
+    void pushRemoveLayer(const std::string& label, int32_t index, std::shared_ptr<Layer> layer,
+                         int32_t activeBefore, int32_t activeAfter, HistoryFilterStack filters);
+    void pushMergeDown(const std::string& label, int32_t index, std::shared_ptr<Layer> upper,
+                       std::shared_ptr<Layer> lower, int32_t activeBefore, int32_t activeAfter,
+                       HistoryFilterStack upperFilters, HistoryFilterStack lowerFilters);
+    void pushGroupLayers(const std::string& label, int32_t endIndex, int32_t folderIndex,
+                         std::shared_ptr<Layer> endMarker, std::shared_ptr<Layer> folder,
+                         int32_t activeBefore, int32_t activeAfter);
+    void pushDissolveGroup(const std::string& label, int32_t endIndex, int32_t folderIndex,
+                           std::shared_ptr<Layer> endMarker, std::shared_ptr<Layer> folder,
+                           int32_t activeBefore, int32_t activeAfter);
+    void pushRemoveLayers(const std::string& label, int32_t index, std::vector<std::shared_ptr<Layer>> layers,
+                          std::vector<HistoryFilterStack> filters, int32_t activeBefore, int32_t activeAfter);
+    void pushDuplicateLayers(const std::string& label, int32_t index,
+                             std::vector<std::shared_ptr<Layer>> layers, int32_t activeBefore,
+                             int32_t activeAfter);
+    void pushReorder(const std::string& label, std::vector<LayerBlockMove> moves, int32_t activeBefore,
+                     int32_t activeAfter);
+    void pushMergeSelected(const std::string& label, int32_t index, std::vector<int32_t> indices,
+                           std::vector<std::shared_ptr<Layer>> layers,
+                           std::vector<HistoryFilterStack> filters, std::shared_ptr<Layer> result,
+                           int32_t activeBefore, int32_t activeAfter);
     // An entry prepared by the canvas-size or image-size command.
     void pushResizeStep(HistoryEntryPtr entry);
     // The bytes of every tile of a canvas (0 for none): what a stored canvas keeps alive.
     static uint64_t canvasTileBytes(const TiledCanvas* canvas);
+    // The tile bytes of a layer's pixels and mask (0 for none).
+    static uint64_t layerTileBytes(const Layer* layer);
 
     // --- Compression worker
     void queueForCompression(HistoryEntry* entry);
@@ -136,6 +173,27 @@ public:
     // Kind 0 in either direction. The target code is read first through the top accessors.
     HistoryStepResult undoTileStep(TiledCanvas& canvas, int32_t* target, std::vector<TileKey>* keys);
     HistoryStepResult redoTileStep(TiledCanvas& canvas, int32_t* target, std::vector<TileKey>* keys);
+
+    // Kind 8: the pixels before a mask was applied, swapped like a tile step. Undo hands back
+    // the layer, the applied mask and its editMask flag for the caller to give back; the
+    // counterpart is not compressed.
+    HistoryStepResult undoApplyMaskStep(TiledCanvas& canvas, std::shared_ptr<Layer>* layer,
+                                        std::shared_ptr<TiledCanvas>* mask, bool* editMask, int32_t* target,
+                                        std::vector<TileKey>* keys);
+    HistoryStepResult redoApplyMaskStep(TiledCanvas& canvas, std::shared_ptr<Layer>* layer, int32_t* target,
+                                        std::vector<TileKey>* keys);
+    // Kind 1: installs a copy of the entry's stack on its layer (through `stacks`, which may be
+    // null) and puts the counterpart on the other list.
+    HistoryStepResult undoFilterStep(HistoryFilterStacks* stacks, std::shared_ptr<Layer>* layer,
+                                     int32_t* target);
+    HistoryStepResult redoFilterStep(HistoryFilterStacks* stacks, std::shared_ptr<Layer>* layer,
+                                     int32_t* target);
+    // Kind 5: performs (redo) or inverts (undo) the entry's structure operation on the stack,
+    // inserting fresh copies of the stored layers, and moves the entry. Undo lists each
+    // re-inserted layer whose stored filter stack is not empty, with a copy of that stack.
+    using RestoredFilters = std::vector<std::pair<std::shared_ptr<Layer>, HistoryFilterStack>>;
+    HistoryStepResult undoStructureStep(LayerStack& stack, RestoredFilters* filters);
+    HistoryStepResult redoStructureStep(LayerStack& stack);
 
     // Moves the newest entry of the undo list (fromUndo) or the redo list to the other one,
     // keeping its charge, and returns it; null when the list is empty. For the kinds that hold
@@ -208,7 +266,12 @@ private:
     // Appends a counterpart to a list, charged and queued for compression.
     void appendCounterpart(std::deque<HistoryEntryPtr>& list, HistoryEntryPtr entry, bool queue);
     HistoryStepResult applyTileStep(std::deque<HistoryEntryPtr>& from, std::deque<HistoryEntryPtr>& to,
-                                    TiledCanvas& canvas, int32_t* target, std::vector<TileKey>* keys);
+                                    TiledCanvas& canvas, int32_t* target, std::vector<TileKey>* keys,
+                                    HistoryEntryKind kind, HistoryEntryPtr* applied);
+    HistoryStepResult applyFilterStep(std::deque<HistoryEntryPtr>& from, std::deque<HistoryEntryPtr>& to,
+                                      HistoryFilterStacks* stacks, std::shared_ptr<Layer>* layer,
+                                      int32_t* target);
+    void pushStructure(HistoryEntryPtr entry);
 
     std::deque<HistoryEntryPtr> undoList_;
     std::deque<HistoryEntryPtr> redoList_;

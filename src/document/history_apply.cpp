@@ -4,6 +4,8 @@
 #include "document/history.h"
 
 #include "core/parallel_for.h"
+#include "document/layer.h"
+#include "document/layer_stack.h"
 #include "document/tiled_canvas.h"
 
 #include <algorithm>
@@ -95,8 +97,9 @@ void History::appendCounterpart(std::deque<HistoryEntryPtr>& list, HistoryEntryP
 }
 
 HistoryStepResult History::applyTileStep(std::deque<HistoryEntryPtr>& from, std::deque<HistoryEntryPtr>& to,
-                                         TiledCanvas& canvas, int32_t* target, std::vector<TileKey>* keys) {
-    if (from.empty() || from.back()->kind != HistoryEntryKind::TileStep)
+                                         TiledCanvas& canvas, int32_t* target, std::vector<TileKey>* keys,
+                                         HistoryEntryKind kind, HistoryEntryPtr* applied) {
+    if (from.empty() || from.back()->kind != kind)
         return HistoryStepResult::WrongKind;
     HistoryEntry& entry = *from.back();
     if (target)
@@ -110,21 +113,29 @@ HistoryStepResult History::applyTileStep(std::deque<HistoryEntryPtr>& from, std:
         return HistoryStepResult::Unreadable;
 
     auto counterpart = std::make_unique<HistoryEntry>();
-    counterpart->kind = HistoryEntryKind::TileStep;
+    counterpart->kind = kind;
     counterpart->label = entry.label;
     counterpart->target = entry.target;
     counterpart->groupId = entry.groupId;
     counterpart->selectionDx = entry.selectionDx;
     counterpart->selectionDy = entry.selectionDy;
+    if (kind == HistoryEntryKind::MaskApplied) {
+        counterpart->layer = entry.layer;
+        counterpart->maskBefore = entry.maskBefore;
+        counterpart->editMaskBefore = entry.editMaskBefore;
+        counterpart->maskBytes = entry.maskBytes;
+    }
     if (swapTiles(canvas, entry, *counterpart, keys) == HistoryStepResult::Unreadable) {
         entry.damaged = true;
         remeasure(entry);
         return HistoryStepResult::Unreadable;
     }
-    HistoryEntryPtr applied = std::move(from.back());
+    HistoryEntryPtr done = std::move(from.back());
     from.pop_back();
-    uncharge(*applied);
-    appendCounterpart(to, std::move(counterpart), true);
+    uncharge(*done);
+    appendCounterpart(to, std::move(counterpart), kind == HistoryEntryKind::TileStep);
+    if (applied)
+        *applied = std::move(done);
     return HistoryStepResult::Applied;
 }
 
@@ -140,11 +151,196 @@ HistoryEntry* History::moveNewest(bool fromUndo) {
 }
 
 HistoryStepResult History::undoTileStep(TiledCanvas& canvas, int32_t* target, std::vector<TileKey>* keys) {
-    return applyTileStep(undoList_, redoList_, canvas, target, keys);
+    return applyTileStep(undoList_, redoList_, canvas, target, keys, HistoryEntryKind::TileStep, nullptr);
 }
 
 HistoryStepResult History::redoTileStep(TiledCanvas& canvas, int32_t* target, std::vector<TileKey>* keys) {
-    return applyTileStep(redoList_, undoList_, canvas, target, keys);
+    return applyTileStep(redoList_, undoList_, canvas, target, keys, HistoryEntryKind::TileStep, nullptr);
+}
+
+HistoryStepResult History::undoApplyMaskStep(TiledCanvas& canvas, std::shared_ptr<Layer>* layer,
+                                             std::shared_ptr<TiledCanvas>* mask, bool* editMask,
+                                             int32_t* target, std::vector<TileKey>* keys) {
+    HistoryEntryPtr applied;
+    const HistoryStepResult r =
+        applyTileStep(undoList_, redoList_, canvas, target, keys, HistoryEntryKind::MaskApplied, &applied);
+    if (r == HistoryStepResult::Applied) {
+        if (layer)
+            *layer = applied->layer.lock();
+        if (mask)
+            *mask = applied->maskBefore;
+        if (editMask)
+            *editMask = applied->editMaskBefore;
+    }
+    return r;
+}
+
+HistoryStepResult History::redoApplyMaskStep(TiledCanvas& canvas, std::shared_ptr<Layer>* layer,
+                                             int32_t* target, std::vector<TileKey>* keys) {
+    HistoryEntryPtr applied;
+    const HistoryStepResult r =
+        applyTileStep(redoList_, undoList_, canvas, target, keys, HistoryEntryKind::MaskApplied, &applied);
+    if (r == HistoryStepResult::Applied && layer)
+        *layer = applied->layer.lock();
+    return r;
+}
+
+HistoryStepResult History::applyFilterStep(std::deque<HistoryEntryPtr>& from, std::deque<HistoryEntryPtr>& to,
+                                           HistoryFilterStacks* stacks, std::shared_ptr<Layer>* layer,
+                                           int32_t* target) {
+    if (from.empty() || from.back()->kind != HistoryEntryKind::FilterStack)
+        return HistoryStepResult::WrongKind;
+    HistoryEntryPtr entry = std::move(from.back());
+    from.pop_back();
+    uncharge(*entry);
+    std::shared_ptr<Layer> owner = entry->layer.lock();
+    if (layer)
+        *layer = owner;
+    if (target)
+        *target = entry->target;
+    auto counterpart = std::make_unique<HistoryEntry>();
+    counterpart->kind = HistoryEntryKind::FilterStack;
+    counterpart->label = entry->label;
+    counterpart->target = entry->target;
+    counterpart->layer = entry->layer;
+    counterpart->filtersBefore = entry->filtersAfter; // deep copies
+    counterpart->filtersAfter = entry->filtersBefore;
+    if (owner && stacks)
+        stacks->setStack(owner.get(), entry->filtersBefore);
+    appendCounterpart(to, std::move(counterpart), false);
+    return HistoryStepResult::Applied;
+}
+
+HistoryStepResult History::undoFilterStep(HistoryFilterStacks* stacks, std::shared_ptr<Layer>* layer,
+                                          int32_t* target) {
+    return applyFilterStep(undoList_, redoList_, stacks, layer, target);
+}
+
+HistoryStepResult History::redoFilterStep(HistoryFilterStacks* stacks, std::shared_ptr<Layer>* layer,
+                                          int32_t* target) {
+    return applyFilterStep(redoList_, undoList_, stacks, layer, target);
+}
+
+namespace {
+
+// A fresh deep copy of a stored layer, made pageable by the stack when it pages tiles.
+void insertCopy(LayerStack& stack, int32_t index, const std::shared_ptr<Layer>& stored) {
+    if (stored)
+        stack.insertLayerPtr(index, stored->duplicate());
+}
+
+void noteFilters(History::RestoredFilters* out, LayerStack& stack, int32_t index,
+                 const HistoryFilterStack& filters) {
+    if (out && !filters.empty() && stack.contains(index))
+        out->emplace_back(stack.layerAt(index), filters);
+}
+
+} // namespace
+
+HistoryStepResult History::redoStructureStep(LayerStack& stack) {
+    if (redoList_.empty() || redoList_.back()->kind != HistoryEntryKind::Structure)
+        return HistoryStepResult::WrongKind;
+    HistoryEntry& e = *redoList_.back();
+    switch (e.structureOp) {
+    case StructureOp::Insert:
+        insertCopy(stack, e.index, e.layerA);
+        break;
+    case StructureOp::Remove:
+        stack.removeAt(e.index);
+        break;
+    case StructureOp::MoveBlock:
+        stack.reorderBlock(e.index, e.blockCount, e.index2);
+        break;
+    case StructureOp::MergeDown:
+        stack.mergeDown(e.index);
+        break;
+    case StructureOp::GroupLayers:
+        insertCopy(stack, e.index, e.layerA);
+        insertCopy(stack, e.index2, e.layerB);
+        break;
+    case StructureOp::DissolveGroup:
+        stack.removeAt(e.index2);
+        stack.removeAt(e.index);
+        break;
+    case StructureOp::RemoveBlock:
+        stack.eraseRange(e.index, e.blockCount);
+        break;
+    case StructureOp::DuplicateBlock:
+        stack.insertLayers(e.index, e.layers);
+        break;
+    case StructureOp::MultiMove:
+        for (const LayerBlockMove& m : e.moves)
+            stack.reorderBlock(m.from, m.count, m.to);
+        break;
+    case StructureOp::MergeSelected:
+        for (auto it = e.indices.rbegin(); it != e.indices.rend(); ++it)
+            stack.removeAt(*it);
+        insertCopy(stack, e.index, e.layerA);
+        break;
+    }
+    stack.setActiveIndex(e.activeAfter);
+    undoList_.push_back(std::move(redoList_.back()));
+    redoList_.pop_back();
+    return HistoryStepResult::Applied;
+}
+
+HistoryStepResult History::undoStructureStep(LayerStack& stack, RestoredFilters* filters) {
+    if (undoList_.empty() || undoList_.back()->kind != HistoryEntryKind::Structure)
+        return HistoryStepResult::WrongKind;
+    HistoryEntry& e = *undoList_.back();
+    switch (e.structureOp) {
+    case StructureOp::Insert:
+        stack.removeAt(e.index);
+        break;
+    case StructureOp::Remove:
+        insertCopy(stack, e.index, e.layerA);
+        noteFilters(filters, stack, e.index, e.filtersA);
+        break;
+    case StructureOp::MoveBlock:
+        stack.reorderBlock(e.index2, e.blockCount, e.index);
+        break;
+    case StructureOp::MergeDown:
+        if (stack.contains(e.index - 1) && e.layerB) {
+            stack.removeAt(e.index - 1);
+            insertCopy(stack, e.index - 1, e.layerB);
+            noteFilters(filters, stack, e.index - 1, e.filtersB);
+        }
+        insertCopy(stack, e.index, e.layerA);
+        noteFilters(filters, stack, e.index, e.filtersA);
+        break;
+    case StructureOp::GroupLayers:
+        stack.removeAt(e.index2);
+        stack.removeAt(e.index);
+        break;
+    case StructureOp::DissolveGroup:
+        insertCopy(stack, e.index, e.layerA);
+        insertCopy(stack, e.index2, e.layerB);
+        break;
+    case StructureOp::RemoveBlock:
+        stack.insertLayers(e.index, e.layers);
+        for (size_t i = 0; i < e.layerFilters.size(); ++i)
+            noteFilters(filters, stack, e.index + int32_t(i), e.layerFilters[i]);
+        break;
+    case StructureOp::DuplicateBlock:
+        stack.eraseRange(e.index, e.blockCount);
+        break;
+    case StructureOp::MultiMove:
+        for (auto it = e.moves.rbegin(); it != e.moves.rend(); ++it)
+            stack.reorderBlock(it->to, it->count, it->from);
+        break;
+    case StructureOp::MergeSelected:
+        stack.removeAt(e.index);
+        for (size_t i = 0; i < e.layers.size() && i < e.indices.size(); ++i) {
+            insertCopy(stack, e.indices[i], e.layers[i]);
+            if (i < e.layerFilters.size())
+                noteFilters(filters, stack, e.indices[i], e.layerFilters[i]);
+        }
+        break;
+    }
+    stack.setActiveIndex(e.activeBefore);
+    redoList_.push_back(std::move(undoList_.back()));
+    undoList_.pop_back();
+    return HistoryStepResult::Applied;
 }
 
 } // namespace vesk

@@ -28,7 +28,7 @@ uint64_t HistoryEntry::measureResidentBytes() const {
         total += 1024;
         break;
     case HistoryEntryKind::TypeLayer:
-        total += 1024;
+        total += textBefore.text.size() + textAfter.text.size() + 1024;
         break;
     case HistoryEntryKind::Structure:
         total += 1024ull * (uint64_t(filtersA.size()) + uint64_t(filtersB.size()) + layerFilters.size() + 1) +

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "core/blend_mode.h"
 #include "core/colour.h"
 #include "core/core_types.h"
+#include "document/adjustment_data.h"
+#include "document/fill_data.h"
 #include "document/history_filter_stack.h"
 #include "document/layer_properties.h"
+#include "document/text_settings.h"
 #include "document/tile_record.h"
 
 #include <atomic>
@@ -87,6 +91,15 @@ struct HistoryEntry {
     // place before.
     HistoryFilterStack filtersBefore;
     HistoryFilterStack filtersAfter;
+
+    AdjustmentData adjustmentBefore; // kind 2, with the adjustment layer's blend mode
+    AdjustmentData adjustmentAfter;
+    BlendMode blendModeBefore = BlendMode::Normal;
+    BlendMode blendModeAfter = BlendMode::Normal;
+    TextSettings textBefore; // kind 3
+    TextSettings textAfter;
+    FillData fillBefore; // kind 4
+    FillData fillAfter;
 
     // Structure (kind 5).
     StructureOp structureOp = StructureOp::Insert;

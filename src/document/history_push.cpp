@@ -2,6 +2,7 @@
 
 #include "document/history.h"
 
+#include "document/layer.h"
 #include "document/tiled_canvas.h"
 
 namespace vesk {
@@ -108,6 +109,184 @@ void History::pushResizeStep(HistoryEntryPtr entry) {
     entry->kind = HistoryEntryKind::Resize;
     entry->target = -1;
     push(std::move(entry));
+}
+
+uint64_t History::layerTileBytes(const Layer* layer) {
+    if (!layer)
+        return 0;
+    return canvasTileBytes(layer->pixels.get()) + canvasTileBytes(layer->mask.get());
+}
+
+void History::pushAdjustment(const std::shared_ptr<Layer>& layer, int32_t target,
+                             const AdjustmentData& before, const AdjustmentData& after, BlendMode blendBefore,
+                             BlendMode blendAfter) {
+    auto e = std::make_unique<HistoryEntry>();
+    e->kind = HistoryEntryKind::Adjustment;
+    e->label = "Adjustment";
+    e->layer = layer;
+    e->target = target;
+    e->adjustmentBefore = before;
+    e->adjustmentAfter = after;
+    e->blendModeBefore = blendBefore;
+    e->blendModeAfter = blendAfter;
+    push(std::move(e));
+}
+
+void History::pushTextEdit(const std::shared_ptr<Layer>& layer, int32_t target, const TextSettings& before,
+                           const TextSettings& after) {
+    auto e = std::make_unique<HistoryEntry>();
+    e->kind = HistoryEntryKind::TypeLayer;
+    e->label = "Edit Type";
+    e->layer = layer;
+    e->target = target;
+    e->textBefore = before;
+    e->textAfter = after;
+    push(std::move(e));
+}
+
+void History::pushFillEdit(const std::shared_ptr<Layer>& layer, int32_t target, const std::string& label,
+                           const FillData& before, const FillData& after) {
+    auto e = std::make_unique<HistoryEntry>();
+    e->kind = HistoryEntryKind::FillLayer;
+    e->label = label;
+    e->layer = layer;
+    e->target = target;
+    e->fillBefore = before;
+    e->fillAfter = after;
+    push(std::move(e));
+}
+
+void History::pushFilterChange(const std::string& label, const std::shared_ptr<Layer>& layer, int32_t target,
+                               HistoryFilterStack before, HistoryFilterStack after) {
+    auto e = std::make_unique<HistoryEntry>();
+    e->kind = HistoryEntryKind::FilterStack;
+    e->label = label;
+    e->layer = layer;
+    e->target = target;
+    // filtersBefore is what applying the entry installs: the stack before the change.
+    e->filtersBefore = std::move(before);
+    e->filtersAfter = std::move(after);
+    push(std::move(e));
+}
+
+void History::pushStructure(HistoryEntryPtr e) {
+    e->kind = HistoryEntryKind::Structure;
+    push(std::move(e));
+}
+
+namespace {
+
+HistoryEntryPtr structureEntry(StructureOp op, const std::string& label, int32_t index, int32_t activeBefore,
+                               int32_t activeAfter) {
+    auto e = std::make_unique<HistoryEntry>();
+    e->kind = HistoryEntryKind::Structure;
+    e->structureOp = op;
+    e->label = label;
+    e->index = index;
+    e->target = index;
+    e->activeBefore = activeBefore;
+    e->activeAfter = activeAfter;
+    return e;
+}
+
+} // namespace
+
+void History::pushLayerInsert(const std::string& label, int32_t index, std::shared_ptr<Layer> layer,
+                              int32_t activeBefore, int32_t activeAfter) {
+    auto e = structureEntry(StructureOp::Insert, label, index, activeBefore, activeAfter);
+    e->layerBytes = layerTileBytes(layer.get());
+    e->layerA = std::move(layer);
+    pushStructure(std::move(e));
+}
+
+void History::pushRemoveLayer(const std::string& label, int32_t index, std::shared_ptr<Layer> layer,
+                              int32_t activeBefore, int32_t activeAfter, HistoryFilterStack filters) {
+    auto e = structureEntry(StructureOp::Remove, label, index, activeBefore, activeAfter);
+    e->layerBytes = layerTileBytes(layer.get());
+    e->layerA = std::move(layer);
+    e->filtersA = std::move(filters);
+    pushStructure(std::move(e));
+}
+
+void History::pushMergeDown(const std::string& label, int32_t index, std::shared_ptr<Layer> upper,
+                            std::shared_ptr<Layer> lower, int32_t activeBefore, int32_t activeAfter,
+                            HistoryFilterStack upperFilters, HistoryFilterStack lowerFilters) {
+    auto e = structureEntry(StructureOp::MergeDown, label, index, activeBefore, activeAfter);
+    e->layerBytes = layerTileBytes(upper.get()) + layerTileBytes(lower.get());
+    e->layerA = std::move(upper);
+    e->layerB = std::move(lower);
+    e->filtersA = std::move(upperFilters);
+    e->filtersB = std::move(lowerFilters);
+    pushStructure(std::move(e));
+}
+
+void History::pushGroupLayers(const std::string& label, int32_t endIndex, int32_t folderIndex,
+                              std::shared_ptr<Layer> endMarker, std::shared_ptr<Layer> folder,
+                              int32_t activeBefore, int32_t activeAfter) {
+    auto e = structureEntry(StructureOp::GroupLayers, label, endIndex, activeBefore, activeAfter);
+    e->index2 = folderIndex;
+    e->target = folderIndex;
+    e->layerA = std::move(endMarker);
+    e->layerB = std::move(folder);
+    pushStructure(std::move(e));
+}
+
+void History::pushDissolveGroup(const std::string& label, int32_t endIndex, int32_t folderIndex,
+                                std::shared_ptr<Layer> endMarker, std::shared_ptr<Layer> folder,
+                                int32_t activeBefore, int32_t activeAfter) {
+    auto e = structureEntry(StructureOp::DissolveGroup, label, endIndex, activeBefore, activeAfter);
+    e->index2 = folderIndex;
+    e->target = folderIndex;
+    e->layerA = std::move(endMarker);
+    e->layerB = std::move(folder);
+    pushStructure(std::move(e));
+}
+
+void History::pushRemoveLayers(const std::string& label, int32_t index,
+                               std::vector<std::shared_ptr<Layer>> layers,
+                               std::vector<HistoryFilterStack> filters, int32_t activeBefore,
+                               int32_t activeAfter) {
+    auto e = structureEntry(StructureOp::RemoveBlock, label, index, activeBefore, activeAfter);
+    e->blockCount = int32_t(layers.size());
+    for (const auto& layer : layers)
+        e->layerBytes += layerTileBytes(layer.get());
+    e->layers = std::move(layers);
+    e->layerFilters = std::move(filters);
+    pushStructure(std::move(e));
+}
+
+void History::pushDuplicateLayers(const std::string& label, int32_t index,
+                                  std::vector<std::shared_ptr<Layer>> layers, int32_t activeBefore,
+                                  int32_t activeAfter) {
+    auto e = structureEntry(StructureOp::DuplicateBlock, label, index, activeBefore, activeAfter);
+    e->blockCount = int32_t(layers.size());
+    for (const auto& layer : layers)
+        e->layerBytes += layerTileBytes(layer.get());
+    e->layers = std::move(layers);
+    pushStructure(std::move(e));
+}
+
+void History::pushReorder(const std::string& label, std::vector<LayerBlockMove> moves, int32_t activeBefore,
+                          int32_t activeAfter) {
+    auto e = structureEntry(StructureOp::MultiMove, label, 0, activeBefore, activeAfter);
+    e->target = moves.empty() ? 0 : moves.front().to;
+    e->moves = std::move(moves);
+    pushStructure(std::move(e));
+}
+
+void History::pushMergeSelected(const std::string& label, int32_t index, std::vector<int32_t> indices,
+                                std::vector<std::shared_ptr<Layer>> layers,
+                                std::vector<HistoryFilterStack> filters, std::shared_ptr<Layer> result,
+                                int32_t activeBefore, int32_t activeAfter) {
+    auto e = structureEntry(StructureOp::MergeSelected, label, index, activeBefore, activeAfter);
+    e->blockCount = int32_t(layers.size());
+    for (const auto& layer : layers)
+        e->layerBytes += layerTileBytes(layer.get());
+    e->indices = std::move(indices);
+    e->layers = std::move(layers);
+    e->layerFilters = std::move(filters);
+    e->layerA = std::move(result);
+    pushStructure(std::move(e));
 }
 
 } // namespace vesk

@@ -13,4 +13,17 @@ EditTarget resolve(const Query& query) {
     return EditTarget{query.activeIndex, layer.generated ? nullptr : layer.pixels};
 }
 
+EditTarget resolve(bool quickMaskActive, TiledCanvas* quickMaskCanvas, const LayerStack& stack) {
+    Query query{quickMaskActive, quickMaskCanvas, stack.activeIndex, nullptr};
+    ActiveLayer facts;
+    if (const LayerPtr layer = stack.activeLayer()) {
+        facts.pixels = layer->pixels.get();
+        facts.mask = layer->mask.get();
+        facts.editMask = layer->editMask;
+        facts.generated = layer->isAdjustmentLayer() || layer->isTypeLayer() || layer->isFillLayer();
+        query.layer = &facts;
+    }
+    return resolve(query);
+}
+
 } // namespace vesk::edittarget

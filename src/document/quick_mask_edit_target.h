@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/layer_stack.h"
 #include "document/tiled_canvas.h"
 
 #include <cstdint>
@@ -40,5 +41,9 @@ struct EditTarget {
 // the pixels of a layer that is not generated; an index that names no layer is returned as it
 // is, with no canvas.
 EditTarget resolve(const Query& query);
+
+// The same resolution over the document's layer stack: what Document::editTargetId (the id)
+// and Document::editTargetCanvas (the canvas) both return.
+EditTarget resolve(bool quickMaskActive, TiledCanvas* quickMaskCanvas, const LayerStack& stack);
 
 } // namespace vesk::edittarget

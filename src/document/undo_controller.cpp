@@ -1,5 +1,7 @@
 #include "document/undo_controller.h"
 
+#include "document/layer.h"
+#include "document/layer_stack.h"
 #include "document/tiled_canvas.h"
 
 #include <QDebug>
@@ -100,11 +102,23 @@ void UndoController::dispatch(UndoDocument& doc, bool undo) {
     History& h = doc.history();
     const uint32_t kind = undo ? h.undoTopKind() : h.redoTopKind();
     switch (HistoryEntryKind(kind)) {
+    case HistoryEntryKind::Structure:
+        restoreMultiLayerStep(doc, undo);
+        return;
     case HistoryEntryKind::LayerProperties:
+    case HistoryEntryKind::Adjustment:
+    case HistoryEntryKind::TypeLayer:
+    case HistoryEntryKind::FillLayer:
     case HistoryEntryKind::MaskChange:
     case HistoryEntryKind::MaskMoved:
     case HistoryEntryKind::LayerMoved:
         applyMovedEntry(doc, undo);
+        return;
+    case HistoryEntryKind::MaskApplied:
+        applyMaskStep(doc, undo);
+        return;
+    case HistoryEntryKind::FilterStack:
+        applyFilterStep(doc, undo);
         return;
     case HistoryEntryKind::CanvasFlip:
         if (doc.applyFlipStep(undo))
@@ -231,6 +245,16 @@ void UndoController::applyMovedEntry(UndoDocument& doc, bool undo) {
     case HistoryEntryKind::LayerProperties:
         window_.restoreLayerPropsStep(e->layer.lock(), undo ? e->propsBefore : e->propsAfter);
         return;
+    case HistoryEntryKind::Adjustment:
+        window_.restoreAdjustmentStep(e->layer.lock(), undo ? e->adjustmentBefore : e->adjustmentAfter,
+                                      undo ? e->blendModeBefore : e->blendModeAfter);
+        return;
+    case HistoryEntryKind::TypeLayer:
+        window_.restoreTypeLayerStep(e->layer.lock(), undo ? e->textBefore : e->textAfter);
+        return;
+    case HistoryEntryKind::FillLayer:
+        window_.restoreFillStep(e->layer.lock(), undo ? e->fillBefore : e->fillAfter);
+        return;
     case HistoryEntryKind::MaskChange:
         window_.restoreLayerMaskStep(e->layer.lock(), undo ? e->maskBefore : e->maskAfter,
                                      undo ? e->editMaskBefore : e->editMaskAfter);
@@ -260,6 +284,78 @@ void UndoController::applyMovedEntry(UndoDocument& doc, bool undo) {
     default:
         return;
     }
+}
+
+void UndoController::restoreMultiLayerStep(UndoDocument& doc, bool undo) {
+    LayerStack* stack = doc.layerStack();
+    if (!stack)
+        return;
+    History& h = doc.history();
+    const std::vector<LayerPtr> before = stack->layers;
+    History::RestoredFilters filters;
+    const HistoryStepResult r = undo ? h.undoStructureStep(*stack, &filters) : h.redoStructureStep(*stack);
+    if (r != HistoryStepResult::Applied)
+        return;
+    if (HistoryFilterStacks* stacks = doc.filterStacks()) {
+        for (const LayerPtr& layer : before) {
+            if (stack->indexOf(layer.get()) < 0)
+                stacks->setStack(layer.get(), HistoryFilterStack());
+        }
+        for (auto& [layer, stackCopy] : filters)
+            stacks->setStack(layer.get(), std::move(stackCopy));
+    }
+    window_.invalidateAllTiles();
+    window_.refreshLayerUi();
+    window_.pointFilterPanelAtActiveLayer();
+    doc.markModified();
+    window_.repaintCanvas();
+    window_.updateWindowTitle();
+}
+
+void UndoController::applyMaskStep(UndoDocument& doc, bool undo) {
+    History& h = doc.history();
+    const int32_t target = undo ? h.undoTopTarget() : h.redoTopTarget();
+    TiledCanvas* canvas = target >= 0 ? doc.editTarget(target) : nullptr;
+    if (!canvas) {
+        if (undo) {
+            qWarning() << "undo: dropping an apply-mask step whose layer" << target << "no longer resolves";
+            h.dropNewestUndo();
+        }
+        return;
+    }
+    std::vector<TileKey> keys;
+    std::shared_ptr<Layer> layer;
+    std::shared_ptr<TiledCanvas> mask;
+    bool editMask = false;
+    const HistoryStepResult r = undo ? h.undoApplyMaskStep(*canvas, &layer, &mask, &editMask, nullptr, &keys)
+                                     : h.redoApplyMaskStep(*canvas, &layer, nullptr, &keys);
+    if (r == HistoryStepResult::Unreadable) {
+        dropUnreadable(doc, undo);
+        return;
+    }
+    if (r != HistoryStepResult::Applied)
+        return;
+    window_.dropCachedTiles(target, keys);
+    LayerStack* stack = doc.layerStack();
+    if (!layer || !stack || stack->indexOf(layer.get()) < 0)
+        return;
+    layer->restoreMask(undo ? mask : nullptr, undo ? editMask : false);
+    window_.invalidateLayer(layer.get());
+    window_.invalidateAllTiles();
+    doc.markModified();
+    window_.refreshLayerUi();
+    window_.repaintCanvas();
+}
+
+void UndoController::applyFilterStep(UndoDocument& doc, bool undo) {
+    History& h = doc.history();
+    const HistoryStepResult r = undo ? h.undoFilterStep(doc.filterStacks(), nullptr, nullptr)
+                                     : h.redoFilterStep(doc.filterStacks(), nullptr, nullptr);
+    if (r != HistoryStepResult::Applied)
+        return;
+    window_.rebuildFilterPanel();
+    window_.repaintCanvas();
+    window_.refreshLayerUi();
 }
 
 void UndoController::onJumpToHistoryState(int index) {

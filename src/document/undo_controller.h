@@ -13,7 +13,11 @@
 namespace vesk {
 
 class Layer;
+class LayerStack;
 class TiledCanvas;
+struct AdjustmentData;
+struct FillData;
+struct TextSettings;
 
 // What the undo commands need of the current document. The document implements it; every
 // call is made on the main thread while the document is current.
@@ -26,6 +30,10 @@ public:
     // mask); null when it no longer resolves.
     virtual TiledCanvas* editTarget(int32_t code) = 0;
     virtual void markModified() {}
+    // The document's layer stack and the filters subsystem's stacks by layer; null when the
+    // document has none (structure and filter steps then change nothing).
+    virtual LayerStack* layerStack() { return nullptr; }
+    virtual HistoryFilterStacks* filterStacks() { return nullptr; }
 
     // Challenge mode: undo and redo blocked, or the time is up.
     virtual bool undoRedoBlocked() const { return false; }
@@ -101,11 +109,21 @@ public:
     virtual void invalidateCanvas(int32_t /*target*/) {}
     virtual void invalidateAllTiles() {}
     virtual void refreshWholeCanvas() {}
+    // The renderer's cache of one layer.
+    virtual void invalidateLayer(const Layer* /*layer*/) {}
+    virtual void updateWindowTitle() {}
+    virtual void rebuildFilterPanel() {}
+    virtual void pointFilterPanelAtActiveLayer() {}
 
     // --- Restoring the values of moved entries. Each finds the layer in the current stack
     // by identity (a null pointer never matches) and changes nothing when it is not there.
     virtual void restoreLayerPropsStep(const std::shared_ptr<Layer>& /*layer*/,
                                        const LayerProperties& /*props*/) {}
+    virtual void restoreAdjustmentStep(const std::shared_ptr<Layer>& /*layer*/,
+                                       const AdjustmentData& /*data*/, BlendMode /*mode*/) {}
+    virtual void restoreTypeLayerStep(const std::shared_ptr<Layer>& /*layer*/, const TextSettings& /*text*/) {
+    }
+    virtual void restoreFillStep(const std::shared_ptr<Layer>& /*layer*/, const FillData& /*fill*/) {}
     virtual void restoreLayerMaskStep(const std::shared_ptr<Layer>& /*layer*/,
                                       const std::shared_ptr<TiledCanvas>& /*mask*/, bool /*editMask*/) {}
 };
@@ -143,6 +161,10 @@ private:
     void dispatch(UndoDocument& doc, bool undo);
     void tileStepLoop(UndoDocument& doc, bool undo);
     void applyMovedEntry(UndoDocument& doc, bool undo);
+    // Structure steps: the stack changes, then the filter stacks follow the layers.
+    void restoreMultiLayerStep(UndoDocument& doc, bool undo);
+    void applyMaskStep(UndoDocument& doc, bool undo);
+    void applyFilterStep(UndoDocument& doc, bool undo);
     // An entry whose saved pixels could not be read back: says so and drops it with the steps
     // that depend on it (every older undo step, or every redo step).
     void dropUnreadable(UndoDocument& doc, bool undo);

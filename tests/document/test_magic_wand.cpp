@@ -1,4 +1,5 @@
 #include "document/magic_wand.h"
+#include "document/magic_wand_layers.h"
 #include "document/selection_shape_clip.h"
 
 #include <QtTest>
@@ -327,6 +328,55 @@ private slots:
         Selection none(0, 0);
         QVERIFY(magicwand::select(none, 20, 10, 16, src, 3, 3, WandRequest{}, SelectionMode::Subtract, {}));
         QCOMPARE(none.revision(), uint64_t(0));
+    }
+
+    void onTheLayerStack() {
+        LayerStack stack(48, 32, 16, kRgba8);
+        Selection untouched(48, 32);
+        QVERIFY(!magicwand::selectOnStack(stack, untouched, {}, 1, 1, 32, 32, true, false,
+                                          SelectionMode::Replace));
+        QCOMPARE(untouched.revision(), uint64_t(0)); // no active layer
+        LayerPtr bottom = stack.addLayer("bottom");
+        LayerPtr hidden = stack.addLayer("hidden");
+        LayerPtr faint = stack.addLayer("faint");
+        LayerPtr top = stack.addLayer("top");
+        paint(*bottom->pixels, 0, 0, 48, 32, 0, 0, 200);
+        paint(*hidden->pixels, 0, 0, 48, 32, 255, 0, 0);
+        hidden->visible = false;
+        paint(*faint->pixels, 0, 0, 48, 32, 0, 255, 0);
+        faint->opacity = 0.0005f;
+        paint(*top->pixels, 10, 10, 20, 20, 255, 255, 0);
+        top->opacity = 0.5f;
+        stack.setActiveIndex(3);
+
+        const std::vector<WandSource> merged = magicwand::sourcesFor(stack, true);
+        QCOMPARE(merged.size(), size_t(2)); // hidden and nearly transparent layers do not count
+        QCOMPARE(merged[0].canvas, bottom->pixels.get());
+        QCOMPARE(merged[1].weight, 0.5f);
+        const std::vector<WandSource> active = magicwand::sourcesFor(stack, false);
+        QCOMPARE(active.size(), size_t(1));
+        QCOMPARE(active[0].canvas, top->pixels.get());
+
+        // The active layer alone: its empty space is black and connected around the square.
+        Selection sel(48, 32);
+        QVERIFY(magicwand::selectOnStack(stack, sel, {}, 2.7f, 2.2f, 10, 10, true, false,
+                                         SelectionMode::Replace));
+        QCOMPARE(std::count(sel.mask().begin(), sel.mask().end(), uint8_t(255)), 48 * 32 - 100);
+        // Merged: the half-opaque square over blue is a colour of its own.
+        QVERIFY(magicwand::selectOnStack(stack, sel, {}, 15, 15, 0, 1, true, true, SelectionMode::Replace));
+        QCOMPARE(sel.bounds(), (Rect{10, 10, 10, 10}));
+        const WandRequest q{15, 15, 0, 1, true, true};
+        QVERIFY(sel.mask() == referenceWand(48, 32, merged, q));
+        QVERIFY(!magicwand::selectOnStack(stack, sel, {}, 48, 0, 0, 1, true, true, SelectionMode::Replace));
+
+        // Add on a round canvas keeps the corners out.
+        const std::vector<uint8_t> clip = selectionclip::forCanvas(48, 32, CanvasShape::Round);
+        Selection round(48, 32);
+        round.setShapeClip(clip);
+        QVERIFY(magicwand::selectOnStack(stack, round, clip, 2, 16, 10, 10, true, false, SelectionMode::Add));
+        QCOMPARE(round.at(0, 0), uint8_t(0));
+        QCOMPARE(round.at(47, 31), uint8_t(0));
+        QCOMPARE(round.at(2, 16), clip[size_t(16) * 48 + 2]);
     }
 
     void roundCanvasClipInEveryMode_data() {

@@ -168,6 +168,33 @@ private slots:
             QVERIFY(t.canvas != &qm);
         QCOMPARE(bool(t.id & edittarget::kLayerMaskBit) && t.id != edittarget::kQuickMask, t.canvas == &mask);
     }
+
+    void editTargetsOnTheLayerStack() {
+        LayerStack stack(32, 32, 16, kRgba8);
+        QCOMPARE(edittarget::resolve(false, nullptr, stack).canvas, nullptr); // empty stack
+        LayerPtr plain = stack.addLayer("plain");
+        FillData fill;
+        fill.kind = FillKind::Solid;
+        LayerPtr filled = stack.addFillLayer(fill, "");
+        const int32_t fillIndex = stack.indexOf(filled.get());
+        QCOMPARE(stack.activeIndex, fillIndex);
+        edittarget::EditTarget t = edittarget::resolve(false, nullptr, stack);
+        QCOMPARE(t.id, fillIndex);
+        QCOMPARE(t.canvas, nullptr); // a fill layer's pixels are generated
+        filled->ensureMask();
+        t = edittarget::resolve(false, nullptr, stack);
+        QCOMPARE(t.id, fillIndex + 0x8000);
+        QCOMPARE(t.canvas, filled->mask.get());
+        stack.setActiveIndex(stack.indexOf(plain.get()));
+        t = edittarget::resolve(false, nullptr, stack);
+        QCOMPARE(t.canvas, plain->pixels.get());
+        // In quick mask without a quick-mask canvas, paint must not reach the layer.
+        t = edittarget::resolve(true, nullptr, stack);
+        QCOMPARE(t.id, 0x4000);
+        QCOMPARE(t.canvas, nullptr);
+        TiledCanvas qm(32, 32, 16, kRgba8);
+        QCOMPARE(edittarget::resolve(true, &qm, stack).canvas, &qm);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestQuickMask)

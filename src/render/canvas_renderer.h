@@ -1,0 +1,407 @@
+#pragma once
+
+#include "core/colour.h"
+#include "core/core_types.h"
+#include "document/tile_key.h"
+#include "render/gpu_tile_cache.h"
+#include "render/render_stack.h"
+#include "render/shader_sources.h"
+
+#include <QElapsedTimer>
+#include <QMatrix4x4>
+#include <QOpenGLFunctions_4_5_Core>
+#include <QPointF>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace vesk {
+
+class LayerStack;
+class Tile;
+class TiledCanvas;
+
+// Every program a renderer builds, in build order within each group.
+enum class RendererProgram : int {
+    Tile,
+    Paper,
+    QuickMask,
+    Workspace,
+    Shadow,
+    Outline,
+    Ring,
+    Present,
+    StrokeComposite,
+    DualTip,
+    FloatQuad, // built on first use
+    FloatMesh, // built on first use
+    Brush,
+    BatchedBrush,
+    Composite,
+    ProxyDownsample,
+    AdjustLookupTable,
+    AdjustHueSaturation,
+    AdjustVibrance,
+    AdjustInvert,
+    AdjustThreshold,
+    AdjustColourBalance,
+    AdjustSelectiveColour,
+    AdjustSelectiveColourPlus,
+    AdjustColourLookup,
+    AdjustGradientMap,
+    Count,
+};
+inline constexpr int kRendererProgramCount = int(RendererProgram::Count);
+inline constexpr int kAdjustmentProgramCount = 10;
+
+// The workspace settings the canvas view copies in before every frame.
+struct WorkspaceSettings {
+    uint8_t background = 0; // 0 leather, 1 plain colour, 2 tiled image, 3 dark leather
+    float plain[3] = {0.18f, 0.18f, 0.19f};
+    bool shadow = true;   // the canvas drop shadow and the workspace inner shadow
+    bool outline = false; // the one-pixel canvas outline
+    Colour outlineColour{0.173f, 0.173f, 0.173f, 1.0f};
+    bool greyscaleProof = false;
+    int greyscaleProofMode = 0; // 0 perceptual, 1 lightness, 2 luma
+};
+
+// The downsampled copy of one layer for zoomed-out views. Only the parts the invalidations
+// and the pruning act on are here; building proxies is the proxy pass's.
+struct LayerProxy {
+    std::weak_ptr<const void> layer;
+    const TiledCanvas* pixels = nullptr;
+    const TiledCanvas* mask = nullptr;
+    GLuint colourTexture = 0;
+    GLuint maskTexture = 0;
+    int32_t canvasWidth = 0;
+    int32_t canvasHeight = 0;
+    uint64_t bytes = 0;
+    uint64_t lastProxyFrame = 0;
+    bool stale = true;
+    bool resized = false;
+};
+
+// A GPU result on its way back into a tile (the read-back ring's entry).
+struct PendingReadback {
+    int32_t tx = 0;
+    int32_t ty = 0;
+};
+
+// One floating preview: pixels displaced from their layer (transform, lasso paint, warp and
+// liquify previews), drawn with the layer whose index it names.
+struct FloatingSlot {
+    GLuint texture = 0; // owned
+    quint64 cacheKey = 0;
+    int width = 0;
+    int height = 0;
+    int layerIndex = -1; // -1: disabled
+    float opacity = 1.0f;
+    QPointF corners[4];     // top left, top right, bottom right, bottom left, in canvas pixels
+    GLuint quadTexture = 0; // the caller's, drawn in quad mode
+    int quadX = 0;
+    int quadY = 0;
+    bool quadMode = false;
+    bool erase = false;
+    std::vector<float> mesh; // canvas x, canvas y, u, v per vertex; three vertices a triangle
+};
+
+// Which road the last frame took, for the caller's diagnostics and for tests.
+enum class FrameRoad : uint8_t { None, Direct, Composite };
+
+// Everything OpenGL that shows one view pane of the canvas: programs, the GPU tile cache,
+// proxies, the framebuffers of the composite road.
+//
+// Threads and context: GUI thread only. Construction and destruction of a renderer that was
+// never initialised make no GL call. initialise, render, releaseGlResources and the
+// invalidations that delete textures need the pane's OpenGL 4.5 core context current; the
+// caller (the canvas widget, or a test) makes it current.
+class CanvasRenderer : public QOpenGLFunctions_4_5_Core {
+public:
+    CanvasRenderer();
+    virtual ~CanvasRenderer();
+    CanvasRenderer(const CanvasRenderer&) = delete;
+    CanvasRenderer& operator=(const CanvasRenderer&) = delete;
+
+    // --- lifetime
+    void initialise();
+    void releaseGlResources();
+    bool initialised() const { return initialised_; }
+    bool gpuBrushAvailable() const { return gpuBrushAvailable_; }
+    // The GLSL texts the programs are built from; overrides must be set before initialise.
+    ShaderSources& shaderSources() { return sources_; }
+    GLuint program(RendererProgram p) const { return programs_[size_t(p)]; }
+    // Cached location of a draw program's uniform (-1 when absent or not cached).
+    GLint uniformLocation(RendererProgram p, const char* name) const;
+    // A brush program's uniform, through the name cache of the program in use.
+    GLint brushUniform(const char* name);
+    void setBrushUniformProgram(GLuint program);
+    bool ensureFloatQuadProgram();
+    bool ensureFloatMeshProgram();
+    // Copies what a further pane takes from the first one: the batching flag, the filter
+    // stacks and the tile budget raised to at least 256 MiB.
+    void adoptPaneSettingsFrom(const CanvasRenderer& first);
+
+    // --- frame
+    // Draws one frame; needs an initialised renderer. Overlays are drawn by the caller after.
+    void render(const RenderStack& stack, const FrameView& view);
+    // The same for a document's layer stack (see renderStackOf).
+    void render(const LayerStack& stack, const FrameView& view);
+    // The workspace background alone, under the current viewport into the bound framebuffer.
+    void drawWorkspaceBackground(int width, int height);
+    void loadBackgroundImage();
+    void drawCanvasShadow(int canvasWidth, int canvasHeight, const QMatrix4x4& viewProjection,
+                          CanvasShape shape, float zoom);
+    void drawCanvasOutline(int canvasWidth, int canvasHeight, const QMatrix4x4& viewProjection,
+                           CanvasShape shape, float zoom);
+    void dimCanvasArea(const QMatrix4x4& viewProjection, int viewportWidth, int viewportHeight,
+                       int canvasWidth, int canvasHeight, bool round, float amount);
+    void applyPaneViewport(int width, int height);
+
+    WorkspaceSettings& workspace() { return workspace_; }
+    void setPaneViewport(int x, int y) {
+        paneX_ = x;
+        paneY_ = y;
+    }
+    void setPaneScissor(bool on, int x = 0, int y = 0, int width = 0, int height = 0);
+    void setRepeatPass(bool on) { repeatPass_ = on; }
+    // 1 smooth, 0 nearest (clamped); refilters every cached tile and proxy texture.
+    void setFilterMode(int mode);
+    int filterMode() const { return tileCache_.samplingMode(); }
+    void setDabBatching(bool on) { dabBatching_ = on; }
+    bool dabBatching() const { return dabBatching_; }
+    void setLayerFilterStacks(std::shared_ptr<const void> stacks) { filterStacks_ = std::move(stacks); }
+    // The live layer move of the move tool: index -1 for none.
+    void setLiveLayerMove(int index, float dx, float dy, bool maskOnly);
+    bool proxyWorkPending() const { return proxyWorkPending_; }
+    FrameRoad lastFrameRoad() const { return lastRoad_; }
+    bool lastFrameNeededComposite() const { return lastNeedsComposite_; }
+    float lastFrameZoom() const { return lastZoom_; }
+    int lastFrameProxyFactor() const { return lastProxyFactor_; }
+    bool lastFrameWantedProxies() const { return lastWantedProxies_; }
+
+    // The proxy factor of a canvas: the power of two that brings its longer side to at most
+    // 4096, capped at 256.
+    static int proxyFactorFor(int width, int height);
+    // Whether a frame at this zoom draws from proxies.
+    static bool proxiesWanted(int factor, float zoom, bool smoothFilter, uint8_t tileFormat);
+
+    // --- GPU tile cache
+    GpuTileCache& tileCache() { return tileCache_; }
+    const GpuTileCache& tileCache() const { return tileCache_; }
+    void setTileCacheBudget(uint64_t bytes) { tileCache_.setBudget(bytes); }
+    void trimTileCache();
+    // Brings the mask tiles inside area into the cache under slot, restoring the current slot.
+    void syncMaskTiles(TiledCanvas* mask, int slot, const Rect& area);
+    Colour samplePickupPixel(const TiledCanvas& canvas, int x, int y);
+    // Places one tile's quad; false when the tile lies outside the canvas span.
+    bool setTileQuad(const Tile& tile, float left, float top, float right, float bottom,
+                     const QMatrix4x4& matrix, GLint mvpLocation, GLint uvClipLocation);
+
+    // --- proxies
+    static uint64_t proxyBudgetBytes(int64_t videoMemoryMB);
+    // Draws a proxy over the canvas span it stores, into the bound framebuffer with the
+    // blending the caller set; nothing without a colour texture.
+    void drawProxy(const LayerProxy& proxy, float opacity, bool withMask, const QMatrix4x4& matrix);
+    void pruneTextures();
+    std::unordered_map<const void*, LayerProxy>& proxies() { return proxies_; }
+    std::unordered_map<const TiledCanvas*, int64_t>& changeCursors() { return changeCursors_; }
+
+    // --- invalidation (document code; deletes textures at once, so the context is current)
+    void invalidateAll();
+    void releaseCaches();
+    void invalidateAllTiles();
+    void invalidateLayer(int slot);
+    void invalidateTiles(int slot, const std::vector<TileKey>& keys);
+    void invalidateCanvas(const void* layer);
+    void invalidateCanvasRefs(const TiledCanvas* canvas);
+    void setCanvasSize(int width, int height);
+    void dropBackdropTextures();
+    std::unordered_map<uint64_t, PendingReadback>& pendingReadbacks() { return pendingReadbacks_; }
+
+    // --- composite road resources
+    void ensureCompositeTargets(int width, int height);
+    void ensureGroupAccumFbo(int level, int width, int height);
+    void compositeLayerPass(BlendMode mode, int width, int height, bool clipEnabled, float extraOpacity,
+                            GLuint sourceTexture, bool maskEnabled, float hueBlend);
+    void renderLayerToFBO(TiledCanvas* pixels, TiledCanvas* mask, float opacity, const QMatrix4x4& matrix,
+                          int width, int height, const void* layer, bool useProxy, float offsetX,
+                          float offsetY);
+    GLuint compositeTexture() const { return compositeTex_; }
+
+    // --- floating previews (set before each frame by the previews that show them)
+    void setFloatingLayer(const uchar* rgba, int width, int height, quint64 cacheKey,
+                          const QPointF corners[4], int layerIndex, float opacity, int slot,
+                          bool premultiplied, bool erase);
+    void setFloatingTexture(unsigned texture, int width, int height, int x, int y, int layerIndex,
+                            float opacity, int slot);
+    void setFloatingMesh(int slot, const float* vertices, int vertexCount);
+    void drawFloatingPreviews(const QMatrix4x4& matrix, float opacity);
+    void drawFloatingQuadTexture(unsigned texture, int width, int height, int x, int y,
+                                 const QMatrix4x4& matrix, float opacity);
+    const std::vector<FloatingSlot>& floatingSlots() const { return floatingSlots_; }
+
+private:
+    struct GroupLevel {
+        GLuint framebuffer = 0;
+        GLuint accumTexture = 0;
+        GLuint clipBaseTexture = 0;
+    };
+    struct LiveLayerMove {
+        int index = -1;
+        float dx = 0.0f;
+        float dy = 0.0f;
+        bool maskOnly = false;
+    };
+    struct TileDraw {
+        const RenderLayer* layer = nullptr;
+        int slot = 0;
+        bool maskEnabled = false;
+        float left = 0, top = 0, right = 0, bottom = 0;
+        QMatrix4x4 matrix;
+    };
+
+    // programs
+    void buildQuadPrograms();
+    void buildBrushPrograms();
+    void buildCompositeProgram();
+    void buildProxyDownsampleProgram();
+    void buildAdjustmentPrograms();
+    GLuint buildAdjustmentProgram(const QByteArray& source);
+    GLuint compileStage(GLenum type, const QByteArray& source, const char* failure, int logLimit);
+    GLuint linkDrawProgram(GLuint vertex, GLuint fragment, const char* failure);
+    GLuint buildDrawProgram(RendererProgram id, const char* vertexFile, const char* fragmentFile, bool blend,
+                            const char* prefix);
+    GLuint buildComputeProgram(const QByteArray& source, const QByteArray& compileFailure,
+                               const QByteArray& linkFailure, const char* afterCompileFailure);
+    void cacheUniforms(RendererProgram id);
+    void deleteProgram(RendererProgram id);
+
+    // frame
+    bool needsComposite(const RenderStack& stack) const;
+    bool flatNormalStack(const RenderStack& stack) const;
+    void drawPaper(int canvasWidth, int canvasHeight, const QMatrix4x4& viewProjection, CanvasShape shape,
+                   Colour fill);
+    void directRoad(const RenderStack& stack, const FrameView& view);
+    void compositeRoad(const RenderStack& stack, const FrameView& view);
+    void drawLayerDirect(const RenderStack& stack, int index, const QMatrix4x4& viewProjection);
+    void bindTileProgram(float opacity);
+    void drawLayerTiles(TiledCanvas* pixels, const Rect& area, const TileDraw& draw);
+    void drawLayerTile(const std::shared_ptr<Tile>& tile, const TileDraw& draw);
+    void markProxyStale(const void* layer);
+    void deleteCompositeTargets();
+    void releaseGroupLevels();
+    void deleteTexture(GLuint& texture);
+    void deleteFramebuffer(GLuint& framebuffer);
+    void deleteBuffer(GLuint& buffer);
+    void deleteVertexArray(GLuint& vao);
+
+    // life flags
+    bool initialised_ = false;
+    bool gpuBrushAvailable_ = false;
+    ShaderSources sources_;
+
+    Rect visibleRect_;
+    std::unordered_map<const void*, LayerProxy> proxies_;
+    uint64_t proxyFrame_ = 0;
+    std::unordered_map<uint64_t, PendingReadback> pendingReadbacks_;
+    GpuTileCache tileCache_;
+
+    // brush textures: stamp levels, tip tone planes, texture assets
+    std::unordered_map<const void*, GLuint> stampTextures_;
+    std::unordered_map<const void*, GLuint> tonePlaneTextures_;
+    std::unordered_map<const void*, GLuint> assetTextures_;
+
+    std::array<GLuint, kRendererProgramCount> programs_{};
+    std::array<std::unordered_map<std::string, GLint>, kRendererProgramCount> uniforms_;
+    struct TileLocations {
+        GLint mvp = -1, uvClip = -1, texture = -1, mask = -1, hasMask = -1, opacity = -1, sampleMode = -1;
+    } tileLoc_;
+
+    // adjustment textures
+    GLuint lookupStripTexture_ = 0;
+    GLuint lookup3dTexture_ = 0;
+    GLuint gradientRampTexture_ = 0;
+    const void* lastLookup3d_ = nullptr;
+    int lastLookup3dSize_ = 0;
+
+    GLuint quadVao_ = 0;
+    GLuint quadVbo_ = 0;
+    GLuint floatQuadVao_ = 0;
+    GLuint floatQuadVbo_ = 0;
+    GLuint floatMeshVao_ = 0;
+    GLuint floatMeshVbo_ = 0;
+    size_t floatMeshCapacity_ = 0;
+    std::vector<FloatingSlot> floatingSlots_;
+    Colour paperColour_{1.0f, 1.0f, 1.0f, 1.0f};
+
+    WorkspaceSettings workspace_;
+    GLuint backgroundTexture_ = 0;
+    int backgroundWidth_ = 0;
+    int backgroundHeight_ = 0;
+    bool backgroundTried_ = false;
+
+    // composite road
+    GLuint compositeFbo_ = 0;
+    GLuint compositeTex_ = 0;
+    GLuint layerFbo_ = 0;
+    GLuint layerTex_ = 0;
+    GLuint clipBaseTex_ = 0;
+    GLuint spareTex_ = 0;
+    int compositeWidth_ = 0;
+    int compositeHeight_ = 0;
+    std::vector<GroupLevel> groupLevels_;
+    GLuint currentAccum_ = 0;
+    GLuint currentClipBase_ = 0;
+
+    // live stroke, brush pass, overlays: their objects are made by those passes
+    GLuint strokeMergeFbo_ = 0;
+    GLuint strokeMergeTex_ = 0;
+    GLuint dualCoverageFbo_ = 0;
+    GLuint dualCoverageTex_ = 0;
+    GLuint dualInstanceVbo_ = 0;
+    GLuint dualVao_ = 0;
+    float oneCoatBand_ = 0.04f;
+    std::array<GLuint, 2> dabBuffers_{};
+    GLuint pickupTexture_ = 0;
+    std::unordered_map<uint64_t, GLuint> backdropTextures_;
+    uint64_t pickupFlushCount_ = 0;
+    const TiledCanvas* pickupSource_ = nullptr;
+    int pickupSlot_ = -1;
+    GLuint cloneTexture_ = 0;
+    GLuint selectionMaskTexture_ = 0;
+    int64_t selectionRevision_ = -1;
+    std::array<GLuint, 2> quickMaskTextures_{};
+    GLuint floatingImageTexture_ = 0;
+    std::unordered_map<std::string, GLint> brushUniforms_;
+    GLuint brushUniformProgram_ = 0;
+
+    // settings mirrored from the application
+    bool dabBatching_ = true;
+    std::shared_ptr<const void> filterStacks_;
+
+    // pane view state
+    int paneX_ = 0;
+    int paneY_ = 0;
+    bool scissorOn_ = false;
+    int scissor_[4] = {0, 0, 0, 0};
+    bool repeatPass_ = false;
+    LiveLayerMove liveMove_;
+
+    std::unordered_map<const TiledCanvas*, int64_t> changeCursors_;
+
+    // frame bookkeeping
+    bool proxyWorkPending_ = false;
+    bool proxyForce_ = false;
+    QElapsedTimer proxyTimer_;
+    FrameRoad lastRoad_ = FrameRoad::None;
+    bool lastNeedsComposite_ = false;
+    float lastZoom_ = 0.0f;
+    int lastProxyFactor_ = 1;
+    bool lastWantedProxies_ = false;
+};
+
+} // namespace vesk

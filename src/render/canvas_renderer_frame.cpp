@@ -1,0 +1,503 @@
+// One frame: workspace, shadow, paper, layers (direct or composite road), outline.
+#include "render/canvas_renderer.h"
+
+#include "document/tiled_canvas.h"
+#include "render/render_stack_of.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QImage>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vesk {
+
+int CanvasRenderer::proxyFactorFor(int width, int height) {
+    const int64_t longest = std::max<int64_t>(width, height);
+    if (longest <= 4096)
+        return 1;
+    const int64_t need = (longest + 4095) / 4096;
+    int factor = 1;
+    while (factor < need && factor < 256)
+        factor *= 2;
+    return factor;
+}
+
+bool CanvasRenderer::proxiesWanted(int factor, float zoom, bool smoothFilter, uint8_t tileFormat) {
+    if (tileFormat == 1)
+        return false;
+    if (factor > 1)
+        return zoom <= 1.0f / float(factor);
+    return smoothFilter && zoom < 1.0f;
+}
+
+bool CanvasRenderer::flatNormalStack(const RenderStack& stack) const {
+    for (size_t i = 0; i < stack.layers.size(); ++i) {
+        const RenderLayer& layer = stack.layers[i];
+        if (!layer.effectivelyVisible)
+            continue;
+        if (layer.kind == RenderLayer::GroupFolder && layer.isolatedGroup)
+            return false;
+        if (layer.kind == RenderLayer::Pixels &&
+            (layer.blendMode != BlendMode::Normal || layer.hueBlend > 0.001f || !layer.blendIfDefault ||
+             layer.liveFilter || layer.adjustment || layer.clipped))
+            return false;
+    }
+    return true;
+}
+
+bool CanvasRenderer::needsComposite(const RenderStack& stack) const {
+    if (!flatNormalStack(stack))
+        return true;
+    if (workspace_.greyscaleProof)
+        return true;
+    if (liveMove_.index >= 0 && liveMove_.maskOnly)
+        return true;
+    for (const FloatingSlot& slot : floatingSlots_) {
+        if (slot.layerIndex >= 0)
+            return true;
+    }
+    return false;
+}
+
+void CanvasRenderer::render(const LayerStack& stack, const FrameView& view) {
+    render(renderStackOf(stack), view);
+}
+
+void CanvasRenderer::render(const RenderStack& stack, const FrameView& view) {
+    if (!initialised_)
+        return;
+    const int w = view.viewportWidth;
+    const int h = view.viewportHeight;
+    const int W = stack.width;
+    const int H = stack.height;
+
+    if (!repeatPass_) {
+        tileCache_.advanceFrame();
+        trimTileCache();
+        // Servicing pending read-backs is the read-back ring's; nothing is ever pending yet.
+    }
+    applyPaneViewport(w, h);
+    if (!repeatPass_)
+        drawWorkspaceBackground(w, h);
+    paperColour_ = view.paperColour;
+    visibleRect_ = view.visibleRect;
+
+    const QMatrix4x4& m = view.viewProjection;
+    const float zoom = float(w) * std::sqrt(m(0, 0) * m(0, 0) + m(1, 0) * m(1, 0)) * 0.5f;
+    const int factor = proxyFactorFor(W, H);
+    const bool wantProxies = proxiesWanted(factor, zoom, tileCache_.samplingMode() == 1, stack.tileFormat);
+    lastZoom_ = zoom;
+    lastProxyFactor_ = factor;
+    lastWantedProxies_ = wantProxies;
+
+    if (workspace_.shadow && programs_[size_t(RendererProgram::Shadow)] && zoom >= 0.0001f)
+        drawCanvasShadow(W, H, m, view.shape, zoom);
+
+    proxyWorkPending_ = false;
+    ++proxyFrame_;
+    // Proxies are not built yet (the proxy pass is a later step): layers are drawn from their
+    // tiles at every zoom, so no proxy update walk runs.
+
+    lastNeedsComposite_ = needsComposite(stack) && programs_[size_t(RendererProgram::Composite)] != 0;
+    // The composite road's group walk, blend modes, clipping, blend-if, adjustments and live
+    // filters belong to the GPU compositing. Until it lands only a stack of Normal layers
+    // goes the composite road (for the greyscale proof); anything else is drawn direct.
+    if (lastNeedsComposite_ && flatNormalStack(stack) && !(liveMove_.index >= 0 && liveMove_.maskOnly)) {
+        compositeRoad(stack, view);
+        lastRoad_ = FrameRoad::Composite;
+    } else {
+        directRoad(stack, view);
+        lastRoad_ = FrameRoad::Direct;
+    }
+
+    if (workspace_.outline)
+        drawCanvasOutline(W, H, m, view.shape, zoom);
+    if (scissorOn_)
+        glDisable(GL_SCISSOR_TEST);
+}
+
+void CanvasRenderer::drawPaper(int canvasWidth, int canvasHeight, const QMatrix4x4& viewProjection,
+                               CanvasShape shape, Colour fill) {
+    const RendererProgram id = RendererProgram::Paper;
+    glUseProgram(programs_[size_t(id)]);
+    QMatrix4x4 mvp = viewProjection;
+    mvp.scale(float(canvasWidth), float(canvasHeight), 1.0f);
+    glUniformMatrix4fv(uniformLocation(id, "uMVP"), 1, GL_FALSE, mvp.constData());
+    const bool round = shape == CanvasShape::Round;
+    glUniform1i(uniformLocation(id, "uCircleClip"), round ? 1 : 0);
+    if (round) {
+        glUniform2f(uniformLocation(id, "uCircleCentre"), canvasWidth / 2.0f, canvasHeight / 2.0f);
+        glUniform1f(uniformLocation(id, "uCircleRadius"), canvasWidth / 2.0f);
+        glUniform1f(uniformLocation(id, "uEllipseRadiusY"), canvasHeight / 2.0f);
+    }
+    glUniform2f(uniformLocation(id, "uCanvasSize"), float(canvasWidth), float(canvasHeight));
+    glUniform4f(uniformLocation(id, "uFillColour"), fill.r, fill.g, fill.b, fill.a);
+    glBindVertexArray(quadVao_);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindVertexArray(0);
+}
+
+void CanvasRenderer::directRoad(const RenderStack& stack, const FrameView& view) {
+    const bool round = view.shape == CanvasShape::Round;
+    if (round) {
+        glEnable(GL_STENCIL_TEST);
+        glStencilMask(0xFF);
+        glClearStencil(0);
+        glClear(GL_STENCIL_BUFFER_BIT);
+        glStencilFunc(GL_ALWAYS, 1, 0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        drawPaper(stack.width, stack.height, view.viewProjection, view.shape, paperColour_);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glStencilFunc(GL_EQUAL, 1, 0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        glStencilMask(0);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        drawPaper(stack.width, stack.height, view.viewProjection, view.shape, paperColour_);
+        glDisable(GL_BLEND);
+    } else {
+        glDisable(GL_BLEND);
+        drawPaper(stack.width, stack.height, view.viewProjection, view.shape, paperColour_);
+    }
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    for (int i = 0; i < int(stack.layers.size()); ++i)
+        drawLayerDirect(stack, i, view.viewProjection);
+    glDisable(GL_BLEND);
+    if (round) {
+        glStencilMask(0xFF);
+        glDisable(GL_STENCIL_TEST);
+    }
+}
+
+void CanvasRenderer::compositeRoad(const RenderStack& stack, const FrameView& view) {
+    const int w = view.viewportWidth;
+    const int h = view.viewportHeight;
+    if (scissorOn_)
+        glDisable(GL_SCISSOR_TEST);
+    ensureCompositeTargets(w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, compositeFbo_);
+    glViewport(0, 0, w, h);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_BLEND);
+    drawPaper(stack.width, stack.height, view.viewProjection, view.shape, paperColour_);
+    currentAccum_ = 0;
+    currentClipBase_ = 0;
+
+    // The walk of a stack of Normal layers: each layer through the view into the layer
+    // texture, then into the accumulation. Groups, clipping and the other modes are the GPU
+    // compositing's walk, which replaces this loop.
+    for (int i = 0; i < int(stack.layers.size()); ++i) {
+        const RenderLayer& layer = stack.layers[size_t(i)];
+        if (layer.kind != RenderLayer::Pixels || !layer.effectivelyVisible || !layer.pixels)
+            continue;
+        tileCache_.setCurrentSlot(i);
+        QMatrix4x4 matrix = view.viewProjection;
+        float dx = 0, dy = 0;
+        const Rect savedVisible = visibleRect_;
+        if (liveMove_.index == i && !liveMove_.maskOnly) {
+            dx = liveMove_.dx;
+            dy = liveMove_.dy;
+            matrix.translate(dx, dy);
+            visibleRect_.x -= int(std::lround(dx)) + 2;
+            visibleRect_.y -= int(std::lround(dy)) + 2;
+            visibleRect_.width += 4;
+            visibleRect_.height += 4;
+        }
+        renderLayerToFBO(layer.pixels, layer.maskEnabled ? layer.mask : nullptr, layer.opacity, matrix, w, h,
+                         layer.identity, false, dx, dy);
+        visibleRect_ = savedVisible;
+        compositeLayerPass(BlendMode::Normal, w, h, false, 1.0f, 0, false, 0.0f);
+    }
+
+    glMemoryBarrier(GL_TEXTURE_FETCH_BARRIER_BIT | GL_FRAMEBUFFER_BARRIER_BIT);
+    glBindFramebuffer(GL_FRAMEBUFFER, view.targetFramebuffer);
+    applyPaneViewport(w, h);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    const RendererProgram id = RendererProgram::Present;
+    glUseProgram(programs_[size_t(id)]);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, compositeTex_);
+    glUniform1i(uniformLocation(id, "uTexture"), 0);
+    glUniform1i(uniformLocation(id, "uGreyscale"), workspace_.greyscaleProof ? 1 : 0);
+    glUniform1i(uniformLocation(id, "uProofMode"), workspace_.greyscaleProofMode);
+    glBindVertexArray(quadVao_);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindVertexArray(0);
+    glDisable(GL_BLEND);
+}
+
+// ---------------------------------------------------------------- layer drawing
+
+bool CanvasRenderer::setTileQuad(const Tile& tile, float left, float top, float right, float bottom,
+                                 const QMatrix4x4& matrix, GLint mvpLocation, GLint uvClipLocation) {
+    const float n = float(tile.size());
+    const float ox = n * float(tile.tx());
+    const float oy = n * float(tile.ty());
+    const float x0 = std::max(left - ox, 0.0f);
+    const float x1 = std::min(right - ox, n);
+    const float y0 = std::max(top - oy, 0.0f);
+    const float y1 = std::min(bottom - oy, n);
+    if (x0 >= x1 || y0 >= y1)
+        return false;
+    QMatrix4x4 mvp = matrix;
+    mvp.translate(ox + x0, oy + y0);
+    mvp.scale(x1 - x0, y1 - y0);
+    glUniformMatrix4fv(mvpLocation, 1, GL_FALSE, mvp.constData());
+    glUniform4f(uvClipLocation, x0 / n, y0 / n, 1.0f - (x1 - x0) / n, 1.0f - (y1 - y0) / n);
+    return true;
+}
+
+void CanvasRenderer::bindTileProgram(float opacity) {
+    glUseProgram(programs_[size_t(RendererProgram::Tile)]);
+    glBindVertexArray(quadVao_);
+    glUniform1i(tileLoc_.texture, 0);
+    glUniform1i(tileLoc_.mask, 1);
+    glUniform1f(tileLoc_.opacity, opacity);
+    glUniform1i(tileLoc_.sampleMode, tileCache_.samplingMode() == 1 ? 1 : 0);
+}
+
+void CanvasRenderer::drawLayerTile(const std::shared_ptr<Tile>& tile, const TileDraw& draw) {
+    if (!setTileQuad(*tile, draw.left, draw.top, draw.right, draw.bottom, draw.matrix, tileLoc_.mvp,
+                     tileLoc_.uvClip))
+        return;
+    TileTextureEntry& entry = tileCache_.ensure(tile);
+    if (tileCache_.isStale(entry, *tile)) {
+        tileCache_.upload(tile);
+        tile->markDirty(false);
+        if (draw.layer)
+            markProxyStale(draw.layer->identity);
+    }
+    bool hasMask = false;
+    if (draw.maskEnabled) {
+        if (TileTextureEntry* mask =
+                tileCache_.find(tileCacheKey(draw.slot | kMaskSlotBit, tile->tx(), tile->ty()))) {
+            tileCache_.touch(*mask);
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, mask->texture);
+            hasMask = true;
+        }
+    }
+    glUniform1i(tileLoc_.hasMask, hasMask ? 1 : 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, entry.texture);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+void CanvasRenderer::drawLayerTiles(TiledCanvas* pixels, const Rect& area, const TileDraw& draw) {
+    pixels->visitTilesInRect(area, [&](const std::shared_ptr<Tile>& tile) { drawLayerTile(tile, draw); });
+}
+
+void CanvasRenderer::drawLayerDirect(const RenderStack& stack, int index, const QMatrix4x4& viewProjection) {
+    const RenderLayer& layer = stack.layers[size_t(index)];
+    if (layer.kind != RenderLayer::Pixels || !layer.effectivelyVisible || !layer.pixels)
+        return;
+    tileCache_.setCurrentSlot(index);
+    TileDraw draw;
+    draw.layer = &layer;
+    draw.slot = index;
+    draw.matrix = viewProjection;
+    Rect area = visibleRect_;
+    float dx = 0.0f, dy = 0.0f;
+    if (liveMove_.index == index) {
+        dx = liveMove_.dx;
+        dy = liveMove_.dy;
+        draw.matrix.translate(dx, dy);
+        area.x -= int(std::lround(dx)) + 2;
+        area.y -= int(std::lround(dy)) + 2;
+        area.width += 4;
+        area.height += 4;
+    }
+    draw.left = -dx;
+    draw.top = -dy;
+    draw.right = float(stack.width) - dx;
+    draw.bottom = float(stack.height) - dy;
+    draw.maskEnabled = layer.mask && layer.maskEnabled;
+    if (draw.maskEnabled)
+        syncMaskTiles(layer.mask, index | kMaskSlotBit, area);
+    bindTileProgram(layer.opacity);
+    drawLayerTiles(layer.pixels, area, draw);
+    glBindVertexArray(0);
+    // The live stroke merge onto its target layer is the live stroke pass's.
+}
+
+void CanvasRenderer::renderLayerToFBO(TiledCanvas* pixels, TiledCanvas* mask, float opacity,
+                                      const QMatrix4x4& matrix, int width, int height, const void* layer,
+                                      bool useProxy, float offsetX, float offsetY) {
+    glBindFramebuffer(GL_FRAMEBUFFER, layerFbo_);
+    glViewport(0, 0, width, height);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    (void)useProxy; // proxies are not built yet: always from tiles
+    if (pixels) {
+        const int slot = tileCache_.currentSlot();
+        TileDraw draw;
+        RenderLayer identityOnly; // the proxy to mark stale on an upload
+        identityOnly.identity = layer;
+        draw.layer = &identityOnly;
+        draw.slot = slot;
+        draw.matrix = matrix;
+        draw.left = -offsetX;
+        draw.top = -offsetY;
+        draw.right = float(pixels->width()) - offsetX;
+        draw.bottom = float(pixels->height()) - offsetY;
+        draw.maskEnabled = mask != nullptr;
+        if (mask)
+            syncMaskTiles(mask, slot | kMaskSlotBit, visibleRect_);
+        bindTileProgram(opacity);
+        drawLayerTiles(pixels, visibleRect_, draw);
+        glBindVertexArray(0);
+    }
+    drawFloatingPreviews(matrix, opacity);
+    glDisable(GL_BLEND);
+}
+
+void CanvasRenderer::drawProxy(const LayerProxy& proxy, float opacity, bool withMask,
+                               const QMatrix4x4& matrix) {
+    if (!proxy.colourTexture)
+        return;
+    glUseProgram(programs_[size_t(RendererProgram::Tile)]);
+    glUniform1i(tileLoc_.texture, 0);
+    glUniform1i(tileLoc_.mask, 1);
+    glUniform1f(tileLoc_.opacity, opacity);
+    glUniform1i(tileLoc_.sampleMode, 2); // proxies are stored premultiplied
+    glUniform4f(tileLoc_.uvClip, 0, 0, 0, 0);
+    QMatrix4x4 mvp = matrix;
+    mvp.scale(float(proxy.canvasWidth), float(proxy.canvasHeight));
+    glUniformMatrix4fv(tileLoc_.mvp, 1, GL_FALSE, mvp.constData());
+    const bool mask = withMask && proxy.maskTexture;
+    if (mask) {
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, proxy.maskTexture);
+    }
+    glUniform1i(tileLoc_.hasMask, mask ? 1 : 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, proxy.colourTexture);
+    glBindVertexArray(quadVao_);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindVertexArray(0);
+}
+
+// ---------------------------------------------------------------- workspace and frame
+
+void CanvasRenderer::loadBackgroundImage() {
+    if (backgroundTried_)
+        return;
+    backgroundTried_ = true;
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/assets/");
+    for (const char* name : {"bg.png", "bg.jpg", "bg.jpeg"}) {
+        QImage image(folder + QString::fromLatin1(name));
+        if (image.isNull())
+            continue;
+        image = image.convertToFormat(QImage::Format_RGBA8888);
+        glGenTextures(1, &backgroundTexture_);
+        glBindTexture(GL_TEXTURE_2D, backgroundTexture_);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width(), image.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     image.constBits());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        backgroundWidth_ = image.width();
+        backgroundHeight_ = image.height();
+        return;
+    }
+}
+
+void CanvasRenderer::drawWorkspaceBackground(int width, int height) {
+    const RendererProgram id = RendererProgram::Workspace;
+    glDisable(GL_BLEND);
+    glUseProgram(programs_[size_t(id)]);
+    glBindVertexArray(quadVao_);
+    glUniform2f(uniformLocation(id, "uResolution"), float(width), float(height));
+    int mode = workspace_.background;
+    if (mode == 2) {
+        loadBackgroundImage();
+        if (backgroundTexture_) {
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, backgroundTexture_);
+            glUniform1i(uniformLocation(id, "uBgTex"), 0);
+            glUniform2f(uniformLocation(id, "uBgTexSize"), float(backgroundWidth_), float(backgroundHeight_));
+        } else {
+            mode = 0;
+        }
+    }
+    glUniform1i(uniformLocation(id, "uMode"), mode);
+    glUniform3f(uniformLocation(id, "uPlain"), workspace_.plain[0], workspace_.plain[1], workspace_.plain[2]);
+    glUniform1i(uniformLocation(id, "uInnerShadow"), workspace_.shadow ? 1 : 0);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindVertexArray(0);
+}
+
+void CanvasRenderer::drawCanvasShadow(int canvasWidth, int canvasHeight, const QMatrix4x4& viewProjection,
+                                      CanvasShape shape, float zoom) {
+    const RendererProgram id = RendererProgram::Shadow;
+    if (!programs_[size_t(id)] || zoom < 0.0001f)
+        return;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(programs_[size_t(id)]);
+    const float reach = 14.0f / zoom;
+    const float margin = reach + 4.0f;
+    glUniformMatrix4fv(uniformLocation(id, "uMVP"), 1, GL_FALSE, viewProjection.constData());
+    glUniform2f(uniformLocation(id, "uQuadOrigin"), -margin, -margin);
+    glUniform2f(uniformLocation(id, "uQuadSize"), canvasWidth + 2 * margin, canvasHeight + 2 * margin);
+    glUniform2f(uniformLocation(id, "uCanvasSize"), float(canvasWidth), float(canvasHeight));
+    glUniform1i(uniformLocation(id, "uShape"), shape == CanvasShape::Round ? 1 : 0);
+    glUniform2f(uniformLocation(id, "uLightDir"), 0.410365f, 0.911922f);
+    glUniform1f(uniformLocation(id, "uSize"), reach);
+    glUniform1f(uniformLocation(id, "uStrength"), 0.22f);
+    glBindVertexArray(quadVao_);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindVertexArray(0);
+    glDisable(GL_BLEND);
+}
+
+void CanvasRenderer::drawCanvasOutline(int canvasWidth, int canvasHeight, const QMatrix4x4& viewProjection,
+                                       CanvasShape shape, float zoom) {
+    const RendererProgram id = RendererProgram::Outline;
+    if (!programs_[size_t(id)] || zoom < 0.0001f)
+        return;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(programs_[size_t(id)]);
+    const float margin = 3.0f / zoom;
+    const Colour& c = workspace_.outlineColour;
+    glUniformMatrix4fv(uniformLocation(id, "uMVP"), 1, GL_FALSE, viewProjection.constData());
+    glUniform2f(uniformLocation(id, "uQuadOrigin"), -margin, -margin);
+    glUniform2f(uniformLocation(id, "uQuadSize"), canvasWidth + 2 * margin, canvasHeight + 2 * margin);
+    glUniform2f(uniformLocation(id, "uCanvasSize"), float(canvasWidth), float(canvasHeight));
+    glUniform1i(uniformLocation(id, "uShape"), shape == CanvasShape::Round ? 1 : 0);
+    glUniform1f(uniformLocation(id, "uWidth"), 1.0f);
+    glUniform4f(uniformLocation(id, "uColour"), c.r, c.g, c.b, 1.0f);
+    glBindVertexArray(quadVao_);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindVertexArray(0);
+    glDisable(GL_BLEND);
+}
+
+void CanvasRenderer::dimCanvasArea(const QMatrix4x4& viewProjection, int viewportWidth, int viewportHeight,
+                                   int canvasWidth, int canvasHeight, bool round, float amount) {
+    if (amount <= 0.0f || canvasWidth < 1 || canvasHeight < 1)
+        return;
+    applyPaneViewport(viewportWidth, viewportHeight);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    drawPaper(canvasWidth, canvasHeight, viewProjection, round ? CanvasShape::Round : CanvasShape::Rectangle,
+              Colour{0.0f, 0.0f, 0.0f, std::min(amount, 1.0f)});
+    glDisable(GL_BLEND);
+    if (scissorOn_)
+        glDisable(GL_SCISSOR_TEST);
+}
+
+} // namespace vesk

@@ -1,0 +1,366 @@
+// Building the renderer's programs, with the failure messages and fall-backs each one has.
+#include "render/canvas_renderer.h"
+
+#include <QDebug>
+
+namespace vesk {
+
+namespace {
+
+struct DrawProgramSpec {
+    RendererProgram id;
+    const char* vertex;
+    const char* fragment;
+    bool blendLibrary; // the blend library and one-coat helper go into the fragment stage
+    std::initializer_list<const char*> uniforms;
+};
+
+const DrawProgramSpec kDrawPrograms[] = {
+    {RendererProgram::Tile,
+     "tile.vert",
+     "tile.frag",
+     false,
+     {"uMVP", "uUVClip", "uTexture", "uMask", "uHasMask", "uOpacity", "uSampleMode"}},
+    {RendererProgram::Paper,
+     "paper.vert",
+     "paper.frag",
+     false,
+     {"uMVP", "uCircleClip", "uCircleCentre", "uCircleRadius", "uEllipseRadiusY", "uCanvasSize",
+      "uFillColour"}},
+    {RendererProgram::QuickMask,
+     "tile.vert",
+     "quick_mask.frag",
+     true,
+     {"uMVP", "uMode", "uTexture", "uViewport", "uCanvasSize", "uCircleClip", "uCircleCentre",
+      "uCircleRadius", "uEllipseRadiusY", "uRuby", "uLut", "uLutOn", "uSelMask", "uSelMaskOn",
+      "uPreviewFromSel", "uSrcOpacity", "uSrcPremul", "uDstCov", "uBlendMode"}},
+    {RendererProgram::Workspace,
+     "fullscreen.vert",
+     "workspace.frag",
+     false,
+     {"uResolution", "uMode", "uPlain", "uBgTex", "uBgTexSize", "uInnerShadow"}},
+    {RendererProgram::Shadow,
+     "canvas_quad.vert",
+     "shadow.frag",
+     false,
+     {"uMVP", "uQuadOrigin", "uQuadSize", "uCanvasSize", "uShape", "uLightDir", "uSize", "uStrength"}},
+    {RendererProgram::Outline,
+     "canvas_quad.vert",
+     "outline.frag",
+     false,
+     {"uMVP", "uQuadOrigin", "uQuadSize", "uCanvasSize", "uShape", "uWidth", "uColour"}},
+    {RendererProgram::Ring,
+     "fullscreen.vert",
+     "ring.frag",
+     false,
+     {"uCentre", "uInnerRadius", "uOuterRadius", "uResolution", "uOpacity"}},
+    {RendererProgram::Present,
+     "fullscreen.vert",
+     "present.frag",
+     false,
+     {"uTexture", "uGreyscale", "uProofMode"}},
+    {RendererProgram::StrokeComposite,
+     "fullscreen.vert",
+     "stroke_composite.frag",
+     true,
+     {"uTexture",    "uDst",           "uTexel",      "uTapPx",      "uFill",       "uWet",
+      "uSTexOn",     "uStrokePattern", "uSTexC00",    "uSTexCdx",    "uSTexCdy",    "uSTexTile",
+      "uSTexPhase",  "uSTexOffset",    "uSTexRotCos", "uSTexRotSin", "uSTexBright", "uSTexContrast",
+      "uSTexInvert", "uSTexIsColour",  "uSTexMode",   "uSTexDepth",  "uDualCov",    "uDualOn",
+      "uDualModeM",  "uStrokeOpacity", "uMode",       "uOneCoatBand"}},
+    {RendererProgram::DualTip,
+     "dual_tip.vert",
+     "dual_tip.frag",
+     false,
+     {"uMVP", "uRadius", "uStampTexture", "uTipType", "uStampMipLevels", "uHardness"}},
+    {RendererProgram::FloatQuad,
+     "float_quad.vert",
+     "float_quad.frag",
+     false,
+     {"uMVP", "uTex", "uCanvasToUV", "uOpacity"}},
+    {RendererProgram::FloatMesh, "float_mesh.vert", "float_mesh.frag", false, {"uMVP", "uTex", "uOpacity"}},
+};
+
+const DrawProgramSpec& specOf(RendererProgram id) {
+    for (const auto& spec : kDrawPrograms) {
+        if (spec.id == id)
+            return spec;
+    }
+    return kDrawPrograms[0];
+}
+
+const std::initializer_list<const char*> kProxyUniforms = {"uFactor", "uDstOffset", "uBlockSize",
+                                                           "uSrcOrigin", "uCanvasMax"};
+
+// The adjustment programs in build order, which is the order of RendererProgram too.
+const char* const kAdjustmentFiles[] = {
+    "adjust_lut.comp",
+    "adjust_hsl.comp",
+    "adjust_vibrance.comp",
+    "adjust_invert.comp",
+    "adjust_threshold.comp",
+    "adjust_colour_balance.comp",
+    "adjust_selective_colour.comp",
+    "adjust_selective_colour_plus.comp",
+    "adjust_colour_lookup.comp",
+    "adjust_gradient_map.comp",
+};
+
+QByteArray infoLog(QOpenGLFunctions_4_5_Core* gl, GLuint object, bool program, int limit) {
+    QByteArray log(limit, '\0');
+    GLsizei length = 0;
+    if (program)
+        gl->glGetProgramInfoLog(object, limit, &length, log.data());
+    else
+        gl->glGetShaderInfoLog(object, limit, &length, log.data());
+    log.truncate(std::max(0, length));
+    return log;
+}
+
+} // namespace
+
+GLuint CanvasRenderer::compileStage(GLenum type, const QByteArray& source, const char* failure,
+                                    int logLimit) {
+    const GLuint shader = glCreateShader(type);
+    const char* text = source.constData();
+    const GLint length = GLint(source.size());
+    glShaderSource(shader, 1, &text, &length);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok)
+        qWarning().noquote() << failure << infoLog(this, shader, false, logLimit);
+    return shader;
+}
+
+GLuint CanvasRenderer::linkDrawProgram(GLuint vertex, GLuint fragment, const char* failure) {
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glLinkProgram(program);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok)
+        qWarning().noquote() << failure << infoLog(this, program, true, 512);
+    glDetachShader(program, vertex);
+    glDetachShader(program, fragment);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    // A program that failed to link stays: drawing with it draws nothing.
+    return program;
+}
+
+GLuint CanvasRenderer::buildDrawProgram(RendererProgram id, const char* vertexFile, const char* fragmentFile,
+                                        bool blend, const char* prefix) {
+    QByteArray fragmentSource = sources_.source(QString::fromLatin1(fragmentFile));
+    if (blend)
+        fragmentSource = ShaderSources::insertAfterLocalSize(fragmentSource, sources_.blendBlock());
+    const QByteArray compileFailure = QByteArray(prefix) + "shader compilation failed:";
+    const QByteArray linkFailure = QByteArray(prefix) + "shader link failed:";
+    const GLuint vertex =
+        compileStage(GL_VERTEX_SHADER, sources_.source(QString::fromLatin1(vertexFile)), compileFailure, 512);
+    const GLuint fragment = compileStage(GL_FRAGMENT_SHADER, fragmentSource, compileFailure, 512);
+    programs_[size_t(id)] = linkDrawProgram(vertex, fragment, linkFailure);
+    cacheUniforms(id);
+    return programs_[size_t(id)];
+}
+
+void CanvasRenderer::cacheUniforms(RendererProgram id) {
+    auto& cache = uniforms_[size_t(id)];
+    cache.clear();
+    const GLuint program = programs_[size_t(id)];
+    if (!program)
+        return;
+    const auto& names = id == RendererProgram::ProxyDownsample ? kProxyUniforms : specOf(id).uniforms;
+    for (const char* name : names)
+        cache[name] = glGetUniformLocation(program, name);
+    if (id == RendererProgram::Tile) {
+        tileLoc_.mvp = cache["uMVP"];
+        tileLoc_.uvClip = cache["uUVClip"];
+        tileLoc_.texture = cache["uTexture"];
+        tileLoc_.mask = cache["uMask"];
+        tileLoc_.hasMask = cache["uHasMask"];
+        tileLoc_.opacity = cache["uOpacity"];
+        tileLoc_.sampleMode = cache["uSampleMode"];
+    }
+}
+
+GLint CanvasRenderer::uniformLocation(RendererProgram p, const char* name) const {
+    const auto& cache = uniforms_[size_t(p)];
+    auto it = cache.find(name);
+    return it == cache.end() ? -1 : it->second;
+}
+
+void CanvasRenderer::buildQuadPrograms() {
+    for (const auto& spec : kDrawPrograms) {
+        if (spec.id == RendererProgram::FloatQuad || spec.id == RendererProgram::FloatMesh)
+            continue;
+        buildDrawProgram(spec.id, spec.vertex, spec.fragment, spec.blendLibrary, "");
+    }
+}
+
+bool CanvasRenderer::ensureFloatQuadProgram() {
+    if (programs_[size_t(RendererProgram::FloatQuad)])
+        return true;
+    if (!initialised_ && !quadVao_)
+        return false;
+    const auto& spec = specOf(RendererProgram::FloatQuad);
+    buildDrawProgram(spec.id, spec.vertex, spec.fragment, false, "float quad ");
+    glGenVertexArrays(1, &floatQuadVao_);
+    glGenBuffers(1, &floatQuadVbo_);
+    glBindVertexArray(floatQuadVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, floatQuadVbo_);
+    glBufferData(GL_ARRAY_BUFFER, 32, nullptr, GL_DYNAMIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return programs_[size_t(RendererProgram::FloatQuad)] != 0;
+}
+
+bool CanvasRenderer::ensureFloatMeshProgram() {
+    if (programs_[size_t(RendererProgram::FloatMesh)])
+        return true;
+    if (!initialised_ && !quadVao_)
+        return false;
+    const auto& spec = specOf(RendererProgram::FloatMesh);
+    buildDrawProgram(spec.id, spec.vertex, spec.fragment, false, "float mesh ");
+    glGenVertexArrays(1, &floatMeshVao_);
+    glGenBuffers(1, &floatMeshVbo_);
+    glBindVertexArray(floatMeshVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, floatMeshVbo_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<const void*>(8));
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return programs_[size_t(RendererProgram::FloatMesh)] != 0;
+}
+
+GLuint CanvasRenderer::buildComputeProgram(const QByteArray& source, const QByteArray& compileFailure,
+                                           const QByteArray& linkFailure, const char* afterCompileFailure) {
+    if (source.isEmpty())
+        return 0;
+    const GLuint shader = glCreateShader(GL_COMPUTE_SHADER);
+    const char* text = source.constData();
+    const GLint length = GLint(source.size());
+    glShaderSource(shader, 1, &text, &length);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        qWarning().noquote() << compileFailure << infoLog(this, shader, false, 512);
+        if (afterCompileFailure)
+            qWarning().noquote() << afterCompileFailure;
+        glDeleteShader(shader);
+        return 0;
+    }
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, shader);
+    glLinkProgram(program);
+    glDeleteShader(shader);
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        qWarning().noquote() << linkFailure << infoLog(this, program, true, 512);
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+void CanvasRenderer::buildBrushPrograms() {
+    brushUniforms_.clear();
+    brushUniformProgram_ = 0;
+    GLuint& perDab = programs_[size_t(RendererProgram::Brush)];
+    GLuint& batched = programs_[size_t(RendererProgram::BatchedBrush)];
+    perDab = buildComputeProgram(sources_.brushSource(false), "Brush compute shader compilation failed:",
+                                 "Brush compute shader link failed:", nullptr);
+    if (!perDab) {
+        gpuBrushAvailable_ = false;
+        qWarning().noquote() << "GPU brush acceleration unavailable - falling back to CPU";
+        return;
+    }
+    gpuBrushAvailable_ = true;
+    batched =
+        buildComputeProgram(sources_.brushSource(true), "Batched brush compute shader compilation failed:",
+                            "Batched brush compute shader link failed:", nullptr);
+    qDebug().noquote() << "GPU brush compute shader ready"
+                       << (batched ? "(with dab batching)" : "(per-dab only)");
+}
+
+void CanvasRenderer::buildCompositeProgram() {
+    const QByteArray source = ShaderSources::insertAfterLocalSize(
+        sources_.source(QStringLiteral("composite.comp")), sources_.blendBlock());
+    GLuint& program = programs_[size_t(RendererProgram::Composite)];
+    program = buildComputeProgram(
+        source, "Layer composite compute shader compilation failed:", "Layer composite shader link failed:",
+        "Blend modes other than Normal will fall back to Normal");
+    if (program)
+        qDebug("Layer composite compute shader ready (%d blend modes)", kBlendModeCount);
+}
+
+void CanvasRenderer::buildProxyDownsampleProgram() {
+    programs_[size_t(RendererProgram::ProxyDownsample)] = buildComputeProgram(
+        sources_.source(QStringLiteral("proxy_downsample.comp")),
+        "proxy downsample shader compilation failed:", "proxy downsample shader link failed:",
+        "proxy blocks will fall back to genmipmap + copy");
+    cacheUniforms(RendererProgram::ProxyDownsample);
+}
+
+void CanvasRenderer::buildAdjustmentPrograms() {
+    for (int i = 0; i < kAdjustmentProgramCount; ++i) {
+        programs_[size_t(RendererProgram::AdjustLookupTable) + size_t(i)] =
+            buildAdjustmentProgram(sources_.source(QString::fromLatin1(kAdjustmentFiles[i])));
+    }
+}
+
+GLuint CanvasRenderer::buildAdjustmentProgram(const QByteArray& source) {
+    if (source.isEmpty())
+        return 0;
+    const GLuint shader = glCreateShader(GL_COMPUTE_SHADER);
+    const char* text = source.constData();
+    const GLint length = GLint(source.size());
+    glShaderSource(shader, 1, &text, &length);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        const QByteArray log = infoLog(this, shader, false, 2048);
+        qWarning("adjustment shader compile failed:\n%.*s", int(log.size()), log.constData());
+        glDeleteShader(shader);
+        return 0;
+    }
+    // Linked without a status check: a compute stage that compiled links on every driver seen.
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, shader);
+    glLinkProgram(program);
+    glDeleteShader(shader);
+    return program;
+}
+
+void CanvasRenderer::deleteProgram(RendererProgram id) {
+    GLuint& program = programs_[size_t(id)];
+    if (program)
+        glDeleteProgram(program);
+    program = 0;
+    uniforms_[size_t(id)].clear();
+}
+
+GLint CanvasRenderer::brushUniform(const char* name) {
+    auto it = brushUniforms_.find(name);
+    if (it != brushUniforms_.end())
+        return it->second;
+    const GLint location = brushUniformProgram_ ? glGetUniformLocation(brushUniformProgram_, name) : -1;
+    brushUniforms_.emplace(name, location);
+    return location;
+}
+
+void CanvasRenderer::setBrushUniformProgram(GLuint program) {
+    if (program == brushUniformProgram_)
+        return;
+    brushUniforms_.clear();
+    brushUniformProgram_ = program;
+}
+
+} // namespace vesk

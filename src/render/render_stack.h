@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/blend_mode.h"
+#include "core/colour.h"
+#include "core/core_types.h"
+
+#include <QMatrix4x4>
+
+#include <cstdint>
+#include <vector>
+
+namespace vesk {
+
+class TiledCanvas;
+
+// What the renderer reads of one layer of the stack. The renderer never owns or changes
+// the canvases; they must outlive the frame that draws them.
+struct RenderLayer {
+    enum Kind : uint8_t {
+        Pixels = 0,      // an ordinary layer
+        GroupFolder = 1, // the top of a group block
+        GroupEnd = 2,    // the bottom of a group block
+    };
+
+    const void* identity = nullptr; // the layer's address: the key of its proxy entry
+    TiledCanvas* pixels = nullptr;
+    TiledCanvas* mask = nullptr;
+    bool maskEnabled = false;
+    float opacity = 1.0f;
+    BlendMode blendMode = BlendMode::Normal;
+    float hueBlend = 0.0f;
+    bool blendIfDefault = true;
+    uint8_t kind = Pixels;
+    // The layer and every group folder around it are visible.
+    bool effectivelyVisible = true;
+    bool clipped = false;
+    // For a group folder: it must be composited in a level of its own.
+    bool isolatedGroup = false;
+    bool adjustment = false;
+    bool liveFilter = false;
+};
+
+// The layer stack as the renderer sees it: layers bottom to top; a layer's index is its
+// tile-cache slot.
+struct RenderStack {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t tileSize = 256;
+    uint8_t tileFormat = 0; // 0 RGBA8, 1 half-float RGBA
+    std::vector<RenderLayer> layers;
+};
+
+// One frame of one view pane.
+struct FrameView {
+    QMatrix4x4 viewProjection; // canvas pixels to the pane's normalised device coordinates
+    int viewportWidth = 0;     // device pixels
+    int viewportHeight = 0;
+    Rect visibleRect; // canvas pixels that can appear; tiles outside are not drawn
+    CanvasShape shape = CanvasShape::Rectangle;
+    Colour paperColour{1.0f, 1.0f, 1.0f, 1.0f}; // straight alpha
+    unsigned targetFramebuffer = 0;             // where the composite road presents
+};
+
+} // namespace vesk

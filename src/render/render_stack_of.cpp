@@ -1,0 +1,35 @@
+#include "render/render_stack_of.h"
+
+#include "document/layer_stack.h"
+
+namespace vesk {
+
+RenderStack renderStackOf(const LayerStack& stack) {
+    RenderStack out;
+    out.width = stack.width;
+    out.height = stack.height;
+    out.tileSize = stack.tileSize;
+    out.tileFormat = stack.tileFormat;
+    out.layers.reserve(stack.layers.size());
+    for (int32_t i = 0; i < stack.count(); ++i) {
+        const Layer& layer = *stack.layers[size_t(i)];
+        RenderLayer r;
+        r.identity = &layer;
+        r.pixels = layer.pixels.get();
+        r.mask = layer.mask.get();
+        r.maskEnabled = layer.maskEnabled;
+        r.opacity = layer.opacity;
+        r.blendMode = layer.blendMode;
+        r.hueBlend = layer.hueBlend;
+        r.blendIfDefault = layer.blendIf.isDefault();
+        r.kind = uint8_t(layer.kind);
+        r.effectivelyVisible = stack.isShown(i);
+        r.clipped = layer.clipped;
+        r.isolatedGroup = layer.isGroupFolder() && stack.isIsolatedGroup(i);
+        r.adjustment = layer.isAdjustmentLayer();
+        out.layers.push_back(r);
+    }
+    return out;
+}
+
+} // namespace vesk

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+namespace vesk {
+
+// The renderer's GLSL texts. Shader files live in the resources under ":/vesk/render/shaders/";
+// a line holding "@vesk-constants" is replaced by the constants block generated from
+// core/shader_constants.h, so the numbers the shaders share with the CPU compositing exist in
+// one place only. Tests may put a text of their own in place of a file (setOverride), for
+// instance a broken brush shader to check the fall-back.
+//
+// Main thread; no GL.
+class ShaderSources {
+public:
+    ShaderSources();
+
+    // The file's text with the constants expanded; empty when there is no such file.
+    QByteArray source(const QString& fileName) const;
+    void setOverride(const QString& fileName, const QByteArray& text);
+    void clearOverrides() { overrides_.clear(); }
+
+    // The blend library followed by the one-coat helper, inserted as one block.
+    QByteArray blendBlock() const;
+    QByteArray linearHeightBlock() const;
+
+    // The brush compute source: the blend block and the linear-height helper inserted after
+    // the "local_size" line, then the define block directly after the "#version" line
+    // (with "#define BATCHED 1" for the batched variant). Empty when the source has no
+    // "#version" line ending in a newline.
+    QByteArray brushSource(bool batched) const;
+
+    // Every constant of core/shader_constants.h as GLSL "const" declarations, guarded so that
+    // a text holding the block twice still compiles.
+    static QByteArray constantsBlock();
+    // Replaces every "@vesk-constants" line with constantsBlock().
+    static QByteArray expandConstants(const QByteArray& text);
+    // The text up to and including the line that holds the first "local_size" (or, without
+    // one, the first "#version"), an empty line, the block, a newline, then the rest. The
+    // text unchanged when neither word is found or no newline follows.
+    static QByteArray insertAfterLocalSize(const QByteArray& text, const QByteArray& block);
+    // The brush defines: falloff spike, edge band, dither salt and step.
+    static QByteArray brushDefineBlock(bool batched);
+    // A float as GLSL spells it so that it rounds back to the same float.
+    static QByteArray glslFloat(float value);
+
+private:
+    QHash<QString, QByteArray> overrides_;
+};
+
+} // namespace vesk

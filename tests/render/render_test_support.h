@@ -1,0 +1,64 @@
+#pragma once
+
+#include "support/gl_test_context.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QOpenGLFunctions_4_5_Core>
+#include <QString>
+#include <QTest>
+
+namespace vesk::test {
+
+// Whether a missing 4.5 context is a failure: under a display (scripts/test.sh, CI) the
+// machine has one, so only a run by hand without a display may skip.
+inline bool glMustExist() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("CI");
+}
+
+// An offscreen framebuffer with a colour texture and a depth-stencil buffer, as the canvas
+// widget's framebuffer has.
+class RenderTarget {
+public:
+    RenderTarget(int width, int height, GLenum colourFormat = GL_RGBA8);
+    ~RenderTarget();
+    GLuint framebuffer() const { return fbo_; }
+    void bind();
+    void clear(float r, float g, float b, float a);
+    // Top row first, as the viewport shows it.
+    QImage read();
+
+private:
+    QOpenGLFunctions_4_5_Core gl_;
+    int width_;
+    int height_;
+    GLuint fbo_ = 0;
+    GLuint colour_ = 0;
+    GLuint depthStencil_ = 0;
+};
+
+// Collects the messages Qt logs while it lives.
+class MessageLog {
+public:
+    MessageLog();
+    ~MessageLog();
+    QList<QString> warnings;
+    QList<QString> debugs;
+    bool anyWarningContains(const QString& text) const;
+    bool anyDebugContains(const QString& text) const;
+};
+
+} // namespace vesk::test
+
+// Leaves `ctx` current with a 4.5 core context, or fails (with a display) or skips (without).
+#define VESK_RENDER_REQUIRE_GL(ctx)                                                                          \
+    do {                                                                                                     \
+        QString vesk_why_;                                                                                   \
+        if (!(ctx).create(&vesk_why_)) {                                                                     \
+            const QString vesk_msg_ = QStringLiteral("no OpenGL 4.5 core context: ") + vesk_why_;            \
+            if (vesk::test::glMustExist())                                                                   \
+                QFAIL(qPrintable(vesk_msg_));                                                                \
+            QSKIP(qPrintable(vesk_msg_));                                                                    \
+        }                                                                                                    \
+    } while (false)

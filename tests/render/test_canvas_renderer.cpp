@@ -1,0 +1,300 @@
+// The renderer's lifetime and its programs: everything builds on this machine's GL, a
+// broken program logs its line and takes its fall-back, releasing is idempotent.
+#include "render/canvas_renderer.h"
+
+#include "core/shader_constants.h"
+#include "render_test_support.h"
+
+#include <QTest>
+
+#include <cstdlib>
+
+using namespace vesk;
+using vesk::test::GlTestContext;
+using vesk::test::MessageLog;
+
+namespace {
+const char* const kBrokenCompute = "#version 450 core\n"
+                                   "layout(local_size_x = 16, local_size_y = 16) in;\n"
+                                   "void main() { this is not glsl; }\n";
+
+bool isLinkedProgram(QOpenGLFunctions_4_5_Core& gl, GLuint program) {
+    if (!program || !gl.glIsProgram(program))
+        return false;
+    GLint ok = 0;
+    gl.glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    return ok != 0;
+}
+} // namespace
+
+class TestCanvasRenderer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void neverInitialisedRendererMakesNoGlCall() {
+        // No context is current here: any GL call would crash.
+        CanvasRenderer renderer;
+        QVERIFY(!renderer.initialised());
+        QVERIFY(!renderer.gpuBrushAvailable());
+        QCOMPARE(renderer.tileCache().budget(), 2147483648ull);
+        QCOMPARE(renderer.tileCache().frame(), 1ull);
+        renderer.releaseGlResources();
+        renderer.invalidateLayer(3);
+        renderer.invalidateTiles(3, {{0, 0}});
+        renderer.invalidateCanvas(nullptr);
+        renderer.setCanvasSize(10, 10);
+    }
+
+    void everyProgramBuildsAndLinks() {
+        GlTestContext ctx;
+        VESK_RENDER_REQUIRE_GL(ctx);
+        QOpenGLFunctions_4_5_Core gl;
+        gl.initializeOpenGLFunctions();
+        MessageLog log;
+        CanvasRenderer renderer;
+        renderer.initialise();
+        QVERIFY(renderer.initialised());
+        QVERIFY2(log.warnings.isEmpty(), qPrintable(log.warnings.join('\n')));
+        for (int i = 0; i < kRendererProgramCount; ++i) {
+            const auto p = RendererProgram(i);
+            if (p == RendererProgram::FloatQuad || p == RendererProgram::FloatMesh) {
+                QCOMPARE(renderer.program(p), 0u); // built on first use
+                continue;
+            }
+            QVERIFY2(isLinkedProgram(gl, renderer.program(p)), qPrintable(QString::number(i)));
+        }
+        QVERIFY(renderer.ensureFloatQuadProgram());
+        QVERIFY(renderer.ensureFloatMeshProgram());
+        QVERIFY(isLinkedProgram(gl, renderer.program(RendererProgram::FloatQuad)));
+        QVERIFY(isLinkedProgram(gl, renderer.program(RendererProgram::FloatMesh)));
+        QVERIFY(log.warnings.isEmpty());
+        QVERIFY(renderer.gpuBrushAvailable());
+        QVERIFY(log.debugs.contains(QStringLiteral("GPU brush compute shader ready (with dab batching)")));
+        QVERIFY(log.debugs.contains(QStringLiteral("Layer composite compute shader ready (42 blend modes)")));
+        // Uniform locations are cached after linking.
+        QVERIFY(renderer.uniformLocation(RendererProgram::Tile, "uMVP") >= 0);
+        QVERIFY(renderer.uniformLocation(RendererProgram::Workspace, "uMode") >= 0);
+        QCOMPARE(renderer.uniformLocation(RendererProgram::Tile, "uNoSuchUniform"), -1);
+        renderer.releaseGlResources();
+    }
+
+    void brokenBrushProgramLeavesTheGpuBrushOff() {
+        GlTestContext ctx;
+        VESK_RENDER_REQUIRE_GL(ctx);
+        MessageLog log;
+        CanvasRenderer renderer;
+        renderer.shaderSources().setOverride(QStringLiteral("brush.comp"), kBrokenCompute);
+        renderer.initialise();
+        QVERIFY(renderer.initialised());
+        QVERIFY(!renderer.gpuBrushAvailable());
+        QCOMPARE(renderer.program(RendererProgram::Brush), 0u);
+        QCOMPARE(renderer.program(RendererProgram::BatchedBrush), 0u);
+        QVERIFY(log.anyWarningContains(QStringLiteral("Brush compute shader compilation failed:")));
+        QVERIFY(log.warnings.contains(
+            QStringLiteral("GPU brush acceleration unavailable - falling back to CPU")));
+        QVERIFY(!log.anyDebugContains(QStringLiteral("GPU brush compute shader ready")));
+        // Nothing else is affected.
+        QVERIFY(renderer.program(RendererProgram::Composite) != 0);
+        QVERIFY(renderer.program(RendererProgram::Tile) != 0);
+        renderer.releaseGlResources();
+    }
+
+    void brushSourceWithoutVersionBuildsNothingQuietly() {
+        GlTestContext ctx;
+        VESK_RENDER_REQUIRE_GL(ctx);
+        MessageLog log;
+        CanvasRenderer renderer;
+        renderer.shaderSources().setOverride(
+            QStringLiteral("brush.comp"),
+            "layout(local_size_x = 16, local_size_y = 16) in;\nvoid main() {}\n");
+        QVERIFY(renderer.shaderSources().brushSource(false).isEmpty());
+        renderer.initialise();
+        QVERIFY(!renderer.gpuBrushAvailable());
+        QCOMPARE(log.warnings,
+                 QList<QString>{QStringLiteral("GPU brush acceleration unavailable - falling back to CPU")});
+        renderer.releaseGlResources();
+    }
+
+    void failedBatchedBuildKeepsThePerDabProgram() {
+        GlTestContext ctx;
+        VESK_RENDER_REQUIRE_GL(ctx);
+        MessageLog log;
+        CanvasRenderer renderer;
+        renderer.shaderSources().setOverride(QStringLiteral("brush.comp"),
+                                             "#version 450 core\n"
+                                             "layout(local_size_x = 16, local_size_y = 16) in;\n"
+                                             "#ifdef BATCHED\nbroken here\n#endif\n"
+                                             "void main() {}\n");
+        renderer.initialise();
+        QVERIFY(renderer.gpuBrushAvailable());
+        QVERIFY(renderer.program(RendererProgram::Brush) != 0);
+        QCOMPARE(renderer.program(RendererProgram::BatchedBrush), 0u);
+        QVERIFY(log.anyWarningContains(QStringLiteral("Batched brush compute shader compilation failed:")));
+        QVERIFY(log.debugs.contains(QStringLiteral("GPU brush compute shader ready (per-dab only)")));
+        renderer.releaseGlResources();
+    }
+
+    void brokenProgramsLogTheirLines_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("firstLine");
+        QTest::addColumn<QString>("secondLine");
+        QTest::addColumn<int>("program");
+        QTest::newRow("composite") << "composite.comp"
+                                   << "Layer composite compute shader compilation failed:"
+                                   << "Blend modes other than Normal will fall back to Normal"
+                                   << int(RendererProgram::Composite);
+        QTest::newRow("proxy") << "proxy_downsample.comp"
+                               << "proxy downsample shader compilation failed:"
+                               << "proxy blocks will fall back to genmipmap + copy"
+                               << int(RendererProgram::ProxyDownsample);
+        QTest::newRow("adjustment") << "adjust_threshold.comp"
+                                    << "adjustment shader compile failed:\n"
+                                    << QString() << int(RendererProgram::AdjustThreshold);
+    }
+    void brokenProgramsLogTheirLines() {
+        QFETCH(QString, file);
+        QFETCH(QString, firstLine);
+        QFETCH(QString, secondLine);
+        QFETCH(int, program);
+        GlTestContext ctx;
+        VESK_RENDER_REQUIRE_GL(ctx);
+        MessageLog log;
+        CanvasRenderer renderer;
+        renderer.shaderSources().setOverride(file, kBrokenCompute);
+        renderer.initialise();
+        QCOMPARE(renderer.program(RendererProgram(program)), 0u);
+        QVERIFY2(log.anyWarningContains(firstLine), qPrintable(log.warnings.join('\n')));
+        if (!secondLine.isEmpty())
+            QVERIFY(log.warnings.contains(secondLine));
+        QVERIFY(renderer.gpuBrushAvailable());
+        renderer.releaseGlResources();
+    }
+
+    void brokenDrawProgramStaysInPlace() {
+        GlTestContext ctx;
+        VESK_RENDER_REQUIRE_GL(ctx);
+        MessageLog log;
+        CanvasRenderer renderer;
+        renderer.shaderSources().setOverride(QStringLiteral("ring.frag"), "#version 450 core\nnot glsl\n");
+        renderer.initialise();
+        QVERIFY(renderer.program(RendererProgram::Ring) != 0); // draws nothing, but exists
+        QVERIFY(log.anyWarningContains(QStringLiteral("shader compilation failed:")));
+        QVERIFY(log.anyWarningContains(QStringLiteral("shader link failed:")));
+        renderer.releaseGlResources();
+    }
+
+    void releaseTwiceAndInitialiseAgain() {
+        GlTestContext ctx;
+        VESK_RENDER_REQUIRE_GL(ctx);
+        QOpenGLFunctions_4_5_Core gl;
+        gl.initializeOpenGLFunctions();
+        CanvasRenderer renderer;
+        renderer.initialise();
+        QVERIFY(renderer.ensureFloatQuadProgram());
+        const GLuint tile = renderer.program(RendererProgram::Tile);
+        const GLuint floatQuad = renderer.program(RendererProgram::FloatQuad);
+        renderer.releaseGlResources();
+        QVERIFY(!renderer.initialised());
+        QVERIFY(!gl.glIsProgram(tile));
+        QVERIFY(!gl.glIsProgram(floatQuad));
+        for (int i = 0; i < kRendererProgramCount; ++i)
+            QCOMPARE(renderer.program(RendererProgram(i)), 0u);
+        renderer.releaseGlResources(); // nothing left to delete, no GL error
+        QCOMPARE(gl.glGetError(), GLenum(GL_NO_ERROR));
+
+        renderer.initialise();
+        QCOMPARE(renderer.program(RendererProgram::FloatQuad), 0u);
+        QVERIFY(renderer.ensureFloatQuadProgram());
+        QVERIFY(isLinkedProgram(gl, renderer.program(RendererProgram::FloatQuad)));
+        renderer.releaseGlResources();
+    }
+
+    void furtherPaneTakesTheFirstPanesSettings_data() {
+        QTest::addColumn<qulonglong>("firstBudget");
+        QTest::addColumn<qulonglong>("expected");
+        QTest::newRow("raised to 256 MiB") << qulonglong(64ull << 20) << qulonglong(256ull << 20);
+        QTest::newRow("kept when larger") << qulonglong(1ull << 30) << qulonglong(1ull << 30);
+    }
+    void furtherPaneTakesTheFirstPanesSettings() {
+        QFETCH(qulonglong, firstBudget);
+        QFETCH(qulonglong, expected);
+        CanvasRenderer first;
+        first.setTileCacheBudget(firstBudget);
+        first.setDabBatching(false);
+        auto stacks = std::make_shared<int>(7);
+        first.setLayerFilterStacks(stacks);
+        CanvasRenderer pane;
+        pane.adoptPaneSettingsFrom(first);
+        QCOMPARE(pane.tileCache().budget(), expected);
+        QVERIFY(!pane.dabBatching());
+        QCOMPARE(stacks.use_count(), 3);
+    }
+
+    void brushSourceIsAssembledInOrder() {
+        ShaderSources sources;
+        for (bool batched : {false, true}) {
+            const QByteArray text = sources.brushSource(batched);
+            QVERIFY(!text.isEmpty());
+            const qsizetype version = text.indexOf("#version");
+            const qsizetype defines = text.indexOf("#define VP_FALLOFF_MAX_SPIKE_K 8.000000000\n");
+            const qsizetype localSize = text.indexOf("layout(local_size_x = 16, local_size_y = 16) in;");
+            const qsizetype linear = text.indexOf("float linearHeightCoverage");
+            const qsizetype blend = text.indexOf("vec3 vpBlend");
+            QCOMPARE(version, 0);
+            QCOMPARE(defines, text.indexOf('\n') + 1); // directly after the version line
+            QVERIFY(defines < localSize);
+            QVERIFY(localSize < linear);
+            QVERIFY(linear < blend);
+            QVERIFY(text.contains("#define VP_EDGE_AA_MAX_PX 2.000000000\n"
+                                  "#define VP_DITHER_SALT 7919\n"
+                                  "#define VP_DITHER_STEP 0.003921569\n"));
+            QCOMPARE(text.contains("#define BATCHED 1\n"), batched);
+        }
+        QByteArray plain = sources.brushSource(false);
+        QByteArray batched = sources.brushSource(true);
+        QCOMPARE(batched.replace("#define BATCHED 1\n", ""), plain);
+    }
+
+    void insertAfterLocalSize_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("after local_size")
+            << QByteArray("#version 450\nlayout(local_size_x = 1) in;\nmain\n")
+            << QByteArray("#version 450\nlayout(local_size_x = 1) in;\n\nB\nmain\n");
+        QTest::newRow("after version")
+            << QByteArray("#version 450\nmain\n") << QByteArray("#version 450\n\nB\nmain\n");
+        QTest::newRow("neither") << QByteArray("main\n") << QByteArray("main\n");
+        QTest::newRow("no newline") << QByteArray("#version 450") << QByteArray("#version 450");
+    }
+    void insertAfterLocalSize() {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(ShaderSources::insertAfterLocalSize(text, "B"), expected);
+    }
+
+    // The shaders' numbers come from the one table the CPU code uses; each spelt value must
+    // read back as the very same float.
+    void constantsBlockRepeatsTheCpuTable() {
+        const QByteArray block = ShaderSources::constantsBlock();
+        for (const auto& c : shaderconst::shaderFloatConstants()) {
+            QVERIFY2(block.contains(QByteArray(" ") + c.name + (c.count == 1 ? " = " : "[")), c.name);
+            for (int i = 0; i < c.count; ++i) {
+                const QByteArray spelt = ShaderSources::glslFloat(c.values[i]);
+                QCOMPARE(std::strtof(spelt.constData(), nullptr), c.values[i]);
+                QVERIFY(spelt.contains('.') || spelt.contains('e'));
+            }
+        }
+        for (const auto& c : shaderconst::shaderUintConstants())
+            QVERIFY(block.contains("const uint " + QByteArray(c.name) + " = " + QByteArray::number(c.value) +
+                                   "u;"));
+        // Expanded where a shader asks for it, and twice over still one definition.
+        ShaderSources sources;
+        const QByteArray tile = sources.source(QStringLiteral("tile.frag"));
+        QVERIFY(tile.contains("const float kLumaR = 0.29"));
+        QVERIFY(!tile.contains("@vesk-constants"));
+        QVERIFY(block.startsWith("#ifndef VESK_SHADER_CONSTANTS"));
+    }
+};
+
+QTEST_MAIN(TestCanvasRenderer)
+#include "test_canvas_renderer.moc"
