@@ -124,9 +124,36 @@ void UndoController::dispatch(UndoDocument& doc, bool undo) {
         if (doc.applyFlipStep(undo))
             window_.refreshWholeCanvas();
         return;
+    case HistoryEntryKind::Resize:
+        applyResizeStep(doc, undo);
+        return;
     default:
         tileStepLoop(doc, undo);
         return;
+    }
+}
+
+void UndoController::applyResizeStep(UndoDocument& doc, bool undo) {
+    UndoDocument::CanvasChange change;
+    if (undo) {
+        if (doc.applyResizeStep(true, {}, &change))
+            window_.refreshAfterCanvasChange(change.newWidth, change.newHeight, change.oldWidth,
+                                             change.oldHeight, change.resampled);
+        else
+            window_.refreshLayerUi();
+        return;
+    }
+    const bool applied =
+        window_.runWithProgress(QStringLiteral("Resize Image"), QStringLiteral("Resampling layers..."),
+                                [&](const UndoWindow::ProgressReporter& progress) {
+                                    return doc.applyResizeStep(false, progress, &change);
+                                });
+    if (applied) {
+        window_.refreshAfterCanvasChange(change.oldWidth, change.oldHeight, change.newWidth, change.newHeight,
+                                         change.resampled);
+    } else {
+        window_.invalidateAllTiles();
+        window_.repaintCanvas();
     }
 }
 

@@ -58,6 +58,23 @@ public:
     // The canvas flip step: flips every layer and the side data, marks the document modified
     // and moves the entry to the other list. False when the newest entry is not a flip step.
     virtual bool applyFlipStep(bool /*undo*/) { return false; }
+
+    // The canvas size before and after an applied resize step.
+    struct CanvasChange {
+        int32_t oldWidth = 0;
+        int32_t oldHeight = 0;
+        int32_t newWidth = 0;
+        int32_t newHeight = 0;
+        bool resampled = false;
+    };
+    // Undo (true) or redo of the newest canvas-size or image-size step, moving it to the
+    // other list. Redo of an image-size step resamples and reports through progress; a cancel
+    // leaves the step where it was. False when nothing was applied (an undo that no longer
+    // fits drops the step).
+    virtual bool applyResizeStep(bool /*undo*/, const std::function<bool(int done, int total)>& /*progress*/,
+                                 CanvasChange* /*change*/) {
+        return false;
+    }
 };
 
 // What the undo commands need of the main window, its canvas widget and panels. Every call is
@@ -109,6 +126,17 @@ public:
     virtual void invalidateCanvas(int32_t /*target*/) {}
     virtual void invalidateAllTiles() {}
     virtual void refreshWholeCanvas() {}
+    // After the canvas size changed: every cached tile dropped, the new size handed on when
+    // resampled, the panels and the window refreshed.
+    virtual void refreshAfterCanvasChange(int32_t /*oldWidth*/, int32_t /*oldHeight*/, int32_t /*newWidth*/,
+                                          int32_t /*newHeight*/, bool /*resampled*/) {}
+    // Runs a task on the main thread under a modal progress dialog; the reporter (done, total)
+    // answers false once the user cancelled. Without a dialog the task gets no reporter.
+    using ProgressReporter = std::function<bool(int done, int total)>;
+    virtual bool runWithProgress(const QString& /*title*/, const QString& /*label*/,
+                                 const std::function<bool(const ProgressReporter&)>& task) {
+        return task(ProgressReporter{});
+    }
     // The renderer's cache of one layer.
     virtual void invalidateLayer(const Layer* /*layer*/) {}
     virtual void updateWindowTitle() {}
@@ -160,6 +188,7 @@ private:
     // Applies the newest entry of one list by its kind.
     void dispatch(UndoDocument& doc, bool undo);
     void tileStepLoop(UndoDocument& doc, bool undo);
+    void applyResizeStep(UndoDocument& doc, bool undo);
     void applyMovedEntry(UndoDocument& doc, bool undo);
     // Structure steps: the stack changes, then the filter stacks follow the layers.
     void restoreMultiLayerStep(UndoDocument& doc, bool undo);
