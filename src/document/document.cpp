@@ -1,7 +1,7 @@
 #include "document/document.h"
 
 #include "document/document_undo.h"
-#include "document/magic_wand.h"
+#include "document/magic_wand_layers.h"
 #include "document/quick_mask.h"
 #include "document/quick_mask_edit_target.h"
 #include "document/selection_shape_clip.h"
@@ -12,20 +12,10 @@ namespace vesk {
 
 namespace {
 
+// One resolution for both answers, shared with the rest of the program, so the id and the
+// canvas never disagree.
 edittarget::EditTarget resolveEditTarget(const Document& doc) {
-    edittarget::Query query;
-    query.quickMaskActive = doc.quickMaskActive;
-    query.quickMaskCanvas = doc.quickMaskCanvas.get();
-    query.activeIndex = doc.layers->activeIndex;
-    edittarget::ActiveLayer facts;
-    if (const LayerPtr layer = doc.layers->activeLayer()) {
-        facts.pixels = layer->pixels.get();
-        facts.mask = layer->mask.get();
-        facts.editMask = layer->editMask;
-        facts.generated = layer->isAdjustmentLayer() || layer->isTypeLayer() || layer->isFillLayer();
-        query.layer = &facts;
-    }
-    return edittarget::resolve(query);
+    return edittarget::resolve(doc.quickMaskActive, doc.quickMaskCanvas.get(), *doc.layers);
 }
 
 } // namespace
@@ -212,25 +202,8 @@ void Document::reapplySelectionClip() {
 
 bool Document::magicWandSelect(float x, float y, int tolerance, int range, bool contiguous,
                                bool sampleAllLayers, SelectionMode mode) {
-    const LayerPtr active = layers->activeLayer();
-    if (!active)
-        return false;
-    std::vector<WandSource> sources;
-    if (sampleAllLayers) {
-        for (const LayerPtr& layer : layers->layers) {
-            if (layer->visible && layer->opacity > 0.001f)
-                sources.push_back(WandSource{layer->pixels.get(), layer->opacity});
-        }
-    } else {
-        sources.push_back(WandSource{active->pixels.get(), 1.0f});
-    }
-    WandRequest request;
-    request.tolerance = tolerance;
-    request.range = range;
-    request.contiguous = contiguous;
-    request.merged = sampleAllLayers;
-    return magicwand::select(*selection, width(), height(), active->pixels->tileSize(), sources, x, y,
-                             request, mode, roundCanvasClip());
+    return magicwand::selectOnStack(*layers, *selection, roundCanvasClip(), x, y, tolerance, range,
+                                    contiguous, sampleAllLayers, mode);
 }
 
 std::vector<uint8_t> Document::roundCanvasClip() const {

@@ -54,4 +54,20 @@ bool DocumentUndo::applyFlipStep(bool undo) {
     return doc_.replayFlipStep(undo);
 }
 
+bool DocumentUndo::applyResizeStep(bool undo, const std::function<bool(int done, int total)>& progress,
+                                   CanvasChange* change) {
+    const HistoryEntry* step = undo ? doc_.history->undoTop() : doc_.history->redoTop();
+    if (!step || step->kind != HistoryEntryKind::Resize)
+        return false;
+    CanvasChange sizes{step->oldWidth, step->oldHeight, step->newWidth, step->newHeight, step->resample};
+    const bool applied = undo ? doc_.undoResizeStep() : doc_.redoResizeStep(progress);
+    if (applied && change)
+        *change = sizes;
+    return applied;
+}
+
+LayerStack* DocumentUndo::layerStack() {
+    return doc_.layers.get();
+}
+
 } // namespace vesk

@@ -25,6 +25,9 @@ public:
     void countUndo(uint64_t chainLength) override;
     void countRedo() override;
     bool applyFlipStep(bool undo) override;
+    bool applyResizeStep(bool undo, const std::function<bool(int done, int total)>& progress,
+                         CanvasChange* change) override;
+    LayerStack* layerStack() override;
 
 private:
     Document& doc_;

@@ -19,7 +19,19 @@ public:
     explicit OneDocumentWindow(Document& doc) : doc_(doc) {}
     UndoDocument* currentDocument() override { return &doc_.undoTarget(); }
     void refreshWholeCanvas() override { ++wholeCanvasRefreshes; }
+    void refreshAfterCanvasChange(int32_t oldWidth, int32_t oldHeight, int32_t newWidth, int32_t newHeight,
+                                  bool resampled) override {
+        canvasChanges.push_back({oldWidth, oldHeight, newWidth, newHeight, resampled});
+    }
+    bool runWithProgress(const QString& title, const QString& label,
+                         const std::function<bool(const ProgressReporter&)>& task) override {
+        progressTitles << title + QStringLiteral(" / ") + label;
+        return task([this](int, int) { return !cancelProgress; });
+    }
     int wholeCanvasRefreshes = 0;
+    std::vector<UndoDocument::CanvasChange> canvasChanges;
+    QStringList progressTitles;
+    bool cancelProgress = false;
 
 private:
     Document& doc_;
@@ -255,6 +267,42 @@ private slots:
         QCOMPARE(pixelOf(pixels, 62, 2), packed(10, 20, 30, 255));
         QCOMPARE(doc.history->undoCount(), 1);
         QCOMPARE(doc.stats.redos, uint64_t(1));
+    }
+
+    void undoCommandsDriveResizeSteps() {
+        Document doc(200, 100, 64, kRgba8, CanvasShape::Rectangle);
+        TiledCanvas& pixels = *doc.layers->activeLayer()->pixels;
+        setPacked(pixels, 190, 90, packed(1, 2, 3, 255));
+        doc.applyCanvasResize(100, 50, 0, 0, CanvasShape::Rectangle, "Canvas Size");
+        QVERIFY(doc.resizeImage(50, 25, 0));
+        QCOMPARE(doc.history->undoCount(), 2);
+
+        OneDocumentWindow window(doc);
+        UndoController undo(window);
+        undo.onUndo(); // image size
+        QCOMPARE(doc.width(), 100);
+        undo.onUndo(); // canvas size: the cut pixel is back
+        QCOMPARE(doc.width(), 200);
+        QCOMPARE(pixelOf(pixels, 190, 90), packed(1, 2, 3, 255));
+        QCOMPARE(doc.history->redoCount(), 2);
+        QCOMPARE(window.canvasChanges.size(), size_t(2));
+        QCOMPARE(window.canvasChanges[0].oldWidth, 50);
+        QCOMPARE(window.canvasChanges[0].newWidth, 100);
+        QVERIFY(window.canvasChanges[0].resampled);
+        QCOMPARE(window.canvasChanges[1].newWidth, 200);
+        QVERIFY(!window.canvasChanges[1].resampled);
+
+        undo.onRedo(); // canvas size
+        QCOMPARE(doc.width(), 100);
+        window.cancelProgress = true;
+        undo.onRedo(); // image size, cancelled: stays to redo
+        QCOMPARE(doc.width(), 100);
+        QCOMPARE(doc.history->redoCount(), 1);
+        window.cancelProgress = false;
+        undo.onRedo();
+        QCOMPARE(doc.width(), 50);
+        QCOMPARE(doc.history->redoCount(), 0);
+        QCOMPARE(window.progressTitles.last(), QStringLiteral("Resize Image / Resampling layers..."));
     }
 
     void challengeModeBlocksUndo() {
