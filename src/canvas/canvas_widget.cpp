@@ -8,13 +8,14 @@
 #include <cmath>
 
 #include "app/settings/app_settings.h"
+#include "canvas/gpu_pane_renderer.h"
 
 namespace vesk {
 
 namespace {
 
 CanvasWidget::RendererFactory& rendererFactoryStore() {
-    static CanvasWidget::RendererFactory factory;
+    static CanvasWidget::RendererFactory factory = GpuPaneRenderer::createFromSettings;
     return factory;
 }
 
@@ -30,7 +31,8 @@ CanvasWidget::MessageBoxHook& CanvasWidget::messageBoxHook() {
 }
 
 void CanvasWidget::setRendererFactory(RendererFactory factory) {
-    rendererFactoryStore() = std::move(factory);
+    rendererFactoryStore() =
+        factory ? std::move(factory) : RendererFactory(GpuPaneRenderer::createFromSettings);
 }
 
 void CanvasWidget::setMessageBoxHook(MessageBoxHook hook) {
