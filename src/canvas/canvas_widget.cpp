@@ -1,6 +1,7 @@
 #include "canvas/canvas_widget.h"
 
 #include <QMessageBox>
+#include <QOpenGLContext>
 #include <QPainter>
 #include <QSurfaceFormat>
 
@@ -76,6 +77,10 @@ CanvasWidget::CanvasWidget(QWidget* parent) : QOpenGLWidget(parent, Qt::WindowFl
 }
 
 CanvasWidget::~CanvasWidget() {
+    // The base class destroys the context after this body has run; its last signal must
+    // not reach a half-destroyed widget.
+    if (QOpenGLContext* c = context())
+        disconnect(c, &QOpenGLContext::aboutToBeDestroyed, this, &CanvasWidget::releaseContextGl);
     // GL objects go while the context is current; the members (renderers included) are
     // destroyed afterwards in reverse order of declaration and find nothing left to free.
     makeCurrent();

@@ -203,6 +203,8 @@ private:
     FrameSettings readFrameSettings(bool seamless) const;
     bool viewLocked(bool blocked) const;
     void reportGlUnavailable();
+    // The widget's context is about to go (the widget moved to another window).
+    void releaseContextGl();
 
     // Steps of the paint cycle that belong to subsystems built elsewhere. Each is a
     // no-op until its subsystem lands; the order of the calls in paintGL is fixed.

@@ -60,6 +60,10 @@ void CanvasWidget::initializeGL() {
         if (p.renderer)
             p.renderer->initialise();
     }
+    // Moving to another window gives the widget a new context and destroys this one with
+    // every name in it; the renderers must not keep names (and caches of them) past it.
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &CanvasWidget::releaseContextGl,
+            Qt::UniqueConnection);
     // A new context rebuilds the renderers, but the selection overlay only once.
     if (!glReady) {
         initSelectionOverlay();
@@ -70,6 +74,18 @@ void CanvasWidget::initializeGL() {
     layoutPanes();
     updateViewTransform();
     glInitialised = true;
+}
+
+void CanvasWidget::releaseContextGl() {
+    // Qt still lets the dying context be made current here. The renderers go back to their
+    // constructed state, and the next initializeGL builds them again on the new context.
+    makeCurrent();
+    for (ViewPane& p : panes) {
+        if (p.renderer)
+            p.renderer->releaseGlResources();
+    }
+    doneCurrent();
+    glInitialised = false;
 }
 
 void CanvasWidget::reportGlUnavailable() {

@@ -3,7 +3,9 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QOpenGLContext>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
@@ -159,6 +161,7 @@ private slots:
     void documentWithoutLayersShowsItsPaper();
     void resizeKeepsTheCanvasOnTheWindow();
     void newDocumentDropsTheCachedTiles();
+    void newWindowRebuildsTheRenderer();
 
 private:
     bool waitForGl(CanvasWidget& w);
@@ -411,6 +414,39 @@ void TestCanvasGpu::newDocumentDropsTheCachedTiles() {
     w.setDocument(second);
     QCOMPARE(gpu->gpu().tileCache().bytesHeld(), uint64_t(0));
     COMPARE_WITH_DRIFT(grab(w), expectedFrame(w, flattened(*second)), QStringLiteral("gpu_second_document"));
+}
+
+// The renderer's caches name textures of the context they were made in; after a move to
+// another window they must be rebuilt, not drawn from.
+void TestCanvasGpu::newWindowRebuildsTheRenderer() {
+    auto first = std::make_unique<QWidget>();
+    auto* layout = new QHBoxLayout(first.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* w = new CanvasWidget;
+    layout->addWidget(w);
+    first->resize(160, 120);
+    first->show();
+    QVERIFY(QTest::qWaitForWindowExposed(first.get()));
+    QTRY_VERIFY(w->isGlInitialised());
+    auto doc = makeDocument();
+    w->setDocument(doc);
+    const QImage canvas = flattened(*doc);
+    COMPARE_WITH_DRIFT(grab(*w), expectedFrame(*w, canvas), QStringLiteral("gpu_first_window"));
+    // Qt gives the widget a new context in the new window and destroys this one.
+    QSignalSpy contextGone(w->context(), &QOpenGLContext::aboutToBeDestroyed);
+
+    QWidget second;
+    auto* layout2 = new QHBoxLayout(&second);
+    layout2->setContentsMargins(0, 0, 0, 0);
+    layout2->addWidget(w);
+    second.resize(160, 120);
+    second.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&second));
+    first.reset();
+    QTRY_COMPARE(contextGone.count(), 1);
+    QTRY_VERIFY(w->isGlInitialised());
+    QVERIFY(gpuOf(*w)->isInitialised());
+    COMPARE_WITH_DRIFT(grab(*w), expectedFrame(*w, canvas), QStringLiteral("gpu_second_window"));
 }
 
 QTEST_MAIN(TestCanvasGpu)
