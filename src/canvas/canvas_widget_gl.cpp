@@ -161,6 +161,9 @@ bool CanvasWidget::paintLoadingPreview() {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     if (currentRenderer) {
+        // The preview may be the first frame this renderer draws: without the settings it
+        // would show its built-in workspace instead of the user's.
+        currentRenderer->setFrameSettings(readFrameSettings(currentDocument && currentDocument->seamless));
         const QRect d = paneDeviceRect(panes[size_t(activePane)].rect);
         currentRenderer->setPaneViewport(0, 0, panes.size() > 1, d);
         currentRenderer->drawWorkspaceBackground();

@@ -162,6 +162,7 @@ private slots:
     void resizeKeepsTheCanvasOnTheWindow();
     void newDocumentDropsTheCachedTiles();
     void newWindowRebuildsTheRenderer();
+    void loadingPreviewOverTheWorkspace();
 
 private:
     bool waitForGl(CanvasWidget& w);
@@ -414,6 +415,30 @@ void TestCanvasGpu::newDocumentDropsTheCachedTiles() {
     w.setDocument(second);
     QCOMPARE(gpu->gpu().tileCache().bytesHeld(), uint64_t(0));
     COMPARE_WITH_DRIFT(grab(w), expectedFrame(w, flattened(*second)), QStringLiteral("gpu_second_document"));
+}
+
+// The loading preview's frame is the workspace alone under the thumbnail: the background
+// pass must cover the whole viewport, its inner shadow darkening both side edges alike.
+void TestCanvasGpu::loadingPreviewOverTheWorkspace() {
+    AppSettings::instance().setCanvasShadowEnabled(true); // the workspace inner shadow
+    CanvasWidget w;
+    w.resize(120, 90);
+    QVERIFY(waitForGl(w));
+    auto doc = makeDocument();
+    w.setDocument(doc);
+    QPixmap red(8, 8);
+    red.fill(QColor(255, 0, 0));
+    w.loadingPreview = {true, red, QRectF(40, 30, 40, 30), QRectF()};
+    const QImage frame = grab(w);
+    QCOMPARE(frame.pixelColor(60, 45), QColor(255, 0, 0));
+    QCOMPARE(frame.pixelColor(20, 45), kWorkspace); // beyond the shadow's 20 px reach
+    const QColor left = frame.pixelColor(0, 45);
+    const QColor right = frame.pixelColor(119, 45);
+    const QColor top = frame.pixelColor(20, 0);
+    const QColor bottom = frame.pixelColor(20, 89);
+    QVERIFY2(left.blue() < kWorkspace.blue() - 8, qPrintable(left.name()));
+    for (const QColor& edge : {right, top, bottom})
+        QVERIFY2(std::abs(edge.blue() - left.blue()) <= 1, qPrintable(edge.name() + " " + left.name()));
 }
 
 // The renderer's caches name textures of the context they were made in; after a move to
