@@ -120,6 +120,11 @@ public:
     void gatherVisibleForSampling(int32_t x, int32_t y, int32_t w, int32_t h, std::vector<uint32_t>& dst,
                                   int32_t rowLength) const;
 
+    // --- Canvas-wide operations (layer_stack_resize.cpp)
+    // Copies the pixels and masks of saved layers into the layers at the same indices and
+    // sets the size; false, changing nothing, when the counts differ.
+    bool restoreCanvases(const std::vector<LayerPtr>& saved, int32_t newWidth, int32_t newHeight);
+
 private:
     LayerPtr makeLayer(const std::string& name) const;
     void adoptPaging(Layer& layer) const;
