@@ -457,7 +457,7 @@ void UndoController::redoResizeStep(UndoDocument& doc) {
     const Colour background = step->backgroundAfter;
     const bool applied =
         window_.runWithProgress(QStringLiteral("Resize Image"), QStringLiteral("Resampling layers..."),
-                                [&](const UndoProgress& progress) {
+                                [&](const UndoWindow::ProgressReporter& progress) {
                                     if (resample) {
                                         if (!doc.resampleLayers(newWidth, newHeight, mode, progress))
                                             return false;

@@ -20,9 +20,6 @@ struct AdjustmentData;
 struct FillData;
 struct TextSettings;
 
-// (done, total) as a long step goes on; false asks it to stop.
-using UndoProgress = std::function<bool(int done, int total)>;
-
 // What the undo commands need of the current document. The document implements it; every
 // call is made on the main thread while the document is current.
 class UndoDocument {
@@ -87,7 +84,7 @@ public:
     // smooth) and sets the stack's size, asking `progress` between batches. False when
     // cancelled: every canvas is then as it was.
     virtual bool resampleLayers(int32_t /*width*/, int32_t /*height*/, int /*mode*/,
-                                const UndoProgress& /*progress*/) {
+                                const std::function<bool(int done, int total)>& /*progress*/) {
         return false;
     }
     // The selection, quick mask and heat map scaled to a new size; the last stroke goes.
@@ -144,16 +141,16 @@ public:
     virtual void invalidateCanvas(int32_t /*target*/) {}
     virtual void invalidateAllTiles() {}
     virtual void refreshWholeCanvas() {}
-    // After the canvas changed size (or was resampled): every cached tile goes, the renderer
-    // takes the new size when resampled, and the panels, title and selection follow.
+    // After the canvas size changed: every cached tile dropped, the new size handed on when
+    // resampled, the panels and the window refreshed.
     virtual void refreshAfterCanvasChange(int32_t /*oldWidth*/, int32_t /*oldHeight*/, int32_t /*newWidth*/,
                                           int32_t /*newHeight*/, bool /*resampled*/) {}
-    // Runs `task` on the main thread under a modal progress dialog with this title and label,
-    // handing it a reporter that returns false once the user cancelled; returns the task's
-    // result. The default runs the task with no reporter.
+    // Runs a task on the main thread under a modal progress dialog; the reporter (done, total)
+    // answers false once the user cancelled. Without a dialog the task gets no reporter.
+    using ProgressReporter = std::function<bool(int done, int total)>;
     virtual bool runWithProgress(const QString& /*title*/, const QString& /*label*/,
-                                 const std::function<bool(const UndoProgress&)>& task) {
-        return task(UndoProgress());
+                                 const std::function<bool(const ProgressReporter&)>& task) {
+        return task(ProgressReporter{});
     }
     // The renderer's cache of one layer.
     virtual void invalidateLayer(const Layer* /*layer*/) {}

@@ -150,7 +150,8 @@ public:
         sel->resizeCanvas(w, h, dx, dy);
         reapplySelectionClip();
     }
-    bool resampleLayers(int32_t w, int32_t h, int mode, const UndoProgress& progress) override {
+    bool resampleLayers(int32_t w, int32_t h, int mode,
+                        const std::function<bool(int, int)>& progress) override {
         ++resamples;
         if (progress && !progress(0, stack.count()))
             return false;
@@ -373,7 +374,7 @@ public:
                              .arg(resampled ? QStringLiteral(" resampled") : QString());
     }
     bool runWithProgress(const QString& title, const QString& label,
-                         const std::function<bool(const UndoProgress&)>& task) override {
+                         const std::function<bool(const ProgressReporter&)>& task) override {
         progressDialogs << title + " | " + label;
         return task([this](int done, int total) {
             progressCalls.emplace_back(done, total);
