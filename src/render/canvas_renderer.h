@@ -208,6 +208,7 @@ public:
     void drawProxy(const LayerProxy& proxy, float opacity, bool withMask, const QMatrix4x4& matrix);
     void pruneTextures();
     std::unordered_map<const void*, LayerProxy>& proxies() { return proxies_; }
+    const std::unordered_map<const void*, LayerProxy>& proxies() const { return proxies_; }
     std::unordered_map<const TiledCanvas*, int64_t>& changeCursors() { return changeCursors_; }
 
     // --- invalidation (document code; deletes textures at once, so the context is current)
