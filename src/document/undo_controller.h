@@ -91,7 +91,7 @@ public:
     virtual void resizeSideData(int32_t /*width*/, int32_t /*height*/, int /*mode*/) {}
     virtual void setBackgroundColour(const Colour& /*colour*/) {}
 
-    // The canvas size before and after an applied resize step.
+    // The canvas size before and after an applied resize step, as a window records it.
     struct CanvasChange {
         int32_t oldWidth = 0;
         int32_t oldHeight = 0;
@@ -99,14 +99,6 @@ public:
         int32_t newHeight = 0;
         bool resampled = false;
     };
-    // Undo (true) or redo of the newest canvas-size or image-size step, moving it to the
-    // other list. Redo of an image-size step resamples and reports through progress; a cancel
-    // leaves the step where it was. False when nothing was applied (an undo that no longer
-    // fits drops the step).
-    virtual bool applyResizeStep(bool /*undo*/, const std::function<bool(int done, int total)>& /*progress*/,
-                                 CanvasChange* /*change*/) {
-        return false;
-    }
 };
 
 // What the undo commands need of the main window, its canvas widget and panels. Every call is
