@@ -12,6 +12,7 @@
 #include "brush/stroke_pass.h"
 #include "brush/stroke_pass_commit.h"
 #include "brush/stroke_pass_plan.h"
+#include "brush/stroke_state.h"
 #include "brush/textured_brush_tip.h"
 #include "core/compositing.h"
 #include "core/parallel_for.h"
@@ -22,16 +23,6 @@
 #include <cstring>
 
 namespace vesk {
-
-// What the document keeps of a stroke that needs brush types.
-struct StrokeState {
-    stroketex::State textureState;
-    strokedual::State dualState;
-    std::vector<strokedual::Stamp> dualStamps; // the engine's second-tip trail, copied for the pass
-    TabletInput lastInput;
-    CoverageMask selection; // the engine clips to it; points into the document's selection
-    bool active = false;    // between beginStroke and endStroke or cancelStroke
-};
 
 namespace {
 

@@ -163,6 +163,7 @@ private slots:
     void noEditCanvasNoStroke();
     void lastStrokeKeepsBuffer();
     void bufferFollowsDocumentSize();
+    void passesShapeCommittedStroke();
 };
 
 void TestDocumentStroke::decisionTable_data() {
@@ -619,6 +620,46 @@ void TestDocumentStroke::bufferFollowsDocumentSize() {
     QVERIFY(doc->strokeBuffer);
     QCOMPARE(doc->strokeBuffer->pixels->width(), 300);
     QCOMPARE(doc->strokeBuffer->pixels->height(), 160);
+}
+
+void TestDocumentStroke::passesShapeCommittedStroke() {
+    auto line = [] { return std::vector<TabletInput>{sampleAt(40, 80), sampleAt(120, 80)}; };
+    {
+        auto doc = makeDocument();
+        auto e = makeEngine();
+        e->settings.texture.enabled = true;
+        e->settings.texture.asset = stripes();
+        e->settings.texture.start = TextureStart::Canvas;
+        paintStroke(*doc, *e, line());
+        const TiledCanvas& pixels = *doc->layers->activeLayer()->pixels;
+        QVERIFY(alphaAt(pixels, 81, 80) > 200); // a bright stripe
+        QVERIFY(alphaAt(pixels, 85, 80) < 60);  // a dark one bites
+    }
+    {
+        auto doc = makeDocument();
+        auto e = makeEngine();
+        e->settings.size = 30.0f;
+        e->settings.wetEdges = true;
+        e->settings.wetFill = 0.2f;
+        paintStroke(*doc, *e, line());
+        const TiledCanvas& pixels = *doc->layers->activeLayer()->pixels;
+        QVERIFY(alphaAt(pixels, 80, 80) < 100);                     // the middle is thinned
+        QVERIFY(alphaAt(pixels, 80, 67) > alphaAt(pixels, 80, 80)); // the rim stays denser
+    }
+    {
+        auto doc = makeDocument();
+        auto e = makeEngine();
+        e->settings.dual.enabled = true;
+        e->settings.dual.size = 5.0f;
+        e->settings.dual.scaleWithBrush = false;
+        e->settings.dual.spacing = 3.0f;
+        paintStroke(*doc, *e, line());
+        const TiledCanvas& pixels = *doc->layers->activeLayer()->pixels;
+        int bitten = 0;
+        for (int x = 50; x < 110; ++x)
+            bitten += alphaAt(pixels, x, 80) < 128 ? 1 : 0;
+        QVERIFY(bitten > 5); // gaps between the second-tip stamps
+    }
 }
 
 QTEST_MAIN(TestDocumentStroke)
