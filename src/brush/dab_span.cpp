@@ -1,0 +1,333 @@
+#include "brush/dab_span.h"
+
+#include "brush/brush_tip.h"
+#include "brush/dab_pixel.h"
+#include "document/tiled_canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define VESK_DAB_SSE2 1
+#endif
+
+namespace vesk::dabspan {
+
+namespace {
+
+void zeroPad(float* cov, int n) {
+    for (int i = n, np = paddedLength(n); i < np; ++i)
+        cov[i] = 0.0f;
+}
+
+#if VESK_DAB_SSE2
+// Runs group(q, i) on every group of four pixels; the last, partial group works on a copy
+// so that the kernels never read or write past the row.
+template <typename Group> inline void forGroups(uint8_t* p, int n, Group&& group) {
+    const int whole = n & ~3;
+    for (int i = 0; i < whole; i += 4)
+        group(p + size_t(i) * 4, i);
+    if (whole < n) {
+        uint8_t tail[16] = {};
+        const size_t bytes = size_t(n - whole) * 4;
+        std::memcpy(tail, p + size_t(whole) * 4, bytes);
+        group(tail, whole);
+        std::memcpy(p + size_t(whole) * 4, tail, bytes);
+    }
+}
+
+inline __m128 channel(__m128i v, int shift) {
+    return _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(v, shift), _mm_set1_epi32(0xff)));
+}
+
+// x already scaled to 0..255: clamped, + 0.5, truncated, as toByte packs a channel.
+inline __m128i toBytes255(__m128 x) {
+    x = _mm_min_ps(_mm_max_ps(x, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+    return _mm_cvttps_epi32(_mm_add_ps(x, _mm_set1_ps(0.5f)));
+}
+
+inline __m128i packRgba(__m128i r, __m128i g, __m128i b, __m128i a) {
+    return _mm_or_si128(_mm_or_si128(r, _mm_slli_epi32(g, 8)),
+                        _mm_or_si128(_mm_slli_epi32(b, 16), _mm_slli_epi32(a, 24)));
+}
+
+inline __m128i select(__m128i mask, __m128i yes, __m128i no) {
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+#endif
+
+} // namespace
+
+bool roundCoverage(const float* dx, int n, float dy, float hardness, float falloff, float* cov) {
+    const float dy2 = dy * dy;
+    const float h = std::clamp(hardness, 0.0f, 1.0f);
+    const float g = std::clamp(falloff, 0.0f, 1.0f);
+    bool any = false;
+    if (h < 1.0f && g > 0.001f) {
+        // The exponential ramp, pixel by pixel through the tips' own profile.
+        for (int i = 0; i < n; ++i) {
+            const float d2 = dx[i] * dx[i] + dy2;
+            const float c = d2 > 1.0f ? 0.0f : tipFalloff(std::sqrt(d2), hardness, falloff);
+            cov[i] = c > 0.0f ? c : 0.0f;
+            any = any || c > 0.0f;
+        }
+        zeroPad(cov, n);
+        return any;
+    }
+    const int np = paddedLength(n);
+#if VESK_DAB_SSE2
+    const __m128 vdy2 = _mm_set1_ps(dy2);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 vh = _mm_set1_ps(h);
+    const __m128 ramp = _mm_set1_ps(1.0f - h);
+    const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
+    int seen = 0;
+    for (int i = 0; i < np; i += 4) {
+        const __m128 x = _mm_loadu_ps(dx + i);
+        const __m128 d2 = _mm_add_ps(_mm_mul_ps(x, x), vdy2);
+        // Inside the disc and inside the row (the last group may hang over its end).
+        const __m128 inside =
+            _mm_and_ps(_mm_cmple_ps(d2, one), _mm_castsi128_ps(_mm_cmplt_epi32(lane, _mm_set1_epi32(n - i))));
+        __m128 c;
+        if (h >= 1.0f) {
+            c = _mm_and_ps(inside, one);
+        } else {
+            const __m128 d = _mm_sqrt_ps(d2);
+            const __m128 t = _mm_div_ps(_mm_sub_ps(d, vh), ramp);
+            const __m128 f = _mm_min_ps(_mm_max_ps(_mm_sub_ps(one, t), zero), one);
+            const __m128 core = _mm_cmplt_ps(d, vh);
+            c = _mm_and_ps(inside, _mm_or_ps(_mm_and_ps(core, one), _mm_andnot_ps(core, f)));
+        }
+        _mm_storeu_ps(cov + i, c);
+        seen |= _mm_movemask_ps(_mm_cmpgt_ps(c, zero));
+    }
+    return seen != 0;
+#else
+    for (int i = 0; i < n; ++i) {
+        const float d2 = dx[i] * dx[i] + dy2;
+        float c = 0.0f;
+        if (!(d2 > 1.0f)) {
+            const float d = std::sqrt(d2);
+            if (h >= 1.0f || d < h) {
+                c = 1.0f;
+            } else {
+                c = std::clamp(1.0f - (d - h) / (1.0f - h), 0.0f, 1.0f);
+            }
+        }
+        cov[i] = c;
+        any = any || c > 0.0f;
+    }
+    for (int i = n; i < np; ++i)
+        cov[i] = 0.0f;
+    return any;
+#endif
+}
+
+void over(uint8_t* p, const float* cov, const float* amount, int n, const Colour& c, float ceiling) {
+#if VESK_DAB_SSE2
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 k = _mm_set1_ps(1.0f / 255.0f);
+    const __m128 k255 = _mm_set1_ps(255.0f);
+    const __m128 ca = _mm_set1_ps(c.a);
+    const __m128 cr = _mm_set1_ps(c.r);
+    const __m128 cg = _mm_set1_ps(c.g);
+    const __m128 cb = _mm_set1_ps(c.b);
+    const __m128 cap = _mm_set1_ps(ceiling);
+    // Where s = amount x c.a is exactly 1 the formula gives the colour itself at full alpha
+    // (capped), whatever was there.
+    const uint32_t solid = uint32_t(dabpixel::toByte(c.r)) | uint32_t(dabpixel::toByte(c.g)) << 8 |
+                           uint32_t(dabpixel::toByte(c.b)) << 16 |
+                           uint32_t(dabpixel::toByte(1.0f < ceiling ? 1.0f : ceiling)) << 24;
+    const __m128i vsolid = _mm_set1_epi32(int(solid));
+    forGroups(p, n, [&](uint8_t* q, int i) {
+        const __m128 touched = _mm_cmpgt_ps(_mm_loadu_ps(cov + i), zero);
+        const int lanes = _mm_movemask_ps(touched);
+        if (lanes == 0)
+            return;
+        const __m128 s = _mm_mul_ps(_mm_loadu_ps(amount + i), ca);
+        if (lanes == 15 && _mm_movemask_ps(_mm_cmpeq_ps(s, one)) == 15) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(q), vsolid);
+            return;
+        }
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        const __m128 da = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(v, 24)), k);
+        const __m128 t = _mm_sub_ps(one, s);
+        const __m128 a = _mm_add_ps(_mm_mul_ps(t, da), s);
+        const __m128 write = _mm_and_ps(touched, _mm_cmpgt_ps(a, zero));
+        const __m128 inv = _mm_div_ps(k255, a);
+        const __m128 keep = _mm_mul_ps(_mm_mul_ps(da, t), k); // the destination's share per byte
+        const __m128i r =
+            toBytes255(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(keep, channel(v, 0)), _mm_mul_ps(s, cr)), inv));
+        const __m128i g =
+            toBytes255(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(keep, channel(v, 8)), _mm_mul_ps(s, cg)), inv));
+        const __m128i b =
+            toBytes255(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(keep, channel(v, 16)), _mm_mul_ps(s, cb)), inv));
+        const __m128i al = toBytes255(_mm_mul_ps(_mm_min_ps(a, cap), k255));
+        const __m128i out = select(_mm_castps_si128(write), packRgba(r, g, b, al), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q), out);
+    });
+#else
+    for (int i = 0; i < n; ++i) {
+        if (cov[i] > 0.0f)
+            dabpixel::blendOver(p + size_t(i) * 4, c, amount[i], ceiling);
+    }
+#endif
+}
+
+void erase(uint8_t* p, const float* cov, const float* amount, int n) {
+#if VESK_DAB_SSE2
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 k255 = _mm_set1_ps(255.0f);
+    const __m128 clear = _mm_set1_ps(0.001f);
+    const __m128i colourBytes = _mm_set1_epi32(0x00ffffff);
+    forGroups(p, n, [&](uint8_t* q, int i) {
+        const __m128 touched = _mm_cmpgt_ps(_mm_loadu_ps(cov + i), zero);
+        if (_mm_movemask_ps(touched) == 0)
+            return;
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        // Exact: byte / 255 as the tile reads it, then the tile's own operations.
+        const __m128 da = _mm_div_ps(_mm_cvtepi32_ps(_mm_srli_epi32(v, 24)), k255);
+        const __m128 a = _mm_mul_ps(da, _mm_sub_ps(one, _mm_loadu_ps(amount + i)));
+        const __m128i al = toBytes255(_mm_mul_ps(_mm_min_ps(_mm_max_ps(a, zero), one), k255));
+        __m128i out = _mm_or_si128(_mm_and_si128(v, colourBytes), _mm_slli_epi32(al, 24));
+        out = _mm_andnot_si128(_mm_castps_si128(_mm_cmplt_ps(a, clear)), out);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q), select(_mm_castps_si128(touched), out, v));
+    });
+#else
+    for (int i = 0; i < n; ++i) {
+        if (cov[i] > 0.0f)
+            dabpixel::erase(p + size_t(i) * 4, amount[i]);
+    }
+#endif
+}
+
+void tint(uint8_t* p, const float* cov, const float* amount, int n, const Colour& c) {
+#if VESK_DAB_SSE2
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 k = _mm_set1_ps(1.0f / 255.0f);
+    const __m128 k255 = _mm_set1_ps(255.0f);
+    const __m128 ca = _mm_set1_ps(c.a);
+    const __m128 cr = _mm_set1_ps(c.r);
+    const __m128 cg = _mm_set1_ps(c.g);
+    const __m128 cb = _mm_set1_ps(c.b);
+    const __m128i alphaByte = _mm_set1_epi32(int(0xff000000u));
+    forGroups(p, n, [&](uint8_t* q, int i) {
+        const __m128 touched = _mm_cmpgt_ps(_mm_loadu_ps(cov + i), zero);
+        if (_mm_movemask_ps(touched) == 0)
+            return;
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        const __m128i opaque = _mm_andnot_si128(
+            _mm_cmpeq_epi32(_mm_and_si128(v, alphaByte), _mm_setzero_si128()), _mm_castps_si128(touched));
+        const __m128 m = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(amount + i), ca), zero), one);
+        auto mix = [&](__m128 target, int shift) {
+            const __m128 d = _mm_mul_ps(channel(v, shift), k);
+            return toBytes255(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(target, d), m), d), k255));
+        };
+        const __m128i out = _mm_or_si128(packRgba(mix(cr, 0), mix(cg, 8), mix(cb, 16), _mm_setzero_si128()),
+                                         _mm_and_si128(v, alphaByte));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q), select(opaque, out, v));
+    });
+#else
+    for (int i = 0; i < n; ++i) {
+        if (cov[i] > 0.0f)
+            dabpixel::tint(p + size_t(i) * 4, c, amount[i]);
+    }
+#endif
+}
+
+void paint(const RoundDab& dab, TiledCanvas& target) {
+    using Op = RoundDab::Op;
+    const int32_t ts = target.tileSize();
+    const int32_t w = dab.x1 - dab.x0 + 1;
+    if (ts < 1 || w < 1 || dab.y1 < dab.y0)
+        return;
+    auto floorDiv = [ts](int32_t v) { return v >= 0 ? v / ts : -((-v + ts - 1) / ts); };
+
+    // dx of every column of the box (with room for the last group's overhang), then one
+    // coverage and one amount row as long as a tile.
+    const size_t dxLength = size_t(paddedLength(w)) + 4;
+    const size_t rowLength = size_t(paddedLength(std::min(w, ts)));
+    thread_local std::vector<float> scratch;
+    if (scratch.size() < dxLength + 2 * rowLength)
+        scratch.resize(dxLength + 2 * rowLength);
+    float* dx = scratch.data();
+    float* cov = dx + dxLength;
+    float* amount = cov + rowLength;
+    for (size_t i = 0; i < dxLength; ++i)
+        dx[i] = (float(dab.x0 + int32_t(i)) + 0.5f - dab.x) / dab.r;
+
+    const int32_t tx0 = floorDiv(dab.x0), tx1 = floorDiv(dab.x1);
+    const int32_t ty0 = floorDiv(dab.y0), ty1 = floorDiv(dab.y1);
+    for (int32_t ty = ty0; ty <= ty1; ++ty) {
+        const int32_t ry0 = std::max(dab.y0, ty * ts);
+        const int32_t ry1 = std::min(dab.y1, ty * ts + ts - 1);
+        for (int32_t tx = tx0; tx <= tx1; ++tx) {
+            const int32_t rx0 = std::max(dab.x0, tx * ts);
+            const int32_t rx1 = std::min(dab.x1, tx * ts + ts - 1);
+            std::shared_ptr<Tile> tile = target.findTile(tx, ty);
+            uint8_t* bytes = nullptr;
+            bool wrote = false;
+            for (int32_t py = ry0; py <= ry1; ++py) {
+                // The span of the row the unit disc can reach, one pixel of slack either side.
+                const float dy = (float(py) + 0.5f - dab.y) / dab.r;
+                const float rest = 1.0f - dy * dy;
+                if (rest < 0.0f)
+                    continue;
+                const float half = std::sqrt(rest) * dab.r;
+                const int32_t sx0 = std::max(rx0, int32_t(std::floor(dab.x - half)) - 1);
+                const int32_t sx1 = std::min(rx1, int32_t(std::ceil(dab.x + half)) + 1);
+                if (sx0 > sx1)
+                    continue;
+                const int n = sx1 - sx0 + 1;
+                if (!roundCoverage(dx + (sx0 - dab.x0), n, dy, dab.hardness, dab.falloff, cov))
+                    continue;
+                const int np = paddedLength(n);
+                for (int i = 0; i < np; ++i)
+                    amount[i] = cov[i] * dab.strength;
+                if (dab.dither) {
+                    for (int i = 0; i < n; ++i)
+                        amount[i] = dabpixel::ditherAmount(true, amount[i], sx0 + i, py, dab.dabIndex);
+                }
+                if (!bytes) {
+                    if (!tile)
+                        tile = target.tileAt(tx, ty);
+                    if (!tile->isRgba8())
+                        break; // half-float tiles are left alone
+                    bytes = tile->pixelsForWrite();
+                }
+                uint8_t* row = bytes + (size_t(py - ty * ts) * size_t(ts) + size_t(sx0 - tx * ts)) * 4;
+                switch (dab.op) {
+                case Op::Over:
+                    over(row, cov, amount, n, dab.colour, 1.0f);
+                    break;
+                case Op::Erase:
+                    erase(row, cov, amount, n);
+                    break;
+                case Op::Tint:
+                    tint(row, cov, amount, n, dab.colour);
+                    break;
+                case Op::Raise:
+                    for (int i = 0; i < n; ++i) {
+                        if (cov[i] > 0.0f)
+                            dabpixel::raiseAlphaToward(row + size_t(i) * 4, dab.colour, dab.dabOpacity,
+                                                       cov[i] * dab.flow,
+                                                       dabpixel::ditherOffset(sx0 + i, py, dab.dabIndex));
+                    }
+                    break;
+                }
+                wrote = true;
+            }
+            if (wrote)
+                tile->recordWrite();
+        }
+    }
+}
+
+} // namespace vesk::dabspan
