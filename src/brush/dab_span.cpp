@@ -5,6 +5,7 @@
 #include "document/tiled_canvas.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -24,14 +25,17 @@ void zeroPad(float* cov, int n) {
 }
 
 #if VESK_DAB_SSE2
-// Runs group(q, i) on every group of four pixels; the last, partial group works on a copy
-// so that the kernels never read or write past the row.
-template <typename Group> inline void forGroups(uint8_t* p, int n, Group&& group) {
-    const int whole = n & ~3;
+// Runs group(q, i) on every group of four pixels. A last, partial group works in place
+// when the buffer has room for the whole group (its extra pixels have coverage 0 and are
+// written back as they were), on a copy otherwise, so the kernels never touch memory past
+// `room` pixels.
+template <typename Group> inline void forGroups(uint8_t* p, int n, int room, Group&& group) {
+    const int np = paddedLength(n);
+    const int whole = room >= np ? np : (n & ~3);
     for (int i = 0; i < whole; i += 4)
         group(p + size_t(i) * 4, i);
     if (whole < n) {
-        uint8_t tail[16] = {};
+        uint8_t tail[16];
         const size_t bytes = size_t(n - whole) * 4;
         std::memcpy(tail, p + size_t(whole) * 4, bytes);
         group(tail, whole);
@@ -61,16 +65,79 @@ inline __m128i select(__m128i mask, __m128i yes, __m128i no) {
 
 } // namespace
 
-bool roundCoverage(const float* dx, int n, float dy, float hardness, float falloff, float* cov) {
+namespace {
+
+// The lowest non-negative float x with pred(x), for a predicate that is false below some
+// point and true from there on, found by galloping out from a guess and then halving.
+// pred(limit) must hold. Floats of one sign are ordered as their bit patterns.
+template <typename Pred> float lowestWhere(Pred pred, float guess, float limit) {
+    auto at = [](int64_t b) { return std::bit_cast<float>(uint32_t(b)); };
+    const int64_t top = std::bit_cast<uint32_t>(limit);
+    int64_t lo, hi; // !pred(lo) (or lo is -1, below every float), pred(hi)
+    int64_t step = 1;
+    const int64_t g = std::min<int64_t>(std::bit_cast<uint32_t>(guess), top);
+    if (pred(at(g))) {
+        hi = g;
+        lo = hi - step;
+        while (lo >= 0 && pred(at(lo))) {
+            hi = lo;
+            step *= 2;
+            lo = hi - step;
+        }
+        lo = std::max<int64_t>(lo, -1);
+    } else {
+        lo = g;
+        hi = lo + step;
+        while (hi < top && !pred(at(hi))) {
+            lo = hi;
+            step *= 2;
+            hi = lo + step;
+        }
+        hi = std::min(hi, top);
+    }
+    while (hi - lo > 1) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        if (pred(at(mid)))
+            hi = mid;
+        else
+            lo = mid;
+    }
+    return at(hi);
+}
+
+} // namespace
+
+RoundProfile roundProfile(float hardness, float falloff) {
+    RoundProfile p;
+    p.hardness = hardness;
+    p.falloff = falloff;
+    p.h = std::clamp(hardness, 0.0f, 1.0f);
+    p.exponential = p.h < 1.0f && std::clamp(falloff, 0.0f, 1.0f) > 0.001f;
+    p.rampScale = p.h < 1.0f ? 1.0f / (1.0f - p.h) : 0.0f;
+    // The profile falls with the distance and the distance grows with d2, so both sets are
+    // a run of d2 from 0: found once, they turn two square roots and a division per pixel
+    // into two comparisons that agree with the tips' own arithmetic bit for bit.
+    // A bent ramp is evaluated pixel by pixel; its bound is only the rim.
+    p.touchBelow =
+        p.exponential
+            ? lowestWhere([](float x) { return !(std::sqrt(x) <= 1.0f); }, 1.0f, 2.0f)
+            : lowestWhere([&](float x) { return !(tipFalloff(std::sqrt(x), hardness, falloff) > 0.0f); },
+                          1.0f, 2.0f);
+    p.coreBelow = p.h >= 1.0f ? p.touchBelow
+                              : lowestWhere([&](float x) { return !(std::sqrt(x) < p.h); }, p.h * p.h, 2.0f);
+    return p;
+}
+
+bool roundCoverage(const float* dx, int n, float dy, const RoundProfile& prof, float* cov) {
     const float dy2 = dy * dy;
-    const float h = std::clamp(hardness, 0.0f, 1.0f);
-    const float g = std::clamp(falloff, 0.0f, 1.0f);
+    const float h = prof.h;
     bool any = false;
-    if (h < 1.0f && g > 0.001f) {
+    if (prof.exponential) {
         // The exponential ramp, pixel by pixel through the tips' own profile.
         for (int i = 0; i < n; ++i) {
             const float d2 = dx[i] * dx[i] + dy2;
-            const float c = d2 > 1.0f ? 0.0f : tipFalloff(std::sqrt(d2), hardness, falloff);
+            const float c =
+                d2 < prof.touchBelow ? tipFalloff(std::sqrt(d2), prof.hardness, prof.falloff) : 0.0f;
             cov[i] = c > 0.0f ? c : 0.0f;
             any = any || c > 0.0f;
         }
@@ -84,40 +151,38 @@ bool roundCoverage(const float* dx, int n, float dy, float hardness, float fallo
     const __m128 zero = _mm_setzero_ps();
     const __m128 vh = _mm_set1_ps(h);
     const __m128 ramp = _mm_set1_ps(1.0f - h);
+    const __m128 touchBelow = _mm_set1_ps(prof.touchBelow);
+    const __m128 coreBelow = _mm_set1_ps(prof.coreBelow);
     const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
     int seen = 0;
     for (int i = 0; i < np; i += 4) {
         const __m128 x = _mm_loadu_ps(dx + i);
         const __m128 d2 = _mm_add_ps(_mm_mul_ps(x, x), vdy2);
-        // Inside the disc and inside the row (the last group may hang over its end).
-        const __m128 inside =
-            _mm_and_ps(_mm_cmple_ps(d2, one), _mm_castsi128_ps(_mm_cmplt_epi32(lane, _mm_set1_epi32(n - i))));
-        __m128 c;
-        if (h >= 1.0f) {
-            c = _mm_and_ps(inside, one);
-        } else {
-            const __m128 d = _mm_sqrt_ps(d2);
-            const __m128 t = _mm_div_ps(_mm_sub_ps(d, vh), ramp);
-            const __m128 f = _mm_min_ps(_mm_max_ps(_mm_sub_ps(one, t), zero), one);
-            const __m128 core = _mm_cmplt_ps(d, vh);
-            c = _mm_and_ps(inside, _mm_or_ps(_mm_and_ps(core, one), _mm_andnot_ps(core, f)));
+        // Touched and inside the row (the last group may hang over its end).
+        const __m128 touched = _mm_and_ps(_mm_cmplt_ps(d2, touchBelow),
+                                          _mm_castsi128_ps(_mm_cmplt_epi32(lane, _mm_set1_epi32(n - i))));
+        const int lanes = _mm_movemask_ps(touched);
+        if (lanes == 0) {
+            _mm_storeu_ps(cov + i, zero);
+            continue;
         }
-        _mm_storeu_ps(cov + i, c);
-        seen |= _mm_movemask_ps(_mm_cmpgt_ps(c, zero));
+        seen |= lanes;
+        const __m128 core = _mm_cmplt_ps(d2, coreBelow);
+        __m128 c = one;
+        if (_mm_movemask_ps(core) != 15) {
+            const __m128 t = _mm_div_ps(_mm_sub_ps(_mm_sqrt_ps(d2), vh), ramp);
+            const __m128 f = _mm_min_ps(_mm_max_ps(_mm_sub_ps(one, t), zero), one);
+            c = _mm_or_ps(_mm_and_ps(core, one), _mm_andnot_ps(core, f));
+        }
+        _mm_storeu_ps(cov + i, _mm_and_ps(touched, c));
     }
     return seen != 0;
 #else
     for (int i = 0; i < n; ++i) {
         const float d2 = dx[i] * dx[i] + dy2;
         float c = 0.0f;
-        if (!(d2 > 1.0f)) {
-            const float d = std::sqrt(d2);
-            if (h >= 1.0f || d < h) {
-                c = 1.0f;
-            } else {
-                c = std::clamp(1.0f - (d - h) / (1.0f - h), 0.0f, 1.0f);
-            }
-        }
+        if (d2 < prof.touchBelow)
+            c = d2 < prof.coreBelow ? 1.0f : std::clamp(1.0f - (std::sqrt(d2) - h) / (1.0f - h), 0.0f, 1.0f);
         cov[i] = c;
         any = any || c > 0.0f;
     }
@@ -127,7 +192,8 @@ bool roundCoverage(const float* dx, int n, float dy, float hardness, float fallo
 #endif
 }
 
-void over(uint8_t* p, const float* cov, const float* amount, int n, const Colour& c, float ceiling) {
+void over(uint8_t* p, int n, int room, const float* cov, const float* amount, const Colour& c,
+          float ceiling) {
 #if VESK_DAB_SSE2
     const __m128 zero = _mm_setzero_ps();
     const __m128 one = _mm_set1_ps(1.0f);
@@ -144,7 +210,7 @@ void over(uint8_t* p, const float* cov, const float* amount, int n, const Colour
                            uint32_t(dabpixel::toByte(c.b)) << 16 |
                            uint32_t(dabpixel::toByte(1.0f < ceiling ? 1.0f : ceiling)) << 24;
     const __m128i vsolid = _mm_set1_epi32(int(solid));
-    forGroups(p, n, [&](uint8_t* q, int i) {
+    forGroups(p, n, room, [&](uint8_t* q, int i) {
         const __m128 touched = _mm_cmpgt_ps(_mm_loadu_ps(cov + i), zero);
         const int lanes = _mm_movemask_ps(touched);
         if (lanes == 0)
@@ -172,6 +238,7 @@ void over(uint8_t* p, const float* cov, const float* amount, int n, const Colour
         _mm_storeu_si128(reinterpret_cast<__m128i*>(q), out);
     });
 #else
+    (void)room;
     for (int i = 0; i < n; ++i) {
         if (cov[i] > 0.0f)
             dabpixel::blendOver(p + size_t(i) * 4, c, amount[i], ceiling);
@@ -179,14 +246,14 @@ void over(uint8_t* p, const float* cov, const float* amount, int n, const Colour
 #endif
 }
 
-void erase(uint8_t* p, const float* cov, const float* amount, int n) {
+void erase(uint8_t* p, int n, int room, const float* cov, const float* amount) {
 #if VESK_DAB_SSE2
     const __m128 zero = _mm_setzero_ps();
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 k255 = _mm_set1_ps(255.0f);
     const __m128 clear = _mm_set1_ps(0.001f);
     const __m128i colourBytes = _mm_set1_epi32(0x00ffffff);
-    forGroups(p, n, [&](uint8_t* q, int i) {
+    forGroups(p, n, room, [&](uint8_t* q, int i) {
         const __m128 touched = _mm_cmpgt_ps(_mm_loadu_ps(cov + i), zero);
         if (_mm_movemask_ps(touched) == 0)
             return;
@@ -200,6 +267,7 @@ void erase(uint8_t* p, const float* cov, const float* amount, int n) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(q), select(_mm_castps_si128(touched), out, v));
     });
 #else
+    (void)room;
     for (int i = 0; i < n; ++i) {
         if (cov[i] > 0.0f)
             dabpixel::erase(p + size_t(i) * 4, amount[i]);
@@ -207,7 +275,7 @@ void erase(uint8_t* p, const float* cov, const float* amount, int n) {
 #endif
 }
 
-void tint(uint8_t* p, const float* cov, const float* amount, int n, const Colour& c) {
+void tint(uint8_t* p, int n, int room, const float* cov, const float* amount, const Colour& c) {
 #if VESK_DAB_SSE2
     const __m128 zero = _mm_setzero_ps();
     const __m128 one = _mm_set1_ps(1.0f);
@@ -218,7 +286,7 @@ void tint(uint8_t* p, const float* cov, const float* amount, int n, const Colour
     const __m128 cg = _mm_set1_ps(c.g);
     const __m128 cb = _mm_set1_ps(c.b);
     const __m128i alphaByte = _mm_set1_epi32(int(0xff000000u));
-    forGroups(p, n, [&](uint8_t* q, int i) {
+    forGroups(p, n, room, [&](uint8_t* q, int i) {
         const __m128 touched = _mm_cmpgt_ps(_mm_loadu_ps(cov + i), zero);
         if (_mm_movemask_ps(touched) == 0)
             return;
@@ -235,12 +303,110 @@ void tint(uint8_t* p, const float* cov, const float* amount, int n, const Colour
         _mm_storeu_si128(reinterpret_cast<__m128i*>(q), select(opaque, out, v));
     });
 #else
+    (void)room;
     for (int i = 0; i < n; ++i) {
         if (cov[i] > 0.0f)
             dabpixel::tint(p + size_t(i) * 4, c, amount[i]);
     }
 #endif
 }
+
+namespace {
+
+#if VESK_DAB_SSE2
+// Coverage and source-over in one pass, for the straight ramp without dither at ceiling 1.
+// Which pixels are touched and which lie in the flat core is decided exactly (by the
+// profile's bounds); the ramp's value and the blend use a multiplication by 1 / (1 - h) and
+// a refined reciprocal where the tile's formulas divide. A pixel the exact ramp touches
+// keeps at least the smallest coverage the exact ramp can give, so that it is still painted.
+inline void overRound(uint8_t* p, int n, int room, const float* dx, float dy, const RoundProfile& prof,
+                      float strength, const Colour& c, __m128i solid) {
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 two = _mm_set1_ps(2.0f);
+    const __m128 k = _mm_set1_ps(1.0f / 255.0f);
+    const __m128 k255 = _mm_set1_ps(255.0f);
+    const __m128 least = _mm_set1_ps(0x1p-24f);
+    const __m128 vdy2 = _mm_set1_ps(dy * dy);
+    const __m128 vh = _mm_set1_ps(prof.h);
+    const __m128 scale = _mm_set1_ps(prof.rampScale);
+    const __m128 touchBelow = _mm_set1_ps(prof.touchBelow);
+    const __m128 coreBelow = _mm_set1_ps(prof.coreBelow);
+    const __m128 strengthAlpha = _mm_set1_ps(strength * c.a);
+    const __m128 cr = _mm_set1_ps(c.r * 255.0f);
+    const __m128 cg = _mm_set1_ps(c.g * 255.0f);
+    const __m128 cb = _mm_set1_ps(c.b * 255.0f);
+    const __m128i alphaBits = _mm_set1_epi32(int(0xff000000u));
+    const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
+    forGroups(p, n, room, [&](uint8_t* q, int i) {
+        const __m128 x = _mm_loadu_ps(dx + i);
+        const __m128 d2 = _mm_add_ps(_mm_mul_ps(x, x), vdy2);
+        __m128 touched = _mm_cmplt_ps(d2, touchBelow);
+        if (i + 4 > n)
+            touched = _mm_and_ps(touched, _mm_castsi128_ps(_mm_cmplt_epi32(lane, _mm_set1_epi32(n - i))));
+        const int lanes = _mm_movemask_ps(touched);
+        if (lanes == 0)
+            return;
+        const __m128 core = _mm_cmplt_ps(d2, coreBelow);
+        __m128 cov = one;
+        if (_mm_movemask_ps(core) != 15) {
+            const __m128 f = _mm_sub_ps(one, _mm_mul_ps(_mm_sub_ps(_mm_sqrt_ps(d2), vh), scale));
+            cov =
+                _mm_or_ps(_mm_and_ps(core, one), _mm_andnot_ps(core, _mm_min_ps(_mm_max_ps(f, least), one)));
+        }
+        // s is at most 1: the caller keeps strength x alpha and the colour within 0..1.
+        const __m128 s = _mm_mul_ps(cov, strengthAlpha);
+        if (lanes == 15 && _mm_movemask_ps(_mm_cmpeq_ps(s, one)) == 15) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(q), solid);
+            return;
+        }
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        const __m128 t = _mm_sub_ps(one, s);
+        // out = keep x destination byte + give x colour x 255, with keep = da t / a and
+        // give = s / a; over an opaque destination a is 1.
+        __m128 keep, give;
+        __m128i alpha;
+        __m128 write = touched;
+        const __m128i va = _mm_and_si128(v, alphaBits);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(va, alphaBits)) == 0xffff) {
+            keep = t;
+            give = s;
+            alpha = alphaBits;
+        } else {
+            const __m128 da = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(v, 24)), k);
+            const __m128 a = _mm_add_ps(_mm_mul_ps(t, da), s);
+            write = _mm_and_ps(touched, _mm_cmpgt_ps(a, zero));
+            __m128 inv = _mm_rcp_ps(a);
+            inv = _mm_mul_ps(inv, _mm_sub_ps(two, _mm_mul_ps(a, inv)));
+            keep = _mm_mul_ps(_mm_mul_ps(da, t), inv);
+            give = _mm_mul_ps(s, inv);
+            alpha = _mm_slli_epi32(_mm_cvtps_epi32(_mm_mul_ps(a, k255)), 24);
+        }
+        const __m128i mask = _mm_set1_epi32(0xff);
+        const __m128i r = _mm_cvtps_epi32(
+            _mm_add_ps(_mm_mul_ps(keep, _mm_cvtepi32_ps(_mm_and_si128(v, mask))), _mm_mul_ps(give, cr)));
+        const __m128i g = _mm_cvtps_epi32(
+            _mm_add_ps(_mm_mul_ps(keep, _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(v, 8), mask))),
+                       _mm_mul_ps(give, cg)));
+        const __m128i b = _mm_cvtps_epi32(
+            _mm_add_ps(_mm_mul_ps(keep, _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(v, 16), mask))),
+                       _mm_mul_ps(give, cb)));
+        const __m128i out =
+            _mm_or_si128(_mm_or_si128(r, _mm_slli_epi32(g, 8)), _mm_or_si128(_mm_slli_epi32(b, 16), alpha));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q), select(_mm_castps_si128(write), out, v));
+    });
+}
+#endif
+
+// The profile of the last hardness and falloff seen on this thread: a stroke keeps them.
+const RoundProfile& cachedProfile(float hardness, float falloff) {
+    thread_local RoundProfile last = roundProfile(1.0f, 0.0f);
+    if (!(last.hardness == hardness && last.falloff == falloff))
+        last = roundProfile(hardness, falloff);
+    return last;
+}
+
+} // namespace
 
 void paint(const RoundDab& dab, TiledCanvas& target) {
     using Op = RoundDab::Op;
@@ -263,6 +429,19 @@ void paint(const RoundDab& dab, TiledCanvas& target) {
     for (size_t i = 0; i < dxLength; ++i)
         dx[i] = (float(dab.x0 + int32_t(i)) + 0.5f - dab.x) / dab.r;
 
+    const RoundProfile& prof = cachedProfile(dab.hardness, dab.falloff);
+#if VESK_DAB_SSE2
+    // The fused kernel skips the clamps of the byte packing, which needs every term in 0..1.
+    auto unit = [](float v) { return v >= 0.0f && v <= 1.0f; };
+    const bool fused = dab.op == Op::Over && !dab.dither && !prof.exponential && unit(dab.strength) &&
+                       unit(dab.colour.r) && unit(dab.colour.g) && unit(dab.colour.b) && unit(dab.colour.a);
+    const __m128i solid = _mm_set1_epi32(int(uint32_t(dabpixel::toByte(dab.colour.r)) |
+                                             uint32_t(dabpixel::toByte(dab.colour.g)) << 8 |
+                                             uint32_t(dabpixel::toByte(dab.colour.b)) << 16 | 0xff000000u));
+#endif
+    // Narrow dabs are cheaper evaluated over the whole box than cut row by row.
+    const bool cutRows = w > 24;
+    const size_t tileArea = size_t(ts) * size_t(ts);
     const int32_t tx0 = floorDiv(dab.x0), tx1 = floorDiv(dab.x1);
     const int32_t ty0 = floorDiv(dab.y0), ty1 = floorDiv(dab.y1);
     for (int32_t ty = ty0; ty <= ty1; ++ty) {
@@ -271,47 +450,74 @@ void paint(const RoundDab& dab, TiledCanvas& target) {
         for (int32_t tx = tx0; tx <= tx1; ++tx) {
             const int32_t rx0 = std::max(dab.x0, tx * ts);
             const int32_t rx1 = std::min(dab.x1, tx * ts + ts - 1);
-            std::shared_ptr<Tile> tile = target.findTile(tx, ty);
+            // d2 grows with dx^2, so a row is touched at all exactly when its smallest dx^2
+            // touches: rows (and whole tiles) the disc misses cost one comparison.
+            float leastDx2 = dx[rx0 - dab.x0] * dx[rx0 - dab.x0];
+            for (int32_t px = rx0 + 1; px <= rx1; ++px)
+                leastDx2 = std::min(leastDx2, dx[px - dab.x0] * dx[px - dab.x0]);
+            std::shared_ptr<Tile> tile;
+            bool looked = false;
             uint8_t* bytes = nullptr;
             bool wrote = false;
             for (int32_t py = ry0; py <= ry1; ++py) {
-                // The span of the row the unit disc can reach, one pixel of slack either side.
                 const float dy = (float(py) + 0.5f - dab.y) / dab.r;
-                const float rest = 1.0f - dy * dy;
-                if (rest < 0.0f)
+                if (!(leastDx2 + dy * dy < prof.touchBelow))
                     continue;
-                const float half = std::sqrt(rest) * dab.r;
-                const int32_t sx0 = std::max(rx0, int32_t(std::floor(dab.x - half)) - 1);
-                const int32_t sx1 = std::min(rx1, int32_t(std::ceil(dab.x + half)) + 1);
-                if (sx0 > sx1)
-                    continue;
-                const int n = sx1 - sx0 + 1;
-                if (!roundCoverage(dx + (sx0 - dab.x0), n, dy, dab.hardness, dab.falloff, cov))
-                    continue;
-                const int np = paddedLength(n);
-                for (int i = 0; i < np; ++i)
-                    amount[i] = cov[i] * dab.strength;
-                if (dab.dither) {
-                    for (int i = 0; i < n; ++i)
-                        amount[i] = dabpixel::ditherAmount(true, amount[i], sx0 + i, py, dab.dabIndex);
+                int32_t sx0 = rx0, sx1 = rx1;
+                if (cutRows) {
+                    // The span of the row the unit disc can reach, one pixel of slack either side.
+                    const float rest = 1.0f - dy * dy;
+                    const float half = std::sqrt(std::max(rest, 0.0f)) * dab.r;
+                    sx0 = std::max(rx0, int32_t(std::floor(dab.x - half)) - 1);
+                    sx1 = std::min(rx1, int32_t(std::ceil(dab.x + half)) + 1);
+                    if (sx0 > sx1)
+                        continue;
                 }
+                const int n = sx1 - sx0 + 1;
+                const float* rowDx = dx + (sx0 - dab.x0);
+#if VESK_DAB_SSE2
+                if (!fused) {
+#endif
+                    if (!roundCoverage(rowDx, n, dy, prof, cov))
+                        continue;
+                    const int np = paddedLength(n);
+                    for (int i = 0; i < np; ++i)
+                        amount[i] = cov[i] * dab.strength;
+                    if (dab.dither) {
+                        for (int i = 0; i < n; ++i)
+                            amount[i] = dabpixel::ditherAmount(true, amount[i], sx0 + i, py, dab.dabIndex);
+                    }
+#if VESK_DAB_SSE2
+                }
+#endif
                 if (!bytes) {
-                    if (!tile)
+                    if (!looked) {
                         tile = target.tileAt(tx, ty);
+                        looked = true;
+                    }
                     if (!tile->isRgba8())
                         break; // half-float tiles are left alone
                     bytes = tile->pixelsForWrite();
                 }
-                uint8_t* row = bytes + (size_t(py - ty * ts) * size_t(ts) + size_t(sx0 - tx * ts)) * 4;
+                const size_t offset = size_t(py - ty * ts) * size_t(ts) + size_t(sx0 - tx * ts);
+                uint8_t* row = bytes + offset * 4;
+                const int room = int(std::min(tileArea - offset, size_t(INT32_MAX)));
+                wrote = true;
+#if VESK_DAB_SSE2
+                if (fused) {
+                    overRound(row, n, room, rowDx, dy, prof, dab.strength, dab.colour, solid);
+                    continue;
+                }
+#endif
                 switch (dab.op) {
                 case Op::Over:
-                    over(row, cov, amount, n, dab.colour, 1.0f);
+                    over(row, n, room, cov, amount, dab.colour, 1.0f);
                     break;
                 case Op::Erase:
-                    erase(row, cov, amount, n);
+                    erase(row, n, room, cov, amount);
                     break;
                 case Op::Tint:
-                    tint(row, cov, amount, n, dab.colour);
+                    tint(row, n, room, cov, amount, dab.colour);
                     break;
                 case Op::Raise:
                     for (int i = 0; i < n; ++i) {
@@ -322,7 +528,6 @@ void paint(const RoundDab& dab, TiledCanvas& target) {
                     }
                     break;
                 }
-                wrote = true;
             }
             if (wrote)
                 tile->recordWrite();

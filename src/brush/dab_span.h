@@ -55,19 +55,37 @@ inline int paddedLength(int n) {
     return (n + 3) & ~3;
 }
 
-// cov[i] = the round profile at (dx[i], dy) with the given (already effective) hardness
-// and falloff, 0 outside the unit disc; entries n .. paddedLength(n) - 1 are set to 0.
-// dx needs paddedLength(n) readable entries. Returns whether any cov[i] > 0.
-bool roundCoverage(const float* dx, int n, float dy, float hardness, float falloff, float* cov);
+// The round tip's profile reduced for the span road. Coverage is > 0 exactly where
+// d2 = dx^2 + dy^2 < touchBelow and is 1 (the flat core) where d2 < coreBelow, as the tip's
+// own profile decides it for the same d2.
+struct RoundProfile {
+    float hardness = 1.0f; // as given (the effective hardness)
+    float falloff = 0.0f;
+    float h = 1.0f;           // clamped to 0..1
+    bool exponential = false; // a bent ramp: evaluated pixel by pixel
+    float rampScale = 0.0f;   // 1 / (1 - h)
+    float touchBelow = 1.0f;
+    float coreBelow = 1.0f;
+};
+RoundProfile roundProfile(float hardness, float falloff);
+
+// cov[i] = the round profile at (dx[i], dy), exactly as the tip computes it, 0 where it
+// does not touch; entries n .. paddedLength(n) - 1 are set to 0. dx needs paddedLength(n)
+// readable entries. Returns whether any cov[i] > 0.
+bool roundCoverage(const float* dx, int n, float dy, const RoundProfile& profile, float* cov);
+
+// The paint kernels work on n RGBA8 pixels at p; room (at least n) is how many pixels from
+// p may be read and written back unchanged, which lets the last group of a row work in
+// place.
 
 // Source-over of colour c at amount[i] (times c.a) on pixels with cov[i] > 0; the stored
-// alpha is capped at ceiling. p holds n RGBA8 pixels.
-void over(uint8_t* p, const float* cov, const float* amount, int n, const Colour& c, float ceiling);
+// alpha is capped at ceiling.
+void over(uint8_t* p, int n, int room, const float* cov, const float* amount, const Colour& c, float ceiling);
 
 // alpha x (1 - amount[i]) on pixels with cov[i] > 0; below 0.001 the pixel is cleared.
-void erase(uint8_t* p, const float* cov, const float* amount, int n);
+void erase(uint8_t* p, int n, int room, const float* cov, const float* amount);
 
 // Moves the colour of non-transparent pixels with cov[i] > 0 toward c by amount[i] x c.a.
-void tint(uint8_t* p, const float* cov, const float* amount, int n, const Colour& c);
+void tint(uint8_t* p, int n, int room, const float* cov, const float* amount, const Colour& c);
 
 } // namespace vesk::dabspan
