@@ -317,13 +317,13 @@ namespace {
 // Coverage and source-over in one pass, for the straight ramp without dither at ceiling 1.
 // Which pixels are touched and which lie in the flat core is decided exactly (by the
 // profile's bounds); the ramp's value and the blend use a multiplication by 1 / (1 - h) and
-// a refined reciprocal where the tile's formulas divide. A pixel the exact ramp touches
+// the approximate reciprocal of rcpps where the tile's formulas divide. A pixel the exact ramp touches
 // keeps at least the smallest coverage the exact ramp can give, so that it is still painted.
+template <bool Branches>
 inline void overRound(uint8_t* p, int n, int room, const float* dx, float dy, const RoundProfile& prof,
                       float strength, const Colour& c, __m128i solid) {
     const __m128 zero = _mm_setzero_ps();
     const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 two = _mm_set1_ps(2.0f);
     const __m128 k = _mm_set1_ps(1.0f / 255.0f);
     const __m128 k255 = _mm_set1_ps(255.0f);
     const __m128 least = _mm_set1_ps(0x1p-24f);
@@ -345,18 +345,18 @@ inline void overRound(uint8_t* p, int n, int room, const float* dx, float dy, co
         if (i + 4 > n)
             touched = _mm_and_ps(touched, _mm_castsi128_ps(_mm_cmplt_epi32(lane, _mm_set1_epi32(n - i))));
         const int lanes = _mm_movemask_ps(touched);
-        if (lanes == 0)
+        if (Branches && lanes == 0)
             return;
         const __m128 core = _mm_cmplt_ps(d2, coreBelow);
         __m128 cov = one;
-        if (_mm_movemask_ps(core) != 15) {
+        if (!Branches || _mm_movemask_ps(core) != 15) {
             const __m128 f = _mm_sub_ps(one, _mm_mul_ps(_mm_sub_ps(_mm_sqrt_ps(d2), vh), scale));
             cov =
                 _mm_or_ps(_mm_and_ps(core, one), _mm_andnot_ps(core, _mm_min_ps(_mm_max_ps(f, least), one)));
         }
         // s is at most 1: the caller keeps strength x alpha and the colour within 0..1.
         const __m128 s = _mm_mul_ps(cov, strengthAlpha);
-        if (lanes == 15 && _mm_movemask_ps(_mm_cmpeq_ps(s, one)) == 15) {
+        if (Branches && lanes == 15 && _mm_movemask_ps(_mm_cmpeq_ps(s, one)) == 15) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(q), solid);
             return;
         }
@@ -376,8 +376,8 @@ inline void overRound(uint8_t* p, int n, int room, const float* dx, float dy, co
             const __m128 da = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(v, 24)), k);
             const __m128 a = _mm_add_ps(_mm_mul_ps(t, da), s);
             write = _mm_and_ps(touched, _mm_cmpgt_ps(a, zero));
-            __m128 inv = _mm_rcp_ps(a);
-            inv = _mm_mul_ps(inv, _mm_sub_ps(two, _mm_mul_ps(a, inv)));
+            // rcpps is within 1.5 x 2^-12 of 1 / a: at most a tenth of a step on a byte.
+            const __m128 inv = _mm_rcp_ps(a);
             keep = _mm_mul_ps(_mm_mul_ps(da, t), inv);
             give = _mm_mul_ps(s, inv);
             alpha = _mm_slli_epi32(_mm_cvtps_epi32(_mm_mul_ps(a, k255)), 24);
@@ -398,6 +398,35 @@ inline void overRound(uint8_t* p, int n, int room, const float* dx, float dy, co
 }
 #endif
 
+// out[i] = (first + i + 0.5 - centre) / r for i < count (a multiple of 4), with the
+// float operations of the per-pixel road.
+void offsets(float* out, int count, int32_t first, float centre, float r) {
+#if VESK_DAB_SSE2
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 c = _mm_set1_ps(centre);
+    const __m128 vr = _mm_set1_ps(r);
+    __m128i index = _mm_add_epi32(_mm_set1_epi32(first), _mm_set_epi32(3, 2, 1, 0));
+    for (int i = 0; i < count; i += 4) {
+        _mm_storeu_ps(out + i, _mm_div_ps(_mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(index), half), c), vr));
+        index = _mm_add_epi32(index, _mm_set1_epi32(4));
+    }
+#else
+    for (int i = 0; i < count; ++i)
+        out[i] = (float(first + i) + 0.5f - centre) / r;
+#endif
+}
+
+// The least dx[i]^2 over a..b, given that dx rises with i and turns non-negative at
+// `turn` (clamped to the box): the least lies at a, at b, or beside the turn.
+float leastSquare(const float* dx, int a, int b, int turn) {
+    auto sq = [dx](int i) { return dx[i] * dx[i]; };
+    if (turn <= a)
+        return sq(a);
+    if (turn > b)
+        return sq(b);
+    return std::min(sq(turn), sq(turn - 1));
+}
+
 // The profile of the last hardness and falloff seen on this thread: a stroke keeps them.
 const RoundProfile& cachedProfile(float hardness, float falloff) {
     thread_local RoundProfile last = roundProfile(1.0f, 0.0f);
@@ -416,18 +445,21 @@ void paint(const RoundDab& dab, TiledCanvas& target) {
         return;
     auto floorDiv = [ts](int32_t v) { return v >= 0 ? v / ts : -((-v + ts - 1) / ts); };
 
-    // dx of every column of the box (with room for the last group's overhang), then one
-    // coverage and one amount row as long as a tile.
+    // dx of every column and dy of every row of the box (with room for the last group's
+    // overhang), then one coverage and one amount row as long as a tile.
+    const int32_t h = dab.y1 - dab.y0 + 1;
     const size_t dxLength = size_t(paddedLength(w)) + 4;
+    const size_t dyLength = size_t(paddedLength(h));
     const size_t rowLength = size_t(paddedLength(std::min(w, ts)));
     thread_local std::vector<float> scratch;
-    if (scratch.size() < dxLength + 2 * rowLength)
-        scratch.resize(dxLength + 2 * rowLength);
+    if (scratch.size() < dxLength + dyLength + 2 * rowLength)
+        scratch.resize(dxLength + dyLength + 2 * rowLength);
     float* dx = scratch.data();
-    float* cov = dx + dxLength;
+    float* dyOf = dx + dxLength;
+    float* cov = dyOf + dyLength;
     float* amount = cov + rowLength;
-    for (size_t i = 0; i < dxLength; ++i)
-        dx[i] = (float(dab.x0 + int32_t(i)) + 0.5f - dab.x) / dab.r;
+    offsets(dx, int(dxLength), dab.x0, dab.x, dab.r);
+    offsets(dyOf, int(dyLength), dab.y0, dab.y, dab.r);
 
     const RoundProfile& prof = cachedProfile(dab.hardness, dab.falloff);
 #if VESK_DAB_SSE2
@@ -442,6 +474,9 @@ void paint(const RoundDab& dab, TiledCanvas& target) {
     // Narrow dabs are cheaper evaluated over the whole box than cut row by row.
     const bool cutRows = w > 24;
     const size_t tileArea = size_t(ts) * size_t(ts);
+    // The first column whose dx is not negative: |dx| falls toward it and rises after it.
+    const int32_t nearCentre =
+        int32_t(std::clamp(std::ceil(double(dab.x) - 0.5), double(dab.x0), double(dab.x1)));
     const int32_t tx0 = floorDiv(dab.x0), tx1 = floorDiv(dab.x1);
     const int32_t ty0 = floorDiv(dab.y0), ty1 = floorDiv(dab.y1);
     for (int32_t ty = ty0; ty <= ty1; ++ty) {
@@ -452,15 +487,13 @@ void paint(const RoundDab& dab, TiledCanvas& target) {
             const int32_t rx1 = std::min(dab.x1, tx * ts + ts - 1);
             // d2 grows with dx^2, so a row is touched at all exactly when its smallest dx^2
             // touches: rows (and whole tiles) the disc misses cost one comparison.
-            float leastDx2 = dx[rx0 - dab.x0] * dx[rx0 - dab.x0];
-            for (int32_t px = rx0 + 1; px <= rx1; ++px)
-                leastDx2 = std::min(leastDx2, dx[px - dab.x0] * dx[px - dab.x0]);
+            const float leastDx2 = leastSquare(dx, rx0 - dab.x0, rx1 - dab.x0, nearCentre - dab.x0);
             std::shared_ptr<Tile> tile;
             bool looked = false;
             uint8_t* bytes = nullptr;
             bool wrote = false;
             for (int32_t py = ry0; py <= ry1; ++py) {
-                const float dy = (float(py) + 0.5f - dab.y) / dab.r;
+                const float dy = dyOf[py - dab.y0];
                 if (!(leastDx2 + dy * dy < prof.touchBelow))
                     continue;
                 int32_t sx0 = rx0, sx1 = rx1;
@@ -505,7 +538,10 @@ void paint(const RoundDab& dab, TiledCanvas& target) {
                 wrote = true;
 #if VESK_DAB_SSE2
                 if (fused) {
-                    overRound(row, n, room, rowDx, dy, prof, dab.strength, dab.colour, solid);
+                    if (cutRows)
+                        overRound<true>(row, n, room, rowDx, dy, prof, dab.strength, dab.colour, solid);
+                    else
+                        overRound<false>(row, n, room, rowDx, dy, prof, dab.strength, dab.colour, solid);
                     continue;
                 }
 #endif

@@ -620,21 +620,35 @@ void TestBrushEngine::fastPathMatchesReference() {
             e->settings.tip = kind == 1 ? std::shared_ptr<BrushTip>(makeSquareBrushTip())
                                         : std::shared_ptr<BrushTip>(makeRoundBrushTip());
         }
-        const float hardness = unit(gen), falloff = run % 3 == 0 ? unit(gen) : 0.0f;
+        // The features are drawn, not derived from the run number, so that each meets every
+        // mode and every other feature (and their absence).
+        const float hardness = unit(gen), falloff = gen() % 3 == 0 ? unit(gen) : 0.0f;
         const float size = 1.0f + unit(gen) * 60.0f;
-        const float roundness = run % 4 == 0 ? 0.2f + unit(gen) : 1.0f;
+        const float roundness = gen() % 4 == 0 ? 0.2f + unit(gen) : 1.0f;
         const float angle = unit(gen) * 360.0f;
         const int mode = run % 6;
-        const bool useMask = run % 5 == 0;
-        const bool flip = run % 7 == 0;
-        const bool dither = run % 2 == 0;
-        const bool noise = run % 9 == 0;
-        const Colour colour{unit(gen), unit(gen), unit(gen), 0.3f + 0.7f * unit(gen)};
+        const bool useMask = gen() % 5 == 0;
+        const bool flip = gen() % 7 == 0;
+        const bool dither = gen() % 2 == 0;
+        const bool noise = gen() % 9 == 0;
+        const bool clip = gen() % 8 == 0;
+        // Some runs paint an opaque colour at full pressure (dab cores that cover completely),
+        // some over an opaque ground.
+        const bool full = gen() % 4 == 0;
+        const bool opaqueGround = gen() % 3 == 0;
+        const Colour colour{unit(gen), unit(gen), unit(gen), full ? 1.0f : 0.3f + 0.7f * unit(gen)};
         std::vector<TabletInput> path;
-        for (int i = 0; i < 4; ++i)
-            path.push_back(at(unit(gen) * 110.0f - 7.0f, unit(gen) * 94.0f - 7.0f, unit(gen)));
+        for (int i = 0; i < 4; ++i) {
+            const float pressure = unit(gen);
+            path.push_back(at(unit(gen) * 110.0f - 7.0f, unit(gen) * 94.0f - 7.0f, full ? 1.0f : pressure));
+        }
         auto cf = smallCanvas(), cr = smallCanvas();
         for (auto* c : {cf.get(), cr.get()}) {
+            if (opaqueGround) {
+                for (int y = 0; y < 80; ++y)
+                    for (int x = 0; x < 96; ++x)
+                        c->setPixel(x, y, Colour{float(x) / 96.0f, 0.3f, float(y) / 80.0f, 1.0f});
+            }
             for (int y = 10; y < 40; ++y)
                 for (int x = 5; x < 70; ++x)
                     c->setPixel(x, y,
@@ -661,7 +675,7 @@ void TestBrushEngine::fastPathMatchesReference() {
             e->bufferErase = mode == 4;
             e->selectionCeiling = mode == 5;
             e->selection = useMask || mode == 5 ? &cm : nullptr;
-            e->roundClip = run % 8 == 0 ? RoundCanvasClip{true, 48, 40, 48, 40} : RoundCanvasClip{};
+            e->roundClip = clip ? RoundCanvasClip{true, 48, 40, 48, 40} : RoundCanvasClip{};
         }
         paint(fast, *cf, path);
         paint(ref, *cr, path);
