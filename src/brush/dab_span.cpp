@@ -319,6 +319,9 @@ namespace {
 // profile's bounds); the ramp's value and the blend use a multiplication by 1 / (1 - h) and
 // the approximate reciprocal of rcpps where the tile's formulas divide. A pixel the exact ramp touches
 // keeps at least the smallest coverage the exact ramp can give, so that it is still painted.
+// Narrow dabs take it without the early outs (Branches false): their few groups per row
+// switch between touched and not, core and ramp too irregularly for those branches to be
+// predicted.
 template <bool Branches>
 inline void overRound(uint8_t* p, int n, int room, const float* dx, float dy, const RoundProfile& prof,
                       float strength, const Colour& c, __m128i solid) {
@@ -471,7 +474,8 @@ void paint(const RoundDab& dab, TiledCanvas& target) {
                                              uint32_t(dabpixel::toByte(dab.colour.g)) << 8 |
                                              uint32_t(dabpixel::toByte(dab.colour.b)) << 16 | 0xff000000u));
 #endif
-    // Narrow dabs are cheaper evaluated over the whole box than cut row by row.
+    // Narrow dabs are cheaper evaluated over the whole box than cut row by row, and take
+    // the kernel's branch-free form.
     const bool cutRows = w > 24;
     const size_t tileArea = size_t(ts) * size_t(ts);
     // The first column whose dx is not negative: |dx| falls toward it and rises after it.
