@@ -319,26 +319,41 @@ namespace {
 // profile's bounds); the ramp's value and the blend use a multiplication by 1 / (1 - h) and
 // the approximate reciprocal of rcpps where the tile's formulas divide. A pixel the exact ramp touches
 // keeps at least the smallest coverage the exact ramp can give, so that it is still painted.
+// What the fused kernel reads of one dab, splatted once per dab.
+struct OverDab {
+    __m128 h, scale, touchBelow, coreBelow; // the profile
+    __m128 strengthAlpha;                   // strength x colour alpha
+    __m128 r, g, b;                         // colour x 255
+    __m128i solid;                          // the pixel where s is 1
+    OverDab(const RoundProfile& prof, float strength, const Colour& c)
+        : h(_mm_set1_ps(prof.h)), scale(_mm_set1_ps(prof.rampScale)),
+          touchBelow(_mm_set1_ps(prof.touchBelow)), coreBelow(_mm_set1_ps(prof.coreBelow)),
+          strengthAlpha(_mm_set1_ps(strength * c.a)), r(_mm_set1_ps(c.r * 255.0f)),
+          g(_mm_set1_ps(c.g * 255.0f)), b(_mm_set1_ps(c.b * 255.0f)),
+          solid(_mm_set1_epi32(int(uint32_t(dabpixel::toByte(c.r)) | uint32_t(dabpixel::toByte(c.g)) << 8 |
+                                   uint32_t(dabpixel::toByte(c.b)) << 16 | 0xff000000u))) {}
+};
+
 // Narrow dabs take it without the early outs (Branches false): their few groups per row
 // switch between touched and not, core and ramp too irregularly for those branches to be
 // predicted.
 template <bool Branches>
-inline void overRound(uint8_t* p, int n, int room, const float* dx, float dy, const RoundProfile& prof,
-                      float strength, const Colour& c, __m128i solid) {
+inline void overRound(uint8_t* p, int n, int room, const float* dx, float dy, const OverDab& dab) {
     const __m128 zero = _mm_setzero_ps();
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 k = _mm_set1_ps(1.0f / 255.0f);
     const __m128 k255 = _mm_set1_ps(255.0f);
     const __m128 least = _mm_set1_ps(0x1p-24f);
     const __m128 vdy2 = _mm_set1_ps(dy * dy);
-    const __m128 vh = _mm_set1_ps(prof.h);
-    const __m128 scale = _mm_set1_ps(prof.rampScale);
-    const __m128 touchBelow = _mm_set1_ps(prof.touchBelow);
-    const __m128 coreBelow = _mm_set1_ps(prof.coreBelow);
-    const __m128 strengthAlpha = _mm_set1_ps(strength * c.a);
-    const __m128 cr = _mm_set1_ps(c.r * 255.0f);
-    const __m128 cg = _mm_set1_ps(c.g * 255.0f);
-    const __m128 cb = _mm_set1_ps(c.b * 255.0f);
+    const __m128 vh = dab.h;
+    const __m128 scale = dab.scale;
+    const __m128 touchBelow = dab.touchBelow;
+    const __m128 coreBelow = dab.coreBelow;
+    const __m128 strengthAlpha = dab.strengthAlpha;
+    const __m128 cr = dab.r;
+    const __m128 cg = dab.g;
+    const __m128 cb = dab.b;
+    const __m128i solid = dab.solid;
     const __m128i alphaBits = _mm_set1_epi32(int(0xff000000u));
     const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
     forGroups(p, n, room, [&](uint8_t* q, int i) {
@@ -446,7 +461,14 @@ void paint(const RoundDab& dab, TiledCanvas& target) {
     const int32_t w = dab.x1 - dab.x0 + 1;
     if (ts < 1 || w < 1 || dab.y1 < dab.y0)
         return;
-    auto floorDiv = [ts](int32_t v) { return v >= 0 ? v / ts : -((-v + ts - 1) / ts); };
+    // Tile sizes are powers of two in practice: a shift floors negative values too.
+    const bool pow2 = (ts & (ts - 1)) == 0;
+    const int shift = std::countr_zero(uint32_t(ts));
+    auto floorDiv = [ts, pow2, shift](int32_t v) {
+        if (pow2)
+            return v >> shift;
+        return v >= 0 ? v / ts : -((-v + ts - 1) / ts);
+    };
 
     // dx of every column and dy of every row of the box (with room for the last group's
     // overhang), then one coverage and one amount row as long as a tile.
@@ -470,9 +492,7 @@ void paint(const RoundDab& dab, TiledCanvas& target) {
     auto unit = [](float v) { return v >= 0.0f && v <= 1.0f; };
     const bool fused = dab.op == Op::Over && !dab.dither && !prof.exponential && unit(dab.strength) &&
                        unit(dab.colour.r) && unit(dab.colour.g) && unit(dab.colour.b) && unit(dab.colour.a);
-    const __m128i solid = _mm_set1_epi32(int(uint32_t(dabpixel::toByte(dab.colour.r)) |
-                                             uint32_t(dabpixel::toByte(dab.colour.g)) << 8 |
-                                             uint32_t(dabpixel::toByte(dab.colour.b)) << 16 | 0xff000000u));
+    const OverDab overDab(prof, dab.strength, dab.colour);
 #endif
     // Narrow dabs are cheaper evaluated over the whole box than cut row by row, and take
     // the kernel's branch-free form.
@@ -543,9 +563,9 @@ void paint(const RoundDab& dab, TiledCanvas& target) {
 #if VESK_DAB_SSE2
                 if (fused) {
                     if (cutRows)
-                        overRound<true>(row, n, room, rowDx, dy, prof, dab.strength, dab.colour, solid);
+                        overRound<true>(row, n, room, rowDx, dy, overDab);
                     else
-                        overRound<false>(row, n, room, rowDx, dy, prof, dab.strength, dab.colour, solid);
+                        overRound<false>(row, n, room, rowDx, dy, overDab);
                     continue;
                 }
 #endif
