@@ -516,6 +516,35 @@ void paint(const RoundDab& dab, TiledCanvas& target) {
             bool looked = false;
             uint8_t* bytes = nullptr;
             bool wrote = false;
+#if VESK_DAB_SSE2
+            if (fused && !cutRows) {
+                // A narrow dab: its rows in one tight loop over the whole width.
+                auto touches = [&](int32_t py) {
+                    const float dy = dyOf[py - dab.y0];
+                    return leastDx2 + dy * dy < prof.touchBelow;
+                };
+                int32_t first = ry0;
+                while (first <= ry1 && !touches(first))
+                    ++first;
+                if (first > ry1)
+                    continue;
+                tile = target.tileAt(tx, ty);
+                if (!tile->isRgba8())
+                    continue; // half-float tiles are left alone
+                bytes = tile->pixelsForWrite();
+                const int n = rx1 - rx0 + 1;
+                const float* rowDx = dx + (rx0 - dab.x0);
+                size_t offset = size_t(first - ty * ts) * size_t(ts) + size_t(rx0 - tx * ts);
+                for (int32_t py = first; py <= ry1; ++py, offset += size_t(ts)) {
+                    if (touches(py))
+                        overRound<false>(bytes + offset * 4, n,
+                                         int(std::min(tileArea - offset, size_t(INT32_MAX))), rowDx,
+                                         dyOf[py - dab.y0], overDab);
+                }
+                tile->recordWrite();
+                continue;
+            }
+#endif
             for (int32_t py = ry0; py <= ry1; ++py) {
                 const float dy = dyOf[py - dab.y0];
                 if (!(leastDx2 + dy * dy < prof.touchBelow))
@@ -562,10 +591,7 @@ void paint(const RoundDab& dab, TiledCanvas& target) {
                 wrote = true;
 #if VESK_DAB_SSE2
                 if (fused) {
-                    if (cutRows)
-                        overRound<true>(row, n, room, rowDx, dy, overDab);
-                    else
-                        overRound<false>(row, n, room, rowDx, dy, overDab);
+                    overRound<true>(row, n, room, rowDx, dy, overDab);
                     continue;
                 }
 #endif
