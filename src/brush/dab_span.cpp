@@ -10,7 +10,8 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
+// VESK_DAB_SCALAR builds the scalar kernels on x86-64 too, to test them.
+#if defined(__SSE2__) && !defined(VESK_DAB_SCALAR)
 #include <emmintrin.h>
 #define VESK_DAB_SSE2 1
 #endif
