@@ -1,8 +1,9 @@
 // The CPU rasteriser of one dab: the per-pixel evaluation (clip, selection, tip coverage,
-// second tip, texture, noise, colour) and the paint step, on two roads that give the
-// same pixels: the fast one walks the dab tile by tile and writes each tile's bytes after
-// one write gate; the reference one walks rows and columns and goes through the tile's
-// per-pixel operations.
+// second tip, texture, noise, colour) and the paint step. The reference road walks rows
+// and columns and goes through the tile's per-pixel operations. The fast road walks the
+// dab tile by tile and writes each tile's bytes after one write gate: the common dab
+// through the span kernels of dab_span.h (the same pixels touched, each channel within one
+// step of 1/255), every other one through the per-pixel evaluation below (the same bytes).
 #include "brush/brush_engine.h"
 #include "brush/brush_tip.h"
 #include "brush/dab_job.h"

@@ -8,20 +8,23 @@ namespace vesk {
 class TiledCanvas;
 }
 
-// The row kernels of the rasteriser's span road: the common dab (an unrotated round tip of
-// one colour, no selection, clip, texture, second tip, noise or clone) is evaluated a row
-// span at a time, coverage first into a float row, then the paint step over the row's
-// bytes, four pixels at a time with SSE2 (a scalar build calls the per-pixel formulas of
-// dab_pixel.h instead).
+// The rasteriser's span road: the common dab (an unrotated round tip of one colour, no
+// selection, clip, texture, second tip, noise or clone) is painted a row span at a time,
+// four pixels at a time with SSE2 (a scalar build calls the per-pixel formulas of
+// dab_pixel.h instead). Source-over with the straight ramp and no dither, the usual case,
+// computes coverage and blend in one pass; the other steps compute a coverage row first
+// and then run a paint kernel over the row's bytes.
 //
 // Rows are padded: every row buffer holds paddedLength(n) entries, and a coverage of 0
 // marks a pixel the dab does not touch (the pad included), which the paint kernels leave
 // as it is.
 //
-// Coverage is computed with the same float operations as the per-pixel road, so the same
-// pixels are touched and the same tiles created. The paint kernels of the source-over and
-// tint steps use a reciprocal and a multiplication by 1/255 where the tile's formulas
-// divide, which may move a channel by one step of 1/255; the eraser is exact.
+// Which pixels a dab touches, and which lie in its flat core, is decided with the same
+// float operations as the per-pixel road, so the same pixels are touched and the same tiles
+// created; the coverage row itself is exact. The source-over and tint steps use
+// reciprocals and a multiplication by 1/255 where the tile's formulas divide (and the fused
+// pass an approximate ramp), which may move a channel by one step of 1/255; the eraser and
+// the ceiling mode are exact.
 //
 // The kernels are pure and reentrant: callers may run them on disjoint rows from several
 // threads.
