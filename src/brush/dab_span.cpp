@@ -495,21 +495,47 @@ void paint(const RoundDab& dab, TiledCanvas& target) {
                        unit(dab.colour.r) && unit(dab.colour.g) && unit(dab.colour.b) && unit(dab.colour.a);
     const OverDab overDab(prof, dab.strength, dab.colour);
 #endif
-    // Narrow dabs are cheaper evaluated over the whole box than cut row by row, and take
-    // the kernel's branch-free form.
-    const bool cutRows = w > 24;
     const size_t tileArea = size_t(ts) * size_t(ts);
     // The first column whose dx is not negative: |dx| falls toward it and rises after it.
     const int32_t nearCentre =
         int32_t(std::clamp(std::ceil(double(dab.x) - 0.5), double(dab.x0), double(dab.x1)));
-    const int32_t tx0 = floorDiv(dab.x0), tx1 = floorDiv(dab.x1);
-    const int32_t ty0 = floorDiv(dab.y0), ty1 = floorDiv(dab.y1);
+    const int32_t nearMiddle =
+        int32_t(std::clamp(std::ceil(double(dab.y) - 0.5), double(dab.y0), double(dab.y1)));
+    // The box cut to the columns and rows the dab touches at all: a column is touched in
+    // some row exactly when it is in the row of the least dy^2, and a row likewise. The
+    // box is a pixel wider than the disc, which for a narrow dab is a group of four more.
+    const float leastDy2 = leastSquare(dyOf, 0, h - 1, nearMiddle - dab.y0);
+    const float leastBoxDx2 = leastSquare(dx, 0, w - 1, nearCentre - dab.x0);
+    auto columnTouched = [&](int32_t px) {
+        const float v = dx[px - dab.x0];
+        return v * v + leastDy2 < prof.touchBelow;
+    };
+    auto rowTouched = [&](int32_t py) {
+        const float v = dyOf[py - dab.y0];
+        return leastBoxDx2 + v * v < prof.touchBelow;
+    };
+    int32_t bx0 = dab.x0, bx1 = dab.x1, by0 = dab.y0, by1 = dab.y1;
+    while (bx0 <= bx1 && !columnTouched(bx0))
+        ++bx0;
+    while (by0 <= by1 && !rowTouched(by0))
+        ++by0;
+    if (bx0 > bx1 || by0 > by1)
+        return;
+    while (!columnTouched(bx1))
+        --bx1;
+    while (!rowTouched(by1))
+        --by1;
+    // Narrow dabs are cheaper evaluated over the whole box than cut row by row, and take
+    // the kernel's branch-free form.
+    const bool cutRows = bx1 - bx0 + 1 > 24;
+    const int32_t tx0 = floorDiv(bx0), tx1 = floorDiv(bx1);
+    const int32_t ty0 = floorDiv(by0), ty1 = floorDiv(by1);
     for (int32_t ty = ty0; ty <= ty1; ++ty) {
-        const int32_t ry0 = std::max(dab.y0, ty * ts);
-        const int32_t ry1 = std::min(dab.y1, ty * ts + ts - 1);
+        const int32_t ry0 = std::max(by0, ty * ts);
+        const int32_t ry1 = std::min(by1, ty * ts + ts - 1);
         for (int32_t tx = tx0; tx <= tx1; ++tx) {
-            const int32_t rx0 = std::max(dab.x0, tx * ts);
-            const int32_t rx1 = std::min(dab.x1, tx * ts + ts - 1);
+            const int32_t rx0 = std::max(bx0, tx * ts);
+            const int32_t rx1 = std::min(bx1, tx * ts + ts - 1);
             // d2 grows with dx^2, so a row is touched at all exactly when its smallest dx^2
             // touches: rows (and whole tiles) the disc misses cost one comparison.
             const float leastDx2 = leastSquare(dx, rx0 - dab.x0, rx1 - dab.x0, nearCentre - dab.x0);
