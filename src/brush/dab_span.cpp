@@ -497,10 +497,14 @@ void paint(const RoundDab& dab, TiledCanvas& target) {
 #endif
     const size_t tileArea = size_t(ts) * size_t(ts);
     // The first column whose dx is not negative: |dx| falls toward it and rises after it.
-    const int32_t nearCentre =
-        int32_t(std::clamp(std::ceil(double(dab.x) - 0.5), double(dab.x0), double(dab.x1)));
-    const int32_t nearMiddle =
-        int32_t(std::clamp(std::ceil(double(dab.y) - 0.5), double(dab.y0), double(dab.y1)));
+    auto firstAtOrAfter = [](float c, int32_t lo, int32_t hi) {
+        // ceil(c - 0.5), exact in double, without a call (the box bounds any overflow).
+        const double v = std::clamp(double(c) - 0.5, double(lo) - 1.0, double(hi) + 1.0);
+        const int32_t t = int32_t(v);
+        return std::clamp(t + int32_t(double(t) < v), lo, hi);
+    };
+    const int32_t nearCentre = firstAtOrAfter(dab.x, dab.x0, dab.x1);
+    const int32_t nearMiddle = firstAtOrAfter(dab.y, dab.y0, dab.y1);
     // The box cut to the columns and rows the dab touches at all: a column is touched in
     // some row exactly when it is in the row of the least dy^2, and a row likewise. The
     // box is a pixel wider than the disc, which for a narrow dab is a group of four more.
