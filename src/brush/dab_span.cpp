@@ -366,12 +366,12 @@ inline void overRound(uint8_t* p, int n, int room, const float* dx, float dy, co
         const int lanes = _mm_movemask_ps(touched);
         if (Branches && lanes == 0)
             return;
-        const __m128 core = _mm_cmplt_ps(d2, coreBelow);
+        // In the core d < h, so the ramp's formula exceeds 1 there and the clamp gives the
+        // core's 1 by itself; with h = 1 the scale is 0 and it gives 1 everywhere.
         __m128 cov = one;
-        if (!Branches || _mm_movemask_ps(core) != 15) {
+        if (!Branches || _mm_movemask_ps(_mm_cmplt_ps(d2, coreBelow)) != 15) {
             const __m128 f = _mm_sub_ps(one, _mm_mul_ps(_mm_sub_ps(_mm_sqrt_ps(d2), vh), scale));
-            cov =
-                _mm_or_ps(_mm_and_ps(core, one), _mm_andnot_ps(core, _mm_min_ps(_mm_max_ps(f, least), one)));
+            cov = _mm_min_ps(_mm_max_ps(f, least), one);
         }
         // s is at most 1: the caller keeps strength x alpha and the colour within 0..1.
         const __m128 s = _mm_mul_ps(cov, strengthAlpha);
