@@ -446,6 +446,15 @@ float leastSquare(const float* dx, int a, int b, int turn) {
     return std::min(sq(turn), sq(turn - 1));
 }
 
+// The tile at (tx, ty), created if missing. The canvas keeps it alive for the whole call:
+// nothing else runs on the canvas meanwhile, so no reference is taken.
+Tile* tileFor(TiledCanvas& target, int32_t tx, int32_t ty) {
+    const auto it = target.tiles().find(TileKey{tx, ty});
+    if (it != target.tiles().end())
+        return it->second.get();
+    return target.tileAt(tx, ty).get();
+}
+
 // The profile of the last hardness and falloff seen on this thread: a stroke keeps them.
 const RoundProfile& cachedProfile(float hardness, float falloff) {
     thread_local RoundProfile last = roundProfile(1.0f, 0.0f);
@@ -543,7 +552,7 @@ void paint(const RoundDab& dab, TiledCanvas& target) {
             // d2 grows with dx^2, so a row is touched at all exactly when its smallest dx^2
             // touches: rows (and whole tiles) the disc misses cost one comparison.
             const float leastDx2 = leastSquare(dx, rx0 - dab.x0, rx1 - dab.x0, nearCentre - dab.x0);
-            std::shared_ptr<Tile> tile;
+            Tile* tile = nullptr;
             bool looked = false;
             uint8_t* bytes = nullptr;
             bool wrote = false;
@@ -559,7 +568,7 @@ void paint(const RoundDab& dab, TiledCanvas& target) {
                     ++first;
                 if (first > ry1)
                     continue;
-                tile = target.tileAt(tx, ty);
+                tile = tileFor(target, tx, ty);
                 if (!tile->isRgba8())
                     continue; // half-float tiles are left alone
                 bytes = tile->pixelsForWrite();
@@ -609,7 +618,7 @@ void paint(const RoundDab& dab, TiledCanvas& target) {
 #endif
                 if (!bytes) {
                     if (!looked) {
-                        tile = target.tileAt(tx, ty);
+                        tile = tileFor(target, tx, ty);
                         looked = true;
                     }
                     if (!tile->isRgba8())
