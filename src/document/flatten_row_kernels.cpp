@@ -123,30 +123,47 @@ inline uint32_t load32(const uint8_t* p) {
 //   separable: b = s + (B(s, d) - s) dA, c = (b sa + d dA rest) / outA.
 // A NaN cannot arise: every input is in 0..1 and outA > 0 wherever the result is kept.
 // Lanes with sa <= 0 keep their destination bytes, as compositePixel returns dst.
-template <class Rule, bool kAdjacent>
-inline void blendFour(const uint8_t* const sp[4], uint8_t* const dp[4], __m128 vop, const float* T) {
+// The unrounded results: r, g, b (before clamping) and outA, one vector each, and sa.
+struct FourResults {
+    __m128 c[4];
+    __m128 sa;
+};
+
+template <class Rule>
+inline FourResults blendMath(const uint8_t* const sp[4], const uint8_t* const dp[4], __m128 vop,
+                             const float* T) {
     const __m128 one = _mm_set1_ps(1.0f);
-    const uint8_t* const dr[4] = {dp[0], dp[1], dp[2], dp[3]};
-    const __m128i dv = kAdjacent ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp[0]))
-                                 : _mm_setr_epi32(int(load32(dp[0])), int(load32(dp[1])), int(load32(dp[2])),
-                                                  int(load32(dp[3])));
-    const __m128 sa = _mm_mul_ps(channelOf(sp, 3, T), vop);
-    const __m128 dA = channelOf(dr, 3, T);
+    FourResults out;
+    out.sa = _mm_mul_ps(channelOf(sp, 3, T), vop);
+    const __m128 sa = out.sa;
+    const __m128 dA = channelOf(dp, 3, T);
     const __m128 rest = _mm_sub_ps(one, sa);
     const __m128 outA = _mm_add_ps(sa, _mm_mul_ps(dA, rest));
-    auto channel = [&](int c) {
+    for (int c = 0; c < 3; ++c) {
         const __m128 sc = channelOf(sp, c, T);
-        const __m128 dc = channelOf(dr, c, T);
+        const __m128 dc = channelOf(dp, c, T);
         __m128 top = sc;
         if constexpr (!Rule::kNormal)
             top = _mm_add_ps(sc, _mm_mul_ps(_mm_sub_ps(Rule::blend(sc, dc), sc), dA));
         const __m128 num = _mm_add_ps(_mm_mul_ps(top, sa), _mm_mul_ps(_mm_mul_ps(dc, dA), rest));
-        return toBytes(_mm_div_ps(num, outA));
-    };
-    const __m128i r = channel(0);
-    const __m128i g = channel(1);
-    const __m128i b = channel(2);
-    const __m128i a = toBytes(outA);
+        out.c[c] = _mm_div_ps(num, outA);
+    }
+    out.c[3] = outA;
+    return out;
+}
+
+template <class Rule, bool kAdjacent>
+inline void blendFour(const uint8_t* const sp[4], uint8_t* const dp[4], __m128 vop, const float* T) {
+    const uint8_t* const dr[4] = {dp[0], dp[1], dp[2], dp[3]};
+    const __m128i dv = kAdjacent ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp[0]))
+                                 : _mm_setr_epi32(int(load32(dp[0])), int(load32(dp[1])), int(load32(dp[2])),
+                                                  int(load32(dp[3])));
+    const FourResults f = blendMath<Rule>(sp, dr, vop, T);
+    const __m128 sa = f.sa;
+    const __m128i r = toBytes(f.c[0]);
+    const __m128i g = toBytes(f.c[1]);
+    const __m128i b = toBytes(f.c[2]);
+    const __m128i a = toBytes(f.c[3]);
     const __m128i px = _mm_or_si128(_mm_or_si128(r, _mm_slli_epi32(g, 8)),
                                     _mm_or_si128(_mm_slli_epi32(b, 16), _mm_slli_epi32(a, 24)));
     const __m128i touched = _mm_castps_si128(_mm_cmpgt_ps(sa, _mm_setzero_ps()));
@@ -248,6 +265,23 @@ template <class Rule> void vectorRow(BlendMode mode, uint8_t* d, const uint8_t* 
     }
 }
 
+template <class Rule>
+void vectorFloats(float* out, const uint8_t* d, const uint8_t* s, int64_t n, float opacity) {
+    const float* T = unitTable();
+    const __m128 vop = _mm_set1_ps(colourmath::clampUnitOrZero(opacity));
+    for (int64_t i = 0; i + 4 <= n; i += 4) {
+        const uint8_t* const sp[4] = {s + i * 4, s + i * 4 + 4, s + i * 4 + 8, s + i * 4 + 12};
+        const uint8_t* const dp[4] = {d + i * 4, d + i * 4 + 4, d + i * 4 + 8, d + i * 4 + 12};
+        const FourResults f = blendMath<Rule>(sp, dp, vop, T);
+        alignas(16) float lanes[4][4];
+        for (int c = 0; c < 4; ++c)
+            _mm_store_ps(lanes[c], f.c[c]);
+        for (int l = 0; l < 4; ++l)
+            for (int c = 0; c < 4; ++c)
+                out[(i + l) * 4 + c] = lanes[c][l];
+    }
+}
+
 #endif
 
 } // namespace
@@ -303,6 +337,39 @@ void blendRow(BlendMode mode, uint8_t* d, const uint8_t* s, int64_t n, float opa
     }
 #endif
     scalarRow(mode, d, s, n, opacity);
+}
+
+bool blendRowFloats(BlendMode mode, float* out, const uint8_t* d, const uint8_t* s, int64_t n,
+                    float opacity) {
+#if defined(__SSE2__)
+    switch (mode) {
+#define VESK_ROW_CASE(M)                                                                                     \
+    case BlendMode::M:                                                                                       \
+        vectorFloats<SeparableRule<BlendMode::M>>(out, d, s, n, opacity);                                    \
+        return true;
+    case BlendMode::Normal:
+        vectorFloats<NormalRule>(out, d, s, n, opacity);
+        return true;
+        VESK_ROW_CASE(Multiply)
+        VESK_ROW_CASE(Screen)
+        VESK_ROW_CASE(Darken)
+        VESK_ROW_CASE(Lighten)
+        VESK_ROW_CASE(LinearBurn)
+        VESK_ROW_CASE(LinearDodge)
+        VESK_ROW_CASE(Difference)
+        VESK_ROW_CASE(Exclusion)
+        VESK_ROW_CASE(Subtract)
+        VESK_ROW_CASE(Allanon)
+        VESK_ROW_CASE(GrainExtract)
+        VESK_ROW_CASE(GrainMerge)
+        VESK_ROW_CASE(LinearLight)
+#undef VESK_ROW_CASE
+    default:
+        break;
+    }
+#endif
+    (void)out, (void)d, (void)s, (void)n, (void)opacity;
+    return false;
 }
 
 void blendRowReference(BlendMode mode, uint8_t* d, const uint8_t* s, int64_t n, float opacity) {

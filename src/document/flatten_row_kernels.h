@@ -22,6 +22,11 @@ bool hasRowKernel(BlendMode mode);
 // n pixels of s over the n pixels of d at opacity, for a mode hasRowKernel accepts.
 void blendRow(BlendMode mode, uint8_t* d, const uint8_t* s, int64_t n, float opacity);
 
+// For tests: the unrounded R, G, B and alpha that blendRow's vector arithmetic computes for
+// the first n / 4 * 4 pixels (whatever their alphas), into out (4 floats a pixel), so they
+// can be compared bit for bit with compositePixel's. False where there is no vector code.
+bool blendRowFloats(BlendMode mode, float* out, const uint8_t* d, const uint8_t* s, int64_t n, float opacity);
+
 // The reference the kernels must match: compositePixel on each pixel (skipping source
 // alpha 0), for tests.
 void blendRowReference(BlendMode mode, uint8_t* d, const uint8_t* s, int64_t n, float opacity);

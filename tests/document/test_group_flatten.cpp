@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/compositing.h"
@@ -228,6 +229,36 @@ void TestGroupFlatten::rowKernelsMatchCompositePixel() {
                                  .arg(dst[i], 8, 16, QChar('0'))
                                  .arg(fast[i], 8, 16, QChar('0'))
                                  .arg(reference[i], 8, 16, QChar('0'))));
+    }
+    // Rounding to bytes hides most one-ulp slips (an operation reordered, a product fused),
+    // so the unrounded results must equal compositePixel's bit for bit too.
+    std::vector<float> floats(src.size() * 4);
+    if (groupflat::blendRowFloats(
+            BlendMode(mode), floats.data(), reinterpret_cast<const uint8_t*>(dst.data()),
+            reinterpret_cast<const uint8_t*>(src.data()), int64_t(src.size()), opacity)) {
+        for (size_t i = 0; i < src.size() / 4 * 4; ++i) {
+            const Colour s = Colour::fromRgba8(src[i]);
+            if (!(s.a * std::min(opacity, 1.0f) > 0.0f))
+                continue; // compositePixel returns dst untouched; the kernel keeps dst's bytes
+            const Colour c =
+                compositePixel(BlendMode(mode), s, Colour::fromRgba8(dst[i]), opacity, 0.0f, 0.04f);
+            const float want[4] = {c.r, c.g, c.b, c.a};
+            if (std::memcmp(want, floats.data() + i * 4, sizeof want) != 0)
+                QFAIL(qPrintable(
+                    QStringLiteral("pixel %1: src %2 dst %3 unrounded (%4 %5 %6 %7), compositePixel "
+                                   "(%8 %9 %10 %11)")
+                        .arg(i)
+                        .arg(src[i], 8, 16, QChar('0'))
+                        .arg(dst[i], 8, 16, QChar('0'))
+                        .arg(double(floats[i * 4]), 0, 'g', 9)
+                        .arg(double(floats[i * 4 + 1]), 0, 'g', 9)
+                        .arg(double(floats[i * 4 + 2]), 0, 'g', 9)
+                        .arg(double(floats[i * 4 + 3]), 0, 'g', 9)
+                        .arg(double(c.r), 0, 'g', 9)
+                        .arg(double(c.g), 0, 'g', 9)
+                        .arg(double(c.b), 0, 'g', 9)
+                        .arg(double(c.a), 0, 'g', 9)));
+        }
     }
     // The reference itself is compositePixel: spot-check it so both cannot drift together.
     for (size_t i = 1; i < src.size(); i += 997) {
