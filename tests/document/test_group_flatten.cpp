@@ -91,6 +91,10 @@ void TestGroupFlatten::threadsGiveIdenticalBytes() {
     std::vector<uint8_t> banded = groupflat::flattenRegion(*stack, 203, 157, 0, background, 1);
     groupflat::runBands(*stack, stack->count(), 203, 157, banded.data(), 1, 13, 13, 8);
     QVERIFY(one == banded);
+    // Into a reused buffer: every byte is written, whatever it held.
+    std::vector<uint8_t> reused(one.size(), 0xAB);
+    groupflat::flattenRegionInto(*stack, 203, 157, -1, background, reused.data(), 5);
+    QVERIFY(one == reused);
 
     int32_t w1 = 0, h1 = 0, w2 = 0, h2 = 0;
     const std::vector<uint8_t> smallOne =
