@@ -3,6 +3,7 @@
 // pressure curve, and the choice between the Wintab and the tablet-event road.
 
 #include <QApplication>
+#include <QDir>
 #include <QPointingDevice>
 #include <QSignalSpy>
 #include <QTabletEvent>
@@ -98,6 +99,7 @@ private slots:
     void pressureCurve_data();
     void pressureCurve();
 
+    void strokeShowsOnScreen();
     void tabletStrokeThroughInk();
     void tabletRoadChoice();
     void tabletInputFields();
@@ -432,6 +434,29 @@ void TestCanvasPen::pressureCurve() {
     QFETCH(float, out);
     AppSettings::instance().setPressureCurveGamma(gamma);
     QVERIFY(std::fabs(applyPressureCurve(AppSettings::instance(), in) - out) < 1e-6f);
+}
+
+void TestCanvasPen::strokeShowsOnScreen() {
+    // The real GPU renderer: a mouse stroke shows on the canvas as soon as it is released.
+    CanvasWidget::setRendererFactory({});
+    auto w = makeCanvas();
+    CanvasWidget::setRendererFactory([] { return std::make_unique<test::NullPaneRenderer>(); });
+    QVERIFY(w);
+    if (!QTest::qWaitFor([&] { return w->isGlInitialised(); }, 5000))
+        QSKIP("no OpenGL 4.5 context on this display");
+    w->engine().colour = Colour{0.0f, 0.0f, 0.0f, 1.0f};
+    w->engine().settings.size = 12.0f;
+    const QPointF start = w->canvasToView(QPointF(20, 45));
+    const QImage before = w->grabFramebuffer();
+    mouseStroke(w.get(), start, 20); // to canvas (80, 65)
+    const QImage after = w->grabFramebuffer();
+    if (const QByteArray dir = qgetenv("VESK_TEST_ARTIFACTS"); !dir.isEmpty() && QDir().mkpath(dir))
+        after.save(QString::fromLocal8Bit(dir) + QStringLiteral("/stroke_on_screen.png"));
+    const QPoint mid = w->canvasToView(QPointF(50, 55)).toPoint();
+    const QPoint off = w->canvasToView(QPointF(100, 10)).toPoint();
+    QVERIFY(qGray(before.pixel(mid)) > 200); // white paper before
+    QVERIFY2(qGray(after.pixel(mid)) < 60, qPrintable(QString::number(qGray(after.pixel(mid)))));
+    QCOMPARE(after.pixel(off), before.pixel(off));
 }
 
 void TestCanvasPen::tabletStrokeThroughInk() {
