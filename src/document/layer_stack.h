@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/colour.h"
+#include "core/core_types.h"
 #include "document/adjustment_data.h"
 #include "document/baked_adjustment.h"
 #include "document/fill_data.h"
@@ -119,6 +120,28 @@ public:
     // layer has a tile; dst must hold the rectangle.
     void gatherVisibleForSampling(int32_t x, int32_t y, int32_t w, int32_t h, std::vector<uint32_t>& dst,
                                   int32_t rowLength) const;
+
+    // --- Canvas-wide operations (layer_stack_resize.cpp)
+    // Mirrors every layer's pixels and mask about the canvas centre line, tiles beyond the
+    // edges included, and moves type layers' text boxes to the mirrored place (the text
+    // itself reads the right way round when it is rendered again).
+    void flipAll(bool horizontal);
+    // Scales every layer's pixels and mask to the new size in memory-limited batches, asking
+    // progress (first layer of the batch, layer count) before each batch and (count, count)
+    // at the end. A cancel puts every canvas already done back as it was (the same tile
+    // objects) and returns false; otherwise the stack takes the new size. Mode 0 is nearest
+    // neighbour, anything else smooth.
+    bool resampleCanvas(int32_t newWidth, int32_t newHeight, int mode,
+                        const std::function<bool(int done, int total)>& progress = {});
+    // Copies the pixels and masks of saved layers into the layers at the same indices and
+    // sets the size; false, changing nothing, when the counts differ.
+    bool restoreCanvases(const std::vector<LayerPtr>& saved, int32_t newWidth, int32_t newHeight);
+
+    // The box (canvas pixels) a type layer's text is drawn in; false when nothing is drawn.
+    // The type tool installs the text rasteriser's answer; without one the box is the opaque
+    // bounds of the layer's pixels, which is where the rendered text lies.
+    using TextBoxProvider = std::function<bool(const Layer& layer, Rect& box)>;
+    static void setTextBoxProvider(TextBoxProvider provider);
 
 private:
     LayerPtr makeLayer(const std::string& name) const;

@@ -158,6 +158,24 @@ void TiledCanvas::resetEmpty(int32_t width, int32_t height) {
     height_ = height;
 }
 
+void TiledCanvas::setSize(int32_t width, int32_t height) {
+    width_ = width;
+    height_ = height;
+}
+
+void TiledCanvas::restoreTiles(TileMap tiles, int32_t width, int32_t height) {
+    tiles_ = std::move(tiles);
+    width_ = width;
+    height_ = height;
+    log_->reset();
+    for (const auto& [key, tile] : tiles_) {
+        tile->setChangeLog(log_);
+        tile->clearInChangeLog();
+        tile->recordWrite();
+    }
+    log_->trim();
+}
+
 void TiledCanvas::touchAllTiles() {
     for (const auto& entry : tiles_)
         entry.second->markDirty(true);

@@ -101,6 +101,13 @@ public:
     void fill(Colour c, bool onlyMissing);
     void clear();
     void resetEmpty(int32_t width, int32_t height);
+    // A new canvas size with every tile kept where it is (tiles beyond the new edges stay,
+    // so a later enlargement shows them again).
+    void setSize(int32_t width, int32_t height);
+    // Puts back a tile map taken earlier (the same tile objects) with the size it had: the
+    // change log then lists every tile once, each marked written (revision and dirty), so
+    // every consumer reads them all again. For undoing a canvas-wide pass that was cut short.
+    void restoreTiles(TileMap tiles, int32_t width, int32_t height);
     void touchAllTiles();
     void setPageable(bool flag);
 

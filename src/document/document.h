@@ -1,0 +1,221 @@
+#pragma once
+
+#include "app/settings/quantise_settings.h"
+#include "core/colour.h"
+#include "core/core_types.h"
+#include "document/document_stats.h"
+#include "document/heat_map.h"
+#include "document/history.h"
+#include "document/last_stroke.h"
+#include "document/layer.h"
+#include "document/layer_stack.h"
+#include "document/selection.h"
+#include "document/selection_store.h"
+#include "document/tile_key.h"
+#include "document/tiled_canvas.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vesk {
+
+class DocumentUndo;
+
+// A saved view of the canvas (20 bytes in the document file, in this order). The canvas
+// widget keeps its own copy of the five and the main window copies them in and out, so the
+// bookmarks travel with the painting.
+struct ViewBookmark {
+    float panX = 0.5f; // pan over the zoomed canvas width and height
+    float panY = 0.5f;
+    float zoom = 1.0f;
+    float rotation = 0.0f; // degrees
+    bool mirrored = false;
+    bool set = false; // holds a view
+    bool operator==(const ViewBookmark&) const = default;
+};
+
+// (done, total) before each batch of an image resample and once at the end; false cancels.
+using ResampleProgress = std::function<bool(int done, int total)>;
+
+// One open painting: its layers, undo history, selection and quick mask, the last stroke
+// for Fade and Extract, its file identity, the per-painting settings and records that travel
+// with the file, and the statistics gathered while it is painted.
+//
+// Held by shared pointer (the main window's tabs, save and recording jobs). The layer stack,
+// history and selection are owned exclusively. The stroke state and the stroke calls
+// (beginStroke and its kin) are defined with the brush engine; this header only forward-
+// declares what they need.
+//
+// Main thread only. The save thread works on a snapshot, the recorder on its own mirror;
+// the canvas-wide operations start parallel workers that only touch images and the tiles
+// they were handed, and join them before returning.
+class Document {
+public:
+    static constexpr uint64_t kInitialHistoryBudget = 512ull << 20;
+    // A stroke whose before-images, doubled, pass this is not kept for Fade and Extract.
+    static constexpr int64_t kLastStrokeCap = 512ll << 20;
+    static constexpr int kViewBookmarks = 5;
+
+    Document(int32_t width, int32_t height, int32_t tileSize, uint8_t tileFormat, CanvasShape shape);
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    // Members in declaration order; the destructor takes them down in reverse.
+    std::unique_ptr<LayerStack> layers;
+    std::unique_ptr<History> history;
+    std::unique_ptr<Selection> selection;
+    std::unique_ptr<TiledCanvas> quickMaskCanvas; // null until quick mask is first entered
+    bool quickMaskActive = false;
+    bool wrapAround = false; // strokes tile across the edges (a seamless texture)
+    QuantiseSettings quantise;
+    bool quantiseInitialised = false;
+    float wrapRepeatDim = 0.0f;    // dimming of the repeats around a wrap-around canvas, 0 to 1
+    std::optional<bool> recording; // timelapse on or off for this painting; absent until chosen
+    QByteArray filePath;           // UTF-8; empty for a painting never saved
+    QByteArray backupPath;         // auto-backup copy of an unsaved painting
+    QByteArray textureUuid;        // set while the document edits a texture of the library
+    QByteArray textureName;
+    bool textureColour = true; // that texture keeps its colour plane
+    bool modified = false;
+    int32_t tileSize = 256;
+    CanvasShape canvasShape = CanvasShape::Rectangle;
+    Colour backgroundColour{1.0f, 1.0f, 1.0f, 1.0f}; // the paper beneath every layer
+    LastStroke lastStroke;
+    std::unique_ptr<Layer> lastStrokeLayer; // buffer of the last buffered stroke
+    float lastStrokeOpacity = 1.0f;
+    std::array<ViewBookmark, kViewBookmarks> viewBookmarks{};
+    LimitedMode limits;
+    HeatMap heatMap;
+    PaintStats stats;
+    QElapsedTimer strokeTimer;
+    SelectionStore namedSelections;
+    uint64_t unsavedStrokes = 0; // strokes since the last save, load or creation
+    QElapsedTimer unsavedTimer;  // started by the constructor and after every save
+    float lastStrokeSize = 0.0f;
+
+    int32_t width() const { return layers->width; }
+    int32_t height() const { return layers->height; }
+
+    // --- Small queries and edits
+    // False in quick mask, without an active layer and while the active layer paints its
+    // mask; otherwise the active layer's alpha lock.
+    bool activeLayerAlphaLocked() const;
+    // The edit target is a layer mask or the quick mask.
+    bool targetIsMask() const;
+    // The selection's bytes, empty when it has none.
+    std::vector<uint8_t> selectionMaskCopy() const;
+    // width x height coverage bytes into the quick mask as opaque grey, tile by tile within
+    // rect (the whole canvas without one); positions whose coverage is all 0 get no new tile.
+    // Nothing without a quick-mask canvas or when the buffer is not width x height.
+    void setQuickMaskCoverage(const std::vector<uint8_t>& coverage, std::vector<TileKey>* touched = nullptr,
+                              const std::optional<Rect>& rect = std::nullopt);
+    // A selection of the canvas size holding the quick mask's coverage, marked changed.
+    Selection quickMaskToSelection() const;
+    // Makes a texture document an ordinary painting again (before "Save As").
+    void resetSaveTarget();
+    // Folds the stretch since the last save into the longest-unsaved statistics of the
+    // painting and of the lifetime; asking twice changes nothing more.
+    void foldUnsavedStats();
+
+    // --- Edit target and quick mask
+    // What strokes, fills and clears edit: the quick mask, the active layer's mask, or its
+    // pixels (null for generated layers and when nothing resolves).
+    TiledCanvas* editTargetCanvas() const;
+    // The code of it: 0x4000 in quick mask, else the active index, with 0x8000 for its mask.
+    int32_t editTargetId() const;
+    // The canvas a stored edit-target code names now (undo and the renderer): the quick
+    // mask, a layer's mask or a layer's pixels; null when it no longer resolves.
+    TiledCanvas* editTarget(int32_t code) const;
+    void enterQuickMask();
+    std::vector<uint8_t> snapshotQuickMaskCoverage() const;
+    void flattenQuickMaskToSelection();
+
+    // --- Selection
+    bool hasSelection() const;
+    // The selected bounds met with the canvas; the whole canvas without selected pixels.
+    Rect selectionBounds() const;
+    // Records one selection step from the bytes before an edit, when the edit changed them,
+    // and counts it. `before` is moved from.
+    void commitSelectionChange(const std::string& label, std::vector<uint8_t> before);
+    // The inscribed ellipse on a round canvas, no clip otherwise.
+    void reapplySelectionClip();
+    // The magic wand at a canvas point, combined into the selection by mode. False when the
+    // point lies outside the canvas or there is no active layer.
+    bool magicWandSelect(float x, float y, int tolerance, int range, bool contiguous, bool sampleAllLayers,
+                         SelectionMode mode);
+
+    // --- Last stroke (Fade and Extract Stroke)
+    void resetLastStroke();
+    // Keeps a lasso-paint edit of a layer's pixels for Fade and Extract. `tiles` are the
+    // before-images; strokeLayer is consumed (kept in the record or deleted).
+    void recordLastStroke(int32_t target, const std::vector<StrokeTileBefore>& tiles, bool erase,
+                          Colour colour, bool singleColour, std::unique_ptr<Layer> strokeLayer);
+    int32_t lastStrokeLayerIndex() const;
+    // The recorded layer still holds exactly what the stroke left.
+    bool lastStrokeStillValid() const;
+    // Live preview of a fade (no undo step); 1 restores the full stroke.
+    bool previewFade(float amount, std::vector<TileKey>& touched);
+    // The fade with one undo step "Fade"; the layer index, or -1.
+    int32_t commitFade(float amount, std::vector<TileKey>& touched);
+    // The stroke moved out into a new layer "Stroke" (not inserted; the caller does that with
+    // its own step), the painted layer put back with one step "Extract Stroke". Null, with
+    // layerIndex -1 or the index, when there is nothing to extract.
+    LayerPtr extractLastStroke(std::vector<TileKey>& touched, int32_t& layerIndex);
+    void applyFadeToTile(TiledCanvas& canvas, const LastStrokeTile& tile, float amount);
+    Colour unblendStrokePixel(Colour before, Colour after) const;
+
+    // --- Canvas flip and canvas size
+    // The side data of a flip: selection, its clip, quick mask, heat map; the last stroke
+    // goes. The layers are flipped by LayerStack::flipAll first.
+    void flipCanvas(bool horizontal);
+    // The flip command: every layer, then the side data, and one flip step with `label`
+    // ("Flip Canvas Horizontal"); marks the document modified.
+    void recordCanvasFlip(bool horizontal, const std::string& label);
+    // Undo (true) or redo of the newest flip step; false, changing nothing, when the newest
+    // entry of that list is not one.
+    bool replayFlipStep(bool undo);
+    // The canvas-size command core: one resize step around resizeCanvas, nothing when
+    // nothing would change. Counts "documentResizes" and marks the document modified.
+    void applyCanvasResize(int32_t newWidth, int32_t newHeight, int32_t dx, int32_t dy, CanvasShape newShape,
+                           const std::string& label, const std::optional<Colour>& colour = std::nullopt);
+    // The change itself: content moves by (dx, dy) and nothing is cropped (it stays in tiles
+    // beyond the edges), so translating back restores it.
+    void resizeCanvas(int32_t newWidth, int32_t newHeight, int32_t dx, int32_t dy, CanvasShape newShape);
+    void captureSelectionForResize(HistoryEntry& step) const;
+    std::vector<uint8_t> roundCanvasClip() const;
+
+    // --- Image size
+    // Scales every layer, then the side data, and records one "Image Size" step holding
+    // copies of the layers as they were. False when cancelled: nothing changed or recorded.
+    bool resizeImage(int32_t newWidth, int32_t newHeight, int mode, const ResampleProgress& progress = {});
+    // Selection, quick mask and heat map to a new size; the last stroke goes.
+    void resizeSideData(int32_t newWidth, int32_t newHeight, int mode);
+
+    // --- Applying resize steps (undo and redo)
+    // Writes a resize step's saved selection back when it fits the selection as it is now.
+    void restoreSelectionFromStep(HistoryEntry& step);
+    // Undo of the newest resize step. False when there is none, or (with its warning) when an
+    // image-size step no longer matches the layers and was dropped.
+    bool undoResizeStep();
+    // Redo of the newest redo step when it is a resize step; an image-size step resamples
+    // with progress and stays in the redo list when cancelled (false).
+    bool redoResizeStep(const ResampleProgress& progress = {});
+
+    // The document as the undo commands see it (owned by the document).
+    DocumentUndo& undoTarget() { return *undoTarget_; }
+
+private:
+    std::unique_ptr<DocumentUndo> undoTarget_;
+};
+
+using DocumentPtr = std::shared_ptr<Document>;
+
+} // namespace vesk

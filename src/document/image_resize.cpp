@@ -1,0 +1,40 @@
+#include "document/image_resize.h"
+
+#include "core/parallel_for.h"
+
+#include <algorithm>
+
+namespace vesk::imageresize {
+
+int64_t budgetMiB(int64_t ramMB) {
+    if (ramMB <= 0)
+        return 1024;
+    return std::clamp<int64_t>(ramMB / 16, 1024, 4096);
+}
+
+int batchSize(int64_t bytesPerCanvas, int64_t ramMB, int hardwareThreads) {
+    const int64_t threads = std::max(1, hardwareThreads);
+    if (bytesPerCanvas <= 0)
+        return int(threads);
+    const int64_t fits = std::max<int64_t>(1, budgetMiB(ramMB) * 1048576 / bytesPerCanvas);
+    return int(std::min(threads, fits));
+}
+
+int64_t resampleBytesPerCanvas(int32_t oldWidth, int32_t oldHeight, int32_t newWidth, int32_t newHeight) {
+    return (int64_t(newWidth) * int64_t(newHeight) + int64_t(oldWidth) * int64_t(oldHeight)) * 4;
+}
+
+void scaleImages(std::vector<QImage>& images, int32_t newWidth, int32_t newHeight, int mode, int workers) {
+    const Qt::TransformationMode transform = mode == 0 ? Qt::FastTransformation : Qt::SmoothTransformation;
+    std::vector<size_t> work;
+    for (size_t i = 0; i < images.size(); ++i) {
+        if (!images[i].isNull())
+            work.push_back(i);
+    }
+    parallel::forEachIndex(int64_t(work.size()), std::max(1, workers), 1, [&](int64_t k) {
+        QImage& image = images[work[size_t(k)]];
+        image = image.scaled(newWidth, newHeight, Qt::IgnoreAspectRatio, transform);
+    });
+}
+
+} // namespace vesk::imageresize

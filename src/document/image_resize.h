@@ -1,0 +1,39 @@
+#pragma once
+
+#include "document/tiled_canvas.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <vector>
+
+// The batched image pass of an image resample: canvases go through images in batches
+// whose images fit a sixteenth of physical memory, and the images of one batch are scaled
+// on parallel workers. Building the images and loading the results stay on the main thread
+// (the tile pager's rule); the workers touch only the images.
+namespace vesk::imageresize {
+
+// The memory one batch's images may take: physical memory / 16 in MiB, clamped to 1024 to
+// 4096 MiB, or 1024 MiB when the memory is not known (ramMB not positive).
+int64_t budgetMiB(int64_t ramMB);
+// Canvases per batch: min(max(1, threads), max(1, budget / bytesPerCanvas)), or the thread
+// count for a bytesPerCanvas of 0. Figures in 64 bits: one 20000 x 20000 canvas alone is
+// more than 32 bits of bytes.
+int batchSize(int64_t bytesPerCanvas, int64_t ramMB, int hardwareThreads);
+// Source plus result image of one canvas scaled from old to new size, 4 bytes a pixel.
+int64_t resampleBytesPerCanvas(int32_t oldWidth, int32_t oldHeight, int32_t newWidth, int32_t newHeight);
+
+// Scales the non-null images in place to newWidth x newHeight (aspect ratio ignored; mode 0
+// nearest neighbour, else smooth) with up to `workers` threads taking images from one atomic
+// counter; one worker runs on the calling thread.
+void scaleImages(std::vector<QImage>& images, int32_t newWidth, int32_t newHeight, int mode, int workers);
+
+// A canvas as it was before a resample touched it: the same tile objects and its size.
+struct CanvasRollback {
+    TiledCanvas* canvas = nullptr;
+    TiledCanvas::TileMap tiles;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+} // namespace vesk::imageresize
