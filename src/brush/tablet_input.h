@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace vesk {
@@ -19,6 +20,16 @@ struct TabletInput {
     bool hasScreenPos = false;
     float screenX = 0.0f; // valid when hasScreenPos
     float screenY = 0.0f;
+
+    // The direction the pen leans, 0..360 degrees; 0 for a pen held (nearly) upright.
+    float tiltAzimuth() const {
+        if (std::fabs(tiltX) < 0.1f && std::fabs(tiltY) < 0.1f)
+            return 0.0f;
+        float a = std::atan2(-tiltX, tiltY) * 57.295776f;
+        if (a < 0.0f)
+            a += 360.0f;
+        return a;
+    }
 };
 
 } // namespace vesk

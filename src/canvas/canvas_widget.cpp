@@ -43,6 +43,8 @@ void CanvasWidget::setMessageBoxHook(MessageBoxHook hook) {
 CanvasWidget::CanvasWidget(QWidget* parent) : QOpenGLWidget(parent, Qt::WindowFlags()) {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
+    setAttribute(Qt::WA_TabletTracking, true);
+    tablet.loadWintab();
 
     AppSettings& settings = AppSettings::instance();
     QSurfaceFormat format;

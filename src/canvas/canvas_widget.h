@@ -13,9 +13,13 @@
 #include <QString>
 #include <QTransform>
 
+class QTabletEvent;
+class QTimer;
+
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -24,6 +28,7 @@
 #include "brush/tablet_input.h"
 #include "canvas/canvas_document.h"
 #include "canvas/pane_renderer.h"
+#include "canvas/tablet_manager.h"
 #include "canvas/tool_type.h"
 #include "canvas/view_state.h"
 #include "canvas/view_transform.h"
@@ -31,6 +36,20 @@
 #include "core/core_types.h"
 
 namespace vesk {
+
+class AppSettings;
+
+// The pressure curve of "input/pressureCurveGamma", applied to every pen and mouse sample
+// before it is mapped into canvas space.
+float applyPressureCurve(const AppSettings& settings, float pressure);
+
+// The stroke stabiliser values of the tool options panel that a stroke start reads.
+struct StabiliserOptions {
+    int32_t mode = 0;
+    float stringLength = 40.0f;
+    int32_t window = 8;
+    bool catchUp = true;
+};
 
 // One view pane: a document shown through its own view and its own renderer.
 struct ViewPane {
@@ -123,8 +142,56 @@ public:
     // --- frame and proxies
     bool warmProxies(CanvasDocument* document, int budgetMs);
     void discardPixmapCache();
-    // Until the tool logic lands, the only interaction that holds proxy warming back.
-    bool isInteractionActive() const { return stroking; }
+    // Until the tool logic lands, the only interactions that hold proxy warming back.
+    bool isInteractionActive() const { return stroking || penDown; }
+
+    // --- pen and mouse input
+    // Pen samples in widget coordinates, from the Wintab filter and the tablet events.
+    void penPress(const TabletInput& sample);
+    void penMove(const TabletInput& sample);
+    void penRelease(const TabletInput& sample);
+    void penHover(const TabletInput& sample);
+    void setPenInProximity(bool inProximity);
+    void penSideButtonPress(const TabletInput& sample);
+    void penSideButtonRelease(const TabletInput& sample);
+    TabletInput tabletInputFromEvent(const QTabletEvent* event) const;
+    TabletManager& tabletManager() { return tablet; }
+    const TabletManager& tabletManager() const { return tablet; }
+    bool brushAdjustDragActive() const { return brushAdjustDrag; }
+    bool windowsInkPenDown() const { return inkPenDown; }
+    bool isPenDown() const { return penDown; }
+    bool isPenEngaged() const { return penEngaged; }
+    bool isPenInProximity() const { return penInProximity; }
+
+    // --- the stroke driver (canvas-space samples)
+    void handlePointerPress(const TabletInput& sample);
+    void handlePointerMove(const TabletInput& sample);
+    void handlePointerRelease(const TabletInput& sample);
+    // Offers a sample to the active tool or mode (kind 0 press, 1 move, 2 release); true when
+    // it took it. The tools land with their own code; until then none takes anything.
+    bool dispatchToolEvent(const TabletInput& sample, int kind);
+    void startStabiliser(Stabiliser& stabiliser, const TabletInput& first);
+    void beginGpuStroke();
+    void commitStroke();
+    bool isStroking() const { return stroking; }
+    bool isStraightLineEngaged() const { return lineEngaged; }
+    const TabletInput& lastInput() const { return lastSample; }
+    const Stabiliser& strokeStabiliser() const { return brushStabiliser; }
+    // The brush panel's smoothing (0..0.95); the main window copies it in.
+    void setBrushSmoothing(float amount);
+    float brushSmoothing() const { return strokeSmoothing; }
+    // The tool options panel's stabiliser values; none without a panel.
+    void setStabiliserOptions(std::optional<StabiliserOptions> options) { stabiliserOptions = options; }
+    bool hasLastStrokeEnd() const { return lastStrokeEndValid; }
+    QPointF lastStrokeEnd() const { return QPointF(lastStrokeEndX, lastStrokeEndY); }
+
+    // --- navigation state read by the handlers; the keyboard layer sets it
+    void setSpaceHeld(bool held);
+    bool isSpaceHeld() const { return spaceHeld; }
+    void setRotateKeyHeld(bool held) { rotateKeyHeld = held; }
+    void setTool(ToolType t) { tool = t; }
+    ToolType activeTool() const { return tool; }
+    void setQuickMaskActive(bool on) { quickMaskOn = on; }
 
     // The frame-rate cap: -1 to render now, else the milliseconds to wait before the
     // next frame may render (cap in frames per second, 0 = none).
@@ -190,6 +257,12 @@ signals:
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
+    void tabletEvent(QTabletEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void initializeGL() override;
     void resizeGL(int w, int h) override;
     void paintGL() override;
@@ -228,6 +301,19 @@ private:
     void settleLassoPaint();
     void releaseOverlayGl();
     void initSelectionOverlay();
+
+    // Pointer handling helpers.
+    void penPrologue();
+    void syncSpaceKey();
+    void refreshCursor();
+    void endStroke(); // flush, drain, commit and end; shared by release and proximity loss
+    void rebuildViewAfterNavigation();
+    void storeLastPointer(const TabletInput& sample);
+    TabletInput curvedCanvasSample(const TabletInput& widgetSample) const;
+    void updateLiveRadius(float pressure);
+    void dragPaneDivider(int divider, QPointF point);
+    int paneDividerAt(QPointF point) const;
+    int paneAt(QPointF point) const;
 
     bool paintLoadingPreview();
     void warmIdleProxies();
@@ -273,6 +359,34 @@ private:
     bool inkPenDown = false;
     TabletInput lastSample;
     float strokeSmoothing = 0.3f;
+    bool lineArmed = false;
+    bool lineEngaged = false;
+    float lineAnchor[2] = {0.0f, 0.0f};
+    float lineEnd[2] = {0.0f, 0.0f};
+    float lineSnapped[2] = {0.0f, 0.0f};
+    TabletInput lineStartSample;
+    TabletInput lineEndSample;
+    bool altHeld = false;
+    bool ctrlHeld = false;
+    bool spaceHeld = false;
+    bool spacePan = false;
+    double lastPanPoint[2] = {0.0, 0.0};
+    bool ctrlSpaceZoom = false;
+    double zoomDragStart[2] = {0.0, 0.0};
+    float zoomDragStartZoom = 1.0f;
+    bool middlePan = false;
+    bool rotateKeyHeld = false;
+    bool rotationDrag = false;
+    bool brushAdjustDrag = false;
+    bool brushAdjustByBarrel = false;
+    bool eyedropperDrag = false;
+    std::optional<StabiliserOptions> stabiliserOptions;
+    QTimer* buildUpTimer = nullptr;
+    float buildUpPosition[2] = {0.0f, 0.0f};
+    float lastStrokeEndX = 0.0f;
+    float lastStrokeEndY = 0.0f;
+    bool lastStrokeEndValid = false;
+    TabletManager tablet;
     // 13.
     Stabiliser brushStabiliser;
     Stabiliser lassoStabiliser;

@@ -1,0 +1,587 @@
+// The canvas widget's pen and mouse handlers: pointer and modifier state, pane dividers, the
+// navigation drags (Space pan, Ctrl+Space zoom, middle-button pan) and the hand-over of
+// everything else, mapped into canvas space, to the tool dispatch and the stroke driver.
+// Pen samples come from the Wintab filter and the tablet events; Qt's mouse events are
+// ignored while a pen is engaged, so a pen never acts twice. Main thread only.
+
+#include "canvas/canvas_widget.h"
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/settings/app_settings.h"
+#include "platform/pointer_emulation.h"
+
+namespace vesk {
+
+namespace {
+
+constexpr float kMinZoom = 0.01f;
+constexpr float kMaxZoom = 64.0f;
+
+bool isSynthesised(const QMouseEvent* e) {
+    return e->source() != Qt::MouseEventNotSynthesized;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Shared steps
+
+void CanvasWidget::penPrologue() {
+    // Pen samples carry no modifiers: ask the keyboard as it is now.
+    const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
+    lineArmed = mods.testFlag(Qt::ShiftModifier);
+    if (!brushAdjustDrag)
+        altHeld = mods.testFlag(Qt::AltModifier);
+    ctrlHeld = mods.testFlag(Qt::ControlModifier);
+    syncSpaceKey();
+}
+
+void CanvasWidget::syncSpaceKey() {
+    if (!spaceHeld)
+        return;
+    // A Space released while another window had the focus sends this widget no key event.
+    const std::optional<bool> down = platform::asyncKeyDown(Qt::Key_Space);
+    if (!down || *down)
+        return;
+    spaceHeld = false;
+    spacePan = false;
+    ctrlSpaceZoom = false;
+    refreshCursor();
+}
+
+void CanvasWidget::setSpaceHeld(bool held) {
+    spaceHeld = held;
+    if (held) {
+        setCursor(Qt::OpenHandCursor);
+    } else {
+        spacePan = false;
+        ctrlSpaceZoom = false;
+        refreshCursor();
+    }
+}
+
+void CanvasWidget::refreshCursor() {
+    // The widget draws its own brush cursor over the canvas.
+    if (penInProximity || pointerOverCanvas)
+        setCursor(Qt::BlankCursor);
+    else
+        unsetCursor();
+}
+
+void CanvasWidget::storeLastPointer(const TabletInput& sample) {
+    if (!brushAdjustDrag) {
+        lastPointerX = sample.x;
+        lastPointerY = sample.y;
+    }
+}
+
+TabletInput CanvasWidget::curvedCanvasSample(const TabletInput& widgetSample) const {
+    TabletInput s = widgetSample;
+    s.pressure = applyPressureCurve(AppSettings::instance(), s.pressure);
+    return viewToCanvas(s);
+}
+
+void CanvasWidget::updateLiveRadius(float pressure) {
+    const BrushSettings& b = brushEngine.settings;
+    liveRadiusSize = b.size;
+    const float size = b.pressureSize ? b.minSizePx + (b.size - b.minSizePx) * pressure : b.size;
+    liveRadius = size * 0.5f;
+}
+
+void CanvasWidget::rebuildViewAfterNavigation() {
+    updateViewTransform();
+    emit viewChanged();
+    update();
+}
+
+int CanvasWidget::paneDividerAt(QPointF point) const {
+    const bool sideBySide = splitOrientation == 1;
+    for (size_t i = 1; i < panes.size(); ++i) {
+        const QRect& prev = panes[i - 1].rect;
+        const double edge = sideBySide ? prev.right() + 1 : prev.bottom() + 1;
+        const double at = sideBySide ? point.x() : point.y();
+        if (std::fabs(at - edge) < 6.0)
+            return int(i - 1);
+    }
+    return -1;
+}
+
+int CanvasWidget::paneAt(QPointF point) const {
+    for (size_t i = 0; i < panes.size(); ++i) {
+        if (panes[i].rect.contains(point.toPoint()))
+            return int(i);
+    }
+    return int(panes.size()) - 1;
+}
+
+void CanvasWidget::dragPaneDivider(int divider, QPointF point) {
+    if (divider < 0 || divider + 1 >= int(panes.size()))
+        return;
+    ViewPane& a = panes[size_t(divider)];
+    ViewPane& b = panes[size_t(divider) + 1];
+    const bool sideBySide = splitOrientation == 1;
+    const double start = sideBySide ? a.rect.left() : a.rect.top();
+    const double extent = sideBySide ? a.rect.width() + b.rect.width() : a.rect.height() + b.rect.height();
+    if (extent <= 0.0)
+        return;
+    const double weight = double(a.weight) + double(b.weight);
+    const double f =
+        std::clamp((sideBySide ? point.x() : point.y()) - start, 64.0, std::max(64.0, extent - 64.0));
+    a.weight = float(f * weight / extent);
+    b.weight = float(weight - double(a.weight));
+    layoutPanes();
+    update();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pen operations (widget-space samples)
+
+void CanvasWidget::penPress(const TabletInput& sample) {
+    penPrologue();
+    if (panes.size() > 1) {
+        const QPointF p(int(sample.x), int(sample.y));
+        const int divider = paneDividerAt(p);
+        if (divider >= 0) {
+            draggedDivider = divider;
+            return;
+        }
+        // Activating another pane lands with the pane operations; a press there does nothing.
+        if (paneAt(p) != activePane)
+            return;
+    }
+    penEngaged = true;
+    if (!QApplication::activeModalWidget()) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && qobject_cast<QDockWidget*>(focus) && focus->window() != window())
+            window()->activateWindow();
+        if (!hasFocus())
+            setFocus(Qt::OtherFocusReason);
+    }
+    storeLastPointer(sample);
+    lastPressure = applyPressureCurve(AppSettings::instance(), sample.pressure);
+    pointerOverCanvas = true;
+
+    const bool eyedropperTool = tool == ToolType::Brush || tool == ToolType::Type ||
+                                tool == ToolType::LassoPaint || tool == ToolType::Gradient;
+    if ((altHeld && eyedropperTool) || eyedropperMode) {
+        // The colour sample itself comes with the eyedropper code.
+        eyedropperDrag = true;
+        return;
+    }
+    penDown = true;
+    if (rotateKeyHeld) {
+        rotationDrag = true;
+        return;
+    }
+    if (spaceHeld) {
+        if (ctrlHeld) {
+            ctrlSpaceZoom = true;
+            zoomDragStart[0] = sample.x;
+            zoomDragStart[1] = sample.y;
+            zoomDragStartZoom = view.zoom;
+            setCursor(Qt::SizeAllCursor);
+        } else {
+            spacePan = true;
+            lastPanPoint[0] = sample.x;
+            lastPanPoint[1] = sample.y;
+            setCursor(Qt::ClosedHandCursor);
+        }
+        return;
+    }
+    if (tool == ToolType::Zoom) {
+        // The zoom tool's drag lands with the tool code.
+        return;
+    }
+    const TabletInput c = curvedCanvasSample(sample);
+    emit cursorPositionChanged(c.x, c.y, c.pressure);
+    handlePointerPress(c);
+}
+
+void CanvasWidget::penMove(const TabletInput& sample) {
+    penPrologue();
+    if (draggedDivider >= 0) {
+        dragPaneDivider(draggedDivider, QPointF(sample.x, sample.y));
+        return;
+    }
+    storeLastPointer(sample);
+    lastPressure = applyPressureCurve(AppSettings::instance(), sample.pressure);
+    if (rotateKeyHeld) {
+        rotationDrag = true; // the rotation itself lands with the rotate key
+        return;
+    }
+    if (brushAdjustDrag)
+        return; // the adjust drag lands with the brush cursors
+    if (eyedropperDrag)
+        return;
+    if (ctrlSpaceZoom) {
+        const double d = (sample.x - zoomDragStart[0]) - (sample.y - zoomDragStart[1]);
+        const float zoom = std::clamp(float(zoomDragStartZoom * std::exp(d * 0.005)), kMinZoom, kMaxZoom);
+        const double k = double(zoom) / double(view.zoom);
+        view.panX = zoomDragStart[0] - (zoomDragStart[0] - view.panX) * k;
+        view.panY = zoomDragStart[1] - (zoomDragStart[1] - view.panY) * k;
+        view.zoom = zoom;
+        rebuildViewAfterNavigation();
+        return;
+    }
+    if (spacePan) {
+        view.panX += sample.x - lastPanPoint[0];
+        view.panY += sample.y - lastPanPoint[1];
+        lastPanPoint[0] = sample.x;
+        lastPanPoint[1] = sample.y;
+        rebuildViewAfterNavigation();
+        return;
+    }
+    const TabletInput c = curvedCanvasSample(sample);
+    emit cursorPositionChanged(c.x, c.y, c.pressure);
+    if (stroking) {
+        handlePointerMove(c);
+        updateLiveRadius(c.pressure);
+    } else if (!dispatchToolEvent(c, 1)) {
+        // A press with no pressure started nothing: the first pressed move starts the stroke.
+        if (!lineEngaged && penDown && c.pressure > 0.0f)
+            handlePointerPress(c);
+    }
+    update();
+}
+
+void CanvasWidget::penRelease(const TabletInput& sample) {
+    penPrologue();
+    if (draggedDivider >= 0) {
+        draggedDivider = -1;
+        penDown = false;
+        return;
+    }
+    storeLastPointer(sample);
+    lastPressure = 0.0f;
+    const TabletInput c0 = viewToCanvas(sample);
+    emit cursorPositionChanged(c0.x, c0.y, 0.0f);
+    if (eyedropperDrag) {
+        eyedropperDrag = false;
+        penDown = false;
+        return;
+    }
+    rotationDrag = false;
+    if (ctrlSpaceZoom || spacePan) {
+        ctrlSpaceZoom = false;
+        spacePan = false;
+        if (spaceHeld)
+            setCursor(ctrlHeld ? Qt::SizeAllCursor : Qt::OpenHandCursor);
+        else
+            refreshCursor();
+        penDown = false;
+        return;
+    }
+    if (penDown) {
+        penDown = false;
+        penEngaged = false;
+        TabletInput c = curvedCanvasSample(sample);
+        handlePointerRelease(c);
+        update();
+    }
+    penDown = false;
+}
+
+void CanvasWidget::penHover(const TabletInput& sample) {
+    penPrologue();
+    if (brushAdjustDrag)
+        return;
+    storeLastPointer(sample);
+    lastPressure = 0.0f;
+    pointerOverCanvas = true;
+    TabletInput hover = viewToCanvas(sample);
+    // The tilt-following outline needs the tilt in canvas space.
+    if (view.angle != 0.0f || view.mirrored) {
+        const double a = -double(view.angle) * M_PI / 180.0;
+        const double tx = sample.tiltX * (view.mirrored ? -1.0 : 1.0);
+        hover.tiltX = float(tx * std::cos(a) - sample.tiltY * std::sin(a));
+        hover.tiltY = float(tx * std::sin(a) + sample.tiltY * std::cos(a));
+    }
+    lastSample = hover;
+    refreshCursor();
+    emit cursorPositionChanged(hover.x, hover.y, 0.0f);
+    update();
+}
+
+void CanvasWidget::setPenInProximity(bool inProximity) {
+    penInProximity = inProximity;
+    penEngaged = inProximity;
+    emit penProximityChanged(inProximity);
+    if (inProximity) {
+        pointerOverCanvas = true;
+        refreshCursor();
+        return;
+    }
+    pointerOverCanvas = false;
+    refreshCursor();
+    penDown = false;
+    rotationDrag = false;
+    inkPenDown = false;
+    if (stroking)
+        endStroke(); // the pen left: no catch-up to a point it never reached
+    lineEngaged = false;
+    update();
+}
+
+void CanvasWidget::penSideButtonPress(const TabletInput& sample) {
+    penPrologue();
+    emit penBarrelStateChanged(true);
+    if (altHeld) {
+        const bool blocked = currentDocument && currentDocument->limits.isTimeUp();
+        if (!blocked) {
+            brushAdjustDrag = true;
+            brushAdjustByBarrel = true;
+            lastPointerX = sample.x;
+            lastPointerY = sample.y;
+            update();
+        }
+    }
+    // Right-click actions (context menus, the heads-up colour picker) land with the tools.
+}
+
+void CanvasWidget::penSideButtonRelease(const TabletInput&) {
+    penPrologue();
+    emit penBarrelStateChanged(false);
+    if (brushAdjustDrag) {
+        brushAdjustDrag = false;
+        brushAdjustByBarrel = false;
+        altHeld = false;
+        emit brushSettingsChanged();
+    }
+    update();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mouse events
+
+void CanvasWidget::mousePressEvent(QMouseEvent* event) {
+    const QPointF pos = event->position();
+    if (panes.size() > 1 && event->button() == Qt::LeftButton) {
+        const QPointF p = pos.toPoint();
+        const int divider = paneDividerAt(p);
+        if (divider >= 0) {
+            draggedDivider = divider;
+            return;
+        }
+        if (paneAt(p) != activePane)
+            return;
+    }
+    syncSpaceKey();
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if (!brushAdjustDrag)
+        altHeld = mods.testFlag(Qt::AltModifier);
+    lineArmed = mods.testFlag(Qt::ShiftModifier);
+    ctrlHeld = mods.testFlag(Qt::ControlModifier);
+
+    if (rotateKeyHeld && event->button() == Qt::LeftButton && !penEngaged) {
+        rotationDrag = true;
+        return;
+    }
+    if (event->button() == Qt::RightButton) {
+        if (altHeld && !brushAdjustDrag && !(currentDocument && currentDocument->limits.isTimeUp())) {
+            brushAdjustDrag = true;
+            brushAdjustByBarrel = false;
+            lastPointerX = float(pos.x());
+            lastPointerY = float(pos.y());
+            setCursor(Qt::BlankCursor);
+        }
+        return;
+    }
+    if (penEngaged)
+        return; // Qt's copy of a pen press: the pen road has it
+    if (event->button() == Qt::LeftButton) {
+        const bool eyedropperTool = tool == ToolType::Brush || tool == ToolType::Type ||
+                                    tool == ToolType::LassoPaint || tool == ToolType::Gradient;
+        if ((altHeld && eyedropperTool) || eyedropperMode) {
+            eyedropperDrag = true;
+            return;
+        }
+        if (spaceHeld) {
+            const CanvasLimits* limits = currentDocument ? &currentDocument->limits : nullptr;
+            if (limits && (limits->isTimeUp() || (ctrlHeld ? limits->blockZoom : limits->blockPan)))
+                return;
+            if (ctrlHeld) {
+                ctrlSpaceZoom = true;
+                zoomDragStart[0] = pos.x();
+                zoomDragStart[1] = pos.y();
+                zoomDragStartZoom = view.zoom;
+                setCursor(Qt::SizeAllCursor);
+            } else {
+                spacePan = true;
+                lastPanPoint[0] = pos.x();
+                lastPanPoint[1] = pos.y();
+                setCursor(Qt::ClosedHandCursor);
+            }
+            return;
+        }
+        if (tool == ToolType::Zoom)
+            return;
+    }
+    if (event->button() == Qt::MiddleButton) {
+        if (!(currentDocument && viewLocked(currentDocument->limits.blockPan))) {
+            middlePan = true;
+            lastPanPoint[0] = pos.x();
+            lastPanPoint[1] = pos.y();
+            setCursor(Qt::ClosedHandCursor);
+        }
+        return;
+    }
+    if (event->button() == Qt::LeftButton) {
+        TabletInput s;
+        s.x = float(pos.x());
+        s.y = float(pos.y());
+        s.pressure = 1.0f;
+        lastPointerX = s.x;
+        lastPointerY = s.y;
+        lastPressure = 1.0f;
+        const TabletInput c = curvedCanvasSample(s);
+        emit cursorPositionChanged(c.x, c.y, c.pressure);
+        handlePointerPress(c);
+    }
+}
+
+void CanvasWidget::mouseMoveEvent(QMouseEvent* event) {
+    const QPointF pos = event->position();
+    if (draggedDivider >= 0) {
+        dragPaneDivider(draggedDivider, pos);
+        return;
+    }
+    syncSpaceKey();
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if (!brushAdjustDrag)
+        altHeld = mods.testFlag(Qt::AltModifier);
+    lineArmed = mods.testFlag(Qt::ShiftModifier);
+    ctrlHeld = mods.testFlag(Qt::ControlModifier);
+    const bool left = event->buttons().testFlag(Qt::LeftButton);
+    if (rotateKeyHeld && !penEngaged && left)
+        return;
+    if (brushAdjustDrag) {
+        if (brushAdjustByBarrel || (isSynthesised(event) && penDown))
+            return;
+        return; // the adjust itself lands with the brush cursors
+    }
+    if (eyedropperDrag) {
+        lastPointerX = float(pos.x());
+        lastPointerY = float(pos.y());
+        return;
+    }
+    if (penEngaged)
+        return;
+    if (ctrlSpaceZoom) {
+        const double d = (pos.x() - zoomDragStart[0]) - (pos.y() - zoomDragStart[1]);
+        const float zoom = std::clamp(float(zoomDragStartZoom * std::exp(d * 0.005)), kMinZoom, kMaxZoom);
+        const double k = double(zoom) / double(view.zoom);
+        view.panX = zoomDragStart[0] - (zoomDragStart[0] - view.panX) * k;
+        view.panY = zoomDragStart[1] - (zoomDragStart[1] - view.panY) * k;
+        view.zoom = zoom;
+        rebuildViewAfterNavigation();
+        return;
+    }
+    if (spacePan || middlePan) {
+        view.panX += pos.x() - lastPanPoint[0];
+        view.panY += pos.y() - lastPanPoint[1];
+        lastPanPoint[0] = pos.x();
+        lastPanPoint[1] = pos.y();
+        rebuildViewAfterNavigation();
+        return;
+    }
+    TabletInput s;
+    s.x = float(pos.x());
+    s.y = float(pos.y());
+    s.pressure = left ? 1.0f : 0.0f;
+    lastPointerX = s.x;
+    lastPointerY = s.y;
+    lastPressure = applyPressureCurve(AppSettings::instance(), s.pressure);
+    pointerOverCanvas = true;
+    const TabletInput c = curvedCanvasSample(s);
+    emit cursorPositionChanged(c.x, c.y, c.pressure);
+    if (stroking) {
+        handlePointerMove(c);
+        updateLiveRadius(c.pressure);
+    } else if (left) {
+        dispatchToolEvent(c, 1);
+    }
+    update();
+}
+
+void CanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
+    const QPointF pos = event->position();
+    if (draggedDivider >= 0) {
+        draggedDivider = -1;
+        refreshCursor();
+        return;
+    }
+    if (rotationDrag && event->button() == Qt::LeftButton)
+        rotationDrag = false;
+    if (event->button() == Qt::RightButton) {
+        if (brushAdjustDrag && !brushAdjustByBarrel) {
+            brushAdjustDrag = false;
+            altHeld = event->modifiers().testFlag(Qt::AltModifier);
+            refreshCursor();
+            emit brushSettingsChanged();
+            update();
+        }
+        return;
+    }
+    if (penEngaged)
+        return;
+    if (event->button() == Qt::LeftButton && (spacePan || ctrlSpaceZoom)) {
+        spacePan = false;
+        ctrlSpaceZoom = false;
+        if (spaceHeld)
+            setCursor(ctrlHeld ? Qt::SizeAllCursor : Qt::OpenHandCursor);
+        else
+            refreshCursor();
+        return;
+    }
+    if (event->button() == Qt::MiddleButton && middlePan) {
+        middlePan = false;
+        setCursor(Qt::BlankCursor);
+        return;
+    }
+    if (event->button() == Qt::LeftButton) {
+        if (eyedropperDrag) {
+            eyedropperDrag = false;
+            return;
+        }
+        TabletInput s;
+        s.x = float(pos.x());
+        s.y = float(pos.y());
+        s.pressure = 0.0f;
+        const TabletInput c = viewToCanvas(s);
+        if (stroking || lineEngaged)
+            handlePointerRelease(c);
+        else
+            dispatchToolEvent(c, 2);
+    }
+}
+
+void CanvasWidget::keyPressEvent(QKeyEvent* event) {
+    // Space is all the keyboard the pointer handlers need; the canvas shortcuts take the rest.
+    if (event->key() == Qt::Key_Space) {
+        if (!event->isAutoRepeat())
+            setSpaceHeld(true);
+        event->accept();
+        return;
+    }
+    QOpenGLWidget::keyPressEvent(event);
+}
+
+void CanvasWidget::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space) {
+        if (!event->isAutoRepeat())
+            setSpaceHeld(false);
+        event->accept();
+        return;
+    }
+    QOpenGLWidget::keyReleaseEvent(event);
+}
+
+} // namespace vesk

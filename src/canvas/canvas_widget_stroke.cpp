@@ -1,0 +1,249 @@
+// The canvas widget's brush stroke driver: canvas-space samples from the pen and mouse
+// handlers become one stroke of the current document. Main thread only; the GL context is
+// made current around the end-of-stroke flush, drain and commit.
+
+#include "canvas/canvas_widget.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/settings/app_settings.h"
+#include "document/layer.h"
+#include "document/layer_stack.h"
+#include "document/tiled_canvas.h"
+
+namespace vesk {
+
+namespace {
+
+const char* const kLockedText = "Layer is locked - unlock it to paint.";
+const char* const kGroupText = "Groups have no pixels to paint on - pick a layer inside it.";
+const char* const kSimulatedTipText =
+    "This brush uses a simulated tip that Vesk Paint can't paint with yet - its "
+    "settings are kept, but pick another brush to paint.";
+
+Layer* activeLayerOf(const CanvasDocument& doc) {
+    if (!doc.layers)
+        return nullptr;
+    const LayerStack& stack = *doc.layers;
+    if (stack.activeIndex < 0 || stack.activeIndex >= stack.count())
+        return nullptr;
+    return stack.layerAt(stack.activeIndex).get();
+}
+
+// The canvas a stroke of this document paints: the active layer's mask while it is edited,
+// else its pixels. The document model's own edit-target resolution takes this over.
+TiledCanvas* strokeTargetOf(const CanvasDocument& doc) {
+    Layer* layer = activeLayerOf(doc);
+    if (!layer)
+        return nullptr;
+    if (layer->editMask && layer->mask)
+        return layer->mask.get();
+    return layer->pixels.get();
+}
+
+} // namespace
+
+float applyPressureCurve(const AppSettings& settings, float pressure) {
+    const float gamma = settings.pressureCurveGamma();
+    if (std::fabs(gamma - 1.0f) <= 0.001f)
+        return pressure;
+    return std::pow(std::clamp(pressure, 0.0f, 1.0f), gamma);
+}
+
+void CanvasWidget::setBrushSmoothing(float amount) {
+    strokeSmoothing = std::clamp(amount, 0.0f, 0.95f);
+}
+
+bool CanvasWidget::dispatchToolEvent(const TabletInput&, int) {
+    // The selection, transform, crop, type, gradient and lasso-paint tools take their
+    // samples here once they exist; the brush needs none of them.
+    return false;
+}
+
+void CanvasWidget::startStabiliser(Stabiliser& stabiliser, const TabletInput& first) {
+    const StabiliserOptions o = stabiliserOptions.value_or(StabiliserOptions{0, 40.0f, 8, true});
+    stabiliser.setMode(StabiliserMode(o.mode));
+    stabiliser.setStringLength(std::max(o.stringLength, 1.0f));
+    stabiliser.setWindow(std::clamp(o.window, 1, Stabiliser::kMaxWindow));
+    stabiliser.setCatchUp(o.catchUp);
+    stabiliser.begin(first);
+    stabiliser.push(first);
+}
+
+void CanvasWidget::handlePointerPress(const TabletInput& sample) {
+    CanvasDocument* doc = currentDocument.get();
+    if (!doc)
+        return;
+    if (dispatchToolEvent(sample, 0))
+        return;
+    Layer* layer = activeLayerOf(*doc);
+    if (!quickMaskOn) {
+        if (!layer)
+            return;
+        if (layer->locked) {
+            emit statusMessage(QString::fromUtf8(kLockedText), QString());
+            return;
+        }
+        if ((layer->isGroupFolder() || layer->isGroupEnd()) && !(layer->editMask && layer->mask)) {
+            emit statusMessage(QString::fromUtf8(kGroupText), QString());
+            return;
+        }
+    }
+    if (brushEngine.settings.simulatedTip != 0) {
+        emit statusMessage(QString::fromUtf8(kSimulatedTipText), QString());
+        return;
+    }
+    if (doc->limits.isTimeUp())
+        return; // the challenge display says why
+
+    TiledCanvas* target = strokeTargetOf(*doc);
+    if (!target && !lineArmed)
+        return; // nothing paintable resolves (the quick mask comes with the document model)
+    stroking = true;
+    lastSample = sample;
+
+    // The stroke context.
+    RoundCanvasClip clip;
+    if (doc->shape == CanvasShape::Round) {
+        clip.on = true;
+        clip.cx = doc->width * 0.5f;
+        clip.cy = doc->height * 0.5f;
+        clip.rx = doc->width * 0.5f;
+        clip.ry = doc->height * 0.5f;
+    }
+    brushEngine.roundClip = clip;
+    brushEngine.sampler = nullptr; // the pickup reads the target until the document samples
+    brushEngine.eraseMode = eraserMode;
+    brushEngine.wrapAround = doc->seamless;
+
+    if (lineArmed) {
+        stroking = false;
+        lineEngaged = true;
+        lineAnchor[0] = lineEnd[0] = lineSnapped[0] = sample.x;
+        lineAnchor[1] = lineEnd[1] = lineSnapped[1] = sample.y;
+        lineStartSample = sample;
+        lineEndSample = sample;
+        update();
+        return;
+    }
+
+    startStabiliser(brushStabiliser, sample);
+    brushEngine.beginStroke(sample, *target);
+    beginGpuStroke();
+    lastSample = sample;
+    if (brushEngine.settings.buildUp) {
+        if (!buildUpTimer) {
+            buildUpTimer = new QTimer(this);
+            buildUpTimer->setInterval(16);
+            connect(buildUpTimer, &QTimer::timeout, this, [this] {
+                if (!stroking) {
+                    buildUpTimer->stop();
+                    return;
+                }
+                // Re-stamping while the pen rests lands with the tool dispatch.
+            });
+        }
+        buildUpPosition[0] = sample.x;
+        buildUpPosition[1] = sample.y;
+        buildUpTimer->start();
+    }
+    update();
+}
+
+void CanvasWidget::handlePointerMove(const TabletInput& sample) {
+    CanvasDocument* doc = currentDocument.get();
+    if (!doc)
+        return;
+    if (dispatchToolEvent(sample, 1) || !stroking)
+        return;
+    TabletInput out = sample;
+    const StabiliserMode mode = brushStabiliser.mode();
+    if (mode != StabiliserMode::Off) {
+        // The stabiliser works in screen pixels: its string length shrinks on the canvas as the
+        // view zooms in.
+        const StabiliserResult r = brushStabiliser.step(sample, 1.0f / std::max(view.zoom, 0.0001f));
+        if (!r.hasOutput) {
+            update();
+            return;
+        }
+        out = r.sample;
+    } else if (strokeSmoothing > 0.0f) {
+        const float s = strokeSmoothing;
+        out.x = s * lastSample.x + (1.0f - s) * sample.x;
+        out.y = s * lastSample.y + (1.0f - s) * sample.y;
+        out.pressure = s * lastSample.pressure + (1.0f - s) * sample.pressure;
+    }
+    if (TiledCanvas* target = strokeTargetOf(*doc))
+        brushEngine.continueStroke(out, *target);
+    lastSample = out;
+    update();
+}
+
+void CanvasWidget::handlePointerRelease(const TabletInput& sample) {
+    CanvasDocument* doc = currentDocument.get();
+    if (!doc)
+        return;
+    if (dispatchToolEvent(sample, 2))
+        return;
+    if (lineEngaged) {
+        // The straight line's own commit lands with the tool code; until then it ends here.
+        lineEngaged = false;
+        update();
+        return;
+    }
+    if (!stroking)
+        return;
+    stroking = false;
+    if (buildUpTimer)
+        buildUpTimer->stop();
+    if (brushStabiliser.mode() != StabiliserMode::Off) {
+        TiledCanvas* target = strokeTargetOf(*doc);
+        for (const TabletInput& s : brushStabiliser.finish(sample, 1.0f / std::max(view.zoom, 0.0001f))) {
+            if (target)
+                brushEngine.continueStroke(s, *target);
+            lastSample = s;
+        }
+    }
+    endStroke();
+}
+
+void CanvasWidget::endStroke() {
+    stroking = false;
+    if (buildUpTimer)
+        buildUpTimer->stop();
+    const bool gl = glInitialised;
+    if (gl)
+        makeCurrent();
+    if (currentRenderer) {
+        // Every dab of this engine is rasterised on the CPU until the renderer's dab pass
+        // exists, so there is nothing to flush and no read-back to drain.
+        commitStroke();
+    }
+    if (gl)
+        doneCurrent();
+    brushEngine.endStroke();
+    brushEngine.sampler = nullptr;
+    lastStrokeEndX = lastSample.x;
+    lastStrokeEndY = lastSample.y;
+    lastStrokeEndValid = true;
+    emit strokeCompleted();
+    update();
+}
+
+void CanvasWidget::beginGpuStroke() {
+    if (!currentDocument || !currentRenderer)
+        return;
+    // The live buffered stroke and GPU pickup come with the renderer's dab pass.
+}
+
+void CanvasWidget::commitStroke() {
+    if (!currentRenderer)
+        return;
+    currentRenderer->invalidateAll();
+    currentRenderer->resetStrokeOverlay();
+}
+
+} // namespace vesk
