@@ -10,7 +10,6 @@
 #include <memory>
 #include <vector>
 
-#include "core/parallel_for.h"
 #include "document/group_flatten.h"
 #include "document/layer_stack.h"
 
@@ -103,18 +102,16 @@ void ourFlatten(benchmark::State& state, BlendMode mode, float opacity, int thre
     state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide * kLayers);
 }
 
-// The same flatten into an output buffer kept between runs and refilled with the background,
-// as the pixman case does: without the cost of fresh pages for a new 64 MiB result, which
-// is large on this virtual machine.
+// The same flatten into an output buffer kept between runs (the flattener fills it with the
+// background band by band), as the pixman case refills its own: without the cost of fresh
+// pages for a new 64 MiB result, which is large on a virtual machine.
 void ourFlattenIntoBuffer(benchmark::State& state, BlendMode mode, float opacity, int threads) {
     Fixture& f = fixture();
     f.setLayers(mode, opacity);
     std::vector<uint32_t> out(size_t(kSide) * kSide);
-    const int bands = threads == 1 ? 1 : std::min(kSide / 8, parallel::hardwareThreads());
     for (auto _ : state) {
-        std::fill(out.begin(), out.end(), f.background);
-        groupflat::runBands(f.stack, kLayers, kSide, kSide, reinterpret_cast<uint8_t*>(out.data()), 1, bands,
-                            (kSide + bands - 1) / bands, threads);
+        groupflat::flattenRegionInto(f.stack, kSide, kSide, -1, kBackground,
+                                     reinterpret_cast<uint8_t*>(out.data()), threads);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide * kLayers);

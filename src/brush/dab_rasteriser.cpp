@@ -1,12 +1,14 @@
 // The CPU rasteriser of one dab: the per-pixel evaluation (clip, selection, tip coverage,
-// second tip, texture, noise, colour) and the paint step, on two roads that give the
-// same pixels: the fast one walks the dab tile by tile and writes each tile's bytes after
-// one write gate; the reference one walks rows and columns and goes through the tile's
-// per-pixel operations.
+// second tip, texture, noise, colour) and the paint step. The reference road walks rows
+// and columns and goes through the tile's per-pixel operations. The fast road walks the
+// dab tile by tile and writes each tile's bytes after one write gate: the common dab
+// through the span kernels of dab_span.h (the same pixels touched, each channel within one
+// step of 1/255), every other one through the per-pixel evaluation below (the same bytes).
 #include "brush/brush_engine.h"
 #include "brush/brush_tip.h"
 #include "brush/dab_job.h"
 #include "brush/dab_pixel.h"
+#include "brush/dab_span.h"
 #include "brush/stamp_texture.h"
 #include "brush/stroke_dual.h"
 #include "core/shader_constants.h"
@@ -269,6 +271,45 @@ void BrushEngine::rasterise(const DabJob& job, TiledCanvas& target) {
                 paintTile(*tile, px - tx * ts, py - ty * ts, px, py, s);
             }
         }
+        return;
+    }
+
+    // The common dab (an unrotated round tip of one colour, nothing modulating it) takes
+    // the span road: coverage a row at a time, the paint step four pixels at a time.
+    if (job.shape == Shape::Round && unrotated && !clip.on && !sel && !job.dual && !job.texture &&
+        !job.noise && !job.clone && !job.tone && job.op != Op::Nothing) {
+        dabspan::RoundDab dab;
+        dab.x = job.x;
+        dab.y = job.y;
+        dab.r = job.r;
+        dab.x0 = job.x0;
+        dab.y0 = job.y0;
+        dab.x1 = job.x1;
+        dab.y1 = job.y1;
+        dab.hardness = job.hardness;
+        dab.falloff = job.falloff;
+        switch (job.op) {
+        case Op::Over:
+            dab.op = dabspan::RoundDab::Op::Over;
+            break;
+        case Op::Erase:
+            dab.op = dabspan::RoundDab::Op::Erase;
+            break;
+        case Op::Tint:
+            dab.op = dabspan::RoundDab::Op::Tint;
+            break;
+        case Op::Raise:
+        case Op::Nothing:
+            dab.op = dabspan::RoundDab::Op::Raise;
+            break;
+        }
+        dab.colour = job.black ? black : job.colour;
+        dab.strength = job.strength;
+        dab.dabOpacity = job.dabOpacity;
+        dab.flow = job.flow;
+        dab.dither = job.dither;
+        dab.dabIndex = job.dabIndex;
+        dabspan::paint(dab, target);
         return;
     }
 

@@ -1,7 +1,6 @@
 #include "document/group_flatten.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -10,10 +9,11 @@
 #include "core/compositing.h"
 #include "core/parallel_for.h"
 #include "core/shader_constants.h"
+#include "document/flatten_row_kernels.h"
 #include "document/layer_stack.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__linux__)
+#include <sys/mman.h>
 #endif
 
 namespace vesk::groupflat {
@@ -58,11 +58,13 @@ struct Blender {
     float hueBlend = 0.0f;
     const BlendIfData* blendIf = nullptr; // null: default ranges, skipped
     bool plainOver = false;
+    bool rowKernel = false; // blendRow gives this blend's bytes for whole rows at one opacity
 
     Blender(BlendMode m, float hue, const BlendIfData* bi) : mode(m), hueBlend(hue), blendIf(bi) {
         if (blendIf && blendIf->isDefault())
             blendIf = nullptr;
         plainOver = mode == BlendMode::Normal && !(hueBlend > shaderconst::kHueBlendOff);
+        rowKernel = !blendIf && (plainOver || (mode != BlendMode::Normal && hasRowKernel(mode)));
     }
 
     // s and op > 0 given; d is the destination pixel's bytes.
@@ -99,68 +101,6 @@ struct Blender {
         writePixel(d, compositePixel(mode, s, dc, op, hueBlend, kLayerBand));
     }
 };
-
-// Blender::apply's plain source-over branch over a run of n pixels at one opacity, four at
-// a time. Every lane goes through the same IEEE operations in the same order as the scalar
-// code (products, sums and quotients are exact-rounded alike in SSE and scalar), so the
-// bytes are the same; only pixels the layer does not touch (sa <= 0) keep dst as it was.
-inline void plainOverRow(uint8_t* d, const uint8_t* s, int64_t n, float op, const Blender& scalar,
-                         const float* T) {
-    int64_t i = 0;
-#if defined(__SSE2__)
-    const float opc = colourmath::clampUnitOrZero(op);
-    const __m128 vop = _mm_set1_ps(opc);
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 k255 = _mm_set1_ps(255.0f);
-    const __m128 half = _mm_set1_ps(0.5f);
-    const __m128i zeroi = _mm_setzero_si128();
-    const __m128i alphaBits = _mm_set1_epi32(int(0xFF000000u));
-    for (; i + 4 <= n; i += 4) {
-        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i * 4));
-        const __m128i sa8 = _mm_and_si128(sv, alphaBits);
-        const int none = _mm_movemask_epi8(_mm_cmpeq_epi32(sa8, zeroi));
-        if (none == 0xFFFF)
-            continue; // four empty pixels
-        if (opc >= 1.0f && _mm_movemask_epi8(_mm_cmpeq_epi32(sa8, alphaBits)) == 0xFFFF) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i * 4), sv); // four opaque pixels
-            continue;
-        }
-        // Four pixels a channel per vector; byte-to-float through the table, as the scalar
-        // code reads them. Lanes the layer does not touch are masked back to dst.
-        const uint8_t* sp = s + i * 4;
-        uint8_t* dp = d + i * 4;
-        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp));
-        auto channel = [T](const uint8_t* p, int c) {
-            return _mm_setr_ps(T[p[c]], T[p[c + 4]], T[p[c + 8]], T[p[c + 12]]);
-        };
-        const __m128 sa = _mm_mul_ps(channel(sp, 3), vop);
-        const __m128 dA = channel(dp, 3);
-        const __m128 rest = _mm_sub_ps(one, sa);
-        const __m128 outA = _mm_add_ps(sa, _mm_mul_ps(dA, rest));
-        auto blendChannel = [&](int c) {
-            const __m128 num =
-                _mm_add_ps(_mm_mul_ps(channel(sp, c), sa), _mm_mul_ps(_mm_mul_ps(channel(dp, c), dA), rest));
-            const __m128 v = _mm_max_ps(_mm_min_ps(_mm_div_ps(num, outA), one), zero);
-            return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, k255), half));
-        };
-        const __m128i r = blendChannel(0);
-        const __m128i g = blendChannel(1);
-        const __m128i b = blendChannel(2);
-        const __m128i a =
-            _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_max_ps(_mm_min_ps(outA, one), zero), k255), half));
-        const __m128i px = _mm_or_si128(_mm_or_si128(r, _mm_slli_epi32(g, 8)),
-                                        _mm_or_si128(_mm_slli_epi32(b, 16), _mm_slli_epi32(a, 24)));
-        const __m128i touched = _mm_castps_si128(_mm_cmpgt_ps(sa, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dp),
-                         _mm_or_si128(_mm_and_si128(touched, px), _mm_andnot_si128(touched, dv)));
-    }
-#endif
-    for (; i < n; ++i) {
-        if (s[i * 4 + 3] != 0)
-            scalar.apply(d + i * 4, s + i * 4, op, T);
-    }
-}
 
 // Uninitialised full-size buffers whose band rows alone are zeroed: a band never reads
 // rows outside its own, and untouched pages cost no memory.
@@ -272,14 +212,14 @@ void compositeLayerOnto(const Layer& layer, int32_t width, int32_t height, uint8
     const int32_t size = layer.pixels->tileSize();
     const int64_t bandTop = int64_t(rowBegin) * step;
 
-    for (const auto& [key, tile] : layer.pixels->tiles()) {
+    auto compositeTile = [&](TileKey key, Tile* tile) {
         if (!tile->isRgba8())
-            continue;
+            return;
         const int64_t x0 = int64_t(key.tx) * size;
         const int64_t y0 = int64_t(key.ty) * size;
         const int64_t firstRow = roundUpToStep(std::max<int64_t>(y0, 0), step);
         if ((y0 + size - 1) / step < rowBegin || firstRow / step >= rowEnd)
-            continue;
+            return;
         const uint8_t* src = tile->pixelsForRead();
         const uint8_t* maskBytes = nullptr;
         bool maskTile = false;
@@ -294,8 +234,8 @@ void compositeLayerOnto(const Layer& layer, int32_t width, int32_t height, uint8
         }
         const int64_t firstColumn = roundUpToStep(std::max<int64_t>(x0, 0), step);
         // Whole rows at one opacity: no mask tile here, no clip vectors, full resolution.
-        const bool rowKernel = blender.plainOver && !blender.blendIf && !maskTile && !clipIn && !clipOut &&
-                               step == 1 && opacity > 0.0f;
+        const bool rowKernel =
+            blender.rowKernel && !maskTile && !clipIn && !clipOut && step == 1 && opacity > 0.0f;
         for (int64_t y = std::max(firstRow, bandTop); y < y0 + size; y += step) {
             const int64_t by = y / step;
             if (by >= height || by >= rowEnd)
@@ -307,8 +247,8 @@ void compositeLayerOnto(const Layer& layer, int32_t width, int32_t height, uint8
             if (rowKernel) {
                 const int64_t end = std::min<int64_t>(x0 + size, width);
                 if (end > firstColumn)
-                    plainOverRow(dstRow + size_t(firstColumn) * 4, srcRow + size_t(firstColumn - x0) * 4,
-                                 end - firstColumn, opacity, blender, T);
+                    blendRow(blender.mode, dstRow + size_t(firstColumn) * 4,
+                             srcRow + size_t(firstColumn - x0) * 4, end - firstColumn, opacity);
                 continue;
             }
             for (int64_t x = firstColumn; x < x0 + size; x += step) {
@@ -340,7 +280,34 @@ void compositeLayerOnto(const Layer& layer, int32_t width, int32_t height, uint8
                 blender.apply(dstRow + size_t(bx) * 4, s, op, T);
             }
         }
+    };
+
+    // A narrow band meets few tiles: look those up instead of walking the whole layer.
+    // Tiles hold disjoint pixels, so the order they are composited in does not matter.
+    const auto& tiles = layer.pixels->tiles();
+    const int32_t r0 = std::max(rowBegin, 0);
+    const int32_t r1 = std::min(rowEnd, height);
+    if (r0 >= r1 || width <= 0)
+        return;
+    const int64_t lastY = int64_t(r1 - 1) * step;
+    const int64_t lastX = int64_t(width - 1) * step;
+    if (lastY <= INT32_MAX && lastX <= INT32_MAX) {
+        const int32_t ty0 = tileIndexOf(int32_t(int64_t(r0) * step), size);
+        const int32_t ty1 = tileIndexOf(int32_t(lastY), size);
+        const int32_t tx1 = tileIndexOf(int32_t(lastX), size);
+        if (int64_t(ty1 - ty0 + 1) * (int64_t(tx1) + 1) < int64_t(tiles.size())) {
+            for (int32_t ty = ty0; ty <= ty1; ++ty) {
+                for (int32_t tx = 0; tx <= tx1; ++tx) {
+                    auto it = tiles.find(TileKey{tx, ty});
+                    if (it != tiles.end())
+                        compositeTile(it->first, it->second.get());
+                }
+            }
+            return;
+        }
     }
+    for (const auto& [key, tile] : tiles)
+        compositeTile(key, tile.get());
 }
 
 void compositeBufferOnto(const uint8_t* src, const Layer& layer, int32_t width, int32_t height, uint8_t* dst,
@@ -350,6 +317,15 @@ void compositeBufferOnto(const uint8_t* src, const Layer& layer, int32_t width, 
     const bool maskCounts = useMask && layer.mask && layer.maskEnabled;
     MaskReader mask(layer);
     const int32_t r1 = std::min(rowEnd, height);
+    if (blender.rowKernel && !maskCounts) {
+        if (layer.opacity > 0.0f) {
+            for (int32_t by = std::max(rowBegin, 0); by < r1; ++by) {
+                const size_t J = size_t(by) * width;
+                blendRow(blender.mode, dst + J * 4, src + J * 4, width, layer.opacity);
+            }
+        }
+        return;
+    }
     for (int32_t by = std::max(rowBegin, 0); by < r1; ++by) {
         for (int32_t bx = 0; bx < width; ++bx) {
             const size_t J = size_t(by) * width + bx;
@@ -488,17 +464,61 @@ void runBands(const LayerStack& stack, int32_t layerCount, int32_t width, int32_
 
 namespace {
 
-std::vector<uint8_t> backgroundBuffer(int32_t width, int32_t height, Colour background) {
-    std::vector<uint8_t> out(size_t(std::max(width, 0)) * size_t(std::max(height, 0)) * 4);
-    uint8_t px[4];
-    writePixel(px, background);
-    for (size_t i = 0; i < out.size(); i += 4)
-        std::memcpy(out.data() + i, px, 4);
+// Output bytes a band aims at: small enough that the band's rows stay in a core's cache
+// while every layer of the stack goes over them.
+constexpr int64_t kBandBytes = 256 * 1024;
+
+// A result buffer, zeroed. Large ones are asked for in huge pages where the system offers
+// them: faulting in a fresh image page by page can cost more than flattening it.
+std::vector<uint8_t> outputBuffer(size_t bytes) {
+    std::vector<uint8_t> out;
+    out.reserve(bytes);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    if (bytes >= 2 * kHuge) {
+        const uintptr_t begin = (reinterpret_cast<uintptr_t>(out.data()) + kHuge - 1) & ~(kHuge - 1);
+        const uintptr_t end = (reinterpret_cast<uintptr_t>(out.data()) + bytes) & ~(kHuge - 1);
+        if (end > begin)
+            madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE); // advice only
+    }
+#endif
+    out.resize(bytes);
     return out;
 }
 
 int32_t allLayers(const LayerStack& stack, int32_t layerCount) {
     return layerCount < 0 ? stack.count() : std::min(layerCount, stack.count());
+}
+
+// width * height output rows at step over background: many bands of a few rows, each filled
+// with the background and flattened by the worker that takes it, so the rows are written
+// while they are in cache and the slower bands do not hold the others up.
+void flattenBands(const LayerStack& stack, int32_t layers, int32_t width, int32_t height, int32_t step,
+                  uint8_t* dst, Colour background, int64_t threads) {
+    if (width <= 0 || height <= 0)
+        return;
+    uint8_t px[4];
+    writePixel(px, background);
+    uint32_t fill;
+    std::memcpy(&fill, px, 4);
+    const int64_t rowBytes = int64_t(width) * 4;
+    int64_t rows = std::clamp<int64_t>(kBandBytes / rowBytes, 1, height);
+    if (threads > 1)
+        rows =
+            std::min<int64_t>(rows, std::max<int64_t>(1, height / (threads * 4))); // a few bands per thread
+    const int64_t bands = (height + rows - 1) / rows;
+    parallel::forEachIndex(bands, int(std::min<int64_t>(threads, bands)), 1, [&](int64_t i) {
+        const int64_t begin = i * rows;
+        const int64_t end = std::min<int64_t>(begin + rows, height);
+        uint32_t* p = reinterpret_cast<uint32_t*>(dst + begin * rowBytes);
+        std::fill(p, p + (end - begin) * width, fill);
+        flattenRange(stack, 0, layers, width, height, dst, step, int32_t(begin), int32_t(end));
+    });
+}
+
+int64_t threadsFor(int maxThreads) {
+    const int hw = parallel::hardwareThreads();
+    return maxThreads > 0 ? std::min(maxThreads, hw) : hw;
 }
 
 } // namespace
@@ -516,27 +536,16 @@ std::vector<uint8_t> flattenDocument(const LayerStack& stack, int32_t canvasWidt
         *outW = width;
     if (outH)
         *outH = height;
-    std::vector<uint8_t> out = backgroundBuffer(width, height, background);
-    if (width <= 0 || height <= 0)
-        return out;
-    const int32_t layers = allLayers(stack, layerCount);
-    const int32_t bands = std::max(1, height / 8);
-    const int hw = parallel::hardwareThreads();
-    const int32_t threads = std::min(bands, maxThreads > 0 ? std::min(maxThreads, hw) : hw);
-    if (threads <= 1) {
-        flattenRange(stack, 0, layers, width, height, out.data(), step, 0, INT_MAX);
-        return out;
-    }
-    const int32_t rowsPerBand = (height + threads - 1) / threads;
-    runBands(stack, layers, width, height, out.data(), step, threads, rowsPerBand, threads);
+    std::vector<uint8_t> out = outputBuffer(size_t(std::max(width, 0)) * size_t(std::max(height, 0)) * 4);
+    flattenBands(stack, allLayers(stack, layerCount), width, height, step, out.data(), background,
+                 threadsFor(maxThreads));
     return out;
 }
 
-std::vector<uint8_t> flattenRegion(const LayerStack& stack, int32_t width, int32_t height, int32_t layerCount,
-                                   Colour background, int maxThreads) {
-    std::vector<uint8_t> out = backgroundBuffer(width, height, background);
+void flattenRegionInto(const LayerStack& stack, int32_t width, int32_t height, int32_t layerCount,
+                       Colour background, uint8_t* dst, int maxThreads) {
     if (width <= 0 || height <= 0)
-        return out;
+        return;
     const int32_t layers = allLayers(stack, layerCount);
     bool isolated = false;
     for (int32_t i = 0; i < layers && !isolated; ++i)
@@ -544,17 +553,16 @@ std::vector<uint8_t> flattenRegion(const LayerStack& stack, int32_t width, int32
     const int64_t groupBytes = isolated ? int64_t(width) * height * 4 : 0;
     const int64_t ramMB = startupFacts().ramMB;
     const int64_t budgetMB = ramMB <= 0 ? 1024 : std::clamp<int64_t>(ramMB / 16, 1024, 4096);
-    const int hw = parallel::hardwareThreads();
-    int64_t threads = maxThreads > 0 ? std::min(maxThreads, hw) : hw;
+    int64_t threads = threadsFor(maxThreads);
     if (groupBytes > 0)
         threads = std::min<int64_t>(threads, std::max<int64_t>(1, budgetMB * 1048576 / groupBytes));
-    const int32_t bands = int32_t(std::min<int64_t>(std::max(1, height / 8), threads));
-    if (bands <= 1) {
-        flattenRange(stack, 0, layers, width, height, out.data(), 1, 0, INT_MAX);
-        return out;
-    }
-    const int32_t rowsPerBand = (height + bands - 1) / bands;
-    runBands(stack, layers, width, height, out.data(), 1, bands, rowsPerBand, bands);
+    flattenBands(stack, layers, width, height, 1, dst, background, threads);
+}
+
+std::vector<uint8_t> flattenRegion(const LayerStack& stack, int32_t width, int32_t height, int32_t layerCount,
+                                   Colour background, int maxThreads) {
+    std::vector<uint8_t> out = outputBuffer(size_t(std::max(width, 0)) * size_t(std::max(height, 0)) * 4);
+    flattenRegionInto(stack, width, height, layerCount, background, out.data(), maxThreads);
     return out;
 }
 

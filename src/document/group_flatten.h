@@ -65,6 +65,11 @@ std::vector<uint8_t> flattenDocument(const LayerStack& stack, int32_t canvasWidt
 std::vector<uint8_t> flattenRegion(const LayerStack& stack, int32_t width, int32_t height, int32_t layerCount,
                                    Colour background, int maxThreads = 0);
 
+// flattenRegion into dst, width * height * 4 bytes the caller owns (every byte is
+// written), for callers that reuse one buffer from frame to frame.
+void flattenRegionInto(const LayerStack& stack, int32_t width, int32_t height, int32_t layerCount,
+                       Colour background, uint8_t* dst, int maxThreads = 0);
+
 // byte / 255, from a table built once (thread-safe).
 const float* byteToFloatTable();
 

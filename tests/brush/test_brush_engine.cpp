@@ -58,6 +58,16 @@ void paint(BrushEngine& e, TiledCanvas& c, const std::vector<TabletInput>& sampl
         e.continueStroke(samples[i], c);
 }
 
+// Two RGBA8 pixels whose channels differ by at most 1.
+bool withinOneStep(uint32_t a, uint32_t b) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int d = int((a >> shift) & 0xffu) - int((b >> shift) & 0xffu);
+        if (d < -1 || d > 1)
+            return false;
+    }
+    return true;
+}
+
 int runCount() {
     const int n = qEnvironmentVariableIntValue("VESK_DIFF_RUNS");
     return n > 0 ? n : 200;
@@ -591,7 +601,9 @@ void TestBrushEngine::pixelOpsMatchTileOps() {
     }
 }
 
-// The fast road against the reference road on random dabs: the same pixels, every mode.
+// The fast road against the reference road on random dabs, every mode: the same pixels
+// touched and tiles made, each channel within one step of 1/255 (the span road's blend
+// multiplies by reciprocals where the tile's formulas divide).
 void TestBrushEngine::fastPathMatchesReference() {
     std::mt19937 gen(99);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -608,21 +620,35 @@ void TestBrushEngine::fastPathMatchesReference() {
             e->settings.tip = kind == 1 ? std::shared_ptr<BrushTip>(makeSquareBrushTip())
                                         : std::shared_ptr<BrushTip>(makeRoundBrushTip());
         }
-        const float hardness = unit(gen), falloff = run % 3 == 0 ? unit(gen) : 0.0f;
+        // The features are drawn, not derived from the run number, so that each meets every
+        // mode and every other feature (and their absence).
+        const float hardness = unit(gen), falloff = gen() % 3 == 0 ? unit(gen) : 0.0f;
         const float size = 1.0f + unit(gen) * 60.0f;
-        const float roundness = run % 4 == 0 ? 0.2f + unit(gen) : 1.0f;
+        const float roundness = gen() % 4 == 0 ? 0.2f + unit(gen) : 1.0f;
         const float angle = unit(gen) * 360.0f;
         const int mode = run % 6;
-        const bool useMask = run % 5 == 0;
-        const bool flip = run % 7 == 0;
-        const bool dither = run % 2 == 0;
-        const bool noise = run % 9 == 0;
-        const Colour colour{unit(gen), unit(gen), unit(gen), 0.3f + 0.7f * unit(gen)};
+        const bool useMask = gen() % 5 == 0;
+        const bool flip = gen() % 7 == 0;
+        const bool dither = gen() % 2 == 0;
+        const bool noise = gen() % 9 == 0;
+        const bool clip = gen() % 8 == 0;
+        // Some runs paint an opaque colour at full pressure (dab cores that cover completely),
+        // some over an opaque ground.
+        const bool full = gen() % 4 == 0;
+        const bool opaqueGround = gen() % 3 == 0;
+        const Colour colour{unit(gen), unit(gen), unit(gen), full ? 1.0f : 0.3f + 0.7f * unit(gen)};
         std::vector<TabletInput> path;
-        for (int i = 0; i < 4; ++i)
-            path.push_back(at(unit(gen) * 110.0f - 7.0f, unit(gen) * 94.0f - 7.0f, unit(gen)));
+        for (int i = 0; i < 4; ++i) {
+            const float pressure = unit(gen);
+            path.push_back(at(unit(gen) * 110.0f - 7.0f, unit(gen) * 94.0f - 7.0f, full ? 1.0f : pressure));
+        }
         auto cf = smallCanvas(), cr = smallCanvas();
         for (auto* c : {cf.get(), cr.get()}) {
+            if (opaqueGround) {
+                for (int y = 0; y < 80; ++y)
+                    for (int x = 0; x < 96; ++x)
+                        c->setPixel(x, y, Colour{float(x) / 96.0f, 0.3f, float(y) / 80.0f, 1.0f});
+            }
             for (int y = 10; y < 40; ++y)
                 for (int x = 5; x < 70; ++x)
                     c->setPixel(x, y,
@@ -649,13 +675,13 @@ void TestBrushEngine::fastPathMatchesReference() {
             e->bufferErase = mode == 4;
             e->selectionCeiling = mode == 5;
             e->selection = useMask || mode == 5 ? &cm : nullptr;
-            e->roundClip = run % 8 == 0 ? RoundCanvasClip{true, 48, 40, 48, 40} : RoundCanvasClip{};
+            e->roundClip = clip ? RoundCanvasClip{true, 48, 40, 48, 40} : RoundCanvasClip{};
         }
         paint(fast, *cf, path);
         paint(ref, *cr, path);
         const auto pf = pixels(*cf), pr = pixels(*cr);
         for (size_t i = 0; i < pf.size(); ++i) {
-            if (pf[i] != pr[i]) {
+            if (!withinOneStep(pf[i], pr[i])) {
                 QFAIL(qPrintable(QString("run %1 mode %2: pixel %3,%4 fast %5 reference %6")
                                      .arg(run)
                                      .arg(mode)

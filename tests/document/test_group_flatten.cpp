@@ -1,8 +1,10 @@
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/compositing.h"
+#include "document/flatten_row_kernels.h"
 #include "document/group_flatten.h"
 #include "stack_scenarios.h"
 #include "support/image_compare.h"
@@ -36,6 +38,8 @@ private slots:
     void threadsGiveIdenticalBytes();
     void normalFastPathMatchesCompositePixel_data();
     void normalFastPathMatchesCompositePixel();
+    void rowKernelsMatchCompositePixel_data();
+    void rowKernelsMatchCompositePixel();
     void passThroughGroupEqualsUngrouped();
     void hiddenGroupContributesNothing();
     void isolatedGroupHalvesAsOneUnit();
@@ -87,6 +91,10 @@ void TestGroupFlatten::threadsGiveIdenticalBytes() {
     std::vector<uint8_t> banded = groupflat::flattenRegion(*stack, 203, 157, 0, background, 1);
     groupflat::runBands(*stack, stack->count(), 203, 157, banded.data(), 1, 13, 13, 8);
     QVERIFY(one == banded);
+    // Into a reused buffer: every byte is written, whatever it held.
+    std::vector<uint8_t> reused(one.size(), 0xAB);
+    groupflat::flattenRegionInto(*stack, 203, 157, -1, background, reused.data(), 5);
+    QVERIFY(one == reused);
 
     int32_t w1 = 0, h1 = 0, w2 = 0, h2 = 0;
     const std::vector<uint8_t> smallOne =
@@ -103,9 +111,14 @@ void TestGroupFlatten::threadsGiveIdenticalBytes() {
 void TestGroupFlatten::normalFastPathMatchesCompositePixel_data() {
     QTest::addColumn<float>("opacity");
     QTest::addColumn<bool>("withMask");
-    QTest::newRow("full opacity") << 1.0f << false;
-    QTest::newRow("60 %") << 0.6f << false;
-    QTest::newRow("13 % with mask") << 0.13f << true;
+    QTest::addColumn<int>("mode");
+    QTest::newRow("full opacity") << 1.0f << false << int(BlendMode::Normal);
+    QTest::newRow("60 %") << 0.6f << false << int(BlendMode::Normal);
+    QTest::newRow("13 % with mask") << 0.13f << true << int(BlendMode::Normal);
+    QTest::newRow("Multiply full opacity") << 1.0f << false << int(BlendMode::Multiply);
+    QTest::newRow("Multiply 60 %") << 0.6f << false << int(BlendMode::Multiply);
+    QTest::newRow("Screen 13 % with mask") << 0.13f << true << int(BlendMode::Screen);
+    QTest::newRow("Difference 80 %") << 0.8f << false << int(BlendMode::Difference);
 }
 
 // The flattener inlines the plain source-over branch of compositePixel; every pair of
@@ -113,10 +126,12 @@ void TestGroupFlatten::normalFastPathMatchesCompositePixel_data() {
 void TestGroupFlatten::normalFastPathMatchesCompositePixel() {
     QFETCH(float, opacity);
     QFETCH(bool, withMask);
+    QFETCH(int, mode);
     // 250 wide: the last tile column holds 58 pixels, so rows end off the four-pixel grid.
     constexpr int W = 250;
     Layer layer("L", W, 256, 64, uint8_t(TileFormat::Rgba8));
     layer.opacity = opacity;
+    layer.blendMode = BlendMode(mode);
     std::vector<uint8_t> dst(W * 256 * 4);
     for (int y = 0; y < 256; ++y) {
         for (int x = 0; x < W; ++x) {
@@ -143,12 +158,121 @@ void TestGroupFlatten::normalFastPathMatchesCompositePixel() {
             if (op <= 0.0f)
                 continue;
             const uint32_t out =
-                compositePixel(BlendMode::Normal, s, Colour::fromRgba8(d), op, 0.0f, 0.04f).toRgba8();
+                compositePixel(BlendMode(mode), s, Colour::fromRgba8(d), op, 0.0f, 0.04f).toRgba8();
             std::memcpy(expected.data() + (size_t(y) * W + x) * 4, &out, 4);
         }
     }
     groupflat::compositeLayerOnto(layer, W, 256, dst.data(), 1, false, nullptr, nullptr, 0, 256);
     QVERIFY(dst == expected);
+}
+
+void TestGroupFlatten::rowKernelsMatchCompositePixel_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<float>("opacity");
+    const BlendMode modes[] = {BlendMode::Normal,      BlendMode::Multiply,   BlendMode::Screen,
+                               BlendMode::Darken,      BlendMode::Lighten,    BlendMode::LinearBurn,
+                               BlendMode::LinearDodge, BlendMode::Difference, BlendMode::Exclusion,
+                               BlendMode::Subtract,    BlendMode::Allanon,    BlendMode::GrainExtract,
+                               BlendMode::GrainMerge,  BlendMode::LinearLight};
+    // Full, partial and above 1 (clamped); so small that some source alphas round to 0 (the
+    // kernels hand that to the scalar rule) for two modes.
+    for (BlendMode m : modes) {
+        QVERIFY(groupflat::hasRowKernel(m));
+        for (float op : {1.0f, 0.6f, 1.5f})
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(blendModeName(m)).arg(double(op))))
+                << int(m) << op;
+    }
+    QTest::newRow("Normal tiny") << int(BlendMode::Normal) << 1e-40f;
+    QTest::newRow("Multiply tiny") << int(BlendMode::Multiply) << 1e-40f;
+}
+
+// The row kernels against compositePixel pixel by pixel: every pair of source and
+// destination alpha with hashed colours, then every pair of channel values at mixed alphas,
+// in rows that end off the four-pixel grid and start unaligned.
+void TestGroupFlatten::rowKernelsMatchCompositePixel() {
+    QFETCH(int, mode);
+    QFETCH(float, opacity);
+    std::vector<uint32_t> src;
+    std::vector<uint32_t> dst;
+    for (uint32_t sa = 0; sa < 256; ++sa) {
+        for (uint32_t da = 0; da < 256; ++da) {
+            src.push_back((test::hashPixel(int(sa), int(da), 7) & 0xFFFFFFu) | (sa << 24));
+            dst.push_back((test::hashPixel(int(sa), int(da), 8) & 0xFFFFFFu) | (da << 24));
+        }
+    }
+    // Every pair of channel values, the alphas opaque, half, faint or hashed.
+    const uint32_t alphas[] = {255, 128, 1, 0};
+    for (uint32_t sc = 0; sc < 256; ++sc) {
+        for (uint32_t dc = 0; dc < 256; ++dc) {
+            const uint32_t h = test::hashPixel(int(sc), int(dc), 9);
+            const uint32_t sa = alphas[h & 3] != 0 ? alphas[h & 3] : 1 + ((h >> 8) & 0xFE);
+            const uint32_t da = alphas[(h >> 2) & 3] != 0 ? alphas[(h >> 2) & 3] : (h >> 16) & 0xFF;
+            src.push_back(sc | ((255 - sc) << 8) | (((sc * 7) & 0xFF) << 16) | (sa << 24));
+            dst.push_back(dc | (((dc * 13) & 0xFF) << 8) | ((255 - dc) << 16) | (da << 24));
+        }
+    }
+    src.push_back(0x80402010u); // 3 past the grid
+    dst.push_back(0x11223344u);
+    src.push_back(0xFF123456u);
+    dst.push_back(0xFF654321u);
+    src.push_back(0x01FFFFFFu);
+    dst.push_back(0x00000000u);
+    std::vector<uint32_t> fast = dst;
+    std::vector<uint32_t> reference = dst;
+    const auto n = int64_t(src.size()) - 1; // from the second pixel on: unaligned rows
+    groupflat::blendRow(BlendMode(mode), reinterpret_cast<uint8_t*>(fast.data() + 1),
+                        reinterpret_cast<const uint8_t*>(src.data() + 1), n, opacity);
+    groupflat::blendRowReference(BlendMode(mode), reinterpret_cast<uint8_t*>(reference.data() + 1),
+                                 reinterpret_cast<const uint8_t*>(src.data() + 1), n, opacity);
+    QCOMPARE(fast[0], dst[0]);
+    for (size_t i = 0; i < fast.size(); ++i) {
+        if (fast[i] != reference[i])
+            QFAIL(qPrintable(QStringLiteral("pixel %1: src %2 dst %3 gives %4, compositePixel %5")
+                                 .arg(i)
+                                 .arg(src[i], 8, 16, QChar('0'))
+                                 .arg(dst[i], 8, 16, QChar('0'))
+                                 .arg(fast[i], 8, 16, QChar('0'))
+                                 .arg(reference[i], 8, 16, QChar('0'))));
+    }
+    // Rounding to bytes hides most one-ulp slips (an operation reordered, a product fused),
+    // so the unrounded results must equal compositePixel's bit for bit too.
+    std::vector<float> floats(src.size() * 4);
+    if (groupflat::blendRowFloats(
+            BlendMode(mode), floats.data(), reinterpret_cast<const uint8_t*>(dst.data()),
+            reinterpret_cast<const uint8_t*>(src.data()), int64_t(src.size()), opacity)) {
+        for (size_t i = 0; i < src.size() / 4 * 4; ++i) {
+            const Colour s = Colour::fromRgba8(src[i]);
+            if (!(s.a * std::min(opacity, 1.0f) > 0.0f))
+                continue; // compositePixel returns dst untouched; the kernel keeps dst's bytes
+            const Colour c =
+                compositePixel(BlendMode(mode), s, Colour::fromRgba8(dst[i]), opacity, 0.0f, 0.04f);
+            const float want[4] = {c.r, c.g, c.b, c.a};
+            if (std::memcmp(want, floats.data() + i * 4, sizeof want) != 0)
+                QFAIL(qPrintable(
+                    QStringLiteral("pixel %1: src %2 dst %3 unrounded (%4 %5 %6 %7), compositePixel "
+                                   "(%8 %9 %10 %11)")
+                        .arg(i)
+                        .arg(src[i], 8, 16, QChar('0'))
+                        .arg(dst[i], 8, 16, QChar('0'))
+                        .arg(double(floats[i * 4]), 0, 'g', 9)
+                        .arg(double(floats[i * 4 + 1]), 0, 'g', 9)
+                        .arg(double(floats[i * 4 + 2]), 0, 'g', 9)
+                        .arg(double(floats[i * 4 + 3]), 0, 'g', 9)
+                        .arg(double(c.r), 0, 'g', 9)
+                        .arg(double(c.g), 0, 'g', 9)
+                        .arg(double(c.b), 0, 'g', 9)
+                        .arg(double(c.a), 0, 'g', 9)));
+        }
+    }
+    // The reference itself is compositePixel: spot-check it so both cannot drift together.
+    for (size_t i = 1; i < src.size(); i += 997) {
+        const Colour s = Colour::fromRgba8(src[i]);
+        uint32_t expected = dst[i];
+        if (s.a > 0.0f)
+            expected =
+                compositePixel(BlendMode(mode), s, Colour::fromRgba8(dst[i]), opacity, 0.0f, 0.04f).toRgba8();
+        QCOMPARE(reference[i], expected);
+    }
 }
 
 void TestGroupFlatten::passThroughGroupEqualsUngrouped() {

@@ -1,0 +1,664 @@
+#include "brush/dab_span.h"
+
+#include "brush/brush_tip.h"
+#include "brush/dab_pixel.h"
+#include "document/tiled_canvas.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+// VESK_DAB_SCALAR builds the scalar kernels on x86-64 too, to test them.
+#if defined(__SSE2__) && !defined(VESK_DAB_SCALAR)
+#include <emmintrin.h>
+#define VESK_DAB_SSE2 1
+#endif
+
+namespace vesk::dabspan {
+
+namespace {
+
+void zeroPad(float* cov, int n) {
+    for (int i = n, np = paddedLength(n); i < np; ++i)
+        cov[i] = 0.0f;
+}
+
+#if VESK_DAB_SSE2
+// Runs group(q, i) on every group of four pixels. A last, partial group works in place
+// when the buffer has room for the whole group (its extra pixels have coverage 0 and are
+// written back as they were), on a copy otherwise, so the kernels never touch memory past
+// `room` pixels.
+template <typename Group> inline void forGroups(uint8_t* p, int n, int room, Group&& group) {
+    const int np = paddedLength(n);
+    const int whole = room >= np ? np : (n & ~3);
+    for (int i = 0; i < whole; i += 4)
+        group(p + size_t(i) * 4, i);
+    if (whole < n) {
+        uint8_t tail[16];
+        const size_t bytes = size_t(n - whole) * 4;
+        std::memcpy(tail, p + size_t(whole) * 4, bytes);
+        group(tail, whole);
+        std::memcpy(p + size_t(whole) * 4, tail, bytes);
+    }
+}
+
+inline __m128 channel(__m128i v, int shift) {
+    return _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(v, shift), _mm_set1_epi32(0xff)));
+}
+
+// x already scaled to 0..255: clamped, + 0.5, truncated, as toByte packs a channel.
+inline __m128i toBytes255(__m128 x) {
+    x = _mm_min_ps(_mm_max_ps(x, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+    return _mm_cvttps_epi32(_mm_add_ps(x, _mm_set1_ps(0.5f)));
+}
+
+inline __m128i packRgba(__m128i r, __m128i g, __m128i b, __m128i a) {
+    return _mm_or_si128(_mm_or_si128(r, _mm_slli_epi32(g, 8)),
+                        _mm_or_si128(_mm_slli_epi32(b, 16), _mm_slli_epi32(a, 24)));
+}
+
+inline __m128i select(__m128i mask, __m128i yes, __m128i no) {
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+#endif
+
+} // namespace
+
+namespace {
+
+// The lowest non-negative float x with pred(x), for a predicate that is false below some
+// point and true from there on, found by galloping out from a guess and then halving.
+// pred(limit) must hold. Floats of one sign are ordered as their bit patterns.
+template <typename Pred> float lowestWhere(Pred pred, float guess, float limit) {
+    auto at = [](int64_t b) { return std::bit_cast<float>(uint32_t(b)); };
+    const int64_t top = std::bit_cast<uint32_t>(limit);
+    int64_t lo, hi; // !pred(lo) (or lo is -1, below every float), pred(hi)
+    int64_t step = 1;
+    const int64_t g = std::min<int64_t>(std::bit_cast<uint32_t>(guess), top);
+    if (pred(at(g))) {
+        hi = g;
+        lo = hi - step;
+        while (lo >= 0 && pred(at(lo))) {
+            hi = lo;
+            step *= 2;
+            lo = hi - step;
+        }
+        lo = std::max<int64_t>(lo, -1);
+    } else {
+        lo = g;
+        hi = lo + step;
+        while (hi < top && !pred(at(hi))) {
+            lo = hi;
+            step *= 2;
+            hi = lo + step;
+        }
+        hi = std::min(hi, top);
+    }
+    while (hi - lo > 1) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        if (pred(at(mid)))
+            hi = mid;
+        else
+            lo = mid;
+    }
+    return at(hi);
+}
+
+} // namespace
+
+RoundProfile roundProfile(float hardness, float falloff) {
+    RoundProfile p;
+    p.hardness = hardness;
+    p.falloff = falloff;
+    p.h = std::clamp(hardness, 0.0f, 1.0f);
+    p.exponential = p.h < 1.0f && std::clamp(falloff, 0.0f, 1.0f) > 0.001f;
+    p.rampScale = p.h < 1.0f ? 1.0f / (1.0f - p.h) : 0.0f;
+    // The profile falls with the distance and the distance grows with d2, so both sets are
+    // a run of d2 from 0: found once, they turn two square roots and a division per pixel
+    // into two comparisons that agree with the tips' own arithmetic bit for bit.
+    // A bent ramp is evaluated pixel by pixel; its bound is only the rim.
+    p.touchBelow =
+        p.exponential
+            ? lowestWhere([](float x) { return !(std::sqrt(x) <= 1.0f); }, 1.0f, 2.0f)
+            : lowestWhere([&](float x) { return !(tipFalloff(std::sqrt(x), hardness, falloff) > 0.0f); },
+                          1.0f, 2.0f);
+    p.coreBelow = p.h >= 1.0f ? p.touchBelow
+                              : lowestWhere([&](float x) { return !(std::sqrt(x) < p.h); }, p.h * p.h, 2.0f);
+    return p;
+}
+
+bool roundCoverage(const float* dx, int n, float dy, const RoundProfile& prof, float* cov) {
+    const float dy2 = dy * dy;
+    const float h = prof.h;
+    bool any = false;
+    if (prof.exponential) {
+        // The exponential ramp, pixel by pixel through the tips' own profile.
+        for (int i = 0; i < n; ++i) {
+            const float d2 = dx[i] * dx[i] + dy2;
+            const float c =
+                d2 < prof.touchBelow ? tipFalloff(std::sqrt(d2), prof.hardness, prof.falloff) : 0.0f;
+            cov[i] = c > 0.0f ? c : 0.0f;
+            any = any || c > 0.0f;
+        }
+        zeroPad(cov, n);
+        return any;
+    }
+    const int np = paddedLength(n);
+#if VESK_DAB_SSE2
+    const __m128 vdy2 = _mm_set1_ps(dy2);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 vh = _mm_set1_ps(h);
+    const __m128 ramp = _mm_set1_ps(1.0f - h);
+    const __m128 touchBelow = _mm_set1_ps(prof.touchBelow);
+    const __m128 coreBelow = _mm_set1_ps(prof.coreBelow);
+    const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
+    int seen = 0;
+    for (int i = 0; i < np; i += 4) {
+        const __m128 x = _mm_loadu_ps(dx + i);
+        const __m128 d2 = _mm_add_ps(_mm_mul_ps(x, x), vdy2);
+        // Touched and inside the row (the last group may hang over its end).
+        const __m128 touched = _mm_and_ps(_mm_cmplt_ps(d2, touchBelow),
+                                          _mm_castsi128_ps(_mm_cmplt_epi32(lane, _mm_set1_epi32(n - i))));
+        const int lanes = _mm_movemask_ps(touched);
+        if (lanes == 0) {
+            _mm_storeu_ps(cov + i, zero);
+            continue;
+        }
+        seen |= lanes;
+        const __m128 core = _mm_cmplt_ps(d2, coreBelow);
+        __m128 c = one;
+        if (_mm_movemask_ps(core) != 15) {
+            const __m128 t = _mm_div_ps(_mm_sub_ps(_mm_sqrt_ps(d2), vh), ramp);
+            const __m128 f = _mm_min_ps(_mm_max_ps(_mm_sub_ps(one, t), zero), one);
+            c = _mm_or_ps(_mm_and_ps(core, one), _mm_andnot_ps(core, f));
+        }
+        _mm_storeu_ps(cov + i, _mm_and_ps(touched, c));
+    }
+    return seen != 0;
+#else
+    for (int i = 0; i < n; ++i) {
+        const float d2 = dx[i] * dx[i] + dy2;
+        float c = 0.0f;
+        if (d2 < prof.touchBelow)
+            c = d2 < prof.coreBelow ? 1.0f : std::clamp(1.0f - (std::sqrt(d2) - h) / (1.0f - h), 0.0f, 1.0f);
+        cov[i] = c;
+        any = any || c > 0.0f;
+    }
+    for (int i = n; i < np; ++i)
+        cov[i] = 0.0f;
+    return any;
+#endif
+}
+
+void over(uint8_t* p, int n, int room, const float* cov, const float* amount, const Colour& c,
+          float ceiling) {
+#if VESK_DAB_SSE2
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 k = _mm_set1_ps(1.0f / 255.0f);
+    const __m128 k255 = _mm_set1_ps(255.0f);
+    const __m128 ca = _mm_set1_ps(c.a);
+    const __m128 cr = _mm_set1_ps(c.r);
+    const __m128 cg = _mm_set1_ps(c.g);
+    const __m128 cb = _mm_set1_ps(c.b);
+    const __m128 cap = _mm_set1_ps(ceiling);
+    // Where s = amount x c.a is exactly 1 the formula gives the colour itself at full alpha
+    // (capped), whatever was there.
+    const uint32_t solid = uint32_t(dabpixel::toByte(c.r)) | uint32_t(dabpixel::toByte(c.g)) << 8 |
+                           uint32_t(dabpixel::toByte(c.b)) << 16 |
+                           uint32_t(dabpixel::toByte(1.0f < ceiling ? 1.0f : ceiling)) << 24;
+    const __m128i vsolid = _mm_set1_epi32(int(solid));
+    forGroups(p, n, room, [&](uint8_t* q, int i) {
+        const __m128 touched = _mm_cmpgt_ps(_mm_loadu_ps(cov + i), zero);
+        const int lanes = _mm_movemask_ps(touched);
+        if (lanes == 0)
+            return;
+        const __m128 s = _mm_mul_ps(_mm_loadu_ps(amount + i), ca);
+        if (lanes == 15 && _mm_movemask_ps(_mm_cmpeq_ps(s, one)) == 15) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(q), vsolid);
+            return;
+        }
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        const __m128 da = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(v, 24)), k);
+        const __m128 t = _mm_sub_ps(one, s);
+        const __m128 a = _mm_add_ps(_mm_mul_ps(t, da), s);
+        const __m128 write = _mm_and_ps(touched, _mm_cmpgt_ps(a, zero));
+        const __m128 inv = _mm_div_ps(k255, a);
+        const __m128 keep = _mm_mul_ps(_mm_mul_ps(da, t), k); // the destination's share per byte
+        const __m128i r =
+            toBytes255(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(keep, channel(v, 0)), _mm_mul_ps(s, cr)), inv));
+        const __m128i g =
+            toBytes255(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(keep, channel(v, 8)), _mm_mul_ps(s, cg)), inv));
+        const __m128i b =
+            toBytes255(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(keep, channel(v, 16)), _mm_mul_ps(s, cb)), inv));
+        const __m128i al = toBytes255(_mm_mul_ps(_mm_min_ps(a, cap), k255));
+        const __m128i out = select(_mm_castps_si128(write), packRgba(r, g, b, al), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q), out);
+    });
+#else
+    (void)room;
+    for (int i = 0; i < n; ++i) {
+        if (cov[i] > 0.0f)
+            dabpixel::blendOver(p + size_t(i) * 4, c, amount[i], ceiling);
+    }
+#endif
+}
+
+void erase(uint8_t* p, int n, int room, const float* cov, const float* amount) {
+#if VESK_DAB_SSE2
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 k255 = _mm_set1_ps(255.0f);
+    const __m128 clear = _mm_set1_ps(0.001f);
+    const __m128i colourBytes = _mm_set1_epi32(0x00ffffff);
+    forGroups(p, n, room, [&](uint8_t* q, int i) {
+        const __m128 touched = _mm_cmpgt_ps(_mm_loadu_ps(cov + i), zero);
+        if (_mm_movemask_ps(touched) == 0)
+            return;
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        // Exact: byte / 255 as the tile reads it, then the tile's own operations.
+        const __m128 da = _mm_div_ps(_mm_cvtepi32_ps(_mm_srli_epi32(v, 24)), k255);
+        const __m128 a = _mm_mul_ps(da, _mm_sub_ps(one, _mm_loadu_ps(amount + i)));
+        const __m128i al = toBytes255(_mm_mul_ps(_mm_min_ps(_mm_max_ps(a, zero), one), k255));
+        __m128i out = _mm_or_si128(_mm_and_si128(v, colourBytes), _mm_slli_epi32(al, 24));
+        out = _mm_andnot_si128(_mm_castps_si128(_mm_cmplt_ps(a, clear)), out);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q), select(_mm_castps_si128(touched), out, v));
+    });
+#else
+    (void)room;
+    for (int i = 0; i < n; ++i) {
+        if (cov[i] > 0.0f)
+            dabpixel::erase(p + size_t(i) * 4, amount[i]);
+    }
+#endif
+}
+
+void tint(uint8_t* p, int n, int room, const float* cov, const float* amount, const Colour& c) {
+#if VESK_DAB_SSE2
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 k = _mm_set1_ps(1.0f / 255.0f);
+    const __m128 k255 = _mm_set1_ps(255.0f);
+    const __m128 ca = _mm_set1_ps(c.a);
+    const __m128 cr = _mm_set1_ps(c.r);
+    const __m128 cg = _mm_set1_ps(c.g);
+    const __m128 cb = _mm_set1_ps(c.b);
+    const __m128i alphaByte = _mm_set1_epi32(int(0xff000000u));
+    forGroups(p, n, room, [&](uint8_t* q, int i) {
+        const __m128 touched = _mm_cmpgt_ps(_mm_loadu_ps(cov + i), zero);
+        if (_mm_movemask_ps(touched) == 0)
+            return;
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        const __m128i opaque = _mm_andnot_si128(
+            _mm_cmpeq_epi32(_mm_and_si128(v, alphaByte), _mm_setzero_si128()), _mm_castps_si128(touched));
+        const __m128 m = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(amount + i), ca), zero), one);
+        auto mix = [&](__m128 target, int shift) {
+            const __m128 d = _mm_mul_ps(channel(v, shift), k);
+            return toBytes255(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(target, d), m), d), k255));
+        };
+        const __m128i out = _mm_or_si128(packRgba(mix(cr, 0), mix(cg, 8), mix(cb, 16), _mm_setzero_si128()),
+                                         _mm_and_si128(v, alphaByte));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q), select(opaque, out, v));
+    });
+#else
+    (void)room;
+    for (int i = 0; i < n; ++i) {
+        if (cov[i] > 0.0f)
+            dabpixel::tint(p + size_t(i) * 4, c, amount[i]);
+    }
+#endif
+}
+
+namespace {
+
+#if VESK_DAB_SSE2
+// Coverage and source-over in one pass, for the straight ramp without dither at ceiling 1.
+// Which pixels are touched and which lie in the flat core is decided exactly (by the
+// profile's bounds); the ramp's value and the blend use a multiplication by 1 / (1 - h) and
+// the approximate reciprocal of rcpps where the tile's formulas divide. A pixel the exact ramp touches
+// keeps at least the smallest coverage the exact ramp can give, so that it is still painted.
+// What the fused kernel reads of one dab, splatted once per dab.
+struct OverDab {
+    __m128 h, scale, touchBelow, coreBelow; // the profile
+    __m128 strengthAlpha;                   // strength x colour alpha
+    __m128 r, g, b;                         // colour x 255
+    __m128i solid;                          // the pixel where s is 1
+    OverDab(const RoundProfile& prof, float strength, const Colour& c)
+        : h(_mm_set1_ps(prof.h)), scale(_mm_set1_ps(prof.rampScale)),
+          touchBelow(_mm_set1_ps(prof.touchBelow)), coreBelow(_mm_set1_ps(prof.coreBelow)),
+          strengthAlpha(_mm_set1_ps(strength * c.a)), r(_mm_set1_ps(c.r * 255.0f)),
+          g(_mm_set1_ps(c.g * 255.0f)), b(_mm_set1_ps(c.b * 255.0f)),
+          solid(_mm_set1_epi32(int(uint32_t(dabpixel::toByte(c.r)) | uint32_t(dabpixel::toByte(c.g)) << 8 |
+                                   uint32_t(dabpixel::toByte(c.b)) << 16 | 0xff000000u))) {}
+};
+
+// Narrow dabs take it without the early outs (Branches false): their few groups per row
+// switch between touched and not, core and ramp too irregularly for those branches to be
+// predicted.
+template <bool Branches>
+inline void overRound(uint8_t* p, int n, int room, const float* dx, float dy, const OverDab& dab) {
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 k = _mm_set1_ps(1.0f / 255.0f);
+    const __m128 k255 = _mm_set1_ps(255.0f);
+    const __m128 least = _mm_set1_ps(0x1p-24f);
+    const __m128 vdy2 = _mm_set1_ps(dy * dy);
+    const __m128 vh = dab.h;
+    const __m128 scale = dab.scale;
+    const __m128 touchBelow = dab.touchBelow;
+    const __m128 coreBelow = dab.coreBelow;
+    const __m128 strengthAlpha = dab.strengthAlpha;
+    const __m128 cr = dab.r;
+    const __m128 cg = dab.g;
+    const __m128 cb = dab.b;
+    const __m128i solid = dab.solid;
+    const __m128i alphaBits = _mm_set1_epi32(int(0xff000000u));
+    const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
+    forGroups(p, n, room, [&](uint8_t* q, int i) {
+        const __m128 x = _mm_loadu_ps(dx + i);
+        const __m128 d2 = _mm_add_ps(_mm_mul_ps(x, x), vdy2);
+        __m128 touched = _mm_cmplt_ps(d2, touchBelow);
+        if (i + 4 > n)
+            touched = _mm_and_ps(touched, _mm_castsi128_ps(_mm_cmplt_epi32(lane, _mm_set1_epi32(n - i))));
+        const int lanes = _mm_movemask_ps(touched);
+        if (Branches && lanes == 0)
+            return;
+        // In the core d < h, so the ramp's formula exceeds 1 there and the clamp gives the
+        // core's 1 by itself; with h = 1 the scale is 0 and it gives 1 everywhere.
+        __m128 cov = one;
+        if (!Branches || _mm_movemask_ps(_mm_cmplt_ps(d2, coreBelow)) != 15) {
+            const __m128 f = _mm_sub_ps(one, _mm_mul_ps(_mm_sub_ps(_mm_sqrt_ps(d2), vh), scale));
+            cov = _mm_min_ps(_mm_max_ps(f, least), one);
+        }
+        // s is at most 1: the caller keeps strength x alpha and the colour within 0..1.
+        const __m128 s = _mm_mul_ps(cov, strengthAlpha);
+        if (Branches && lanes == 15 && _mm_movemask_ps(_mm_cmpeq_ps(s, one)) == 15) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(q), solid);
+            return;
+        }
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        const __m128 t = _mm_sub_ps(one, s);
+        // out = keep x destination byte + give x colour x 255, with keep = da t / a and
+        // give = s / a; over an opaque destination a is 1.
+        __m128 keep, give;
+        __m128i alpha;
+        __m128 write = touched;
+        const __m128i va = _mm_and_si128(v, alphaBits);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(va, alphaBits)) == 0xffff) {
+            keep = t;
+            give = s;
+            alpha = alphaBits;
+        } else {
+            const __m128 da = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(v, 24)), k);
+            const __m128 a = _mm_add_ps(_mm_mul_ps(t, da), s);
+            write = _mm_and_ps(touched, _mm_cmpgt_ps(a, zero));
+            // rcpps is within 1.5 x 2^-12 of 1 / a: at most a tenth of a step on a byte.
+            const __m128 inv = _mm_rcp_ps(a);
+            keep = _mm_mul_ps(_mm_mul_ps(da, t), inv);
+            give = _mm_mul_ps(s, inv);
+            alpha = _mm_slli_epi32(_mm_cvtps_epi32(_mm_mul_ps(a, k255)), 24);
+        }
+        const __m128i mask = _mm_set1_epi32(0xff);
+        const __m128i r = _mm_cvtps_epi32(
+            _mm_add_ps(_mm_mul_ps(keep, _mm_cvtepi32_ps(_mm_and_si128(v, mask))), _mm_mul_ps(give, cr)));
+        const __m128i g = _mm_cvtps_epi32(
+            _mm_add_ps(_mm_mul_ps(keep, _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(v, 8), mask))),
+                       _mm_mul_ps(give, cg)));
+        const __m128i b = _mm_cvtps_epi32(
+            _mm_add_ps(_mm_mul_ps(keep, _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(v, 16), mask))),
+                       _mm_mul_ps(give, cb)));
+        const __m128i out =
+            _mm_or_si128(_mm_or_si128(r, _mm_slli_epi32(g, 8)), _mm_or_si128(_mm_slli_epi32(b, 16), alpha));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q), select(_mm_castps_si128(write), out, v));
+    });
+}
+#endif
+
+// out[i] = (first + i + 0.5 - centre) / r for i < count (a multiple of 4), with the
+// float operations of the per-pixel road.
+void offsets(float* out, int count, int32_t first, float centre, float r) {
+#if VESK_DAB_SSE2
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 c = _mm_set1_ps(centre);
+    const __m128 vr = _mm_set1_ps(r);
+    __m128i index = _mm_add_epi32(_mm_set1_epi32(first), _mm_set_epi32(3, 2, 1, 0));
+    for (int i = 0; i < count; i += 4) {
+        _mm_storeu_ps(out + i, _mm_div_ps(_mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(index), half), c), vr));
+        index = _mm_add_epi32(index, _mm_set1_epi32(4));
+    }
+#else
+    for (int i = 0; i < count; ++i)
+        out[i] = (float(first + i) + 0.5f - centre) / r;
+#endif
+}
+
+// The least dx[i]^2 over a..b, given that dx rises with i and turns non-negative at
+// `turn` (clamped to the box): the least lies at a, at b, or beside the turn.
+float leastSquare(const float* dx, int a, int b, int turn) {
+    auto sq = [dx](int i) { return dx[i] * dx[i]; };
+    if (turn <= a)
+        return sq(a);
+    if (turn > b)
+        return sq(b);
+    return std::min(sq(turn), sq(turn - 1));
+}
+
+// The tile at (tx, ty), created if missing. The canvas keeps it alive for the whole call:
+// nothing else runs on the canvas meanwhile, so no reference is taken.
+Tile* tileFor(TiledCanvas& target, int32_t tx, int32_t ty) {
+    const auto it = target.tiles().find(TileKey{tx, ty});
+    if (it != target.tiles().end())
+        return it->second.get();
+    return target.tileAt(tx, ty).get();
+}
+
+// The profile of the last hardness and falloff seen on this thread: a stroke keeps them.
+const RoundProfile& cachedProfile(float hardness, float falloff) {
+    thread_local RoundProfile last = roundProfile(1.0f, 0.0f);
+    if (!(last.hardness == hardness && last.falloff == falloff))
+        last = roundProfile(hardness, falloff);
+    return last;
+}
+
+} // namespace
+
+void paint(const RoundDab& dab, TiledCanvas& target) {
+    using Op = RoundDab::Op;
+    const int32_t ts = target.tileSize();
+    const int32_t w = dab.x1 - dab.x0 + 1;
+    if (ts < 1 || w < 1 || dab.y1 < dab.y0)
+        return;
+    // Tile sizes are powers of two in practice: a shift floors negative values too.
+    const bool pow2 = (ts & (ts - 1)) == 0;
+    const int shift = std::countr_zero(uint32_t(ts));
+    auto floorDiv = [ts, pow2, shift](int32_t v) {
+        if (pow2)
+            return v >> shift;
+        return v >= 0 ? v / ts : -((-v + ts - 1) / ts);
+    };
+
+    // dx of every column and dy of every row of the box (with room for the last group's
+    // overhang), then one coverage and one amount row as long as a tile.
+    const int32_t h = dab.y1 - dab.y0 + 1;
+    const size_t dxLength = size_t(paddedLength(w)) + 4;
+    const size_t dyLength = size_t(paddedLength(h));
+    const size_t rowLength = size_t(paddedLength(std::min(w, ts)));
+    thread_local std::vector<float> scratch;
+    if (scratch.size() < dxLength + dyLength + 2 * rowLength)
+        scratch.resize(dxLength + dyLength + 2 * rowLength);
+    float* dx = scratch.data();
+    float* dyOf = dx + dxLength;
+    float* cov = dyOf + dyLength;
+    float* amount = cov + rowLength;
+    offsets(dx, int(dxLength), dab.x0, dab.x, dab.r);
+    offsets(dyOf, int(dyLength), dab.y0, dab.y, dab.r);
+
+    const RoundProfile& prof = cachedProfile(dab.hardness, dab.falloff);
+#if VESK_DAB_SSE2
+    // The fused kernel skips the clamps of the byte packing, which needs every term in 0..1.
+    auto unit = [](float v) { return v >= 0.0f && v <= 1.0f; };
+    const bool fused = dab.op == Op::Over && !dab.dither && !prof.exponential && unit(dab.strength) &&
+                       unit(dab.colour.r) && unit(dab.colour.g) && unit(dab.colour.b) && unit(dab.colour.a);
+    const OverDab overDab(prof, dab.strength, dab.colour);
+#endif
+    const size_t tileArea = size_t(ts) * size_t(ts);
+    // The first column whose dx is not negative: |dx| falls toward it and rises after it.
+    auto firstAtOrAfter = [](float c, int32_t lo, int32_t hi) {
+        // ceil(c - 0.5), exact in double, without a call (the box bounds any overflow).
+        const double v = std::clamp(double(c) - 0.5, double(lo) - 1.0, double(hi) + 1.0);
+        const int32_t t = int32_t(v);
+        return std::clamp(t + int32_t(double(t) < v), lo, hi);
+    };
+    const int32_t nearCentre = firstAtOrAfter(dab.x, dab.x0, dab.x1);
+    const int32_t nearMiddle = firstAtOrAfter(dab.y, dab.y0, dab.y1);
+    // The box cut to the columns and rows the dab touches at all: a column is touched in
+    // some row exactly when it is in the row of the least dy^2, and a row likewise. The
+    // box is a pixel wider than the disc, which for a narrow dab is a group of four more.
+    const float leastDy2 = leastSquare(dyOf, 0, h - 1, nearMiddle - dab.y0);
+    const float leastBoxDx2 = leastSquare(dx, 0, w - 1, nearCentre - dab.x0);
+    auto columnTouched = [&](int32_t px) {
+        const float v = dx[px - dab.x0];
+        return v * v + leastDy2 < prof.touchBelow;
+    };
+    auto rowTouched = [&](int32_t py) {
+        const float v = dyOf[py - dab.y0];
+        return leastBoxDx2 + v * v < prof.touchBelow;
+    };
+    int32_t bx0 = dab.x0, bx1 = dab.x1, by0 = dab.y0, by1 = dab.y1;
+    while (bx0 <= bx1 && !columnTouched(bx0))
+        ++bx0;
+    while (by0 <= by1 && !rowTouched(by0))
+        ++by0;
+    if (bx0 > bx1 || by0 > by1)
+        return;
+    while (!columnTouched(bx1))
+        --bx1;
+    while (!rowTouched(by1))
+        --by1;
+    // Narrow dabs are cheaper evaluated over the whole box than cut row by row, and take
+    // the kernel's branch-free form.
+    const bool cutRows = bx1 - bx0 + 1 > 24;
+    const int32_t tx0 = floorDiv(bx0), tx1 = floorDiv(bx1);
+    const int32_t ty0 = floorDiv(by0), ty1 = floorDiv(by1);
+    for (int32_t ty = ty0; ty <= ty1; ++ty) {
+        const int32_t ry0 = std::max(by0, ty * ts);
+        const int32_t ry1 = std::min(by1, ty * ts + ts - 1);
+        for (int32_t tx = tx0; tx <= tx1; ++tx) {
+            const int32_t rx0 = std::max(bx0, tx * ts);
+            const int32_t rx1 = std::min(bx1, tx * ts + ts - 1);
+            // d2 grows with dx^2, so a row is touched at all exactly when its smallest dx^2
+            // touches: rows (and whole tiles) the disc misses cost one comparison.
+            const float leastDx2 = leastSquare(dx, rx0 - dab.x0, rx1 - dab.x0, nearCentre - dab.x0);
+            Tile* tile = nullptr;
+            bool looked = false;
+            uint8_t* bytes = nullptr;
+            bool wrote = false;
+#if VESK_DAB_SSE2
+            if (fused && !cutRows) {
+                // A narrow dab: its rows in one tight loop over the whole width.
+                auto touches = [&](int32_t py) {
+                    const float dy = dyOf[py - dab.y0];
+                    return leastDx2 + dy * dy < prof.touchBelow;
+                };
+                int32_t first = ry0;
+                while (first <= ry1 && !touches(first))
+                    ++first;
+                if (first > ry1)
+                    continue;
+                tile = tileFor(target, tx, ty);
+                if (!tile->isRgba8())
+                    continue; // half-float tiles are left alone
+                bytes = tile->pixelsForWrite();
+                const int n = rx1 - rx0 + 1;
+                const float* rowDx = dx + (rx0 - dab.x0);
+                size_t offset = size_t(first - ty * ts) * size_t(ts) + size_t(rx0 - tx * ts);
+                for (int32_t py = first; py <= ry1; ++py, offset += size_t(ts)) {
+                    if (touches(py))
+                        overRound<false>(bytes + offset * 4, n,
+                                         int(std::min(tileArea - offset, size_t(INT32_MAX))), rowDx,
+                                         dyOf[py - dab.y0], overDab);
+                }
+                tile->recordWrite();
+                continue;
+            }
+#endif
+            for (int32_t py = ry0; py <= ry1; ++py) {
+                const float dy = dyOf[py - dab.y0];
+                if (!(leastDx2 + dy * dy < prof.touchBelow))
+                    continue;
+                int32_t sx0 = rx0, sx1 = rx1;
+                if (cutRows) {
+                    // The span of the row the unit disc can reach, one pixel of slack either side.
+                    const float rest = 1.0f - dy * dy;
+                    const float half = std::sqrt(std::max(rest, 0.0f)) * dab.r;
+                    sx0 = std::max(rx0, int32_t(std::floor(dab.x - half)) - 1);
+                    sx1 = std::min(rx1, int32_t(std::ceil(dab.x + half)) + 1);
+                    if (sx0 > sx1)
+                        continue;
+                }
+                const int n = sx1 - sx0 + 1;
+                const float* rowDx = dx + (sx0 - dab.x0);
+#if VESK_DAB_SSE2
+                if (!fused) {
+#endif
+                    if (!roundCoverage(rowDx, n, dy, prof, cov))
+                        continue;
+                    const int np = paddedLength(n);
+                    for (int i = 0; i < np; ++i)
+                        amount[i] = cov[i] * dab.strength;
+                    if (dab.dither) {
+                        for (int i = 0; i < n; ++i)
+                            amount[i] = dabpixel::ditherAmount(true, amount[i], sx0 + i, py, dab.dabIndex);
+                    }
+#if VESK_DAB_SSE2
+                }
+#endif
+                if (!bytes) {
+                    if (!looked) {
+                        tile = tileFor(target, tx, ty);
+                        looked = true;
+                    }
+                    if (!tile->isRgba8())
+                        break; // half-float tiles are left alone
+                    bytes = tile->pixelsForWrite();
+                }
+                const size_t offset = size_t(py - ty * ts) * size_t(ts) + size_t(sx0 - tx * ts);
+                uint8_t* row = bytes + offset * 4;
+                const int room = int(std::min(tileArea - offset, size_t(INT32_MAX)));
+                wrote = true;
+#if VESK_DAB_SSE2
+                if (fused) {
+                    overRound<true>(row, n, room, rowDx, dy, overDab);
+                    continue;
+                }
+#endif
+                switch (dab.op) {
+                case Op::Over:
+                    over(row, n, room, cov, amount, dab.colour, 1.0f);
+                    break;
+                case Op::Erase:
+                    erase(row, n, room, cov, amount);
+                    break;
+                case Op::Tint:
+                    tint(row, n, room, cov, amount, dab.colour);
+                    break;
+                case Op::Raise:
+                    for (int i = 0; i < n; ++i) {
+                        if (cov[i] > 0.0f)
+                            dabpixel::raiseAlphaToward(row + size_t(i) * 4, dab.colour, dab.dabOpacity,
+                                                       cov[i] * dab.flow,
+                                                       dabpixel::ditherOffset(sx0 + i, py, dab.dabIndex));
+                    }
+                    break;
+                }
+            }
+            if (wrote)
+                tile->recordWrite();
+        }
+    }
+}
+
+} // namespace vesk::dabspan

@@ -1,0 +1,379 @@
+#include "document/flatten_row_kernels.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/colour.h"
+#include "core/colour_math.h"
+#include "core/compositing.h"
+#include "core/shader_constants.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vesk::groupflat {
+
+namespace {
+
+constexpr float kLayerBand = shaderconst::kOneCoatDefaultBand;
+
+inline void scalarPixel(BlendMode mode, uint8_t* d, const uint8_t* s, float opacity) {
+    uint32_t sv, dv;
+    std::memcpy(&sv, s, 4);
+    std::memcpy(&dv, d, 4);
+    const uint32_t out =
+        compositePixel(mode, Colour::fromRgba8(sv), Colour::fromRgba8(dv), opacity, 0.0f, kLayerBand)
+            .toRgba8();
+    std::memcpy(d, &out, 4);
+}
+
+void scalarRow(BlendMode mode, uint8_t* d, const uint8_t* s, int64_t n, float opacity) {
+    for (int64_t i = 0; i < n; ++i) {
+        if (s[i * 4 + 3] != 0)
+            scalarPixel(mode, d + i * 4, s + i * 4, opacity);
+    }
+}
+
+#if defined(__SSE2__)
+
+// The channel rules of blendColour, one vector of four channels at a time. _mm_min_ps(a, b)
+// is a < b ? a : b, so std::min(s, d) (d < s ? d : s) is _mm_min_ps(d, s), and likewise for
+// max; clampUnit on values that are not NaN is max(min(v, 1), 0).
+struct Ops {
+    static __m128 one() { return _mm_set1_ps(1.0f); }
+    static __m128 zero() { return _mm_setzero_ps(); }
+    static __m128 clampUnit(__m128 v) { return _mm_max_ps(_mm_min_ps(v, one()), zero()); }
+};
+
+struct NormalRule {
+    static constexpr bool kNormal = true;
+};
+template <BlendMode M> struct SeparableRule : Ops {
+    static constexpr bool kNormal = false;
+    static __m128 blend(__m128 s, __m128 d) {
+        if constexpr (M == BlendMode::Multiply)
+            return _mm_mul_ps(s, d);
+        else if constexpr (M == BlendMode::Screen)
+            return _mm_sub_ps(_mm_add_ps(s, d), _mm_mul_ps(s, d));
+        else if constexpr (M == BlendMode::Darken)
+            return _mm_min_ps(d, s);
+        else if constexpr (M == BlendMode::Lighten)
+            return _mm_max_ps(d, s);
+        else if constexpr (M == BlendMode::LinearBurn)
+            return _mm_max_ps(_mm_sub_ps(_mm_add_ps(s, d), one()), zero());
+        else if constexpr (M == BlendMode::LinearDodge)
+            return _mm_min_ps(_mm_add_ps(s, d), one());
+        else if constexpr (M == BlendMode::Difference)
+            return _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(s, d));
+        else if constexpr (M == BlendMode::Exclusion)
+            return _mm_sub_ps(_mm_add_ps(s, d), _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(2.0f), s), d));
+        else if constexpr (M == BlendMode::Subtract)
+            return _mm_max_ps(_mm_sub_ps(d, s), zero());
+        else if constexpr (M == BlendMode::Allanon)
+            return _mm_div_ps(_mm_add_ps(s, d), _mm_set1_ps(2.0f));
+        else if constexpr (M == BlendMode::GrainExtract)
+            return clampUnit(_mm_add_ps(_mm_sub_ps(d, s), _mm_set1_ps(0.5f)));
+        else if constexpr (M == BlendMode::GrainMerge)
+            return clampUnit(_mm_sub_ps(_mm_add_ps(d, s), _mm_set1_ps(0.5f)));
+        else if constexpr (M == BlendMode::LinearLight)
+            return clampUnit(_mm_sub_ps(_mm_add_ps(d, _mm_mul_ps(_mm_set1_ps(2.0f), s)), one()));
+        else
+            static_assert(M == BlendMode::Multiply, "no vector rule for this mode");
+    }
+};
+
+// byte / 255 for every byte, the same floats as Colour::fromRgba8. Looking them up beats
+// converting and dividing here (the divider is the slowest unit the kernel uses).
+struct UnitTable {
+    float v[256];
+    UnitTable() {
+        for (int i = 0; i < 256; ++i)
+            v[i] = float(i) / 255.0f;
+    }
+};
+
+const float* unitTable() {
+    static const UnitTable table; // thread-safe first use
+    return table.v;
+}
+
+// Channel c of four pixels given by address, as floats from the table.
+inline __m128 channelOf(const uint8_t* const p[4], int c, const float* T) {
+    return _mm_setr_ps(T[p[0][c]], T[p[1][c]], T[p[2][c]], T[p[3][c]]);
+}
+
+// toByte on four lanes: clamp, scale, add one half and truncate, as Colour::toRgba8 does.
+inline __m128i toBytes(__m128 v) {
+    const __m128 c = _mm_max_ps(_mm_min_ps(v, _mm_set1_ps(1.0f)), _mm_setzero_ps());
+    return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+}
+
+inline uint32_t load32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// compositePixel's branches for Normal and for a separable mode on four pixels given by
+// address (repeats allowed: they compute the same bytes from the same inputs; kAdjacent:
+// the four follow each other from sp[0] and dp[0]):
+//   sa = src.a * opacity, outA = sa + dA (1 - sa), rest = 1 - sa,
+//   Normal:    c = (s sa + d dA rest) / outA
+//   separable: b = s + (B(s, d) - s) dA, c = (b sa + d dA rest) / outA.
+// A NaN cannot arise: every input is in 0..1 and outA > 0 wherever the result is kept.
+// Lanes with sa <= 0 keep their destination bytes, as compositePixel returns dst.
+// The unrounded results: r, g, b (before clamping) and outA, one vector each, and sa.
+struct FourResults {
+    __m128 c[4];
+    __m128 sa;
+};
+
+template <class Rule>
+inline FourResults blendMath(const uint8_t* const sp[4], const uint8_t* const dp[4], __m128 vop,
+                             const float* T) {
+    const __m128 one = _mm_set1_ps(1.0f);
+    FourResults out;
+    out.sa = _mm_mul_ps(channelOf(sp, 3, T), vop);
+    const __m128 sa = out.sa;
+    const __m128 dA = channelOf(dp, 3, T);
+    const __m128 rest = _mm_sub_ps(one, sa);
+    const __m128 outA = _mm_add_ps(sa, _mm_mul_ps(dA, rest));
+    for (int c = 0; c < 3; ++c) {
+        const __m128 sc = channelOf(sp, c, T);
+        const __m128 dc = channelOf(dp, c, T);
+        __m128 top = sc;
+        if constexpr (!Rule::kNormal)
+            top = _mm_add_ps(sc, _mm_mul_ps(_mm_sub_ps(Rule::blend(sc, dc), sc), dA));
+        const __m128 num = _mm_add_ps(_mm_mul_ps(top, sa), _mm_mul_ps(_mm_mul_ps(dc, dA), rest));
+        out.c[c] = _mm_div_ps(num, outA);
+    }
+    out.c[3] = outA;
+    return out;
+}
+
+template <class Rule, bool kAdjacent>
+inline void blendFour(const uint8_t* const sp[4], uint8_t* const dp[4], __m128 vop, const float* T) {
+    const uint8_t* const dr[4] = {dp[0], dp[1], dp[2], dp[3]};
+    const __m128i dv = kAdjacent ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp[0]))
+                                 : _mm_setr_epi32(int(load32(dp[0])), int(load32(dp[1])), int(load32(dp[2])),
+                                                  int(load32(dp[3])));
+    const FourResults f = blendMath<Rule>(sp, dr, vop, T);
+    const __m128 sa = f.sa;
+    const __m128i r = toBytes(f.c[0]);
+    const __m128i g = toBytes(f.c[1]);
+    const __m128i b = toBytes(f.c[2]);
+    const __m128i a = toBytes(f.c[3]);
+    const __m128i px = _mm_or_si128(_mm_or_si128(r, _mm_slli_epi32(g, 8)),
+                                    _mm_or_si128(_mm_slli_epi32(b, 16), _mm_slli_epi32(a, 24)));
+    const __m128i touched = _mm_castps_si128(_mm_cmpgt_ps(sa, _mm_setzero_ps()));
+    const __m128i result = _mm_or_si128(_mm_and_si128(touched, px), _mm_andnot_si128(touched, dv));
+    if constexpr (kAdjacent) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dp[0]), result);
+    } else {
+        alignas(16) uint32_t out[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(out), result);
+        for (int l = 0; l < 4; ++l)
+            std::memcpy(dp[l], &out[l], 4);
+    }
+}
+
+// The row in chunks. Normal at full opacity: a first pass copies opaque pixels (exact) and
+// skips empty ones, a second pass blends the rest four at a time, so the arithmetic runs
+// only where it changes something. Otherwise the arithmetic runs on every group of four
+// that is not wholly empty. The last pixels of a row that ends off the group grid are
+// blended as a group with repeats.
+template <class Rule> void vectorRow(BlendMode mode, uint8_t* d, const uint8_t* s, int64_t n, float opacity) {
+    const float* T = unitTable();
+    const float opc = colourmath::clampUnitOrZero(opacity);
+    if (!(T[1] * opc > 0.0f)) {
+        // So small an opacity that some sa may round to 0: leave it to the scalar rule.
+        scalarRow(mode, d, s, n, opacity);
+        return;
+    }
+    const bool copyOpaque = Rule::kNormal && opc >= 1.0f; // sa is then exactly 1 where alpha is 255
+    const __m128 vop = _mm_set1_ps(opc);
+    const __m128i zeroi = _mm_setzero_si128();
+    const __m128i alphaBits = _mm_set1_epi32(int(0xFF000000u));
+    constexpr int kChunk = 64;
+    uint32_t work[kChunk + 4];
+    for (int64_t base = 0; base < n; base += kChunk) {
+        const int m = int(std::min<int64_t>(kChunk, n - base));
+        const uint8_t* sb = s + base * 4;
+        uint8_t* db = d + base * 4;
+        int k = 0;
+        int j = 0;
+        for (; j + 4 <= m; j += 4) {
+            const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sb + j * 4));
+            const __m128i sa8 = _mm_and_si128(sv, alphaBits);
+            const int empty = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(sa8, zeroi)));
+            if (!copyOpaque) {
+                // Most pixels need the arithmetic: blend the four in place unless all are empty.
+                if (empty != 0xF) {
+                    const uint8_t* const sp[4] = {sb + j * 4, sb + j * 4 + 4, sb + j * 4 + 8,
+                                                  sb + j * 4 + 12};
+                    uint8_t* const dp[4] = {db + j * 4, db + j * 4 + 4, db + j * 4 + 8, db + j * 4 + 12};
+                    blendFour<Rule, true>(sp, dp, vop, T);
+                }
+                continue;
+            }
+            int opaque = 0;
+            {
+                const __m128i om = _mm_cmpeq_epi32(sa8, alphaBits);
+                opaque = _mm_movemask_ps(_mm_castsi128_ps(om));
+                if (opaque == 0xF) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(db + j * 4), sv);
+                } else if (opaque != 0) {
+                    __m128i* dq = reinterpret_cast<__m128i*>(db + j * 4);
+                    const __m128i dv = _mm_loadu_si128(dq);
+                    _mm_storeu_si128(dq, _mm_or_si128(_mm_and_si128(om, sv), _mm_andnot_si128(om, dv)));
+                }
+            }
+            const int rest = ~(empty | opaque);
+            work[k] = uint32_t(j);
+            k += rest & 1;
+            work[k] = uint32_t(j + 1);
+            k += (rest >> 1) & 1;
+            work[k] = uint32_t(j + 2);
+            k += (rest >> 2) & 1;
+            work[k] = uint32_t(j + 3);
+            k += (rest >> 3) & 1;
+        }
+        for (; j < m; ++j) {
+            const uint8_t a = sb[j * 4 + 3];
+            if (a == 0)
+                continue;
+            if (copyOpaque && a == 255) {
+                std::memcpy(db + j * 4, sb + j * 4, 4);
+                continue;
+            }
+            work[k++] = uint32_t(j);
+        }
+        if (k == 0)
+            continue;
+        while (k % 4 != 0) {
+            work[k] = work[k - 1];
+            ++k;
+        }
+        for (int q = 0; q < k; q += 4) {
+            const uint8_t* const sp[4] = {sb + work[q] * 4, sb + work[q + 1] * 4, sb + work[q + 2] * 4,
+                                          sb + work[q + 3] * 4};
+            uint8_t* const dp[4] = {db + work[q] * 4, db + work[q + 1] * 4, db + work[q + 2] * 4,
+                                    db + work[q + 3] * 4};
+            blendFour<Rule, false>(sp, dp, vop, T);
+        }
+    }
+}
+
+template <class Rule>
+void vectorFloats(float* out, const uint8_t* d, const uint8_t* s, int64_t n, float opacity) {
+    const float* T = unitTable();
+    const __m128 vop = _mm_set1_ps(colourmath::clampUnitOrZero(opacity));
+    for (int64_t i = 0; i + 4 <= n; i += 4) {
+        const uint8_t* const sp[4] = {s + i * 4, s + i * 4 + 4, s + i * 4 + 8, s + i * 4 + 12};
+        const uint8_t* const dp[4] = {d + i * 4, d + i * 4 + 4, d + i * 4 + 8, d + i * 4 + 12};
+        const FourResults f = blendMath<Rule>(sp, dp, vop, T);
+        alignas(16) float lanes[4][4];
+        for (int c = 0; c < 4; ++c)
+            _mm_store_ps(lanes[c], f.c[c]);
+        for (int l = 0; l < 4; ++l)
+            for (int c = 0; c < 4; ++c)
+                out[(i + l) * 4 + c] = lanes[c][l];
+    }
+}
+
+#endif
+
+} // namespace
+
+bool hasRowKernel(BlendMode mode) {
+    switch (mode) {
+    case BlendMode::Normal:
+    case BlendMode::Multiply:
+    case BlendMode::Screen:
+    case BlendMode::Darken:
+    case BlendMode::Lighten:
+    case BlendMode::LinearBurn:
+    case BlendMode::LinearDodge:
+    case BlendMode::Difference:
+    case BlendMode::Exclusion:
+    case BlendMode::Subtract:
+    case BlendMode::Allanon:
+    case BlendMode::GrainExtract:
+    case BlendMode::GrainMerge:
+    case BlendMode::LinearLight:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void blendRow(BlendMode mode, uint8_t* d, const uint8_t* s, int64_t n, float opacity) {
+#if defined(__SSE2__)
+    switch (mode) {
+#define VESK_ROW_CASE(M)                                                                                     \
+    case BlendMode::M:                                                                                       \
+        vectorRow<SeparableRule<BlendMode::M>>(mode, d, s, n, opacity);                                      \
+        return;
+    case BlendMode::Normal:
+        vectorRow<NormalRule>(mode, d, s, n, opacity);
+        return;
+        VESK_ROW_CASE(Multiply)
+        VESK_ROW_CASE(Screen)
+        VESK_ROW_CASE(Darken)
+        VESK_ROW_CASE(Lighten)
+        VESK_ROW_CASE(LinearBurn)
+        VESK_ROW_CASE(LinearDodge)
+        VESK_ROW_CASE(Difference)
+        VESK_ROW_CASE(Exclusion)
+        VESK_ROW_CASE(Subtract)
+        VESK_ROW_CASE(Allanon)
+        VESK_ROW_CASE(GrainExtract)
+        VESK_ROW_CASE(GrainMerge)
+        VESK_ROW_CASE(LinearLight)
+#undef VESK_ROW_CASE
+    default:
+        break;
+    }
+#endif
+    scalarRow(mode, d, s, n, opacity);
+}
+
+bool blendRowFloats(BlendMode mode, float* out, const uint8_t* d, const uint8_t* s, int64_t n,
+                    float opacity) {
+#if defined(__SSE2__)
+    switch (mode) {
+#define VESK_ROW_CASE(M)                                                                                     \
+    case BlendMode::M:                                                                                       \
+        vectorFloats<SeparableRule<BlendMode::M>>(out, d, s, n, opacity);                                    \
+        return true;
+    case BlendMode::Normal:
+        vectorFloats<NormalRule>(out, d, s, n, opacity);
+        return true;
+        VESK_ROW_CASE(Multiply)
+        VESK_ROW_CASE(Screen)
+        VESK_ROW_CASE(Darken)
+        VESK_ROW_CASE(Lighten)
+        VESK_ROW_CASE(LinearBurn)
+        VESK_ROW_CASE(LinearDodge)
+        VESK_ROW_CASE(Difference)
+        VESK_ROW_CASE(Exclusion)
+        VESK_ROW_CASE(Subtract)
+        VESK_ROW_CASE(Allanon)
+        VESK_ROW_CASE(GrainExtract)
+        VESK_ROW_CASE(GrainMerge)
+        VESK_ROW_CASE(LinearLight)
+#undef VESK_ROW_CASE
+    default:
+        break;
+    }
+#endif
+    (void)out, (void)d, (void)s, (void)n, (void)opacity;
+    return false;
+}
+
+void blendRowReference(BlendMode mode, uint8_t* d, const uint8_t* s, int64_t n, float opacity) {
+    scalarRow(mode, d, s, n, opacity);
+}
+
+} // namespace vesk::groupflat

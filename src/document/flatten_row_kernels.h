@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/blend_mode.h"
+
+// Row kernels of the CPU flattener: one layer's run of straight-alpha RGBA8 pixels over a
+// run of destination pixels at one opacity, with no mask, clip factor or blend-if. For the
+// modes they cover they give exactly the bytes of compositePixel (at the layers' One Coat
+// band, hue blending off) rounded as Colour::toRgba8 rounds, pixel by pixel: every vector
+// lane goes through the same IEEE single-precision operations in the same order as the
+// scalar code, and nothing is fused or reordered. Pixels whose source alpha is 0 keep the
+// destination's bytes.
+//
+// Pure functions of their arguments, safe on any thread; s and d may not overlap.
+namespace vesk::groupflat {
+
+// True when blendRow covers mode: Normal (without hue blending, which the caller checks)
+// and the separable modes whose channel rule is plain arithmetic.
+bool hasRowKernel(BlendMode mode);
+
+// n pixels of s over the n pixels of d at opacity, for a mode hasRowKernel accepts.
+void blendRow(BlendMode mode, uint8_t* d, const uint8_t* s, int64_t n, float opacity);
+
+// For tests: the unrounded R, G, B and alpha that blendRow's vector arithmetic computes for
+// the first n / 4 * 4 pixels (whatever their alphas), into out (4 floats a pixel), so they
+// can be compared bit for bit with compositePixel's. False where there is no vector code.
+bool blendRowFloats(BlendMode mode, float* out, const uint8_t* d, const uint8_t* s, int64_t n, float opacity);
+
+// The reference the kernels must match: compositePixel on each pixel (skipping source
+// alpha 0), for tests.
+void blendRowReference(BlendMode mode, uint8_t* d, const uint8_t* s, int64_t n, float opacity);
+
+} // namespace vesk::groupflat
