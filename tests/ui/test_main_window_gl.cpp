@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QOpenGLContext>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QtTest>
 
 using namespace vesk;
@@ -73,6 +74,9 @@ void TestMainWindowGl::opensOnCanvasAndUndoesAStroke() {
     QCOMPARE(doc->history->undoCount(), 1);
     QCOMPARE(canvasColourAt(*window, inside), QColor(Qt::red));
 
+    // Exit quits the event loop; the window then goes before the application object.
+    QTimer::singleShot(0, window->menuActions().exit, &QAction::trigger);
+    QCOMPARE(QCoreApplication::exec(), 0);
     widget.reset();
 }
 
