@@ -8,6 +8,7 @@
 
 namespace vesk {
 
+class Document;
 class LayerStack;
 
 // The challenge-mode restrictions that the view reads, with the time test canvas
@@ -31,12 +32,13 @@ struct ViewStatistics {
     int64_t viewFlips = 0;
 };
 
-// What the canvas widget reads of an open painting. A stand-in for the document model
-// until the document object exists: the widget holds it by shared pointer exactly as it
-// will hold the document, and every field here maps onto one the document will carry
-// (the layer stack's size, the shape, the paper colour, the seamless view, the
-// challenge record and the statistics record). Main thread only.
+// What the canvas widget reads of an open painting: a view of one Document, made by
+// canvasDocumentFor and refreshed by syncFromSource after the painting's size, shape,
+// paper or wrap-around changed. The widget holds it by shared pointer; `source` keeps the
+// painting alive as long as the view is shown. Tests may fill the fields by hand and leave
+// `source` empty. Main thread only.
 struct CanvasDocument {
+    std::shared_ptr<Document> source; // the painting shown; null for hand-made views
     int32_t width = 0;
     int32_t height = 0;
     std::shared_ptr<LayerStack> layers; // null until the layer stack is wired to the renderer
@@ -46,7 +48,14 @@ struct CanvasDocument {
     float neighbourDimming = 0.0f; // opacity of the dimming over the eight seamless neighbours
     CanvasLimits limits;
     ViewStatistics stats;
+
+    // Copies width, height, layers, shape, paper, wrap-around, dimming and the challenge
+    // limits from `source`; nothing without one.
+    void syncFromSource();
 };
+
+// A new view of a painting, filled from it; null for a null painting.
+std::shared_ptr<CanvasDocument> canvasDocumentFor(const std::shared_ptr<Document>& document);
 
 // The lifetime record of the view counters (the statistics store takes it over).
 ViewStatistics& lifetimeViewStatistics();

@@ -1,0 +1,213 @@
+#include "ui/mainwindow/main_window.h"
+
+#include "canvas/canvas_widget.h"
+#include "document/document.h"
+#include "document/undo_controller.h"
+#include "ui/mainwindow/doc_tab_bar.h"
+#include "ui/mainwindow/main_window_undo.h"
+#include "ui/mainwindow/start_screen_placeholder.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vesk {
+
+namespace {
+
+const char* const kTabBarStyle =
+    "QTabBar::tab { background: #2a2a2a; color: #9a9a9a; padding: 4px 12px; border-top: 2px solid "
+    "transparent; }QTabBar::tab:hover:!selected { background: #333333; color: #c0c0c0; "
+    "}QTabBar::tab:selected { background: #454545; color: #ffffff; border-top: 2px solid #d9a441; }";
+
+} // namespace
+
+QString MainWindow::bootLine(qint64 elapsedMs, const QString& text) {
+    return QStringLiteral("[boot %1ms] %2").arg(elapsedMs, 5).arg(text);
+}
+
+void MainWindow::logBootStep(const QString& text) {
+    bootSteps_.append(text);
+    qDebug().noquote() << bootLine(bootClock_.elapsed(), text);
+}
+
+// The order of these steps binds: later steps connect to objects the earlier ones made.
+// Steps whose objects belong to parts not in this build yet (layer filter stacks, tool
+// options, page preloader, focus guard, docks and panels, recorder, update check, recent
+// lists, recovery) keep their place and boot text and build nothing.
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+    // 1-2.
+    setWindowTitle(QStringLiteral("Vesk Paint"));
+    resize(1920, 1080);
+    bootClock_.start();
+    undoWindow_ = std::make_unique<MainWindowUndo>(*this);
+    undo_ = std::make_unique<UndoController>(*undoWindow_);
+
+    // 3.
+    logBootStep(QStringLiteral("MainWindow ctor entered"));
+    setAcceptDrops(true);
+
+    // 4.
+    logBootStep(QStringLiteral("creating canvas widget"));
+    canvas_ = new CanvasWidget(this);
+    logBootStep(QStringLiteral("canvas widget built"));
+
+    // 5. The layer filter stacks arrive with the filters.
+    // 6.
+    logBootStep(QStringLiteral("tool options panel"));
+
+    // 7.
+    tabBar_ = new DocTabBar(this);
+    tabBar_->setTabsClosable(true);
+    tabBar_->setMovable(true);
+    tabBar_->setDocumentMode(true);
+    tabBar_->setUsesScrollButtons(true);
+    tabBar_->setExpanding(false);
+    tabBar_->setDrawBase(false);
+    tabBar_->setElideMode(Qt::ElideRight);
+    tabBar_->setIconSize(QSize(19, 19));
+    tabBar_->setFocusPolicy(Qt::NoFocus);
+    tabBar_->setStyleSheet(QString::fromLatin1(kTabBarStyle));
+    connect(tabBar_, &QTabBar::currentChanged, this, &MainWindow::onTabCurrentChanged);
+    connect(tabBar_, &QTabBar::tabBarClicked, this, &MainWindow::onTabBarClicked);
+    connect(tabBar_, &QTabBar::tabCloseRequested, this, &MainWindow::onTabCloseRequested);
+    connect(tabBar_, &QTabBar::tabMoved, this, &MainWindow::onTabMoved);
+    tabBar_->hide();
+
+    // 8.
+    logBootStep(QStringLiteral("start screen + gallery"));
+    startScreen_ = new StartScreenPlaceholder(this);
+    connect(startScreen_, &StartScreenPlaceholder::createRequested, this, &MainWindow::onNewDocument);
+    centralStack_ = new QStackedWidget(this);
+    centralStack_->addWidget(canvas_);
+    centralStack_->addWidget(startScreen_);
+    centralStack_->setCurrentWidget(startScreen_);
+
+    // 9.
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    tabRow_ = new QWidget(central);
+    auto* row = new QHBoxLayout(tabRow_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    tabRowLeft_ = new QWidget(tabRow_);
+    tabRowRight_ = new QWidget(tabRow_);
+    row->addWidget(tabRowLeft_);
+    row->addWidget(tabBar_, 1);
+    row->addWidget(tabRowRight_);
+    tabRow_->hide();
+    column->addWidget(tabRow_);
+    column->addWidget(centralStack_, 1);
+    setCentralWidget(central);
+
+    // 10. The preloader arrives with sketchbooks; its timer is the window's.
+    preloadTimer_ = new QTimer(this);
+    preloadTimer_->setSingleShot(true);
+    preloadTimer_->setInterval(900);
+
+    // 11. The canvas focus guard arrives with the pen input.
+    // 12.
+    logBootStep(QStringLiteral("building menus"));
+    createMenus();
+    setTabPosition(Qt::AllDockWidgetAreas, QTabWidget::North);
+    setDockNestingEnabled(true);
+
+    // 13.
+    logBootStep(QStringLiteral("building dock panels"));
+    createDockPanels();
+    logBootStep(QStringLiteral("dock panels built"));
+
+    // 14.
+    idleClock_.start();
+    qApp->installEventFilter(this);
+
+    // 15. The Timelapse and Help menus arrive with their parts.
+    logBootStep(QStringLiteral("timelapse/help menus + status bar"));
+    createStatusBar();
+
+    // 16. The silent update check arrives with the update dialog.
+    // 17.
+    promoteMenuShortcutsToWindow();
+
+    // 18. The recorder and its indicator arrive with the timelapse.
+    // 19. Buttons never take keyboard focus from the canvas.
+    for (QAbstractButton* button : findChildren<QAbstractButton*>())
+        button->setFocusPolicy(Qt::NoFocus);
+
+    // 20. The stored-layout chain arrives with the window lifetime.
+    // 21.
+    connect(canvas_, &CanvasWidget::strokeCompleted, this, &MainWindow::onStrokeCompleted);
+    connect(canvas_, &CanvasWidget::statusMessage, this,
+            [this](const QString& text, const QString& foldKey) { showStatus(text, 2500, foldKey); });
+    connect(canvas_, &CanvasWidget::frameRendered, this, [this] { ++frameCount_; });
+    fpsTimer_ = new QTimer(this);
+    connect(fpsTimer_, &QTimer::timeout, this, &MainWindow::onFpsUpdate);
+    fpsClock_.start();
+    fpsTimer_->start(500);
+
+    // 22-26. Colour, layer, history and brush panels, and the recent lists, arrive with
+    // their parts.
+    // 27. Created here; started once auto-backup exists.
+    backupTimer_ = new QTimer(this);
+
+    // 28. Recovery copies arrive with the document files.
+    // 29.
+    connectSettingsSignals();
+    applyHistorySettings();
+    applyTilePagingSettings();
+
+    // 30.
+    connect(canvas_, &CanvasWidget::strokeCompleted, this, [this] { backupPending_ = true; });
+
+    // 31. The challenge status and painting-time read-outs tick here once they exist.
+    challengeTimer_ = new QTimer(this);
+    challengeTimer_->setInterval(1000);
+    paintClock_ = new QTimer(this);
+    paintClock_->setInterval(1000);
+
+    // 32. The native window background brush is a Windows matter; Qt paints first here.
+    // 33.
+    logBootStep(QStringLiteral("ctor complete - showing window"));
+    showMaximized();
+}
+
+MainWindow::~MainWindow() {
+    // 1. No save job may still refer to a document.
+    waitForAllSaveJobs();
+    // 2-3.
+    if (canvas_)
+        canvas_->preloadedDocuments.clear();
+    // 4.
+    qApp->removeEventFilter(this);
+    // 5. Tab bars of tabbed dock areas belong to the dock layout, which deletes them.
+    for (QTabBar* bar : findChildren<QTabBar*>(QString(), Qt::FindDirectChildrenOnly))
+        if (bar != tabBar_)
+            bar->setParent(nullptr);
+    // 6. The members go in reverse order of declaration, then the base takes the children.
+    // The controller refers to its adapter, so it goes first.
+    undo_.reset();
+    undoWindow_.reset();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::createDockPanels() {}
+
+void MainWindow::waitForAllSaveJobs() {}
+
+void MainWindow::onFpsUpdate() {
+    // The frame-rate read-out arrives with the status bar; the count restarts each tick.
+    frameCount_ = 0;
+    fpsClock_.restart();
+}
+
+} // namespace vesk

@@ -1,0 +1,274 @@
+#include "ui/mainwindow/main_window.h"
+
+#include "app/settings/app_settings.h"
+#include "canvas/canvas_document.h"
+#include "canvas/canvas_widget.h"
+#include "document/document.h"
+#include "document/tile.h"
+#include "ui/mainwindow/doc_tab_bar.h"
+#include "ui/mainwindow/start_screen_placeholder.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace vesk {
+
+QWidget* MainWindow::startScreen() const {
+    return startScreen_;
+}
+
+std::shared_ptr<Document> MainWindow::makeBlankDocument(int width, int height) {
+    const AppSettings& settings = AppSettings::instance();
+    return std::make_shared<Document>(width, height, settings.tileSize(), uint8_t(TileFormat::Rgba8),
+                                      settings.defaultCanvasShape());
+}
+
+bool MainWindow::openFile(const QString& path) {
+    // The seam for opening files: the document readers plug in here.
+    Q_UNUSED(path);
+    return false;
+}
+
+std::shared_ptr<CanvasDocument> MainWindow::canvasViewOf(const std::shared_ptr<Document>& doc) {
+    if (!doc)
+        return nullptr;
+    auto& view = canvasViews_[doc.get()];
+    if (!view)
+        view = canvasDocumentFor(doc);
+    return view;
+}
+
+void MainWindow::setUnsavedPrompt(UnsavedPrompt prompt) {
+    unsavedPrompt_ = std::move(prompt);
+}
+
+int MainWindow::addDocument(std::shared_ptr<Document> doc, const QString& title, bool activate) {
+    if (!doc)
+        return -1;
+    documents_.docs.push_back(doc);
+    if (!title.isEmpty())
+        documents_.titles[doc.get()] = title;
+    const int index = documents_.count() - 1;
+    suppressTabSignals_ = true;
+    tabBar_->insertTab(index, documents_.titleFor(doc.get()));
+    suppressTabSignals_ = false;
+    updateTabBarVisibility();
+    if (activate)
+        refreshForCurrentDocument(index);
+    updateStartScreen();
+    return index;
+}
+
+// Panels, the recorder, the colour reduction and the read-outs join this re-pointing as they
+// arrive; the order of the steps is fixed.
+void MainWindow::refreshForCurrentDocument(int index) {
+    if (index < 0 || index >= documents_.count())
+        return;
+    if (galleryOverDocuments_) {
+        galleryOverDocuments_ = false;
+        updateStartScreen();
+    }
+    const std::shared_ptr<Document> next = documents_.docs[size_t(index)];
+    if (current_ && current_ != next && documents_.indexOf(current_.get()) >= 0)
+        viewStates_[current_.get()] = canvas_->viewState();
+    current_ = next;
+    applyHistorySettings();
+
+    const std::shared_ptr<CanvasDocument> view = canvasViewOf(current_);
+    const bool showing = canvas_->document() == view;
+    if (!showing) {
+        canvas_->setDocument(view);
+        const auto saved = viewStates_.find(current_.get());
+        if (saved != viewStates_.end() && saved->second.valid) {
+            canvas_->restoreViewState(saved->second);
+        } else {
+            // A painting shown for the first time is fitted once the widget has its size.
+            QPointer<MainWindow> self(this);
+            const Document* shown = current_.get();
+            QTimer::singleShot(0, this, [self, shown] {
+                if (self && self->current_.get() == shown && self->canvas_ &&
+                    self->viewStates_.find(shown) == self->viewStates_.end())
+                    self->canvas_->zoomToFit();
+            });
+        }
+    }
+    if (index != tabBar_->currentIndex()) {
+        suppressTabSignals_ = true;
+        tabBar_->setCurrentIndex(index);
+        suppressTabSignals_ = false;
+    }
+    refreshLayerUi();
+    updateWindowTitle();
+    refreshTabDecorations();
+    preloadTimer_->start();
+    canvas_->update();
+}
+
+void MainWindow::onTabCurrentChanged(int index) {
+    if (!suppressTabSignals_ && index >= 0)
+        refreshForCurrentDocument(index);
+}
+
+void MainWindow::onTabBarClicked(int index) {
+    if (index >= 0 && galleryOverDocuments_ && index == tabBar_->currentIndex())
+        refreshForCurrentDocument(index);
+}
+
+void MainWindow::onTabCloseRequested(int index) {
+    closeDocumentAt(index, true);
+}
+
+void MainWindow::onTabMoved(int from, int to) {
+    const int n = documents_.count();
+    if (from < 0 || from >= n || to < 0 || to >= n)
+        return;
+    std::shared_ptr<Document> moved = documents_.docs[size_t(from)];
+    documents_.docs.erase(documents_.docs.begin() + from);
+    documents_.docs.insert(documents_.docs.begin() + to, std::move(moved));
+}
+
+bool MainWindow::closeDocumentAt(int index, bool ask) {
+    if (index < 0 || index >= documents_.count())
+        return false;
+    if (ask && !confirmCloseUnsaved(index))
+        return false;
+    waitForAllSaveJobs();
+    const std::shared_ptr<Document> closing = documents_.docs[size_t(index)];
+    const bool wasCurrent = closing == current_;
+    canvasViews_.erase(closing.get());
+    viewStates_.erase(closing.get());
+
+    suppressTabSignals_ = true;
+    tabBar_->removeTab(index);
+    suppressTabSignals_ = false;
+    documents_.titles.erase(closing.get());
+    documents_.docs.erase(documents_.docs.begin() + index);
+    updateTabBarVisibility();
+
+    if (documents_.empty()) {
+        current_.reset();
+        canvas_->setDocument(nullptr);
+        updateWindowTitle();
+        canvas_->update();
+        updateStartScreen();
+    } else if (wasCurrent) {
+        current_.reset();
+        refreshForCurrentDocument(std::min(index, documents_.count() - 1));
+    } else {
+        suppressTabSignals_ = true;
+        tabBar_->setCurrentIndex(documents_.indexOf(current_.get()));
+        suppressTabSignals_ = false;
+    }
+    return true;
+}
+
+void MainWindow::onCloseAll() {
+    while (!documents_.empty())
+        if (!closeDocumentAt(documents_.count() - 1, true))
+            return;
+}
+
+bool MainWindow::confirmCloseUnsaved(int index) {
+    const std::shared_ptr<Document> doc = documents_.at(index);
+    if (!doc || !doc->modified)
+        return true;
+    if (doc != current_) {
+        refreshForCurrentDocument(index);
+    } else if (galleryOverDocuments_) {
+        galleryOverDocuments_ = false;
+        updateStartScreen();
+    }
+    const QString title = QStringLiteral("Unsaved Changes");
+    const QString text =
+        doc->textureUuid.isEmpty()
+            ? QStringLiteral("Save changes to \"%1\" before closing?").arg(documents_.titleFor(doc.get()))
+            : QStringLiteral("Save changes to the texture \"%1\" before closing?\n\nYes writes it "
+                             "back to the texture library.")
+                  .arg(QString::fromUtf8(doc->textureName));
+    UnsavedAnswer answer = UnsavedAnswer::Cancel;
+    if (unsavedPrompt_) {
+        answer = unsavedPrompt_(title, text);
+    } else {
+        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, this);
+        QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::AcceptRole);
+        QPushButton* nope = box.addButton(QStringLiteral("&Nope"), QMessageBox::DestructiveRole);
+        QPushButton* cancel = box.addButton(QStringLiteral("&Cancel"), QMessageBox::RejectRole);
+        box.setDefaultButton(yes);
+        box.setEscapeButton(cancel);
+        box.exec();
+        if (box.clickedButton() == yes)
+            answer = UnsavedAnswer::Yes;
+        else if (box.clickedButton() == nope)
+            answer = UnsavedAnswer::Nope;
+    }
+    switch (answer) {
+    case UnsavedAnswer::Cancel:
+        return false;
+    case UnsavedAnswer::Nope:
+        return true;
+    case UnsavedAnswer::Yes:
+        break;
+    }
+    if (doc != current_)
+        refreshForCurrentDocument(documents_.indexOf(doc.get()));
+    onSave();
+    waitForAllSaveJobs();
+    // A save that was cancelled or failed keeps the document open.
+    return !doc->modified;
+}
+
+void MainWindow::showGallery() {
+    if (!centralStack_ || !startScreen_)
+        return;
+    galleryOverDocuments_ = true;
+    updateStartScreen();
+}
+
+// The gallery's rescan, the new-canvas form and the dimming of docks join the start-screen
+// branch as they arrive.
+void MainWindow::updateStartScreen() {
+    if (!centralStack_ || !startScreen_)
+        return;
+    if (galleryOverDocuments_ && documents_.empty())
+        galleryOverDocuments_ = false;
+    if (documents_.empty() || galleryOverDocuments_)
+        centralStack_->setCurrentWidget(startScreen_);
+    else
+        centralStack_->setCurrentWidget(canvas_);
+    updateTabBarVisibility();
+    setDocumentActionLock(!current_ || galleryOverDocuments_);
+}
+
+void MainWindow::onNewDocument() {
+    // The new-canvas dialog arrives with the document dialogs; until then a blank painting
+    // of the default size opens.
+    addDocument(makeBlankDocument(), QString(), true);
+}
+
+void MainWindow::onOpen() {
+    showStatus(tr("Opening files is not available yet."), 3000);
+}
+
+void MainWindow::onSave() {
+    showStatus(tr("Saving is not available yet."), 3000);
+}
+
+void MainWindow::onSaveAs() {
+    showStatus(tr("Saving is not available yet."), 3000);
+}
+
+void MainWindow::onRevert() {
+    showStatus(tr("Reverting is not available yet."), 3000);
+}
+
+void MainWindow::onStrokeCompleted() {
+    if (!current_)
+        return;
+    updateWindowTitle();
+}
+
+} // namespace vesk

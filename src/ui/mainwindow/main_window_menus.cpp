@@ -1,0 +1,218 @@
+#include "ui/mainwindow/main_window.h"
+
+#include "canvas/canvas_widget.h"
+#include "document/document.h"
+#include "ui/mainwindow/doc_tab_bar.h"
+#include "ui/mainwindow/shortcut_registry.h"
+
+#include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <algorithm>
+
+namespace vesk {
+
+namespace {
+
+// One entry: label, the registry id (empty for none) and the command.
+template <typename Receiver, typename Slot>
+QAction* makeEntry(QMenu* menu, const QString& label, const QString& id, Receiver* receiver, Slot slot) {
+    QAction* action = menu->addAction(label);
+    QObject::connect(action, &QAction::triggered, receiver, slot);
+    if (!id.isEmpty())
+        ShortcutRegistry::instance().bindAction(id, action);
+    return action;
+}
+
+QAction* makeEntry(QMenu* menu, const QString& label, const QString& id = QString()) {
+    QAction* action = menu->addAction(label);
+    if (!id.isEmpty())
+        ShortcutRegistry::instance().bindAction(id, action);
+    return action;
+}
+
+} // namespace
+
+QAction* MainWindow::pendingCommand(QAction* action) {
+    action->setEnabled(false);
+    pendingCommands_.emplace_back(action);
+    return action;
+}
+
+bool MainWindow::isPendingCommand(const QAction* action) const {
+    return std::any_of(pendingCommands_.begin(), pendingCommands_.end(),
+                       [action](const QPointer<QAction>& a) { return a == action; });
+}
+
+QAction* MainWindow::addDocumentAction(QAction* action) {
+    documentActions_.push_back(action);
+    return action;
+}
+
+// The Select, Layer, Image, Filter and View menus follow the Edit menu here as they arrive.
+void MainWindow::createMenus() {
+    createFileMenu();
+    createEditMenu();
+}
+
+void MainWindow::createFileMenu() {
+    QMenu* m = menuBar()->addMenu(QStringLiteral("&File"));
+    m->setObjectName(QStringLiteral("FileMenu"));
+    fileMenu_ = m;
+    actions_.newDocument =
+        makeEntry(m, QStringLiteral("&New..."), QStringLiteral("file.new"), this, &MainWindow::onNewDocument);
+    // Opening files, the clipboard and the recent list arrive with the document files.
+    actions_.open = pendingCommand(
+        makeEntry(m, QStringLiteral("&Open..."), QStringLiteral("file.open"), this, &MainWindow::onOpen));
+    pendingCommand(makeEntry(m, QStringLiteral("New From Clip&board")));
+    actions_.close =
+        addDocumentAction(makeEntry(m, QStringLiteral("&Close"), QStringLiteral("file.close"), this, [this] {
+            if (tabBar_ && tabBar_->currentIndex() >= 0)
+                closeDocumentAt(tabBar_->currentIndex(), true);
+        }));
+    actions_.closeAll = addDocumentAction(makeEntry(
+        m, QStringLiteral("Close A&ll"), QStringLiteral("file.closeAll"), this, &MainWindow::onCloseAll));
+    actions_.recentMenu = m->addMenu(QStringLiteral("Open &Recent"));
+    actions_.gallery = makeEntry(m, QStringLiteral("&Gallery"), QString(), this, &MainWindow::showGallery);
+    actions_.gallery->setToolTip(QStringLiteral(
+        "Browse your sketchbooks and recent paintings. Everything you have open will stay open!"));
+    m->addSeparator();
+    actions_.save = addDocumentAction(pendingCommand(
+        makeEntry(m, QStringLiteral("&Save"), QStringLiteral("file.save"), this, &MainWindow::onSave)));
+    actions_.saveAsNewTexture =
+        addDocumentAction(pendingCommand(makeEntry(m, QStringLiteral("Save as Ne&w Texture..."))));
+    actions_.saveAsNewTexture->setToolTip(
+        QStringLiteral("File this as a new texture in the library, leaving the original as it was="));
+    actions_.saveAsNewTexture->setVisible(false);
+    actions_.saveAs = addDocumentAction(pendingCommand(makeEntry(
+        m, QStringLiteral("Save &As..."), QStringLiteral("file.saveAs"), this, &MainWindow::onSaveAs)));
+    actions_.revert = addDocumentAction(pendingCommand(
+        makeEntry(m, QStringLiteral("Re&vert"), QStringLiteral("file.revert"), this, &MainWindow::onRevert)));
+    actions_.revert->setToolTip(
+        QStringLiteral("Reload the file from disk, discarding all changes since last save"));
+    m->addSeparator();
+    addDocumentAction(
+        pendingCommand(makeEntry(m, QStringLiteral("Export &PNG..."), QStringLiteral("file.exportPNG"))));
+    QAction* transparent = addDocumentAction(pendingCommand(makeEntry(
+        m, QStringLiteral("Export PNG (T&ransparent)..."), QStringLiteral("file.exportPNGTransparent"))));
+    transparent->setToolTip(QStringLiteral("Export the composite with the bg paper colour as transparent"));
+    addDocumentAction(
+        pendingCommand(makeEntry(m, QStringLiteral("Export &JPG..."), QStringLiteral("file.exportJPG"))));
+    addDocumentAction(pendingCommand(makeEntry(m, QStringLiteral("Export &Layers as PNG..."))));
+    addDocumentAction(pendingCommand(makeEntry(m, QStringLiteral("Export PS&D..."))));
+    actions_.psdInspector = pendingCommand(makeEntry(m, QStringLiteral("PSD &Inspector...")));
+    actions_.psdInspector->setToolTip(
+        QStringLiteral("Mostly a dev tool.  Shows the on-disk structure of the opened .psd file, while i go "
+                       "through and add more features to be loaded/saved to .psd's"));
+    m->addSeparator();
+    addDocumentAction(pendingCommand(makeEntry(m, QStringLiteral("Export Heat&map..."))));
+    pendingCommand(makeEntry(m, QStringLiteral("Pain&ting Statistics..."), QStringLiteral("file.stats")));
+    m->addSeparator();
+    actions_.exit = makeEntry(m, QStringLiteral("E&xit"), QStringLiteral("file.exit"), this,
+                              [] { QCoreApplication::quit(); });
+    connect(m, &QMenu::aboutToShow, this, &MainWindow::refreshFileMenu);
+}
+
+void MainWindow::createEditMenu() {
+    QMenu* m = menuBar()->addMenu(QStringLiteral("&Edit"));
+    m->setObjectName(QStringLiteral("EditMenu"));
+    editMenu_ = m;
+    actions_.undo =
+        makeEntry(m, QStringLiteral("&Undo"), QStringLiteral("edit.undo"), this, &MainWindow::onUndo);
+    actions_.redo =
+        makeEntry(m, QStringLiteral("&Redo"), QStringLiteral("edit.redo"), this, &MainWindow::onRedo);
+    m->addSeparator();
+    // The clipboard, textures, transforms, fade, preferences and challenge mode arrive with
+    // their parts; their entries wait disabled.
+    actions_.cut = pendingCommand(makeEntry(m, QStringLiteral("Cu&t"), QStringLiteral("edit.cut")));
+    actions_.cut->setStatusTip(QStringLiteral("Copy the selected pixels to the clipboard and clear them"));
+    actions_.copy = pendingCommand(makeEntry(m, QStringLiteral("&Copy"), QStringLiteral("edit.copy")));
+    actions_.copy->setStatusTip(QStringLiteral("Copy the active layer's selected pixels to the clipboard"));
+    QAction* merged =
+        pendingCommand(makeEntry(m, QStringLiteral("Copy &Merged"), QStringLiteral("edit.copyMerged")));
+    merged->setStatusTip(QStringLiteral("Copy the selected area of all visible layers combined"));
+    QMenu* texture = m->addMenu(QStringLiteral("Define &Texture from Selection"));
+    texture->menuAction()->setStatusTip(QStringLiteral("Capture the selected area as a texture for rbsuhes"));
+    pendingCommand(makeEntry(texture, QStringLiteral("From Current &Layer")));
+    pendingCommand(makeEntry(texture, QStringLiteral("From All &Visible Layers")));
+    actions_.paste = pendingCommand(makeEntry(m, QStringLiteral("&Paste"), QStringLiteral("edit.paste")));
+    actions_.paste->setStatusTip(QStringLiteral("Paste clipboard image as a new layer"));
+    m->addSeparator();
+    actions_.freeTransform =
+        pendingCommand(makeEntry(m, QStringLiteral("Free &Transform"), QStringLiteral("edit.freeTransform")));
+    actions_.transformAgain = pendingCommand(
+        makeEntry(m, QStringLiteral("Transform &Again"), QStringLiteral("edit.transformAgain")));
+    actions_.transformAgain->setStatusTip(QStringLiteral("Repeat the last transform on the active layer"));
+    actions_.transformAgainCopy = pendingCommand(
+        makeEntry(m, QStringLiteral("Transform Again Cop&ied"), QStringLiteral("edit.transformAgainCopy")));
+    actions_.transformAgainCopy->setStatusTip(
+        QStringLiteral("Duplicate the active layer, then repeat the last transform on the copy"));
+    actions_.fadeStroke =
+        pendingCommand(makeEntry(m, QStringLiteral("&Fade Stroke..."), QStringLiteral("edit.fadeStroke")));
+    QMenu* transform = m->addMenu(QStringLiteral("Trans&form"));
+    actions_.transformMenu = transform;
+    pendingCommand(makeEntry(transform, QStringLiteral("Rotate 90 &CW"), QStringLiteral("edit.rotate90CW")));
+    pendingCommand(makeEntry(transform, QStringLiteral("Rotate &180"), QStringLiteral("edit.rotate180")));
+    pendingCommand(
+        makeEntry(transform, QStringLiteral("Rotate 90 CC&W"), QStringLiteral("edit.rotate90CCW")));
+    transform->addSeparator();
+    pendingCommand(
+        makeEntry(transform, QStringLiteral("Flip &Horizontal"), QStringLiteral("edit.flipHorizontal")));
+    pendingCommand(
+        makeEntry(transform, QStringLiteral("Flip &Vertical"), QStringLiteral("edit.flipVertical")));
+    transform->addSeparator();
+    actions_.warp =
+        pendingCommand(makeEntry(transform, QStringLiteral("&Warp"), QStringLiteral("edit.warp")));
+    actions_.warp->setCheckable(true);
+    actions_.warp->setChecked(false);
+    actions_.warp->setStatusTip(QStringLiteral("Warp the thing!"));
+    m->addSeparator();
+    actions_.preferences =
+        pendingCommand(makeEntry(m, QStringLiteral("&Preferences..."), QStringLiteral("edit.preferences")));
+    m->addSeparator();
+    actions_.unlockRestrictions = pendingCommand(makeEntry(m, QStringLiteral("Unlock Restrictions...")));
+}
+
+void MainWindow::setDocumentActionLock(bool locked) {
+    auto apply = [this, locked](QAction* a) {
+        if (a && !isPendingCommand(a))
+            a->setEnabled(!locked);
+    };
+    for (QAction* a : documentActions_)
+        apply(a);
+    if (editMenu_)
+        for (QAction* a : editMenu_->actions())
+            if (a != actions_.preferences)
+                apply(a);
+}
+
+bool MainWindow::psdInspectorApplies() const {
+    if (!current_ || galleryOverDocuments_)
+        return false;
+    const QString path = QString::fromUtf8(current_->filePath);
+    return path.endsWith(QStringLiteral(".psd"), Qt::CaseInsensitive) ||
+           path.endsWith(QStringLiteral(".psb"), Qt::CaseInsensitive);
+}
+
+void MainWindow::refreshFileMenu() {
+    if (actions_.psdInspector && !isPendingCommand(actions_.psdInspector))
+        actions_.psdInspector->setEnabled(psdInspectorApplies());
+}
+
+// Keys keep working while the menu bar is hidden.
+void MainWindow::promoteMenuShortcutsToWindow() {
+    std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+        for (QAction* a : menu->actions()) {
+            if (a->menu())
+                walk(a->menu());
+            else if (!a->shortcut().isEmpty())
+                addAction(a);
+        }
+    };
+    for (QAction* top : menuBar()->actions())
+        if (top->menu())
+            walk(top->menu());
+}
+
+} // namespace vesk

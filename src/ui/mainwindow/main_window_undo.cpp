@@ -1,0 +1,166 @@
+#include "ui/mainwindow/main_window_undo.h"
+
+#include "canvas/canvas_document.h"
+#include "canvas/canvas_widget.h"
+#include "document/document.h"
+#include "document/document_undo.h"
+#include "ui/mainwindow/main_window.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QProgressDialog>
+
+namespace vesk {
+
+// --- The window's slots
+
+void MainWindow::onUndo() {
+    undo_->onUndo();
+    updateWindowTitle();
+}
+
+void MainWindow::onRedo() {
+    undo_->onRedo();
+    updateWindowTitle();
+}
+
+// The layer panel, history panel and navigator refresh here once they exist.
+void MainWindow::refreshLayerUi() {
+    if (canvas_)
+        canvas_->update();
+}
+
+void MainWindow::invalidateCanvasCaches() {
+    if (!canvas_)
+        return;
+    if (PaneRenderer* renderer = canvas_->renderer()) {
+        // Invalidation deletes textures, so it needs the widget's context.
+        const bool gl = canvas_->isGlInitialised();
+        if (gl)
+            canvas_->makeCurrent();
+        renderer->invalidateAll();
+        if (gl)
+            canvas_->doneCurrent();
+    }
+    canvas_->update();
+}
+
+void MainWindow::refreshWholeCanvas() {
+    if (current_)
+        if (const auto it = canvasViews_.find(current_.get()); it != canvasViews_.end())
+            it->second->syncFromSource();
+    invalidateCanvasCaches();
+    refreshLayerUi();
+    updateWindowTitle();
+}
+
+void MainWindow::refreshAfterCanvasChange(int oldWidth, int oldHeight, int newWidth, int newHeight,
+                                          bool resampled) {
+    Q_UNUSED(oldWidth);
+    Q_UNUSED(oldHeight);
+    Q_UNUSED(newWidth);
+    Q_UNUSED(newHeight);
+    Q_UNUSED(resampled);
+    // The canvas view takes the new size; the view keeps its place until the user refits.
+    refreshWholeCanvas();
+}
+
+bool MainWindow::runWithProgress(const QString& title, const QString& label,
+                                 const std::function<bool(const ProgressReporter&)>& task) {
+    QProgressDialog dialog(label, QStringLiteral("Cancel"), 0, 100, this);
+    dialog.setWindowTitle(title);
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setMinimumDuration(400);
+    dialog.setValue(0);
+    const ProgressReporter reporter = [&dialog](int done, int total) {
+        if (total > 0) {
+            dialog.setMaximum(total);
+            dialog.setValue(std::min(done, total));
+        }
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return !dialog.wasCanceled();
+    };
+    const bool ok = task(reporter);
+    dialog.reset();
+    return ok;
+}
+
+// --- The adapter
+
+UndoDocument* MainWindowUndo::currentDocument() {
+    const auto& doc = window_.currentDocument();
+    return doc ? &doc->undoTarget() : nullptr;
+}
+
+bool MainWindowUndo::refuseWhileStroking(const QString& text) {
+    return window_.refuseWhileStroking(text);
+}
+
+void MainWindowUndo::showMessage(const QString& text, int ms) {
+    window_.showStatus(text, ms, QString());
+}
+
+// The toast arrives with the overlays; the status bar already carries the same text.
+void MainWindowUndo::showToast(const QString& text, int ms) {
+    Q_UNUSED(text);
+    Q_UNUSED(ms);
+}
+
+bool MainWindowUndo::confirmClearHistory(int steps, const QString& megabytes) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Clear History"),
+                    UndoController::clearHistoryQuestion(steps), QMessageBox::Yes | QMessageBox::No,
+                    &window_);
+    box.setInformativeText(UndoController::clearHistoryDetail(megabytes));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void MainWindowUndo::refreshLayerUi() {
+    window_.refreshLayerUi();
+}
+
+void MainWindowUndo::repaintCanvas() {
+    if (CanvasWidget* canvas = window_.canvasWidget())
+        canvas->update();
+}
+
+// The renderer drops its caches as a whole; finer invalidation joins when it offers one.
+void MainWindowUndo::dropCachedTiles(int32_t target, const std::vector<TileKey>& keys) {
+    Q_UNUSED(target);
+    Q_UNUSED(keys);
+    window_.invalidateCanvasCaches();
+}
+
+void MainWindowUndo::invalidateCanvas(int32_t target) {
+    Q_UNUSED(target);
+    window_.invalidateCanvasCaches();
+}
+
+void MainWindowUndo::invalidateAllTiles() {
+    window_.invalidateCanvasCaches();
+}
+
+void MainWindowUndo::invalidateLayer(const Layer* layer) {
+    Q_UNUSED(layer);
+    window_.invalidateCanvasCaches();
+}
+
+void MainWindowUndo::refreshWholeCanvas() {
+    window_.refreshWholeCanvas();
+}
+
+void MainWindowUndo::refreshAfterCanvasChange(int32_t oldWidth, int32_t oldHeight, int32_t newWidth,
+                                              int32_t newHeight, bool resampled) {
+    window_.refreshAfterCanvasChange(oldWidth, oldHeight, newWidth, newHeight, resampled);
+}
+
+bool MainWindowUndo::runWithProgress(const QString& title, const QString& label,
+                                     const std::function<bool(const ProgressReporter&)>& task) {
+    return window_.runWithProgress(title, label, task);
+}
+
+void MainWindowUndo::updateWindowTitle() {
+    window_.updateWindowTitle();
+}
+
+} // namespace vesk

@@ -1,0 +1,496 @@
+// The main window on the offscreen platform: construction, documents and tabs, titles, the
+// unsaved question, the menu tree, the command guard and undo and redo from the menu. The
+// canvas has no GL context here, so nothing is drawn; the GL test draws.
+#include "canvas/canvas_widget.h"
+#include "document/document.h"
+#include "main_window_test_util.h"
+#include "support/test_settings.h"
+#include "ui/mainwindow/doc_tab_bar.h"
+#include "ui/mainwindow/main_window.h"
+#include "ui/mainwindow/shortcut_registry.h"
+
+#include <QMenuBar>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QtTest>
+
+using namespace vesk;
+
+namespace {
+
+struct Prompted {
+    QStringList texts;
+    QList<MainWindow::UnsavedAnswer> answers; // consumed front to back; Cancel when empty
+};
+
+std::unique_ptr<MainWindow> makeWindow(Prompted* prompted = nullptr) {
+    auto window = std::make_unique<MainWindow>();
+    if (prompted)
+        window->setUnsavedPrompt([prompted](const QString& title, const QString& text) {
+            Q_ASSERT(title == QStringLiteral("Unsaved Changes"));
+            prompted->texts << text;
+            return prompted->answers.isEmpty() ? MainWindow::UnsavedAnswer::Cancel
+                                               : prompted->answers.takeFirst();
+        });
+    return window;
+}
+
+std::shared_ptr<Document> smallDoc(const QByteArray& path = QByteArray()) {
+    auto doc = MainWindow::makeBlankDocument(256, 256);
+    doc->filePath = path;
+    return doc;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init() { store_ = std::make_unique<test::ScopedSettingsStore>(); }
+    void cleanup() { store_.reset(); }
+
+    void constructionStepsInOrder();
+    void firstDocumentShowsCanvas();
+    void titles_data();
+    void titles();
+    void tabBarShowsForTwoDocuments();
+    void closingPicksNextDocument_data();
+    void closingPicksNextDocument();
+    void closeAllStopsAtCancel();
+    void unsavedAnswers_data();
+    void unsavedAnswers();
+    void movingTabReordersDocuments();
+    void galleryOverDocuments();
+    void menuTree_data();
+    void menuTree();
+    void documentActionsLockedWithoutDocument();
+    void rebindingUpdatesMenuKey();
+    void psdInspectorRule_data();
+    void psdInspectorRule();
+    void guardRefusesWhileStroking_data();
+    void guardRefusesWhileStroking();
+    void undoRedoFromMenuRestoresStroke();
+
+private:
+    std::unique_ptr<test::ScopedSettingsStore> store_;
+};
+
+void TestMainWindow::initTestCase() {
+    // No GL here: the canvas's one "can't render" box must not block the run.
+    CanvasWidget::setMessageBoxHook([](const QString&, const QString&) {});
+}
+
+void TestMainWindow::constructionStepsInOrder() {
+    auto window = makeWindow();
+    const QStringList expected = {"MainWindow ctor entered",
+                                  "creating canvas widget",
+                                  "canvas widget built",
+                                  "tool options panel",
+                                  "start screen + gallery",
+                                  "building menus",
+                                  "building dock panels",
+                                  "dock panels built",
+                                  "timelapse/help menus + status bar",
+                                  "ctor complete - showing window"};
+    QCOMPARE(window->bootSteps(), expected);
+    QCOMPARE(MainWindow::bootLine(7, QStringLiteral("building menus")),
+             QStringLiteral("[boot     7ms] building menus"));
+    QCOMPARE(MainWindow::bootLine(123456, QStringLiteral("x")), QStringLiteral("[boot 123456ms] x"));
+
+    QVERIFY(window->isVisible());
+    QVERIFY(window->windowState() & Qt::WindowMaximized);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Vesk Paint"));
+    QCOMPARE(window->centralStack()->currentWidget(), window->startScreen());
+    QCOMPARE(window->centralStack()->widget(0), window->canvasWidget());
+    QVERIFY(!window->tabBar()->isVisible());
+    QVERIFY(!window->currentDocument());
+
+    QStringList titles;
+    for (QAction* a : window->menuBar()->actions())
+        titles << a->text();
+    QCOMPARE(titles, (QStringList{"&File", "&Edit"}));
+}
+
+void TestMainWindow::firstDocumentShowsCanvas() {
+    auto window = makeWindow();
+    auto doc = smallDoc();
+    QCOMPARE(window->addDocument(doc, QString(), true), 0);
+    QCOMPARE(window->addDocument(nullptr, QStringLiteral("x"), true), -1);
+    QCOMPARE(window->currentDocument(), doc);
+    QCOMPARE(window->centralStack()->currentWidget(), window->canvasWidget());
+    QVERIFY(window->canvasWidget()->document());
+    QCOMPARE(window->canvasWidget()->document()->source, doc);
+    QCOMPARE(window->canvasWidget()->document()->width, 256);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Vesk Paint - Untitled"));
+    QVERIFY(!window->tabBar()->isVisible());
+    QCOMPARE(window->tabBar()->count(), 1);
+}
+
+void TestMainWindow::titles_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<QString>("windowTitle");
+    QTest::addColumn<QString>("tabText");
+    QTest::addColumn<QString>("tooltip");
+    QTest::newRow("file name") << QString() << QByteArray("/art/work/cat.psd") << false
+                               << "Vesk Paint - cat.psd"
+                               << "cat.psd"
+                               << "/art/work/cat.psd";
+    QTest::newRow("after a stroke") << QString() << QByteArray("/art/work/cat.psd") << true
+                                    << "Vesk Paint - cat.psd *"
+                                    << "cat.psd *"
+                                    << "/art/work/cat.psd";
+    QTest::newRow("named new") << "Sketch_2024-01-02-03-04" << QByteArray() << false
+                               << "Vesk Paint - Sketch_2024-01-02-03-04"
+                               << "Sketch_2024-01-02-03-04"
+                               << "Sketch_2024-01-02-03-04";
+    QTest::newRow("stored beats path") << "Mine" << QByteArray("/a/b.wip") << true << "Vesk Paint - Mine *"
+                                       << "Mine *"
+                                       << "/a/b.wip";
+    QTest::newRow("untitled") << QString() << QByteArray() << false << "Vesk Paint - Untitled"
+                              << "Untitled"
+                              << "Untitled";
+}
+
+void TestMainWindow::titles() {
+    QFETCH(QString, stored);
+    QFETCH(QByteArray, path);
+    QFETCH(bool, modified);
+    auto window = makeWindow();
+    auto doc = smallDoc(path);
+    window->addDocument(doc, stored, true);
+    doc->modified = modified;
+    window->updateWindowTitle();
+    QTEST(window->windowTitle(), "windowTitle");
+    QTEST(window->tabBar()->tabText(0), "tabText");
+    QTEST(window->tabBar()->tabToolTip(0), "tooltip");
+    QCOMPARE(window->documents().titleFor(nullptr), QStringLiteral("Vesk Paint"));
+}
+
+void TestMainWindow::tabBarShowsForTwoDocuments() {
+    auto window = makeWindow();
+    window->addDocument(smallDoc(), QStringLiteral("A"), true);
+    QVERIFY(!window->tabRow()->isVisible());
+    window->addDocument(smallDoc(), QStringLiteral("B"), true);
+    QVERIFY(window->tabRow()->isVisible());
+    QVERIFY(window->tabBar()->isVisible());
+    QCOMPARE(window->tabBar()->currentIndex(), 1);
+    QVERIFY(window->closeDocumentAt(0, true));
+    QVERIFY(!window->tabRow()->isVisible());
+}
+
+void TestMainWindow::closingPicksNextDocument_data() {
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("closed");
+    QTest::addColumn<QString>("expectedCurrent");
+    QTest::addColumn<QStringList>("remaining");
+    QTest::newRow("current middle") << 1 << 1 << "C" << QStringList{"A", "C"};
+    QTest::newRow("current last") << 2 << 2 << "B" << QStringList{"A", "B"};
+    QTest::newRow("current first") << 0 << 0 << "B" << QStringList{"B", "C"};
+    QTest::newRow("non-current") << 2 << 0 << "C" << QStringList{"B", "C"};
+    QTest::newRow("out of range") << 1 << 3 << "B" << QStringList{"A", "B", "C"};
+}
+
+void TestMainWindow::closingPicksNextDocument() {
+    QFETCH(int, current);
+    QFETCH(int, closed);
+    QFETCH(QString, expectedCurrent);
+    QFETCH(QStringList, remaining);
+    auto window = makeWindow();
+    for (const char* name : {"A", "B", "C"})
+        window->addDocument(smallDoc(), QString::fromLatin1(name), true);
+    window->tabBar()->setCurrentIndex(current); // the user picks a tab
+    QCOMPARE(window->currentDocument(), window->documents().at(current));
+    window->closeDocumentAt(closed, true);
+
+    QStringList names;
+    for (const auto& d : window->documents().docs)
+        names << window->documents().titleFor(d.get());
+    QCOMPARE(names, remaining);
+    QCOMPARE(window->documents().titleFor(window->currentDocument().get()), expectedCurrent);
+    QCOMPARE(window->tabBar()->count(), remaining.size());
+    QCOMPARE(window->tabBar()->tabText(window->tabBar()->currentIndex()), expectedCurrent);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Vesk Paint - ") + expectedCurrent);
+    QCOMPARE(window->canvasWidget()->document()->source, window->currentDocument());
+}
+
+void TestMainWindow::closeAllStopsAtCancel() {
+    Prompted prompted;
+    auto window = makeWindow(&prompted);
+    for (const char* name : {"A", "B", "C"})
+        window->addDocument(smallDoc(), QString::fromLatin1(name), true);
+    window->documents().at(1)->modified = true;
+    prompted.answers = {MainWindow::UnsavedAnswer::Cancel};
+    window->menuActions().closeAll->trigger();
+
+    QCOMPARE(window->documents().count(), 2);
+    QCOMPARE(prompted.texts, QStringList{QStringLiteral("Save changes to \"B\" before closing?")});
+    // The question is asked over the document it is about.
+    QCOMPARE(window->documents().titleFor(window->currentDocument().get()), QStringLiteral("B"));
+
+    // Answering Nope the next time closes the rest.
+    prompted.answers = {MainWindow::UnsavedAnswer::Nope};
+    window->onCloseAll();
+    QVERIFY(window->documents().empty());
+    QVERIFY(!window->currentDocument());
+    QVERIFY(!window->canvasWidget()->document());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Vesk Paint"));
+    QCOMPARE(window->centralStack()->currentWidget(), window->startScreen());
+}
+
+void TestMainWindow::unsavedAnswers_data() {
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<int>("prompts");
+    QTest::newRow("unmodified closes unasked")
+        << false << int(MainWindow::UnsavedAnswer::Cancel) << true << 0;
+    QTest::newRow("nope discards") << true << int(MainWindow::UnsavedAnswer::Nope) << true << 1;
+    QTest::newRow("cancel keeps") << true << int(MainWindow::UnsavedAnswer::Cancel) << false << 1;
+    // Saving is not in this build, so the document stays modified and open.
+    QTest::newRow("yes without a save keeps") << true << int(MainWindow::UnsavedAnswer::Yes) << false << 1;
+}
+
+void TestMainWindow::unsavedAnswers() {
+    QFETCH(bool, modified);
+    QFETCH(int, answer);
+    Prompted prompted;
+    auto window = makeWindow(&prompted);
+    window->addDocument(smallDoc("/p/cat.wip"), QString(), true);
+    window->documents().at(0)->modified = modified;
+    prompted.answers = {MainWindow::UnsavedAnswer(answer)};
+    window->menuActions().close->trigger();
+    QTEST(window->documents().empty(), "closed");
+    QTEST(int(prompted.texts.size()), "prompts");
+    if (!prompted.texts.isEmpty())
+        QCOMPARE(prompted.texts.front(), QStringLiteral("Save changes to \"cat.wip\" before closing?"));
+}
+
+void TestMainWindow::movingTabReordersDocuments() {
+    auto window = makeWindow();
+    for (const char* name : {"A", "B", "C"})
+        window->addDocument(smallDoc(), QString::fromLatin1(name), true);
+    const auto current = window->currentDocument();
+    window->tabBar()->moveTab(0, 2);
+    QStringList names;
+    for (const auto& d : window->documents().docs)
+        names << window->documents().titleFor(d.get());
+    QCOMPARE(names, (QStringList{"B", "C", "A"}));
+    QCOMPARE(window->currentDocument(), current);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(window->tabBar()->tabText(i), names[i]);
+}
+
+void TestMainWindow::galleryOverDocuments() {
+    auto window = makeWindow();
+    window->addDocument(smallDoc(), QStringLiteral("A"), true);
+    window->menuActions().gallery->trigger();
+    QVERIFY(window->galleryOverDocuments());
+    QCOMPARE(window->centralStack()->currentWidget(), window->startScreen());
+    QCOMPARE(window->documents().count(), 1);
+    QVERIFY(window->tabBar()->isVisible()); // one document shows its tab over the gallery
+    QVERIFY(!window->menuActions().close->isEnabled());
+    emit window->tabBar()->tabBarClicked(0);
+    QVERIFY(!window->galleryOverDocuments());
+    QCOMPARE(window->centralStack()->currentWidget(), window->canvasWidget());
+    QVERIFY(window->menuActions().close->isEnabled());
+}
+
+void TestMainWindow::menuTree_data() {
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("File") << "&File"
+                          << QStringList{"&New...|Ctrl+N",
+                                         "&Open...|Ctrl+O",
+                                         "New From Clip&board|",
+                                         "&Close|Ctrl+W",
+                                         "Close A&ll|Ctrl+Alt+W",
+                                         "> Open &Recent",
+                                         "&Gallery|",
+                                         "-",
+                                         "&Save|Ctrl+S",
+                                         "Save as Ne&w Texture...|",
+                                         "Save &As...|Ctrl+Shift+S",
+                                         "Re&vert|F12",
+                                         "-",
+                                         "Export &PNG...|",
+                                         "Export PNG (T&ransparent)...|",
+                                         "Export &JPG...|",
+                                         "Export &Layers as PNG...|",
+                                         "Export PS&D...|",
+                                         "PSD &Inspector...|",
+                                         "-",
+                                         "Export Heat&map...|",
+                                         "Pain&ting Statistics...|Ctrl+Shift+P",
+                                         "-",
+                                         "E&xit|Ctrl+Q"};
+    QTest::newRow("Edit") << "&Edit"
+                          << QStringList{"&Undo|Ctrl+Z",
+                                         "&Redo|Ctrl+Shift+Z",
+                                         "-",
+                                         "Cu&t|Ctrl+X",
+                                         "&Copy|Ctrl+C",
+                                         "Copy &Merged|Ctrl+Shift+C",
+                                         "> Define &Texture from Selection",
+                                         "  From Current &Layer|",
+                                         "  From All &Visible Layers|",
+                                         "&Paste|Ctrl+V",
+                                         "-",
+                                         "Free &Transform|Ctrl+T",
+                                         "Transform &Again|Ctrl+Shift+T",
+                                         "Transform Again Cop&ied|Ctrl+Alt+Shift+T",
+                                         "&Fade Stroke...|Ctrl+Shift+F",
+                                         "> Trans&form",
+                                         "  Rotate 90 &CW|",
+                                         "  Rotate &180|",
+                                         "  Rotate 90 CC&W|",
+                                         "  -",
+                                         "  Flip &Horizontal|Ctrl+Alt+X",
+                                         "  Flip &Vertical|",
+                                         "  -",
+                                         "  &Warp|",
+                                         "-",
+                                         "&Preferences...|Ctrl+K",
+                                         "-",
+                                         "Unlock Restrictions...|"};
+}
+
+void TestMainWindow::menuTree() {
+    QFETCH(QString, menu);
+    QFETCH(QStringList, lines);
+    auto window = makeWindow();
+    const QMenu* found = nullptr;
+    for (QAction* a : window->menuBar()->actions())
+        if (a->text() == menu)
+            found = a->menu();
+    QVERIFY(found);
+    QCOMPARE(test::menuLines(found), lines);
+}
+
+void TestMainWindow::documentActionsLockedWithoutDocument() {
+    auto window = makeWindow();
+    window->addDocument(smallDoc(), QString(), true);
+    window->closeDocumentAt(0, false);
+    for (QAction* a : window->documentActions())
+        QVERIFY2(!a->isEnabled(), qPrintable(a->text()));
+    QVERIFY(!window->menuActions().undo->isEnabled());
+    for (QAction* a :
+         {window->menuActions().newDocument, window->menuActions().gallery, window->menuActions().exit})
+        QVERIFY2(a->isEnabled(), qPrintable(a->text()));
+    QVERIFY(!window->menuActions().saveAsNewTexture->isVisible());
+    QVERIFY(!window->menuActions().transformAgain->isEnabled());
+    QVERIFY(!window->menuActions().transformAgainCopy->isEnabled());
+
+    // With a document the working commands come back; those not built yet stay disabled.
+    window->menuActions().newDocument->trigger();
+    QCOMPARE(window->documents().count(), 1);
+    for (QAction* a : {window->menuActions().close, window->menuActions().closeAll,
+                       window->menuActions().undo, window->menuActions().redo})
+        QVERIFY2(a->isEnabled(), qPrintable(a->text()));
+    for (QAction* a : {window->menuActions().save, window->menuActions().open, window->menuActions().cut})
+        QVERIFY2(!a->isEnabled() && window->isPendingCommand(a), qPrintable(a->text()));
+}
+
+void TestMainWindow::rebindingUpdatesMenuKey() {
+    auto window = makeWindow();
+    ShortcutRegistry& registry = ShortcutRegistry::instance();
+    registry.setBinding(QStringLiteral("file.save"), QKeySequence(QStringLiteral("Ctrl+Alt+S")));
+    QCOMPARE(window->menuActions().save->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+S")));
+    registry.setBinding(QStringLiteral("file.save"), QKeySequence());
+    QVERIFY(window->menuActions().save->shortcut().isEmpty());
+    registry.setBinding(QStringLiteral("file.save"), QKeySequence(QStringLiteral("Ctrl+S")));
+    // Keys reach the window itself, so they work with the menu bar hidden.
+    QVERIFY(window->actions().contains(window->menuActions().undo));
+}
+
+void TestMainWindow::psdInspectorRule_data() {
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<bool>("gallery");
+    QTest::addColumn<bool>("applies");
+    QTest::newRow("psd") << QByteArray("/a/cat.psd") << false << true;
+    QTest::newRow("PSB in capitals") << QByteArray("/a/CAT.PSB") << false << true;
+    QTest::newRow("wip") << QByteArray("/a/cat.wip") << false << false;
+    QTest::newRow("never saved") << QByteArray() << false << false;
+    QTest::newRow("gallery over it") << QByteArray("/a/cat.psd") << true << false;
+}
+
+void TestMainWindow::psdInspectorRule() {
+    QFETCH(QByteArray, path);
+    QFETCH(bool, gallery);
+    auto window = makeWindow();
+    QVERIFY(!window->psdInspectorApplies());
+    window->addDocument(smallDoc(path), QString(), true);
+    if (gallery)
+        window->showGallery();
+    QTEST(window->psdInspectorApplies(), "applies");
+}
+
+void TestMainWindow::guardRefusesWhileStroking_data() {
+    QTest::addColumn<bool>("undo");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("undo") << true << "Can't undo - finish the stroke first.";
+    QTest::newRow("redo") << false << "Can't redo - finish the stroke first.";
+}
+
+void TestMainWindow::guardRefusesWhileStroking() {
+    QFETCH(bool, undo);
+    auto window = makeWindow();
+    auto doc = smallDoc();
+    window->addDocument(doc, QString(), true);
+    test::paintStrokeStep(*doc);
+    if (!undo)
+        window->onUndo();
+    const int undoCount = doc->history->undoCount();
+    const int redoCount = doc->history->redoCount();
+    const float alpha = test::alphaAt(*doc, 20, 20);
+
+    bool stroking = true;
+    window->setInteractionProbe([&stroking] { return stroking; });
+    (undo ? window->menuActions().undo : window->menuActions().redo)->trigger();
+    QTEST(window->statusBar()->currentMessage(), "message");
+    QCOMPARE(doc->history->undoCount(), undoCount);
+    QCOMPARE(doc->history->redoCount(), redoCount);
+    QCOMPARE(test::alphaAt(*doc, 20, 20), alpha);
+
+    // The guard alone, as every document command calls it.
+    QVERIFY(window->refuseWhileStroking(QStringLiteral("Can't crop")));
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Can't crop - finish the stroke first."));
+    stroking = false;
+    window->statusBar()->clearMessage();
+    QVERIFY(!window->refuseWhileStroking(QStringLiteral("Can't crop")));
+    QVERIFY(window->statusBar()->currentMessage().isEmpty());
+    // Without the probe the canvas widget decides: no pen is down here.
+    window->setInteractionProbe({});
+    QVERIFY(!window->refuseWhileStroking(QStringLiteral("Can't crop")));
+}
+
+void TestMainWindow::undoRedoFromMenuRestoresStroke() {
+    auto window = makeWindow();
+    auto doc = smallDoc();
+    window->addDocument(doc, QString(), true);
+    QCOMPARE(test::alphaAt(*doc, 20, 20), 0.0f);
+    test::paintStrokeStep(*doc);
+    window->onStrokeCompleted();
+    QCOMPARE(window->windowTitle(), QStringLiteral("Vesk Paint - Untitled *"));
+    QCOMPARE(doc->history->undoCount(), 1);
+
+    window->menuActions().undo->trigger();
+    QCOMPARE(test::alphaAt(*doc, 20, 20), 0.0f);
+    QCOMPARE(doc->history->undoCount(), 0);
+    QCOMPARE(doc->history->redoCount(), 1);
+
+    window->menuActions().redo->trigger();
+    QCOMPARE(test::alphaAt(*doc, 20, 20), 1.0f);
+    QCOMPARE(doc->history->undoCount(), 1);
+    QCOMPARE(doc->history->redoCount(), 0);
+
+    // Nothing more to redo: the history stays as it is.
+    window->menuActions().redo->trigger();
+    QCOMPARE(doc->history->undoCount(), 1);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"

@@ -1,0 +1,84 @@
+// The real main window under Xvfb, built by the start-up seam: it opens on a blank painting
+// drawn by the GPU renderer; a painted stroke shows, Ctrl+Z takes it away and Ctrl+Shift+Z
+// brings it back; the window tears down cleanly.
+#include "app/main_window_factory.h"
+#include "canvas/canvas_widget.h"
+#include "document/document.h"
+#include "main_window_test_util.h"
+#include "support/test_settings.h"
+#include "ui/mainwindow/main_window.h"
+
+#include <QApplication>
+#include <QOpenGLContext>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QtTest>
+
+using namespace vesk;
+
+class TestMainWindowGl : public QObject {
+    Q_OBJECT
+
+private slots:
+    void opensOnCanvasAndUndoesAStroke();
+};
+
+namespace {
+
+QColor canvasColourAt(MainWindow& window, QPointF canvasPoint) {
+    CanvasWidget* canvas = window.canvasWidget();
+    canvas->update();
+    QCoreApplication::processEvents();
+    const QImage frame = canvas->grabFramebuffer();
+    const QPointF p = canvas->canvasToView(canvasPoint) * frame.devicePixelRatio();
+    return frame.pixelColor(p.toPoint());
+}
+
+} // namespace
+
+void TestMainWindowGl::opensOnCanvasAndUndoesAStroke() {
+    test::ScopedSettingsStore store;
+    std::unique_ptr<QWidget> widget = createMainWindow();
+    auto* window = qobject_cast<MainWindow*>(widget.get());
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    if (!window->canvasWidget()->context() || window->canvasWidget()->format().majorVersion() < 4)
+        QSKIP("No OpenGL 4.5 context on this display");
+
+    QCOMPARE(window->documents().count(), 1);
+    QCOMPARE(window->centralStack()->currentWidget(), window->canvasWidget());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Vesk Paint - Untitled"));
+    const auto doc = window->currentDocument();
+    QVERIFY(doc);
+    QCOMPARE(window->canvasWidget()->document()->source, doc);
+
+    // The blank painting shows its white paper.
+    QTRY_VERIFY(window->canvasWidget()->isGlInitialised());
+    const QPointF inside(40, 40);
+    QCOMPARE(canvasColourAt(*window, inside), QColor(Qt::white));
+
+    test::paintStrokeStep(*doc, 0, 0, 200);
+    window->invalidateCanvasCaches();
+    window->onStrokeCompleted();
+    QCOMPARE(canvasColourAt(*window, inside), QColor(Qt::red));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Vesk Paint - Untitled *"));
+
+    // No window manager runs under Xvfb: the window is made active by hand so its keys apply.
+    QApplication::setActiveWindow(window);
+    QCOMPARE(QApplication::activeWindow(), window);
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(doc->history->undoCount(), 0);
+    QCOMPARE(canvasColourAt(*window, inside), QColor(Qt::white));
+
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(doc->history->undoCount(), 1);
+    QCOMPARE(canvasColourAt(*window, inside), QColor(Qt::red));
+
+    // Exit quits the event loop; the window then goes before the application object.
+    QTimer::singleShot(0, window->menuActions().exit, &QAction::trigger);
+    QCOMPARE(QCoreApplication::exec(), 0);
+    widget.reset();
+}
+
+QTEST_MAIN(TestMainWindowGl)
+#include "test_main_window_gl.moc"
