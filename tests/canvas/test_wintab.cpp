@@ -142,6 +142,12 @@ std::unique_ptr<CanvasWidget> TestWintab::makeShownCanvas() {
     w->show();
     if (!QTest::qWaitForWindowExposed(w.get()))
         return nullptr;
+    // Exposed is not yet placed: on a loaded display the window's final position can arrive
+    // later, and the filter routes packets by what lies under them.
+    CanvasWidget* raw = w.get();
+    if (!QTest::qWaitFor([raw] { return QApplication::widgetAt(raw->mapToGlobal(raw->rect().center())) == raw; },
+                         5000))
+        return nullptr;
     w->tabletManager().open(uintptr_t(w->winId()));
     return w;
 }
