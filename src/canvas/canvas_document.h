@@ -8,6 +8,7 @@
 
 namespace vesk {
 
+class Document;
 class LayerStack;
 
 // The challenge-mode restrictions that the view reads, with the time test canvas
@@ -46,7 +47,15 @@ struct CanvasDocument {
     float neighbourDimming = 0.0f; // opacity of the dimming over the eight seamless neighbours
     CanvasLimits limits;
     ViewStatistics stats;
+    // The painting this view shows, when one is attached: brush strokes then run through its
+    // stroke calls (before-images, buffered commit, one undo entry) instead of painting the
+    // active layer directly. `layers` is then the document's own stack.
+    std::shared_ptr<Document> document;
 };
+
+// A view of a painting: its size, layer stack (shared with the document, which it keeps
+// alive), shape, paper and wrap-around, with the document attached for strokes.
+std::shared_ptr<CanvasDocument> canvasDocumentFor(const std::shared_ptr<Document>& document);
 
 // The lifetime record of the view counters (the statistics store takes it over).
 ViewStatistics& lifetimeViewStatistics();
