@@ -38,7 +38,10 @@ struct ViewStatistics {
 // painting alive as long as the view is shown. Tests may fill the fields by hand and leave
 // `source` empty. Main thread only.
 struct CanvasDocument {
-    std::shared_ptr<Document> source; // the painting shown; null for hand-made views
+    // The painting shown; null for hand-made views. With one attached, brush strokes run
+    // through its stroke calls (before-images, buffered commit, one undo entry) and
+    // `layers` is its own stack.
+    std::shared_ptr<Document> source;
     int32_t width = 0;
     int32_t height = 0;
     std::shared_ptr<LayerStack> layers; // null until the layer stack is wired to the renderer

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "app/settings/app_settings.h"
+#include "document/document.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
 #include "document/tiled_canvas.h"
@@ -33,15 +34,26 @@ Layer* activeLayerOf(const CanvasDocument& doc) {
     return stack.layerAt(stack.activeIndex).get();
 }
 
-// The canvas a stroke of this document paints: the active layer's mask while it is edited,
-// else its pixels. The document model's own edit-target resolution takes this over.
+// The canvas a stroke of this document paints: the attached document's edit target, else
+// the active layer's mask while it is edited, else its pixels.
 TiledCanvas* strokeTargetOf(const CanvasDocument& doc) {
+    if (doc.source)
+        return doc.source->editTargetCanvas();
     Layer* layer = activeLayerOf(doc);
     if (!layer)
         return nullptr;
     if (layer->editMask && layer->mask)
         return layer->mask.get();
     return layer->pixels.get();
+}
+
+// One later sample of the stroke: through the attached document, else straight into the
+// target canvas.
+void continueStrokeOn(CanvasDocument& doc, BrushEngine& engine, const TabletInput& sample, float zoom) {
+    if (doc.source)
+        doc.source->continueStroke(engine, sample, zoom);
+    else if (TiledCanvas* target = strokeTargetOf(doc))
+        engine.continueStroke(sample, *target);
 }
 
 } // namespace
@@ -131,7 +143,10 @@ void CanvasWidget::handlePointerPress(const TabletInput& sample) {
     }
 
     startStabiliser(brushStabiliser, sample);
-    brushEngine.beginStroke(sample, *target);
+    if (doc->source)
+        doc->source->beginStroke(brushEngine, sample); // sets its own clip, wrap and selection
+    else
+        brushEngine.beginStroke(sample, *target);
     beginGpuStroke();
     lastSample = sample;
     if (brushEngine.settings.buildUp) {
@@ -176,8 +191,7 @@ void CanvasWidget::handlePointerMove(const TabletInput& sample) {
         out.y = s * lastSample.y + (1.0f - s) * sample.y;
         out.pressure = s * lastSample.pressure + (1.0f - s) * sample.pressure;
     }
-    if (TiledCanvas* target = strokeTargetOf(*doc))
-        brushEngine.continueStroke(out, *target);
+    continueStrokeOn(*doc, brushEngine, out, view.zoom);
     lastSample = out;
     update();
 }
@@ -200,10 +214,8 @@ void CanvasWidget::handlePointerRelease(const TabletInput& sample) {
     if (buildUpTimer)
         buildUpTimer->stop();
     if (brushStabiliser.mode() != StabiliserMode::Off) {
-        TiledCanvas* target = strokeTargetOf(*doc);
         for (const TabletInput& s : brushStabiliser.finish(sample, 1.0f / std::max(view.zoom, 0.0001f))) {
-            if (target)
-                brushEngine.continueStroke(s, *target);
+            continueStrokeOn(*doc, brushEngine, s, view.zoom);
             lastSample = s;
         }
     }
@@ -214,9 +226,14 @@ void CanvasWidget::endStroke() {
     stroking = false;
     if (buildUpTimer)
         buildUpTimer->stop();
+    Document* document = currentDocument ? currentDocument->source.get() : nullptr;
     const bool gl = glInitialised;
     if (gl)
         makeCurrent();
+    // Every dab has been laid (they are all rasterised on the CPU for now), so a buffered
+    // stroke lands in its layer before the renderer picks the change up.
+    if (document)
+        document->commitStrokeBuffer();
     if (currentRenderer) {
         // Every dab of this engine is rasterised on the CPU until the renderer's dab pass
         // exists, so there is nothing to flush and no read-back to drain.
@@ -224,7 +241,10 @@ void CanvasWidget::endStroke() {
     }
     if (gl)
         doneCurrent();
-    brushEngine.endStroke();
+    if (document)
+        document->endStroke(brushEngine); // one "Brush Stroke" entry when a pixel changed
+    else
+        brushEngine.endStroke();
     brushEngine.sampler = nullptr;
     lastStrokeEndX = lastSample.x;
     lastStrokeEndY = lastSample.y;

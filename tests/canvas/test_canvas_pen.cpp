@@ -16,9 +16,12 @@
 #include "brush/tablet_input.h"
 #include "canvas/canvas_widget.h"
 #include "canvas/view_state.h"
+#include "document/document.h"
+#include "document/document_undo.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
 #include "document/tiled_canvas.h"
+#include "document/undo_controller.h"
 #include "pen_test_support.h"
 #include "platform/scripted_pen_driver.h"
 #include "support/test_settings.h"
@@ -65,6 +68,16 @@ bool sendTablet(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton butt
     return e.isAccepted();
 }
 
+// The least window the undo commands need: the one document.
+class OneDocumentWindow : public UndoWindow {
+public:
+    explicit OneDocumentWindow(Document& doc) : doc_(doc) {}
+    UndoDocument* currentDocument() override { return &doc_.undoTarget(); }
+
+private:
+    Document& doc_;
+};
+
 TabletInput at(float x, float y, float pressure = 1.0f) {
     TabletInput s;
     s.x = x;
@@ -84,6 +97,8 @@ private slots:
     void cleanup();
 
     void mouseSequencePaintsOneStroke();
+    void mouseStrokeOnDocumentIsOneUndoStep_data();
+    void mouseStrokeOnDocumentIsOneUndoStep();
     void refusals_data();
     void refusals();
     void groupWithMaskEditPaintsTheMask();
@@ -159,6 +174,51 @@ void TestCanvasPen::mouseSequencePaintsOneStroke() {
     // A plain hover after the release starts nothing.
     sendMouse(w.get(), QEvent::MouseMove, start + QPointF(5, 5), Qt::NoButton, Qt::NoButton);
     QCOMPARE(completed.count(), 1);
+}
+
+void TestCanvasPen::mouseStrokeOnDocumentIsOneUndoStep_data() {
+    QTest::addColumn<float>("opacity");
+    QTest::newRow("direct dabs") << 1.0f;
+    QTest::newRow("buffered commit") << 0.5f;
+}
+
+void TestCanvasPen::mouseStrokeOnDocumentIsOneUndoStep() {
+    QFETCH(float, opacity);
+    auto w = makeCanvas();
+    QVERIFY(w);
+    auto document =
+        std::make_shared<Document>(120, 90, 64, uint8_t(TileFormat::Rgba8), CanvasShape::Rectangle);
+    doc_ = canvasDocumentFor(document);
+    QVERIFY(doc_);
+    QCOMPARE(doc_->layers.get(), document->layers.get());
+    w->setDocument(doc_);
+    w->engine().settings.opacity = opacity;
+    QSignalSpy completed(w.get(), &CanvasWidget::strokeCompleted);
+    QSignalSpy status(w.get(), &CanvasWidget::statusMessage);
+
+    mouseStroke(w.get(), w->canvasToView(QPointF(30, 40)), 10);
+    QCOMPARE(completed.count(), 1);
+    QCOMPARE(status.count(), 0);
+    QVERIFY(!w->isStroking());
+    QVERIFY(!document->strokeInProgress());
+    QCOMPARE(document->history->undoCount(), 1);
+    QCOMPARE(document->history->undoLabels(), QStringList{QStringLiteral("Brush Stroke")});
+    QVERIFY(document->modified);
+    const int painted = test::paintedPixels(*doc_);
+    QVERIFY2(painted > 100, qPrintable(QString::number(painted)));
+    const TiledCanvas& pixels = *document->layers->layerAt(0)->pixels;
+    const Colour stroked = pixels.pixelAt(30, 40);
+    QVERIFY(stroked.a > 0.3f);
+
+    OneDocumentWindow window(*document);
+    UndoController undo(window);
+    undo.onUndo();
+    QCOMPARE(document->history->undoCount(), 0);
+    QCOMPARE(test::paintedPixels(*doc_), 0);
+    undo.onRedo();
+    QCOMPARE(document->history->undoCount(), 1);
+    QCOMPARE(test::paintedPixels(*doc_), painted);
+    QCOMPARE(pixels.pixelAt(30, 40).a, stroked.a);
 }
 
 void TestCanvasPen::refusals_data() {
