@@ -18,8 +18,9 @@ bool operator==(const AdjustmentParams& a, const AdjustmentParams& b) {
     const bool lutsEqual = a.lookup == b.lookup || (a.lookup && b.lookup && *a.lookup == *b.lookup);
     return lutsEqual && a.inBlack == b.inBlack && a.inWhite == b.inWhite && a.gamma == b.gamma &&
            a.outBlack == b.outBlack && a.outWhite == b.outWhite && a.curve == b.curve &&
-           a.perChannel == b.perChannel && a.channelCurves == b.channelCurves && a.brightness == b.brightness &&
-           a.contrast == b.contrast && a.legacyBrightness == b.legacyBrightness && a.invertRed == b.invertRed &&
+           a.perChannel == b.perChannel && a.channelCurves == b.channelCurves &&
+           a.brightness == b.brightness && a.contrast == b.contrast &&
+           a.legacyBrightness == b.legacyBrightness && a.invertRed == b.invertRed &&
            a.invertGreen == b.invertGreen && a.invertBlue == b.invertBlue && a.invertLabA == b.invertLabA &&
            a.invertLabB == b.invertLabB && a.swapAB == b.swapAB && a.posteriseLevels == b.posteriseLevels &&
            a.hue == b.hue && a.sat == b.sat && a.light == b.light && a.hueSpace == b.hueSpace &&
@@ -30,7 +31,8 @@ bool operator==(const AdjustmentParams& a, const AdjustmentParams& b) {
            a.preserveLuminosity == b.preserveLuminosity && a.selectiveRanges == b.selectiveRanges &&
            a.selectiveAbsolute == b.selectiveAbsolute && a.selectiveRows == b.selectiveRows &&
            a.lookupAmount == b.lookupAmount && a.mapReverse == b.mapReverse && a.mapDither == b.mapDither &&
-           a.mapTransparency == b.mapTransparency && a.mapLuma == b.mapLuma && sameStops(a.mapStops, b.mapStops);
+           a.mapTransparency == b.mapTransparency && a.mapLuma == b.mapLuma &&
+           sameStops(a.mapStops, b.mapStops);
 }
 
 } // namespace vesk

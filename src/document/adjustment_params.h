@@ -51,9 +51,9 @@ struct AdjustmentParams {
     // Curves: the master curve and, with perChannel, one each for red, green and blue.
     std::vector<CurvePoint> curve{{0.0f, 0.0f}, {1.0f, 1.0f}};
     bool perChannel = false;
-    std::array<std::vector<CurvePoint>, 3> channelCurves{
-        std::vector<CurvePoint>{{0.0f, 0.0f}, {1.0f, 1.0f}}, std::vector<CurvePoint>{{0.0f, 0.0f}, {1.0f, 1.0f}},
-        std::vector<CurvePoint>{{0.0f, 0.0f}, {1.0f, 1.0f}}};
+    std::array<std::vector<CurvePoint>, 3> channelCurves{std::vector<CurvePoint>{{0.0f, 0.0f}, {1.0f, 1.0f}},
+                                                         std::vector<CurvePoint>{{0.0f, 0.0f}, {1.0f, 1.0f}},
+                                                         std::vector<CurvePoint>{{0.0f, 0.0f}, {1.0f, 1.0f}}};
     // Brightness and contrast, -1..1
     float brightness = 0.0f, contrast = 0.0f;
     bool legacyBrightness = false;

@@ -18,7 +18,7 @@ struct WipFilterEntry {
     bool enabled = true;
     std::string id;
     std::vector<std::pair<std::string, float>> parameters; // label, value
-    std::string texturePath;                                // empty unless the filter uses a texture
+    std::string texturePath;                               // empty unless the filter uses a texture
     bool followsCanvasRotation = true;
 };
 

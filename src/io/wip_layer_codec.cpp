@@ -147,8 +147,8 @@ void writeAdjustment(wip::ByteWriter& out, const AdjustmentData& adjustment) {
             out.f32(r.key.r);
             out.f32(r.key.g);
             out.f32(r.key.b);
-            for (float v : {r.tolHue, r.tolSat, r.tolVal, r.feather, r.hueShift, r.satShift, r.lightShift,
-                            r.strength})
+            for (float v :
+                 {r.tolHue, r.tolSat, r.tolVal, r.feather, r.hueShift, r.satShift, r.lightShift, r.strength})
                 out.f32(v);
             out.boolean(r.lab);
             out.boolean(r.enabled);

@@ -205,7 +205,8 @@ bool readTileRecords(WipByteReader& in, int32_t version, TiledCanvas& canvas, bo
     return mask ? flushMaskTiles(pending, canvas) : flushPixelTiles(pending, canvas);
 }
 
-bool readFilters(WipByteReader& in, int32_t version, const LayerPtr& layer, std::vector<StoredLayerFilter>& out) {
+bool readFilters(WipByteReader& in, int32_t version, const LayerPtr& layer,
+                 std::vector<StoredLayerFilter>& out) {
     const int32_t count = in.readInt32();
     if (count < 0 || count > wip::kMaxFilterEntries)
         return false;
@@ -350,8 +351,9 @@ WipReadResult readWipBytes(const uint8_t* data, size_t size, const std::string& 
     const uint8_t tileFormat = uint8_t(in.readInt32());
     const int32_t layerCount = in.readInt32();
     if (!in.ok() || std::memcmp(magic, wip::kMagic, 4) != 0 || version < wip::kMinVersion ||
-        version > wip::kVersion || width < 1 || width > wip::kMaxSide || height < 1 || height > wip::kMaxSide ||
-        tileSize < 1 || tileSize > wip::kMaxTileSize || layerCount < 1 || layerCount > wip::kMaxLayers)
+        version > wip::kVersion || width < 1 || width > wip::kMaxSide || height < 1 ||
+        height > wip::kMaxSide || tileSize < 1 || tileSize > wip::kMaxTileSize || layerCount < 1 ||
+        layerCount > wip::kMaxLayers)
         return {};
     const uint8_t shape = version >= 2 ? uint8_t(in.readInt32()) : 0;
     std::array<ViewBookmark, Document::kViewBookmarks> bookmarks{};
@@ -390,10 +392,12 @@ WipReadResult readWipBytes(const uint8_t* data, size_t size, const std::string& 
         const std::vector<uint8_t> stats = in.readBlob(wip::kMaxBlobBytes);
         if (!heat.empty())
             wipblocks::deserialiseHeatMap(
-                doc->heatMap, QByteArray::fromRawData(reinterpret_cast<const char*>(heat.data()), qsizetype(heat.size())));
+                doc->heatMap,
+                QByteArray::fromRawData(reinterpret_cast<const char*>(heat.data()), qsizetype(heat.size())));
         if (!stats.empty())
-            wipblocks::statsFromJson(
-                doc->stats, QByteArray::fromRawData(reinterpret_cast<const char*>(stats.data()), qsizetype(stats.size())));
+            wipblocks::statsFromJson(doc->stats,
+                                     QByteArray::fromRawData(reinterpret_cast<const char*>(stats.data()),
+                                                             qsizetype(stats.size())));
         wipblocks::fitHeatMapToCanvas(doc->heatMap, width, height);
     }
     if (version >= 18) {
@@ -465,7 +469,8 @@ WipProbe probeWip(const std::string& path) {
     probe.ok = std::memcmp(magic, wip::kMagic, 4) == 0 && probe.version >= wip::kMinVersion &&
                probe.version <= wip::kVersion && probe.width >= 1 && probe.width <= wip::kMaxSide &&
                probe.height >= 1 && probe.height <= wip::kMaxSide && probe.tileSize >= 1 &&
-               probe.tileSize <= wip::kMaxTileSize && probe.layerCount >= 1 && probe.layerCount <= wip::kMaxLayers;
+               probe.tileSize <= wip::kMaxTileSize && probe.layerCount >= 1 &&
+               probe.layerCount <= wip::kMaxLayers;
     if (!probe.ok)
         return probe;
     if (probe.version >= 2) {

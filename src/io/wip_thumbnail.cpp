@@ -80,8 +80,8 @@ WipThumbnail renderThumbnail(const Document& document, int32_t maxSide) {
         applyRoundCanvasAlpha(pixels.data(), pixels.size(), w, h);
     WipThumbnail result;
     result.png.reserve(64 * 1024);
-    if (!stbi_write_png_to_func(appendPng, &result.png, w, h, 4, pixels.data(), w * 4) || result.png.empty() ||
-        result.png.size() > kMaxThumbnailPng)
+    if (!stbi_write_png_to_func(appendPng, &result.png, w, h, 4, pixels.data(), w * 4) ||
+        result.png.empty() || result.png.size() > kMaxThumbnailPng)
         return {};
     result.width = w;
     result.height = h;

@@ -130,12 +130,14 @@ std::unique_ptr<WipSnapshot> buildWipSnapshot(Document& document, const std::str
         const LayerPtr layer = stack.layerAt(i);
         writeLayerHead(out, *layer);
         out.i32(int32_t(layer->pixels->tileCount()));
-        layer->pixels->forEachTile([&](const std::shared_ptr<Tile>& tile) { snapshot->addTile(tile, false); });
+        layer->pixels->forEachTile(
+            [&](const std::shared_ptr<Tile>& tile) { snapshot->addTile(tile, false); });
         out.boolean(bool(layer->mask));
         if (layer->mask) {
             out.boolean(layer->maskEnabled);
             out.i32(int32_t(layer->mask->tileCount()));
-            layer->mask->forEachTile([&](const std::shared_ptr<Tile>& tile) { snapshot->addTile(tile, true); });
+            layer->mask->forEachTile(
+                [&](const std::shared_ptr<Tile>& tile) { snapshot->addTile(tile, true); });
         }
         writeFilters(out, *layer, filters);
         out.boolean(layer->isText);
@@ -215,8 +217,9 @@ bool writeSegments(WipSnapshot& snapshot) {
             ++end;
         const size_t n = end - i;
         std::vector<EncodedTile> encoded(n);
-        parallel::forEachIndex(int64_t(n), 0, 1,
-                               [&](int64_t k) { encoded[size_t(k)] = encodeSegmentTile(segments[i + size_t(k)]); });
+        parallel::forEachIndex(int64_t(n), 0, 1, [&](int64_t k) {
+            encoded[size_t(k)] = encodeSegmentTile(segments[i + size_t(k)]);
+        });
         records.clear();
         for (size_t k = 0; k < n; ++k) {
             appendRecord(records, segments[i + k], encoded[k]);

@@ -102,7 +102,8 @@ inline QByteArray compressDelta(const std::vector<uint8_t>& bytes, int stride) {
     return qCompress(d.data(), qsizetype(d.size()));
 }
 
-inline void writeLegacyTiles(LegacyBytes& w, int32_t version, const std::vector<LegacyTile>& tiles, int stride) {
+inline void writeLegacyTiles(LegacyBytes& w, int32_t version, const std::vector<LegacyTile>& tiles,
+                             int stride) {
     w.i32(int32_t(tiles.size()));
     for (const LegacyTile& t : tiles) {
         w.i32(t.tx);
