@@ -31,8 +31,8 @@ uint64_t SaveQueue::runningJobId() const {
     return current_ ? current_->id : 0;
 }
 
-void SaveQueue::enqueueSave(std::shared_ptr<Document> document, const QString& path, std::function<void()> onStarted,
-                            std::function<void(bool)> onFinished) {
+void SaveQueue::enqueueSave(std::shared_ptr<Document> document, const QString& path,
+                            std::function<void()> onStarted, std::function<void(bool)> onFinished) {
     append(SaveRequest{std::move(document), path, std::move(onStarted), std::move(onFinished)});
 }
 
@@ -58,7 +58,8 @@ void SaveQueue::startNextSaveJob() {
     job->document = request->document;
     job->onFinished = request->onFinished;
     try {
-        job->snapshot = DocumentIO::buildWipSnapshot(*request->document, request->path.toStdString(), filters);
+        job->snapshot =
+            DocumentIO::buildWipSnapshot(*request->document, request->path.toStdString(), filters);
     } catch (...) {
         job->snapshot.reset();
     }
@@ -92,7 +93,8 @@ void SaveQueue::runSaveThread(Job* job) {
     }
     job->result = result;
     const uint64_t id = job->id;
-    QMetaObject::invokeMethod(this, [this, id] { finishSaveJob(id); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, id] { finishSaveJob(id); }, Qt::QueuedConnection);
 }
 
 void SaveQueue::finishSaveJob(uint64_t id) {

@@ -20,8 +20,8 @@ class WipSnapshot;
 struct SaveRequest {
     std::shared_ptr<Document> document;
     QString path;
-    std::function<void()> onStarted;        // main thread, once the snapshot is built; may be empty
-    std::function<void(bool)> onFinished;   // main thread, with the write result; may be empty
+    std::function<void()> onStarted;      // main thread, once the snapshot is built; may be empty
+    std::function<void(bool)> onFinished; // main thread, with the write result; may be empty
 };
 
 // What the queue needs of the window that owns it. Main thread.

@@ -18,7 +18,8 @@ namespace {
 struct Host : SaveQueueHost {
     const Document* current = nullptr;
     WipFilterProvider filters = [](const Layer&) {
-        return std::vector<WipFilterEntry>{WipFilterEntry{true, true, "sharpen", {{"Amount", 2.0f}}, "", true}};
+        return std::vector<WipFilterEntry>{
+            WipFilterEntry{true, true, "sharpen", {{"Amount", 2.0f}}, "", true}};
     };
     int finished = 0;
     const WipFilterProvider* filterProviderFor(const Document& document) override {
@@ -60,7 +61,8 @@ private slots:
         QCOMPARE(host.finished, 3);
         QCOMPARE(liveSaveSnapshots(), 0);
         for (int i = 0; i < 3; ++i) {
-            const WipReadResult read = DocumentIO::readWip(dir.filePath(QString::number(i) + ".wip").toStdString());
+            const WipReadResult read =
+                DocumentIO::readWip(dir.filePath(QString::number(i) + ".wip").toStdString());
             QVERIFY(read.document);
             QVERIFY(tileContent(*read.document->layers->layerAt(0)->pixels) ==
                     tileContent(*docs[size_t(i)]->layers->layerAt(0)->pixels));
@@ -89,8 +91,10 @@ private slots:
         SaveQueue queue;
         int started = 0;
         QList<bool> results;
-        queue.enqueueSave(paintedDocument(1), QString(), [&] { ++started; }, [&](bool ok) { results << ok; });
-        queue.enqueueSave(nullptr, "x.wip", [&] { ++started; }, [&](bool ok) { results << ok; });
+        queue.enqueueSave(
+            paintedDocument(1), QString(), [&] { ++started; }, [&](bool ok) { results << ok; });
+        queue.enqueueSave(
+            nullptr, "x.wip", [&] { ++started; }, [&](bool ok) { results << ok; });
         QCOMPARE(started, 0);
         QCOMPARE(results, (QList<bool>{false, false}));
         QVERIFY(!queue.isRunning());
