@@ -178,6 +178,8 @@ public:
     Colour reservoir() const { return reservoir_; }
     float lastDabRoundness() const { return dabRoundness_; }
     float lastDabAngle() const { return dabAngle_; }
+    // The stroke's start phase of the coverage pattern, in repeats (set by beginStroke).
+    Point2D textureStart() const { return Point2D{textureStart_[0], textureStart_[1]}; }
 
     // Which CPU road paints: the fast one writes each tile's bytes after one write gate;
     // the reference one goes through the tile's per-pixel operations. Both give the same

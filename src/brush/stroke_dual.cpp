@@ -1,5 +1,7 @@
 #include "brush/stroke_dual.h"
 
+#include "brush/brush_settings.h"
+#include "brush/stamp_texture.h"
 #include "brush/texture_blend.h"
 #include "core/shader_constants.h"
 
@@ -15,6 +17,21 @@ float trailHash(int32_t k, int32_t c, int32_t j) {
     u = (u ^ (u >> 13)) * kBrushHashMul;
     u = u ^ (u >> 16);
     return float(u & kBrushHashMask) * kBrushHashUnit;
+}
+
+State stateFor(const BrushSettings& settings) {
+    const DualBrushSettings& d = settings.dual;
+    State s;
+    s.tipType = d.tipType;
+    s.stamp = d.stamp;
+    s.hardness = d.hardness;
+    s.mode = d.mode;
+    s.cells = d.cells;
+    s.size = d.size;
+    if (d.scaleWithBrush && d.referenceSize > 0.0f && settings.size > 0.0f)
+        s.size = d.size * settings.size / d.referenceSize;
+    s.enabled = d.enabled && (d.tipType == DualTipType::Round || (d.stamp && d.stamp->hasLevels()));
+    return s;
 }
 
 float combine(float coverage, float mask, TextureMode mode) {

@@ -1,6 +1,7 @@
 #include "canvas/canvas_widget.h"
 
 #include <QMessageBox>
+#include <QOpenGLContext>
 #include <QPainter>
 #include <QSurfaceFormat>
 
@@ -8,13 +9,14 @@
 #include <cmath>
 
 #include "app/settings/app_settings.h"
+#include "canvas/gpu_pane_renderer.h"
 
 namespace vesk {
 
 namespace {
 
 CanvasWidget::RendererFactory& rendererFactoryStore() {
-    static CanvasWidget::RendererFactory factory;
+    static CanvasWidget::RendererFactory factory = GpuPaneRenderer::createFromSettings;
     return factory;
 }
 
@@ -30,7 +32,8 @@ CanvasWidget::MessageBoxHook& CanvasWidget::messageBoxHook() {
 }
 
 void CanvasWidget::setRendererFactory(RendererFactory factory) {
-    rendererFactoryStore() = std::move(factory);
+    rendererFactoryStore() =
+        factory ? std::move(factory) : RendererFactory(GpuPaneRenderer::createFromSettings);
 }
 
 void CanvasWidget::setMessageBoxHook(MessageBoxHook hook) {
@@ -74,6 +77,10 @@ CanvasWidget::CanvasWidget(QWidget* parent) : QOpenGLWidget(parent, Qt::WindowFl
 }
 
 CanvasWidget::~CanvasWidget() {
+    // The base class destroys the context after this body has run; its last signal must
+    // not reach a half-destroyed widget.
+    if (QOpenGLContext* c = context())
+        disconnect(c, &QOpenGLContext::aboutToBeDestroyed, this, &CanvasWidget::releaseContextGl);
     // GL objects go while the context is current; the members (renderers included) are
     // destroyed afterwards in reverse order of declaration and find nothing left to free.
     makeCurrent();

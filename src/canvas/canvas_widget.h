@@ -50,8 +50,8 @@ class CanvasWidget : public QOpenGLWidget, protected QOpenGLFunctions_4_5_Core {
 
 public:
     using RendererFactory = std::function<std::unique_ptr<PaneRenderer>()>;
-    // Replaces how pane renderers are made (the program installs the GPU renderer's;
-    // tests install their own). Affects renderers made after the call.
+    // Replaces how pane renderers are made: the GPU pane renderer unless replaced, and again
+    // after an empty factory; tests install their own. Affects renderers made after the call.
     static void setRendererFactory(RendererFactory factory);
     // How the one "can't render" message box is shown: (title, text). Tests replace it
     // to watch the box without blocking; the default opens a critical QMessageBox with
@@ -203,6 +203,8 @@ private:
     FrameSettings readFrameSettings(bool seamless) const;
     bool viewLocked(bool blocked) const;
     void reportGlUnavailable();
+    // The widget's context is about to go (the widget moved to another window).
+    void releaseContextGl();
 
     // Steps of the paint cycle that belong to subsystems built elsewhere. Each is a
     // no-op until its subsystem lands; the order of the calls in paintGL is fixed.

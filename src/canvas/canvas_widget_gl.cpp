@@ -60,6 +60,10 @@ void CanvasWidget::initializeGL() {
         if (p.renderer)
             p.renderer->initialise();
     }
+    // Moving to another window gives the widget a new context and destroys this one with
+    // every name in it; the renderers must not keep names (and caches of them) past it.
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &CanvasWidget::releaseContextGl,
+            Qt::UniqueConnection);
     // A new context rebuilds the renderers, but the selection overlay only once.
     if (!glReady) {
         initSelectionOverlay();
@@ -70,6 +74,18 @@ void CanvasWidget::initializeGL() {
     layoutPanes();
     updateViewTransform();
     glInitialised = true;
+}
+
+void CanvasWidget::releaseContextGl() {
+    // Qt still lets the dying context be made current here. The renderers go back to their
+    // constructed state, and the next initializeGL builds them again on the new context.
+    makeCurrent();
+    for (ViewPane& p : panes) {
+        if (p.renderer)
+            p.renderer->releaseGlResources();
+    }
+    doneCurrent();
+    glInitialised = false;
 }
 
 void CanvasWidget::reportGlUnavailable() {
@@ -145,6 +161,9 @@ bool CanvasWidget::paintLoadingPreview() {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     if (currentRenderer) {
+        // The preview may be the first frame this renderer draws: without the settings it
+        // would show its built-in workspace instead of the user's.
+        currentRenderer->setFrameSettings(readFrameSettings(currentDocument && currentDocument->seamless));
         const QRect d = paneDeviceRect(panes[size_t(activePane)].rect);
         currentRenderer->setPaneViewport(0, 0, panes.size() > 1, d);
         currentRenderer->drawWorkspaceBackground();

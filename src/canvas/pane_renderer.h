@@ -25,8 +25,9 @@ struct FrameSettings {
     int32_t filterMode = 1; // 1 smooth, 0 nearest
 };
 
-// What the canvas widget needs of the renderer of one view pane. The GPU canvas renderer
-// implements it; tests install their own through CanvasWidget::setRendererFactory.
+// What the canvas widget needs of the renderer of one view pane. GpuPaneRenderer, over the
+// GPU canvas renderer, is the widget's default; tests install their own through
+// CanvasWidget::setRendererFactory.
 // Every call runs on the GUI thread with the widget's context current, except the
 // constructor and the destructor of a renderer that was never initialised.
 class PaneRenderer {
@@ -65,6 +66,9 @@ public:
     virtual bool warmLayerStackProxies(const CanvasDocument&, int /*budgetMs*/) { return true; }
     virtual int64_t proxyBytes() const { return 0; }
     virtual int64_t proxyBudgetBytes() const { return 0; }
+
+    // What a further pane's renderer copies from the first pane's when the pane opens.
+    virtual void adoptPaneSettingsFrom(const PaneRenderer& /*first*/) {}
 };
 
 } // namespace vesk

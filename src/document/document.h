@@ -22,11 +22,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace vesk {
 
+class BrushEngine;
 class DocumentUndo;
+struct StrokeState;
+struct TabletInput;
 
 // A saved view of the canvas (20 bytes in the document file, in this order). The canvas
 // widget keeps its own copy of the five and the main window copies them in and out, so the
@@ -100,6 +104,30 @@ public:
     uint64_t unsavedStrokes = 0; // strokes since the last save, load or creation
     QElapsedTimer unsavedTimer;  // started by the constructor and after every save
     float lastStrokeSize = 0.0f;
+
+    // --- The brush stroke in flight (the stroke calls below own these; the renderer reads
+    // strokeBuffer and the commit settings to show a buffered stroke live)
+    std::unique_ptr<Layer> strokeBuffer; // hidden layer "__stroke__", the document's size
+    bool buffered = false;               // the stroke paints into strokeBuffer
+    bool bufferErase = false;            // ... and the commit takes alpha away
+    bool perDabOpacity = false;          // the buffer carries the opacity; commitOpacity is 1
+    bool maskTarget = false;             // the stroke edits the active layer's mask
+    bool quickMaskTarget = false;        // the stroke edits the quick mask
+    float commitOpacity = 1.0f;
+    bool wetEdgesOn = false;
+    uint8_t commitBlendMode = 0; // BlendMode of the commit
+    float oneCoatBand = 0.04f;
+    float wetEdgeWidthPx = 0.0f;
+    float wetFill = 150.0f / 255.0f;
+    int32_t commitTarget = 0;                  // layer index of the commit, or 0x4000 for the quick mask
+    std::vector<TileKey> quickMaskChanged;     // quick-mask tiles the last commit wrote
+    std::vector<StrokeTileBefore> strokeTiles; // before-images of the edit canvas, in touch order
+    std::unordered_set<TileKey, TileKeyHash> touchedTiles;
+    int64_t beforeBytes = 0;
+    int32_t strokeTargetId = 0; // undo target of the stroke (an edit-target code)
+    // Brush-side state of the stroke (pass settings, second-tip stamps, the last sample);
+    // made by the first stroke.
+    std::shared_ptr<StrokeState> strokeState;
 
     int32_t width() const { return layers->width; }
     int32_t height() const { return layers->height; }
@@ -208,6 +236,32 @@ public:
     // Redo of the newest redo step when it is a resize step; an image-size step resamples
     // with progress and stays in the redo list when cancelled (false).
     bool redoResizeStep(const ResampleProgress& progress = {});
+
+    // --- Brush strokes (defined with the brush engine, src/brush/document_stroke.cpp)
+    // The canvas widget's four calls, main thread only: begin on press (chooses the target
+    // and the buffering; nothing without an edit canvas), continue for every later sample,
+    // commit after the last dab was laid and the GPU dabs read back (passes and composite;
+    // buffered strokes only), end (statistics, last stroke, one undo entry when a pixel
+    // changed). commitStrokeBuffer must come before endStroke.
+    void beginStroke(BrushEngine& engine, const TabletInput& input);
+    void continueStroke(BrushEngine& engine, const TabletInput& input, float zoom);
+    void commitStrokeBuffer();
+    void commitStrokeBufferToQuickMask();
+    void endStroke(BrushEngine& engine);
+    // Abandons the stroke in flight instead of committing it: the buffer is emptied unseen,
+    // dabs laid straight into the edit canvas are taken back from the before-images, and no
+    // entry, statistic or last stroke is recorded.
+    void cancelStroke(BrushEngine& engine);
+    bool strokeInProgress() const;
+    // Before-images of the edit canvas's tiles meeting rect, once per tile per stroke; the
+    // wrapped form also touches the copies across the edges of a wrap-around document.
+    void touchRect(TiledCanvas& canvas, const Rect& rect);
+    void touchRectWrapped(TiledCanvas& canvas, const Rect& rect);
+    // Drops the before-images of tiles the stroke left as they were.
+    void captureStrokeUndo();
+    void recordBrushLastStroke(BrushEngine& engine);
+    void applyWetEdgesToBuffer();
+    void accumulatePressureStats(const TabletInput& input);
 
     // The document as the undo commands see it (owned by the document).
     DocumentUndo& undoTarget() { return *undoTarget_; }

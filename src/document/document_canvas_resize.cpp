@@ -1,5 +1,6 @@
 #include "document/canvas_flip.h"
 #include "document/document.h"
+#include "document/document_undo.h"
 
 #include <QDebug>
 
@@ -198,15 +199,8 @@ void Document::resizeSideData(int32_t newWidth, int32_t newHeight, int mode) {
 // --- Applying resize steps
 
 void Document::restoreSelectionFromStep(HistoryEntry& step) {
-    if (step.tiles.empty() || !selection->hasBytes())
-        return;
-    if (selection->width() != step.selectionWidth || selection->height() != step.selectionHeight)
-        return;
-    std::vector<uint8_t> bytes;
-    if (!step.joinedTileBytes(bytes) || bytes.size() != selection->mask().size())
-        return;
-    selection->restoreMask(std::move(bytes));
-    reapplySelectionClip();
+    // One rule for the undo commands and the document: the clip goes in before the saved bytes.
+    undoTarget().restoreSelectionFromStep(step);
 }
 
 bool Document::undoResizeStep() {

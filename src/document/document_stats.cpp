@@ -32,4 +32,8 @@ bool LimitedMode::isTimeUp(int64_t nowMs) const {
     return limitTime && timerStartMs != 0 && secondsLeft(nowMs) == 0;
 }
 
+bool LimitedMode::isTimeUp() const {
+    return isTimeUp(challengeClockMs());
+}
+
 } // namespace vesk

@@ -28,6 +28,9 @@ PaintStats& lifetimePaintStats();
 // enforcement belong to the statistics subsystem, which extends this struct.
 struct LimitedMode {
     bool blockUndoRedo = false;
+    bool blockFlipView = false; // the view restrictions the canvas widget reads
+    bool blockPan = false;
+    bool blockZoom = false;
     bool limitTime = false;
     int32_t timeLimitSeconds = 0;
     int64_t timerStartMs = 0; // steady-clock start of the time limit; 0 until started
@@ -39,6 +42,7 @@ struct LimitedMode {
     int64_t secondsLeft() const; // against the steady clock now
     // The limit is on, has started and no second is left.
     bool isTimeUp(int64_t nowMs) const;
+    bool isTimeUp() const; // against the steady clock now
 };
 
 // Milliseconds of the steady clock the challenge timer uses.

@@ -54,20 +54,33 @@ bool DocumentUndo::applyFlipStep(bool undo) {
     return doc_.replayFlipStep(undo);
 }
 
-bool DocumentUndo::applyResizeStep(bool undo, const std::function<bool(int done, int total)>& progress,
-                                   CanvasChange* change) {
-    const HistoryEntry* step = undo ? doc_.history->undoTop() : doc_.history->redoTop();
-    if (!step || step->kind != HistoryEntryKind::Resize)
-        return false;
-    CanvasChange sizes{step->oldWidth, step->oldHeight, step->newWidth, step->newHeight, step->resample};
-    const bool applied = undo ? doc_.undoResizeStep() : doc_.redoResizeStep(progress);
-    if (applied && change)
-        *change = sizes;
-    return applied;
-}
-
 LayerStack* DocumentUndo::layerStack() {
     return doc_.layers.get();
+}
+
+Selection* DocumentUndo::selection() {
+    return doc_.selection.get();
+}
+
+void DocumentUndo::reapplySelectionClip() {
+    doc_.reapplySelectionClip();
+}
+
+void DocumentUndo::resizeCanvas(int32_t width, int32_t height, int32_t dx, int32_t dy, CanvasShape shape) {
+    doc_.resizeCanvas(width, height, dx, dy, shape);
+}
+
+bool DocumentUndo::resampleLayers(int32_t width, int32_t height, int mode,
+                                  const std::function<bool(int done, int total)>& progress) {
+    return doc_.layers->resampleCanvas(width, height, mode, progress);
+}
+
+void DocumentUndo::resizeSideData(int32_t width, int32_t height, int mode) {
+    doc_.resizeSideData(width, height, mode);
+}
+
+void DocumentUndo::setBackgroundColour(const Colour& colour) {
+    doc_.backgroundColour = colour;
 }
 
 } // namespace vesk

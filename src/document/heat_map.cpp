@@ -1,6 +1,7 @@
 #include "document/heat_map.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace vesk {
@@ -115,6 +116,78 @@ float HeatMap::cellAt(int32_t column, int32_t row) const {
     if (column < 0 || row < 0 || column >= width || row >= height)
         return 0.0f;
     return cells[size_t(row) * size_t(width) + size_t(column)];
+}
+
+namespace {
+
+// The rim profile by squared distance over the radius squared, 512 steps: 1 inside 0.6 of the
+// radius, then smoothstep down to 0 at the edge.
+const std::array<float, 512>& dabProfile() {
+    static const std::array<float, 512> profile = [] {
+        std::array<float, 512> p{};
+        for (int i = 0; i < 512; ++i) {
+            const float t = std::sqrt(float(i) / 511.0f);
+            if (t <= 0.6f) {
+                p[size_t(i)] = 1.0f;
+            } else {
+                const float u = 1.0f - (t - 0.6f) / 0.4f;
+                p[size_t(i)] = (3.0f - 2.0f * u) * u * u;
+            }
+        }
+        return p;
+    }();
+    return profile;
+}
+
+} // namespace
+
+void HeatMap::stampDab(float x, float y, float radius, float weight, bool eraser) {
+    if (width <= 0 || height <= 0 || cells.size() < size_t(width) * size_t(height) || !(weight > 0.0f))
+        return;
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(radius))
+        return;
+    const std::array<float, 512>& profile = dabProfile();
+    const float cx = x * scaleX;
+    const float cy = y * scaleY;
+    const float r = std::clamp(radius * scaleX, 0.75f, 192.0f);
+    const float w = eraser ? -weight : weight;
+    const float r2 = r * r;
+    const double rowLo = std::max(0.0, std::floor(double(cy) - r));
+    const double rowHi = std::min(double(height - 1), std::ceil(double(cy) + r));
+    const double colLo = std::max(0.0, std::floor(double(cx) - r));
+    const double colHi = std::min(double(width - 1), std::ceil(double(cx) + r));
+    if (rowLo > rowHi || colLo > colHi)
+        return;
+    for (int32_t row = int32_t(rowLo); row <= int32_t(rowHi); ++row) {
+        const float dy = float(row) + 0.5f - cy;
+        const float rest = r2 - dy * dy;
+        if (!(rest > 0.0f))
+            continue;
+        const float h = std::sqrt(rest);
+        const int32_t c0 = int32_t(std::max(colLo, std::floor(double(cx) - h)));
+        const int32_t c1 = int32_t(std::min(colHi, std::ceil(double(cx) + h)));
+        int32_t core0 = 1, core1 = 0; // empty unless the row crosses the core
+        const float coreRest = 0.36f * r2 - dy * dy;
+        if (coreRest > 0.0f) {
+            const float c = std::sqrt(coreRest);
+            core0 = int32_t(std::ceil(cx - c + 0.5f));
+            core1 = int32_t(std::floor(cx + c - 0.5f));
+        }
+        float* line = cells.data() + size_t(row) * size_t(width);
+        for (int32_t col = c0; col <= c1; ++col) {
+            float& cell = line[col];
+            if (col >= core0 && col <= core1) {
+                cell = eraser ? std::max(0.0f, cell + w) : cell + w;
+                continue;
+            }
+            const float dx = float(col) + 0.5f - cx;
+            const float d = (dx * dx + dy * dy) / r2;
+            if (d < 1.0f)
+                cell = std::max(0.0f, cell + profile[size_t(std::min(511, int(d * 511.0f)))] * w);
+        }
+    }
+    if (!eraser)
+        painted = true;
 }
 
 } // namespace vesk

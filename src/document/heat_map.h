@@ -37,6 +37,11 @@ struct HeatMap {
     void rescale(int32_t newWidth, int32_t newHeight, float sx, float sy);          // old = (sx x, sy y)
 
     float cellAt(int32_t column, int32_t row) const;
+
+    // One dab of a stroke at canvas (x, y) with radius and weight in pixels: a flat core out
+    // to 60 % of the radius and a smooth rim beyond; an erasing dab takes weight away (never
+    // below 0). Nothing on an empty grid or for a weight of 0 or less.
+    void stampDab(float x, float y, float radius, float weight, bool eraser);
 };
 
 } // namespace vesk

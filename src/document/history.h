@@ -18,6 +18,7 @@ namespace vesk {
 
 class Layer;
 class LayerStack;
+class Selection;
 class TiledCanvas;
 
 // The history's settings as plain values; the main window fills them from the settings
@@ -188,6 +189,12 @@ public:
                                      int32_t* target);
     HistoryStepResult redoFilterStep(HistoryFilterStacks* stacks, std::shared_ptr<Layer>* layer,
                                      int32_t* target);
+    // Kind 11, from the undo list to the redo list (fromUndo) or back: the counterpart keeps
+    // the selection as it is now, then the entry's bytes are written into it when the sizes
+    // still agree (otherwise the selection stays as it is and the step only moves). A null
+    // selection counts as one without bytes. Unreadable, with nothing written and the entry
+    // kept, when the saved bytes cannot be read back.
+    HistoryStepResult swapSelectionStep(Selection* selection, bool fromUndo);
     // Kind 5: performs (redo) or inverts (undo) the entry's structure operation on the stack,
     // inserting fresh copies of the stored layers, and moves the entry. Undo lists each
     // re-inserted layer whose stored filter stack is not empty, with a copy of that stack.

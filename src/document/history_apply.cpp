@@ -1,11 +1,12 @@
-// Applying tile steps of the history: capturing the current tiles into a counterpart and
-// writing the stored ones back.
+// Applying history steps: tile steps (capturing the current tiles into a counterpart and
+// writing the stored ones back), selection steps, filter stacks and layer structure.
 
 #include "document/history.h"
 
 #include "core/parallel_for.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
+#include "document/selection.h"
 #include "document/tiled_canvas.h"
 
 #include <algorithm>
@@ -107,8 +108,10 @@ HistoryStepResult History::applyTileStep(std::deque<HistoryEntryPtr>& from, std:
     // The entry stays in its list until it has been applied, so that one which cannot be
     // read back is still there for the caller to drop with the steps that depend on it.
     takeFromCompressionQueue(&entry);
-    if (entry.spilled)
+    if (entry.spilled) {
         loadFromScratch(&entry);
+        remeasure(entry);
+    }
     if (entry.damaged)
         return HistoryStepResult::Unreadable;
 
@@ -219,6 +222,68 @@ HistoryStepResult History::undoFilterStep(HistoryFilterStacks* stacks, std::shar
 HistoryStepResult History::redoFilterStep(HistoryFilterStacks* stacks, std::shared_ptr<Layer>* layer,
                                           int32_t* target) {
     return applyFilterStep(redoList_, undoList_, stacks, layer, target);
+}
+
+HistoryStepResult History::swapSelectionStep(Selection* selection, bool fromUndo) {
+    std::deque<HistoryEntryPtr>& from = fromUndo ? undoList_ : redoList_;
+    std::deque<HistoryEntryPtr>& to = fromUndo ? redoList_ : undoList_;
+    if (from.empty() || from.back()->kind != HistoryEntryKind::Selection)
+        return HistoryStepResult::WrongKind;
+    HistoryEntry& entry = *from.back();
+    // As with tile steps, the entry stays in its list until it has been applied, so that
+    // one which cannot be read back is still there for the caller to drop.
+    takeFromCompressionQueue(&entry);
+    if (entry.spilled) {
+        loadFromScratch(&entry);
+        remeasure(entry);
+    }
+    if (entry.damaged)
+        return HistoryStepResult::Unreadable;
+
+    const bool hasBytes = selection && selection->hasBytes();
+    const bool fits = hasBytes && selection->width() == entry.selectionWidth &&
+                      selection->height() == entry.selectionHeight && !entry.tiles.empty();
+    if (fits) {
+        // Every chunk is unpacked and the lengths checked before a byte is written: chunks
+        // that do not add up to the mask would restore a mix of two selections.
+        bool intact = true;
+        uint64_t total = 0;
+        for (TileRecord& record : entry.tiles) {
+            intact = historytiles::decompressRecord(record) && intact;
+            total += record.data.size();
+        }
+        if (!intact || total != selection->mask().size()) {
+            entry.damaged = true;
+            remeasure(entry);
+            return HistoryStepResult::Unreadable;
+        }
+    }
+
+    auto counterpart = std::make_unique<HistoryEntry>();
+    counterpart->kind = HistoryEntryKind::Selection;
+    counterpart->label = entry.label;
+    counterpart->target = -1;
+    counterpart->selectionWidth = selection ? selection->width() : 0;
+    counterpart->selectionHeight = selection ? selection->height() : 0;
+    if (hasBytes)
+        counterpart->tiles = Selection::snapshotChunks(selection->mask());
+    if (fits) {
+        std::vector<uint8_t>& mask = selection->mutableMask();
+        size_t offset = 0;
+        for (const TileRecord& record : entry.tiles) {
+            if (record.data.empty())
+                continue;
+            std::memcpy(mask.data() + offset, record.data.data(), record.data.size());
+            offset += record.data.size();
+        }
+        selection->markChanged();
+    }
+
+    HistoryEntryPtr done = std::move(from.back());
+    from.pop_back();
+    uncharge(*done);
+    appendCounterpart(to, std::move(counterpart), true);
+    return HistoryStepResult::Applied;
 }
 
 namespace {

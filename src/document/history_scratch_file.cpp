@@ -1,18 +1,13 @@
 #include "document/history_scratch_file.h"
 
+#include "document/private_temp_folder.h"
+
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <atomic>
-#include <cerrno>
 #include <cstring>
-
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace vesk::historyscratch {
 
@@ -30,27 +25,6 @@ void putU32(uint8_t* p, uint32_t v) {
 
 uint32_t getU32(const uint8_t* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-// The same private folder the tile pager keeps its page file in.
-QString privateTempFolder() {
-#ifdef Q_OS_UNIX
-    const QString dir = QDir::tempPath() + QStringLiteral("/vesk-paint-%1").arg(uint(::getuid()));
-    const QByteArray native = QFile::encodeName(dir);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        return QString();
-    struct stat st {};
-    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-        return QString();
-    if ((st.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
-        return QString();
-    return dir;
-#else
-    const QString dir = QDir::tempPath() + QStringLiteral("/vesk-paint");
-    if (!QDir().mkpath(dir))
-        return QString();
-    return dir;
-#endif
 }
 
 bool openNew(QFile& file, const QString& path) {

@@ -1,22 +1,16 @@
 #include "document/tile_pager.h"
 
 #include "core/parallel_for.h"
+#include "document/private_temp_folder.h"
 #include "document/tile.h"
 #include "document/tile_pack.h"
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cerrno>
 #include <new>
-
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace vesk {
 
@@ -28,29 +22,6 @@ uint64_t minusSaturating(uint64_t a, uint64_t b) {
 
 // Below this many bytes in one batch, packing is not worth starting threads for.
 constexpr int64_t kParallelPackBytes = 256 * 1024;
-
-// The page file's folder when none is configured: a folder of this user's own under the
-// system temporary folder, so that nobody else can place or watch files there. On Unix the
-// folder must be a real directory (not a link) owned by this user with no access for others.
-QString privateTempFolder() {
-#ifdef Q_OS_UNIX
-    const QString dir = QDir::tempPath() + QStringLiteral("/vesk-paint-%1").arg(uint(::getuid()));
-    const QByteArray native = QFile::encodeName(dir);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        return QString();
-    struct stat st {};
-    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-        return QString();
-    if ((st.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
-        return QString();
-    return dir;
-#else
-    const QString dir = QDir::tempPath() + QStringLiteral("/vesk-paint");
-    if (!QDir().mkpath(dir))
-        return QString();
-    return dir;
-#endif
-}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "document/layer.h"
 #include "document/layer_stack.h"
+#include "document/selection.h"
 #include "document/tiled_canvas.h"
 
 #include <QDebug>
@@ -10,6 +11,31 @@ namespace vesk {
 
 QString UndoController::unreadableStepMessage() {
     return QStringLiteral("Can't restore that step - its saved pixels could not be read back.");
+}
+
+QString UndoController::selectionNotRestoredMessage() {
+    return QStringLiteral("The selection could not be restored - its saved copy could not be read back.");
+}
+
+bool UndoDocument::restoreSelectionFromStep(HistoryEntry& step) {
+    // A spilled step whose scratch file was unreadable has lost its selection bytes.
+    if (step.damaged)
+        return false;
+    Selection* s = selection();
+    if (step.tiles.empty() || !s || !s->hasBytes())
+        return true;
+    if (s->width() != step.selectionWidth || s->height() != step.selectionHeight)
+        return true;
+    std::vector<uint8_t> bytes;
+    if (!step.joinedTileBytes(bytes))
+        return false;
+    if (bytes.size() != s->mask().size())
+        return true;
+    // The clip goes in first and the bytes after it: they were clipped when they were saved,
+    // and multiplying the soft edge of a round canvas in a second time would darken it.
+    reapplySelectionClip();
+    s->restoreMask(std::move(bytes));
+    return true;
 }
 
 void UndoController::onUndo() {
@@ -124,36 +150,18 @@ void UndoController::dispatch(UndoDocument& doc, bool undo) {
         if (doc.applyFlipStep(undo))
             window_.refreshWholeCanvas();
         return;
+    case HistoryEntryKind::Selection:
+        applySelectionStep(doc, undo);
+        return;
     case HistoryEntryKind::Resize:
-        applyResizeStep(doc, undo);
+        if (undo)
+            undoResizeStep(doc);
+        else
+            redoResizeStep(doc);
         return;
     default:
         tileStepLoop(doc, undo);
         return;
-    }
-}
-
-void UndoController::applyResizeStep(UndoDocument& doc, bool undo) {
-    UndoDocument::CanvasChange change;
-    if (undo) {
-        if (doc.applyResizeStep(true, {}, &change))
-            window_.refreshAfterCanvasChange(change.newWidth, change.newHeight, change.oldWidth,
-                                             change.oldHeight, change.resampled);
-        else
-            window_.refreshLayerUi();
-        return;
-    }
-    const bool applied =
-        window_.runWithProgress(QStringLiteral("Resize Image"), QStringLiteral("Resampling layers..."),
-                                [&](const UndoWindow::ProgressReporter& progress) {
-                                    return doc.applyResizeStep(false, progress, &change);
-                                });
-    if (applied) {
-        window_.refreshAfterCanvasChange(change.oldWidth, change.oldHeight, change.newWidth, change.newHeight,
-                                         change.resampled);
-    } else {
-        window_.invalidateAllTiles();
-        window_.repaintCanvas();
     }
 }
 
@@ -383,6 +391,93 @@ void UndoController::applyFilterStep(UndoDocument& doc, bool undo) {
     window_.rebuildFilterPanel();
     window_.repaintCanvas();
     window_.refreshLayerUi();
+}
+
+void UndoController::applySelectionStep(UndoDocument& doc, bool undo) {
+    const HistoryStepResult r = doc.history().swapSelectionStep(doc.selection(), undo);
+    if (r == HistoryStepResult::Unreadable) {
+        dropUnreadable(doc, undo);
+        return;
+    }
+    if (r != HistoryStepResult::Applied)
+        return;
+    window_.emitSelectionChanged();
+    window_.refreshLayerUi();
+    window_.repaintCanvas();
+}
+
+void UndoController::reportSelectionNotRestored(const HistoryEntry& step) {
+    qWarning().noquote() << QStringLiteral("undo: the selection saved with \"%1\" could not be read back")
+                                .arg(QString::fromStdString(step.label));
+    const QString text = selectionNotRestoredMessage();
+    window_.showMessage(text, 4000);
+    window_.showToast(text, 4000);
+}
+
+void UndoController::undoResizeStep(UndoDocument& doc) {
+    History& h = doc.history();
+    HistoryEntry* step = h.takeResizeStep(true);
+    if (!step)
+        return;
+    if (step->resample) {
+        LayerStack* stack = doc.layerStack();
+        if (!stack || !stack->restoreCanvases(step->savedLayers, step->oldWidth, step->oldHeight)) {
+            qWarning() << "undo: dropping a resize step that no longer applies";
+            h.dropNewestUndo();
+            window_.refreshLayerUi();
+            return;
+        }
+        doc.resizeSideData(step->oldWidth, step->oldHeight, step->resampleMode);
+    } else {
+        doc.resizeCanvas(step->oldWidth, step->oldHeight, -step->offsetX, -step->offsetY, step->shapeBefore);
+    }
+    // The canvas is whole again even when the selection saved with it is not: the step is
+    // applied and kept, and the loss is said.
+    if (!doc.restoreSelectionFromStep(*step))
+        reportSelectionNotRestored(*step);
+    doc.setBackgroundColour(step->backgroundBefore);
+    doc.markModified();
+    h.moveNewest(true);
+    window_.refreshAfterCanvasChange(step->newWidth, step->newHeight, step->oldWidth, step->oldHeight,
+                                     step->resample);
+}
+
+void UndoController::redoResizeStep(UndoDocument& doc) {
+    History& h = doc.history();
+    HistoryEntry* step = h.takeResizeStep(false);
+    if (!step)
+        return;
+    // Copied first: the task runs inside a modal dialog's event loop.
+    const bool resample = step->resample;
+    const int32_t oldWidth = step->oldWidth, oldHeight = step->oldHeight;
+    const int32_t newWidth = step->newWidth, newHeight = step->newHeight;
+    const int32_t dx = step->offsetX, dy = step->offsetY;
+    const int mode = step->resampleMode;
+    const CanvasShape shape = step->shapeAfter;
+    const Colour background = step->backgroundAfter;
+    const bool applied =
+        window_.runWithProgress(QStringLiteral("Resize Image"), QStringLiteral("Resampling layers..."),
+                                [&](const UndoWindow::ProgressReporter& progress) {
+                                    if (resample) {
+                                        if (!doc.resampleLayers(newWidth, newHeight, mode, progress))
+                                            return false;
+                                        doc.resizeSideData(newWidth, newHeight, mode);
+                                    } else {
+                                        doc.resizeCanvas(newWidth, newHeight, dx, dy, shape);
+                                    }
+                                    // The selection is not restored on redo: the resize itself resized it.
+                                    doc.setBackgroundColour(background);
+                                    doc.markModified();
+                                    h.moveNewest(false);
+                                    return true;
+                                });
+    if (!applied) {
+        // Cancelled: the step stays to be redone; the canvases were put back as they were.
+        window_.invalidateAllTiles();
+        window_.repaintCanvas();
+        return;
+    }
+    window_.refreshAfterCanvasChange(oldWidth, oldHeight, newWidth, newHeight, resample);
 }
 
 void UndoController::onJumpToHistoryState(int index) {

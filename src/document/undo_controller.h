@@ -14,6 +14,7 @@ namespace vesk {
 
 class Layer;
 class LayerStack;
+class Selection;
 class TiledCanvas;
 struct AdjustmentData;
 struct FillData;
@@ -59,7 +60,38 @@ public:
     // and moves the entry to the other list. False when the newest entry is not a flip step.
     virtual bool applyFlipStep(bool /*undo*/) { return false; }
 
-    // The canvas size before and after an applied resize step.
+    // --- Selection steps and the selection part of resize steps
+    // The document's selection; null when it has none (a selection step then only moves).
+    virtual Selection* selection() { return nullptr; }
+    // Sets the selection's shape clip from the canvas shape: the inscribed ellipse on a round
+    // canvas, none otherwise.
+    virtual void reapplySelectionClip() {}
+    // Writes a resize step's saved selection bytes back when they fit the selection as it is
+    // now (the step's selection size, the mask's length), with the clip of the canvas shape in
+    // place, and marks the selection changed. The default works through selection() and
+    // reapplySelectionClip(). False only when the step held selection bytes that could not be
+    // read back.
+    virtual bool restoreSelectionFromStep(HistoryEntry& step);
+
+    // --- Resize steps (canvas size and image size)
+    // The canvas resize: content moves by (dx, dy) and nothing is cropped (it stays in tiles
+    // beyond the edges, so moving back restores it); the stack, every canvas, the selection
+    // with its clip, the quick mask and the heat map take the new size, and the canvas the
+    // shape.
+    virtual void resizeCanvas(int32_t /*width*/, int32_t /*height*/, int32_t /*dx*/, int32_t /*dy*/,
+                              CanvasShape /*shape*/) {}
+    // Scales every layer's pixels and mask to the new size (mode 0 nearest neighbour, else
+    // smooth) and sets the stack's size, asking `progress` between batches. False when
+    // cancelled: every canvas is then as it was.
+    virtual bool resampleLayers(int32_t /*width*/, int32_t /*height*/, int /*mode*/,
+                                const std::function<bool(int done, int total)>& /*progress*/) {
+        return false;
+    }
+    // The selection, quick mask and heat map scaled to a new size; the last stroke goes.
+    virtual void resizeSideData(int32_t /*width*/, int32_t /*height*/, int /*mode*/) {}
+    virtual void setBackgroundColour(const Colour& /*colour*/) {}
+
+    // The canvas size before and after an applied resize step, as a window records it.
     struct CanvasChange {
         int32_t oldWidth = 0;
         int32_t oldHeight = 0;
@@ -67,14 +99,6 @@ public:
         int32_t newHeight = 0;
         bool resampled = false;
     };
-    // Undo (true) or redo of the newest canvas-size or image-size step, moving it to the
-    // other list. Redo of an image-size step resamples and reports through progress; a cancel
-    // leaves the step where it was. False when nothing was applied (an undo that no longer
-    // fits drops the step).
-    virtual bool applyResizeStep(bool /*undo*/, const std::function<bool(int done, int total)>& /*progress*/,
-                                 CanvasChange* /*change*/) {
-        return false;
-    }
 };
 
 // What the undo commands need of the main window, its canvas widget and panels. Every call is
@@ -180,6 +204,7 @@ public:
     bool jumpingHistory() const { return jumpingHistory_; }
 
     static QString unreadableStepMessage();
+    static QString selectionNotRestoredMessage();
     // The texts of the "Clear History" question the window shows.
     static QString clearHistoryQuestion(int steps);
     static QString clearHistoryDetail(const QString& megabytes);
@@ -188,12 +213,16 @@ private:
     // Applies the newest entry of one list by its kind.
     void dispatch(UndoDocument& doc, bool undo);
     void tileStepLoop(UndoDocument& doc, bool undo);
-    void applyResizeStep(UndoDocument& doc, bool undo);
     void applyMovedEntry(UndoDocument& doc, bool undo);
     // Structure steps: the stack changes, then the filter stacks follow the layers.
     void restoreMultiLayerStep(UndoDocument& doc, bool undo);
     void applyMaskStep(UndoDocument& doc, bool undo);
     void applyFilterStep(UndoDocument& doc, bool undo);
+    void applySelectionStep(UndoDocument& doc, bool undo);
+    void undoResizeStep(UndoDocument& doc);
+    void redoResizeStep(UndoDocument& doc);
+    // A resize step whose saved selection could not be read back was applied without it.
+    void reportSelectionNotRestored(const HistoryEntry& step);
     // An entry whose saved pixels could not be read back: says so and drops it with the steps
     // that depend on it (every older undo step, or every redo step).
     void dropUnreadable(UndoDocument& doc, bool undo);

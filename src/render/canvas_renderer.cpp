@@ -7,6 +7,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <array>
 
 namespace vesk {
 
@@ -129,6 +130,14 @@ void CanvasRenderer::releaseGlResources() {
     deleteCompositeTargets();
     deleteFramebuffer(strokeMergeFbo_);
     deleteTexture(strokeMergeTex_);
+    deleteTexture(strokeDstTex_);
+    strokeMergeWidth_ = 0;
+    strokeMergeHeight_ = 0;
+    dualCoverageWidth_ = 0;
+    dualCoverageHeight_ = 0;
+    for (auto& [asset, pattern] : patternTextures_)
+        deleteTexture(pattern.texture);
+    patternTextures_.clear();
     deleteTexture(floatingImageTexture_);
     releaseGroupLevels();
     gpuBrushAvailable_ = false;
@@ -424,28 +433,66 @@ void CanvasRenderer::ensureGroupAccumFbo(int level, int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
 }
 
-void CanvasRenderer::compositeLayerPass(BlendMode mode, int width, int height, bool clipEnabled,
-                                        float extraOpacity, GLuint sourceTexture, bool maskEnabled,
-                                        float hueBlend) {
+void CanvasRenderer::compositeLayerPass(BlendMode mode, const BlendIfData* blendIf, int width, int height,
+                                        bool clipEnabled, float extraOpacity, GLuint sourceTexture,
+                                        bool maskEnabled, float hueBlend) {
     const GLuint program = programs_[size_t(RendererProgram::Composite)];
     if (!program)
         return;
     glMemoryBarrier(GL_FRAMEBUFFER_BARRIER_BIT);
     glUseProgram(program);
-    glUniform1i(glGetUniformLocation(program, "uBlendMode"), int(mode));
-    glUniform1f(glGetUniformLocation(program, "uPerceptualMix"), hueBlend);
-    glUniform1f(glGetUniformLocation(program, "uExtraOpacity"), extraOpacity);
-    glUniform1i(glGetUniformLocation(program, "uMaskEnabled"), maskEnabled ? 1 : 0);
+    auto at = [&](const char* name) { return glGetUniformLocation(program, name); };
+    glUniform1i(at("uBlendMode"), int(mode));
+    glUniform1f(at("uPerceptualMix"), hueBlend);
+    glUniform1f(at("uExtraOpacity"), extraOpacity);
+    glUniform1i(at("uMaskEnabled"), maskEnabled ? 1 : 0);
     glBindImageTexture(3, layerTex_, 0, GL_FALSE, 0, GL_READ_ONLY, GL_RGBA16F);
-    // Blend-if ranges are sent by the GPU compositing's walk; without them the pass blends
-    // every pixel.
-    glUniform1i(glGetUniformLocation(program, "uBlendIfEnabled"), 0);
-    glUniform1i(glGetUniformLocation(program, "uCustomBlendIfCount"), 0);
+    if (!blendIf || blendIf->isDefault()) {
+        glUniform1i(at("uBlendIfEnabled"), 0);
+        glUniform1i(at("uCustomBlendIfCount"), 0);
+    } else {
+        // Ranges go as 0..255 floats, (black low, black high, white low, white high).
+        auto range = [](const BlendIfRange& r) {
+            return std::array<float, 4>{float(r.blackLow), float(r.blackHigh), float(r.whiteLow),
+                                        float(r.whiteHigh)};
+        };
+        std::array<float, 16> thisRanges{};
+        std::array<float, 16> underRanges{};
+        for (int c = 0; c < 4; ++c) {
+            const auto t = range(blendIf->thisLayer[size_t(c)]);
+            const auto u = range(blendIf->underlying[size_t(c)]);
+            std::copy(t.begin(), t.end(), thisRanges.begin() + c * 4);
+            std::copy(u.begin(), u.end(), underRanges.begin() + c * 4);
+        }
+        glUniform1i(at("uBlendIfEnabled"), 1);
+        glUniform4fv(at("uBlendIfThis"), 4, thisRanges.data());
+        glUniform4fv(at("uBlendIfUnder"), 4, underRanges.data());
+        const int count = int(std::min<size_t>(blendIf->custom.size(), 8));
+        std::array<float, 32> colours{};
+        std::array<float, 32> customThis{};
+        std::array<float, 32> customUnder{};
+        for (int k = 0; k < count; ++k) {
+            const CustomBlendIfChannel& ch = blendIf->custom[size_t(k)];
+            colours[size_t(k * 4)] = ch.target.r;
+            colours[size_t(k * 4 + 1)] = ch.target.g;
+            colours[size_t(k * 4 + 2)] = ch.target.b;
+            const auto t = range(ch.thisLayer);
+            const auto u = range(ch.underlying);
+            std::copy(t.begin(), t.end(), customThis.begin() + k * 4);
+            std::copy(u.begin(), u.end(), customUnder.begin() + k * 4);
+        }
+        glUniform1i(at("uCustomBlendIfCount"), count);
+        if (count > 0) {
+            glUniform4fv(at("uCustomBlendIfColour"), count, colours.data());
+            glUniform4fv(at("uCustomBlendIfThis"), count, customThis.data());
+            glUniform4fv(at("uCustomBlendIfUnder"), count, customUnder.data());
+        }
+    }
     glBindImageTexture(0, currentAccum_ ? currentAccum_ : compositeTex_, 0, GL_FALSE, 0, GL_READ_WRITE,
                        GL_RGBA16F);
     glBindImageTexture(1, sourceTexture ? sourceTexture : layerTex_, 0, GL_FALSE, 0, GL_READ_ONLY,
                        GL_RGBA16F);
-    glUniform1i(glGetUniformLocation(program, "uClipEnabled"), clipEnabled ? 1 : 0);
+    glUniform1i(at("uClipEnabled"), clipEnabled ? 1 : 0);
     if (clipEnabled)
         glBindImageTexture(2, currentClipBase_ ? currentClipBase_ : clipBaseTex_, 0, GL_FALSE, 0,
                            GL_READ_ONLY, GL_RGBA16F);

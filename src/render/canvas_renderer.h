@@ -4,6 +4,7 @@
 #include "core/core_types.h"
 #include "document/tile_key.h"
 #include "render/gpu_tile_cache.h"
+#include "render/live_stroke.h"
 #include "render/render_stack.h"
 #include "render/shader_sources.h"
 
@@ -208,6 +209,7 @@ public:
     void drawProxy(const LayerProxy& proxy, float opacity, bool withMask, const QMatrix4x4& matrix);
     void pruneTextures();
     std::unordered_map<const void*, LayerProxy>& proxies() { return proxies_; }
+    const std::unordered_map<const void*, LayerProxy>& proxies() const { return proxies_; }
     std::unordered_map<const TiledCanvas*, int64_t>& changeCursors() { return changeCursors_; }
 
     // --- invalidation (document code; deletes textures at once, so the context is current)
@@ -225,12 +227,33 @@ public:
     // --- composite road resources
     void ensureCompositeTargets(int width, int height);
     void ensureGroupAccumFbo(int level, int width, int height);
-    void compositeLayerPass(BlendMode mode, int width, int height, bool clipEnabled, float extraOpacity,
-                            GLuint sourceTexture, bool maskEnabled, float hueBlend);
+    // Blends the source texture (0: the layer texture) into the current accumulation with the
+    // mode, blend-if (null: default), clip base, extra opacity, mask image and hue blending.
+    void compositeLayerPass(BlendMode mode, const BlendIfData* blendIf, int width, int height,
+                            bool clipEnabled, float extraOpacity, GLuint sourceTexture, bool maskEnabled,
+                            float hueBlend);
+    // Draws one layer into the layer texture; with strokeCanvas, the live stroke merged in.
     void renderLayerToFBO(TiledCanvas* pixels, TiledCanvas* mask, float opacity, const QMatrix4x4& matrix,
-                          int width, int height, const void* layer, bool useProxy, float offsetX,
-                          float offsetY);
+                          int width, int height, const void* layer, bool useProxy, TiledCanvas* strokeCanvas,
+                          float strokeOpacity, float offsetX, float offsetY);
     GLuint compositeTexture() const { return compositeTex_; }
+    // Accumulation levels made so far (each 1..8 deep), for tests.
+    int groupLevelCount() const { return int(groupLevels_.size()); }
+
+    // --- live stroke merge
+    // The stroke in progress; copied in before every frame by the canvas view.
+    void setLiveStroke(const LiveStroke& stroke) { liveStroke_ = stroke; }
+    const LiveStroke& liveStroke() const { return liveStroke_; }
+    // Back to no live stroke (the mask-edit marker and the live layer move are kept).
+    void resetStrokeOverlay() { liveStroke_ = LiveStroke{}; }
+    // Draws the stroke canvas into the bound framebuffer with the stroke-level passes of the
+    // live stroke (texture, dual tip, wet edges, blend mode) at opacity; mask may be null.
+    void mergeStrokeLayer(TiledCanvas* strokeCanvas, float opacity, TiledCanvas* mask, int maskSlot,
+                          const QMatrix4x4& matrix, bool erase);
+    // The dual tip's coverage of the live stroke in screen space, into the dual target.
+    void renderDualCoverage(const QMatrix4x4& matrix, int width, int height);
+    // Whether the last merge took the isolated road (scratch target and stroke program).
+    bool lastMergeIsolated() const { return lastMergeIsolated_; }
 
     // --- floating previews (set before each frame by the previews that show them)
     void setFloatingLayer(const uchar* rgba, int width, int height, quint64 cacheKey,
@@ -287,6 +310,17 @@ private:
                    Colour fill);
     void directRoad(const RenderStack& stack, const FrameView& view);
     void compositeRoad(const RenderStack& stack, const FrameView& view);
+    struct CompositeWalk;
+    void openAccumLevel(CompositeWalk& walk, int width, int height);
+    void closeClipGroup(CompositeWalk& walk, int width, int height);
+    void compositePixelLayer(const RenderStack& stack, int index, CompositeWalk& walk, const FrameView& view);
+    void closeGroupFolder(const RenderStack& stack, int index, CompositeWalk& walk, const FrameView& view);
+    void copyToClipBase(GLuint source, int width, int height);
+    bool isStrokeTarget(int index) const;
+    void drawStrokeTiles(TiledCanvas* strokeCanvas, float opacity, TiledCanvas* mask, int maskSlot,
+                         const QMatrix4x4& matrix);
+    GLuint patternTexture(const std::shared_ptr<const TextureAsset>& asset);
+    GLuint stampTexture(const StampTexture& stamp);
     void drawLayerDirect(const RenderStack& stack, int index, const QMatrix4x4& viewProjection);
     void bindTileProgram(float opacity);
     void drawLayerTiles(TiledCanvas* pixels, const Rect& area, const TileDraw& draw);
@@ -358,8 +392,20 @@ private:
     GLuint currentClipBase_ = 0;
 
     // live stroke, brush pass, overlays: their objects are made by those passes
+    LiveStroke liveStroke_;
     GLuint strokeMergeFbo_ = 0;
     GLuint strokeMergeTex_ = 0;
+    GLuint strokeDstTex_ = 0;
+    int strokeMergeWidth_ = 0;
+    int strokeMergeHeight_ = 0;
+    int dualCoverageWidth_ = 0;
+    int dualCoverageHeight_ = 0;
+    struct PatternTexture {
+        std::weak_ptr<const TextureAsset> asset; // a new asset at a freed address is not this one
+        GLuint texture = 0;
+    };
+    std::unordered_map<const void*, PatternTexture> patternTextures_;
+    bool lastMergeIsolated_ = false;
     GLuint dualCoverageFbo_ = 0;
     GLuint dualCoverageTex_ = 0;
     GLuint dualInstanceVbo_ = 0;

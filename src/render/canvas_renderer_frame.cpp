@@ -58,6 +58,16 @@ bool CanvasRenderer::needsComposite(const RenderStack& stack) const {
         if (slot.layerIndex >= 0)
             return true;
     }
+    // A stroke that erases, keeps alpha or blends is merged against its layer's own pixels,
+    // which only the composite road has apart; so is one whose layer thins it (mask, opacity).
+    const LiveStroke& st = liveStroke_;
+    if (st.canvas && st.targetLayer >= 0 && st.targetLayer < int(stack.layers.size())) {
+        if (st.erase || st.alphaLock || st.blendMode != BlendMode::Normal)
+            return true;
+        const RenderLayer& target = stack.layers[size_t(st.targetLayer)];
+        if ((target.mask && target.maskEnabled) || target.opacity < 0.999f)
+            return true;
+    }
     return false;
 }
 
@@ -101,10 +111,9 @@ void CanvasRenderer::render(const RenderStack& stack, const FrameView& view) {
     // tiles at every zoom, so no proxy update walk runs.
 
     lastNeedsComposite_ = needsComposite(stack) && programs_[size_t(RendererProgram::Composite)] != 0;
-    // The composite road's group walk, blend modes, clipping, blend-if, adjustments and live
-    // filters belong to the GPU compositing. Until it lands only a stack of Normal layers
-    // goes the composite road (for the greyscale proof); anything else is drawn direct.
-    if (lastNeedsComposite_ && flatNormalStack(stack) && !(liveMove_.index >= 0 && liveMove_.maskOnly)) {
+    // Adjustment layers and live filters are not drawn by either road yet; everything else
+    // the composite road shows as the CPU flattener does.
+    if (lastNeedsComposite_) {
         compositeRoad(stack, view);
         lastRoad_ = FrameRoad::Composite;
     } else {
@@ -171,65 +180,6 @@ void CanvasRenderer::directRoad(const RenderStack& stack, const FrameView& view)
         glStencilMask(0xFF);
         glDisable(GL_STENCIL_TEST);
     }
-}
-
-void CanvasRenderer::compositeRoad(const RenderStack& stack, const FrameView& view) {
-    const int w = view.viewportWidth;
-    const int h = view.viewportHeight;
-    if (scissorOn_)
-        glDisable(GL_SCISSOR_TEST);
-    ensureCompositeTargets(w, h);
-    glBindFramebuffer(GL_FRAMEBUFFER, compositeFbo_);
-    glViewport(0, 0, w, h);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_BLEND);
-    drawPaper(stack.width, stack.height, view.viewProjection, view.shape, paperColour_);
-    currentAccum_ = 0;
-    currentClipBase_ = 0;
-
-    // The walk of a stack of Normal layers: each layer through the view into the layer
-    // texture, then into the accumulation. Groups, clipping and the other modes are the GPU
-    // compositing's walk, which replaces this loop.
-    for (int i = 0; i < int(stack.layers.size()); ++i) {
-        const RenderLayer& layer = stack.layers[size_t(i)];
-        if (layer.kind != RenderLayer::Pixels || !layer.effectivelyVisible || !layer.pixels)
-            continue;
-        tileCache_.setCurrentSlot(i);
-        QMatrix4x4 matrix = view.viewProjection;
-        float dx = 0, dy = 0;
-        const Rect savedVisible = visibleRect_;
-        if (liveMove_.index == i && !liveMove_.maskOnly) {
-            dx = liveMove_.dx;
-            dy = liveMove_.dy;
-            matrix.translate(dx, dy);
-            visibleRect_.x -= int(std::lround(dx)) + 2;
-            visibleRect_.y -= int(std::lround(dy)) + 2;
-            visibleRect_.width += 4;
-            visibleRect_.height += 4;
-        }
-        renderLayerToFBO(layer.pixels, layer.maskEnabled ? layer.mask : nullptr, layer.opacity, matrix, w, h,
-                         layer.identity, false, dx, dy);
-        visibleRect_ = savedVisible;
-        compositeLayerPass(BlendMode::Normal, w, h, false, 1.0f, 0, false, 0.0f);
-    }
-
-    glMemoryBarrier(GL_TEXTURE_FETCH_BARRIER_BIT | GL_FRAMEBUFFER_BARRIER_BIT);
-    glBindFramebuffer(GL_FRAMEBUFFER, view.targetFramebuffer);
-    applyPaneViewport(w, h);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    const RendererProgram id = RendererProgram::Present;
-    glUseProgram(programs_[size_t(id)]);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, compositeTex_);
-    glUniform1i(uniformLocation(id, "uTexture"), 0);
-    glUniform1i(uniformLocation(id, "uGreyscale"), workspace_.greyscaleProof ? 1 : 0);
-    glUniform1i(uniformLocation(id, "uProofMode"), workspace_.greyscaleProofMode);
-    glBindVertexArray(quadVao_);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glBindVertexArray(0);
-    glDisable(GL_BLEND);
 }
 
 // ---------------------------------------------------------------- layer drawing
@@ -323,12 +273,24 @@ void CanvasRenderer::drawLayerDirect(const RenderStack& stack, int index, const 
     bindTileProgram(layer.opacity);
     drawLayerTiles(layer.pixels, area, draw);
     glBindVertexArray(0);
-    // The live stroke merge onto its target layer is the live stroke pass's.
+    // The direct road merges only what plain source-over shows right: a Normal stroke that
+    // neither erases, paints the mask nor keeps alpha (the frame's composite test sends the
+    // others down the composite road).
+    const LiveStroke& st = liveStroke_;
+    if (isStrokeTarget(index) && !st.erase && !st.paintsMask && !st.alphaLock &&
+        st.blendMode == BlendMode::Normal) {
+        const Rect saved = visibleRect_;
+        visibleRect_ = area;
+        mergeStrokeLayer(st.canvas, st.opacity * layer.opacity, draw.maskEnabled ? layer.mask : nullptr,
+                         index | kMaskSlotBit, draw.matrix, false);
+        visibleRect_ = saved;
+    }
 }
 
 void CanvasRenderer::renderLayerToFBO(TiledCanvas* pixels, TiledCanvas* mask, float opacity,
                                       const QMatrix4x4& matrix, int width, int height, const void* layer,
-                                      bool useProxy, float offsetX, float offsetY) {
+                                      bool useProxy, TiledCanvas* strokeCanvas, float strokeOpacity,
+                                      float offsetX, float offsetY) {
     glBindFramebuffer(GL_FRAMEBUFFER, layerFbo_);
     glViewport(0, 0, width, height);
     glClearColor(0, 0, 0, 0);
@@ -355,6 +317,9 @@ void CanvasRenderer::renderLayerToFBO(TiledCanvas* pixels, TiledCanvas* mask, fl
         drawLayerTiles(pixels, visibleRect_, draw);
         glBindVertexArray(0);
     }
+    if (strokeCanvas)
+        mergeStrokeLayer(strokeCanvas, strokeOpacity, mask, tileCache_.currentSlot() | kMaskSlotBit, matrix,
+                         liveStroke_.erase);
     drawFloatingPreviews(matrix, opacity);
     glDisable(GL_BLEND);
 }

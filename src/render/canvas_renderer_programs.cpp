@@ -155,6 +155,9 @@ GLuint CanvasRenderer::buildDrawProgram(RendererProgram id, const char* vertexFi
     QByteArray fragmentSource = sources_.source(QString::fromLatin1(fragmentFile));
     if (blend)
         fragmentSource = ShaderSources::insertAfterLocalSize(fragmentSource, sources_.blendBlock());
+    // The stroke merge bites texture and second-tip values into coverage as the dab pass does.
+    if (id == RendererProgram::StrokeComposite)
+        fragmentSource = ShaderSources::insertAfterLocalSize(fragmentSource, sources_.linearHeightBlock());
     const QByteArray compileFailure = QByteArray(prefix) + "shader compilation failed:";
     const QByteArray linkFailure = QByteArray(prefix) + "shader link failed:";
     const GLuint vertex =

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/blend_if_data.h"
 #include "core/blend_mode.h"
 #include "core/colour.h"
 #include "core/core_types.h"
@@ -30,12 +31,16 @@ struct RenderLayer {
     BlendMode blendMode = BlendMode::Normal;
     float hueBlend = 0.0f;
     bool blendIfDefault = true;
+    // The layer's blend-if ranges (null: all default). Not owned; outlives the frame.
+    const BlendIfData* blendIf = nullptr;
     uint8_t kind = Pixels;
     // The layer and every group folder around it are visible.
     bool effectivelyVisible = true;
     bool clipped = false;
     // For a group folder: it must be composited in a level of its own.
     bool isolatedGroup = false;
+    // For a group folder: its contents composite straight into what lies below.
+    bool passThrough = true;
     bool adjustment = false;
     bool liveFilter = false;
 };

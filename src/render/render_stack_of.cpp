@@ -22,10 +22,12 @@ RenderStack renderStackOf(const LayerStack& stack) {
         r.blendMode = layer.blendMode;
         r.hueBlend = layer.hueBlend;
         r.blendIfDefault = layer.blendIf.isDefault();
+        r.blendIf = r.blendIfDefault ? nullptr : &layer.blendIf;
         r.kind = uint8_t(layer.kind);
         r.effectivelyVisible = stack.isShown(i);
         r.clipped = layer.clipped;
         r.isolatedGroup = layer.isGroupFolder() && stack.isIsolatedGroup(i);
+        r.passThrough = layer.passThrough;
         r.adjustment = layer.isAdjustmentLayer();
         out.layers.push_back(r);
     }

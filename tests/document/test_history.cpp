@@ -1,6 +1,7 @@
 #include "document/history.h"
 
 #include "document/history_scratch_file.h"
+#include "document/private_temp_folder.h"
 #include "document/tile_pack.h"
 #include "document/tiled_canvas.h"
 #include "history_test_helpers.h"
@@ -71,6 +72,8 @@ private slots:
     void spillFilesArePrivateAndExclusive();
     void spillIntoMissingFolderKeepsEntry();
     void twoHistoriesNeverShareAFile();
+    void privateTempFolderChecks_data();
+    void privateTempFolderChecks();
     void damagedSpillFileIsRefused_data();
     void damagedSpillFileIsRefused();
     void scratchReaderRefusesCraftedFiles_data();
@@ -510,6 +513,65 @@ void TestHistory::twoHistoriesNeverShareAFile() {
     QCOMPARE(filesIn(dir.path()).size(), 3);
     for (const auto& e : b.undoList())
         QVERIFY(QFileInfo::exists(QString::fromStdString(e->scratchPath)));
+}
+
+void TestHistory::privateTempFolderChecks_data() {
+    QTest::addColumn<QString>("planted");
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("made on first use") << "nothing" << true;
+    QTest::newRow("open to others: closed") << "open folder" << true;
+    QTest::newRow("a link to a folder") << "link" << false;
+    QTest::newRow("a file") << "file" << false;
+}
+
+void TestHistory::privateTempFolderChecks() {
+#ifndef Q_OS_UNIX
+    QSKIP("file modes and links are checked on Unix");
+#else
+    QFETCH(QString, planted);
+    QFETCH(bool, usable);
+    QTemporaryDir root;
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(root.path()));
+    const QString expected = root.path() + QStringLiteral("/vesk-paint-%1").arg(uint(::getuid()));
+    const QByteArray native = QFile::encodeName(expected);
+    const QString elsewhere = root.filePath("elsewhere");
+    QVERIFY(QDir().mkdir(elsewhere));
+    QVERIFY(QFile::setPermissions(elsewhere, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                 QFileDevice::ExeOther));
+    if (planted == "open folder") {
+        QVERIFY(QDir().mkdir(expected));
+        QCOMPARE(::chmod(native.constData(), 0755), 0);
+    } else if (planted == "link") {
+        QVERIFY(QFile::link(elsewhere, expected));
+    } else if (planted == "file") {
+        QFile f(expected);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    const QString got = privateTempFolder();
+    // The scratch files and the page file ask the same helper.
+    const QString scratch = historyscratch::folderFor(QString());
+    if (hadTmp)
+        qputenv("TMPDIR", savedTmp);
+    else
+        qunsetenv("TMPDIR");
+    QCOMPARE(scratch, got);
+    struct stat st {};
+    if (usable) {
+        QCOMPARE(got, expected);
+        QCOMPARE(::lstat(native.constData(), &st), 0);
+        QVERIFY(S_ISDIR(st.st_mode));
+        QCOMPARE(int(st.st_mode & 0777), 0700);
+        QCOMPARE(st.st_uid, ::getuid());
+    } else {
+        QVERIFY(got.isEmpty());
+    }
+    // A link's target is never changed.
+    QCOMPARE(::stat(QFile::encodeName(elsewhere).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), 0705);
+#endif
 }
 
 void TestHistory::damagedSpillFileIsRefused_data() {

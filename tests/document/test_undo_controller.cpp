@@ -1,10 +1,15 @@
 #include "document/undo_controller.h"
 
+#include "document/layer.h"
+#include "document/layer_canvas_ops.h"
+#include "document/layer_stack.h"
+#include "document/selection.h"
 #include "document/tiled_canvas.h"
 #include "history_test_helpers.h"
 
 #include <QtTest>
 
+#include <cmath>
 #include <map>
 
 using namespace vesk;
@@ -19,7 +24,7 @@ public:
     std::map<int32_t, std::unique_ptr<TiledCanvas>> canvases;
     bool blocked = false;
     bool timeUp = false;
-    bool selection = false;
+    bool selectionShown = false;
     int32_t selectionX = 0;
     int32_t selectionY = 0;
     int flattened = 0;
@@ -46,7 +51,7 @@ public:
     void markModified() override { ++modified; }
     bool undoRedoBlocked() const override { return blocked; }
     bool timeLimitExhausted() const override { return timeUp; }
-    bool hasSelection() const override { return selection; }
+    bool hasSelection() const override { return selectionShown; }
     void translateSelection(int32_t dx, int32_t dy) override {
         selectionX += dx;
         selectionY += dy;
@@ -77,9 +82,229 @@ public:
     }
 };
 
+// A document with real layers and a real selection, for the canvas-wide steps. Its canvas
+// resize and resample stand in for the document's own: content moves by the offset with
+// nothing cropped, and layers are scaled through images.
+class CanvasDocument : public UndoDocument {
+public:
+    History hist{1ull << 30};
+    LayerStack stack{200, 150, 64, kRgba8Format};
+    std::unique_ptr<Selection> sel = std::make_unique<Selection>(200, 150);
+    CanvasShape shape = CanvasShape::Rectangle;
+    Colour background{1.0f, 1.0f, 1.0f, 1.0f};
+    int modified = 0;
+    int resamples = 0;
+    int clipsApplied = 0;
+
+    CanvasDocument() { stack.setTilePaging(true); }
+
+    History& history() override { return hist; }
+    TiledCanvas* editTarget(int32_t code) override {
+        const int32_t index = code & ~kEditTargetMaskBit;
+        if (!stack.contains(index))
+            return nullptr;
+        Layer& layer = *stack.layers[size_t(index)];
+        return (code & kEditTargetMaskBit) ? layer.mask.get() : layer.pixels.get();
+    }
+    void markModified() override { ++modified; }
+    LayerStack* layerStack() override { return &stack; }
+    Selection* selection() override { return sel.get(); }
+    bool hasSelection() const override { return selectionHasPixels(sel.get()); }
+
+    // A round canvas's clip with a soft edge some pixels wide; none on a rectangle.
+    std::vector<uint8_t> roundClip() const {
+        if (shape != CanvasShape::Round)
+            return {};
+        std::vector<uint8_t> clip(size_t(stack.width) * size_t(stack.height));
+        const float rx = float(stack.width) / 2.0f, ry = float(stack.height) / 2.0f;
+        for (int32_t i = 0; i < stack.height; ++i) {
+            for (int32_t j = 0; j < stack.width; ++j) {
+                const float nx = (float(j) + 0.5f - rx) / rx, ny = (float(i) + 0.5f - ry) / ry;
+                const float d = std::clamp((1.0f - nx * nx - ny * ny) * 6.0f, 0.0f, 1.0f);
+                clip[size_t(i) * size_t(stack.width) + size_t(j)] = uint8_t(std::lround(d * 255.0f));
+            }
+        }
+        return clip;
+    }
+    void reapplySelectionClip() override {
+        ++clipsApplied;
+        sel->setShapeClip(roundClip());
+    }
+
+    static void resized(std::unique_ptr<TiledCanvas>& canvas, int32_t w, int32_t h, int32_t dx, int32_t dy) {
+        canvas->translate(dx, dy);
+        auto next = std::make_unique<TiledCanvas>(w, h, canvas->tileSize(), canvas->format());
+        next->setPageable(canvas->isPageable());
+        copyTiles(*canvas, *next);
+        canvas = std::move(next);
+    }
+    void resizeCanvas(int32_t w, int32_t h, int32_t dx, int32_t dy, CanvasShape newShape) override {
+        for (const LayerPtr& layer : stack.layers) {
+            resized(layer->pixels, w, h, dx, dy);
+            if (layer->mask)
+                resized(layer->mask, w, h, dx, dy);
+        }
+        stack.width = w;
+        stack.height = h;
+        shape = newShape;
+        sel->resizeCanvas(w, h, dx, dy);
+        reapplySelectionClip();
+    }
+    bool resampleLayers(int32_t w, int32_t h, int mode,
+                        const std::function<bool(int, int)>& progress) override {
+        ++resamples;
+        if (progress && !progress(0, stack.count()))
+            return false;
+        for (const LayerPtr& layer : stack.layers) {
+            for (TiledCanvas* c : {layer->pixels.get(), layer->mask.get()}) {
+                if (!c)
+                    continue;
+                if (c->tileCount() == 0) {
+                    c->resetEmpty(w, h);
+                    continue;
+                }
+                c->loadFromImage(
+                    c->toImage().scaled(w, h, Qt::IgnoreAspectRatio,
+                                        mode == 0 ? Qt::FastTransformation : Qt::SmoothTransformation));
+            }
+        }
+        stack.width = w;
+        stack.height = h;
+        if (progress)
+            progress(stack.count(), stack.count());
+        return true;
+    }
+    void resizeSideData(int32_t w, int32_t h, int mode) override {
+        sel->resize(w, h, mode);
+        reapplySelectionClip();
+    }
+    void setBackgroundColour(const Colour& c) override { background = c; }
+
+    // The commands, as the document records them.
+    void captureSelection(HistoryEntry& step) const {
+        if (!selectionHasPixels(sel.get()))
+            return;
+        step.selectionWidth = sel->width();
+        step.selectionHeight = sel->height();
+        step.tiles = Selection::snapshotChunks(sel->mask());
+    }
+    void canvasSize(int32_t w, int32_t h, int32_t dx, int32_t dy, CanvasShape newShape, Colour colour) {
+        auto step = std::make_unique<HistoryEntry>();
+        step->label = "Canvas Size";
+        step->oldWidth = stack.width;
+        step->oldHeight = stack.height;
+        step->newWidth = w;
+        step->newHeight = h;
+        step->offsetX = dx;
+        step->offsetY = dy;
+        step->shapeBefore = shape;
+        step->shapeAfter = newShape;
+        step->backgroundBefore = background;
+        step->backgroundAfter = colour;
+        captureSelection(*step);
+        resizeCanvas(w, h, dx, dy, newShape);
+        background = colour;
+        hist.pushResizeStep(std::move(step));
+    }
+    void imageSize(int32_t w, int32_t h, int mode) {
+        auto step = std::make_unique<HistoryEntry>();
+        step->label = "Image Size";
+        step->resample = true;
+        step->oldWidth = stack.width;
+        step->oldHeight = stack.height;
+        step->newWidth = w;
+        step->newHeight = h;
+        step->resampleMode = mode;
+        step->shapeBefore = step->shapeAfter = shape;
+        step->backgroundBefore = step->backgroundAfter = background;
+        for (const LayerPtr& layer : stack.layers) {
+            step->savedLayers.push_back(layer->duplicate());
+            step->savedBytes += History::layerTileBytes(layer.get());
+        }
+        QVERIFY(resampleLayers(w, h, mode, {}));
+        captureSelection(*step);
+        resizeSideData(w, h, mode);
+        hist.pushResizeStep(std::move(step));
+    }
+};
+
+// Whether a tile holds any non-zero byte.
+bool tileHasContent(const Tile& tile) {
+    const uint8_t* p = const_cast<Tile&>(tile).pixelsForRead();
+    return std::any_of(p, p + tile.byteSize(), [](uint8_t b) { return b != 0; });
+}
+
+// A hash of the stack: its size, every layer's identity, name, pixels and mask with their
+// flags. With contentOnly, tiles holding nothing are left out (moving content by an offset
+// that is not a whole tile and back may leave empty tiles behind).
+QByteArray stackFingerprint(const LayerStack& stack, bool contentOnly) {
+    auto canvasHash = [contentOnly](const TiledCanvas& c) {
+        if (!contentOnly)
+            return canvasFingerprint(c);
+        TiledCanvas copy(c.width(), c.height(), c.tileSize(), c.format());
+        for (const auto& [key, tile] : c.tiles()) {
+            if (tileHasContent(*tile)) {
+                const uint8_t* p = tile->pixelsForRead();
+                copy.tileAt(key.tx, key.ty)->adoptData(std::vector<uint8_t>(p, p + tile->byteSize()));
+            }
+        }
+        return canvasFingerprint(copy);
+    };
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const int32_t dims[3] = {stack.width, stack.height, stack.count()};
+    hash.addData(QByteArrayView(reinterpret_cast<const char*>(dims), sizeof dims));
+    for (const LayerPtr& layer : stack.layers) {
+        const Layer* identity = layer.get();
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&identity), sizeof identity));
+        hash.addData(QByteArray::fromStdString(layer->name));
+        hash.addData(canvasHash(*layer->pixels));
+        const char flags[3] = {char(layer->mask ? 1 : 0), char(layer->maskEnabled), char(layer->editMask)};
+        hash.addData(QByteArrayView(flags, 3));
+        if (layer->mask)
+            hash.addData(canvasHash(*layer->mask));
+    }
+    return hash.result();
+}
+
+// Everything the canvas-wide steps restore, to compare at once.
+struct CanvasState {
+    QByteArray stack;
+    std::vector<uint8_t> selection;
+    int32_t selectionWidth = 0;
+    CanvasShape shape = CanvasShape::Rectangle;
+    Colour background;
+    bool operator==(const CanvasState& o) const {
+        return stack == o.stack && selection == o.selection && selectionWidth == o.selectionWidth &&
+               shape == o.shape && background == o.background;
+    }
+};
+
+CanvasState stateOf(const CanvasDocument& doc, bool contentOnly) {
+    return CanvasState{stackFingerprint(doc.stack, contentOnly), doc.sel->mask(), doc.sel->width(), doc.shape,
+                       doc.background};
+}
+
+// Layers with pixels inside and beyond the canvas, one with a mask, and a soft selection.
+void paintScene(CanvasDocument& doc) {
+    LayerPtr a = doc.stack.addLayer("Background");
+    LayerPtr b = doc.stack.addLayer("Layer 1");
+    for (int32_t ty = 0; ty < 3; ++ty)
+        for (int32_t tx = 0; tx < 4; ++tx)
+            if ((tx + ty) % 2 == 0)
+                paintTile(*a->pixels, tx, ty, uint32_t(10 + tx + 4 * ty));
+    paintTile(*b->pixels, 1, 1, 40);
+    paintTile(*b->pixels, -1, 0, 41); // beyond the left edge
+    b->ensureMask();
+    paintTile(*b->mask, 1, 0, 42);
+    doc.reapplySelectionClip();
+    doc.sel->fillEllipse(20, 10, 150, 120, 255);
+    doc.sel->fillRect(60, 40, 30, 30, 128);
+    doc.sel->fillRect(150, 0, 50, 150, 255); // over the soft edge of a round canvas
+}
+
 class FakeWindow : public UndoWindow {
 public:
-    FakeDocument* doc = nullptr;
+    UndoDocument* doc = nullptr;
     bool stroking = false;
     bool liquify = false;
     bool freeTransform = false;
@@ -130,6 +355,32 @@ public:
         dropped.emplace_back(target, keys.size());
     }
     void refreshWholeCanvas() override { calls << "refreshWholeCanvas"; }
+    int selectionSignals = 0;
+    int repaints = 0;
+    int allTilesDropped = 0;
+    QStringList canvasChanges;
+    QStringList progressDialogs;
+    int cancelAtCall = -1; // the reporter answers false on this call (0 the first)
+    std::vector<std::pair<int, int>> progressCalls;
+    void emitSelectionChanged() override { ++selectionSignals; }
+    void repaintCanvas() override { ++repaints; }
+    void invalidateAllTiles() override { ++allTilesDropped; }
+    void refreshAfterCanvasChange(int32_t ow, int32_t oh, int32_t nw, int32_t nh, bool resampled) override {
+        canvasChanges << QStringLiteral("%1x%2 -> %3x%4%5")
+                             .arg(ow)
+                             .arg(oh)
+                             .arg(nw)
+                             .arg(nh)
+                             .arg(resampled ? QStringLiteral(" resampled") : QString());
+    }
+    bool runWithProgress(const QString& title, const QString& label,
+                         const std::function<bool(const ProgressReporter&)>& task) override {
+        progressDialogs << title + " | " + label;
+        return task([this](int done, int total) {
+            progressCalls.emplace_back(done, total);
+            return int(progressCalls.size()) - 1 != cancelAtCall;
+        });
+    }
     void restoreLayerPropsStep(const std::shared_ptr<Layer>&, const LayerProperties& props) override {
         lastProps = props;
         calls << "props";
@@ -141,12 +392,14 @@ public:
     }
 };
 
-struct Fixture {
-    FakeDocument doc;
+template <typename Document> struct FixtureOf {
+    Document doc;
     FakeWindow window;
     UndoController undo{window};
-    Fixture() { window.doc = &doc; }
+    FixtureOf() { window.doc = &doc; }
 };
+using Fixture = FixtureOf<FakeDocument>;
+using CanvasFixture = FixtureOf<CanvasDocument>;
 
 } // namespace
 
@@ -167,6 +420,14 @@ private slots:
     void clear();
     void movedEntries();
     void challengeModeBlocks();
+    void selectionStepUndoRedoUndo();
+    void unreadableSelectionStepIsDroppedWithOlder();
+    void canvasResizeUndoRedoUndo_data();
+    void canvasResizeUndoRedoUndo();
+    void imageResizeUndoRedoUndo();
+    void imageResizeRedoCancelled();
+    void imageResizeThatNoLongerApplies();
+    void resizeWithUnreadableSelection();
 };
 
 void TestUndoController::undoRedoUndoRestoresPixels() {
@@ -289,7 +550,7 @@ void TestUndoController::groupUndoneAsOneCommand() {
 
 void TestUndoController::selectionMovesWithTheStep() {
     Fixture f;
-    f.doc.selection = true;
+    f.doc.selectionShown = true;
     auto e = captureStep("Move Selection", 0, f.doc.canvas(0), {TileKey{0, 0}});
     e->selectionDx = 7;
     e->selectionDy = -3;
@@ -511,6 +772,229 @@ void TestUndoController::challengeModeBlocks() {
     QCOMPARE(f.doc.hist.redoCount(), 1);
     QCOMPARE(f.doc.redos, uint64_t(0));
     QVERIFY(f.window.messages.isEmpty());
+}
+
+void TestUndoController::selectionStepUndoRedoUndo() {
+    CanvasFixture f;
+    f.doc.hist.setCompressionEnabled(true);
+    paintScene(f.doc);
+    const std::vector<uint8_t> before = f.doc.sel->snapshot();
+    const CanvasState start = stateOf(f.doc, false);
+    f.doc.sel->combineRect(0, 0, 50, 50, SelectionMode::Subtract);
+    QVERIFY(f.doc.sel->differsFrom(before));
+    f.doc.hist.pushSelectionChange("Rectangular Marquee", before, 200, 150);
+    const CanvasState changed = stateOf(f.doc, false);
+
+    f.undo.onUndo();
+    QCOMPARE(f.undo.undoCountBefore(), 1);
+    QVERIFY(stateOf(f.doc, false) == start);
+    QCOMPARE(f.doc.hist.redoCount(), 1);
+    QCOMPARE(f.window.selectionSignals, 1);
+    QVERIFY(f.window.repaints >= 1);
+    QVERIFY(f.window.refreshes >= 1);
+    f.undo.onRedo();
+    QVERIFY(stateOf(f.doc, false) == changed);
+    f.undo.onUndo();
+    QVERIFY(stateOf(f.doc, false) == start);
+    QCOMPARE(f.window.selectionSignals, 3);
+    QCOMPARE(f.doc.hist.undoLabels(), QStringList());
+    QCOMPARE(f.doc.hist.redoLabels(), QStringList{"Rectangular Marquee"});
+}
+
+void TestUndoController::unreadableSelectionStepIsDroppedWithOlder() {
+    QTemporaryDir dir;
+    CanvasFixture f;
+    f.doc.hist.setScratchFolder(dir.path());
+    paintScene(f.doc);
+    f.doc.hist.pushSelectionChange("Lasso", std::vector<uint8_t>(200 * 150, 1), 200, 150);
+    f.doc.hist.pushSelectionChange("Magic Wand", std::vector<uint8_t>(200 * 150, 2), 200, 150);
+    HistoryEntry* newest = f.doc.hist.undoTop();
+    QVERIFY(f.doc.hist.spillToScratch(newest) > 0);
+    {
+        QFile file(QString::fromStdString(newest->scratchPath));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(file.size() / 2));
+    }
+    const std::vector<uint8_t> now = f.doc.sel->mask();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("scratch file .* could not be read back"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the step \"Magic Wand\" could not be read back"));
+    f.undo.onUndo();
+    QVERIFY(f.doc.sel->mask() == now);
+    QCOMPARE(f.doc.hist.undoCount(), 0);
+    QCOMPARE(f.doc.hist.redoCount(), 0);
+    QVERIFY(f.doc.hist.earlierDiscarded());
+    QCOMPARE(f.window.messages, QStringList{UndoController::unreadableStepMessage()});
+    QCOMPARE(f.window.selectionSignals, 0);
+    QVERIFY(QDir(dir.path()).isEmpty());
+}
+
+void TestUndoController::canvasResizeUndoRedoUndo_data() {
+    QTest::addColumn<int>("newWidth");
+    QTest::addColumn<int>("newHeight");
+    QTest::addColumn<int>("dx");
+    QTest::addColumn<int>("dy");
+    QTest::addColumn<bool>("roundBefore");
+    QTest::addColumn<bool>("spill");
+    // Whole tiles: the tile map comes back key for key. Other offsets may leave empty tiles
+    // behind, so only the content is compared there.
+    QTest::newRow("shrink by whole tiles") << 136 << 86 << -64 << -64 << false << false;
+    QTest::newRow("shrink, top-left anchor") << 120 << 100 << 0 << 0 << false << false;
+    QTest::newRow("grow, centre anchor, spilled") << 301 << 251 << 50 << 50 << false << true;
+    QTest::newRow("from a round canvas") << 230 << 150 << -15 << 0 << true << true;
+}
+
+void TestUndoController::canvasResizeUndoRedoUndo() {
+    QFETCH(int, newWidth);
+    QFETCH(int, newHeight);
+    QFETCH(int, dx);
+    QFETCH(int, dy);
+    QFETCH(bool, roundBefore);
+    QFETCH(bool, spill);
+    QTemporaryDir dir;
+    CanvasFixture f;
+    f.doc.hist.setScratchFolder(dir.path());
+    if (roundBefore)
+        f.doc.shape = CanvasShape::Round;
+    paintScene(f.doc);
+    const bool wholeTiles = dx % 64 == 0 && dy % 64 == 0;
+    const CanvasState start = stateOf(f.doc, !wholeTiles);
+    if (roundBefore) // the soft edge of the clip is in the selection's bytes
+        QVERIFY(std::any_of(start.selection.begin(), start.selection.end(),
+                            [](uint8_t b) { return b > 0 && b < 128; }));
+
+    const Colour paper{0.2f, 0.3f, 0.4f, 1.0f};
+    const CanvasShape after = roundBefore ? CanvasShape::Rectangle : CanvasShape::Round;
+    f.doc.canvasSize(newWidth, newHeight, dx, dy, after, paper);
+    const CanvasState resized = stateOf(f.doc, !wholeTiles);
+    QVERIFY(!(resized == start));
+    if (spill) {
+        f.doc.hist.takeFromCompressionQueue(f.doc.hist.undoTop());
+        QVERIFY(f.doc.hist.spillToScratch(f.doc.hist.undoTop()) > 0);
+    }
+
+    f.undo.onUndo();
+    QCOMPARE(f.undo.undoCountBefore(), 1);
+    QVERIFY(stateOf(f.doc, !wholeTiles) == start);
+    QCOMPARE(f.doc.hist.redoCount(), 1);
+    QCOMPARE(f.doc.hist.redoTopKind(), uint32_t(HistoryEntryKind::Resize));
+    f.undo.onRedo();
+    QVERIFY(stateOf(f.doc, !wholeTiles) == resized);
+    QCOMPARE(f.window.progressDialogs, QStringList{"Resize Image | Resampling layers..."});
+    if (spill) {
+        f.doc.hist.takeFromCompressionQueue(f.doc.hist.undoTop());
+        QVERIFY(f.doc.hist.spillToScratch(f.doc.hist.undoTop()) > 0);
+    }
+    f.undo.onUndo();
+    QVERIFY(stateOf(f.doc, !wholeTiles) == start);
+
+    const QString grown = QStringLiteral("%1x%2").arg(newWidth).arg(newHeight);
+    QCOMPARE(f.window.canvasChanges,
+             (QStringList{grown + " -> 200x150", "200x150 -> " + grown, grown + " -> 200x150"}));
+    QCOMPARE(f.doc.modified, 3);
+    QCOMPARE(f.doc.resamples, 0);
+    QCOMPARE(f.doc.hist.scratchBytes(), uint64_t(0));
+    QVERIFY(QDir(dir.path()).isEmpty());
+}
+
+void TestUndoController::imageResizeUndoRedoUndo() {
+    QTemporaryDir dir;
+    CanvasFixture f;
+    f.doc.hist.setScratchFolder(dir.path());
+    f.doc.hist.setCompressionEnabled(true);
+    paintScene(f.doc);
+    const CanvasState start = stateOf(f.doc, false);
+    f.doc.imageSize(100, 90, 1);
+    const CanvasState scaled = stateOf(f.doc, false);
+    QVERIFY(!(scaled == start));
+    QCOMPARE(f.doc.stack.layers[1]->pixels->width(), 100);
+    // Compressed, then spilled: the selection comes back from the scratch file.
+    HistoryEntry* step = f.doc.hist.undoTop();
+    f.doc.hist.takeFromCompressionQueue(step);
+    QVERIFY(f.doc.hist.spillToScratch(step) > 0);
+
+    f.undo.onUndo();
+    QVERIFY(stateOf(f.doc, false) == start);
+    QCOMPARE(f.doc.resamples, 1); // undo puts the saved layers back instead of scaling
+    f.undo.onRedo();
+    QVERIFY(stateOf(f.doc, false) == scaled);
+    QCOMPARE(f.doc.resamples, 2);
+    QCOMPARE(f.window.progressDialogs, QStringList{"Resize Image | Resampling layers..."});
+    QVERIFY(!f.window.progressCalls.empty());
+    QCOMPARE(f.window.progressCalls.front(), (std::pair<int, int>{0, 2}));
+    f.undo.onUndo();
+    QVERIFY(stateOf(f.doc, false) == start);
+    QCOMPARE(f.window.canvasChanges,
+             (QStringList{"100x90 -> 200x150 resampled", "200x150 -> 100x90 resampled",
+                          "100x90 -> 200x150 resampled"}));
+    QCOMPARE(f.doc.hist.redoLabels(), QStringList{"Image Size"});
+    QCOMPARE(f.doc.hist.scratchBytes(), uint64_t(0));
+}
+
+void TestUndoController::imageResizeRedoCancelled() {
+    CanvasFixture f;
+    paintScene(f.doc);
+    f.doc.imageSize(80, 60, 0);
+    f.undo.onUndo();
+    const CanvasState start = stateOf(f.doc, false);
+    f.window.cancelAtCall = 0;
+    f.window.canvasChanges.clear();
+    f.undo.onRedo();
+    QVERIFY(stateOf(f.doc, false) == start);
+    QCOMPARE(f.doc.hist.redoCount(), 1);
+    QCOMPARE(f.doc.hist.undoCount(), 0);
+    QCOMPARE(f.window.allTilesDropped, 1);
+    QVERIFY(f.window.repaints >= 1);
+    QVERIFY(f.window.canvasChanges.isEmpty());
+    // The step is still there to be redone.
+    f.window.cancelAtCall = -1;
+    f.undo.onRedo();
+    QCOMPARE(f.doc.hist.undoCount(), 1);
+    QCOMPARE(f.doc.stack.width, 80);
+}
+
+void TestUndoController::imageResizeThatNoLongerApplies() {
+    CanvasFixture f;
+    paintScene(f.doc);
+    f.doc.imageSize(100, 75, 1);
+    f.doc.stack.addLayer("Added since"); // pushed by its own step in the program
+    const CanvasState now = stateOf(f.doc, false);
+    QTest::ignoreMessage(QtWarningMsg, "undo: dropping a resize step that no longer applies");
+    f.undo.onUndo();
+    QVERIFY(stateOf(f.doc, false) == now);
+    QCOMPARE(f.doc.stack.width, 100);
+    QCOMPARE(f.doc.hist.undoCount(), 0);
+    QCOMPARE(f.doc.hist.redoCount(), 0);
+    QVERIFY(f.window.canvasChanges.isEmpty());
+    QVERIFY(f.window.refreshes >= 1);
+}
+
+void TestUndoController::resizeWithUnreadableSelection() {
+    QTemporaryDir dir;
+    CanvasFixture f;
+    f.doc.hist.setScratchFolder(dir.path());
+    paintScene(f.doc);
+    const CanvasState start = stateOf(f.doc, false);
+    f.doc.canvasSize(136, 86, -64, -64, CanvasShape::Rectangle, f.doc.background);
+    HistoryEntry* step = f.doc.hist.undoTop();
+    QVERIFY(f.doc.hist.spillToScratch(step) > 0);
+    {
+        QFile file(QString::fromStdString(step->scratchPath));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(10));
+    }
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("scratch file .* could not be read back"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         "undo: the selection saved with \"Canvas Size\" could not be read back");
+    f.undo.onUndo();
+    // The canvas is as it was; the selection keeps what the resize back left of it, and the
+    // user is told.
+    const CanvasState undone = stateOf(f.doc, false);
+    QCOMPARE(undone.stack, start.stack);
+    QCOMPARE(undone.selectionWidth, 200);
+    QVERIFY(undone.selection != start.selection);
+    QCOMPARE(f.window.messages, QStringList{UndoController::selectionNotRestoredMessage()});
+    QCOMPARE(f.doc.hist.redoCount(), 1);
+    QCOMPARE(f.window.canvasChanges, QStringList{"136x86 -> 200x150"});
 }
 
 QTEST_GUILESS_MAIN(TestUndoController)

@@ -368,13 +368,12 @@ private slots:
         QVERIFY(renderer.lastFrameNeededComposite());
         QCOMPARE(renderer.lastFrameRoad(), FrameRoad::Composite);
         renderer.workspace().greyscaleProof = false;
-        // A blend mode wants the composite road; until the GPU compositing is in, such a
-        // frame is drawn on the direct road.
+        // A blend mode takes the composite road.
         RenderStack stack = stackOf(layers);
         stack.layers[1].blendMode = BlendMode::Multiply;
         renderer.render(stack, view);
         QVERIFY(renderer.lastFrameNeededComposite());
-        QCOMPARE(renderer.lastFrameRoad(), FrameRoad::Direct);
+        QCOMPARE(renderer.lastFrameRoad(), FrameRoad::Composite);
         // A hidden layer with a blend mode does not count.
         stack = stackOf(layers);
         stack.layers[3].blendMode = BlendMode::Multiply;

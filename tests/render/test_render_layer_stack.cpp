@@ -189,7 +189,7 @@ private slots:
         target.bind();
         renderer.render(*stack, view(target));
         QVERIFY(renderer.lastFrameNeededComposite());
-        QCOMPARE(renderer.lastFrameRoad(), FrameRoad::Direct); // until the GPU group walk lands
+        QCOMPARE(renderer.lastFrameRoad(), FrameRoad::Composite);
         // The hidden group does not count even when isolated.
         stack->layerAt(group)->passThrough = true;
         stack->layerAt(stack->count() - 1)->passThrough = false;

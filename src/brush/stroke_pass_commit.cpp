@@ -1,0 +1,220 @@
+#include "brush/stroke_pass_commit.h"
+
+#include "brush/stroke_pass.h"
+#include "core/blend_mode.h"
+#include "core/colour.h"
+#include "core/compositing.h"
+#include "core/parallel_for.h"
+#include "document/tile.h"
+#include "document/tiled_canvas.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vesk::strokepass {
+
+namespace {
+
+inline float unit(uint8_t b) {
+    return float(b) * (1.0f / 255.0f);
+}
+
+inline uint8_t toByte(float v) {
+    return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
+inline float luma(float r, float g, float b) {
+    return 0.2126f * r + 0.7152f * g + 0.0722f * b;
+}
+
+// The part of a tile at key (tx, ty) that lies inside a w x h canvas, tile-local; false when none.
+bool insideCanvas(int32_t tx, int32_t ty, int32_t size, int32_t w, int32_t h, int32_t& x0, int32_t& y0,
+                  int32_t& x1, int32_t& y1) {
+    const int64_t ox = int64_t(tx) * size, oy = int64_t(ty) * size;
+    x0 = int32_t(std::clamp<int64_t>(-ox, 0, size));
+    y0 = int32_t(std::clamp<int64_t>(-oy, 0, size));
+    x1 = int32_t(std::clamp<int64_t>(int64_t(w) - ox, 0, size));
+    y1 = int32_t(std::clamp<int64_t>(int64_t(h) - oy, 0, size));
+    return x0 < x1 && y0 < y1;
+}
+
+} // namespace
+
+void commitStrokeRows(CommitJob& job, int32_t tileSize, const CommitParams& params) {
+    const float opacity = params.opacity;
+    const BlendMode mode = BlendMode(params.blend);
+    for (int32_t row = job.y0; row < job.y1; ++row) {
+        const size_t base = (size_t(row) * size_t(tileSize) + size_t(job.x0)) * 4;
+        const uint8_t* s = job.source + base;
+        uint8_t* d = job.target + base;
+        for (int32_t col = job.x0; col < job.x1; ++col, s += 4, d += 4) {
+            if (s[3] == 0)
+                continue;
+            const float sa = unit(s[3]);
+            Colour out{unit(d[0]), unit(d[1]), unit(d[2]), unit(d[3])};
+            if (params.alphaLock) {
+                if (d[3] == 0)
+                    continue;
+                const float t = std::clamp(sa * opacity, 0.0f, 1.0f);
+                out.r += (unit(s[0]) - out.r) * t;
+                out.g += (unit(s[1]) - out.g) * t;
+                out.b += (unit(s[2]) - out.b) * t;
+            } else if (params.erase) {
+                out.a = (1.0f - sa * opacity) * out.a;
+                if (out.a < 0.001f)
+                    out = Colour{0.0f, 0.0f, 0.0f, 0.0f};
+            } else {
+                out = compositePixel(mode, Colour{unit(s[0]), unit(s[1]), unit(s[2]), sa}, out, opacity, 0.0f,
+                                     params.band);
+            }
+            const uint8_t next[4] = {toByte(out.r), toByte(out.g), toByte(out.b), toByte(out.a)};
+            if (std::memcmp(next, d, 4) != 0) {
+                std::memcpy(d, next, 4);
+                job.wrote = true;
+            }
+        }
+    }
+}
+
+std::vector<TileKey> commitToPixels(const TiledCanvas& buffer, TiledCanvas& layer,
+                                    const CommitParams& params) {
+    std::vector<TileKey> changed;
+    if (!(params.opacity > 0.0f))
+        return changed;
+    std::vector<CommitJob> jobs;
+    std::vector<std::shared_ptr<Tile>> targets;
+    const int32_t size = buffer.tileSize();
+    if (layer.tileSize() != size)
+        return changed;
+    for (const std::shared_ptr<Tile>& source : paintedTiles(buffer)) {
+        CommitJob job;
+        if (!insideCanvas(source->tx(), source->ty(), size, layer.width(), layer.height(), job.x0, job.y0,
+                          job.x1, job.y1))
+            continue;
+        std::shared_ptr<Tile> target = layer.findTile(source->tx(), source->ty());
+        if (!target) {
+            // Erasing or tinting nothing leaves nothing: no tile is made for it.
+            if (params.erase || params.alphaLock)
+                continue;
+            target = layer.tileAt(source->tx(), source->ty());
+        }
+        if (!target->isRgba8())
+            continue;
+        job.source = source->pixelsForRead();
+        job.target = target->pixelsForWrite();
+        jobs.push_back(job);
+        targets.push_back(std::move(target));
+    }
+    if (jobs.empty())
+        return changed;
+    const int threads = std::max(1, std::min(parallel::hardwareThreads(), int((jobs.size() + 3) / 4)));
+    parallel::forEachIndex(int64_t(jobs.size()), threads, 1,
+                           [&](int64_t i) { commitStrokeRows(jobs[size_t(i)], size, params); });
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        if (!jobs[i].wrote)
+            continue;
+        targets[i]->recordWrite();
+        changed.push_back(targets[i]->key());
+    }
+    return changed;
+}
+
+std::vector<TileKey> commitToMask(const TiledCanvas& buffer, TiledCanvas& mask, float opacity) {
+    std::vector<TileKey> changed;
+    const int32_t size = buffer.tileSize();
+    if (!(opacity > 0.0f) || mask.tileSize() != size)
+        return changed;
+    for (const std::shared_ptr<Tile>& source : paintedTiles(buffer)) {
+        int32_t x0, y0, x1, y1;
+        if (!insideCanvas(source->tx(), source->ty(), size, mask.width(), mask.height(), x0, y0, x1, y1))
+            continue;
+        const uint8_t* s = source->pixelsForRead();
+        std::shared_ptr<Tile> target = mask.findTile(source->tx(), source->ty());
+        if (target && !target->isRgba8())
+            continue;
+        uint8_t* d = nullptr;
+        bool wrote = false;
+        for (int32_t row = y0; row < y1; ++row) {
+            for (int32_t col = x0; col < x1; ++col) {
+                const size_t o = (size_t(row) * size_t(size) + size_t(col)) * 4;
+                const float t = unit(s[o + 3]) * opacity;
+                if (!(t > 0.0f))
+                    continue;
+                if (!d) {
+                    if (!target) {
+                        // A new mask tile reveals fully, as the missing tile did.
+                        target = mask.tileAt(source->tx(), source->ty());
+                        d = target->pixelsForWrite();
+                        std::memset(d, 255, size_t(target->byteSize()));
+                        wrote = true;
+                    } else {
+                        d = target->pixelsForWrite();
+                    }
+                }
+                const float a = unit(d[o + 3]);
+                const uint8_t next[4] = {toByte(unit(d[o]) + (unit(s[o]) - unit(d[o])) * t),
+                                         toByte(unit(d[o + 1]) + (unit(s[o + 1]) - unit(d[o + 1])) * t),
+                                         toByte(unit(d[o + 2]) + (unit(s[o + 2]) - unit(d[o + 2])) * t),
+                                         toByte(a + (1.0f - a) * t)};
+                if (std::memcmp(next, d + o, 4) != 0) {
+                    std::memcpy(d + o, next, 4);
+                    wrote = true;
+                }
+            }
+        }
+        if (wrote) {
+            target->recordWrite();
+            changed.push_back(target->key());
+        }
+    }
+    return changed;
+}
+
+std::vector<TileKey> commitToQuickMask(const TiledCanvas& buffer, TiledCanvas& quickMask, float opacity) {
+    std::vector<TileKey> changed;
+    const int32_t size = buffer.tileSize();
+    if (!(opacity > 0.0f) || quickMask.tileSize() != size)
+        return changed;
+    for (const std::shared_ptr<Tile>& source : paintedTiles(buffer)) {
+        int32_t x0, y0, x1, y1;
+        if (!insideCanvas(source->tx(), source->ty(), size, quickMask.width(), quickMask.height(), x0, y0, x1,
+                          y1))
+            continue;
+        const uint8_t* s = source->pixelsForRead();
+        std::shared_ptr<Tile> target = quickMask.findTile(source->tx(), source->ty());
+        if (target && !target->isRgba8())
+            continue;
+        uint8_t* d = nullptr;
+        bool wrote = false;
+        for (int32_t row = y0; row < y1; ++row) {
+            for (int32_t col = x0; col < x1; ++col) {
+                const size_t o = (size_t(row) * size_t(size) + size_t(col)) * 4;
+                const float t = unit(s[o + 3]) * opacity;
+                if (!(t > 0.0f))
+                    continue;
+                if (!d) {
+                    if (!target)
+                        target = quickMask.tileAt(source->tx(), source->ty()); // zeroed: value 0
+                    d = target->pixelsForWrite();
+                }
+                const float m =
+                    std::clamp(luma(unit(d[o]), unit(d[o + 1]), unit(d[o + 2])) * unit(d[o + 3]), 0.0f, 1.0f);
+                const float v =
+                    std::clamp(m + (luma(unit(s[o]), unit(s[o + 1]), unit(s[o + 2])) - m) * t, 0.0f, 1.0f);
+                const uint8_t g = toByte(v);
+                const uint8_t next[4] = {g, g, g, 255};
+                if (std::memcmp(next, d + o, 4) != 0) {
+                    std::memcpy(d + o, next, 4);
+                    wrote = true;
+                }
+            }
+        }
+        if (wrote) {
+            target->recordWrite();
+            changed.push_back(target->key());
+        }
+    }
+    return changed;
+}
+
+} // namespace vesk::strokepass

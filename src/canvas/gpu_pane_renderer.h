@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "canvas/pane_renderer.h"
+#include "render/canvas_renderer.h"
+
+namespace vesk {
+
+// The pane renderer the program draws with: the widget's calls passed on to the GPU
+// canvas renderer of one pane. The renderer sits below the canvas and knows nothing of
+// the widget's document stand-in; this is where the two meet.
+//
+// Threads and context: GUI thread only, with the widget's context current wherever the
+// PaneRenderer contract says so. Construction and destruction of a renderer that was
+// never initialised make no GL call.
+class GpuPaneRenderer : public PaneRenderer {
+public:
+    GpuPaneRenderer() = default;
+    ~GpuPaneRenderer() override = default;
+
+    // The canvas widget's default: a renderer with the performance settings as they are now.
+    static std::unique_ptr<PaneRenderer> createFromSettings();
+    // The tile-cache budget of "performance/gpuTileCacheMB": megabytes in bytes, never below
+    // 256 MiB.
+    static uint64_t tileCacheBudgetBytes(int megabytes);
+    // The GPU tile-cache budget and dab batching from the settings. The main window calls it
+    // again on the first pane's renderer whenever the tile-paging settings change.
+    void applyPerformanceSettings();
+
+    // The renderer itself, for what the pane interface does not carry (greyscale proof,
+    // cache invalidations from document code, the frame road for diagnostics).
+    CanvasRenderer& gpu() { return renderer_; }
+    const CanvasRenderer& gpu() const { return renderer_; }
+
+    void initialise() override;
+    void releaseGlResources() override { renderer_.releaseGlResources(); }
+    bool isInitialised() const override { return renderer_.initialised(); }
+
+    void setFrameSettings(const FrameSettings& settings) override;
+    void setPaneViewport(int originX, int originY, bool scissorOn, const QRect& scissor) override;
+    void setRepeatPass(bool on) override { renderer_.setRepeatPass(on); }
+
+    void render(const CanvasDocument& document, const QMatrix4x4& viewProjection, int viewportWidth,
+                int viewportHeight, const Rect& visibleRect, CanvasShape shape, const Colour& paper,
+                unsigned targetFramebuffer) override;
+    bool needsAnotherFrame() const override { return renderer_.proxyWorkPending(); }
+
+    // Under the current GL viewport, with the pane's scissor when it has one.
+    void drawWorkspaceBackground() override;
+    // Over the canvas of the last render call, in that call's viewport.
+    void dimCanvasArea(const QMatrix4x4& viewProjection, CanvasShape shape, float opacity) override;
+    void pruneTextures() override { renderer_.pruneTextures(); }
+    void invalidateAll() override { renderer_.invalidateAll(); }
+
+    int64_t proxyBytes() const override;
+    int64_t proxyBudgetBytes() const override;
+
+    // Batching, filter stacks and a tile budget of at least 256 MiB from the first pane's
+    // renderer; nothing when first is not a GPU pane renderer.
+    void adoptPaneSettingsFrom(const PaneRenderer& first) override;
+
+private:
+    CanvasRenderer renderer_;
+    // The last render call's viewport and canvas, which the dimming cover draws over.
+    int viewportWidth_ = 0;
+    int viewportHeight_ = 0;
+    int canvasWidth_ = 0;
+    int canvasHeight_ = 0;
+};
+
+} // namespace vesk
