@@ -17,9 +17,10 @@ namespace vesk::DocumentIO {
 namespace {
 
 #ifdef VESK_HAVE_LIBDEFLATE
-// zlib's default level is 6; libdeflate at 6 writes the same stream format faster.
+// libdeflate's fastest level: about six times zlib level 1 over all cores on painted tiles,
+// for files about a tenth larger than at level 6. Readers see ordinary zlib streams.
 struct Codec {
-    libdeflate_compressor* compressor = libdeflate_alloc_compressor(6);
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(1);
     libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
     ~Codec() {
         libdeflate_free_compressor(compressor);

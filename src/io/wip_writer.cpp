@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstring>
 #include <exception>
+#include <future>
 
 namespace vesk::DocumentIO {
 
@@ -202,32 +203,77 @@ bool writeSegments(WipSnapshot& snapshot) {
     if (!file.open())
         return false;
     const std::vector<WipSegment>& segments = snapshot.segments();
+
+    // Blobs, and runs of tile segments of one kind cut into batches. The next batch is
+    // encoded (on every hardware thread) while the one before it is written, so the file's
+    // writing hides behind the compression; at most two batches are held at once.
+    struct Item {
+        size_t begin = 0;
+        size_t end = 0; // begin + 1 for a blob
+        bool tiles = false;
+        std::vector<EncodedTile> encoded;
+        std::future<void> done;
+        bool started = false;
+    };
+    constexpr size_t kBatch = 256;
+    std::vector<Item> items;
+    for (size_t i = 0; i < segments.size();) {
+        Item item;
+        item.begin = i;
+        item.tiles = bool(segments[i].tile);
+        size_t end = i + 1;
+        if (item.tiles)
+            while (end < segments.size() && end - i < kBatch && segments[end].tile &&
+                   segments[end].isMask == segments[i].isMask)
+                ++end;
+        item.end = end;
+        items.push_back(std::move(item));
+        i = end;
+    }
+    const auto start = [&](Item& item) {
+        if (!item.tiles || item.started)
+            return;
+        item.started = true;
+        item.encoded.resize(item.end - item.begin);
+        item.done = std::async(std::launch::async, [&segments, &item] {
+            parallel::forEachIndex(int64_t(item.end - item.begin), 0, 1, [&](int64_t k) {
+                item.encoded[size_t(k)] = encodeSegmentTile(segments[item.begin + size_t(k)]);
+            });
+        });
+    };
+    // Waits for every batch still being encoded, whatever happens to the write.
+    struct Join {
+        std::vector<Item>& items;
+        ~Join() {
+            for (Item& item : items)
+                if (item.done.valid())
+                    item.done.wait();
+        }
+    } join{items};
+
     std::vector<uint8_t> records;
-    size_t i = 0;
-    while (i < segments.size()) {
-        const WipSegment& s = segments[i];
-        if (!s.tile) {
-            if (!file.write(s.blob.data(), s.blob.size()))
+    for (size_t k = 0; k < items.size(); ++k) {
+        Item& item = items[k];
+        if (!item.tiles) {
+            const std::vector<uint8_t>& blob = segments[item.begin].blob;
+            if (!file.write(blob.data(), blob.size()))
                 return false;
-            ++i;
             continue;
         }
-        size_t end = i + 1;
-        while (end < segments.size() && segments[end].tile && segments[end].isMask == s.isMask)
-            ++end;
-        const size_t n = end - i;
-        std::vector<EncodedTile> encoded(n);
-        parallel::forEachIndex(int64_t(n), 0, 1, [&](int64_t k) {
-            encoded[size_t(k)] = encodeSegmentTile(segments[i + size_t(k)]);
-        });
-        records.clear();
-        for (size_t k = 0; k < n; ++k) {
-            appendRecord(records, segments[i + k], encoded[k]);
-            std::vector<uint8_t>().swap(encoded[k].payload);
+        start(item);
+        for (size_t n = k + 1; n < items.size(); ++n) {
+            if (items[n].tiles) {
+                start(items[n]);
+                break;
+            }
         }
+        item.done.get(); // rethrows what the encoding threw
+        records.clear();
+        for (size_t t = item.begin; t < item.end; ++t)
+            appendRecord(records, segments[t], item.encoded[t - item.begin]);
+        std::vector<EncodedTile>().swap(item.encoded);
         if (!file.write(records.data(), records.size()))
             return false;
-        i = end;
     }
     return file.commit();
 }
