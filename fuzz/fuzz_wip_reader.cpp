@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::memcpy(&w, data + 8, 4);
         std::memcpy(&h, data + 12, 4);
         std::memcpy(&layers, data + 24, 4);
-        if (w > 0 && h > 0 && layers > 0 && int64_t(w) * h * layers > (int64_t(1) << 22))
+        if (w > 0 && h > 0 && layers > 0 && double(w) * double(h) * double(layers) > double(1 << 22))
             return 0;
     }
     vesk::WipReadResult r = vesk::DocumentIO::readWipBytes(data, size, "fuzz.wip");

@@ -44,8 +44,10 @@ struct WipProbe {
 namespace DocumentIO {
 
 // Main thread. The file content as of now: fields serialised, tiles referenced
-// copy-on-write, the thumbnail rendered. filters may be null (no filter stacks then).
-// Allocation failures propagate as exceptions.
+// copy-on-write, the thumbnail rendered. filters may be null (no filter stacks then). Null
+// when the document breaks a limit of the reader (over 1000 layers, a name over 4096 bytes),
+// so that no file is written that could not be opened again. Allocation failures propagate
+// as exceptions.
 std::unique_ptr<WipSnapshot> buildWipSnapshot(Document& document, const std::string& path,
                                               const WipFilterProvider* filters);
 // Any thread (the save thread). Encodes the tiles in parallel and writes the file through a

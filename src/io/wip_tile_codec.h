@@ -14,8 +14,8 @@ struct EncodedTile {
     std::vector<uint8_t> payload;
 };
 
-// Delta with `stride`, compressed (libdeflate level 1 when the build has it, else qCompress); Compressed when that plus 8 is
-// smaller than n, else Raw with a copy of the plain bytes.
+// Delta with `stride`, compressed (libdeflate level 1 when the build has it, else qCompress); Compressed when
+// that plus 8 is smaller than n, else Raw with a copy of the plain bytes.
 EncodedTile compressTileBytes(const uint8_t* bytes, size_t n, int stride);
 // Empty when every byte is zero; else compressTileBytes with the pixel size as stride.
 EncodedTile encodePixelTile(const uint8_t* bytes, size_t n, uint8_t tileFormat);

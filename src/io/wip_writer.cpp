@@ -103,6 +103,13 @@ void setPaletteGamma(float gamma) {
 
 std::unique_ptr<WipSnapshot> buildWipSnapshot(Document& document, const std::string& path,
                                               const WipFilterProvider* filters) {
+    // A file the reader would reject must not replace the previous one: refuse instead.
+    const LayerStack& layers = *document.layers;
+    if (layers.count() < 1 || layers.count() > wip::kMaxLayers)
+        return nullptr;
+    for (const LayerPtr& layer : layers.layers)
+        if (layer->name.size() > wip::kMaxNameBytes)
+            return nullptr;
     auto snapshot = std::make_unique<WipSnapshot>(path);
     wip::ByteWriter out(snapshot->buffer());
     const LayerStack& stack = *document.layers;

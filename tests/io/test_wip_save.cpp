@@ -172,6 +172,22 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"x.wip"});
     }
 
+    void documentsTheReaderWouldRejectAreNotSaved() {
+        QTemporaryDir dir;
+        const std::string path = dir.filePath("n.wip").toStdString();
+        Document doc(16, 16, 16, 0, CanvasShape::Rectangle);
+        QVERIFY(DocumentIO::saveWip(doc, path, nullptr));
+        const QByteArray before = readAll(QString::fromStdString(path));
+        doc.layers->layerAt(0)->name = std::string(4097, 'n');
+        QVERIFY(!DocumentIO::buildWipSnapshot(doc, path, nullptr));
+        QVERIFY(!DocumentIO::saveWip(doc, path, nullptr));
+        QCOMPARE(liveSaveSnapshots(), 0);
+        QCOMPARE(readAll(QString::fromStdString(path)), before);
+        doc.layers->layerAt(0)->name = std::string(4096, 'n');
+        QVERIFY(DocumentIO::saveWip(doc, path, nullptr));
+        QVERIFY(DocumentIO::readWip(path).document);
+    }
+
     void paintAfterSnapshotStaysOutOfTheFile() {
         QTemporaryDir dir;
         const std::string path = dir.filePath("cow.wip").toStdString();
