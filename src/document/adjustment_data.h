@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/adjustment_params.h"
+
 #include <cstdint>
 
 namespace vesk {
@@ -25,11 +27,11 @@ enum class AdjustmentType : uint8_t {
 // The settings of an adjustment layer. Compositing reads only the leading type byte: a
 // non-zero type makes the layer an adjustment layer.
 //
-// Debt: only the type lives here so far. The parameter blocks of each adjustment (levels,
-// curves, lookup tables, ...) belong to the adjustment engine and join this record with it;
-// until then every adjustment but Invert, which has no parameters, passes colours through.
+// Debt: the parameters are kept (documents store them) but not yet applied; until the
+// adjustment engine lands every adjustment but Invert passes colours through.
 struct AdjustmentData {
     AdjustmentType type = AdjustmentType::None;
+    AdjustmentParams params;
 
     bool isAdjustment() const { return type != AdjustmentType::None; }
     bool operator==(const AdjustmentData&) const = default;

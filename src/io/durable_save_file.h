@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QSaveFile>
+#include <QString>
+
+#include <cstddef>
+
+namespace vesk {
+
+// Writes a file so that a failed or interrupted save never harms the file it replaces: the
+// bytes go to a temporary file in the same folder, which is flushed and fsync'ed (checked:
+// QSaveFile itself ignores sync errors) before it is renamed over the target, and the folder
+// is fsync'ed after the rename so the new name is on disk too. Destroying the writer without
+// a successful commit removes the temporary. One thread at a time.
+class DurableSaveFile {
+public:
+    explicit DurableSaveFile(const QString& path);
+    ~DurableSaveFile();
+
+    bool open();
+    // False once any write failed; later writes do nothing.
+    bool write(const void* data, size_t length);
+    // Sync, rename, sync the folder. False when any step failed; the target is then either the
+    // previous file byte for byte or (only when the folder sync fails after the rename) the
+    // new, complete file.
+    bool commit();
+    QString errorString() const { return error_; }
+
+private:
+    QSaveFile file_;
+    bool ok_ = true;
+    QString error_;
+};
+
+// fsync of a folder, so that a rename inside it survives a power cut. False on failure.
+bool syncFolder(const QString& folder);
+
+} // namespace vesk

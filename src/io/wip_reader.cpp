@@ -1,0 +1,494 @@
+#include "core/limited_palette.h"
+#include "core/parallel_for.h"
+#include "document/document.h"
+#include "document/tile.h"
+#include "io/document_io.h"
+#include "io/wip_byte_reader.h"
+#include "io/wip_format.h"
+#include "io/wip_layer_codec.h"
+#include "io/wip_side_blocks.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vesk::DocumentIO {
+
+namespace {
+
+// One tile record read but not decoded yet; the payload points into the file's bytes.
+struct PendingTile {
+    int32_t tx = 0;
+    int32_t ty = 0;
+    int32_t kind = 0;
+    int32_t rawSize = 0;
+    const uint8_t* payload = nullptr;
+    size_t length = 0;
+    std::vector<uint8_t> decoded;
+    bool empty = false;
+    bool ok = true;
+};
+
+float clamp01(float v, float fallback) {
+    return std::isnan(v) ? fallback : std::clamp(v, 0.0f, 1.0f);
+}
+
+bool insideGrid(const TiledCanvas& canvas, int32_t tx, int32_t ty) {
+    const int32_t s = canvas.tileSize();
+    return tx >= 0 && ty >= 0 && tx < (canvas.width() + s - 1) / s && ty < (canvas.height() + s - 1) / s;
+}
+
+// Reads one version-14 record into `t`; false for a fatal fault.
+bool readPendingRecord(WipByteReader& in, PendingTile& t) {
+    t.tx = in.readInt32();
+    t.ty = in.readInt32();
+    t.kind = in.readInt32();
+    if (t.kind == int32_t(wip::TileKind::Empty)) {
+        t.empty = true;
+        return in.ok();
+    }
+    if (t.kind != int32_t(wip::TileKind::Raw) && t.kind != int32_t(wip::TileKind::Compressed))
+        return false;
+    t.rawSize = in.readInt32();
+    if (t.rawSize < 0 || t.rawSize > wip::kMaxRawTileBytes)
+        return false;
+    int64_t length = t.rawSize;
+    if (t.kind == int32_t(wip::TileKind::Compressed)) {
+        const int32_t comp = in.readInt32();
+        if (comp < 0 || comp > int64_t(t.rawSize) + wip::kCompSlack)
+            return false;
+        length = comp;
+    }
+    t.payload = in.take(size_t(length));
+    t.length = size_t(length);
+    return in.ok();
+}
+
+// Decodes on the parallel workers: each touches only its own record.
+void decodeAll(std::vector<PendingTile>& pending, const std::function<void(PendingTile&)>& decode) {
+    parallel::forEachIndex(int64_t(pending.size()), 0, 1, [&](int64_t i) { decode(pending[size_t(i)]); });
+}
+
+bool flushPixelTiles(std::vector<PendingTile>& pending, TiledCanvas& canvas) {
+    const int bpp = canvas.format() == uint8_t(TileFormat::RgbaHalf) ? 8 : 4;
+    const size_t expected = size_t(bpp) * size_t(canvas.tileSize()) * size_t(canvas.tileSize());
+    decodeAll(pending, [&](PendingTile& t) {
+        if (t.empty)
+            return;
+        if (t.kind == int32_t(wip::TileKind::Raw)) {
+            if (size_t(t.rawSize) == expected && t.length == expected)
+                t.decoded.assign(t.payload, t.payload + t.length);
+            return;
+        }
+        if (size_t(t.rawSize) != expected || !inflateTilePayload(t.payload, t.length, expected, t.decoded)) {
+            t.ok = false;
+            return;
+        }
+        undoByteDelta(t.decoded.data(), t.decoded.size(), bpp);
+    });
+    for (PendingTile& t : pending) {
+        if (!t.ok)
+            return false;
+        if (!t.decoded.empty()) {
+            canvas.tileForLoad(t.tx, t.ty, std::move(t.decoded));
+        } else if (insideGrid(canvas, t.tx, t.ty)) {
+            // An all-zero record, or a raw one of the wrong size: a transparent tile. Outside
+            // the canvas grid such a tile would show nothing, and is not made at all, so that
+            // records without bytes cannot make the reader allocate without bound.
+            canvas.tileAt(t.tx, t.ty)->markDirty(true);
+        }
+    }
+    pending.clear();
+    return true;
+}
+
+bool flushMaskTiles(std::vector<PendingTile>& pending, TiledCanvas& canvas) {
+    const size_t luma = size_t(canvas.tileSize()) * size_t(canvas.tileSize());
+    const int64_t tileBytes = Tile::byteSizeFor(canvas.tileSize(), canvas.format());
+    decodeAll(pending, [&](PendingTile& t) {
+        std::vector<uint8_t> grey;
+        if (t.empty) {
+            grey.assign(luma, 0);
+        } else if (t.kind == int32_t(wip::TileKind::Compressed)) {
+            if (size_t(t.rawSize) != luma || !inflateTilePayload(t.payload, t.length, luma, grey)) {
+                t.ok = false;
+                return;
+            }
+            undoByteDelta(grey.data(), grey.size(), 1);
+        } else if (size_t(t.rawSize) == luma && t.length == luma) {
+            grey.assign(t.payload, t.payload + t.length);
+        } else {
+            return;
+        }
+        if (int64_t(luma) * 4 != tileBytes)
+            return; // expanded mask tiles are 8-bit; a half-float mask canvas takes none
+        t.decoded.resize(luma * 4);
+        for (size_t i = 0; i < luma; ++i) {
+            uint8_t* p = &t.decoded[i * 4];
+            p[0] = p[1] = p[2] = grey[i];
+            p[3] = 255;
+        }
+    });
+    for (PendingTile& t : pending) {
+        if (!t.ok)
+            return false;
+        if (!t.decoded.empty())
+            canvas.tileForLoad(t.tx, t.ty, std::move(t.decoded));
+    }
+    pending.clear();
+    return true;
+}
+
+bool readLegacyPixelTiles(WipByteReader& in, int32_t count, TiledCanvas& canvas) {
+    for (int32_t i = 0; i < count && in.ok(); ++i) {
+        const int32_t tx = in.readInt32();
+        const int32_t ty = in.readInt32();
+        const uint32_t n = in.readUInt32();
+        if (n > in.remaining())
+            return false;
+        const uint8_t* bytes = in.take(n);
+        if (!bytes)
+            return false;
+        // A record of the wrong size is passed over; its position stays transparent.
+        if (int64_t(n) != Tile::byteSizeFor(canvas.tileSize(), canvas.format()))
+            continue;
+        std::shared_ptr<Tile> tile = canvas.tileAt(tx, ty);
+        std::memcpy(tile->pixelsForWrite(), bytes, n);
+        tile->markDirty(true);
+    }
+    return in.ok();
+}
+
+bool readLegacyMaskTiles(WipByteReader& in, int32_t count, TiledCanvas& canvas) {
+    const int64_t luma = int64_t(canvas.tileSize()) * canvas.tileSize();
+    for (int32_t i = 0; i < count && in.ok(); ++i) {
+        const int32_t tx = in.readInt32();
+        const int32_t ty = in.readInt32();
+        const uint32_t n = in.readUInt32();
+        const uint8_t* bytes = in.take(n);
+        if (!bytes)
+            return false;
+        if (int64_t(n) != luma)
+            continue;
+        std::shared_ptr<Tile> tile = canvas.tileAt(tx, ty);
+        if (!tile->isRgba8())
+            continue;
+        auto* p = reinterpret_cast<uint32_t*>(tile->pixelsForWrite());
+        for (int64_t k = 0; k < luma; ++k)
+            p[k] = Colour{bytes[k] / 255.0f, bytes[k] / 255.0f, bytes[k] / 255.0f, 1.0f}.toRgba8();
+        tile->markDirty(true);
+    }
+    return in.ok();
+}
+
+bool readTileRecords(WipByteReader& in, int32_t version, TiledCanvas& canvas, bool mask) {
+    const int32_t count = in.readInt32();
+    // Every record takes at least 12 bytes: a count the rest of the file cannot hold fails
+    // before anything is made for it.
+    if (count < 0 || count > wip::kMaxTilesPerCanvas || size_t(count) > in.remaining() / 12)
+        return false;
+    if (version <= 13)
+        return mask ? readLegacyMaskTiles(in, count, canvas) : readLegacyPixelTiles(in, count, canvas);
+    std::vector<PendingTile> pending;
+    pending.reserve(std::min<size_t>(size_t(count), wip::kFlushEvery));
+    for (int32_t i = 0; i < count; ++i) {
+        PendingTile t;
+        if (!readPendingRecord(in, t))
+            return false;
+        pending.push_back(std::move(t));
+        if (pending.size() >= wip::kFlushEvery &&
+            !(mask ? flushMaskTiles(pending, canvas) : flushPixelTiles(pending, canvas)))
+            return false;
+    }
+    return mask ? flushMaskTiles(pending, canvas) : flushPixelTiles(pending, canvas);
+}
+
+bool readFilters(WipByteReader& in, int32_t version, const LayerPtr& layer,
+                 std::vector<StoredLayerFilter>& out) {
+    const int32_t count = in.readInt32();
+    if (count < 0 || count > wip::kMaxFilterEntries)
+        return false;
+    for (int32_t i = 0; i < count && in.ok(); ++i) {
+        StoredLayerFilter f;
+        f.layer = layer;
+        f.enabled = in.readBool();
+        f.id = in.readString(wip::kMaxStringBytes);
+        const int32_t params = in.readInt32();
+        if (params < 0 || params > wip::kMaxFilterParams)
+            return false;
+        for (int32_t k = 0; k < params && in.ok(); ++k) {
+            std::string label = in.readString(wip::kMaxStringBytes);
+            const float value = in.readFloat();
+            f.parameters.emplace_back(std::move(label), value);
+        }
+        f.texturePath = in.readString(wip::kMaxStringBytes);
+        if (version >= 10)
+            f.followsCanvasRotation = in.readBool();
+        out.push_back(std::move(f));
+    }
+    return in.ok();
+}
+
+bool readLayer(WipByteReader& in, int32_t version, Document& doc, int32_t index, WipReadResult& result) {
+    bool tooLong = false;
+    std::string name = in.readString(wip::kMaxNameBytes, &tooLong);
+    if (tooLong || !in.ok())
+        return false;
+    LayerStack& stack = *doc.layers;
+    LayerPtr layer = index == 0 ? stack.layerAt(0) : stack.addLayer(name);
+    layer->name = std::move(name);
+    layer->opacity = clamp01(in.readFloat(), 1.0f);
+    const int32_t blend = in.readInt32();
+    if (version <= 3) {
+        layer->blendMode = wip::legacyBlendMode(blend);
+    } else {
+        // An unknown mode keeps Normal rather than reaching the compositor.
+        const uint8_t low = uint8_t(blend);
+        if (low <= uint8_t(BlendMode::HardOverlay) + 1)
+            layer->blendMode = BlendMode(low);
+    }
+    layer->visible = in.readBool();
+    layer->locked = in.readBool();
+    if (version >= 13) {
+        const int32_t kind = in.readInt32();
+        if (kind >= 0 && kind <= 2)
+            layer->kind = LayerKind(kind);
+        layer->groupOpen = in.readBool();
+        layer->passThrough = in.readBool();
+        layer->clipped = in.readBool();
+    }
+    if (version >= 19)
+        layer->hueBlend = clamp01(in.readFloat(), 0.0f);
+    if (version >= 21)
+        layer->alphaLock = in.readBool();
+    if (version >= 5) {
+        for (BlendIfRange& r : layer->blendIf.thisLayer)
+            r = in.readBlendIfRange();
+        for (BlendIfRange& r : layer->blendIf.underlying)
+            r = in.readBlendIfRange();
+    }
+    if (version >= 7 && !wipcodec::readAdjustment(in, version, layer->adjustment))
+        return false;
+    if (!in.ok() || !readTileRecords(in, version, *layer->pixels, false))
+        return false;
+    if (version >= 6 && in.readBool()) {
+        layer->ensureMask();
+        layer->editMask = false;
+        if (version >= 16)
+            layer->maskEnabled = in.readBool();
+        if (!in.ok() || !readTileRecords(in, version, *layer->mask, true))
+            return false;
+        layer->mask->fill(Colour{1.0f, 1.0f, 1.0f, 1.0f}, true);
+    }
+    if (version >= 9 && !readFilters(in, version, layer, result.filters))
+        return false;
+    if (version >= 24 && in.readBool()) {
+        layer->text = wipcodec::readText(in);
+        layer->isText = true;
+    }
+    if (version >= 25) {
+        const int32_t kind = in.readInt32();
+        if (kind == 1 || kind == 2)
+            layer->fill = wipcodec::readFill(in, FillKind(kind));
+    }
+    return in.ok();
+}
+
+void readSettings(WipByteReader& in, int32_t version, Document& doc, int32_t& activeIndex,
+                  WipReadResult& result) {
+    if (version >= 20)
+        activeIndex = in.readInt32();
+    if (version >= 22) {
+        doc.wrapAround = in.readBool();
+        doc.wrapRepeatDim = clamp01(in.readFloat(), 0.0f);
+    }
+    if (version >= 23) {
+        const int32_t rec = in.readInt32();
+        if (rec == 0 || rec == 1)
+            doc.recording = rec == 1;
+    }
+    if (version >= 26) {
+        QuantiseSettings q = doc.quantise;
+        q.enabled = in.readBool();
+        q.show = in.readBool();
+        q.bitsR = std::clamp(in.readInt32(), 1, 8);
+        q.bitsG = std::clamp(in.readInt32(), 1, 8);
+        q.bitsB = std::clamp(in.readInt32(), 1, 8);
+        const int32_t mode = in.readInt32();
+        q.mode = uint8_t(mode >= 0 && mode <= 2 ? mode : 0);
+        q.engineRule = in.readInt32() == 1 ? 1 : 0;
+        const std::vector<uint8_t> id = in.readBlob(wip::kMaxBlobBytes);
+        q.palette = nullptr;
+        if (!id.empty()) {
+            const std::string wanted(id.begin(), id.end());
+            for (const LimitedPalette* p : limitedPalettes())
+                if (wanted == p->id())
+                    q.palette = p;
+        }
+        const float gamma = in.readFloat();
+        if (gamma >= 0.5f && gamma <= 1.0f)
+            result.paletteGamma = gamma;
+        q.greyBits = version >= 27 ? std::clamp(in.readInt32(), 1, 8) : 1;
+        if (q.mode == 1 && !q.palette)
+            q.mode = 0;
+        doc.quantise = q;
+        doc.quantiseInitialised = true;
+    }
+}
+
+} // namespace
+
+WipReadResult readWipBytes(const uint8_t* data, size_t size, const std::string& path) {
+    WipByteReader in(data, size);
+    char magic[4];
+    in.readBytes(magic, 4);
+    const int32_t version = in.readInt32();
+    const int32_t width = in.readInt32();
+    const int32_t height = in.readInt32();
+    const int32_t tileSize = in.readInt32();
+    const uint8_t tileFormat = uint8_t(in.readInt32());
+    const int32_t layerCount = in.readInt32();
+    if (!in.ok() || std::memcmp(magic, wip::kMagic, 4) != 0 || version < wip::kMinVersion ||
+        version > wip::kVersion || width < 1 || width > wip::kMaxSide || height < 1 ||
+        height > wip::kMaxSide || tileSize < 1 || tileSize > wip::kMaxTileSize || layerCount < 1 ||
+        layerCount > wip::kMaxLayers)
+        return {};
+    const uint8_t shape = version >= 2 ? uint8_t(in.readInt32()) : 0;
+    std::array<ViewBookmark, Document::kViewBookmarks> bookmarks{};
+    if (version >= 3) {
+        for (ViewBookmark& b : bookmarks) {
+            b.panX = in.readFloat();
+            b.panY = in.readFloat();
+            b.zoom = in.readFloat();
+            b.rotation = in.readFloat();
+            b.mirrored = in.readBool();
+            b.set = in.readBool();
+        }
+    }
+    Colour background{1.0f, 1.0f, 1.0f, 1.0f};
+    if (version >= 11) {
+        background.r = in.readFloat();
+        background.g = in.readFloat();
+        background.b = in.readFloat();
+        background.a = in.readFloat();
+    }
+    if (!in.ok())
+        return {};
+
+    WipReadResult result;
+    auto doc = std::make_shared<Document>(width, height, tileSize, tileFormat,
+                                          shape == 1 ? CanvasShape::Round : CanvasShape::Rectangle);
+    doc->layers->setTilePaging(false);
+    doc->viewBookmarks = bookmarks;
+    doc->backgroundColour = background;
+    doc->modified = true;
+    for (int32_t i = 0; i < layerCount; ++i)
+        if (!readLayer(in, version, *doc, i, result))
+            return {};
+    if (version >= 15) {
+        const std::vector<uint8_t> heat = in.readBlob(wip::kMaxBlobBytes);
+        const std::vector<uint8_t> stats = in.readBlob(wip::kMaxBlobBytes);
+        if (!heat.empty())
+            wipblocks::deserialiseHeatMap(
+                doc->heatMap,
+                QByteArray::fromRawData(reinterpret_cast<const char*>(heat.data()), qsizetype(heat.size())));
+        if (!stats.empty())
+            wipblocks::statsFromJson(doc->stats,
+                                     QByteArray::fromRawData(reinterpret_cast<const char*>(stats.data()),
+                                                             qsizetype(stats.size())));
+        wipblocks::fitHeatMapToCanvas(doc->heatMap, width, height);
+    }
+    if (version >= 18) {
+        const std::vector<uint8_t> sel = in.readBlob(wip::kMaxBlobBytes);
+        doc->namedSelections.deserialise(
+            QByteArray(reinterpret_cast<const char*>(sel.data()), qsizetype(sel.size())));
+    }
+    int32_t activeIndex = -1;
+    readSettings(in, version, *doc, activeIndex, result);
+    if (!in.ok())
+        return {};
+
+    LayerStack& stack = *doc->layers;
+    stack.repairGroupMarkers();
+    stack.setActiveIndex(stack.count() - 1);
+    if (stack.contains(activeIndex) && !stack.layerAt(activeIndex)->isGroupEnd())
+        stack.setActiveIndex(activeIndex);
+    doc->filePath = QByteArray::fromStdString(path);
+    doc->modified = false;
+    result.document = std::move(doc);
+    return result;
+}
+
+WipReadResult readWip(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const qint64 size = file.size();
+    if (size <= 0)
+        return {};
+    if (uchar* mapped = file.map(0, size)) {
+        WipReadResult result = readWipBytes(mapped, size_t(size), path);
+        file.unmap(mapped);
+        return result;
+    }
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() != size)
+        return {};
+    return readWipBytes(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), path);
+}
+
+WipReadResult openWip(const std::string& path) {
+    WipReadResult result = readWip(path);
+    if (result.document) {
+        result.document->layers->setTilePaging(true);
+        if (result.paletteGamma)
+            setPaletteGamma(*result.paletteGamma);
+    }
+    return result;
+}
+
+WipProbe probeWip(const std::string& path) {
+    WipProbe probe;
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return probe;
+    uint8_t head[28];
+    if (file.read(reinterpret_cast<char*>(head), 28) != 28)
+        return probe;
+    WipByteReader in(head, 28);
+    char magic[4];
+    in.readBytes(magic, 4);
+    probe.version = in.readInt32();
+    probe.width = in.readInt32();
+    probe.height = in.readInt32();
+    probe.tileSize = in.readInt32();
+    probe.tileFormat = uint8_t(in.readInt32());
+    probe.layerCount = in.readInt32();
+    probe.ok = std::memcmp(magic, wip::kMagic, 4) == 0 && probe.version >= wip::kMinVersion &&
+               probe.version <= wip::kVersion && probe.width >= 1 && probe.width <= wip::kMaxSide &&
+               probe.height >= 1 && probe.height <= wip::kMaxSide && probe.tileSize >= 1 &&
+               probe.tileSize <= wip::kMaxTileSize && probe.layerCount >= 1 &&
+               probe.layerCount <= wip::kMaxLayers;
+    if (!probe.ok)
+        return probe;
+    if (probe.version >= 2) {
+        uint8_t b[4];
+        if (file.read(reinterpret_cast<char*>(b), 4) == 4) {
+            WipByteReader s(b, 4);
+            const int32_t shape = s.readInt32();
+            probe.shape = shape == 1 ? 1 : 0;
+        }
+    }
+    if (probe.version >= 11 && file.skip(wip::kBookmarkBytes) == wip::kBookmarkBytes) {
+        uint8_t b[16];
+        if (file.read(reinterpret_cast<char*>(b), 16) == 16) {
+            WipByteReader s(b, 16);
+            probe.background = Colour{s.readFloat(), s.readFloat(), s.readFloat(), s.readFloat()};
+        }
+    }
+    return probe;
+}
+
+} // namespace vesk::DocumentIO

@@ -1,0 +1,295 @@
+#include "core/limited_palette.h"
+#include "core/parallel_for.h"
+#include "document/document.h"
+#include "document/tile.h"
+#include "io/document_io.h"
+#include "io/durable_save_file.h"
+#include "io/wip_format.h"
+#include "io/wip_layer_codec.h"
+#include "io/wip_side_blocks.h"
+
+#include <atomic>
+#include <cstring>
+#include <exception>
+#include <future>
+
+namespace vesk::DocumentIO {
+
+namespace {
+
+std::atomic<float> storedPaletteGamma{1.0f};
+
+void writeLayerHead(wip::ByteWriter& out, const Layer& layer) {
+    out.string(layer.name);
+    out.f32(layer.opacity);
+    out.i32(int32_t(layer.blendMode));
+    out.boolean(layer.visible);
+    out.boolean(layer.locked);
+    out.i32(int32_t(layer.kind));
+    out.boolean(layer.groupOpen);
+    out.boolean(layer.passThrough);
+    out.boolean(layer.clipped);
+    out.f32(layer.hueBlend);
+    out.boolean(layer.alphaLock);
+    for (const BlendIfRange& r : layer.blendIf.thisLayer)
+        for (uint8_t b : {r.blackLow, r.blackHigh, r.whiteLow, r.whiteHigh})
+            out.u8(b);
+    for (const BlendIfRange& r : layer.blendIf.underlying)
+        for (uint8_t b : {r.blackLow, r.blackHigh, r.whiteLow, r.whiteHigh})
+            out.u8(b);
+    wipcodec::writeAdjustment(out, layer.adjustment);
+}
+
+void writeFilters(wip::ByteWriter& out, const Layer& layer, const WipFilterProvider* filters) {
+    if (!filters || !*filters) {
+        out.i32(0);
+        return;
+    }
+    const std::vector<WipFilterEntry> entries = (*filters)(layer);
+    out.i32(int32_t(entries.size()));
+    for (const WipFilterEntry& e : entries) {
+        out.boolean(e.enabled);
+        if (!e.hasFilter) {
+            out.string({});
+            out.i32(0);
+            out.string({});
+            out.boolean(true);
+            continue;
+        }
+        out.string(e.id);
+        out.i32(int32_t(e.parameters.size()));
+        for (const auto& [label, value] : e.parameters) {
+            out.string(label);
+            out.f32(value);
+        }
+        out.string(e.texturePath);
+        out.boolean(e.followsCanvasRotation);
+    }
+}
+
+EncodedTile encodeBytes(const WipSegment& segment, const uint8_t* bytes, size_t n) {
+    const Tile& tile = *segment.tile;
+    if (!segment.isMask)
+        return encodePixelTile(bytes, n, tile.format());
+    const size_t pixels = size_t(tile.size()) * size_t(tile.size());
+    if (n < pixels * 4)
+        return compressTileBytes(std::vector<uint8_t>(pixels, 255).data(), pixels, 1);
+    return encodeMaskTile(bytes, pixels * 4);
+}
+
+void appendRecord(std::vector<uint8_t>& out, const WipSegment& segment, const EncodedTile& encoded) {
+    wip::ByteWriter w(out);
+    const Tile& tile = *segment.tile;
+    w.i32(tile.tx());
+    w.i32(tile.ty());
+    w.i32(encoded.kind);
+    if (encoded.kind == int32_t(wip::TileKind::Empty))
+        return;
+    w.i32(segment.isMask ? tile.size() * tile.size() : int32_t(tile.byteSize()));
+    if (encoded.kind == int32_t(wip::TileKind::Compressed))
+        w.i32(int32_t(encoded.payload.size()));
+    w.raw(encoded.payload.data(), encoded.payload.size());
+}
+
+} // namespace
+
+float paletteGamma() {
+    return storedPaletteGamma.load();
+}
+
+void setPaletteGamma(float gamma) {
+    storedPaletteGamma.store(gamma);
+}
+
+std::unique_ptr<WipSnapshot> buildWipSnapshot(Document& document, const std::string& path,
+                                              const WipFilterProvider* filters) {
+    // A file the reader would reject must not replace the previous one: refuse instead.
+    const LayerStack& layers = *document.layers;
+    if (layers.count() < 1 || layers.count() > wip::kMaxLayers)
+        return nullptr;
+    for (const LayerPtr& layer : layers.layers)
+        if (layer->name.size() > wip::kMaxNameBytes)
+            return nullptr;
+    auto snapshot = std::make_unique<WipSnapshot>(path);
+    wip::ByteWriter out(snapshot->buffer());
+    const LayerStack& stack = *document.layers;
+
+    out.raw(wip::kMagic, 4);
+    out.i32(wip::kVersion);
+    out.i32(stack.width);
+    out.i32(stack.height);
+    out.i32(document.tileSize);
+    out.i32(stack.tileFormat);
+    out.i32(stack.count());
+    out.i32(int32_t(document.canvasShape));
+    for (const ViewBookmark& b : document.viewBookmarks) {
+        out.f32(b.panX);
+        out.f32(b.panY);
+        out.f32(b.zoom);
+        out.f32(b.rotation);
+        out.boolean(b.mirrored);
+        out.boolean(b.set);
+    }
+    const Colour& bg = document.backgroundColour;
+    for (float v : {bg.r, bg.g, bg.b, bg.a})
+        out.f32(v);
+
+    for (int32_t i = 0; i < stack.count(); ++i) {
+        const LayerPtr layer = stack.layerAt(i);
+        writeLayerHead(out, *layer);
+        out.i32(int32_t(layer->pixels->tileCount()));
+        layer->pixels->forEachTile(
+            [&](const std::shared_ptr<Tile>& tile) { snapshot->addTile(tile, false); });
+        out.boolean(bool(layer->mask));
+        if (layer->mask) {
+            out.boolean(layer->maskEnabled);
+            out.i32(int32_t(layer->mask->tileCount()));
+            layer->mask->forEachTile(
+                [&](const std::shared_ptr<Tile>& tile) { snapshot->addTile(tile, true); });
+        }
+        writeFilters(out, *layer, filters);
+        out.boolean(layer->isText);
+        if (layer->isText)
+            wipcodec::writeText(out, layer->text);
+        out.i32(int32_t(layer->fill.kind));
+        if (layer->fill.kind == FillKind::Solid || layer->fill.kind == FillKind::Gradient)
+            wipcodec::writeFill(out, layer->fill);
+    }
+
+    const QByteArray heat = wipblocks::serialiseHeatMap(document.heatMap);
+    out.blob(heat.constData(), size_t(heat.size()));
+    const QByteArray stats = wipblocks::statsToJson(document.stats);
+    out.blob(stats.constData(), size_t(stats.size()));
+    const QByteArray selections = document.namedSelections.serialise();
+    out.blob(selections.constData(), size_t(selections.size()));
+
+    out.i32(stack.activeIndex);
+    out.boolean(document.wrapAround);
+    out.f32(document.wrapRepeatDim);
+    out.i32(document.recording ? (*document.recording ? 1 : 0) : -1);
+    const QuantiseSettings& q = document.quantise;
+    out.boolean(q.enabled);
+    out.boolean(q.show);
+    out.i32(q.bitsR);
+    out.i32(q.bitsG);
+    out.i32(q.bitsB);
+    out.i32(q.mode);
+    out.i32(q.engineRule);
+    const char* paletteId = q.palette ? q.palette->id() : "";
+    out.blob(paletteId, std::strlen(paletteId));
+    out.f32(paletteGamma());
+    out.i32(q.greyBits);
+
+    const std::vector<uint8_t> trailer = appendThumbnailTrailer(renderThumbnail(document, kThumbnailSide));
+    out.raw(trailer.data(), trailer.size());
+    snapshot->flushBlob();
+    return snapshot;
+}
+
+EncodedTile encodeSegmentTile(const WipSegment& segment) {
+    if (!segment.ownsHandOff)
+        return encodeBytes(segment, segment.copy.data(), segment.copy.size());
+    EncodedTile result;
+    std::exception_ptr error;
+    // The exception is carried past readForSave so that the tile still ends Saved and no
+    // writer waits on it for ever.
+    segment.tile->readForSave([&](const uint8_t* bytes, size_t n) {
+        try {
+            result = encodeBytes(segment, bytes, n);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    });
+    if (error)
+        std::rethrow_exception(error);
+    return result;
+}
+
+bool writeSegments(WipSnapshot& snapshot) {
+    DurableSaveFile file(QString::fromStdString(snapshot.path()));
+    if (!file.open())
+        return false;
+    const std::vector<WipSegment>& segments = snapshot.segments();
+
+    // Blobs, and runs of tile segments of one kind cut into batches. The next batch is
+    // encoded (on every hardware thread) while the one before it is written, so the file's
+    // writing hides behind the compression; at most two batches are held at once.
+    struct Item {
+        size_t begin = 0;
+        size_t end = 0; // begin + 1 for a blob
+        bool tiles = false;
+        std::vector<EncodedTile> encoded;
+        std::future<void> done;
+        bool started = false;
+    };
+    constexpr size_t kBatch = 256;
+    std::vector<Item> items;
+    for (size_t i = 0; i < segments.size();) {
+        Item item;
+        item.begin = i;
+        item.tiles = bool(segments[i].tile);
+        size_t end = i + 1;
+        if (item.tiles)
+            while (end < segments.size() && end - i < kBatch && segments[end].tile &&
+                   segments[end].isMask == segments[i].isMask)
+                ++end;
+        item.end = end;
+        items.push_back(std::move(item));
+        i = end;
+    }
+    const auto start = [&](Item& item) {
+        if (!item.tiles || item.started)
+            return;
+        item.started = true;
+        item.encoded.resize(item.end - item.begin);
+        item.done = std::async(std::launch::async, [&segments, &item] {
+            parallel::forEachIndex(int64_t(item.end - item.begin), 0, 1, [&](int64_t k) {
+                item.encoded[size_t(k)] = encodeSegmentTile(segments[item.begin + size_t(k)]);
+            });
+        });
+    };
+    // Waits for every batch still being encoded, whatever happens to the write.
+    struct Join {
+        std::vector<Item>& items;
+        ~Join() {
+            for (Item& item : items)
+                if (item.done.valid())
+                    item.done.wait();
+        }
+    } join{items};
+
+    std::vector<uint8_t> records;
+    for (size_t k = 0; k < items.size(); ++k) {
+        Item& item = items[k];
+        if (!item.tiles) {
+            const std::vector<uint8_t>& blob = segments[item.begin].blob;
+            if (!file.write(blob.data(), blob.size()))
+                return false;
+            continue;
+        }
+        start(item);
+        for (size_t n = k + 1; n < items.size(); ++n) {
+            if (items[n].tiles) {
+                start(items[n]);
+                break;
+            }
+        }
+        item.done.get(); // rethrows what the encoding threw
+        records.clear();
+        for (size_t t = item.begin; t < item.end; ++t)
+            appendRecord(records, segments[t], item.encoded[t - item.begin]);
+        std::vector<EncodedTile>().swap(item.encoded);
+        if (!file.write(records.data(), records.size()))
+            return false;
+    }
+    return file.commit();
+}
+
+bool saveWip(Document& document, const std::string& path, const WipFilterProvider* filters) {
+    std::unique_ptr<WipSnapshot> snapshot = buildWipSnapshot(document, path, filters);
+    if (!snapshot)
+        return false;
+    return writeSegments(*snapshot);
+}
+
+} // namespace vesk::DocumentIO
