@@ -220,26 +220,34 @@ void History::pushMergeDown(const std::string& label, int32_t index, std::shared
     pushStructure(std::move(e));
 }
 
-void History::pushGroupLayers(const std::string& label, int32_t endIndex, int32_t folderIndex,
-                              std::shared_ptr<Layer> endMarker, std::shared_ptr<Layer> folder,
-                              int32_t activeBefore, int32_t activeAfter) {
-    auto e = structureEntry(StructureOp::GroupLayers, label, endIndex, activeBefore, activeAfter);
+namespace {
+
+// Grouping and dissolving record the same pair of layers: the end marker and the folder.
+HistoryEntryPtr groupBlockEntry(StructureOp op, const std::string& label, int32_t endIndex,
+                                int32_t folderIndex, std::shared_ptr<Layer> endMarker,
+                                std::shared_ptr<Layer> folder, int32_t activeBefore, int32_t activeAfter) {
+    auto e = structureEntry(op, label, endIndex, activeBefore, activeAfter);
     e->index2 = folderIndex;
     e->target = folderIndex;
     e->layerA = std::move(endMarker);
     e->layerB = std::move(folder);
-    pushStructure(std::move(e));
+    return e;
+}
+
+} // namespace
+
+void History::pushGroupLayers(const std::string& label, int32_t endIndex, int32_t folderIndex,
+                              std::shared_ptr<Layer> endMarker, std::shared_ptr<Layer> folder,
+                              int32_t activeBefore, int32_t activeAfter) {
+    pushStructure(groupBlockEntry(StructureOp::GroupLayers, label, endIndex, folderIndex,
+                                  std::move(endMarker), std::move(folder), activeBefore, activeAfter));
 }
 
 void History::pushDissolveGroup(const std::string& label, int32_t endIndex, int32_t folderIndex,
                                 std::shared_ptr<Layer> endMarker, std::shared_ptr<Layer> folder,
                                 int32_t activeBefore, int32_t activeAfter) {
-    auto e = structureEntry(StructureOp::DissolveGroup, label, endIndex, activeBefore, activeAfter);
-    e->index2 = folderIndex;
-    e->target = folderIndex;
-    e->layerA = std::move(endMarker);
-    e->layerB = std::move(folder);
-    pushStructure(std::move(e));
+    pushStructure(groupBlockEntry(StructureOp::DissolveGroup, label, endIndex, folderIndex,
+                                  std::move(endMarker), std::move(folder), activeBefore, activeAfter));
 }
 
 void History::pushRemoveLayers(const std::string& label, int32_t index,
