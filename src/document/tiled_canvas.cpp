@@ -326,6 +326,66 @@ void TiledCanvas::loadFromImage(const QImage& image) {
     }
 }
 
+void TiledCanvas::blitImage(const QImage& image, int x, int y, int canvasWidth, int canvasHeight) {
+    const QImage src = toRgba8888(image);
+    if (src.isNull())
+        return;
+    const int64_t x0 = std::max<int64_t>(0, x), x1 = std::min<int64_t>(int64_t(x) + src.width(), canvasWidth);
+    const int64_t y0 = std::max<int64_t>(0, y),
+                  y1 = std::min<int64_t>(int64_t(y) + src.height(), canvasHeight);
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    auto sourcePixel = [&](int64_t cx, int64_t cy) { return src.constScanLine(int(cy - y)) + (cx - x) * 4; };
+    if (format_ == uint8_t(TileFormat::RgbaHalf)) {
+        // The pixel-by-pixel road, kept for its exact outcome: a half-float tile is created
+        // for every visible pixel but takes no 8-bit write.
+        for (int64_t cy = y0; cy < y1; ++cy) {
+            for (int64_t cx = x0; cx < x1; ++cx) {
+                const uint8_t* p = sourcePixel(cx, cy);
+                if (p[3] == 0)
+                    continue;
+                uint32_t packed;
+                std::memcpy(&packed, p, 4);
+                setPixel(int32_t(cx), int32_t(cy), Colour::fromRgba8(packed));
+            }
+        }
+        return;
+    }
+    // 8-bit tiles: a byte over 255 comes back from Colour::toRgba8 as the same byte, so the
+    // visible runs of each row are copied whole, one tile at a time.
+    const int64_t s = tileSize_;
+    for (int64_t ty = y0 / s; ty <= (y1 - 1) / s; ++ty) {
+        for (int64_t tx = x0 / s; tx <= (x1 - 1) / s; ++tx) {
+            const int64_t ox = tx * s, oy = ty * s;
+            const int64_t px0 = std::max(x0, ox), px1 = std::min(x1, ox + s);
+            const int64_t py0 = std::max(y0, oy), py1 = std::min(y1, oy + s);
+            std::shared_ptr<Tile> tile;
+            uint8_t* dst = nullptr;
+            for (int64_t py = py0; py < py1; ++py) {
+                const uint8_t* row = sourcePixel(px0, py);
+                int64_t px = px0;
+                while (px < px1) {
+                    while (px < px1 && row[(px - px0) * 4 + 3] == 0)
+                        ++px;
+                    const int64_t runStart = px;
+                    while (px < px1 && row[(px - px0) * 4 + 3] != 0)
+                        ++px;
+                    if (px == runStart)
+                        continue;
+                    if (!dst) {
+                        tile = tileAt(int32_t(tx), int32_t(ty));
+                        dst = tile->pixelsForWrite();
+                    }
+                    std::memcpy(dst + ((py - oy) * s + (runStart - ox)) * 4, row + (runStart - px0) * 4,
+                                size_t(px - runStart) * 4);
+                }
+            }
+            if (tile)
+                tile->recordWrite();
+        }
+    }
+}
+
 std::vector<TileRecord> TiledCanvas::snapshotRect(const Rect& rect) const {
     std::vector<TileRecord> records;
     for (const TileKey& key : tileKeysInRect(rect)) {

@@ -131,6 +131,11 @@ public:
     void readRect(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* out, int64_t stride) const;
     void writeImage(const Rect& rect, const QImage& image, const CoverageMask* selection = nullptr);
     void loadFromImage(const QImage& image);
+    // Writes image pixel (c, r) to canvas pixel (x + c, y + r) as setPixel would with each byte
+    // over 255, skipping targets outside 0..canvasWidth-1 x 0..canvasHeight-1 and pixels whose
+    // alpha is 0 (so fully transparent areas create no tiles). Images of another format are
+    // converted to Format_RGBA8888 first.
+    void blitImage(const QImage& image, int x, int y, int canvasWidth, int canvasHeight);
 
     std::vector<TileRecord> snapshotRect(const Rect& rect) const;
     Rect opaqueBounds() const;
