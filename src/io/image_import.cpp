@@ -1,0 +1,54 @@
+#include "io/image_import.h"
+
+#include "app/settings/app_settings.h"
+#include "document/document.h"
+#include "io/wip_format.h"
+
+#include <QImageReader>
+
+namespace vesk {
+
+bool isImportableImageSize(const QSize& size) {
+    const int64_t w = size.width(), h = size.height();
+    if (w < 1 || h < 1 || w > wip::kMaxSide || h > wip::kMaxSide)
+        return false;
+    const int qtLimitMiB = QImageReader::allocationLimit();
+    const int64_t limit = qtLimitMiB > 0 ? int64_t(qtLimitMiB) << 20 : kFallbackImageBytes;
+    return w * h * 4 <= limit;
+}
+
+std::shared_ptr<Document> documentFromImage(const QImage& image) {
+    if (image.isNull())
+        return {};
+    const QImage rgba = toRgba8888(image);
+    if (rgba.isNull())
+        return {}; // the conversion could not allocate
+    AppSettings& settings = AppSettings::instance();
+    auto document = std::make_shared<Document>(rgba.width(), rgba.height(), settings.tileSize(), 0,
+                                               CanvasShape::Rectangle);
+    const QColor paper = settings.defaultBackgroundColour();
+    document->backgroundColour =
+        Colour{float(paper.redF()), float(paper.greenF()), float(paper.blueF()), 1.0f};
+    document->modified = true;
+    if (document->layers->count() > 0)
+        document->layers->layerAt(0)->pixels->blitImage(rgba, 0, 0, rgba.width(), rgba.height());
+    return document;
+}
+
+QImage readImageFile(const QString& path) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    if (!reader.canRead())
+        return {};
+    // Readers that cannot tell the size before decoding are still held to Qt's allocation
+    // limit while they decode; the result is checked below either way.
+    const QSize claimed = reader.size();
+    if (claimed.isValid() && !isImportableImageSize(claimed))
+        return {};
+    QImage image = reader.read();
+    if (image.isNull() || !isImportableImageSize(image.size()))
+        return {};
+    return image;
+}
+
+} // namespace vesk
