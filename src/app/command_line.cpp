@@ -1,18 +1,8 @@
 #include "app/command_line.h"
 
-#include <QFileInfo>
-#include <QImageReader>
+#include "io/document_paths.h"
 
 namespace vesk {
-
-bool isOpenablePath(const QString& path) {
-    for (const char* ext : {".wip", ".psd", ".psb"})
-        if (path.endsWith(QLatin1String(ext), Qt::CaseInsensitive))
-            return true;
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    return !reader.format().isEmpty();
-}
 
 QStringList commandLineFiles(const QStringList& arguments) {
     QStringList out;
@@ -20,11 +10,7 @@ QStringList commandLineFiles(const QStringList& arguments) {
         const QString& a = arguments[i];
         if (a.startsWith(QLatin1Char('-')))
             continue;
-        // A path that names nothing would only end in an "Open Failed" box for a file the
-        // user never meant to open (a stale shortcut, a mistyped name).
-        if (!QFileInfo(a).isFile())
-            continue;
-        if (isOpenablePath(a))
+        if (isOpenableDocumentPath(a))
             out << a;
     }
     return out;

@@ -219,12 +219,11 @@ private slots:
                                   dir.path(),
                                   psd,
                                   QStringLiteral("-dash.wip")};
-        QCOMPARE(commandLineFiles(args), QStringList({wip, png, psd}));
+        // The missing document is kept, so that the open can report it; the folder and the
+        // text file are no image and end in no document suffix.
+        QCOMPARE(commandLineFiles(args),
+                 QStringList({wip, dir.filePath(QStringLiteral("missing.wip")), png, psd}));
         QVERIFY(commandLineFiles({wip}).isEmpty()); // index 0 is the program
-
-        QVERIFY(isOpenablePath(QStringLiteral("/nowhere/x.PsB")));
-        QVERIFY(!isOpenablePath(text));
-        QVERIFY(!isOpenablePath(dir.filePath(QStringLiteral("missing.png"))));
     }
 
     void relaunch() {
