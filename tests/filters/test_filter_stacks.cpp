@@ -1,0 +1,444 @@
+#include "document/document.h"
+#include "document/layer_stack.h"
+#include "filters/filter.h"
+#include "filters/layer_filter_stacks.h"
+#include "io/wip_filter_stacks.h"
+#include "io/wip_test_util.h"
+#include "support/test_settings.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <climits>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace {
+
+std::string utf8(const QString& s) {
+    return s.toUtf8().toStdString();
+}
+
+std::unique_ptr<Filter> makeFilter(const QString& id, std::vector<FilterPresetParam> params = {},
+                                   std::string texturePath = {}) {
+    for (const FilterEntry& entry : kernelFilterRegistry()) {
+        if (entry.id == id) {
+            std::unique_ptr<Filter> filter = entry.create();
+            FilterPreset preset;
+            preset.filterId = utf8(id);
+            preset.params = std::move(params);
+            preset.texturePath = std::move(texturePath);
+            filter->restoreParameters(preset);
+            return filter;
+        }
+    }
+    return nullptr;
+}
+
+// Counts its own destruction, to show who destroys a filter that was not taken.
+class CountedFilter : public Filter {
+public:
+    explicit CountedFilter(int* destroyed) : Filter("blur", "Gaussian Blur"), destroyed_(destroyed) {}
+    ~CountedFilter() override { ++*destroyed_; }
+
+private:
+    int* destroyed_;
+};
+
+// A stored filter record without its layer, comparable across two reads of two documents.
+struct Record {
+    int layerIndex = -1;
+    std::string id;
+    std::vector<std::pair<std::string, float>> parameters;
+    std::string texturePath;
+    bool followsCanvasRotation = true;
+    bool enabled = true;
+    bool operator==(const Record&) const = default;
+};
+
+std::vector<Record> recordsOf(const WipReadResult& read) {
+    std::vector<Record> out;
+    const auto& layers = read.document->layers->layers;
+    for (const StoredLayerFilter& f : read.filters) {
+        Record r;
+        for (size_t i = 0; i < layers.size(); ++i)
+            if (layers[i] == f.layer)
+                r.layerIndex = int(i);
+        r.id = f.id;
+        r.parameters = f.parameters;
+        r.texturePath = f.texturePath;
+        r.followsCanvasRotation = f.followsCanvasRotation;
+        r.enabled = f.enabled;
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+QString describe(const std::vector<Record>& records) {
+    QStringList lines;
+    for (const Record& r : records) {
+        QStringList params;
+        for (const auto& [label, value] : r.parameters)
+            params << QString("%1=%2").arg(QString::fromStdString(label)).arg(double(value));
+        lines << QString("layer %1 %2 [%3] tex '%4' rot %5 %6")
+                     .arg(r.layerIndex)
+                     .arg(QString::fromStdString(r.id), params.join(", "),
+                          QString::fromStdString(r.texturePath))
+                     .arg(r.followsCanvasRotation)
+                     .arg(r.enabled ? "on" : "off");
+    }
+    return lines.join("\n");
+}
+
+// The ids of a layer's stack in order, "-" marking a switched-off entry.
+QStringList stackIds(const LayerFilterStacks& stacks, const Layer* layer) {
+    QStringList ids;
+    for (int32_t i = 0; i < stacks.count(layer); ++i)
+        ids << (stacks.isEnabled(layer, i) ? "" : "-") + stacks.filterAt(layer, i)->id();
+    return ids;
+}
+
+std::shared_ptr<Document> threeLayerDocument() {
+    auto doc = std::make_shared<Document>(96, 80, 64, 0, CanvasShape::Rectangle);
+    doc->layers->addLayer("Middle");
+    doc->layers->addLayer("Top");
+    paintPattern(*doc->layers->layerAt(1)->pixels, 3, 5, 40, 30, 7);
+    return doc;
+}
+
+} // namespace
+
+class TestFilterStacks : public QObject {
+    Q_OBJECT
+
+private slots:
+    void registryOrderAndKinds() {
+        const std::vector<FilterEntry> registry = kernelFilterRegistry();
+        const QStringList names{"Gaussian Blur", "Sharpen", "Sobel Edges",   "High Pass",
+                                "Mosaic",        "Median",  "Textured Blur", "Limited Palette"};
+        const QStringList ids{"blur",   "sharpen", "sobel",   "highpass",
+                              "mosaic", "median",  "texblur", "limitedpal"};
+        QCOMPARE(int(registry.size()), 8);
+        for (size_t i = 0; i < registry.size(); ++i) {
+            QCOMPARE(registry[i].name, names[int(i)]);
+            QCOMPARE(registry[i].id, ids[int(i)]);
+            std::unique_ptr<Filter> filter = registry[i].create();
+            QVERIFY(filter);
+            QCOMPARE(filter->id(), ids[int(i)]);
+            QCOMPARE(filter->name(), names[int(i)]);
+            QVERIFY(filter->followsCanvasRotation());
+            QVERIFY(filter->texturePath().empty());
+        }
+        // Each call and each factory call makes new objects.
+        const std::vector<FilterEntry> again = kernelFilterRegistry();
+        std::unique_ptr<Filter> a = registry[5].create();
+        std::unique_ptr<Filter> b = again[5].create();
+        a->restoreParameters(FilterPreset{"p", "median", {{"Radius", 4.0f}}, {}, false, {}});
+        QCOMPARE(int(a->parameters().size()), 1);
+        QVERIFY(b->parameters().empty());
+    }
+
+    void standInKeepsStoredState() {
+        std::unique_ptr<Filter> filter =
+            makeFilter("texblur", {{"Radius", 180.0f}, {"Größe", -3.5f}, {"Radius", 2.0f}}, "tex/paper.vtex");
+        QVERIFY(filter);
+        filter->setFollowsCanvasRotation(false);
+        const std::vector<FilterParam> params = filter->parameters();
+        QCOMPARE(int(params.size()), 3);
+        QCOMPARE(params[0].label, QString("Radius"));
+        QCOMPARE(params[0].value, 180.0f);
+        QCOMPARE(params[1].label, QString("Größe"));
+        QCOMPARE(params[1].value, -3.5f);
+        QCOMPARE(params[2].value, 2.0f);
+        QCOMPARE(filter->texturePath(), std::string("tex/paper.vtex"));
+
+        // Out-of-range indices are ignored; a clone is independent of its source.
+        filter->setParameter(-1, 9.0f);
+        filter->setParameter(3, 9.0f);
+        std::unique_ptr<Filter> copy = filter->clone();
+        copy->setParameter(1, 0.25f);
+        copy->setFollowsCanvasRotation(true);
+        QCOMPARE(filter->parameters()[1].value, -3.5f);
+        QVERIFY(!filter->followsCanvasRotation());
+        QCOMPARE(copy->parameters()[1].value, 0.25f);
+        QCOMPARE(copy->parameters()[0].value, 180.0f);
+        QCOMPARE(copy->id(), QString("texblur"));
+        QCOMPARE(copy->name(), QString("Textured Blur"));
+        QCOMPARE(copy->texturePath(), std::string("tex/paper.vtex"));
+        filter.reset();
+        QCOMPARE(int(copy->parameters().size()), 3);
+
+        // Restoring replaces what was there, the texture path included.
+        copy->restoreParameters(FilterPreset{"p", "texblur", {}, {}, false, {}});
+        QVERIFY(copy->parameters().empty());
+        QVERIFY(copy->texturePath().empty());
+    }
+
+    // One stack [blur on, median off, sobel on] and one call of each indexed operation.
+    void indexRules_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("inside");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QStringList>("afterRemove");
+        const QStringList all{"blur", "-median", "sobel"};
+        QTest::newRow("first") << 0 << true << true << QStringList{"-median", "sobel"};
+        QTest::newRow("middle, off") << 1 << true << false << QStringList{"blur", "sobel"};
+        QTest::newRow("last") << 2 << true << true << QStringList{"blur", "-median"};
+        QTest::newRow("-1") << -1 << false << false << all;
+        QTest::newRow("count") << 3 << false << false << all;
+        QTest::newRow("5 of 3") << 5 << false << false << all;
+        QTest::newRow("INT_MIN") << INT_MIN << false << false << all;
+        QTest::newRow("INT_MAX") << INT_MAX << false << false << all;
+    }
+
+    void indexRules() {
+        QFETCH(int, index);
+        QFETCH(bool, inside);
+        QFETCH(bool, enabled);
+        QFETCH(QStringList, afterRemove);
+        Layer layer("L", 64, 64, 64, 0);
+        LayerFilterStacks stacks;
+        stacks.add(&layer, makeFilter("blur"));
+        stacks.add(&layer, makeFilter("median"));
+        stacks.add(&layer, makeFilter("sobel"));
+        stacks.setEnabled(&layer, 1, false);
+        const QStringList before = stackIds(stacks, &layer);
+        QCOMPARE(before, (QStringList{"blur", "-median", "sobel"}));
+
+        QCOMPARE(stacks.isEnabled(&layer, index), enabled);
+        QCOMPARE(stacks.filterAt(&layer, index) != nullptr, inside);
+        QCOMPARE(std::as_const(stacks).filterAt(&layer, index) != nullptr, inside);
+
+        stacks.setEnabled(&layer, index, !enabled);
+        QCOMPARE(stacks.isEnabled(&layer, index), inside ? !enabled : false);
+        stacks.setEnabled(&layer, index, enabled);
+        QCOMPARE(stackIds(stacks, &layer), before);
+
+        stacks.remove(&layer, index);
+        QCOMPARE(stackIds(stacks, &layer), afterRemove);
+        QCOMPARE(stacks.totalFilterCount(), int(afterRemove.size()));
+    }
+
+    void layerWithoutStack() {
+        Layer layer("L", 64, 64, 64, 0);
+        Layer other("O", 64, 64, 64, 0);
+        LayerFilterStacks stacks;
+        stacks.add(&other, makeFilter("blur"));
+        for (const Layer* l : {static_cast<const Layer*>(&layer), static_cast<const Layer*>(nullptr)}) {
+            QCOMPARE(stacks.count(l), 0);
+            QVERIFY(!stacks.isEnabled(l, 0));
+            QVERIFY(!stacks.filterAt(l, 0));
+            stacks.setEnabled(l, 0, true);
+            stacks.remove(l, 0);
+            QVERIFY(!stacks.stackOf(l)); // the lookups made no entry
+        }
+        QCOMPARE(stackIds(stacks, &other), QStringList{"blur"});
+    }
+
+    void addRefusesNullAndDestroysTheFilter() {
+        Layer layer("L", 64, 64, 64, 0);
+        LayerFilterStacks stacks;
+        int destroyed = 0;
+        stacks.add(nullptr, std::make_unique<CountedFilter>(&destroyed));
+        QCOMPARE(destroyed, 1);
+        stacks.add(&layer, nullptr);
+        QVERIFY(!stacks.stackOf(&layer));
+        QCOMPARE(stacks.totalFilterCount(), 0);
+
+        stacks.add(&layer, std::make_unique<CountedFilter>(&destroyed));
+        QCOMPARE(stacks.count(&layer), 1);
+        QVERIFY(stacks.isEnabled(&layer, 0));
+        stacks.remove(&layer, 0);
+        QCOMPARE(destroyed, 2);
+        // Removing the last entry leaves an empty stack in the map.
+        QVERIFY(stacks.stackOf(&layer));
+        QVERIFY(stacks.stackOf(&layer)->empty());
+        stacks.erase(&layer);
+        QVERIFY(!stacks.stackOf(&layer));
+    }
+
+    void setStackReplacesAndKeepsLayersApart() {
+        Layer a("A", 64, 64, 64, 0);
+        Layer b("B", 64, 64, 64, 0);
+        LayerFilterStacks stacks;
+        stacks.add(&a, makeFilter("blur"));
+        stacks.add(&b, makeFilter("mosaic"));
+
+        std::vector<LayerFilterEntry> entries;
+        entries.push_back({makeFilter("sharpen"), false});
+        entries.push_back({nullptr, true});
+        entries.push_back({makeFilter("highpass"), true});
+        stacks.setStack(&a, std::move(entries));
+        QCOMPARE(stackIds(stacks, &a), (QStringList{"-sharpen", "highpass"}));
+        QCOMPARE(stackIds(stacks, &b), QStringList{"mosaic"});
+        QCOMPARE(stacks.totalFilterCount(), 3);
+
+        int destroyed = 0;
+        std::vector<LayerFilterEntry> orphan;
+        orphan.push_back({std::make_unique<CountedFilter>(&destroyed), true});
+        stacks.setStack(nullptr, std::move(orphan));
+        QCOMPARE(destroyed, 1);
+
+        stacks.setStack(&b, {});
+        QVERIFY(stacks.stackOf(&b));
+        QCOMPARE(stacks.count(&b), 0);
+        QCOMPARE(stacks.totalFilterCount(), 2);
+    }
+
+    void rebuildWithoutDocument() {
+        LayerFilterStacks stacks;
+        Layer stale("S", 64, 64, 64, 0);
+        stacks.add(&stale, makeFilter("blur"));
+        WipReadResult failed;
+        failed.filters.push_back(StoredLayerFilter{nullptr, "blur", {}, {}, true, true});
+        QVERIFY(!rebuildLayerFilterStacks(failed, &stacks));
+        QCOMPARE(stacks.totalFilterCount(), 1);
+    }
+
+    // Records straight into the rebuild: file order, enabled flags, unknown ids, lost layers.
+    void rebuildFromRecords() {
+        ScopedSettingsStore settings;
+        auto doc = threeLayerDocument();
+        const LayerPtr bottom = doc->layers->layerAt(0);
+        const LayerPtr top = doc->layers->layerAt(2);
+        doc->layers->setTilePaging(false);
+
+        LayerFilterStacks stacks;
+        // A stack left under the address of one of the new layers is dropped.
+        stacks.add(top.get(), makeFilter("sobel"));
+        Layer elsewhere("E", 64, 64, 64, 0);
+        stacks.add(&elsewhere, makeFilter("median"));
+
+        WipReadResult result;
+        result.document = doc;
+        result.filters = {
+            StoredLayerFilter{top, "median", {{"Radius", 3.0f}, {"Roundness", 0.5f}}, "", true, false},
+            StoredLayerFilter{bottom, "swirl", {{"Angle", 90.0f}}, "", true, true},
+            StoredLayerFilter{nullptr, "blur", {{"Radius", 1.0f}}, "", true, true},
+            StoredLayerFilter{top, "mosaic", {{"Cell Size", 24.0f}}, "", false, true},
+            StoredLayerFilter{bottom, "", {}, "", true, true},
+            StoredLayerFilter{bottom, "texblur", {{"Radius", 8.0f}}, "textures/grain.vtex", true, true},
+            StoredLayerFilter{bottom, "BLUR", {}, "", true, true},
+        };
+        const std::shared_ptr<Document> out = rebuildLayerFilterStacks(result, &stacks);
+        QCOMPARE(out.get(), doc.get());
+        QVERIFY(!result.document);
+        QVERIFY(out->layers->tilePaging);
+        for (const LayerPtr& layer : out->layers->layers)
+            QVERIFY(layer->pageable);
+
+        QCOMPARE(stackIds(stacks, top.get()), (QStringList{"-median", "mosaic"}));
+        QCOMPARE(stackIds(stacks, bottom.get()), QStringList{"texblur"});
+        QCOMPARE(stacks.count(doc->layers->layerAt(1).get()), 0);
+        QCOMPARE(stackIds(stacks, &elsewhere), QStringList{"median"});
+        QCOMPARE(stacks.totalFilterCount(), 4);
+
+        const Filter* median = stacks.filterAt(top.get(), 0);
+        QCOMPARE(median->name(), QString("Median"));
+        QCOMPARE(int(median->parameters().size()), 2);
+        QCOMPARE(median->parameters()[1].label, QString("Roundness"));
+        QCOMPARE(median->parameters()[1].value, 0.5f);
+        QVERIFY(median->followsCanvasRotation());
+        QVERIFY(!stacks.filterAt(top.get(), 1)->followsCanvasRotation());
+        QCOMPARE(stacks.filterAt(bottom.get(), 0)->texturePath(), std::string("textures/grain.vtex"));
+    }
+
+    void rebuildWithoutStacksStillPages() {
+        ScopedSettingsStore settings;
+        QTemporaryDir dir;
+        const std::string path = utf8(dir.filePath("plain.wip"));
+        auto doc = threeLayerDocument();
+        const WipFilterProvider one = [](const Layer&) {
+            return std::vector<WipFilterEntry>{
+                WipFilterEntry{true, true, "blur", {{"Radius", 2.0f}}, "", true}};
+        };
+        QVERIFY(DocumentIO::saveWip(*doc, path, &one));
+        WipReadResult read = DocumentIO::readWip(path);
+        QVERIFY(read.document);
+        QVERIFY(!read.document->layers->tilePaging);
+        QCOMPARE(int(read.filters.size()), 3);
+        const std::shared_ptr<Document> out = rebuildLayerFilterStacks(read, nullptr);
+        QVERIFY(out);
+        QVERIFY(out->layers->tilePaging);
+        for (const LayerPtr& layer : out->layers->layers)
+            QVERIFY(layer->pageable);
+    }
+
+    // Save through the provider, open, rebuild into fresh stacks, save again, read again:
+    // the records come back the same, less the one whose kind is unknown.
+    void fileRoundTrip_data() {
+        QTest::addColumn<bool>("viaOpen");
+        QTest::newRow("openWip") << true;
+        QTest::newRow("readWip") << false;
+    }
+
+    void fileRoundTrip() {
+        QFETCH(bool, viaOpen);
+        ScopedSettingsStore settings;
+        QTemporaryDir dir;
+        const std::string first = utf8(dir.filePath("first.wip"));
+        const std::string second = utf8(dir.filePath("second.wip"));
+
+        auto doc = threeLayerDocument();
+        const Layer* bottom = doc->layers->layerAt(0).get();
+        const Layer* top = doc->layers->layerAt(2).get();
+        LayerFilterStacks stacks;
+        stacks.add(bottom, makeFilter("blur", {{"Radius", 180.0f}}));
+        stacks.add(bottom, std::make_unique<Filter>("swirl", "Swirl")); // a kind this program lacks
+        stacks.add(bottom,
+                   makeFilter("texblur", {{"Radius", 6.0f}, {"Texture Scale", 1.5f}, {"Körnung", 0.25f}},
+                              "textures/paper grain.vtex"));
+        stacks.filterAt(bottom, 2)->setFollowsCanvasRotation(false);
+        stacks.add(top, makeFilter("median", {{"Radius", 2.0f}, {"Roundness", 1.0f}, {"Threshold", 24.0f}}));
+        stacks.add(top, makeFilter("limitedpal", {{"Mode", 0.0f}, {"Bits R", 5.0f}}));
+        stacks.setEnabled(top, 1, false);
+
+        const WipFilterProvider provider = wipFilterProvider(stacks);
+        QVERIFY(DocumentIO::saveWip(*doc, first, &provider));
+
+        WipReadResult read = viaOpen ? DocumentIO::openWip(first) : DocumentIO::readWip(first);
+        QVERIFY(read.document);
+        const std::vector<Record> stored = recordsOf(read);
+        const std::vector<Record> expected{
+            {0, "blur", {{"Radius", 180.0f}}, "", true, true},
+            {0, "swirl", {}, "", true, true},
+            {0,
+             "texblur",
+             {{"Radius", 6.0f}, {"Texture Scale", 1.5f}, {"Körnung", 0.25f}},
+             "textures/paper grain.vtex",
+             false,
+             true},
+            {2, "median", {{"Radius", 2.0f}, {"Roundness", 1.0f}, {"Threshold", 24.0f}}, "", true, true},
+            {2, "limitedpal", {{"Mode", 0.0f}, {"Bits R", 5.0f}}, "", true, false},
+        };
+        QVERIFY2(stored == expected, qPrintable(describe(stored)));
+
+        LayerFilterStacks fresh;
+        const std::shared_ptr<Document> opened = rebuildLayerFilterStacks(read, &fresh);
+        QVERIFY(opened);
+        QVERIFY(opened->layers->tilePaging);
+        const Layer* openedBottom = opened->layers->layerAt(0).get();
+        const Layer* openedTop = opened->layers->layerAt(2).get();
+        QCOMPARE(stackIds(fresh, openedBottom), (QStringList{"blur", "texblur"}));
+        QCOMPARE(stackIds(fresh, openedTop), (QStringList{"median", "-limitedpal"}));
+        QCOMPARE(fresh.count(opened->layers->layerAt(1).get()), 0);
+
+        const WipFilterProvider again = wipFilterProvider(fresh);
+        QVERIFY(DocumentIO::saveWip(*opened, second, &again));
+        const WipReadResult reread = DocumentIO::readWip(second);
+        QVERIFY(reread.document);
+        std::vector<Record> kept = expected;
+        kept.erase(kept.begin() + 1);
+        const std::vector<Record> restored = recordsOf(reread);
+        QVERIFY2(restored == kept, qPrintable(describe(restored)));
+        QCOMPARE(tileContent(*reread.document->layers->layerAt(1)->pixels),
+                 tileContent(*doc->layers->layerAt(1)->pixels));
+    }
+};
+
+QTEST_MAIN(TestFilterStacks)
+#include "test_filter_stacks.moc"
