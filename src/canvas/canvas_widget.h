@@ -16,6 +16,7 @@
 class QTabletEvent;
 class QTimer;
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,6 +35,7 @@ class QTimer;
 #include "canvas/view_transform.h"
 #include "core/colour.h"
 #include "core/core_types.h"
+#include "document/view_bookmark.h"
 
 namespace vesk {
 
@@ -106,6 +108,11 @@ public:
     void setPaneScissor(bool on);
 
     // --- view
+    // The five views the number keys store and recall; the main window copies them to and
+    // from the document so that they travel with the file.
+    static constexpr int kViewSlotCount = 5;
+    const ViewBookmark& viewSlot(int index) const { return viewSlots[size_t(index)]; }
+    void setViewSlot(int index, const ViewBookmark& slot) { viewSlots[size_t(index)] = slot; }
     void updateViewTransform();
     static QMatrix4x4 buildViewMatrix(double width, double height, double panX, double panY, float zoom,
                                       float angle, bool mirrored, const CanvasDocument* document);
@@ -406,15 +413,7 @@ private:
     bool eyedropperMode = false;
     bool eraserMode = false;
     // 19. View slots of the number keys.
-    struct ViewSlot {
-        float panFractionX = 0.5f;
-        float panFractionY = 0.5f;
-        float zoom = 1.0f;
-        float rotation = 0.0f;
-        bool mirrored = false;
-        bool valid = false;
-    };
-    ViewSlot viewSlots[5];
+    std::array<ViewBookmark, kViewSlotCount> viewSlots{};
     uint16_t viewSlotFlags = 0;
     // 21.
     ToolType tool = ToolType::Brush;

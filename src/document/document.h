@@ -13,6 +13,7 @@
 #include "document/selection_store.h"
 #include "document/tile_key.h"
 #include "document/tiled_canvas.h"
+#include "document/view_bookmark.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -31,19 +32,6 @@ class BrushEngine;
 class DocumentUndo;
 struct StrokeState;
 struct TabletInput;
-
-// A saved view of the canvas (20 bytes in the document file, in this order). The canvas
-// widget keeps its own copy of the five and the main window copies them in and out, so the
-// bookmarks travel with the painting.
-struct ViewBookmark {
-    float panX = 0.5f; // pan over the zoomed canvas width and height
-    float panY = 0.5f;
-    float zoom = 1.0f;
-    float rotation = 0.0f; // degrees
-    bool mirrored = false;
-    bool set = false; // holds a view
-    bool operator==(const ViewBookmark&) const = default;
-};
 
 // (done, total) before each batch of an image resample and once at the end; false cancels.
 using ResampleProgress = std::function<bool(int done, int total)>;

@@ -14,6 +14,7 @@ struct PaintStats {
     uint64_t quickMasksMade = 0;  // quick mask entered
     uint64_t undos = 0;
     uint64_t redos = 0;
+    uint64_t saves = 0; // raised when a save starts (so the file holds it), taken back on failure
     uint64_t longestUndoChain = 0;
     uint64_t longestUnsavedStrokes = 0; // most strokes painted between two saves
     uint64_t longestUnsavedMs = 0;      // longest stretch between two saves

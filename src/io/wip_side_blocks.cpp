@@ -28,6 +28,7 @@ constexpr StatKey kStatKeys[] = {
     {"quickMasksMade", &PaintStats::quickMasksMade},
     {"undos", &PaintStats::undos},
     {"redos", &PaintStats::redos},
+    {"saves", &PaintStats::saves},
     {"longestUndoChain", &PaintStats::longestUndoChain},
     {"longestUnsavedStrokes", &PaintStats::longestUnsavedStrokes},
     {"longestUnsavedMs", &PaintStats::longestUnsavedMs},

@@ -250,8 +250,7 @@ void TestMainWindow::unsavedAnswers_data() {
         << false << int(MainWindow::UnsavedAnswer::Cancel) << true << 0;
     QTest::newRow("nope discards") << true << int(MainWindow::UnsavedAnswer::Nope) << true << 1;
     QTest::newRow("cancel keeps") << true << int(MainWindow::UnsavedAnswer::Cancel) << false << 1;
-    // Saving is not in this build, so the document stays modified and open.
-    QTest::newRow("yes without a save keeps") << true << int(MainWindow::UnsavedAnswer::Yes) << false << 1;
+    // Yes saves first (the file tests cover it).
 }
 
 void TestMainWindow::unsavedAnswers() {
@@ -390,7 +389,10 @@ void TestMainWindow::documentActionsLockedWithoutDocument() {
     for (QAction* a : {window->menuActions().close, window->menuActions().closeAll,
                        window->menuActions().undo, window->menuActions().redo})
         QVERIFY2(a->isEnabled(), qPrintable(a->text()));
-    for (QAction* a : {window->menuActions().save, window->menuActions().open, window->menuActions().cut})
+    for (QAction* a : {window->menuActions().save, window->menuActions().saveAs, window->menuActions().revert,
+                       window->menuActions().open})
+        QVERIFY2(a->isEnabled(), qPrintable(a->text()));
+    for (QAction* a : {window->menuActions().cut, window->menuActions().paste})
         QVERIFY2(!a->isEnabled() && window->isPendingCommand(a), qPrintable(a->text()));
 }
 

@@ -3,6 +3,8 @@
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "document/undo_controller.h"
+#include "filters/layer_filter_stacks.h"
+#include "io/wip_filter_stacks.h"
 #include "ui/mainwindow/doc_tab_bar.h"
 #include "ui/mainwindow/main_window_undo.h"
 #include "ui/mainwindow/start_screen_placeholder.h"
@@ -57,7 +59,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     canvas_ = new CanvasWidget(this);
     logBootStep(QStringLiteral("canvas widget built"));
 
-    // 5. The layer filter stacks arrive with the filters.
+    // 5. The filter stacks of every open document's layers, and the background save queue
+    // that writes them with the files.
+    filterStacks_ = std::make_unique<LayerFilterStacks>();
+    filterProvider_ = wipFilterProvider(*filterStacks_);
+    saveQueue_ = std::make_unique<SaveQueue>(this);
     // 6.
     logBootStep(QStringLiteral("tool options panel"));
 
@@ -157,7 +163,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // 27. Created here; started once auto-backup exists.
     backupTimer_ = new QTimer(this);
 
-    // 28. Recovery copies arrive with the document files.
+    // 28. Recovery copies of unsaved paintings are offered and pruned here once they exist.
     // 29.
     connectSettingsSignals();
     applyHistorySettings();
@@ -201,8 +207,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::createDockPanels() {}
-
-void MainWindow::waitForAllSaveJobs() {}
 
 void MainWindow::onFpsUpdate() {
     // The frame-rate read-out arrives with the status bar; the count restarts each tick.

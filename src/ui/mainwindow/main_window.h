@@ -1,10 +1,13 @@
 #pragma once
 
 #include "canvas/view_state.h"
+#include "io/save_queue.h"
+#include "io/wip_filter_entry.h"
 #include "ui/mainwindow/document_list.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -24,6 +27,7 @@ namespace vesk {
 class CanvasWidget;
 class DocTabBar;
 class Document;
+class LayerFilterStacks;
 class MainWindowUndo;
 class StartScreenPlaceholder;
 class UndoController;
@@ -37,11 +41,12 @@ struct CanvasDocument;
 // (main_window.cpp), status and the command guard (main_window_status.cpp), documents and
 // tabs (main_window_documents.cpp), titles and tab decorations (main_window_titles.cpp),
 // the menus (main_window_menus.cpp), undo and redo (main_window_undo.cpp) and settings
-// reactions (main_window_settings.cpp). Docks, save flows, clipboard and the other commands
-// arrive as files of their own beside these.
+// reactions (main_window_settings.cpp), opening, saving and reverting files
+// (main_window_files.cpp). Docks, clipboard and the other commands arrive as files of their
+// own beside these.
 //
 // Everything runs on the GUI thread.
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public SaveQueueHost {
     Q_OBJECT
 
 public:
@@ -81,9 +86,6 @@ public:
     void showGallery();
     // A blank painting of the default size, tile size and shape.
     static std::shared_ptr<Document> makeBlankDocument(int width = 1920, int height = 1080);
-    // Opens one file into a new tab; false when it could not be opened. Opening files
-    // arrives with the document readers, so nothing opens yet.
-    bool openFile(const QString& path);
     // The canvas's view of a painting (made on first use, dropped when the tab closes).
     std::shared_ptr<CanvasDocument> canvasViewOf(const std::shared_ptr<Document>& doc);
 
@@ -91,6 +93,57 @@ public:
     using UnsavedPrompt = std::function<UnsavedAnswer(const QString& title, const QString& text)>;
     // Replaces the "Unsaved Changes" box (tests answer it); empty restores the box.
     void setUnsavedPrompt(UnsavedPrompt prompt);
+
+    // --- Opening and saving files
+    // Opens one file into a new current tab by its suffix (.psd/.psb, .wip, else an image);
+    // false, after the one "Open Failed" box, when it could not be read. Opening a path that
+    // is already open adds a second, independent document.
+    bool openFile(const QString& path);
+    // The folder file dialogs start in: the default document folder, the remembered one, the
+    // pictures folder, the first that exists.
+    QString lastDirectory() const;
+    // Remembers the folder holding filePath for the next dialog.
+    void rememberDirectory(const QString& filePath);
+    // What Save As and the exports offer: the document's folder (or lastDirectory) joined with
+    // its base name (or texture name, or display title); no extension.
+    QString defaultSavePath() const;
+    // The canvas's five view slots into the current document, and back.
+    void storeViewState();
+    void loadViewState();
+    // Puts a path at the front of the recent lists once they exist.
+    void addRecentFile(const QString& path);
+    // Deletes the document's unsaved-recovery copy, when it has one, and forgets it.
+    void discardRecoveryCopy(Document& document);
+    // Background saving of native documents, one job at a time (see SaveQueue).
+    void enqueueSave(std::shared_ptr<Document> document, const QString& path,
+                     std::function<void()> onSnapshot, std::function<void(bool)> onDone);
+    // Runs the save queue to its end: every queued save written and reported.
+    void waitForAllSaveJobs();
+    SaveQueue& saveQueue() { return *saveQueue_; }
+    // The filter stacks of every open document's layers; null only before construction ends.
+    LayerFilterStacks* layerFilterStacks() const { return filterStacks_.get(); }
+    // The next auto-backup copies the current document even when it is not modified.
+    bool backupPending() const { return backupPending_; }
+
+    // The message boxes and file dialogs of the file commands go through these two, so that
+    // tests can answer them; an empty hook restores the real dialog.
+    using MessageHook = std::function<QMessageBox::StandardButton(
+        QMessageBox::Icon icon, const QString& title, const QString& text,
+        QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)>;
+    void setMessageHook(MessageHook hook);
+    QMessageBox::StandardButton
+    showMessageBox(QMessageBox::Icon icon, const QString& title, const QString& text,
+                   QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                   QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    enum class FileDialog { Open, Save };
+    // The chosen path, empty when cancelled.
+    using FileDialogHook = std::function<QString(FileDialog kind, const QString& caption,
+                                                 const QString& start, const QString& filter)>;
+    void setFileDialogHook(FileDialogHook hook);
+    QString askForFile(FileDialog kind, const QString& caption, const QString& start, const QString& filter);
+
+    // SaveQueueHost
+    const WipFilterProvider* filterProviderFor(const Document& document) override;
 
     // --- Titles
     void updateWindowTitle();
@@ -185,8 +238,13 @@ private:
     void createStatusBar();
     // An entry whose command arrives with a later part of the program: disabled until then.
     QAction* pendingCommand(QAction* action);
-    void waitForAllSaveJobs();
     bool interactionActive() const;
+    // Save and Save As share these around the queued write.
+    void queueWipSave(const std::shared_ptr<Document>& document, const QString& path);
+    void countSaveStart(Document& document);
+    void markSaved(Document& document, const QString& path);
+    // The filter stacks of these layers are dropped (a document closed or replaced).
+    void forgetFilterStacksOf(const Document& document);
 
     // Interface objects: Qt children of the window.
     CanvasWidget* canvas_ = nullptr;
@@ -213,6 +271,14 @@ private:
     QElapsedTimer fpsClock_;
     int frameCount_ = 0;
     bool backupPending_ = false;
+
+    // Saving: the queue of background writes and the filter stacks written with them. The
+    // queue is declared after the stacks so that it is drained while they still exist.
+    std::unique_ptr<LayerFilterStacks> filterStacks_;
+    WipFilterProvider filterProvider_;
+    std::unique_ptr<SaveQueue> saveQueue_;
+    MessageHook messageHook_;
+    FileDialogHook fileDialogHook_;
 
     // Open documents, the current one and what the window keeps beside each.
     DocumentList documents_;

@@ -27,12 +27,6 @@ std::shared_ptr<Document> MainWindow::makeBlankDocument(int width, int height) {
                                       settings.defaultCanvasShape());
 }
 
-bool MainWindow::openFile(const QString& path) {
-    // The seam for opening files: the document readers plug in here.
-    Q_UNUSED(path);
-    return false;
-}
-
 std::shared_ptr<CanvasDocument> MainWindow::canvasViewOf(const std::shared_ptr<Document>& doc) {
     if (!doc)
         return nullptr;
@@ -73,8 +67,10 @@ void MainWindow::refreshForCurrentDocument(int index) {
         updateStartScreen();
     }
     const std::shared_ptr<Document> next = documents_.docs[size_t(index)];
-    if (current_ && current_ != next && documents_.indexOf(current_.get()) >= 0)
+    if (current_ && current_ != next && documents_.indexOf(current_.get()) >= 0) {
         viewStates_[current_.get()] = canvas_->viewState();
+        storeViewState();
+    }
     current_ = next;
     applyHistorySettings();
 
@@ -96,6 +92,7 @@ void MainWindow::refreshForCurrentDocument(int index) {
             });
         }
     }
+    loadViewState();
     if (index != tabBar_->currentIndex()) {
         suppressTabSignals_ = true;
         tabBar_->setCurrentIndex(index);
@@ -141,6 +138,8 @@ bool MainWindow::closeDocumentAt(int index, bool ask) {
     const bool wasCurrent = closing == current_;
     canvasViews_.erase(closing.get());
     viewStates_.erase(closing.get());
+    // Stacks are keyed by layer address: a later layer at the same address must not inherit them.
+    forgetFilterStacksOf(*closing);
 
     suppressTabSignals_ = true;
     tabBar_->removeTab(index);
@@ -247,22 +246,6 @@ void MainWindow::onNewDocument() {
     // The new-canvas dialog arrives with the document dialogs; until then a blank painting
     // of the default size opens.
     addDocument(makeBlankDocument(), QString(), true);
-}
-
-void MainWindow::onOpen() {
-    showStatus(tr("Opening files is not available yet."), 3000);
-}
-
-void MainWindow::onSave() {
-    showStatus(tr("Saving is not available yet."), 3000);
-}
-
-void MainWindow::onSaveAs() {
-    showStatus(tr("Saving is not available yet."), 3000);
-}
-
-void MainWindow::onRevert() {
-    showStatus(tr("Reverting is not available yet."), 3000);
 }
 
 void MainWindow::onStrokeCompleted() {

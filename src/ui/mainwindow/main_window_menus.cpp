@@ -62,9 +62,9 @@ void MainWindow::createFileMenu() {
     fileMenu_ = m;
     actions_.newDocument =
         makeEntry(m, QStringLiteral("&New..."), QStringLiteral("file.new"), this, &MainWindow::onNewDocument);
-    // Opening files, the clipboard and the recent list arrive with the document files.
-    actions_.open = pendingCommand(
-        makeEntry(m, QStringLiteral("&Open..."), QStringLiteral("file.open"), this, &MainWindow::onOpen));
+    // The clipboard and the recent list arrive with their commands.
+    actions_.open =
+        makeEntry(m, QStringLiteral("&Open..."), QStringLiteral("file.open"), this, &MainWindow::onOpen);
     pendingCommand(makeEntry(m, QStringLiteral("New From Clip&board")));
     actions_.close =
         addDocumentAction(makeEntry(m, QStringLiteral("&Close"), QStringLiteral("file.close"), this, [this] {
@@ -78,17 +78,17 @@ void MainWindow::createFileMenu() {
     actions_.gallery->setToolTip(QStringLiteral(
         "Browse your sketchbooks and recent paintings. Everything you have open will stay open!"));
     m->addSeparator();
-    actions_.save = addDocumentAction(pendingCommand(
-        makeEntry(m, QStringLiteral("&Save"), QStringLiteral("file.save"), this, &MainWindow::onSave)));
+    actions_.save = addDocumentAction(
+        makeEntry(m, QStringLiteral("&Save"), QStringLiteral("file.save"), this, &MainWindow::onSave));
     actions_.saveAsNewTexture =
         addDocumentAction(pendingCommand(makeEntry(m, QStringLiteral("Save as Ne&w Texture..."))));
     actions_.saveAsNewTexture->setToolTip(
         QStringLiteral("File this as a new texture in the library, leaving the original as it was="));
     actions_.saveAsNewTexture->setVisible(false);
-    actions_.saveAs = addDocumentAction(pendingCommand(makeEntry(
-        m, QStringLiteral("Save &As..."), QStringLiteral("file.saveAs"), this, &MainWindow::onSaveAs)));
-    actions_.revert = addDocumentAction(pendingCommand(
-        makeEntry(m, QStringLiteral("Re&vert"), QStringLiteral("file.revert"), this, &MainWindow::onRevert)));
+    actions_.saveAs = addDocumentAction(makeEntry(
+        m, QStringLiteral("Save &As..."), QStringLiteral("file.saveAs"), this, &MainWindow::onSaveAs));
+    actions_.revert = addDocumentAction(
+        makeEntry(m, QStringLiteral("Re&vert"), QStringLiteral("file.revert"), this, &MainWindow::onRevert));
     actions_.revert->setToolTip(
         QStringLiteral("Reload the file from disk, discarding all changes since last save"));
     m->addSeparator();

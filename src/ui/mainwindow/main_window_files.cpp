@@ -1,0 +1,384 @@
+// Opening, saving and reverting files from the main window. Native documents are written in
+// the background through the save queue; everything here runs on the GUI thread.
+#include "ui/mainwindow/main_window.h"
+
+#include "app/settings/app_settings.h"
+#include "canvas/canvas_widget.h"
+#include "document/document.h"
+#include "filters/layer_filter_stacks.h"
+#include "io/document_io.h"
+#include "io/document_paths.h"
+#include "io/image_import.h"
+#include "io/wip_filter_stacks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace vesk {
+
+namespace {
+
+const QString kLastDirKey = QStringLiteral("ui/lastDir");
+
+QString openFilter() {
+    return QStringLiteral(
+        "All Supported (*.wip *.psd *.psb *.png *.jpg *.jpeg *.bmp *.gif);;Vesk Paint Files "
+        "(*.wip);;PSD documents (*.psd *.psb);;Images (*.png *.jpg *.jpeg *.bmp *.gif);;All "
+        "Files (*)");
+}
+
+bool isWipPath(const QString& path) {
+    return path.endsWith(QStringLiteral(".wip"), Qt::CaseInsensitive);
+}
+
+std::string utf8(const QString& path) {
+    return path.toUtf8().toStdString();
+}
+
+// The PSD reader and writer arrive with the PSD files; until then such a file neither opens
+// nor saves, and says so through the usual failure boxes.
+std::shared_ptr<Document> readPsd(const QString&) {
+    return nullptr;
+}
+
+bool writePsd(Document&, const QString&) {
+    return false;
+}
+
+} // namespace
+
+// --- Dialogs
+
+void MainWindow::setMessageHook(MessageHook hook) {
+    messageHook_ = std::move(hook);
+}
+
+QMessageBox::StandardButton MainWindow::showMessageBox(QMessageBox::Icon icon, const QString& title,
+                                                       const QString& text,
+                                                       QMessageBox::StandardButtons buttons,
+                                                       QMessageBox::StandardButton defaultButton) {
+    if (messageHook_)
+        return messageHook_(icon, title, text, buttons, defaultButton);
+    QMessageBox box(icon, title, text, buttons, this);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    return QMessageBox::StandardButton(box.exec());
+}
+
+void MainWindow::setFileDialogHook(FileDialogHook hook) {
+    fileDialogHook_ = std::move(hook);
+}
+
+QString MainWindow::askForFile(FileDialog kind, const QString& caption, const QString& start,
+                               const QString& filter) {
+    if (fileDialogHook_)
+        return fileDialogHook_(kind, caption, start, filter);
+    return kind == FileDialog::Open ? QFileDialog::getOpenFileName(this, caption, start, filter)
+                                    : QFileDialog::getSaveFileName(this, caption, start, filter);
+}
+
+// --- Folders and paths
+
+QString MainWindow::lastDirectory() const {
+    const AppSettings& settings = AppSettings::instance();
+    const QString preferred = settings.defaultDocumentDirectory();
+    if (!preferred.isEmpty() && QDir(preferred).exists())
+        return preferred;
+    const QString last = settings.settings.value(kLastDirKey).toString();
+    if (!last.isEmpty() && QDir(last).exists())
+        return last;
+    return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+}
+
+void MainWindow::rememberDirectory(const QString& filePath) {
+    if (filePath.isEmpty())
+        return;
+    const QString folder = QFileInfo(filePath).absolutePath();
+    if (!folder.isEmpty())
+        AppSettings::instance().settings.setValue(kLastDirKey, folder);
+}
+
+QString MainWindow::defaultSavePath() const {
+    QString name;
+    QString folder;
+    if (current_) {
+        const QString path = QString::fromUtf8(current_->filePath);
+        if (!path.isEmpty()) {
+            const QFileInfo info(path);
+            name = info.completeBaseName();
+            folder = info.absolutePath();
+        } else if (!current_->textureUuid.isEmpty()) {
+            name = QString::fromUtf8(current_->textureName);
+        } else {
+            name = documents_.titleFor(current_.get());
+        }
+    }
+    if (folder.isEmpty())
+        folder = lastDirectory();
+    if (name.isEmpty())
+        return folder;
+    if (folder.isEmpty())
+        return name;
+    return QDir(folder).filePath(name);
+}
+
+// --- View slots
+
+void MainWindow::storeViewState() {
+    if (!current_ || !canvas_)
+        return;
+    for (int i = 0; i < Document::kViewBookmarks; ++i)
+        current_->viewBookmarks[size_t(i)] = canvas_->viewSlot(i);
+}
+
+void MainWindow::loadViewState() {
+    if (!current_ || !canvas_)
+        return;
+    for (int i = 0; i < Document::kViewBookmarks; ++i)
+        canvas_->setViewSlot(i, current_->viewBookmarks[size_t(i)]);
+}
+
+// --- Opening
+
+void MainWindow::onOpen() {
+    const QString path = askForFile(FileDialog::Open, QStringLiteral("Open"), lastDirectory(), openFilter());
+    if (path.isEmpty())
+        return;
+    rememberDirectory(path);
+    openFile(path);
+}
+
+bool MainWindow::openFile(const QString& path) {
+    if (path.isEmpty())
+        return false;
+    std::shared_ptr<Document> doc;
+    QString title;
+    if (isPsdPath(path)) {
+        doc = readPsd(path);
+    } else if (isWipPath(path)) {
+        WipReadResult result = DocumentIO::openWip(utf8(path));
+        doc = rebuildLayerFilterStacks(result, filterStacks_.get());
+    } else if ((doc = documentFromImage(readImageFile(path)))) {
+        // An imported picture has no file of its own: it is unsaved from the start, and its
+        // first save asks where to put the painting.
+        title = QFileInfo(path).fileName();
+        doc->modified = true;
+    }
+    if (!doc) {
+        showMessageBox(
+            QMessageBox::Warning, QStringLiteral("Open Failed"),
+            QStringLiteral("Could not open the file. It may be corrupted or in an unsupported format."));
+        return false;
+    }
+    if (title.isEmpty())
+        title = documents_.titleFor(doc.get());
+    addDocument(doc, title, true);
+    addRecentFile(path);
+    return true;
+}
+
+// The recent lists and their menu arrive with the recent-files commands; every caller that
+// should put a path there already does.
+void MainWindow::addRecentFile(const QString& path) {
+    Q_UNUSED(path);
+}
+
+// --- Saving
+
+const WipFilterProvider* MainWindow::filterProviderFor(const Document& document) {
+    // The stacks are keyed by layer and hold every open document's layers, so they serve any
+    // document: a background copy of a painting that is not current keeps its filters too.
+    Q_UNUSED(document);
+    return filterStacks_ ? &filterProvider_ : nullptr;
+}
+
+void MainWindow::enqueueSave(std::shared_ptr<Document> document, const QString& path,
+                             std::function<void()> onSnapshot, std::function<void(bool)> onDone) {
+    saveQueue_->enqueueSave(std::move(document), path, std::move(onSnapshot), std::move(onDone));
+}
+
+void MainWindow::waitForAllSaveJobs() {
+    if (saveQueue_)
+        saveQueue_->waitForAllSaveJobs();
+}
+
+void MainWindow::discardRecoveryCopy(Document& document) {
+    if (document.backupPath.isEmpty())
+        return;
+    QFile::remove(QString::fromUtf8(document.backupPath));
+    document.backupPath.clear();
+}
+
+void MainWindow::countSaveStart(Document& document) {
+    ++document.stats.saves;
+    document.foldUnsavedStats();
+}
+
+// The document counts as saved from the moment its state is captured; an edit made while
+// the file is written marks it modified again, and nothing later clears that.
+void MainWindow::markSaved(Document& document, const QString& path) {
+    document.modified = false;
+    const int index = documents_.indexOf(&document);
+    if (index >= 0)
+        documents_.titles[&document] = QFileInfo(path).fileName();
+    updateWindowTitle();
+    updateTabText(index);
+    backupPending_ = true;
+    document.unsavedStrokes = 0;
+    document.unsavedTimer.restart();
+}
+
+void MainWindow::queueWipSave(const std::shared_ptr<Document>& document, const QString& path) {
+    // The callbacks hold the document: the queue lets go of it before it reports.
+    auto onSnapshot = [this, document, path] { markSaved(*document, path); };
+    auto onDone = [this, document, path](bool ok) {
+        if (ok) {
+            addRecentFile(path);
+            discardRecoveryCopy(*document);
+            ++lifetimePaintStats().saves;
+            return;
+        }
+        document->modified = true;
+        if (document->stats.saves > 0)
+            --document->stats.saves;
+        updateWindowTitle();
+        updateTabText(documents_.indexOf(document.get()));
+        showMessageBox(QMessageBox::Warning, QStringLiteral("Save Failed"),
+                       QStringLiteral("Could not save the file."));
+    };
+    enqueueSave(document, path, std::move(onSnapshot), std::move(onDone));
+}
+
+// Liquify, free transform and selection transforms commit here before a save once the canvas
+// has them, and Save first waits for a pending lasso-paint commit; texture documents go back
+// to the texture library once it exists.
+void MainWindow::onSave() {
+    if (!current_)
+        return;
+    const std::shared_ptr<Document> doc = current_;
+    if (doc->filePath.isEmpty()) {
+        onSaveAs();
+        return;
+    }
+    storeViewState();
+    waitForAllSaveJobs();
+    const QString path = QString::fromUtf8(doc->filePath);
+    countSaveStart(*doc);
+    if (!isPsdPath(path)) {
+        queueWipSave(doc, path);
+        return;
+    }
+    if (!writePsd(*doc, path)) {
+        if (doc->stats.saves > 0)
+            --doc->stats.saves;
+        showMessageBox(
+            QMessageBox::Warning, QStringLiteral("Save Failed"),
+            QStringLiteral("Could not save the PSD.\n\nOnly 8-bit RGB documents can be written as psd - "
+                           "use Save As to keep it as a .wip instead."));
+        return;
+    }
+    markSaved(*doc, path);
+    addRecentFile(path);
+    discardRecoveryCopy(*doc);
+    ++lifetimePaintStats().saves;
+}
+
+void MainWindow::onSaveAs() {
+    if (!current_)
+        return;
+    const std::shared_ptr<Document> doc = current_;
+    const bool texture = !doc->textureUuid.isEmpty();
+    if (texture &&
+        showMessageBox(
+            QMessageBox::Question, QStringLiteral("Save As .wip"),
+            QStringLiteral("Save a layered .wip copy of \"%1\"?\n\nThis document will stop being a "
+                           "texture - Save will write to the .wip from then on, not back to the "
+                           "texture library. Save as texture first if you want the library copy "
+                           "updated too, or later you can use select>define as texture")
+                .arg(QString::fromUtf8(doc->textureName)),
+            QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Yes)
+        return;
+    QString path = askForFile(FileDialog::Save, QStringLiteral("Save As"), defaultSavePath(),
+                              QStringLiteral("Vesk Paint Files (*.wip)"));
+    if (path.isEmpty())
+        return;
+    rememberDirectory(path);
+    if (!isWipPath(path))
+        path += QStringLiteral(".wip");
+    doc->filePath = path.toUtf8();
+    if (texture) {
+        doc->resetSaveTarget();
+        refreshFileMenu();
+    }
+    storeViewState();
+    waitForAllSaveJobs();
+    countSaveStart(*doc);
+    queueWipSave(doc, path);
+}
+
+// --- Reverting
+
+void MainWindow::forgetFilterStacksOf(const Document& document) {
+    if (!filterStacks_ || !document.layers)
+        return;
+    for (int32_t i = 0; i < document.layers->count(); ++i)
+        filterStacks_->erase(document.layers->layerAt(i).get());
+}
+
+void MainWindow::onRevert() {
+    if (!current_)
+        return;
+    if (refuseWhileStroking(QStringLiteral("Can't revert")))
+        return;
+    const std::shared_ptr<Document> old = current_;
+    const QString title = QStringLiteral("Revert");
+    if (!old->textureUuid.isEmpty()) {
+        showMessageBox(
+            QMessageBox::Information, title,
+            QStringLiteral("\"%1\" is a texture from the library, not a file on disk - there's nothing "
+                           "to revert to.\n\nClose it without saving to go back to the stored texture.")
+                .arg(QString::fromUtf8(old->textureName)));
+        return;
+    }
+    if (old->filePath.isEmpty()) {
+        showMessageBox(QMessageBox::Information, title,
+                       QStringLiteral("This document hasn't been saved yet - there's nothing to revert to."));
+        return;
+    }
+    if (showMessageBox(
+            QMessageBox::Question, title,
+            QStringLiteral("Revert to the last saved version?\n\nAll unsaved changes will be lost."),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    waitForAllSaveJobs();
+
+    const QString path = QString::fromUtf8(old->filePath);
+    std::shared_ptr<Document> fresh;
+    if (isPsdPath(path)) {
+        fresh = readPsd(path);
+    } else {
+        WipReadResult result = DocumentIO::openWip(utf8(path));
+        fresh = rebuildLayerFilterStacks(result, filterStacks_.get());
+    }
+    if (!fresh) {
+        showMessageBox(QMessageBox::Warning, QStringLiteral("Revert Failed"),
+                       QStringLiteral("Could not reload the file. It may have been moved or corrupted."));
+        return;
+    }
+    const int index = documents_.indexOf(old.get());
+    if (index < 0)
+        return;
+    forgetFilterStacksOf(*old);
+    canvasViews_.erase(old.get());
+    viewStates_.erase(old.get());
+    documents_.docs[size_t(index)] = fresh;
+    documents_.titles.erase(old.get());
+    documents_.titles[fresh.get()] = QFileInfo(path).fileName();
+    current_.reset();
+    refreshForCurrentDocument(index);
+}
+
+} // namespace vesk

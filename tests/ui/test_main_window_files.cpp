@@ -1,0 +1,516 @@
+// Opening, saving and reverting from the main window, on real files in a temporary folder.
+// The message boxes and file dialogs are answered through the window's hooks.
+#include "app/settings/app_settings.h"
+#include "canvas/canvas_widget.h"
+#include "document/document.h"
+#include "filters/filter.h"
+#include "filters/layer_filter_stacks.h"
+#include "io/document_io.h"
+#include "main_window_test_util.h"
+#include "support/test_settings.h"
+#include "ui/mainwindow/doc_tab_bar.h"
+#include "ui/mainwindow/main_window.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace vesk;
+
+namespace {
+
+struct Box {
+    QMessageBox::Icon icon;
+    QString title;
+    QString text;
+};
+
+// A main window whose dialogs are scripted: every box is recorded and answered with
+// `answer`, every file dialog is recorded and answered with the next entry of `files`.
+struct Harness {
+    std::unique_ptr<MainWindow> window = std::make_unique<MainWindow>();
+    QList<Box> boxes;
+    QMessageBox::StandardButton answer = QMessageBox::Yes;
+    QStringList files;
+    QStringList dialogStarts;
+
+    Harness() {
+        window->setMessageHook([this](QMessageBox::Icon icon, const QString& title, const QString& text,
+                                      QMessageBox::StandardButtons, QMessageBox::StandardButton) {
+            boxes.append(Box{icon, title, text});
+            return answer;
+        });
+        window->setFileDialogHook(
+            [this](MainWindow::FileDialog, const QString&, const QString& start, const QString&) {
+                dialogStarts << start;
+                return files.isEmpty() ? QString() : files.takeFirst();
+            });
+    }
+    std::shared_ptr<Document> addPainted(const QByteArray& path = QByteArray()) {
+        auto doc = MainWindow::makeBlankDocument(300, 200);
+        doc->filePath = path;
+        test::paintStrokeStep(*doc, 10, 10, 30);
+        window->addDocument(doc, QString(), true);
+        return doc;
+    }
+    QStringList boxTitles() const {
+        QStringList out;
+        for (const Box& b : boxes)
+            out << b.title;
+        return out;
+    }
+};
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString lastDirSetting() {
+    return AppSettings::instance().settings.value(QStringLiteral("ui/lastDir")).toString();
+}
+
+const QString kOpenFailed =
+    QStringLiteral("Could not open the file. It may be corrupted or in an unsupported format.");
+
+} // namespace
+
+class TestMainWindowFiles : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        store_ = std::make_unique<test::ScopedSettingsStore>();
+        // The window reads the process-wide settings object, which outlives each store.
+        AppSettings::instance().settings.clear();
+    }
+    void cleanup() { store_.reset(); }
+
+    void saveThenOpenGivesEqualPixels();
+    void saveAsEnding_data();
+    void saveAsEnding();
+    void editDuringSaveKeepsUnsavedMark();
+    void failedSaveKeepsDocumentAndFile_data();
+    void failedSaveKeepsDocumentAndFile();
+    void savingToPsdPathIsRefused();
+    void revert_data();
+    void revert();
+    void failedRevertKeepsLayersAndFilters();
+    void revertReplacesFilterStacks();
+    void openedImageIsUnsavedWithoutTilesWhereClear();
+    void openFailures_data();
+    void openFailures();
+    void openDialogFolders();
+    void defaultSavePath_data();
+    void defaultSavePath();
+    void closingWithYesSaves();
+
+private:
+    std::unique_ptr<test::ScopedSettingsStore> store_;
+};
+
+void TestMainWindowFiles::saveThenOpenGivesEqualPixels() {
+    QTemporaryDir dir;
+    Harness h;
+    auto doc = h.addPainted();
+    ViewBookmark slot{0.25f, 0.75f, 2.0f, 30.0f, true, true};
+    h.window->canvasWidget()->setViewSlot(2, slot);
+
+    // A never-saved painting: Save asks where, like Save As.
+    h.files << dir.filePath(QStringLiteral("picture"));
+    h.window->menuActions().save->trigger();
+    h.window->waitForAllSaveJobs();
+    const QString path = dir.filePath(QStringLiteral("picture.wip"));
+    QVERIFY(h.boxes.isEmpty());
+    QCOMPARE(QString::fromUtf8(doc->filePath), path);
+    QVERIFY(!doc->modified);
+    QCOMPARE(h.window->windowTitle(), QStringLiteral("Vesk Paint - picture.wip"));
+    QCOMPARE(lastDirSetting(), dir.path());
+    QCOMPARE(doc->stats.saves, uint64_t(1));
+    QVERIFY(h.window->backupPending());
+
+    QVERIFY(h.window->openFile(path));
+    QCOMPARE(h.window->documents().count(), 2);
+    const std::shared_ptr<Document> opened = h.window->currentDocument();
+    QVERIFY(opened != doc);
+    QVERIFY(!opened->modified);
+    QCOMPARE(opened->width(), 300);
+    for (int y = 0; y < 200; y += 7)
+        for (int x = 0; x < 300; x += 7)
+            QCOMPARE(test::alphaAt(*opened, x, y), test::alphaAt(*doc, x, y));
+    QCOMPARE(opened->layers->activeLayer()->pixels->pixelAt(20, 20).r, 1.0f);
+    QCOMPARE(opened->viewBookmarks[2], slot);
+    QCOMPARE(opened->stats.saves, uint64_t(1));
+    // Making the opened painting current handed its view slots to the canvas.
+    QCOMPARE(h.window->canvasWidget()->viewSlot(2), slot);
+}
+
+void TestMainWindowFiles::saveAsEnding_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("no ending") << "picture"
+                               << "picture.wip";
+    QTest::newRow("upper-case ending kept") << "picture.WIP"
+                                            << "picture.WIP";
+    QTest::newRow("other ending") << "picture.png"
+                                  << "picture.png.wip";
+}
+
+void TestMainWindowFiles::saveAsEnding() {
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QTemporaryDir dir;
+    Harness h;
+    auto doc = h.addPainted();
+    h.files << dir.filePath(typed);
+    h.window->menuActions().saveAs->trigger();
+    h.window->waitForAllSaveJobs();
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{written});
+    QCOMPARE(QString::fromUtf8(doc->filePath), dir.filePath(written));
+    QCOMPARE(h.window->documents().titleFor(doc.get()), written);
+}
+
+void TestMainWindowFiles::editDuringSaveKeepsUnsavedMark() {
+    QTemporaryDir dir;
+    Harness h;
+    const QString path = dir.filePath(QStringLiteral("slow.wip"));
+    auto doc = h.addPainted(path.toUtf8());
+    std::atomic<bool> release{false};
+    h.window->saveQueue().setWriter([&release](WipSnapshot& snapshot) {
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return DocumentIO::writeSegments(snapshot);
+    });
+    h.window->onSave();
+    QVERIFY(h.window->saveQueue().isRunning());
+    QVERIFY(!doc->modified); // saved as of the snapshot
+    QVERIFY(!h.window->windowTitle().endsWith(QLatin1String(" *")));
+
+    // An edit while the thread writes: the painting is unsaved again.
+    test::paintStrokeStep(*doc, 100, 100, 20);
+    h.window->updateWindowTitle();
+    release = true;
+    h.window->waitForAllSaveJobs();
+    QVERIFY(h.boxes.isEmpty());
+    QVERIFY(doc->modified);
+    QVERIFY(h.window->windowTitle().endsWith(QLatin1String(" *")));
+    QVERIFY(h.window->tabBar()->tabText(0).endsWith(QLatin1String(" *")));
+
+    // The file holds the painting as it was when the save began.
+    WipReadResult read = DocumentIO::readWip(path.toStdString());
+    QVERIFY(read.document);
+    QCOMPARE(read.document->layers->activeLayer()->pixels->pixelAt(20, 20).a, 1.0f);
+    QCOMPARE(read.document->layers->activeLayer()->pixels->pixelAt(110, 110).a, 0.0f);
+}
+
+void TestMainWindowFiles::failedSaveKeepsDocumentAndFile_data() {
+    QTest::addColumn<bool>("readOnlyFolder");
+    QTest::newRow("read-only folder") << true;
+    // A file-size limit fails the write halfway, for root as for anyone.
+    QTest::newRow("write fails halfway") << false;
+}
+
+void TestMainWindowFiles::failedSaveKeepsDocumentAndFile() {
+    QFETCH(bool, readOnlyFolder);
+    if (readOnlyFolder && ::geteuid() == 0)
+        QSKIP("permissions do not bind root");
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("art"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/keep.wip");
+    Harness h;
+    auto doc = h.addPainted(path.toUtf8());
+    h.window->onSave();
+    h.window->waitForAllSaveJobs();
+    const QByteArray before = fileBytes(path);
+    QVERIFY(!before.isEmpty());
+    QCOMPARE(doc->stats.saves, uint64_t(1));
+
+    // Enough fresh noise that the second file is larger than the limit below.
+    TiledCanvas& canvas = *doc->layers->activeLayer()->pixels;
+    uint32_t state = 7;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x) {
+            state = state * 1664525u + 1013904223u;
+            canvas.setPixel(x, y, Colour::fromRgba8(state | 0xff000000u));
+        }
+    doc->modified = true;
+
+    rlimit old{};
+    auto previous = SIG_DFL;
+    if (readOnlyFolder) {
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    } else {
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+        previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = old;
+        limited.rlim_cur = rlim_t(before.size() + 1024);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    }
+    h.window->onSave();
+    h.window->waitForAllSaveJobs();
+    if (readOnlyFolder) {
+        QFile::setPermissions(folder,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    } else {
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+    }
+
+    QCOMPARE(h.boxes.size(), 1);
+    QCOMPARE(h.boxes[0].icon, QMessageBox::Warning);
+    QCOMPARE(h.boxes[0].title, QStringLiteral("Save Failed"));
+    QCOMPARE(h.boxes[0].text, QStringLiteral("Could not save the file."));
+    QVERIFY(doc->modified);
+    QVERIFY(h.window->windowTitle().endsWith(QLatin1String(" *")));
+    QCOMPARE(doc->stats.saves, uint64_t(1));
+    QCOMPARE(fileBytes(path), before);
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("keep.wip")});
+}
+
+void TestMainWindowFiles::savingToPsdPathIsRefused() {
+    QTemporaryDir dir;
+    Harness h;
+    auto doc = h.addPainted(dir.filePath(QStringLiteral("layers.PSB")).toUtf8());
+    h.window->onSave();
+    QCOMPARE(h.boxTitles(), QStringList{QStringLiteral("Save Failed")});
+    QVERIFY(h.boxes[0].text.startsWith(QLatin1String("Could not save the PSD.\n\nOnly 8-bit RGB documents")));
+    QVERIFY(doc->modified);
+    QCOMPARE(doc->stats.saves, uint64_t(0));
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+void TestMainWindowFiles::revert_data() {
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("reverted");
+    QTest::newRow("yes reloads") << true << int(QMessageBox::Yes)
+                                 << "Revert to the last saved version?\n\nAll "
+                                    "unsaved changes will be lost."
+                                 << true;
+    QTest::newRow("no keeps") << true << int(QMessageBox::No)
+                              << "Revert to the last saved version?\n\nAll unsaved changes will be lost."
+                              << false;
+    QTest::newRow("never saved") << false << int(QMessageBox::Yes)
+                                 << "This document hasn't been saved yet - there's nothing to revert to."
+                                 << false;
+}
+
+void TestMainWindowFiles::revert() {
+    QFETCH(bool, saved);
+    QFETCH(int, answer);
+    QTemporaryDir dir;
+    Harness h;
+    h.answer = QMessageBox::StandardButton(answer);
+    const QString path = dir.filePath(QStringLiteral("back.wip"));
+    auto doc = h.addPainted(saved ? path.toUtf8() : QByteArray());
+    h.window->addDocument(MainWindow::makeBlankDocument(64, 64), QString(), false);
+    if (saved) {
+        h.window->onSave();
+        h.window->waitForAllSaveJobs();
+    }
+    test::paintStrokeStep(*doc, 100, 100, 20);
+    h.window->onRevert();
+
+    QCOMPARE(h.boxes.size(), 1);
+    QTEST(h.boxes[0].text, "box");
+    QCOMPARE(h.window->documents().count(), 2);
+    const std::shared_ptr<Document> now = h.window->documents().at(0);
+    QCOMPARE(h.window->currentDocument(), now);
+    QFETCH(bool, reverted);
+    if (!reverted) {
+        QCOMPARE(now, doc);
+        QCOMPARE(test::alphaAt(*now, 110, 110), 1.0f);
+        return;
+    }
+    QVERIFY(now != doc);
+    QVERIFY(!now->modified);
+    QCOMPARE(test::alphaAt(*now, 20, 20), 1.0f);
+    QCOMPARE(test::alphaAt(*now, 110, 110), 0.0f);
+    QCOMPARE(h.window->tabBar()->tabText(0), QStringLiteral("back.wip"));
+    QCOMPARE(h.window->canvasViewOf(now)->source, now);
+}
+
+void TestMainWindowFiles::failedRevertKeepsLayersAndFilters() {
+    QTemporaryDir dir;
+    Harness h;
+    const QString path = dir.filePath(QStringLiteral("gone.wip"));
+    auto doc = h.addPainted(path.toUtf8());
+    h.window->onSave();
+    h.window->waitForAllSaveJobs();
+    Layer* layer = doc->layers->layerAt(0).get();
+    h.window->layerFilterStacks()->add(layer, kernelFilterRegistry()[0].create());
+    test::paintStrokeStep(*doc, 100, 100, 20);
+    QVERIFY(QFile::remove(path));
+
+    h.window->onRevert();
+    QCOMPARE(h.boxTitles(), (QStringList{QStringLiteral("Revert"), QStringLiteral("Revert Failed")}));
+    QCOMPARE(h.boxes[1].text,
+             QStringLiteral("Could not reload the file. It may have been moved or corrupted."));
+    QCOMPARE(h.window->currentDocument(), doc);
+    QCOMPARE(doc->layers->layerAt(0).get(), layer);
+    QCOMPARE(test::alphaAt(*doc, 110, 110), 1.0f);
+    QCOMPARE(h.window->layerFilterStacks()->count(layer), 1);
+}
+
+void TestMainWindowFiles::revertReplacesFilterStacks() {
+    QTemporaryDir dir;
+    Harness h;
+    const QString path = dir.filePath(QStringLiteral("filtered.wip"));
+    auto doc = h.addPainted(path.toUtf8());
+    LayerFilterStacks& stacks = *h.window->layerFilterStacks();
+    Layer* oldLayer = doc->layers->layerAt(0).get();
+    stacks.add(oldLayer, kernelFilterRegistry()[1].create());
+    h.window->onSave();
+    h.window->waitForAllSaveJobs();
+    stacks.add(oldLayer, kernelFilterRegistry()[2].create()); // an unsaved second filter
+
+    h.window->onRevert();
+    const std::shared_ptr<Document> now = h.window->currentDocument();
+    QVERIFY(now != doc);
+    QCOMPARE(stacks.count(oldLayer), 0);
+    Layer* newLayer = now->layers->layerAt(0).get();
+    QCOMPARE(stacks.count(newLayer), 1);
+    QCOMPARE(stacks.filterAt(newLayer, 0)->id(), kernelFilterRegistry()[1].id);
+}
+
+void TestMainWindowFiles::openedImageIsUnsavedWithoutTilesWhereClear() {
+    QTemporaryDir dir;
+    Harness h;
+    // Opaque on the left 100 columns only; the rest is fully transparent.
+    QImage image(600, 300, QImage::Format_RGBA8888);
+    image.fill(Qt::transparent);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 100; ++x)
+            image.setPixelColor(x, y, QColor(0, 0, 255));
+    const QString path = dir.filePath(QStringLiteral("sticker.png"));
+    QVERIFY(image.save(path));
+
+    QVERIFY(h.window->openFile(path));
+    const std::shared_ptr<Document> doc = h.window->currentDocument();
+    QVERIFY(doc);
+    QVERIFY(doc->modified);
+    QVERIFY(doc->filePath.isEmpty());
+    QCOMPARE(h.window->windowTitle(), QStringLiteral("Vesk Paint - sticker.png *"));
+    const TiledCanvas& canvas = *doc->layers->layerAt(0)->pixels;
+    const int tile = canvas.tileSize();
+    QVERIFY(canvas.findTile(0, 0));
+    QVERIFY(!canvas.findTile((599) / tile, 0)); // the clear right end made no tile
+    QCOMPARE(canvas.pixelAt(50, 50).b, 1.0f);
+
+    // Saving it asks for a place, like Save As.
+    h.files << dir.filePath(QStringLiteral("sticker"));
+    h.window->onSave();
+    h.window->waitForAllSaveJobs();
+    QCOMPARE(h.dialogStarts.size(), 1);
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("sticker.wip"))));
+}
+
+void TestMainWindowFiles::openFailures_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("damaged wip") << "broken.wip" << QByteArray("VESK but not really a painting", 30);
+    QTest::newRow("missing wip") << "missing.WIP" << QByteArray();
+    QTest::newRow("psd") << "layers.psd" << QByteArray("8BPS", 4);
+    QTest::newRow("text named png") << "notes.png" << QByteArray("just some words\n");
+}
+
+void TestMainWindowFiles::openFailures() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    if (!bytes.isEmpty()) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    Harness h;
+    QVERIFY(!h.window->openFile(path));
+    QCOMPARE(h.boxTitles(), QStringList{QStringLiteral("Open Failed")});
+    QCOMPARE(h.boxes[0].icon, QMessageBox::Warning);
+    QCOMPARE(h.boxes[0].text, kOpenFailed);
+    QVERIFY(h.window->documents().empty());
+    QCOMPARE(h.window->tabBar()->count(), 0);
+}
+
+void TestMainWindowFiles::openDialogFolders() {
+    QTemporaryDir dir;
+    Harness h;
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+
+    // Cancelled: nothing opens and no folder is remembered.
+    h.window->menuActions().open->trigger();
+    QCOMPARE(h.dialogStarts, QStringList{pictures});
+    QVERIFY(lastDirSetting().isEmpty());
+
+    // A chosen file's folder is remembered even when it fails to open.
+    const QString sub = dir.filePath(QStringLiteral("sketches"));
+    QVERIFY(QDir().mkpath(sub));
+    h.files << sub + QStringLiteral("/none.wip");
+    h.window->onOpen();
+    QCOMPARE(lastDirSetting(), sub);
+    QCOMPARE(h.boxTitles(), QStringList{QStringLiteral("Open Failed")});
+    h.window->onOpen();
+    QCOMPARE(h.dialogStarts.last(), sub);
+
+    // The default document folder wins over the remembered one; a deleted folder is skipped.
+    const QString preferred = dir.filePath(QStringLiteral("paintings"));
+    QVERIFY(QDir().mkpath(preferred));
+    AppSettings::instance().setDefaultDocumentDirectory(preferred);
+    QCOMPARE(h.window->lastDirectory(), preferred);
+    QVERIFY(QDir(preferred).removeRecursively());
+    QCOMPARE(h.window->lastDirectory(), sub);
+    QVERIFY(QDir(sub).removeRecursively());
+    QCOMPARE(h.window->lastDirectory(), pictures);
+}
+
+void TestMainWindowFiles::defaultSavePath_data() {
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QString>("expected"); // "@" stands for the remembered folder
+    QTest::newRow("saved painting") << QByteArray("/art/a.b.wip") << "/art/a.b";
+    QTest::newRow("never saved") << QByteArray() << "@/Untitled";
+}
+
+void TestMainWindowFiles::defaultSavePath() {
+    QFETCH(QByteArray, path);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    Harness h;
+    QCOMPARE(h.window->defaultSavePath(), h.window->lastDirectory()); // no document: the folder alone
+    h.window->rememberDirectory(dir.filePath(QStringLiteral("x.wip")));
+    auto doc = MainWindow::makeBlankDocument(32, 32);
+    doc->filePath = path;
+    h.window->addDocument(doc, QString(), true);
+    QCOMPARE(h.window->defaultSavePath(), expected.replace(QLatin1Char('@'), dir.path()));
+}
+
+void TestMainWindowFiles::closingWithYesSaves() {
+    QTemporaryDir dir;
+    Harness h;
+    h.window->setUnsavedPrompt([](const QString&, const QString&) { return MainWindow::UnsavedAnswer::Yes; });
+    const QString path = dir.filePath(QStringLiteral("cat.wip"));
+    h.addPainted(path.toUtf8());
+    h.window->menuActions().close->trigger();
+    QVERIFY(h.window->documents().empty());
+    QVERIFY(QFile::exists(path));
+
+    // A save that fails keeps the painting open.
+    auto doc = h.addPainted(QByteArray("/nowhere/at/all/cat.wip"));
+    h.window->menuActions().close->trigger();
+    QCOMPARE(h.window->documents().count(), 1);
+    QCOMPARE(h.boxTitles(), QStringList{QStringLiteral("Save Failed")});
+}
+
+QTEST_MAIN(TestMainWindowFiles)
+#include "test_main_window_files.moc"
