@@ -4,17 +4,18 @@
 
 namespace vesk {
 
-// Until the stored-layout chain and the start-up document flow exist, a fresh start opens
-// one blank painting so the canvas shows at once.
 std::unique_ptr<QWidget> createMainWindow() {
-    auto window = std::make_unique<MainWindow>();
-    window->addDocument(MainWindow::makeBlankDocument(), QString(), true);
-    return window;
+    return std::make_unique<MainWindow>();
 }
 
-bool openFileInMainWindow(QWidget* mainWindow, const QString& path) {
+void openStartupDocuments(QWidget* mainWindow, const QStringList& paths) {
     auto* window = qobject_cast<MainWindow*>(mainWindow);
-    return window && window->openFile(path);
+    if (!window)
+        return;
+    for (const QString& path : paths)
+        window->openFile(path);
+    if (window->documents().empty())
+        window->addDocument(MainWindow::makeBlankDocument(), QString(), true);
 }
 
 } // namespace vesk

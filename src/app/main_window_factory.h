@@ -7,12 +7,12 @@
 
 namespace vesk {
 
-// The seam between start-up and the main window. Until the main window exists this builds a
-// plain window titled "Vesk Paint"; the main window replaces the body of these functions.
+// The seam between start-up and the main window.
 std::unique_ptr<QWidget> createMainWindow();
 
-// Opens one command-line document in the main window; false when it could not be opened
-// (the main window shows its own message). The plain window opens nothing.
-bool openFileInMainWindow(QWidget* mainWindow, const QString& path);
+// Opens the command-line documents in order, each failing one with its own message. Until
+// the start-up document flow (recovery offer, start screen) exists, a window left without any
+// document gets one blank painting so the canvas shows at once.
+void openStartupDocuments(QWidget* mainWindow, const QStringList& paths);
 
 } // namespace vesk

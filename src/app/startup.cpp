@@ -92,8 +92,7 @@ int runApplication(int argc, char** argv) {
     // context opens for the window ("Wintab ready" / "Failed to open Wintab context"), and the
     // main window refreshes its tablet status text.
 
-    for (const QString& path : commandLineFiles(QCoreApplication::arguments()))
-        openFileInMainWindow(window.get(), path);
+    openStartupDocuments(window.get(), commandLineFiles(QCoreApplication::arguments()));
 
     const int result = QApplication::exec();
 

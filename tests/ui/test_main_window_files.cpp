@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMimeData>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -113,6 +115,7 @@ private slots:
     void defaultSavePath_data();
     void defaultSavePath();
     void closingWithYesSaves();
+    void droppedFiles();
 
 private:
     std::unique_ptr<test::ScopedSettingsStore> store_;
@@ -510,6 +513,50 @@ void TestMainWindowFiles::closingWithYesSaves() {
     h.window->menuActions().close->trigger();
     QCOMPARE(h.window->documents().count(), 1);
     QCOMPARE(h.boxTitles(), QStringList{QStringLiteral("Save Failed")});
+}
+
+void TestMainWindowFiles::droppedFiles() {
+    QTemporaryDir dir;
+    Harness h;
+    const QString good = dir.filePath(QStringLiteral("dropped.wip"));
+    QVERIFY(DocumentIO::saveWip(*MainWindow::makeBlankDocument(40, 30), good.toStdString(), nullptr));
+    const QString text = dir.filePath(QStringLiteral("notes.txt"));
+    {
+        QFile f(text);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("words");
+    }
+    auto send = [&h](const QList<QUrl>& urls, bool* entered) {
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(h.window.get(), &enter);
+        *entered = enter.isAccepted();
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(h.window.get(), &drop);
+        return drop.isAccepted();
+    };
+
+    // Nothing the program opens: the drag is refused.
+    bool entered = false;
+    QVERIFY(!send({QUrl::fromLocalFile(text), QUrl(QStringLiteral("https://example.org/a.wip"))}, &entered));
+    QVERIFY(!entered);
+    QVERIFY(h.window->documents().empty());
+
+    // A document that fails to open: its box, then the note that nothing opened.
+    const QString missing = dir.filePath(QStringLiteral("missing.wip"));
+    QVERIFY(!send({QUrl::fromLocalFile(missing), QUrl::fromLocalFile(text)}, &entered));
+    QVERIFY(entered);
+    QCOMPARE(h.boxTitles(), QStringList{QStringLiteral("Open Failed")});
+    QCOMPARE(h.window->statusBar()->currentMessage(),
+             QStringLiteral("Nothing opened - drop a .wip, .psd or image file"));
+
+    // Each failing file gets its box and the others still open.
+    h.boxes.clear();
+    QVERIFY(send({QUrl::fromLocalFile(missing), QUrl::fromLocalFile(text), QUrl::fromLocalFile(good)}, &entered));
+    QCOMPARE(h.boxTitles(), QStringList{QStringLiteral("Open Failed")});
+    QCOMPARE(h.window->documents().count(), 1);
+    QCOMPARE(h.window->documents().titleFor(h.window->currentDocument().get()), QStringLiteral("dropped.wip"));
 }
 
 QTEST_MAIN(TestMainWindowFiles)

@@ -4,6 +4,7 @@
 #include "app/main_window_factory.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
+#include "io/document_io.h"
 #include "main_window_test_util.h"
 #include "support/test_settings.h"
 #include "ui/mainwindow/main_window.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QOpenGLContext>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -21,6 +23,7 @@ class TestMainWindowGl : public QObject {
 
 private slots:
     void opensOnCanvasAndUndoesAStroke();
+    void commandLineDocumentsOpenInTabs();
 };
 
 namespace {
@@ -39,6 +42,7 @@ QColor canvasColourAt(MainWindow& window, QPointF canvasPoint) {
 void TestMainWindowGl::opensOnCanvasAndUndoesAStroke() {
     test::ScopedSettingsStore store;
     std::unique_ptr<QWidget> widget = createMainWindow();
+    openStartupDocuments(widget.get(), {});
     auto* window = qobject_cast<MainWindow*>(widget.get());
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -78,6 +82,31 @@ void TestMainWindowGl::opensOnCanvasAndUndoesAStroke() {
     QTimer::singleShot(0, window->menuActions().exit, &QAction::trigger);
     QCOMPARE(QCoreApplication::exec(), 0);
     widget.reset();
+}
+
+// The documents named on the command line open in order, each in its own tab; one that fails
+// gets its box and no blank painting is added beside the others.
+void TestMainWindowGl::commandLineDocumentsOpenInTabs() {
+    test::ScopedSettingsStore store;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("start.wip"));
+    auto saved = MainWindow::makeBlankDocument(64, 48);
+    test::paintStrokeStep(*saved, 0, 0, 20);
+    QVERIFY(DocumentIO::saveWip(*saved, path.toStdString(), nullptr));
+
+    std::unique_ptr<QWidget> widget = createMainWindow();
+    auto* window = qobject_cast<MainWindow*>(widget.get());
+    QStringList boxes;
+    window->setMessageHook([&boxes](QMessageBox::Icon, const QString& title, const QString&,
+                                    QMessageBox::StandardButtons, QMessageBox::StandardButton) {
+        boxes << title;
+        return QMessageBox::Ok;
+    });
+    openStartupDocuments(window, {dir.filePath(QStringLiteral("gone.wip")), path});
+    QCOMPARE(boxes, QStringList{QStringLiteral("Open Failed")});
+    QCOMPARE(window->documents().count(), 1);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Vesk Paint - start.wip"));
+    QCOMPARE(test::alphaAt(*window->currentDocument(), 5, 5), 1.0f);
 }
 
 QTEST_MAIN(TestMainWindowGl)

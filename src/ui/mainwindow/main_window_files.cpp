@@ -12,9 +12,12 @@
 #include "io/wip_filter_stacks.h"
 
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QStandardPaths>
 
 namespace vesk {
@@ -178,6 +181,36 @@ bool MainWindow::openFile(const QString& path) {
     addDocument(doc, title, true);
     addRecentFile(path);
     return true;
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    const QMimeData* data = event->mimeData();
+    if (!data || !data->hasUrls())
+        return;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile() && isOpenableDocumentPath(url.toLocalFile())) {
+            event->acceptProposedAction();
+            return;
+        }
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QMimeData* data = event->mimeData();
+    if (!data || !data->hasUrls())
+        return;
+    int opened = 0;
+    int notOpened = 0;
+    for (const QUrl& url : data->urls()) {
+        const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+        if (!path.isEmpty() && isOpenableDocumentPath(path) && openFile(path))
+            ++opened;
+        else
+            ++notOpened;
+    }
+    if (opened > 0)
+        event->acceptProposedAction();
+    else if (notOpened > 0)
+        showStatus(QStringLiteral("Nothing opened - drop a .wip, .psd or image file"), 4000);
 }
 
 // The recent lists and their menu arrive with the recent-files commands; every caller that
