@@ -108,6 +108,7 @@ private slots:
     void revert();
     void failedRevertKeepsLayersAndFilters();
     void revertReplacesFilterStacks();
+    void closingForgetsFilterStacks();
     void openedImageIsUnsavedWithoutTilesWhereClear();
     void openFailures_data();
     void openFailures();
@@ -387,6 +388,15 @@ void TestMainWindowFiles::revertReplacesFilterStacks() {
     QCOMPARE(stacks.filterAt(newLayer, 0)->id(), kernelFilterRegistry()[1].id);
 }
 
+void TestMainWindowFiles::closingForgetsFilterStacks() {
+    Harness h;
+    auto doc = h.addPainted();
+    const Layer* layer = doc->layers->layerAt(0).get();
+    h.window->layerFilterStacks()->add(layer, kernelFilterRegistry()[0].create());
+    QVERIFY(h.window->closeDocumentAt(0, false));
+    QCOMPARE(h.window->layerFilterStacks()->stackOf(layer), nullptr);
+}
+
 void TestMainWindowFiles::openedImageIsUnsavedWithoutTilesWhereClear() {
     QTemporaryDir dir;
     Harness h;
@@ -553,10 +563,12 @@ void TestMainWindowFiles::droppedFiles() {
 
     // Each failing file gets its box and the others still open.
     h.boxes.clear();
-    QVERIFY(send({QUrl::fromLocalFile(missing), QUrl::fromLocalFile(text), QUrl::fromLocalFile(good)}, &entered));
+    QVERIFY(
+        send({QUrl::fromLocalFile(missing), QUrl::fromLocalFile(text), QUrl::fromLocalFile(good)}, &entered));
     QCOMPARE(h.boxTitles(), QStringList{QStringLiteral("Open Failed")});
     QCOMPARE(h.window->documents().count(), 1);
-    QCOMPARE(h.window->documents().titleFor(h.window->currentDocument().get()), QStringLiteral("dropped.wip"));
+    QCOMPARE(h.window->documents().titleFor(h.window->currentDocument().get()),
+             QStringLiteral("dropped.wip"));
 }
 
 QTEST_MAIN(TestMainWindowFiles)
