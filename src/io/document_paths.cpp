@@ -9,8 +9,12 @@ bool isPsdPath(const QString& path) {
            path.endsWith(QLatin1String(".psb"), Qt::CaseInsensitive);
 }
 
+bool isWipPath(const QString& path) {
+    return path.endsWith(QLatin1String(".wip"), Qt::CaseInsensitive);
+}
+
 bool isOpenableDocumentPath(const QString& path) {
-    if (path.endsWith(QLatin1String(".wip"), Qt::CaseInsensitive) || isPsdPath(path))
+    if (isWipPath(path) || isPsdPath(path))
         return true;
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);

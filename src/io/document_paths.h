@@ -13,4 +13,7 @@ bool isOpenableDocumentPath(const QString& path);
 // True for a path ending in ".psd" or ".psb", letter case ignored.
 bool isPsdPath(const QString& path);
 
+// True for a path ending in ".wip", letter case ignored.
+bool isWipPath(const QString& path);
+
 } // namespace vesk

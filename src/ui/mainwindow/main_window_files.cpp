@@ -33,10 +33,6 @@ QString openFilter() {
         "Files (*)");
 }
 
-bool isWipPath(const QString& path) {
-    return path.endsWith(QStringLiteral(".wip"), Qt::CaseInsensitive);
-}
-
 std::string utf8(const QString& path) {
     return path.toUtf8().toStdString();
 }

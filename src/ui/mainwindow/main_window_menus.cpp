@@ -2,6 +2,7 @@
 
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
+#include "io/document_paths.h"
 #include "ui/mainwindow/doc_tab_bar.h"
 #include "ui/mainwindow/shortcut_registry.h"
 
@@ -190,9 +191,7 @@ void MainWindow::setDocumentActionLock(bool locked) {
 bool MainWindow::psdInspectorApplies() const {
     if (!current_ || galleryOverDocuments_)
         return false;
-    const QString path = QString::fromUtf8(current_->filePath);
-    return path.endsWith(QStringLiteral(".psd"), Qt::CaseInsensitive) ||
-           path.endsWith(QStringLiteral(".psb"), Qt::CaseInsensitive);
+    return isPsdPath(QString::fromUtf8(current_->filePath));
 }
 
 void MainWindow::refreshFileMenu() {
