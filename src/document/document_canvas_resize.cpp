@@ -2,7 +2,6 @@
 #include "document/document.h"
 #include "document/document_undo.h"
 
-#include <QDebug>
 
 #include <algorithm>
 
@@ -204,41 +203,11 @@ void Document::restoreSelectionFromStep(HistoryEntry& step) {
 }
 
 bool Document::undoResizeStep() {
-    HistoryEntry* step = history->takeResizeStep(true);
-    if (!step)
-        return false;
-    if (step->resample) {
-        if (!layers->restoreCanvases(step->savedLayers, step->oldWidth, step->oldHeight)) {
-            qWarning() << "undo: dropping a resize step that no longer applies";
-            history->dropNewestUndo();
-            return false;
-        }
-        resizeSideData(step->oldWidth, step->oldHeight, step->resampleMode);
-    } else {
-        resizeCanvas(step->oldWidth, step->oldHeight, -step->offsetX, -step->offsetY, step->shapeBefore);
-    }
-    restoreSelectionFromStep(*step);
-    backgroundColour = step->backgroundBefore;
-    modified = true;
-    history->moveNewest(true);
-    return true;
+    return resizestep::undo(undoTarget()) == resizestep::UndoResult::Applied;
 }
 
 bool Document::redoResizeStep(const ResampleProgress& progress) {
-    HistoryEntry* step = history->takeResizeStep(false);
-    if (!step)
-        return false;
-    if (step->resample) {
-        if (!layers->resampleCanvas(step->newWidth, step->newHeight, step->resampleMode, progress))
-            return false;
-        resizeSideData(step->newWidth, step->newHeight, step->resampleMode);
-    } else {
-        resizeCanvas(step->newWidth, step->newHeight, step->offsetX, step->offsetY, step->shapeAfter);
-    }
-    backgroundColour = step->backgroundAfter;
-    modified = true;
-    history->moveNewest(false);
-    return true;
+    return resizestep::redo(undoTarget(), progress);
 }
 
 } // namespace vesk

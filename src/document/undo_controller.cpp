@@ -414,63 +414,96 @@ void UndoController::reportSelectionNotRestored(const HistoryEntry& step) {
     window_.showToast(text, 4000);
 }
 
-void UndoController::undoResizeStep(UndoDocument& doc) {
+namespace resizestep {
+
+UndoResult undo(UndoDocument& doc, bool* selectionRestored) {
     History& h = doc.history();
     HistoryEntry* step = h.takeResizeStep(true);
     if (!step)
-        return;
+        return UndoResult::NoStep;
     if (step->resample) {
         LayerStack* stack = doc.layerStack();
         if (!stack || !stack->restoreCanvases(step->savedLayers, step->oldWidth, step->oldHeight)) {
             qWarning() << "undo: dropping a resize step that no longer applies";
             h.dropNewestUndo();
-            window_.refreshLayerUi();
-            return;
+            return UndoResult::Dropped;
         }
         doc.resizeSideData(step->oldWidth, step->oldHeight, step->resampleMode);
     } else {
         doc.resizeCanvas(step->oldWidth, step->oldHeight, -step->offsetX, -step->offsetY, step->shapeBefore);
     }
-    // The canvas is whole again even when the selection saved with it is not: the step is
-    // applied and kept, and the loss is said.
-    if (!doc.restoreSelectionFromStep(*step))
-        reportSelectionNotRestored(*step);
+    const bool restored = doc.restoreSelectionFromStep(*step);
+    if (selectionRestored)
+        *selectionRestored = restored;
     doc.setBackgroundColour(step->backgroundBefore);
     doc.markModified();
     h.moveNewest(true);
-    window_.refreshAfterCanvasChange(step->newWidth, step->newHeight, step->oldWidth, step->oldHeight,
-                                     step->resample);
+    return UndoResult::Applied;
+}
+
+bool redo(UndoDocument& doc, const std::function<bool(int done, int total)>& progress) {
+    History& h = doc.history();
+    const HistoryEntry* step = h.takeResizeStep(false);
+    if (!step)
+        return false;
+    // Copied first: a resample reports progress, and a progress dialog runs events.
+    const bool resample = step->resample;
+    const int32_t width = step->newWidth, height = step->newHeight;
+    const int32_t dx = step->offsetX, dy = step->offsetY;
+    const int mode = step->resampleMode;
+    const CanvasShape shape = step->shapeAfter;
+    const Colour background = step->backgroundAfter;
+    if (resample) {
+        if (!doc.resampleLayers(width, height, mode, progress))
+            return false;
+        doc.resizeSideData(width, height, mode);
+    } else {
+        doc.resizeCanvas(width, height, dx, dy, shape);
+    }
+    // The selection is not restored on redo: the resize itself resized it.
+    doc.setBackgroundColour(background);
+    doc.markModified();
+    h.moveNewest(false);
+    return true;
+}
+
+} // namespace resizestep
+
+void UndoController::undoResizeStep(UndoDocument& doc) {
+    const HistoryEntry* step = doc.history().takeResizeStep(true);
+    if (!step)
+        return;
+    const int32_t oldWidth = step->oldWidth, oldHeight = step->oldHeight;
+    const int32_t newWidth = step->newWidth, newHeight = step->newHeight;
+    const bool resample = step->resample;
+    bool selectionRestored = true;
+    switch (resizestep::undo(doc, &selectionRestored)) {
+    case resizestep::UndoResult::NoStep:
+        return;
+    case resizestep::UndoResult::Dropped:
+        window_.refreshLayerUi();
+        return;
+    case resizestep::UndoResult::Applied:
+        break;
+    }
+    // The canvas is whole again even when the selection saved with it is not: the step is
+    // applied and kept, and the loss is said. The entry lives on, now on the redo list.
+    if (!selectionRestored)
+        reportSelectionNotRestored(*step);
+    window_.refreshAfterCanvasChange(newWidth, newHeight, oldWidth, oldHeight, resample);
 }
 
 void UndoController::redoResizeStep(UndoDocument& doc) {
-    History& h = doc.history();
-    HistoryEntry* step = h.takeResizeStep(false);
+    const HistoryEntry* step = doc.history().takeResizeStep(false);
     if (!step)
         return;
     // Copied first: the task runs inside a modal dialog's event loop.
     const bool resample = step->resample;
     const int32_t oldWidth = step->oldWidth, oldHeight = step->oldHeight;
     const int32_t newWidth = step->newWidth, newHeight = step->newHeight;
-    const int32_t dx = step->offsetX, dy = step->offsetY;
-    const int mode = step->resampleMode;
-    const CanvasShape shape = step->shapeAfter;
-    const Colour background = step->backgroundAfter;
-    const bool applied =
-        window_.runWithProgress(QStringLiteral("Resize Image"), QStringLiteral("Resampling layers..."),
-                                [&](const UndoWindow::ProgressReporter& progress) {
-                                    if (resample) {
-                                        if (!doc.resampleLayers(newWidth, newHeight, mode, progress))
-                                            return false;
-                                        doc.resizeSideData(newWidth, newHeight, mode);
-                                    } else {
-                                        doc.resizeCanvas(newWidth, newHeight, dx, dy, shape);
-                                    }
-                                    // The selection is not restored on redo: the resize itself resized it.
-                                    doc.setBackgroundColour(background);
-                                    doc.markModified();
-                                    h.moveNewest(false);
-                                    return true;
-                                });
+    const bool applied = window_.runWithProgress(
+        QStringLiteral("Resize Image"), QStringLiteral("Resampling layers..."),
+        [&doc](const UndoWindow::ProgressReporter& progress) { return resizestep::redo(doc, progress); });
     if (!applied) {
         // Cancelled: the step stays to be redone; the canvases were put back as they were.
         window_.invalidateAllTiles();

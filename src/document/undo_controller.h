@@ -101,6 +101,20 @@ public:
     };
 };
 
+// Applying the newest resize step (canvas size, paper colour, image size) to a document,
+// without anything a window shows: the undo commands and the document's own calls share it.
+namespace resizestep {
+enum class UndoResult { NoStep, Applied, Dropped };
+// Undo of the newest undo step when it is a resize step. An image-size step whose saved
+// layers no longer match the stack is dropped with a warning (Dropped). *selectionRestored,
+// when given, is false when the step's saved selection could not be read back; the step is
+// applied all the same.
+UndoResult undo(UndoDocument& doc, bool* selectionRestored = nullptr);
+// Redo of the newest redo step when it is a resize step; an image-size step resamples under
+// `progress` and stays on the redo list when cancelled (false, every canvas as it was).
+bool redo(UndoDocument& doc, const std::function<bool(int done, int total)>& progress);
+} // namespace resizestep
+
 // What the undo commands need of the main window, its canvas widget and panels. Every call is
 // made on the main thread; the defaults do nothing and report nothing pending, so a window
 // implements only what it has.
