@@ -19,6 +19,18 @@ QByteArray pack(const uint8_t* bytes, size_t length);
 // or filled with zero bytes). False when the stream is damaged or names another length.
 bool unpack(const QByteArray& packed, std::vector<uint8_t>& out, size_t expected);
 
+// The same form in a byte vector (the document file's tile payloads): false when compressing
+// failed, `out` then unspecified.
+bool packInto(const uint8_t* bytes, size_t length, std::vector<uint8_t>& out);
+
+// The raw length a packed buffer announces; 0 when it is shorter than the prefix.
+uint32_t lengthPrefix(const uint8_t* packed, size_t length);
+
+// Unpacks a buffer that must announce and hold exactly `expected` bytes (at least one). The
+// announced length is checked before anything is allocated, so a damaged prefix never makes
+// a large buffer. False, with `out` empty, for anything else.
+bool unpackExact(const uint8_t* packed, size_t length, size_t expected, std::vector<uint8_t>& out);
+
 // Which implementation this build uses ("libdeflate" or "zlib").
 const char* implementation();
 

@@ -31,7 +31,4 @@ bool inflateTilePayload(const uint8_t* payload, size_t length, size_t expected, 
 // Undoes the byte delta in place.
 void undoByteDelta(uint8_t* bytes, size_t n, int stride);
 
-// The 4-byte big-endian length that starts a payload in qCompress's layout; 0 when shorter.
-uint32_t packedLengthPrefix(const uint8_t* payload, size_t length);
-
 } // namespace vesk::DocumentIO
