@@ -50,25 +50,6 @@ const float kByteToUnit[256] = {
 
 namespace {
 
-// The computed tips' radial profile, operation for operation as tipFalloff computes it.
-inline float falloffProfile(float d, float hardness, float falloff) {
-    if (d > 1.0f)
-        return 0.0f;
-    const float h = std::clamp(hardness, 0.0f, 1.0f);
-    if (h >= 1.0f || d < h)
-        return 1.0f;
-    const float t = (d - h) / (1.0f - h);
-    const float g = std::clamp(falloff, 0.0f, 1.0f);
-    float f;
-    if (g > 0.001f) {
-        const float k = 8.0f * g;
-        f = (std::exp(-k * t) - std::exp(-k)) / (1.0f - std::exp(-k));
-    } else {
-        f = 1.0f - t;
-    }
-    return std::clamp(f, 0.0f, 1.0f);
-}
-
 struct Shaded {
     float amount = 0.0f;   // the paint amount after dither
     float coverage = 0.0f; // before strength
@@ -116,7 +97,7 @@ void BrushEngine::rasterise(const DabJob& job, TiledCanvas& target) {
                 const float d2 = dx * dx + dy * dy;
                 if (d2 > 1.0f)
                     return false;
-                cov = falloffProfile(std::sqrt(d2), job.hardness, job.falloff);
+                cov = tipFalloff(std::sqrt(d2), job.hardness, job.falloff);
             }
         } else {
             u = dx * job.cosA + dy * job.sinA;
@@ -132,10 +113,10 @@ void BrushEngine::rasterise(const DabJob& job, TiledCanvas& target) {
             } else {
                 switch (job.shape) {
                 case Shape::Round:
-                    cov = falloffProfile(std::sqrt(u * u + v * v), job.hardness, job.falloff);
+                    cov = tipFalloff(std::sqrt(u * u + v * v), job.hardness, job.falloff);
                     break;
                 case Shape::Square:
-                    cov = falloffProfile(std::max(std::fabs(u), std::fabs(v)), job.hardness, job.falloff);
+                    cov = tipFalloff(std::max(std::fabs(u), std::fabs(v)), job.hardness, job.falloff);
                     break;
                 case Shape::Stamp:
                     cov = job.stamp->sample(u, v, job.stampHardness);
