@@ -41,6 +41,22 @@ const StampTexture* dualStamp(const DualBrushSettings& dual) {
     return dual.tipType == DualTipType::Sampled ? dual.stamp.get() : nullptr;
 }
 
+// Stamp c of trail step k around (x, y): thrown across the stroke direction p (or in any
+// direction with bothAxes) by up to `spread`, turned at random when asked.
+strokedual::Stamp dualTrailStamp(const DualBrushSettings& d, float x, float y, Point2D p, float spread,
+                                 int32_t k, int32_t c) {
+    const float s = 2.0f * strokedual::trailHash(k, c, 0) - 1.0f;
+    float ox = p.x * s * spread;
+    float oy = p.y * s * spread;
+    if (d.bothAxes) {
+        const float a = kTwoPi * strokedual::trailHash(k, c, 1);
+        ox = std::cos(a) * s * spread;
+        oy = std::sin(a) * s * spread;
+    }
+    const float angle = d.randomAngle ? kTwoPi * strokedual::trailHash(k, c, 2) : 0.0f;
+    return strokedual::Stamp{x + ox, y + oy, angle};
+}
+
 } // namespace
 
 // ---- engine ---------------------------------------------------------------------------------
@@ -276,18 +292,8 @@ float BrushEngine::dualSpacing() const {
 void BrushEngine::emitDualStamps(float x, float y, Point2D p, float spread, int32_t k) {
     const DualBrushSettings& d = settings.dual;
     const int32_t count = std::clamp(d.count, 1, 16);
-    for (int32_t c = 0; c < count; ++c) {
-        const float s = 2.0f * strokedual::trailHash(k, c, 0) - 1.0f;
-        float ox = p.x * s * spread;
-        float oy = p.y * s * spread;
-        if (d.bothAxes) {
-            const float a = kTwoPi * strokedual::trailHash(k, c, 1);
-            ox = std::cos(a) * s * spread;
-            oy = std::sin(a) * s * spread;
-        }
-        const float angle = d.randomAngle ? kTwoPi * strokedual::trailHash(k, c, 2) : 0.0f;
-        dualStamps_.push_back(strokedual::Stamp{x + ox, y + oy, angle});
-    }
+    for (int32_t c = 0; c < count; ++c)
+        dualStamps_.push_back(dualTrailStamp(d, x, y, p, spread, k, c));
 }
 
 void BrushEngine::advanceDualTrail(Point2D from, Point2D to, float sizeNow) {
@@ -339,16 +345,8 @@ bool BrushEngine::buildDualMask(int32_t x0, int32_t y0, int32_t x1, int32_t y1, 
         const float bx = cx + along.x * shift;
         const float by = cy + along.y * shift;
         for (int32_t c = 0; c < count; ++c) {
-            const float s = 2.0f * strokedual::trailHash(k, c, 0) - 1.0f;
-            float ox = p.x * s * spread;
-            float oy = p.y * s * spread;
-            if (d.bothAxes) {
-                const float a = kTwoPi * strokedual::trailHash(k, c, 1);
-                ox = std::cos(a) * s * spread;
-                oy = std::sin(a) * s * spread;
-            }
-            const float angle = d.randomAngle ? kTwoPi * strokedual::trailHash(k, c, 2) : 0.0f;
-            stampDualTip(bx + ox, by + oy, secRad, angle);
+            const strokedual::Stamp stamp = dualTrailStamp(d, bx, by, p, spread, k, c);
+            stampDualTip(stamp.x, stamp.y, secRad, stamp.angle);
         }
     }
     return true;
