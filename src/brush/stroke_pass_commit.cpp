@@ -119,17 +119,25 @@ std::vector<TileKey> commitToPixels(const TiledCanvas& buffer, TiledCanvas& laye
     return changed;
 }
 
-std::vector<TileKey> commitToMask(const TiledCanvas& buffer, TiledCanvas& mask, float opacity) {
+namespace {
+
+// The shared walk of the two mask commits: every buffer pixel with coverage t = its alpha x
+// opacity above 0 gets `mix(source, target, t, next)` in the target tile, which is made on
+// the first such pixel (fully revealing for a layer mask, as the missing tile was, or zeroed).
+// Only tiles whose bytes changed are reported.
+template <typename Mix>
+std::vector<TileKey> commitByCoverage(const TiledCanvas& buffer, TiledCanvas& canvas, float opacity,
+                                      bool newTilesReveal, Mix mix) {
     std::vector<TileKey> changed;
     const int32_t size = buffer.tileSize();
-    if (!(opacity > 0.0f) || mask.tileSize() != size)
+    if (!(opacity > 0.0f) || canvas.tileSize() != size)
         return changed;
     for (const std::shared_ptr<Tile>& source : paintedTiles(buffer)) {
         int32_t x0, y0, x1, y1;
-        if (!insideCanvas(source->tx(), source->ty(), size, mask.width(), mask.height(), x0, y0, x1, y1))
+        if (!insideCanvas(source->tx(), source->ty(), size, canvas.width(), canvas.height(), x0, y0, x1, y1))
             continue;
         const uint8_t* s = source->pixelsForRead();
-        std::shared_ptr<Tile> target = mask.findTile(source->tx(), source->ty());
+        std::shared_ptr<Tile> target = canvas.findTile(source->tx(), source->ty());
         if (target && !target->isRgba8())
             continue;
         uint8_t* d = nullptr;
@@ -141,21 +149,17 @@ std::vector<TileKey> commitToMask(const TiledCanvas& buffer, TiledCanvas& mask, 
                 if (!(t > 0.0f))
                     continue;
                 if (!d) {
-                    if (!target) {
-                        // A new mask tile reveals fully, as the missing tile did.
-                        target = mask.tileAt(source->tx(), source->ty());
-                        d = target->pixelsForWrite();
+                    const bool fresh = !target;
+                    if (fresh)
+                        target = canvas.tileAt(source->tx(), source->ty());
+                    d = target->pixelsForWrite();
+                    if (fresh && newTilesReveal) {
                         std::memset(d, 255, size_t(target->byteSize()));
                         wrote = true;
-                    } else {
-                        d = target->pixelsForWrite();
                     }
                 }
-                const float a = unit(d[o + 3]);
-                const uint8_t next[4] = {toByte(unit(d[o]) + (unit(s[o]) - unit(d[o])) * t),
-                                         toByte(unit(d[o + 1]) + (unit(s[o + 1]) - unit(d[o + 1])) * t),
-                                         toByte(unit(d[o + 2]) + (unit(s[o + 2]) - unit(d[o + 2])) * t),
-                                         toByte(a + (1.0f - a) * t)};
+                uint8_t next[4];
+                mix(s + o, d + o, t, next);
                 if (std::memcmp(next, d + o, 4) != 0) {
                     std::memcpy(d + o, next, 4);
                     wrote = true;
@@ -170,51 +174,31 @@ std::vector<TileKey> commitToMask(const TiledCanvas& buffer, TiledCanvas& mask, 
     return changed;
 }
 
+} // namespace
+
+std::vector<TileKey> commitToMask(const TiledCanvas& buffer, TiledCanvas& mask, float opacity) {
+    return commitByCoverage(buffer, mask, opacity, true,
+                            [](const uint8_t* s, const uint8_t* d, float t, uint8_t* next) {
+                                const float a = unit(d[3]);
+                                next[0] = toByte(unit(d[0]) + (unit(s[0]) - unit(d[0])) * t);
+                                next[1] = toByte(unit(d[1]) + (unit(s[1]) - unit(d[1])) * t);
+                                next[2] = toByte(unit(d[2]) + (unit(s[2]) - unit(d[2])) * t);
+                                next[3] = toByte(a + (1.0f - a) * t);
+                            });
+}
+
 std::vector<TileKey> commitToQuickMask(const TiledCanvas& buffer, TiledCanvas& quickMask, float opacity) {
-    std::vector<TileKey> changed;
-    const int32_t size = buffer.tileSize();
-    if (!(opacity > 0.0f) || quickMask.tileSize() != size)
-        return changed;
-    for (const std::shared_ptr<Tile>& source : paintedTiles(buffer)) {
-        int32_t x0, y0, x1, y1;
-        if (!insideCanvas(source->tx(), source->ty(), size, quickMask.width(), quickMask.height(), x0, y0, x1,
-                          y1))
-            continue;
-        const uint8_t* s = source->pixelsForRead();
-        std::shared_ptr<Tile> target = quickMask.findTile(source->tx(), source->ty());
-        if (target && !target->isRgba8())
-            continue;
-        uint8_t* d = nullptr;
-        bool wrote = false;
-        for (int32_t row = y0; row < y1; ++row) {
-            for (int32_t col = x0; col < x1; ++col) {
-                const size_t o = (size_t(row) * size_t(size) + size_t(col)) * 4;
-                const float t = unit(s[o + 3]) * opacity;
-                if (!(t > 0.0f))
-                    continue;
-                if (!d) {
-                    if (!target)
-                        target = quickMask.tileAt(source->tx(), source->ty()); // zeroed: value 0
-                    d = target->pixelsForWrite();
-                }
-                const float m =
-                    std::clamp(luma(unit(d[o]), unit(d[o + 1]), unit(d[o + 2])) * unit(d[o + 3]), 0.0f, 1.0f);
-                const float v =
-                    std::clamp(m + (luma(unit(s[o]), unit(s[o + 1]), unit(s[o + 2])) - m) * t, 0.0f, 1.0f);
-                const uint8_t g = toByte(v);
-                const uint8_t next[4] = {g, g, g, 255};
-                if (std::memcmp(next, d + o, 4) != 0) {
-                    std::memcpy(d + o, next, 4);
-                    wrote = true;
-                }
-            }
-        }
-        if (wrote) {
-            target->recordWrite();
-            changed.push_back(target->key());
-        }
-    }
-    return changed;
+    // A missing quick-mask tile is zeroed: value 0.
+    return commitByCoverage(
+        buffer, quickMask, opacity, false, [](const uint8_t* s, const uint8_t* d, float t, uint8_t* next) {
+            const float m = std::clamp(luma(unit(d[0]), unit(d[1]), unit(d[2])) * unit(d[3]), 0.0f, 1.0f);
+            const float v = std::clamp(m + (luma(unit(s[0]), unit(s[1]), unit(s[2])) - m) * t, 0.0f, 1.0f);
+            const uint8_t g = toByte(v);
+            next[0] = g;
+            next[1] = g;
+            next[2] = g;
+            next[3] = 255;
+        });
 }
 
 } // namespace vesk::strokepass
