@@ -239,8 +239,11 @@ int32_t LayerStack::countOrdinaryLayers() const {
 int32_t LayerStack::groupFolderOfEndMarker(int32_t endMarker) const {
     if (!contains(endMarker) || !layers[size_t(endMarker)]->isGroupEnd())
         return -1;
-    int32_t depth = 0;
-    for (int32_t i = endMarker + 1; i < count(); ++i) {
+    return folderAbove(endMarker + 1, 0);
+}
+
+int32_t LayerStack::folderAbove(int32_t from, int32_t depth) const {
+    for (int32_t i = from; i < count(); ++i) {
         const Layer& l = *layers[size_t(i)];
         if (l.isGroupEnd()) {
             ++depth;
@@ -274,18 +277,7 @@ int32_t LayerStack::groupFolderOf(int32_t index) const {
     if (!contains(index))
         return -1;
     // An end marker's own folder closes the level it opens.
-    int32_t depth = layers[size_t(index)]->isGroupEnd() ? 1 : 0;
-    for (int32_t i = index + 1; i < count(); ++i) {
-        const Layer& l = *layers[size_t(i)];
-        if (l.isGroupEnd()) {
-            ++depth;
-        } else if (l.isGroupFolder()) {
-            if (depth == 0)
-                return i;
-            --depth;
-        }
-    }
-    return -1;
+    return folderAbove(index + 1, layers[size_t(index)]->isGroupEnd() ? 1 : 0);
 }
 
 LayerBlock LayerStack::blockRange(int32_t index) const {

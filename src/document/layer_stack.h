@@ -144,6 +144,10 @@ public:
     static void setTextBoxProvider(TextBoxProvider provider);
 
 private:
+    // Walks up from `from` (bottom to top) and returns the first group folder met at nesting
+    // `depth` 0, each end marker on the way opening one level and each folder closing one;
+    // -1 when none.
+    int32_t folderAbove(int32_t from, int32_t depth) const;
     LayerPtr makeLayer(const std::string& name) const;
     void adoptPaging(Layer& layer) const;
     void clampActive();
