@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <atomic>
 #include <cstring>
@@ -15,17 +16,6 @@ namespace {
 
 // Shared by every history of the process: a name is never given twice.
 std::atomic<uint64_t> gSerial{0};
-
-void putU32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-
-uint32_t getU32(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 bool openNew(QFile& file, const QString& path) {
     const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::NewOnly;
@@ -75,7 +65,7 @@ bool write(const QString& path, const std::vector<TileRecord>& records, uint64_t
     }
     bool ok = true;
     uint8_t head[kRecordHeaderBytes];
-    putU32(head, uint32_t(records.size()));
+    qToLittleEndian<uint32_t>(uint32_t(records.size()), head);
     ok = file.write(reinterpret_cast<const char*>(head), 4) == 4;
     for (size_t i = 0; ok && i < records.size(); ++i) {
         const TileRecord& r = records[i];
@@ -86,12 +76,12 @@ bool write(const QString& path, const std::vector<TileRecord>& records, uint64_t
             setError(error, QStringLiteral("record %1 is larger than a tile").arg(i));
             return false;
         }
-        putU32(head, uint32_t(r.key.tx));
-        putU32(head + 4, uint32_t(r.key.ty));
+        qToLittleEndian<uint32_t>(uint32_t(r.key.tx), head);
+        qToLittleEndian<uint32_t>(uint32_t(r.key.ty), head + 4);
         head[8] = r.present ? 1 : 0;
         head[9] = r.compressed ? 1 : 0;
-        putU32(head + 10, r.compressed ? uint32_t(r.rawSize) : 0);
-        putU32(head + 14, uint32_t(r.data.size()));
+        qToLittleEndian<uint32_t>(r.compressed ? uint32_t(r.rawSize) : 0, head + 10);
+        qToLittleEndian<uint32_t>(uint32_t(r.data.size()), head + 14);
         ok = file.write(reinterpret_cast<const char*>(head), qint64(kRecordHeaderBytes)) ==
              qint64(kRecordHeaderBytes);
         if (ok && !r.data.empty())
@@ -131,7 +121,7 @@ bool read(const QString& path, uint32_t expectedCount, uint64_t expectedSize, st
         setError(error, QStringLiteral("could not read the record count"));
         return false;
     }
-    const uint32_t count = getU32(head);
+    const uint32_t count = qFromLittleEndian<uint32_t>(head);
     uint64_t remaining = uint64_t(size) - 4;
     if (count != expectedCount || uint64_t(count) > remaining / kRecordHeaderBytes) {
         setError(error,
@@ -149,11 +139,12 @@ bool read(const QString& path, uint32_t expectedCount, uint64_t expectedSize, st
         }
         remaining -= kRecordHeaderBytes;
         TileRecord r;
-        r.key = TileKey{int32_t(getU32(head)), int32_t(getU32(head + 4))};
+        r.key = TileKey{int32_t(qFromLittleEndian<uint32_t>(head)),
+                        int32_t(qFromLittleEndian<uint32_t>(head + 4))};
         r.present = head[8] != 0;
         r.compressed = head[9] != 0;
-        const uint32_t rawSize = getU32(head + 10);
-        const uint32_t length = getU32(head + 14);
+        const uint32_t rawSize = qFromLittleEndian<uint32_t>(head + 10);
+        const uint32_t length = qFromLittleEndian<uint32_t>(head + 14);
         // An absent tile has no bytes; a compressed record holds at least the 4-byte length
         // prefix of a stream and unpacks to no more than a record may hold.
         const bool shapeOk =

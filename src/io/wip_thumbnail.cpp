@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QString>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
@@ -22,17 +23,6 @@ void appendPng(void* context, void* data, int size) {
     auto* out = static_cast<std::vector<uint8_t>*>(context);
     const auto* p = static_cast<const uint8_t*>(data);
     out->insert(out->end(), p, p + size);
-}
-
-void putU32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-
-uint32_t getU32(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
 } // namespace
@@ -95,9 +85,9 @@ std::vector<uint8_t> appendThumbnailTrailer(const WipThumbnail& thumbnail) {
     std::vector<uint8_t> out(thumbnail.png.size() + kTrailerBytes);
     std::memcpy(out.data(), thumbnail.png.data(), thumbnail.png.size());
     uint8_t* t = out.data() + thumbnail.png.size();
-    putU32(t, uint32_t(thumbnail.width));
-    putU32(t + 4, uint32_t(thumbnail.height));
-    putU32(t + 8, uint32_t(thumbnail.png.size()));
+    qToLittleEndian<uint32_t>(uint32_t(thumbnail.width), t);
+    qToLittleEndian<uint32_t>(uint32_t(thumbnail.height), t + 4);
+    qToLittleEndian<uint32_t>(uint32_t(thumbnail.png.size()), t + 8);
     std::memcpy(t + 12, kTrailerMagic, 8);
     return out;
 }
@@ -114,7 +104,8 @@ WipThumbnail readThumbnail(const std::string& path) {
         return {};
     if (std::memcmp(t + 12, kTrailerMagic, 8) != 0)
         return {};
-    const uint32_t w = getU32(t), h = getU32(t + 4), n = getU32(t + 8);
+    const uint32_t w = qFromLittleEndian<uint32_t>(t), h = qFromLittleEndian<uint32_t>(t + 4),
+                   n = qFromLittleEndian<uint32_t>(t + 8);
     if (w == 0 || h == 0 || n == 0 || w > kMaxTrailerSide || h > kMaxTrailerSide || n > kMaxThumbnailPng ||
         uint64_t(n) > uint64_t(size) - kTrailerBytes)
         return {};
