@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -296,6 +297,8 @@ private:
     GLuint buildAdjustmentProgram(const QByteArray& source);
     GLuint compileStage(GLenum type, const QByteArray& source, const char* failure, int logLimit);
     GLuint linkDrawProgram(GLuint vertex, GLuint fragment, const char* failure);
+    bool ensureFloatProgram(RendererProgram id, const char* label, GLuint& vao, GLuint& vbo,
+                            const std::function<void()>& describeVertices);
     GLuint buildDrawProgram(RendererProgram id, const char* vertexFile, const char* fragmentFile, bool blend,
                             const char* prefix);
     GLuint buildComputeProgram(const QByteArray& source, const QByteArray& compileFailure,

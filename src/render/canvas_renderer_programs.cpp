@@ -202,43 +202,42 @@ void CanvasRenderer::buildQuadPrograms() {
     }
 }
 
-bool CanvasRenderer::ensureFloatQuadProgram() {
-    if (programs_[size_t(RendererProgram::FloatQuad)])
+// The floating-content programs are built on first use, each with its own vertex array.
+bool CanvasRenderer::ensureFloatProgram(RendererProgram id, const char* label, GLuint& vao, GLuint& vbo,
+                                        const std::function<void()>& describeVertices) {
+    if (programs_[size_t(id)])
         return true;
     if (!initialised_ && !quadVao_)
         return false;
-    const auto& spec = specOf(RendererProgram::FloatQuad);
-    buildDrawProgram(spec.id, spec.vertex, spec.fragment, false, "float quad ");
-    glGenVertexArrays(1, &floatQuadVao_);
-    glGenBuffers(1, &floatQuadVbo_);
-    glBindVertexArray(floatQuadVao_);
-    glBindBuffer(GL_ARRAY_BUFFER, floatQuadVbo_);
-    glBufferData(GL_ARRAY_BUFFER, 32, nullptr, GL_DYNAMIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+    const auto& spec = specOf(id);
+    buildDrawProgram(spec.id, spec.vertex, spec.fragment, false, label);
+    glGenVertexArrays(1, &vao);
+    glGenBuffers(1, &vbo);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    describeVertices();
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    return programs_[size_t(RendererProgram::FloatQuad)] != 0;
+    return programs_[size_t(id)] != 0;
+}
+
+bool CanvasRenderer::ensureFloatQuadProgram() {
+    return ensureFloatProgram(RendererProgram::FloatQuad, "float quad ", floatQuadVao_, floatQuadVbo_,
+                              [this] {
+                                  glBufferData(GL_ARRAY_BUFFER, 32, nullptr, GL_DYNAMIC_DRAW);
+                                  glEnableVertexAttribArray(0);
+                                  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+                              });
 }
 
 bool CanvasRenderer::ensureFloatMeshProgram() {
-    if (programs_[size_t(RendererProgram::FloatMesh)])
-        return true;
-    if (!initialised_ && !quadVao_)
-        return false;
-    const auto& spec = specOf(RendererProgram::FloatMesh);
-    buildDrawProgram(spec.id, spec.vertex, spec.fragment, false, "float mesh ");
-    glGenVertexArrays(1, &floatMeshVao_);
-    glGenBuffers(1, &floatMeshVbo_);
-    glBindVertexArray(floatMeshVao_);
-    glBindBuffer(GL_ARRAY_BUFFER, floatMeshVbo_);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<const void*>(8));
-    glBindVertexArray(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    return programs_[size_t(RendererProgram::FloatMesh)] != 0;
+    return ensureFloatProgram(
+        RendererProgram::FloatMesh, "float mesh ", floatMeshVao_, floatMeshVbo_, [this] {
+            glEnableVertexAttribArray(0);
+            glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
+            glEnableVertexAttribArray(1);
+            glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<const void*>(8));
+        });
 }
 
 GLuint CanvasRenderer::buildComputeProgram(const QByteArray& source, const QByteArray& compileFailure,
