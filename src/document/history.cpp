@@ -68,6 +68,15 @@ void History::remeasure(HistoryEntry& entry) {
     bytesInMemory_ += now;
 }
 
+bool History::bringBack(HistoryEntry& entry) {
+    takeFromCompressionQueue(&entry);
+    if (entry.spilled) {
+        loadFromScratch(&entry);
+        remeasure(entry);
+    }
+    return !entry.damaged;
+}
+
 void History::releaseEntry(HistoryEntry& entry) {
     takeFromCompressionQueue(&entry);
     uncharge(entry);

@@ -163,6 +163,10 @@ public:
     // records. True when the entry was not spilled.
     bool loadFromScratch(HistoryEntry* entry);
     void discardScratch(HistoryEntry* entry);
+    // Before an entry is applied: off the compression queue and back from its scratch file.
+    // False when its records cannot be read back (the entry stays in its list, for the
+    // caller to drop with the steps that depend on it).
+    bool bringBack(HistoryEntry& entry);
     QString scratchPath();
 
     // --- Applying tile steps (history_apply.cpp)

@@ -105,14 +105,7 @@ HistoryStepResult History::applyTileStep(std::deque<HistoryEntryPtr>& from, std:
     HistoryEntry& entry = *from.back();
     if (target)
         *target = entry.target;
-    // The entry stays in its list until it has been applied, so that one which cannot be
-    // read back is still there for the caller to drop with the steps that depend on it.
-    takeFromCompressionQueue(&entry);
-    if (entry.spilled) {
-        loadFromScratch(&entry);
-        remeasure(entry);
-    }
-    if (entry.damaged)
+    if (!bringBack(entry))
         return HistoryStepResult::Unreadable;
 
     auto counterpart = std::make_unique<HistoryEntry>();
@@ -230,14 +223,7 @@ HistoryStepResult History::swapSelectionStep(Selection* selection, bool fromUndo
     if (from.empty() || from.back()->kind != HistoryEntryKind::Selection)
         return HistoryStepResult::WrongKind;
     HistoryEntry& entry = *from.back();
-    // As with tile steps, the entry stays in its list until it has been applied, so that
-    // one which cannot be read back is still there for the caller to drop.
-    takeFromCompressionQueue(&entry);
-    if (entry.spilled) {
-        loadFromScratch(&entry);
-        remeasure(entry);
-    }
-    if (entry.damaged)
+    if (!bringBack(entry))
         return HistoryStepResult::Unreadable;
 
     const bool hasBytes = selection && selection->hasBytes();
