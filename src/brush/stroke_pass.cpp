@@ -35,6 +35,18 @@ uint8_t alphaByte(float a) {
     return uint8_t(std::lround(std::clamp(a, 0.0f, 1.0f) * 255.0f));
 }
 
+// A pass's new alpha for pixel p, whose alpha was a: written, and noted, only when the byte
+// changes.
+inline void storeAlpha(uint8_t* p, float a, float next, bool& wrote) {
+    if (next == a)
+        return;
+    const uint8_t b = alphaByte(next);
+    if (b != p[3]) {
+        p[3] = b;
+        wrote = true;
+    }
+}
+
 // One visited tile with its bytes already through the write gate (taken on the main
 // thread, so workers only touch resident bytes).
 struct PassJob {
@@ -117,14 +129,7 @@ void applyTexture(TiledCanvas& buffer, const stroketex::State& state) {
                                              qy);
                 float t = pattern.sample(qx / tw + state.startU, qy / th + state.startV);
                 t = stroketex::adjustValue(t, state.brightness, state.contrast, state.invert != 0);
-                const float next = textureBlend(a, t, state.mode, state.depth);
-                if (next != a) {
-                    const uint8_t b = alphaByte(next);
-                    if (b != p[3]) {
-                        p[3] = b;
-                        job.wrote = true;
-                    }
-                }
+                storeAlpha(p, a, textureBlend(a, t, state.mode, state.depth), job.wrote);
             }
         }
     });
@@ -171,14 +176,7 @@ void applyDual(TiledCanvas& buffer, const strokedual::State& state,
                     if (p[3] == 0)
                         continue;
                     const float a = float(p[3]) / 255.0f;
-                    const float next = strokedual::combine(a, v[col], state.mode);
-                    if (next != a) {
-                        const uint8_t b = alphaByte(next);
-                        if (b != p[3]) {
-                            p[3] = b;
-                            job.wrote = true;
-                        }
-                    }
+                    storeAlpha(p, a, strokedual::combine(a, v[col], state.mode), job.wrote);
                 }
             }
         });
