@@ -3,7 +3,7 @@
 #include "document/document.h"
 #include "document/tile.h"
 #include "io/document_io.h"
-#include "io/durable_save_file.h"
+#include "core/durable_save_file.h"
 #include "io/wip_format.h"
 #include "io/wip_layer_codec.h"
 #include "io/wip_side_blocks.h"

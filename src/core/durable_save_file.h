@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QSaveFile>
 #include <QString>
 
@@ -31,6 +32,10 @@ private:
     bool ok_ = true;
     QString error_;
 };
+
+// Writes the whole of bytes to path through a DurableSaveFile. On failure the previous file is
+// untouched and error (when given) says why.
+bool saveFileDurably(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 // fsync of a folder, so that a rename inside it survives a power cut. False on failure.
 bool syncFolder(const QString& folder);

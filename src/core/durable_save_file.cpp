@@ -1,4 +1,4 @@
-#include "io/durable_save_file.h"
+#include "core/durable_save_file.h"
 
 #include <QFileInfo>
 
@@ -64,6 +64,14 @@ bool DurableSaveFile::commit() {
         return false;
     }
     return true;
+}
+
+bool saveFileDurably(const QString& path, const QByteArray& bytes, QString* error) {
+    DurableSaveFile file(path);
+    const bool ok = file.open() && file.write(bytes.constData(), size_t(bytes.size())) && file.commit();
+    if (!ok && error)
+        *error = file.errorString();
+    return ok;
 }
 
 bool syncFolder(const QString& folder) {
