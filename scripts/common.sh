@@ -6,14 +6,16 @@ VESK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # What building, running and testing the program needs on a fresh Debian 12 machine.
 VESK_PACKAGES=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libqt6svg6-dev qt6-qpa-plugins
+    qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-svg-dev qt6-qpa-plugins
     libgl-dev libgl1-mesa-dri libglx-mesa0 libegl1 libxkbcommon-dev
     libstb-dev libdeflate-dev
     xvfb xauth fonts-dejavu-core
     tar
 )
 
-# Installs the named packages that are not installed yet; does nothing when all are there.
+# Installs the named packages that are not installed yet. The check reads only the local package
+# database (no network, no root); apt is touched only when something is missing. Without root and
+# without sudo it names what is missing and the command that installs it, and fails.
 vesk_ensure_packages() {
     local missing=()
     local p
@@ -25,11 +27,17 @@ vesk_ensure_packages() {
     if [ ${#missing[@]} -eq 0 ]; then
         return 0
     fi
-    echo "Installing: ${missing[*]}"
     local sudo=""
     if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null 2>&1; then
+            echo "Vesk Paint needs these Debian packages, which are not installed: ${missing[*]}" >&2
+            echo "Install them as root with:" >&2
+            echo "    apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+            return 1
+        fi
         sudo="sudo"
     fi
+    echo "Installing: ${missing[*]}"
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }

@@ -2,6 +2,8 @@
 
 #include "io/document_paths.h"
 
+#include <QDebug>
+
 namespace vesk {
 
 QStringList commandLineFiles(const QStringList& arguments) {
@@ -12,6 +14,8 @@ QStringList commandLineFiles(const QStringList& arguments) {
             continue;
         if (isOpenableDocumentPath(a))
             out << a;
+        else
+            qInfo().noquote() << "[Open] Command-line argument skipped, no reader knows it:" << a;
     }
     return out;
 }

@@ -2,12 +2,21 @@
 
 #include "app/settings/startup_facts.h"
 
+#include <QApplication>
+#include <QDebug>
+#include <QFont>
 #include <QSettings>
 
 #include <algorithm>
 #include <cmath>
 
 namespace vesk {
+
+namespace {
+// Settled before the application object exists, used once it does.
+int fontPercent = 100;
+QString scaleNote;
+} // namespace
 
 int suggestedScalePercent(const platform::ScreenMetrics& screen) {
     const double factor = screen.dpi > 0 ? screen.dpi / 96.0 : 1.0;
@@ -36,10 +45,20 @@ InterfaceScaleDecision decideInterfaceScale(const platform::ScreenMetrics& scree
         bool ok = false;
         const double v = environment->trimmed().toDouble(&ok);
         d.runningPercent = ok && v > 0 && std::isfinite(v) ? int(std::lround(v * 100.0)) : stored;
+        d.note = QStringLiteral("interface scale %1 % from QT_SCALE_FACTOR, left as it is")
+                     .arg(d.runningPercent);
+    } else if (stored < kSmallestDeviceScalePercent) {
+        d.runningPercent = stored;
+        d.fontPercent = stored;
+        d.note = QStringLiteral("interface scale %1 %: drawn with fonts at %1 % and a device factor "
+                                "of %2, the smallest at which popups and dialogs draw whole here")
+                     .arg(stored)
+                     .arg(kSmallestDeviceScalePercent / 100.0, 0, 'f', 2);
     } else {
         if (stored != 100)
             d.setEnvironment = QByteArray::number(stored / 100.0, 'f', 4);
         d.runningPercent = stored;
+        d.note = QStringLiteral("interface scale %1 % as a device factor").arg(stored);
     }
     return d;
 }
@@ -61,6 +80,21 @@ void applyInterfaceScale(const platform::ScreenMetrics& screen) {
         qputenv("QT_SCALE_FACTOR", *d.setEnvironment);
     startupFacts().suggestedScalePercent = d.suggestedPercent;
     startupFacts().runningScalePercent = d.runningPercent;
+    fontPercent = d.fontPercent;
+    scaleNote = d.note + QStringLiteral(" (suggested %1 %)").arg(d.suggestedPercent);
+}
+
+void applyInterfaceFontScale() {
+    if (fontPercent != 100) {
+        QFont font = QApplication::font();
+        if (font.pointSizeF() > 0)
+            font.setPointSizeF(font.pointSizeF() * fontPercent / 100.0);
+        else if (font.pixelSize() > 0)
+            font.setPixelSize(std::max(1, int(std::lround(font.pixelSize() * fontPercent / 100.0))));
+        QApplication::setFont(font);
+    }
+    if (!scaleNote.isEmpty())
+        qInfo().noquote() << "[Scale]" << scaleNote;
 }
 
 void applyInterfaceScale() {

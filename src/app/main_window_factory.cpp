@@ -12,10 +12,7 @@ void openStartupDocuments(QWidget* mainWindow, const QStringList& paths) {
     auto* window = qobject_cast<MainWindow*>(mainWindow);
     if (!window)
         return;
-    for (const QString& path : paths)
-        window->openFile(path);
-    if (window->documents().empty())
-        window->addDocument(MainWindow::makeBlankDocument(), QString(), true);
+    window->openStartupFiles(paths);
 }
 
 } // namespace vesk

@@ -60,6 +60,7 @@ int runApplication(int argc, char** argv) {
     QApplication::setApplicationVersion(QString::fromLatin1(kApplicationVersion));
 
     installLogFile();
+    applyInterfaceFontScale();
     installCrashHandler(crashDirectory(), logFilePath());
     takeStockOfMachine();
 

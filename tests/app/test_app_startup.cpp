@@ -132,14 +132,14 @@ private slots:
         const std::optional<QByteArray> unset;
         // The screen suggests 85 in every row.
         QTest::newRow("first start writes the suggestion")
-            << 0 << unset << 85 << std::optional<int>(85) << std::optional<QByteArray>("0.8500");
+            << 0 << unset << 85 << std::optional<int>(85) << unset;
         QTest::newRow("stored 100 sets nothing") << 100 << unset << 100 << std::optional<int>() << unset;
         QTest::newRow("stored 125") << 125 << unset << 125 << std::optional<int>()
                                     << std::optional<QByteArray>("1.2500");
         QTest::newRow("stored 300 runs at 200")
             << 300 << unset << 200 << std::optional<int>() << std::optional<QByteArray>("2.0000");
         QTest::newRow("stored 10 runs at 50")
-            << 10 << unset << 50 << std::optional<int>() << std::optional<QByteArray>("0.5000");
+            << 10 << unset << 50 << std::optional<int>() << unset;
         QTest::newRow("environment wins")
             << 125 << std::optional<QByteArray>("1.5") << 150 << std::optional<int>() << unset;
         QTest::newRow("non-numeric environment is ignored")
@@ -163,6 +163,10 @@ private slots:
         QCOMPARE(d.runningPercent, running);
         QCOMPARE(d.storeValue, written);
         QCOMPARE(d.setEnvironment, setEnv);
+        // No device factor below 1 is ever set; the fonts shrink instead, unless the user's own
+        // QT_SCALE_FACTOR decides.
+        QCOMPARE(d.fontPercent, !env && running < 100 ? running : 100);
+        QVERIFY(!d.setEnvironment || d.setEnvironment->toDouble() >= 1.0);
     }
 
     void applyThroughTheStore() {
@@ -171,7 +175,8 @@ private slots:
         qunsetenv("QT_SCALE_FACTOR");
         applyInterfaceScale(screen(1366, 768));
         QCOMPARE(appStore().value("interface/scalePercent").toInt(), 70);
-        QCOMPARE(qgetenv("QT_SCALE_FACTOR"), QByteArray("0.7000"));
+        // Below 100 the fonts carry the scale; no device factor under 1.
+        QVERIFY(!qEnvironmentVariableIsSet("QT_SCALE_FACTOR"));
         QCOMPARE(startupFacts().suggestedScalePercent, 70);
         QCOMPARE(startupFacts().runningScalePercent, 70);
 

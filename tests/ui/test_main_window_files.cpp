@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -449,7 +450,12 @@ void TestMainWindowFiles::openFailures() {
         f.write(bytes);
     }
     Harness h;
+    // The log names the file and why; so do the box's details.
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^\\[Open\\] Could not open ") +
+                                            QRegularExpression::escape(path) + QStringLiteral(" - .+")));
     QVERIFY(!h.window->openFile(path));
+    QVERIFY(h.window->lastMessageDetail().contains(QDir::toNativeSeparators(path)));
     QCOMPARE(h.boxTitles(), QStringList{QStringLiteral("Open Failed")});
     QCOMPARE(h.boxes[0].icon, QMessageBox::Warning);
     QCOMPARE(h.boxes[0].text, kOpenFailed);
@@ -549,6 +555,9 @@ void TestMainWindowFiles::droppedFiles() {
 
     // Nothing the program opens: the drag is refused.
     bool entered = false;
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^\\[Open\\] Dropped file skipped, no "
+                                                           "reader knows it: .*notes\\.txt$")));
     QVERIFY(!send({QUrl::fromLocalFile(text), QUrl(QStringLiteral("https://example.org/a.wip"))}, &entered));
     QVERIFY(!entered);
     QVERIFY(h.window->documents().empty());

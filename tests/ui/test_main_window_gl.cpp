@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QOpenGLContext>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -84,8 +85,9 @@ void TestMainWindowGl::opensOnCanvasAndUndoesAStroke() {
     widget.reset();
 }
 
-// The documents named on the command line open in order, each in its own tab; one that fails
-// gets its box and no blank painting is added beside the others.
+// The documents named on the command line open in order, each in its own tab, once the window
+// has drawn its first frame; one that fails gets its box (naming the file, with a log line) and
+// no blank painting is added beside the others.
 void TestMainWindowGl::commandLineDocumentsOpenInTabs() {
     test::ScopedSettingsStore store;
     QTemporaryDir dir;
@@ -96,16 +98,32 @@ void TestMainWindowGl::commandLineDocumentsOpenInTabs() {
 
     std::unique_ptr<QWidget> widget = createMainWindow();
     auto* window = qobject_cast<MainWindow*>(widget.get());
+    widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    if (!window->canvasWidget()->context() || window->canvasWidget()->format().majorVersion() < 4)
+        QSKIP("No OpenGL 4.5 context on this display");
     QStringList boxes;
-    window->setMessageHook([&boxes](QMessageBox::Icon, const QString& title, const QString&,
-                                    QMessageBox::StandardButtons, QMessageBox::StandardButton) {
+    int framesBeforeFirstRead = -1;
+    window->setMessageHook([&](QMessageBox::Icon, const QString& title, const QString&,
+                               QMessageBox::StandardButtons, QMessageBox::StandardButton) {
         boxes << title;
+        framesBeforeFirstRead = window->frameCount();
         return QMessageBox::Ok;
     });
-    openStartupDocuments(window, {dir.filePath(QStringLiteral("gone.wip")), path});
-    QCOMPARE(boxes, QStringList{QStringLiteral("Open Failed")});
-    QCOMPARE(window->documents().count(), 1);
+    const QString gone = dir.filePath(QStringLiteral("gone.wip"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral(
+                             "^\\[Open\\] Could not open .*gone\\.wip - The file does not exist")));
+    openStartupDocuments(window, {gone, path});
+    // Nothing is read before the first frame.
+    QVERIFY(boxes.isEmpty());
+    QCOMPARE(window->documents().count(), 0);
+    QTRY_COMPARE(boxes, QStringList{QStringLiteral("Open Failed")});
+    QVERIFY(framesBeforeFirstRead > 0);
+    QVERIFY(window->lastMessageDetail().contains(QDir::toNativeSeparators(gone)));
+    QTRY_COMPARE(window->documents().count(), 1);
     QCOMPARE(window->windowTitle(), QStringLiteral("Vesk Paint - start.wip"));
+    QCOMPARE(window->centralStack()->currentWidget(), window->canvasWidget());
     QCOMPARE(test::alphaAt(*window->currentDocument(), 5, 5), 1.0f);
 }
 

@@ -99,6 +99,12 @@ public:
     // false, after the one "Open Failed" box, when it could not be read. Opening a path that
     // is already open adds a second, independent document.
     bool openFile(const QString& path);
+    // The command-line documents, in order, once the window has drawn its first frame (or after
+    // a second without one); a blank painting when none opens.
+    void openStartupFiles(const QStringList& paths);
+    // Shows where the painting at path will appear while it loads; nothing when its size
+    // cannot be read without decoding it.
+    void showLoadingPreviewFor(const QString& path);
     // The folder file dialogs start in: the default document folder, the remembered one, the
     // pictures folder, the first that exists.
     QString lastDirectory() const;
@@ -134,7 +140,12 @@ public:
     QMessageBox::StandardButton
     showMessageBox(QMessageBox::Icon icon, const QString& title, const QString& text,
                    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                   QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+                   QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
+                   const QString& detail = QString());
+    // The detail text of the last box shown (the box's "Show Details..." part).
+    QString lastMessageDetail() const { return lastMessageDetail_; }
+    // Frames the canvas has drawn since the window was built.
+    int frameCount() const { return frameCount_; }
     enum class FileDialog { Open, Save };
     // The chosen path, empty when cancelled.
     using FileDialogHook = std::function<QString(FileDialog kind, const QString& caption,
@@ -251,6 +262,7 @@ private:
 
     // Interface objects: Qt children of the window.
     CanvasWidget* canvas_ = nullptr;
+    QString lastMessageDetail_;
     QStackedWidget* centralStack_ = nullptr;
     StartScreenPlaceholder* startScreen_ = nullptr;
     DocTabBar* tabBar_ = nullptr;

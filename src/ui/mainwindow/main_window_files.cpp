@@ -11,6 +11,7 @@
 #include "io/image_import.h"
 #include "io/wip_filter_stacks.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -31,6 +32,24 @@ QString openFilter() {
         "All Supported (*.wip *.psd *.psb *.png *.jpg *.jpeg *.bmp *.gif);;Vesk Paint Files "
         "(*.wip);;PSD documents (*.psd *.psb);;Images (*.png *.jpg *.jpeg *.bmp *.gif);;All "
         "Files (*)");
+}
+
+// Why a file did not open, for the log and the message's details. The readers report only
+// success, so this looks at what can be told from outside them.
+QString openFailureReason(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("The file does not exist.");
+    if (info.isDir())
+        return QStringLiteral("This is a folder, not a file.");
+    if (!info.isReadable())
+        return QStringLiteral("The file cannot be read (no permission).");
+    if (isPsdPath(path))
+        return QStringLiteral("It is not a PSD or PSB document this program can read.");
+    if (isWipPath(path))
+        return QStringLiteral("It is not a painting this program can read: it is damaged, or too "
+                              "large for this computer's memory.");
+    return QStringLiteral("No image reader could decode it, or the picture is too large to open.");
 }
 
 std::string utf8(const QString& path) {
@@ -58,10 +77,14 @@ void MainWindow::setMessageHook(MessageHook hook) {
 QMessageBox::StandardButton MainWindow::showMessageBox(QMessageBox::Icon icon, const QString& title,
                                                        const QString& text,
                                                        QMessageBox::StandardButtons buttons,
-                                                       QMessageBox::StandardButton defaultButton) {
+                                                       QMessageBox::StandardButton defaultButton,
+                                                       const QString& detail) {
+    lastMessageDetail_ = detail;
     if (messageHook_)
         return messageHook_(icon, title, text, buttons, defaultButton);
     QMessageBox box(icon, title, text, buttons, this);
+    if (!detail.isEmpty())
+        box.setDetailedText(detail);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
     return QMessageBox::StandardButton(box.exec());
@@ -167,9 +190,13 @@ bool MainWindow::openFile(const QString& path) {
         doc->modified = true;
     }
     if (!doc) {
+        const QString reason = openFailureReason(path);
+        qWarning().noquote() << "[Open] Could not open" << path << "-" << reason;
         showMessageBox(
             QMessageBox::Warning, QStringLiteral("Open Failed"),
-            QStringLiteral("Could not open the file. It may be corrupted or in an unsupported format."));
+            QStringLiteral("Could not open the file. It may be corrupted or in an unsupported format."),
+            QMessageBox::Ok, QMessageBox::NoButton,
+            QStringLiteral("%1\n\n%2").arg(QDir::toNativeSeparators(path), reason));
         return false;
     }
     if (title.isEmpty())
@@ -198,6 +225,10 @@ void MainWindow::dropEvent(QDropEvent* event) {
     int notOpened = 0;
     for (const QUrl& url : data->urls()) {
         const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+        if (!path.isEmpty() && !isOpenableDocumentPath(path))
+            qWarning().noquote() << "[Open] Dropped file skipped, no reader knows it:" << path;
+        else if (path.isEmpty())
+            qWarning().noquote() << "[Open] Dropped item skipped, not a local file:" << url.toString();
         if (!path.isEmpty() && isOpenableDocumentPath(path) && openFile(path))
             ++opened;
         else
