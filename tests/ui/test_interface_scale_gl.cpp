@@ -110,7 +110,8 @@ private slots:
                 auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
                 if (!dialog)
                     return;
-                QTest::qWaitForWindowExposed(dialog);
+                if (!QTest::qWaitForWindowExposed(dialog))
+                    return;
                 const QRect inside = dialog->rect();
                 bool whole = true;
                 for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())

@@ -213,7 +213,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-void MainWindow::createDockPanels() {}
 
 void MainWindow::onFpsUpdate() {
     // The frame-rate read-out arrives with the status bar; the count restarts each tick.

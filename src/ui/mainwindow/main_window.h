@@ -1,5 +1,7 @@
 #pragma once
 
+#include "canvas/tool_type.h"
+
 #include "canvas/view_state.h"
 #include "io/save_queue.h"
 #include "io/wip_filter_entry.h"
@@ -29,6 +31,8 @@ class DocTabBar;
 class Document;
 class LayerFilterStacks;
 class MainWindowUndo;
+class OverlayManager;
+class OverlayToast;
 class StartScreenPlaceholder;
 class UndoController;
 struct CanvasDocument;
@@ -70,6 +74,10 @@ public:
     // --- Status and the command guard
     // The status bar for holdMs milliseconds; the on-canvas toast joins in when it exists.
     void showStatus(const QString& text, int holdMs, const QString& foldKey = QString());
+    OverlayManager* overlayManager() const { return overlayManager_; }
+    OverlayToast* toast() const { return toast_; }
+    // The overlays follow the tool: Lasso Paint for the lasso paint tool, else Brush.
+    void updateOverlayMode(ToolType tool);
     // True, with "<refusal> - finish the stroke first." shown, while the canvas has a
     // pointer interaction in progress; the caller then returns without changing anything.
     bool refuseWhileStroking(const QString& refusal);
@@ -265,6 +273,8 @@ private:
     QString lastMessageDetail_;
     QStackedWidget* centralStack_ = nullptr;
     StartScreenPlaceholder* startScreen_ = nullptr;
+    OverlayManager* overlayManager_ = nullptr;
+    OverlayToast* toast_ = nullptr;
     DocTabBar* tabBar_ = nullptr;
     QWidget* tabRow_ = nullptr;
     QWidget* tabRowLeft_ = nullptr;

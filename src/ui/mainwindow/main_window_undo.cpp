@@ -5,6 +5,7 @@
 #include "document/document.h"
 #include "document/document_undo.h"
 #include "ui/mainwindow/main_window.h"
+#include "ui/overlays/overlay_toast.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -100,10 +101,10 @@ void MainWindowUndo::showMessage(const QString& text, int ms) {
     window_.showStatus(text, ms, QString());
 }
 
-// The toast arrives with the overlays; the status bar already carries the same text.
+// The toast alone: the status bar already carries the same text.
 void MainWindowUndo::showToast(const QString& text, int ms) {
-    Q_UNUSED(text);
-    Q_UNUSED(ms);
+    if (OverlayToast* toast = window_.toast())
+        toast->showMessage(text, ms);
 }
 
 bool MainWindowUndo::confirmClearHistory(int steps, const QString& megabytes) {

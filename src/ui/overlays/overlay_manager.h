@@ -1,0 +1,69 @@
+#pragma once
+
+#include "ui/overlays/overlay_panel.h"
+
+#include <QObject>
+#include <QRect>
+
+#include <cstdint>
+#include <vector>
+
+class QWidget;
+
+namespace vesk {
+
+// The registry of the overlay panels on the canvas. It loads a panel's stored layout when the
+// panel is registered and saves every layout when one changes, installs the overlap-avoidance
+// and glue-target callbacks, re-places the panels when the canvas is resized (without changing
+// their layouts, so a panel pushed aside comes back when the canvas grows), and holds the two
+// states that decide visibility: overlays on or off ("overlay/enabled") and the tool mode.
+// Every operation that touches the settings store opens it for its own duration. Panels are
+// held by plain pointers: an owner removes a panel before deleting it. Main thread only.
+class OverlayManager : public QObject {
+    Q_OBJECT
+public:
+    explicit OverlayManager(QWidget* canvas);
+
+    void add(OverlayPanel* panel, const OverlayPanel::OverlayLayout& defaults);
+    void remove(OverlayPanel* panel);
+    void savePanel(OverlayPanel* panel);
+    void reloadLayouts(const std::vector<OverlayPanel*>& panels);
+    void resetAll();
+    void resetLayouts(int mode);
+    std::vector<OverlayPanel*> panelsForMode(int mode) const;
+    std::vector<OverlayPanel*> panels() const;
+
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool on);
+    uint8_t mode() const { return mode_; }
+    // The tool mode changed (Brush or Lasso Paint): panels take it, visibility is re-evaluated
+    // and shown panels move out of each other's way without changing their layouts.
+    void setMode(uint8_t mode);
+
+    QRect avoidOverlap(OverlayPanel* panel, const QRect& rect, bool dragging) const;
+    OverlayPanel* findGlueTarget(OverlayPanel* panel, const QRect& rect) const;
+
+public slots:
+    void save();
+
+signals:
+    void enabledChanged(bool on);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Entry {
+        OverlayPanel* panel = nullptr;
+        OverlayPanel::OverlayLayout defaults;
+    };
+    bool eligibleFor(const OverlayPanel* panel, const OverlayPanel* other, bool dragging) const;
+    void moveAsideShownPanels();
+
+    QWidget* canvas_ = nullptr;
+    bool enabled_ = true;
+    uint8_t mode_ = OverlayPanel::BrushMode;
+    std::vector<Entry> entries_;
+};
+
+} // namespace vesk
