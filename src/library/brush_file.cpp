@@ -276,115 +276,77 @@ void readCore(Fields& f, BrushPreset& p) {
 }
 
 // Items from the foreground/background pressure on: a file may end anywhere in here and is
-// still accepted, each field (or pair) applied only when all its bytes were read.
+// still accepted. A field (or a pair read together) is read only when all its bytes are
+// there, so a short file keeps the defaults from the cut on.
 void readTail(Fields& f, BrushPreset& p) {
-    // Each group reads into locals that start at the preset's values and is applied only
-    // when the cursor is still good after it.
-    float fgBgPressure = p.fgBgPressure;
-    f.f32(fgBgPressure, 0.0f, 1.0f);
-    const bool fgBgReverse = f.boolean();
-    if (!f.ok()) {
+    const auto has = [&](size_t n) { return f.cursor().remaining() >= n; };
+    if (!has(5)) {
         return;
     }
-    p.fgBgPressure = fgBgPressure;
-    p.fgBgReverse = fgBgReverse;
-    if (!f.since(26)) {
+    f.f32(p.fgBgPressure, 0.0f, 1.0f);
+    p.fgBgReverse = f.boolean();
+    if (!f.since(26) || !has(5)) {
         return;
     }
-
-    float roundness = p.roundness;
-    f.f32(roundness, 0.01f, 1.0f);
+    f.f32(p.roundness, 0.01f, 1.0f);
     const uint8_t flips = f.u8();
-    if (!f.ok()) {
-        return;
-    }
-    p.roundness = roundness;
     p.flipX = bit(flips, 0);
     p.flipY = bit(flips, 1);
-
-    const int32_t simulated = f.i32();
-    if (!f.ok()) {
+    if (!has(4)) {
         return;
     }
+    const int32_t simulated = f.i32();
     p.simulatedTip = simulated >= 1 && simulated <= 3 ? uint32_t(simulated) : 0;
     if (simulated > 0) {
-        std::string key;
-        f.string(key, brushfile::kMaxSimulatedClassBytes);
+        // A string cut short leaves its field empty, its default.
+        f.string(p.simulatedTipClass, brushfile::kMaxSimulatedClassBytes);
+        f.string(p.simulatedTipParams, brushfile::kMaxSimulatedParamsBytes);
         if (!f.ok()) {
             return;
         }
-        p.simulatedTipClass = std::move(key);
-        std::string params;
-        f.string(params, brushfile::kMaxSimulatedParamsBytes);
-        if (!f.ok()) {
-            return;
-        }
-        p.simulatedTipParams = std::move(params);
     }
-
-    const uint8_t wet = f.u8();
-    if (!f.ok()) {
+    if (!has(1)) {
         return;
     }
+    const uint8_t wet = f.u8();
     p.buildUp = bit(wet, 0);
     p.noise = bit(wet, 1);
     p.wetEdges = bit(wet, 2);
-
-    float wetFill = p.wetFill;
-    float wetEdgeSize = p.wetEdgeSize;
-    f.f32(wetFill, 0.0f, 1.0f);
-    f.f32(wetEdgeSize, 0.0f, 2.0f);
-    if (!f.ok()) {
+    if (!has(8)) {
         return;
     }
-    p.wetFill = wetFill;
-    p.wetEdgeSize = wetEdgeSize;
-
+    f.f32(p.wetFill, 0.0f, 1.0f);
+    f.f32(p.wetEdgeSize, 0.0f, 2.0f);
+    if (!has(1)) {
+        return;
+    }
     const uint8_t blend = f.u8();
-    if (!f.ok()) {
-        return;
-    }
     if (blend < kBlendModes) {
         p.strokeBlendMode = blend;
     }
-
-    float coat = p.coatStrength;
-    f.f32(coat, 0.0f, 1.0f);
-    if (!f.ok()) {
+    if (!has(4)) {
         return;
     }
-    p.coatStrength = coat;
-
-    float purity = p.purity;
-    float roundnessJitter = p.roundnessJitter;
-    f.f32(purity, -1.0f, 1.0f);
-    f.f32(roundnessJitter, 0.0f, 1.0f);
-    if (!f.ok()) {
+    f.f32(p.coatStrength, 0.0f, 1.0f);
+    if (!has(8)) {
         return;
     }
-    p.purity = purity;
-    p.roundnessJitter = roundnessJitter;
-
-    float roundnessMin = p.roundnessMin;
-    f.f32(roundnessMin, 0.01f, 1.0f);
-    if (!f.ok()) {
+    f.f32(p.purity, -1.0f, 1.0f);
+    f.f32(p.roundnessJitter, 0.0f, 1.0f);
+    if (!has(4)) {
         return;
     }
-    p.roundnessMin = roundnessMin;
-
-    float referenceSize = p.dual.referenceSize;
-    f.f32(referenceSize);
-    const bool scaleWithBrush = f.boolean();
-    if (!f.ok()) {
+    f.f32(p.roundnessMin, 0.01f, 1.0f);
+    if (!has(5)) {
         return;
     }
-    p.dual.referenceSize = std::max(referenceSize, 0.0f);
-    p.dual.scaleWithBrush = scaleWithBrush;
-
+    f.f32(p.dual.referenceSize);
+    p.dual.referenceSize = std::max(p.dual.referenceSize, 0.0f);
+    p.dual.scaleWithBrush = f.boolean();
+    if (!has(1)) {
+        return;
+    }
     const uint8_t pins = f.u8();
-    if (!f.ok()) {
-        return;
-    }
     p.texture.pin = bit(pins, 0) ? TexturePin::Tip : TexturePin::Canvas;
     p.texture.colourPin = bit(pins, 1) ? TexturePin::Tip : TexturePin::Canvas;
 }
