@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const QByteArray again = vesk::writeBrushFile(preset);
     vesk::BrushPreset back;
-    if (!vesk::readBrushBytes(reinterpret_cast<const uint8_t*>(again.constData()), size_t(again.size()), back))
+    if (!vesk::readBrushBytes(reinterpret_cast<const uint8_t*>(again.constData()), size_t(again.size()),
+                              back))
         std::abort();
     return 0;
 }

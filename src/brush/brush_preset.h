@@ -132,7 +132,7 @@ struct BrushPreset {
     void renderThumbnails();
 };
 
-// The preset's id may name a file: not empty, ASCII letters, digits, '-' and '_' only.
+// The preset's id may name a file: 1 to 64 bytes of ASCII letters, digits, '-' and '_'.
 bool isValidPresetId(const std::string& id);
 
 } // namespace vesk
