@@ -3,20 +3,27 @@
 #include "brush/brush_enums.h"
 #include "brush/brush_texture_settings.h"
 #include "brush/dual_brush_settings.h"
+#include "core/colour.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vesk {
 
 class StampTexture;
 
-// A stored brush, as far as turning it into live settings needs it. Debt: the identity,
-// library placement, saved colours and thumbnail fields of the full record are not here
-// yet; they arrive with the preset library. Fields keep the declaration order of the full
-// record; where a name matches a BrushSettings field it has the same meaning and default.
+// One stored brush: the parameters the brush panel saves and reloads, its identity, the
+// assets it refers to, its place in the library and the small images the library shows
+// without painting. Held by value; a copy shares the stamp and texture images (they are
+// read-only once loaded) and copies everything else. Where a name matches a BrushSettings
+// field it has the same meaning and default. Main thread, like the library that holds it.
 struct BrushPreset {
+    std::string name = "New Brush";
+    // "builtin-" and a name for the built-ins, a version-4 UUID for presets users make. It
+    // names the preset's file, so only ASCII letters, digits, '-' and '_' are valid.
+    std::string id;
     float minSizePercent = 1.0f; // smallest dab as a percentage of size
     float size = 20.0f;
     float opacityMin = 0.0f;
@@ -49,11 +56,13 @@ struct BrushPreset {
     float wetEdgeSize = 0.5f;
     uint8_t strokeBlendMode = 0;
     float coatStrength = 0.8f;
-    int32_t tipKind = 0; // the BrushTip kinds
-    uint32_t simulatedTip = 0;
+    int32_t tipKind = 0;            // the BrushTip kinds
+    uint32_t simulatedTip = 0;      // non-zero: an imported tip that cannot paint yet
+    std::string simulatedTipClass;  // its class key (at most 64 bytes in files)
+    std::string simulatedTipParams; // its imported settings (at most 8,192 bytes in files)
     BrushType brushType = BrushType::Brush;
     std::shared_ptr<StampTexture> stamp;
-    std::string stampName;
+    std::string stampName; // absolute while loaded; relative to the library folder in files
     float textureStrength = 0.5f;
     RotationMode rotationMode = RotationMode::Off;
     float rotationOffset = 0.0f;
@@ -80,6 +89,9 @@ struct BrushPreset {
     bool fgBgJitterPerStroke = false;
     float fgBgPressure = 0.0f;
     bool fgBgReverse = false;
+    bool saveColours = false; // the preset brings its own foreground and background
+    Colour foreground{0.0f, 0.0f, 0.0f, 1.0f};
+    Colour background{1.0f, 1.0f, 1.0f, 1.0f};
     float scatter = 0.0f;
     bool scatterBothAxes = false;
     bool scatterPressure = false;
@@ -98,6 +110,29 @@ struct BrushPreset {
     float flowLimitMax = -1.0f;
     float hardnessLimitMin = -1.0f;
     float hardnessLimitMax = -1.0f;
+
+    // Library placement, kept in the library's layout file rather than the preset's own.
+    std::string groupId;    // empty = ungrouped
+    int32_t order = 0;      // position within its group
+    uint32_t highlight = 0; // tile colour as 0xFFRRGGBB; 0 = none
+
+    std::vector<uint8_t> tipThumbnail;     // 64 x 64 grey, row-major (4,096 bytes) or empty
+    std::vector<uint8_t> textureThumbnail; // 64 x 64 RGBA (16,384 bytes) or empty
+    std::vector<uint8_t> preview;          // stroke preview, RGBA, previewWidth x previewHeight
+    int32_t previewWidth = 0;
+    int32_t previewHeight = 0;
+
+    static constexpr int kThumbnailSide = 64;
+    static constexpr size_t kTipThumbnailBytes = 64 * 64;
+    static constexpr size_t kTextureThumbnailBytes = 64 * 64 * 4;
+
+    // Draws tipThumbnail from the tip fields and, for a colourised texture whose pattern has
+    // a colour plane, textureThumbnail (empty otherwise). A stamp or textured tip whose
+    // stamp is not loaded yet draws blank; draw again once it is.
+    void renderThumbnails();
 };
+
+// The preset's id may name a file: 1 to 64 bytes of ASCII letters, digits, '-' and '_'.
+bool isValidPresetId(const std::string& id);
 
 } // namespace vesk

@@ -1,6 +1,7 @@
 #include "document/unique_ids.h"
 
 #include <cstdint>
+#include <mutex>
 #include <random>
 
 namespace vesk {
@@ -28,6 +29,22 @@ std::string makeUuidV4() {
                 out.push_back('-');
             }
         }
+    }
+    return out;
+}
+
+std::string makeUuid() {
+    static std::mutex mutex;
+    static std::mt19937_64 generator = [] {
+        std::random_device device;
+        std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
+        return std::mt19937_64(seed);
+    }();
+    static const char digits[] = "0123456789abcdef";
+    std::string out(32, '0');
+    std::lock_guard<std::mutex> lock(mutex);
+    for (char& c : out) {
+        c = digits[generator() & 0xF];
     }
     return out;
 }
