@@ -77,26 +77,26 @@ std::shared_ptr<Document> richDocument() {
     paintPattern(*text->pixels, 5, 5, 20, 20, 6);
 
     LayerPtr curves = stack.addAdjustmentLayer(AdjustmentType::Curves, "Curves");
-    curves->adjustment.params.curve = {{0, 0.1f}, {0.5f, 0.6f}, {1, 0.9f}};
-    curves->adjustment.params.perChannel = true;
-    curves->adjustment.params.channelCurves[1] = {{0, 0}, {0.3f, 0.7f}, {1, 1}};
+    curves->adjustment.curves.master = {{0, 0.1f}, {0.5f, 0.6f}, {1, 0.9f}};
+    curves->adjustment.curves.perChannel = true;
+    curves->adjustment.curves.green = {{0, 0}, {0.3f, 0.7f}, {1, 1}};
     LayerPtr lookup = stack.addAdjustmentLayer(AdjustmentType::ColourLookup, "Lookup");
     auto lut = std::make_shared<Lut3D>();
     lut->size = 2;
-    lut->title = "Tiny";
+    lut->name = "Tiny";
     for (int i = 0; i < 24; ++i)
-        lut->entries.push_back(float(i) / 24.0f);
-    lookup->adjustment.params.lookup = lut;
-    lookup->adjustment.params.lookupAmount = 0.4f;
+        lut->data.push_back(float(i) / 24.0f);
+    lookup->adjustment.colourLookup.lut = lut;
+    lookup->adjustment.colourLookup.amount = 0.4f;
     LayerPtr map = stack.addAdjustmentLayer(AdjustmentType::GradientMap, "Map");
-    map->adjustment.params.mapReverse = true;
-    map->adjustment.params.mapLuma = 1;
+    map->adjustment.gradientMap.reverse = true;
+    map->adjustment.gradientMap.luma = 1;
     LayerPtr sel = stack.addAdjustmentLayer(AdjustmentType::SelectiveColourPlus, "Sel");
-    SelectiveColourRow row;
+    SelColourPlusEntry row;
     row.key = Colour{0.1f, 0.2f, 0.3f, 1.0f};
     row.hueShift = 12.0f;
     row.lab = true;
-    sel->adjustment.params.selectiveRows = {row, SelectiveColourRow{}};
+    sel->adjustment.selColourPlus = {row, SelColourPlusEntry{}};
 
     stack.setActiveIndex(1);
     doc->backgroundColour = Colour{0.2f, 0.3f, 0.4f, 1.0f};
