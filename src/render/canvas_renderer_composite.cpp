@@ -291,8 +291,11 @@ void CanvasRenderer::compositeRoad(const RenderStack& stack, const FrameView& vi
                 walk.clipAvailable = false;
             continue;
         }
-        if (L.adjustment)
-            continue; // the adjustment pass is not built yet; it never becomes a clip base
+        if (L.adjustment) { // adjusts what lies below; never a clip base
+            adjustmentLayerPass(L, i, view.viewProjection, w, h, visibleRect_,
+                                L.clipped && i > 0 && walk.clipAvailable);
+            continue;
+        }
         compositePixelLayer(stack, i, walk, view);
     }
     closeClipGroup(walk, w, h);
