@@ -291,9 +291,10 @@ void CanvasRenderer::compositeRoad(const RenderStack& stack, const FrameView& vi
                 walk.clipAvailable = false;
             continue;
         }
-        if (L.adjustment) { // adjusts what lies below; never a clip base
-            adjustmentLayerPass(L, i, view.viewProjection, w, h, visibleRect_,
-                                L.clipped && i > 0 && walk.clipAvailable);
+        if (L.adjustment) {
+            // Never a clip base. Clipped or not, it adjusts all that lies below, as the
+            // flattener does; inside a clipping group's level that is the base and its run.
+            adjustmentLayerPass(L, i, view.viewProjection, w, h, visibleRect_, false);
             continue;
         }
         compositePixelLayer(stack, i, walk, view);
