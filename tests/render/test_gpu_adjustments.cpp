@@ -166,35 +166,49 @@ std::vector<Colour> renderStack(CanvasRenderer& renderer, const LayerStack& stac
     return readComposite(renderer, W, H);
 }
 
-// The largest difference of the premultiplied channels, over the pixels keep accepts.
-float worstAgainst(const std::vector<Colour>& gpu, const std::function<Colour(int, int)>& cpu,
-                   const std::function<bool(int, int)>& keep, int* compared, QString* where) {
-    float worst = 0.0f;
+struct Comparison {
+    float worst = 0.0f; // the largest difference of the premultiplied channels
+    int compared = 0;
+    QString where;
+    QString report() const { return QStringLiteral("%1/255 %2").arg(worst * 255.0f).arg(where); }
+};
+
+// The GPU result against cpu over the pixels keep accepts.
+Comparison compare(const std::vector<Colour>& gpu, const std::function<Colour(int, int)>& cpu,
+                   const std::function<bool(int, int)>& keep) {
+    Comparison out;
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             if (!keep(x, y))
                 continue;
-            ++*compared;
+            ++out.compared;
             const Colour want = cpu(x, y);
             const Colour got = gpu[size_t(y) * W + x];
             const float d = std::max({std::fabs(got.r - want.r * want.a), std::fabs(got.g - want.g * want.a),
                                       std::fabs(got.b - want.b * want.a), std::fabs(got.a - want.a)});
-            if (d > worst) {
-                worst = d;
-                *where = QStringLiteral("at (%1, %2): GPU (%3 %4 %5 %6), CPU (%7 %8 %9 %10)")
-                             .arg(x)
-                             .arg(y)
-                             .arg(got.r)
-                             .arg(got.g)
-                             .arg(got.b)
-                             .arg(got.a)
-                             .arg(want.r)
-                             .arg(want.g)
-                             .arg(want.b)
-                             .arg(want.a);
+            if (d > out.worst) {
+                out.worst = d;
+                out.where = QStringLiteral("at (%1, %2): GPU (%3 %4 %5 %6), CPU (%7 %8 %9 %10)")
+                                .arg(x)
+                                .arg(y)
+                                .arg(got.r)
+                                .arg(got.g)
+                                .arg(got.b)
+                                .arg(got.a)
+                                .arg(want.r)
+                                .arg(want.g)
+                                .arg(want.b)
+                                .arg(want.a);
             }
         }
-    return worst;
+    return out;
+}
+
+// Against applyBakedAdjustment on the input grid; with steadyOnly, off the steps only.
+Comparison againstEngine(const std::vector<Colour>& gpu, const BakedAdjustment& baked, bool steadyOnly) {
+    return compare(
+        gpu, [&](int x, int y) { return applyBakedAdjustment(baked, inputAt(x, y), true, x, y); },
+        [&](int x, int y) { return !steadyOnly || steady(baked, inputAt(x, y), x, y); });
 }
 
 } // namespace
@@ -236,14 +250,9 @@ private slots:
         renderer.workspace().shadow = false;
         const std::vector<Colour> gpu = renderStack(renderer, scene.stack);
         QCOMPARE(renderer.lastFrameRoad(), FrameRoad::Composite);
-        const BakedAdjustment baked = compileAdjustment(data);
-        int compared = 0;
-        QString where;
-        const float worst = worstAgainst(
-            gpu, [&](int x, int y) { return applyBakedAdjustment(baked, inputAt(x, y), true, x, y); },
-            [&](int x, int y) { return steady(baked, inputAt(x, y), x, y); }, &compared, &where);
-        QVERIFY2(compared > W * H / 2, qPrintable(QStringLiteral("only %1 steady inputs").arg(compared)));
-        QVERIFY2(worst <= kTolerance, qPrintable(QStringLiteral("%1/255 %2").arg(worst * 255.0f).arg(where)));
+        const Comparison c = againstEngine(gpu, compileAdjustment(data), true);
+        QVERIFY2(c.compared > W * H / 2, qPrintable(QStringLiteral("only %1 steady inputs").arg(c.compared)));
+        QVERIFY2(c.worst <= kTolerance, qPrintable(c.report()));
         renderer.releaseGlResources();
     }
 
@@ -267,17 +276,15 @@ private slots:
         renderer.workspace().shadow = false;
         const std::vector<Colour> gpu = renderStack(renderer, scene.stack);
         const BakedAdjustment baked = compileAdjustment(scene.adjustment->adjustment);
-        int compared = 0;
-        QString where;
-        const float worst = worstAgainst(
+        const Comparison c = compare(
             gpu,
             [&](int x, int y) {
                 if (y >= H - 8)
                     return Colour{};
                 return x < W / 2 ? inputAt(x, y) : applyBakedAdjustment(baked, inputAt(x, y), true, x, y);
             },
-            [](int, int) { return true; }, &compared, &where);
-        QVERIFY2(worst <= kTolerance, qPrintable(QStringLiteral("%1/255 %2").arg(worst * 255.0f).arg(where)));
+            [](int, int) { return true; });
+        QVERIFY2(c.worst <= kTolerance, qPrintable(c.report()));
         QCOMPARE(gpu[size_t(H - 1) * W + 3].a, 0.0f);
         renderer.releaseGlResources();
     }
@@ -326,18 +333,15 @@ private slots:
         renderer.workspace().shadow = false;
         const std::vector<Colour> gpu = renderStack(renderer, stack);
         const std::vector<uint8_t> flat = groupflat::flattenRegion(stack, W, H, -1, Colour{}, 1);
-        int compared = 0;
-        QString where;
         // The flattener rounds to 8 bits after every layer and group: one step more.
-        const float worst = worstAgainst(
+        const Comparison c = compare(
             gpu,
             [&](int x, int y) {
                 const uint8_t* p = &flat[(size_t(y) * W + x) * 4];
                 return Colour{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
             },
-            [](int, int) { return true; }, &compared, &where);
-        QVERIFY2(worst <= 2.0f * kTolerance,
-                 qPrintable(QStringLiteral("%1/255 %2").arg(worst * 255.0f).arg(where)));
+            [](int, int) { return true; });
+        QVERIFY2(c.worst <= 2.0f * kTolerance, qPrintable(c.report()));
         renderer.releaseGlResources();
     }
 
@@ -359,13 +363,8 @@ private slots:
         renderer.initialise();
         renderer.workspace().shadow = false;
         const std::vector<Colour> gpu = renderStack(renderer, scene.stack);
-        const BakedAdjustment baked = compileAdjustment(data);
-        int compared = 0;
-        QString where;
-        const float worst = worstAgainst(
-            gpu, [&](int x, int y) { return applyBakedAdjustment(baked, inputAt(x, y), true, x, y); },
-            [&](int x, int y) { return steady(baked, inputAt(x, y), x, y); }, &compared, &where);
-        QVERIFY2(worst <= kTolerance, qPrintable(QStringLiteral("%1/255 %2").arg(worst * 255.0f).arg(where)));
+        const Comparison c = againstEngine(gpu, compileAdjustment(data), true);
+        QVERIFY2(c.worst <= kTolerance, qPrintable(c.report()));
         renderer.releaseGlResources();
     }
 
@@ -389,13 +388,8 @@ private slots:
         scene.adjustment->adjustment.colourLookup.lut = gradeLut(4);
         const std::vector<Colour> gpu = renderStack(renderer, scene.stack);
         QCOMPARE(renderer.lookup3dUploadCount(), 3);
-        const BakedAdjustment baked = compileAdjustment(scene.adjustment->adjustment);
-        int compared = 0;
-        QString where;
-        const float worst = worstAgainst(
-            gpu, [&](int x, int y) { return applyBakedAdjustment(baked, inputAt(x, y), true, x, y); },
-            [](int, int) { return true; }, &compared, &where);
-        QVERIFY2(worst <= kTolerance, qPrintable(QStringLiteral("%1/255 %2").arg(worst * 255.0f).arg(where)));
+        const Comparison c = againstEngine(gpu, compileAdjustment(scene.adjustment->adjustment), false);
+        QVERIFY2(c.worst <= kTolerance, qPrintable(c.report()));
         renderer.releaseGlResources();
     }
 };

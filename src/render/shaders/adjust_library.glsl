@@ -28,29 +28,11 @@ float vpLuma709(vec3 c) {
     return kLuminanceR * c.r + kLuminanceG * c.g + kLuminanceB * c.b;
 }
 
-// As Colour::toHsv: hue in degrees (0 for a grey), saturation spread / max, value max.
+// As Colour::toHsv: saturation spread / max, value max; the hue is HSL's (0 for a grey).
 vec3 vpToHsv(vec3 c) {
-    float mx = c.r;
-    float mn = c.r;
-    if (c.g > mx) mx = c.g;
-    if (c.b > mx) mx = c.b;
-    if (c.g < mn) mn = c.g;
-    if (c.b < mn) mn = c.b;
-    float d = mx - mn;
-    float s = mx > 0.0 ? d / mx : 0.0;
-    if (d < kGreyEpsilon)
-        return vec3(0.0, s, mx);
-    float h;
-    if (mx == c.r)
-        h = vpFmod((c.g - c.b) / d, 6.0);
-    else if (mx == c.g)
-        h = (c.b - c.r) / d + 2.0;
-    else
-        h = (c.r - c.g) / d + 4.0;
-    h *= 60.0;
-    if (h < 0.0)
-        h += 360.0;
-    return vec3(h, s, mx);
+    float mx = max(c.r, max(c.g, c.b));
+    float mn = min(c.r, min(c.g, c.b));
+    return vec3(vpToHsl(c).x, mx > 0.0 ? (mx - mn) / mx : 0.0, mx);
 }
 
 vec3 vpFromHsv(float h, float s, float v) {
