@@ -37,15 +37,7 @@ vec3 vpToHsv(vec3 c) {
 
 vec3 vpFromHsv(float h, float s, float v) {
     float C = s * v;
-    float X = C * (1.0 - abs(vpFmod(h / 60.0, 2.0) - 1.0));
-    vec3 c;
-    if (h < 60.0) c = vec3(C, X, 0.0);
-    else if (h < 120.0) c = vec3(X, C, 0.0);
-    else if (h < 180.0) c = vec3(0.0, C, X);
-    else if (h < 240.0) c = vec3(0.0, X, C);
-    else if (h < 300.0) c = vec3(X, 0.0, C);
-    else c = vec3(C, 0.0, X);
-    return c + vec3(v - C);
+    return vpFromChroma(h, C, v - C);
 }
 
 // As smoothWeight: a hard step at e1 when e0 >= e1.
