@@ -78,7 +78,8 @@ void CanvasRenderer::releaseGlResources() {
     deleteTexture(lookupStripTexture_);
     deleteTexture(lookup3dTexture_);
     deleteTexture(gradientRampTexture_);
-    lastLookup3d_ = nullptr;
+    deleteBuffer(selColourPlusBuffer_);
+    lastLookup3d_.reset();
     lastLookup3dSize_ = 0;
     // The floating programs are built again on first use after a new initialise.
     for (FloatingSlot& slot : floatingSlots_)

@@ -24,6 +24,7 @@
 namespace vesk {
 
 class LayerStack;
+struct Lut3D;
 class Tile;
 class TiledCanvas;
 
@@ -237,6 +238,14 @@ public:
     void renderLayerToFBO(TiledCanvas* pixels, TiledCanvas* mask, float opacity, const QMatrix4x4& matrix,
                           int width, int height, const void* layer, bool useProxy, TiledCanvas* strokeCanvas,
                           float strokeOpacity, float offsetX, float offsetY);
+    // One adjustment layer (slot: its index) applied to the current accumulation through its
+    // kind's program, then composited with the layer's mode, opacity and blend-if; the mask,
+    // when enabled, is drawn into the layer texture first as the adjustment's coverage.
+    void adjustmentLayerPass(const RenderLayer& layer, int slot, const QMatrix4x4& viewProjection, int width,
+                             int height, const Rect& visible, bool clipEnabled);
+    // 3-D lookup tables uploaded so far (a table is uploaded again only when the table object
+    // or its size changes), for tests.
+    int lookup3dUploadCount() const { return lookup3dUploads_; }
     GLuint compositeTexture() const { return compositeTex_; }
     // Accumulation levels made so far (each 1..8 deep), for tests.
     int groupLevelCount() const { return int(groupLevels_.size()); }
@@ -362,8 +371,10 @@ private:
     GLuint lookupStripTexture_ = 0;
     GLuint lookup3dTexture_ = 0;
     GLuint gradientRampTexture_ = 0;
-    const void* lastLookup3d_ = nullptr;
+    std::weak_ptr<const Lut3D> lastLookup3d_; // weak: a new table at a freed address is not this one
     int lastLookup3dSize_ = 0;
+    int lookup3dUploads_ = 0;
+    GLuint selColourPlusBuffer_ = 0;
 
     GLuint quadVao_ = 0;
     GLuint quadVbo_ = 0;

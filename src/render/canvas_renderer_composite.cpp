@@ -291,8 +291,12 @@ void CanvasRenderer::compositeRoad(const RenderStack& stack, const FrameView& vi
                 walk.clipAvailable = false;
             continue;
         }
-        if (L.adjustment)
-            continue; // the adjustment pass is not built yet; it never becomes a clip base
+        if (L.adjustment) {
+            // Never a clip base. Clipped or not, it adjusts all that lies below, as the
+            // flattener does; inside a clipping group's level that is the base and its run.
+            adjustmentLayerPass(L, i, view.viewProjection, w, h, visibleRect_, false);
+            continue;
+        }
         compositePixelLayer(stack, i, walk, view);
     }
     closeClipGroup(walk, w, h);

@@ -311,9 +311,14 @@ void CanvasRenderer::buildProxyDownsampleProgram() {
 }
 
 void CanvasRenderer::buildAdjustmentPrograms() {
+    // Each program brings its adjusted(); the frame, HSV, Lab and the dither come from the
+    // libraries.
+    const QByteArray libraries =
+        sources_.blendBlock() + "\n" + sources_.source(QStringLiteral("adjust_library.glsl"));
     for (int i = 0; i < kAdjustmentProgramCount; ++i) {
         programs_[size_t(RendererProgram::AdjustLookupTable) + size_t(i)] =
-            buildAdjustmentProgram(sources_.source(QString::fromLatin1(kAdjustmentFiles[i])));
+            buildAdjustmentProgram(ShaderSources::insertAfterLocalSize(
+                sources_.source(QString::fromLatin1(kAdjustmentFiles[i])), libraries));
     }
 }
 
