@@ -147,9 +147,9 @@ void TestBlendModePicker::excludedFamily() {
     QComboBox combo;
     ui::populateBlendModeCombo(&combo, QString(), {}, 1);
     const QStringList rows = rowsOf(combo);
-    QCOMPARE(rows.mid(0, 4), (QStringList{QStringLiteral("Classic||#332d25|off"),
-                                          QStringLiteral("Normal|0|#443e35|on"), QStringLiteral("-"),
-                                          QStringLiteral("Lighten|5|#332d25|on")}));
+    QCOMPARE(rows.mid(0, 4),
+             (QStringList{QStringLiteral("Classic||#332d25|off"), QStringLiteral("Normal|0|#443e35|on"),
+                          QStringLiteral("-"), QStringLiteral("Lighten|5|#332d25|on")}));
     QCOMPARE(rows.size(), kStandardRows.size() - 5); // four modes and their separator
 
     QCOMPARE(ui::blendModeFamily(0), 0);
@@ -233,8 +233,11 @@ void TestBlendModePicker::buttonRowRebuilds() {
     group.setExclusive(true);
     QList<BlendMode> picked;
     int syncs = 0;
-    ui::BlendModeButtonRow buttons{row, &group, {BlendMode::Multiply, BlendMode::Screen, BlendMode::Overlay},
-                                   [&](BlendMode mode) { picked << mode; }, [&] { ++syncs; }};
+    ui::BlendModeButtonRow buttons{row,
+                                   &group,
+                                   {BlendMode::Multiply, BlendMode::Screen, BlendMode::Overlay},
+                                   [&](BlendMode mode) { picked << mode; },
+                                   [&] { ++syncs; }};
     ui::rebuildBlendModeButtonRow(buttons);
     QCOMPARE(group.buttons().size(), qsizetype(3));
     buttons.modes = {BlendMode::Screen, BlendMode::Difference};

@@ -66,7 +66,8 @@ void TestResetButtons::glyphTakesTheTint() {
         for (int x = 0; x < image.width(); ++x)
             clear += qAlpha(image.pixel(x, y)) == 0;
     QVERIFY(clear > 0);
-    QCOMPARE(ui::tintedStandardIcon(nullptr, Qt::red).toImage(), ui::standardIconPixmap(nullptr, Qt::red).toImage());
+    QCOMPARE(ui::tintedStandardIcon(nullptr, Qt::red).toImage(),
+             ui::standardIconPixmap(nullptr, Qt::red).toImage());
 
     const ResetIcons icons = resetGlyphIcon(nullptr);
     QCOMPARE(glyphColour(icons.unchanged), kGrey);
@@ -99,7 +100,8 @@ void TestResetButtons::spinButtonKeepsAGivenTooltip() {
     QSpinBox spin;
     spin.setRange(0, 10);
     spin.setValue(7);
-    std::unique_ptr<QToolButton> button(ui::makeSpinResetButton(nullptr, &spin, 3, QStringLiteral("Back to 3")));
+    std::unique_ptr<QToolButton> button(
+        ui::makeSpinResetButton(nullptr, &spin, 3, QStringLiteral("Back to 3")));
     QCOMPARE(button->toolTip(), QStringLiteral("Back to 3"));
     QCOMPARE(glyphColour(button->icon()), kBlue); // starts off the default
     button->click();
@@ -157,8 +159,8 @@ void TestResetButtons::sliderSpinRow() {
     QWidget host;
     auto* grid = new QGridLayout(&host);
     QSlider* slider = nullptr;
-    QSpinBox* spin = ui::addSliderSpinRow(&host, grid, 2, QStringLiteral("Undo memory"), 64, 4096, 9000, 512, 16,
-                                          &slider, QStringLiteral("How much memory undo may use"));
+    QSpinBox* spin = ui::addSliderSpinRow(&host, grid, 2, QStringLiteral("Undo memory"), 64, 4096, 9000, 512,
+                                          16, &slider, QStringLiteral("How much memory undo may use"));
     QVERIFY(slider);
     QCOMPARE(spin->value(), 4096); // clamped to the nearest bound
     QCOMPARE(slider->value(), 4096);

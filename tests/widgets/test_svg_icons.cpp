@@ -22,8 +22,9 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
 }
 
 QByteArray rectSvg(int w, int h, const char* fill = "#ff0000") {
-    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" viewBox=\"0 0 %1 "
-                          "%2\"><rect x=\"0\" y=\"0\" width=\"%1\" height=\"%2\" fill=\"%3\"/></svg>")
+    return QStringLiteral(
+               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" viewBox=\"0 0 %1 "
+               "%2\"><rect x=\"0\" y=\"0\" width=\"%1\" height=\"%2\" fill=\"%3\"/></svg>")
         .arg(w)
         .arg(h)
         .arg(QLatin1String(fill))
@@ -65,7 +66,8 @@ void TestSvgIcons::oneEntryPerRatio() {
 
     QStringList keys = ui::svgPixmapCacheKeys();
     keys.sort();
-    QCOMPARE(keys, (QStringList{m_square + QStringLiteral("|raw|24|1.00"), m_square + QStringLiteral("|raw|24|1.50")}));
+    QCOMPARE(keys, (QStringList{m_square + QStringLiteral("|raw|24|1.00"),
+                                m_square + QStringLiteral("|raw|24|1.50")}));
 
     // A second request is the cached pixmap itself, not a new render.
     QCOMPARE(ui::svgPixmap(m_square, 24, 1.5).cacheKey(), at15.cacheKey());
@@ -133,7 +135,9 @@ void TestSvgIcons::alphaMaskIsPremultipliedColour() {
     const QImage plain = ui::colouriseAlphaMask(mask, colour, false);
     QCOMPARE(plain.format(), QImage::Format_ARGB32_Premultiplied);
     QCOMPARE(plain.size(), QSize(3, 3));
-    auto raw = [](const QImage& image, int x, int y) { return reinterpret_cast<const QRgb*>(image.constScanLine(y))[x]; };
+    auto raw = [](const QImage& image, int x, int y) {
+        return reinterpret_cast<const QRgb*>(image.constScanLine(y))[x];
+    };
     // 200 * 128 / 255 = 100, 100 * 128 / 255 = 50, 50 * 128 / 255 = 25, in integers.
     QCOMPARE(raw(plain, 0, 1), qRgba(100, 50, 25, 128));
     QCOMPARE(raw(plain, 1, 1), qRgba(200, 100, 50, 255));

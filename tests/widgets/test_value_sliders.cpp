@@ -188,15 +188,16 @@ void TestValueSliders::trimStrip_data() {
     QTest::addColumn<int>("hiddenRuns");
     QTest::addColumn<int>("mirroredRuns");
 
-    QTest::newRow("trim end -1 keeps to the maximum") << 2 << -1 << QList<int>{} << QList<int>{} << false << true
-                                                      << 1 << 0 << 0;
+    QTest::newRow("trim end -1 keeps to the maximum")
+        << 2 << -1 << QList<int>{} << QList<int>{} << false << true << 1 << 0 << 0;
     QTest::newRow("start past end: nothing kept or marked")
         << 7 << 4 << QList<int>{3, 4, 5, 9} << QList<int>{1} << false << false << 0 << 0 << 0;
-    QTest::newRow("3 4 5 and 9 are two runs") << 0 << -1 << QList<int>{3, 4, 5, 9} << QList<int>{} << false << false
-                                              << 2 << 2 << 0;
-    QTest::newRow("mirrored kept") << 0 << -1 << QList<int>{} << QList<int>{6, 7} << false << true << 2 << 0 << 1;
-    QTest::newRow("mirrored dropped") << 0 << -1 << QList<int>{} << QList<int>{6, 7} << true << true << 2 << 1
-                                      << 0;
+    QTest::newRow("3 4 5 and 9 are two runs")
+        << 0 << -1 << QList<int>{3, 4, 5, 9} << QList<int>{} << false << false << 2 << 2 << 0;
+    QTest::newRow("mirrored kept") << 0 << -1 << QList<int>{} << QList<int>{6, 7} << false << true << 2 << 0
+                                   << 1;
+    QTest::newRow("mirrored dropped")
+        << 0 << -1 << QList<int>{} << QList<int>{6, 7} << true << true << 2 << 1 << 0;
     QTest::newRow("runs clipped to the kept part")
         << 2 << 6 << QList<int>{0, 1, 8, 9} << QList<int>{} << false << false << 1 << 0 << 0;
 }

@@ -1,8 +1,5 @@
 #include "ui/widgets/modal_dimmer.h"
 
-#include "ui/widgets/dim_child.h"
-#include "ui/widgets/dim_overlay.h"
-
 #include <QApplication>
 #include <QWidget>
 

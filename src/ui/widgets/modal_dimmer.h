@@ -1,14 +1,12 @@
 #pragma once
 
+#include "ui/widgets/dim_child.h"
+#include "ui/widgets/dim_overlay.h"
+
 #include <QList>
 #include <QPointer>
 
-class QWidget;
-
 namespace vesk {
-
-class DimChild;
-class DimOverlay;
 
 // Darkens the application while a modal dialog is open: a dark overlay over the dialog's
 // parent window and a dark cover on every other visible window (floating docks, tool
