@@ -31,6 +31,9 @@ ModalDimmer::ModalDimmer(QWidget* dialog) {
     m_overlay = new DimOverlay(parentWindow);
     m_overlay->show();
     m_overlay->raise();
+    // The dialog may already be mapped (it is by the time its show event arrives on X11),
+    // and the overlay must not end up over it where no window manager restacks them.
+    dialog->raise();
 
     const QList<QWidget*> windows = QApplication::topLevelWidgets();
     for (QWidget* w : windows) {
