@@ -2,20 +2,16 @@
 // frames, read from a render of the widget.
 #include "ui/widgets/scrub_slider.h"
 #include "ui/widgets/trim_slider.h"
+#include "widget_render.h"
 
 #include <QSignalSpy>
 #include <QtTest>
 
 using namespace vesk;
 
-namespace {
+using test::renderOf;
 
-QImage renderOf(QWidget& w) {
-    QImage image(w.size(), QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    w.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
+namespace {
 
 // Runs of one colour along a row: (first x, width) each.
 QList<QPair<int, int>> runsOf(const QImage& image, int y, const QColor& colour) {

@@ -4,6 +4,7 @@
 #include "ui/widgets/section_header.h"
 #include "ui/widgets/slider_group_block.h"
 #include "ui/widgets/slider_gutter.h"
+#include "widget_render.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -11,14 +12,9 @@
 
 using namespace vesk;
 
-namespace {
+using test::renderOf;
 
-QImage renderOf(QWidget& w) {
-    QImage image(w.size(), QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    w.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
+namespace {
 
 bool anyPaintIn(const QImage& image, int y, int x0, int x1) {
     for (int x = std::max(x0, 0); x <= std::min(x1, image.width() - 1); ++x)

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QLayout>
-#include <QList>
+#include "ui/widgets/item_list_layout.h"
 
 namespace vesk {
 
@@ -9,29 +8,18 @@ namespace vesk {
 // each row's items centred vertically. A row break never separates a caption ("Size:")
 // from the control after it, nor a control from the value or unit label after it
 // ("100%"). Hidden widgets take no room.
-class BarFlowLayout : public QLayout {
+class BarFlowLayout : public ItemListLayout {
 public:
     BarFlowLayout(int horizontalSpacing, int verticalSpacing, QWidget* parent = nullptr);
-    ~BarFlowLayout() override;
 
     int horizontalSpacing() const { return m_horizontalSpacing; }
     int verticalSpacing() const { return m_verticalSpacing; }
 
-    void addItem(QLayoutItem* item) override;
-    int count() const override;
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
-    Qt::Orientations expandingDirections() const override;
-    bool hasHeightForWidth() const override;
-    int heightForWidth(int width) const override;
-    QSize minimumSize() const override;
-    QSize sizeHint() const override;
-    void setGeometry(const QRect& rect) override;
+protected:
+    int place(const QRect& rect, bool apply) const override;
+    bool skipsHiddenItems() const override { return true; }
 
 private:
-    int place(const QRect& rect, bool apply) const;
-
-    QList<QLayoutItem*> m_items;
     int m_horizontalSpacing;
     int m_verticalSpacing;
 };

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QLayout>
-#include <QList>
+#include "ui/widgets/item_list_layout.h"
 
 namespace vesk {
 
@@ -12,10 +11,9 @@ namespace vesk {
 // need minCellWidth > 0 and fill the width exactly, with no gaps between cells.
 //
 // Owners set the public cell settings directly and then call invalidate().
-class FlowLayout : public QLayout {
+class FlowLayout : public ItemListLayout {
 public:
     FlowLayout(QWidget* parent, int margin, int horizontalSpacing, int verticalSpacing);
-    ~FlowLayout() override;
 
     int minCellWidth = -1;
     int rowHeight = -1;
@@ -26,21 +24,10 @@ public:
     int horizontalSpacing() const { return m_horizontalSpacing; }
     int verticalSpacing() const { return m_verticalSpacing; }
 
-    void addItem(QLayoutItem* item) override;
-    int count() const override;
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
-    Qt::Orientations expandingDirections() const override;
-    bool hasHeightForWidth() const override;
-    int heightForWidth(int width) const override;
-    QSize minimumSize() const override;
-    QSize sizeHint() const override;
-    void setGeometry(const QRect& rect) override;
+protected:
+    int place(const QRect& rect, bool apply) const override;
 
 private:
-    int place(const QRect& rect, bool testOnly) const;
-
-    QList<QLayoutItem*> m_items;
     int m_horizontalSpacing;
     int m_verticalSpacing;
 };
