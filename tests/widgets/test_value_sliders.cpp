@@ -91,6 +91,13 @@ void TestValueSliders::pressOnTheCurrentValueStillEmits() {
     QCOMPARE(spy.count(), 2);
     QCOMPARE(spy.at(1).at(0).toFloat(), 50.0f);
 
+    // Rounding a value just below zero gives no "-0".
+    ScrubSlider unit(QStringLiteral("Step"), -1.0f, 1.0f, 0.0f, false, 0);
+    unit.resize(216, 30);
+    unit.setFromX(107);
+    QCOMPARE(unit.value(), 0.0f);
+    QCOMPARE(unit.valueText(), QStringLiteral("0"));
+
     // A drag follows the pointer only while pressed.
     QTest::mousePress(&slider, Qt::LeftButton, Qt::NoModifier, QPoint(28, 15));
     QMouseEvent move(QEvent::MouseMove, QPointF(48, 15), QPointF(48, 15), Qt::NoButton, Qt::LeftButton,
@@ -140,6 +147,8 @@ void TestValueSliders::centredBarAndSign() {
 
     slider.setValue(12.5f);
     QCOMPARE(slider.valueText(), QStringLiteral("+12.5"));
+    slider.setValue(-0.01f);
+    QCOMPARE(slider.valueText(), QStringLiteral("0.0"));
     slider.setValue(-40.0f);
     QCOMPARE(slider.valueText(), QStringLiteral("-40.0"));
     // The bar grows from zero (x 108) to the value (x 68), and not beyond.

@@ -72,6 +72,10 @@ void ScrubSlider::setFromX(int x) {
 
 QString ScrubSlider::valueText() const {
     QString text = QString::number(double(m_value), 'f', std::max(m_decimals, 0));
+    // A value just below zero rounds to "-0" (or "-0.0"): show it as the zero it reads as.
+    if (text.startsWith(QLatin1Char('-')) &&
+        text.count(QLatin1Char('0')) == text.size() - 1 - text.count('.'))
+        text.remove(0, 1);
     if (m_centredOnZero && m_value > 0.0f)
         text.prepend(QLatin1Char('+'));
     return text;
