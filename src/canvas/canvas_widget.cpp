@@ -10,6 +10,8 @@
 
 #include "app/settings/app_settings.h"
 #include "canvas/gpu_pane_renderer.h"
+#include "canvas/live_stroke_of.h"
+#include "document/document.h"
 
 namespace vesk {
 
@@ -309,8 +311,13 @@ void CanvasWidget::flushGpuDabs() {
 }
 
 void CanvasWidget::copyLiveStroke() {
-    // No buffered stroke can run yet: the renderer shows no live stroke.
-    if (currentRenderer)
+    if (!currentRenderer)
+        return;
+    const Document* document = currentDocument ? currentDocument->source.get() : nullptr;
+    LiveStroke stroke;
+    if (document && liveStrokeOf(*document, stroke))
+        currentRenderer->setLiveStroke(stroke);
+    else
         currentRenderer->resetStrokeOverlay();
 }
 
