@@ -204,6 +204,14 @@ public:
     void setTool(ToolType t) { tool = t; }
     ToolType activeTool() const { return tool; }
     void setQuickMaskActive(bool on) { quickMaskOn = on; }
+    // The eraser toggle: strokes take paint away instead of laying it.
+    void setEraserMode(bool on) {
+        if (eraserMode == on)
+            return;
+        eraserMode = on;
+        emit eraserModeChanged(on);
+    }
+    bool isEraserMode() const { return eraserMode; }
     // Sample All Layers of the tool options and colour panels: the brush pickup and the clone
     // source read every visible layer instead of the one painted.
     void setSampleAllLayers(bool on) { sampleAllLayers = on; }

@@ -409,6 +409,7 @@ private:
     };
     std::unordered_map<const void*, PatternTexture> patternTextures_;
     bool lastMergeIsolated_ = false;
+    bool maskImageOnWhite_ = false; // the next layer image starts opaque white (a mask being painted)
     GLuint dualCoverageFbo_ = 0;
     GLuint dualCoverageTex_ = 0;
     GLuint dualInstanceVbo_ = 0;

@@ -63,7 +63,7 @@ const DrawProgramSpec kDrawPrograms[] = {
      "fullscreen.vert",
      "stroke_composite.frag",
      true,
-     {"uTexture",    "uDst",           "uTexel",      "uTapPx",      "uFill",       "uWet",
+     {"uTexture",    "uDst",           "uTexel",      "uTapPx",      "uTapZoom",    "uFill",       "uWet",
       "uSTexOn",     "uStrokePattern", "uSTexC00",    "uSTexCdx",    "uSTexCdy",    "uSTexTile",
       "uSTexPhase",  "uSTexOffset",    "uSTexRotCos", "uSTexRotSin", "uSTexBright", "uSTexContrast",
       "uSTexInvert", "uSTexIsColour",  "uSTexMode",   "uSTexDepth",  "uDualCov",    "uDualOn",

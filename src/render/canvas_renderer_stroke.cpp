@@ -329,9 +329,11 @@ void CanvasRenderer::mergeStrokeLayer(TiledCanvas* strokeCanvas, float opacity, 
     glBindTexture(GL_TEXTURE_2D, blendPass ? strokeDstTex_ : 0);
     glUniform1i(at("uDst"), 1);
     glUniform2f(at("uTexel"), 1.0f / float(std::max(w, 1)), 1.0f / float(std::max(h, 1)));
-    // The rim radius is held in canvas pixels; the taps are in screen pixels.
+    // The rim width is held in canvas pixels (capped as the commit caps it); the shader
+    // rounds each tap to whole canvas pixels and scales it to the screen.
     const float zoom = float(w) * std::sqrt(matrix(0, 0) * matrix(0, 0) + matrix(1, 0) * matrix(1, 0)) * 0.5f;
-    glUniform1f(at("uTapPx"), std::max(st.wetRimRadius * zoom, 1.0f));
+    glUniform1f(at("uTapPx"), std::min(st.wetRimRadius, 64.0f));
+    glUniform1f(at("uTapZoom"), zoom);
     glUniform1f(at("uFill"), st.wetFill);
     glUniform1i(at("uWet"), st.wetEdges ? 1 : 0);
     glUniform1f(at("uStrokeOpacity"), holdBack ? opacity : 1.0f);

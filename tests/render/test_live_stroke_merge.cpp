@@ -205,8 +205,8 @@ private slots:
                         // buffer, as the merge samples its unshaped scratch.
                         float sum = a;
                         for (const auto& t : taps)
-                            sum += bilinearAlpha(rawAlpha, px + t[0] * st.wetRimRadius,
-                                                 py - t[1] * st.wetRimRadius);
+                            sum += bilinearAlpha(rawAlpha, px + float(std::lround(t[0] * st.wetRimRadius)),
+                                                 py - float(std::lround(t[1] * st.wetRimRadius)));
                         const float blurred = sum / 13.0f;
                         const float edge = std::clamp((a - blurred) / a, 0.0f, 1.0f);
                         const float keepWet = st.wetFill + (1.0f - st.wetFill) * edge;

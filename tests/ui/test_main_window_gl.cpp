@@ -1,9 +1,12 @@
 // The real main window under Xvfb, built by the start-up seam: it opens on a blank painting
 // drawn by the GPU renderer; a painted stroke shows, Ctrl+Z takes it away and Ctrl+Shift+Z
-// brings it back; the window tears down cleanly.
+// brings it back; the window tears down cleanly. A stroke shows under the pen while it is
+// painted, as the commit will write it.
 #include "app/main_window_factory.h"
+#include "brush/texture_asset.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
+#include "document/layer.h"
 #include "io/document_io.h"
 #include "main_window_test_util.h"
 #include "support/test_settings.h"
@@ -24,6 +27,8 @@ class TestMainWindowGl : public QObject {
 private slots:
     void opensOnCanvasAndUndoesAStroke();
     void commandLineDocumentsOpenInTabs();
+    void strokeShowsWhilePainted_data();
+    void strokeShowsWhilePainted();
 };
 
 namespace {
@@ -36,6 +41,45 @@ QColor canvasColourAt(MainWindow& window, QPointF canvasPoint) {
     const QPointF p = canvas->canvasToView(canvasPoint) * frame.devicePixelRatio();
     return frame.pixelColor(p.toPoint());
 }
+
+void sendMouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, pos, w->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+// The largest difference of any channel between two frames of one size, and how many
+// pixels differ by more than `over`.
+int maxChannelDiff(const QImage& a, const QImage& b, int over, int* count) {
+    int worst = 0;
+    *count = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const QRgb* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const QRgb* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            const int d = std::max({std::abs(qRed(pa[x]) - qRed(pb[x])), std::abs(qGreen(pa[x]) - qGreen(pb[x])),
+                                    std::abs(qBlue(pa[x]) - qBlue(pb[x]))});
+            worst = std::max(worst, d);
+            if (d > over)
+                ++*count;
+        }
+    }
+    return worst;
+}
+
+// A grey noise pattern that bites visibly into a stroke.
+std::shared_ptr<TextureAsset> noisePattern() {
+    QImage image(24, 24, QImage::Format_RGB32);
+    uint32_t state = 12345;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            const int v = int(state >> 24);
+            image.setPixel(x, y, qRgb(v, v, v));
+        }
+    return makeTextureAsset(image, false);
+}
+
+enum LiveCase : int { Plain = 0, Textured = 1, Dual = 2, Wet = 4, Multiply = 8, Eraser = 16, AlphaLock = 32, Mask = 64 };
 
 } // namespace
 
@@ -107,6 +151,110 @@ void TestMainWindowGl::commandLineDocumentsOpenInTabs() {
     QCOMPARE(window->documents().count(), 1);
     QCOMPARE(window->windowTitle(), QStringLiteral("Vesk Paint - start.wip"));
     QCOMPARE(test::alphaAt(*window->currentDocument(), 5, 5), 1.0f);
+}
+
+void TestMainWindowGl::strokeShowsWhilePainted_data() {
+    QTest::addColumn<float>("opacity");
+    QTest::addColumn<int>("passes");
+    QTest::newRow("opacity 1.0") << 1.0f << int(Plain);
+    QTest::newRow("opacity 0.5") << 0.5f << int(Plain);
+    QTest::newRow("textured") << 0.8f << int(Textured);
+    QTest::newRow("dual tip") << 1.0f << int(Dual);
+    QTest::newRow("wet edges") << 0.9f << int(Wet);
+    QTest::newRow("Multiply") << 0.7f << int(Multiply);
+    QTest::newRow("eraser") << 0.8f << int(Eraser);
+    QTest::newRow("alpha lock") << 1.0f << int(AlphaLock);
+    QTest::newRow("layer mask") << 0.6f << int(Mask);
+}
+
+// Press, move, and look before the release: the stroke is on screen, and the frame after the
+// commit shows the same pixels within 1/255.
+void TestMainWindowGl::strokeShowsWhilePainted() {
+    QFETCH(float, opacity);
+    QFETCH(int, passes);
+    test::ScopedSettingsStore store;
+    std::unique_ptr<QWidget> widget = createMainWindow();
+    openStartupDocuments(widget.get(), {});
+    auto* window = qobject_cast<MainWindow*>(widget.get());
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    CanvasWidget* canvas = window->canvasWidget();
+    if (!canvas->context() || canvas->format().majorVersion() < 4)
+        QSKIP("No OpenGL 4.5 context on this display");
+    QTRY_VERIFY(canvas->isGlInitialised());
+    const std::shared_ptr<Document> doc = window->currentDocument();
+    QVERIFY(doc);
+
+    // A translucent orange block under half of the stroke, so erasing, blending, alpha lock
+    // and the mask all have something to act on.
+    Layer& layer = *doc->layers->activeLayer();
+    for (int y = 60; y < 160; ++y)
+        for (int x = 40; x < 130; ++x)
+            layer.pixels->setPixel(x, y, Colour{0.9f, 0.5f, 0.2f, 0.7f});
+    window->invalidateCanvasCaches();
+
+    BrushEngine& engine = canvas->engine();
+    BrushSettings& s = engine.settings;
+    s.size = 24.0f;
+    s.opacity = opacity;
+    engine.colour = engine.foregroundColour = Colour{0.1f, 0.3f, 0.8f, 1.0f};
+    if (passes & Textured) {
+        s.texture.enabled = true;
+        s.texture.asset = noisePattern();
+        s.texture.depth = 1.0f;
+        s.texture.start = TextureStart::Canvas;
+    }
+    if (passes & Dual) {
+        s.dual.enabled = true;
+        s.dual.size = 10.0f;
+        s.dual.scaleWithBrush = false;
+        s.dual.spacing = 0.6f;
+    }
+    s.wetEdges = (passes & Wet) != 0;
+    if (passes & Multiply)
+        s.strokeBlendMode = uint8_t(BlendMode::Multiply);
+    canvas->setEraserMode((passes & Eraser) != 0);
+    layer.alphaLock = (passes & AlphaLock) != 0;
+    if (passes & Mask) {
+        layer.ensureMask();
+        engine.colour = engine.foregroundColour = Colour{0.0f, 0.0f, 0.0f, 1.0f}; // hides
+    }
+
+    // One canvas pixel on one screen pixel, so the frame's filtering adds nothing of its own.
+    canvas->restoreViewState(ViewState{1.0f, 20.0, 20.0, 0.0f, false, true, {}, false});
+    canvas->update();
+    QCoreApplication::processEvents();
+    const QImage before = canvas->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    QPointF p = canvas->canvasToView(QPointF(60, 90));
+    sendMouse(canvas, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 0; i < 12; ++i) {
+        p += QPointF(9, 4);
+        sendMouse(canvas, QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton);
+    }
+    QVERIFY(canvas->isStroking());
+    QVERIFY(doc->buffered);
+    const QImage live = canvas->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    sendMouse(canvas, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+    QVERIFY(!canvas->isStroking());
+    QCOMPARE(doc->history->undoCount(), 1);
+    const QImage committed = canvas->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+
+    int shown = 0;
+    maxChannelDiff(before, live, 8, &shown);
+    QVERIFY2(shown > 200, qPrintable(QStringLiteral("%1 pixels changed under the pen").arg(shown)));
+    // The commit rounds the layer to 8 bits before the frame puts it over the paper, the live
+    // frame rounds once: a few pixels (under 2 % of the stroke) may land 2/255 apart, none
+    // further.
+    int off = 0;
+    const int worst = maxChannelDiff(live, committed, 1, &off);
+    if (worst > 2 || off * 50 > shown) {
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+        live.save(QStringLiteral("live_%1.png").arg(tag));
+        committed.save(QStringLiteral("committed_%1.png").arg(tag));
+    }
+    QVERIFY2(worst <= 2 && off * 50 <= shown,
+             qPrintable(QStringLiteral("%1 of %2 pixels differ by more than 1/255 (worst %3)").arg(off).arg(shown).arg(worst)));
+    widget.reset();
 }
 
 QTEST_MAIN(TestMainWindowGl)
