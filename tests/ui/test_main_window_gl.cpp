@@ -5,6 +5,8 @@
 #include "app/main_window_factory.h"
 #include "brush/texture_asset.h"
 #include "canvas/canvas_widget.h"
+#include "canvas/gpu_pane_renderer.h"
+#include "document/layer_stack.h"
 #include "document/document.h"
 #include "document/layer.h"
 #include "io/document_io.h"
@@ -29,6 +31,7 @@ private slots:
     void commandLineDocumentsOpenInTabs();
     void strokeShowsWhilePainted_data();
     void strokeShowsWhilePainted();
+    void uploadsFollowTheTouchedTiles();
 };
 
 namespace {
@@ -254,6 +257,63 @@ void TestMainWindowGl::strokeShowsWhilePainted() {
     }
     QVERIFY2(worst <= 2 && off * 50 <= shown,
              qPrintable(QStringLiteral("%1 of %2 pixels differ by more than 1/255 (worst %3)").arg(off).arg(shown).arg(worst)));
+    widget.reset();
+}
+
+// A small stroke on one tile of a four-layer painting, its undo and its redo: each next frame
+// uploads that layer's touched tile again, nothing of the other 255 tiles.
+void TestMainWindowGl::uploadsFollowTheTouchedTiles() {
+    test::ScopedSettingsStore store;
+    std::unique_ptr<QWidget> widget = createMainWindow();
+    auto* window = qobject_cast<MainWindow*>(widget.get());
+    QVERIFY(window);
+    auto doc = std::make_shared<Document>(512, 512, 64, uint8_t(TileFormat::Rgba8), CanvasShape::Rectangle);
+    while (doc->layers->count() < 4)
+        doc->layers->addLayer("layer");
+    for (int i = 0; i < 4; ++i)
+        doc->layers->layerAt(i)->pixels->fill(Colour{0.2f * float(i), 0.5f, 0.3f, 0.5f}, false);
+    doc->layers->activeIndex = 2;
+    window->addDocument(doc, QStringLiteral("tiles"), true);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    CanvasWidget* canvas = window->canvasWidget();
+    if (!canvas->context() || canvas->format().majorVersion() < 4)
+        QSKIP("No OpenGL 4.5 context on this display");
+    QTRY_VERIFY(canvas->isGlInitialised());
+    auto* gpu = dynamic_cast<GpuPaneRenderer*>(canvas->renderer());
+    QVERIFY(gpu);
+    // Zoomed out so the whole painting is on screen.
+    canvas->restoreViewState(ViewState{0.5f, 10.0, 10.0, 0.0f, false, true, {}, false});
+    const GpuTileCache& cache = gpu->gpu().tileCache();
+    auto uploadsOfNextFrame = [&] {
+        const uint64_t before = cache.uploadCount();
+        canvas->grabFramebuffer();
+        return cache.uploadCount() - before;
+    };
+    window->invalidateCanvasCaches();
+    QCOMPARE(uploadsOfNextFrame(), uint64_t(4 * 64)); // every tile of every layer, once
+    QCOMPARE(uploadsOfNextFrame(), uint64_t(0));
+
+    BrushSettings& s = canvas->engine().settings;
+    s.size = 4.0f;
+    s.opacity = 0.8f;
+    QPointF p = canvas->canvasToView(QPointF(90, 90));
+    sendMouse(canvas, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 0; i < 5; ++i) {
+        p += QPointF(0.5, 0);
+        sendMouse(canvas, QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton);
+    }
+    sendMouse(canvas, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(doc->history->undoCount(), 1);
+    QCOMPARE(doc->history->undoTop()->tiles.size(), size_t(1));
+    QCOMPARE(uploadsOfNextFrame(), uint64_t(1));
+
+    QApplication::setActiveWindow(window);
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(doc->history->undoCount(), 0);
+    QCOMPARE(uploadsOfNextFrame(), uint64_t(1));
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(doc->history->undoCount(), 1);
+    QCOMPARE(uploadsOfNextFrame(), uint64_t(1));
     widget.reset();
 }
 

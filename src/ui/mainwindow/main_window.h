@@ -29,6 +29,7 @@ class DocTabBar;
 class Document;
 class LayerFilterStacks;
 class MainWindowUndo;
+class PaneRenderer;
 class StartScreenPlaceholder;
 class UndoController;
 struct CanvasDocument;
@@ -198,6 +199,9 @@ public:
     void refreshAfterCanvasChange(int oldWidth, int oldHeight, int newWidth, int newHeight, bool resampled);
     // Every cached tile of the canvas renderer is dropped and the canvas repaints.
     void invalidateCanvasCaches();
+    // Runs one invalidation on the first pane's renderer with the canvas's context current
+    // (invalidations delete textures), then repaints.
+    void withCanvasRenderer(const std::function<void(PaneRenderer&)>& invalidate);
     using ProgressReporter = std::function<bool(int done, int total)>;
     bool runWithProgress(const QString& title, const QString& label,
                          const std::function<bool(const ProgressReporter&)>& task);
