@@ -157,6 +157,7 @@ void CanvasWidget::handlePointerPress(const TabletInput& sample) {
     brushEngine.cloneCache.background = doc->source ? doc->source->backgroundColour : doc->paper;
     brushEngine.eraseMode = eraserMode;
     brushEngine.wrapAround = doc->seamless;
+    brushEngine.setGpuDabPassAvailable(currentRenderer && currentRenderer->gpuBrushAvailable());
 
     if (lineArmed) {
         stroking = false;
