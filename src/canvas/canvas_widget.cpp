@@ -71,6 +71,14 @@ CanvasWidget::CanvasWidget(QWidget* parent) : QOpenGLWidget(parent, Qt::WindowFl
     setCursorMode(settings.cursorMode());
     setLassoCursorMode(settings.lassoCursorMode());
 
+    // The first pane's renderer follows the performance settings as they change; further
+    // panes copy them when they open.
+    auto applyPerformance = [this] {
+        if (auto* gpu = dynamic_cast<GpuPaneRenderer*>(panes.front().renderer.get()))
+            gpu->applyPerformanceSettings();
+    };
+    connect(&settings, &AppSettings::tilePagingSettingsChanged, this, applyPerformance);
+    connect(&settings, &AppSettings::brushBatchingChanged, this, applyPerformance);
     connect(&settings, &AppSettings::cursorModeMaskChanged, this, [this] {
         setCursorMode(cursorMode);
         setLassoCursorMode(lassoCursorMode);

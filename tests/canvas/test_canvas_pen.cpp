@@ -101,6 +101,7 @@ private slots:
     void mouseStrokeOnDocumentIsOneUndoStep();
     void pickupReadsThePaintingBeneathTheBuffer_data();
     void pickupReadsThePaintingBeneathTheBuffer();
+    void buildUpRestampsWhileThePenRests();
     void refusals_data();
     void refusals();
     void groupWithMaskEditPaintsTheMask();
@@ -282,6 +283,31 @@ void TestCanvasPen::pickupReadsThePaintingBeneathTheBuffer() {
                             .arg(direct.b)
                             .arg(throughBuffer.r)
                             .arg(throughBuffer.b)));
+}
+
+// With build-up on, a pen resting after the press keeps laying dabs on the 16 ms timer, so
+// the spot grows denser than the same press without it.
+void TestCanvasPen::buildUpRestampsWhileThePenRests() {
+    auto w = makeCanvas();
+    QVERIFY(w);
+    auto alphaAfterRest = [&](bool buildUp) {
+        auto document =
+            std::make_shared<Document>(120, 90, 64, uint8_t(TileFormat::Rgba8), CanvasShape::Rectangle);
+        w->setDocument(canvasDocumentFor(document));
+        BrushSettings& s = w->engine().settings;
+        s.size = 10.0f;
+        s.flow = 0.1f;
+        s.buildUp = buildUp;
+        const QPointF p = w->canvasToView(QPointF(50.5, 40.5));
+        sendMouse(w.get(), QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+        QTest::qWait(120);
+        sendMouse(w.get(), QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+        return document->layers->activeLayer()->pixels->pixelAt(50, 40).a;
+    };
+    const float single = alphaAfterRest(false);
+    const float built = alphaAfterRest(true);
+    QVERIFY2(single > 0.0f && built > single + 0.1f,
+             qPrintable(QStringLiteral("%1 without, %2 with build-up").arg(single).arg(built)));
 }
 
 void TestCanvasPen::refusals_data() {
