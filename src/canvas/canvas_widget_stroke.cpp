@@ -212,9 +212,9 @@ void CanvasWidget::buildUpTick() {
         const BrushSettings& s = brushEngine.settings;
         const double r = double(s.size) * s.scatter + double(s.size) * 0.5 + 1.0;
         const double side = std::ceil(2.0 * r) + 1.0;
-        document->touchRectWrapped(*target, Rect{int32_t(std::floor(lastSample.x - r)),
-                                                 int32_t(std::floor(lastSample.y - r)), int32_t(side),
-                                                 int32_t(side)});
+        document->touchRectWrapped(*target,
+                                   Rect{int32_t(std::floor(lastSample.x - r)),
+                                        int32_t(std::floor(lastSample.y - r)), int32_t(side), int32_t(side)});
         if (document->buffered && document->strokeBuffer)
             target = document->strokeBuffer->pixels.get();
     }

@@ -367,8 +367,8 @@ private:
     using BrushTextureMap = std::unordered_map<const void*, BrushTextureEntry>;
     // The entry of owner at generation: the cached one when still fresh (true), else a
     // fresh empty one after deleting the stale texture (false).
-    bool brushTextureEntry(BrushTextureMap& map, const std::shared_ptr<const void>& owner, uint64_t generation,
-                           BrushTextureEntry*& entry);
+    bool brushTextureEntry(BrushTextureMap& map, const std::shared_ptr<const void>& owner,
+                           uint64_t generation, BrushTextureEntry*& entry);
     void releaseBrushTextures(BrushTextureMap& map);
     BrushTextureMap stampTextures_;
     BrushTextureMap tonePlaneTextures_;

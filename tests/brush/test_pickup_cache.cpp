@@ -125,7 +125,8 @@ void TestPickupCache::sourceNearEdgeRefillsAsMidCanvas() {
     }
     e.endStroke();
     // 200 moves of 1 px stay inside the first margin wherever the source sits.
-    QVERIFY2(e.cloneCache.generation - first <= 1, qPrintable(QString::number(e.cloneCache.generation - first)));
+    QVERIFY2(e.cloneCache.generation - first <= 1,
+             qPrintable(QString::number(e.cloneCache.generation - first)));
 }
 
 void TestPickupCache::emptyAndOutsideReads() {

@@ -276,7 +276,9 @@ void TestCanvasPen::pickupReadsThePaintingBeneathTheBuffer() {
     const Colour throughBuffer = strokeAt(0.99f, &buffered);
     QVERIFY(buffered);
     // The red was picked up: the dab is no longer pure blue.
-    QVERIFY2(direct.r > 0.2f, qPrintable(QStringLiteral("%1 %2 %3 %4").arg(direct.r).arg(direct.g).arg(direct.b).arg(direct.a)));
+    QVERIFY2(
+        direct.r > 0.2f,
+        qPrintable(QStringLiteral("%1 %2 %3 %4").arg(direct.r).arg(direct.g).arg(direct.b).arg(direct.a)));
     QVERIFY2(std::fabs(direct.r - throughBuffer.r) < 0.03f && std::fabs(direct.b - throughBuffer.b) < 0.03f,
              qPrintable(QStringLiteral("direct %1 %2, buffered %3 %4")
                             .arg(direct.r)

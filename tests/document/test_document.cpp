@@ -166,8 +166,8 @@ private slots:
         doc.layers->layerAt(1)->pixels->setPixel(5, 5, Colour{0, 0, 1, 0.5f});
         doc.layers->activeIndex = 0;
         auto near = [](Colour a, Colour b) {
-            return std::fabs(a.r - b.r) < 0.01f && std::fabs(a.g - b.g) < 0.01f && std::fabs(a.b - b.b) < 0.01f &&
-                   std::fabs(a.a - b.a) < 0.01f;
+            return std::fabs(a.r - b.r) < 0.01f && std::fabs(a.g - b.g) < 0.01f &&
+                   std::fabs(a.b - b.b) < 0.01f && std::fabs(a.a - b.a) < 0.01f;
         };
         QVERIFY(near(doc.sampleColour(5, 5, false, false), Colour{1, 0, 0, 0.5f}));
         QVERIFY(near(doc.sampleColour(5, 5, false, true), Colour{1, 0.5f, 0.5f, 1}));

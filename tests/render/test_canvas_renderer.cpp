@@ -70,8 +70,9 @@ private slots:
         QVERIFY(log.warnings.isEmpty());
         // The brush programs link, but without a dab kernel the GPU brush is not offered.
         QVERIFY(!renderer.gpuBrushAvailable());
-        QVERIFY(log.debugs.contains(QStringLiteral("GPU brush compute shader compiled (with dab batching) - its "
-                                                   "dab kernel is not built yet, brushes paint on the CPU")));
+        QVERIFY(
+            log.debugs.contains(QStringLiteral("GPU brush compute shader compiled (with dab batching) - its "
+                                               "dab kernel is not built yet, brushes paint on the CPU")));
         QVERIFY(!log.anyDebugContains(QStringLiteral("GPU brush compute shader ready")));
         QVERIFY(log.debugs.contains(QStringLiteral("Layer composite compute shader ready (42 blend modes)")));
         // Uniform locations are cached after linking.

@@ -3,14 +3,19 @@
 // brings it back; the window tears down cleanly. A stroke shows under the pen while it is
 // painted, as the commit will write it.
 #include "app/main_window_factory.h"
+#include "app/pen_startup.h"
+#include "app/settings/app_settings.h"
+#include "app/settings/startup_facts.h"
 #include "brush/texture_asset.h"
 #include "canvas/canvas_widget.h"
 #include "canvas/gpu_pane_renderer.h"
-#include "document/layer_stack.h"
+#include "canvas/wintab_filter.h"
 #include "document/document.h"
 #include "document/layer.h"
+#include "document/layer_stack.h"
 #include "io/document_io.h"
 #include "main_window_test_util.h"
+#include "platform/scripted_pen_driver.h"
 #include "support/test_settings.h"
 #include "ui/mainwindow/main_window.h"
 
@@ -32,6 +37,8 @@ private slots:
     void strokeShowsWhilePainted_data();
     void strokeShowsWhilePainted();
     void uploadsFollowTheTouchedTiles();
+    void startUpOpensTheWintabContext_data();
+    void startUpOpensTheWintabContext();
 };
 
 namespace {
@@ -59,8 +66,9 @@ int maxChannelDiff(const QImage& a, const QImage& b, int over, int* count) {
         const QRgb* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
         const QRgb* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
         for (int x = 0; x < a.width(); ++x) {
-            const int d = std::max({std::abs(qRed(pa[x]) - qRed(pb[x])), std::abs(qGreen(pa[x]) - qGreen(pb[x])),
-                                    std::abs(qBlue(pa[x]) - qBlue(pb[x]))});
+            const int d =
+                std::max({std::abs(qRed(pa[x]) - qRed(pb[x])), std::abs(qGreen(pa[x]) - qGreen(pb[x])),
+                          std::abs(qBlue(pa[x]) - qBlue(pb[x]))});
             worst = std::max(worst, d);
             if (d > over)
                 ++*count;
@@ -82,7 +90,16 @@ std::shared_ptr<TextureAsset> noisePattern() {
     return makeTextureAsset(image, false);
 }
 
-enum LiveCase : int { Plain = 0, Textured = 1, Dual = 2, Wet = 4, Multiply = 8, Eraser = 16, AlphaLock = 32, Mask = 64 };
+enum LiveCase : int {
+    Plain = 0,
+    Textured = 1,
+    Dual = 2,
+    Wet = 4,
+    Multiply = 8,
+    Eraser = 16,
+    AlphaLock = 32,
+    Mask = 64
+};
 
 } // namespace
 
@@ -251,12 +268,16 @@ void TestMainWindowGl::strokeShowsWhilePainted() {
     int off = 0;
     const int worst = maxChannelDiff(live, committed, 1, &off);
     if (worst > 2 || off * 50 > shown) {
-        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+        const QString tag =
+            QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
         live.save(QStringLiteral("live_%1.png").arg(tag));
         committed.save(QStringLiteral("committed_%1.png").arg(tag));
     }
     QVERIFY2(worst <= 2 && off * 50 <= shown,
-             qPrintable(QStringLiteral("%1 of %2 pixels differ by more than 1/255 (worst %3)").arg(off).arg(shown).arg(worst)));
+             qPrintable(QStringLiteral("%1 of %2 pixels differ by more than 1/255 (worst %3)")
+                            .arg(off)
+                            .arg(shown)
+                            .arg(worst)));
     widget.reset();
 }
 
@@ -315,6 +336,73 @@ void TestMainWindowGl::uploadsFollowTheTouchedTiles() {
     QCOMPARE(doc->history->undoCount(), 1);
     QCOMPARE(uploadsOfNextFrame(), uint64_t(1));
     widget.reset();
+}
+
+void TestMainWindowGl::startUpOpensTheWintabContext_data() {
+    QTest::addColumn<int>("penApi");
+    QTest::addColumn<bool>("openFails");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("automatic") << 0 << false << "Wintab ready";
+    QTest::newRow("Wintab") << 1 << false << "Wintab ready";
+    QTest::newRow("driver refuses") << 0 << true << "Failed to open Wintab context";
+    QTest::newRow("Windows Ink only") << 2 << false << "";
+}
+
+// The start-up's pen steps over the stand-in driver: the filter goes on the application and
+// reads the window's canvas, the context opens for the main window unless only Windows Ink is
+// wanted, and the filter lets go of the window after the event loop.
+void TestMainWindowGl::startUpOpensTheWintabContext() {
+    QFETCH(int, penApi);
+    QFETCH(bool, openFails);
+    QFETCH(QString, line);
+    test::ScopedSettingsStore store;
+    AppSettings::instance().setPenApi(penApi);
+    AppSettings::instance().setBlockWindowsInk(true);
+    auto* driver = new platform::ScriptedPenDriver;
+    driver->openFails = openFails;
+    platform::setPenDriverLoaderForTests(
+        [driver](const char*) { return std::unique_ptr<platform::PenDriver>(driver); });
+    static QStringList debugs;
+    debugs.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtDebugMsg)
+                debugs << text;
+        });
+
+    std::unique_ptr<WintabFilter> filter = installWintabFilter(QCoreApplication::instance());
+    QVERIFY(filter->blockWindowsInk);
+    QVERIFY(startupFacts().blockWindowsInkAtStart);
+    std::unique_ptr<QWidget> widget = createMainWindow();
+    auto* window = qobject_cast<MainWindow*>(widget.get());
+    widget->show();
+    connectPenToMainWindow(*filter, widget.get());
+    qInstallMessageHandler(previous);
+    platform::setPenDriverLoaderForTests({});
+
+    const TabletManager& tablet = window->canvasWidget()->tabletManager();
+    QCOMPARE(tablet.context != 0, line == QStringLiteral("Wintab ready"));
+    QCOMPARE(driver->callCount("open"), penApi == 2 ? 0 : 1);
+    QCOMPARE(debugs.contains(QStringLiteral("Wintab ready")), line == QStringLiteral("Wintab ready"));
+    QCOMPARE(debugs.contains(QStringLiteral("Failed to open Wintab context")),
+             line == QStringLiteral("Failed to open Wintab context"));
+    if (tablet.context)
+        QCOMPARE(driver->openedWindow, uintptr_t(window->winId()));
+
+    // A native message reaches the window's canvas through the filter until it lets go.
+    WindowsMessage packet;
+    packet.message = platform::wintab::kPacketMessage;
+    qintptr result = 0;
+    const int before = driver->callCount("packetsGet");
+    filter->handleMessage(packet, &result);
+    if (tablet.context)
+        QVERIFY(driver->callCount("packetsGet") > before);
+    disconnectPenFromMainWindow(*filter);
+    const int detached = driver->callCount("packetsGet");
+    filter->handleMessage(packet, &result);
+    QCOMPARE(driver->callCount("packetsGet"), detached);
+    widget.reset();
+    removeWintabFilter(QCoreApplication::instance(), std::move(filter));
 }
 
 QTEST_MAIN(TestMainWindowGl)

@@ -214,6 +214,9 @@ public:
     UndoController& undoController() { return *undo_; }
 
 public slots:
+    // Refreshes the tablet status text (the pen API in use, the pen's state). The status
+    // text arrives with the window's settings reactions; until then there is nothing to show.
+    void updateTabletStatus();
     void onNewDocument();
     void onOpen();
     void onSave();
