@@ -25,7 +25,8 @@ void connectPenToMainWindow(WintabFilter& filter, QWidget* mainWindow) {
     if (!window)
         return;
     QPointer<MainWindow> guarded(window);
-    filter.setCanvasSource([guarded]() -> CanvasWidget* { return guarded ? guarded->canvasWidget() : nullptr; });
+    filter.setCanvasSource(
+        [guarded]() -> CanvasWidget* { return guarded ? guarded->canvasWidget() : nullptr; });
     CanvasWidget* canvas = window->canvasWidget();
     if (canvas && AppSettings::instance().penApi() != 2 && canvas->tabletManager().loaded) {
         if (canvas->tabletManager().open(uintptr_t(window->winId())))
