@@ -16,6 +16,7 @@
 #include "io/document_io.h"
 #include "main_window_test_util.h"
 #include "platform/scripted_pen_driver.h"
+#include "support/image_compare.h"
 #include "support/test_settings.h"
 #include "ui/mainwindow/main_window.h"
 
@@ -57,24 +58,19 @@ void sendMouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton butto
     QApplication::sendEvent(w, &e);
 }
 
-// The largest difference of any channel between two frames of one size, and how many
-// pixels differ by more than `over`.
-int maxChannelDiff(const QImage& a, const QImage& b, int over, int* count) {
-    int worst = 0;
-    *count = 0;
+// How many pixels of two frames of one size differ by more than `over` in some channel.
+int pixelsApart(const QImage& a, const QImage& b, int over) {
+    int count = 0;
     for (int y = 0; y < a.height(); ++y) {
         const QRgb* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
         const QRgb* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
         for (int x = 0; x < a.width(); ++x) {
-            const int d =
-                std::max({std::abs(qRed(pa[x]) - qRed(pb[x])), std::abs(qGreen(pa[x]) - qGreen(pb[x])),
-                          std::abs(qBlue(pa[x]) - qBlue(pb[x]))});
-            worst = std::max(worst, d);
-            if (d > over)
-                ++*count;
+            if (std::abs(qRed(pa[x]) - qRed(pb[x])) > over || std::abs(qGreen(pa[x]) - qGreen(pb[x])) > over ||
+                std::abs(qBlue(pa[x]) - qBlue(pb[x])) > over)
+                ++count;
         }
     }
-    return worst;
+    return count;
 }
 
 // A grey noise pattern that bites visibly into a stroke.
@@ -259,25 +255,15 @@ void TestMainWindowGl::strokeShowsWhilePainted() {
     QCOMPARE(doc->history->undoCount(), 1);
     const QImage committed = canvas->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
 
-    int shown = 0;
-    maxChannelDiff(before, live, 8, &shown);
+    const int shown = pixelsApart(before, live, 8);
     QVERIFY2(shown > 200, qPrintable(QStringLiteral("%1 pixels changed under the pen").arg(shown)));
     // The commit rounds the layer to 8 bits before the frame puts it over the paper, the live
     // frame rounds once: a few pixels (under 2 % of the stroke) may land 2/255 apart, none
     // further.
-    int off = 0;
-    const int worst = maxChannelDiff(live, committed, 1, &off);
-    if (worst > 2 || off * 50 > shown) {
-        const QString tag =
-            QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
-        live.save(QStringLiteral("live_%1.png").arg(tag));
-        committed.save(QStringLiteral("committed_%1.png").arg(tag));
-    }
-    QVERIFY2(worst <= 2 && off * 50 <= shown,
-             qPrintable(QStringLiteral("%1 of %2 pixels differ by more than 1/255 (worst %3)")
-                            .arg(off)
-                            .arg(shown)
-                            .arg(worst)));
+    const QString tag = QStringLiteral("live_stroke_") +
+                        QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+    VESK_COMPARE_IMAGES(live, committed, 2, 0, tag);
+    VESK_COMPARE_IMAGES(live, committed, 1, shown / 50, tag);
     widget.reset();
 }
 
