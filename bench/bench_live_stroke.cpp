@@ -1,7 +1,8 @@
 // The painting loop on the GPU renderer (llvmpipe under Xvfb here, so absolute numbers are a
 // software rasteriser's; the ratios are what the benchmarks are for):
 // - the frame after a 64 px stroke segment on a 4096 x 4096 painting of 10 layers, beside a
-//   full re-upload of the same painting in the same run (tiles uploaded and milliseconds);
+//   frame with nothing changed and a full re-upload of the same painting in the same run
+//   (tiles uploaded and milliseconds; the upload cost is the difference to the unchanged frame);
 // - pen sample to pixels: one sample through the document's stroke into the buffer, then
 //   the frame that uploads and merges the live stroke, for 64 px and 512 px brushes;
 // - pen-up: the commit of a 512 px stroke across the 4096 px layer, its undo capture and
@@ -44,7 +45,8 @@ struct Gl {
         surface.setFormat(format);
         surface.create();
         context.setFormat(format);
-        ok = context.create() && context.format().version() >= qMakePair(4, 5) && context.makeCurrent(&surface);
+        ok = context.create() && context.format().version() >= qMakePair(4, 5) &&
+             context.makeCurrent(&surface);
     }
 };
 
@@ -96,7 +98,8 @@ struct Screen {
 
 // Soft colour over every tile of every layer, so that each layer holds all of its tiles.
 std::shared_ptr<Document> paintedDocument(int layers) {
-    auto doc = std::make_shared<Document>(kSide, kSide, 256, uint8_t(TileFormat::Rgba8), CanvasShape::Rectangle);
+    auto doc =
+        std::make_shared<Document>(kSide, kSide, 256, uint8_t(TileFormat::Rgba8), CanvasShape::Rectangle);
     doc->layers->setTilePaging(false);
     for (int i = 0; i < layers; ++i) {
         Layer& layer = i == 0 ? *doc->layers->layerAt(0) : *doc->layers->addLayer("layer");
@@ -159,6 +162,20 @@ void BM_FrameAfterStrokeSegment(benchmark::State& state) {
     state.counters["tiles_uploaded"] = double(tiles) / double(state.iterations());
 }
 BENCHMARK(BM_FrameAfterStrokeSegment)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+// The same painting with nothing changed: what drawing the stack costs without uploads.
+void BM_FrameUnchanged(benchmark::State& state) {
+    if (!gl().ok)
+        return state.SkipWithError("no OpenGL 4.5 context");
+    Document& doc = *tenLayers().doc;
+    Screen screen(kSide);
+    screen.frame(doc);
+    uint64_t tiles = 0;
+    for (auto _ : state)
+        tiles += screen.frame(doc);
+    state.counters["tiles_uploaded"] = double(tiles) / double(state.iterations());
+}
+BENCHMARK(BM_FrameUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 // The same painting uploaded in full, as every frame after a stroke did while each commit
 // dropped the whole cache.
@@ -226,6 +243,7 @@ void BM_PenUpCommit512(benchmark::State& state) {
     BrushEngine engine(1);
     setBrush(engine, 512.0f, 0.7f);
     double commitMs = 0.0;
+    double endMs = 0.0;
     QElapsedTimer timer;
     for (auto _ : state) {
         state.PauseTiming();
@@ -236,11 +254,14 @@ void BM_PenUpCommit512(benchmark::State& state) {
         doc->commitStrokeBuffer();
         screen.renderer.invalidateLayer(kStrokeBufferSlot);
         screen.renderer.resetStrokeOverlay();
+        const double commit = double(timer.nsecsElapsed()) / 1e6;
         doc->endStroke(engine);
-        commitMs += double(timer.nsecsElapsed()) / 1e6;
+        commitMs += commit;
+        endMs += double(timer.nsecsElapsed()) / 1e6 - commit;
         screen.frame(*doc);
     }
-    state.counters["ms_commit_and_undo"] = commitMs / double(state.iterations());
+    state.counters["ms_commit"] = commitMs / double(state.iterations());
+    state.counters["ms_end_stroke"] = endMs / double(state.iterations());
 }
 BENCHMARK(BM_PenUpCommit512)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

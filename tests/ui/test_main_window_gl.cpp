@@ -65,7 +65,8 @@ int pixelsApart(const QImage& a, const QImage& b, int over) {
         const QRgb* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
         const QRgb* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
         for (int x = 0; x < a.width(); ++x) {
-            if (std::abs(qRed(pa[x]) - qRed(pb[x])) > over || std::abs(qGreen(pa[x]) - qGreen(pb[x])) > over ||
+            if (std::abs(qRed(pa[x]) - qRed(pb[x])) > over ||
+                std::abs(qGreen(pa[x]) - qGreen(pb[x])) > over ||
                 std::abs(qBlue(pa[x]) - qBlue(pb[x])) > over)
                 ++count;
         }
@@ -260,8 +261,9 @@ void TestMainWindowGl::strokeShowsWhilePainted() {
     // The commit rounds the layer to 8 bits before the frame puts it over the paper, the live
     // frame rounds once: a few pixels (under 2 % of the stroke) may land 2/255 apart, none
     // further.
-    const QString tag = QStringLiteral("live_stroke_") +
-                        QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+    const QString tag =
+        QStringLiteral("live_stroke_") +
+        QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
     VESK_COMPARE_IMAGES(live, committed, 2, 0, tag);
     VESK_COMPARE_IMAGES(live, committed, 1, shown / 50, tag);
     widget.reset();
