@@ -53,6 +53,18 @@ QColor canvasColourAt(MainWindow& window, QPointF canvasPoint) {
     return frame.pixelColor(p.toPoint());
 }
 
+// The main window as the start-up makes it, on its blank painting.
+std::unique_ptr<QWidget> startedMainWindow() {
+    std::unique_ptr<QWidget> widget = createMainWindow();
+    openStartupDocuments(widget.get(), {});
+    return widget;
+}
+
+bool canvasHasGl45(const MainWindow& window) {
+    const CanvasWidget* canvas = window.canvasWidget();
+    return canvas->context() && canvas->format().majorVersion() >= 4;
+}
+
 void sendMouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
     QMouseEvent e(type, pos, w->mapToGlobal(pos), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
@@ -102,12 +114,10 @@ enum LiveCase : int {
 
 void TestMainWindowGl::opensOnCanvasAndUndoesAStroke() {
     test::ScopedSettingsStore store;
-    std::unique_ptr<QWidget> widget = createMainWindow();
-    openStartupDocuments(widget.get(), {});
+    std::unique_ptr<QWidget> widget = startedMainWindow();
     auto* window = qobject_cast<MainWindow*>(widget.get());
-    QVERIFY(window);
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    if (!window->canvasWidget()->context() || window->canvasWidget()->format().majorVersion() < 4)
+    QVERIFY(window && QTest::qWaitForWindowExposed(window));
+    if (!canvasHasGl45(*window))
         QSKIP("No OpenGL 4.5 context on this display");
 
     QCOMPARE(window->documents().count(), 1);
@@ -190,14 +200,12 @@ void TestMainWindowGl::strokeShowsWhilePainted() {
     QFETCH(float, opacity);
     QFETCH(int, passes);
     test::ScopedSettingsStore store;
-    std::unique_ptr<QWidget> widget = createMainWindow();
-    openStartupDocuments(widget.get(), {});
+    std::unique_ptr<QWidget> widget = startedMainWindow();
     auto* window = qobject_cast<MainWindow*>(widget.get());
-    QVERIFY(window);
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    CanvasWidget* canvas = window->canvasWidget();
-    if (!canvas->context() || canvas->format().majorVersion() < 4)
+    QVERIFY(window && QTest::qWaitForWindowExposed(window));
+    if (!canvasHasGl45(*window))
         QSKIP("No OpenGL 4.5 context on this display");
+    CanvasWidget* canvas = window->canvasWidget();
     QTRY_VERIFY(canvas->isGlInitialised());
     const std::shared_ptr<Document> doc = window->currentDocument();
     QVERIFY(doc);
@@ -284,9 +292,9 @@ void TestMainWindowGl::uploadsFollowTheTouchedTiles() {
     doc->layers->activeIndex = 2;
     window->addDocument(doc, QStringLiteral("tiles"), true);
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    CanvasWidget* canvas = window->canvasWidget();
-    if (!canvas->context() || canvas->format().majorVersion() < 4)
+    if (!canvasHasGl45(*window))
         QSKIP("No OpenGL 4.5 context on this display");
+    CanvasWidget* canvas = window->canvasWidget();
     QTRY_VERIFY(canvas->isGlInitialised());
     auto* gpu = dynamic_cast<GpuPaneRenderer*>(canvas->renderer());
     QVERIFY(gpu);
