@@ -214,7 +214,10 @@ void CanvasRenderer::compositePixelLayer(const RenderStack& stack, int i, Compos
             visibleRect_.height += 4;
         }
         tileCache_.setCurrentSlot(i | kMaskSlotBit);
+        // A mask without a tile reveals; a stroke painting the mask mixes into that white.
+        maskImageOnWhite_ = strokeTarget && st.paintsMask;
         renderLayerToFBO(L.mask, nullptr, 1.0f, maskMatrix, w, h, nullptr, false, nullptr, 1.0f, 0.0f, 0.0f);
+        maskImageOnWhite_ = false;
         if (strokeTarget && st.paintsMask) {
             // The stroke paints the mask: merged into the mask image, premultiplied over.
             glBindFramebuffer(GL_FRAMEBUFFER, layerFbo_);
