@@ -13,19 +13,7 @@ constexpr ParamSpec kParams[] = {
 
 } // namespace
 
-BlurFilter::BlurFilter() : TableFilter(kParams) {}
-
-QString BlurFilter::name() const {
-    return QStringLiteral("Gaussian Blur");
-}
-
-QString BlurFilter::id() const {
-    return QStringLiteral("blur");
-}
-
-std::unique_ptr<Filter> BlurFilter::clone() const {
-    return std::unique_ptr<Filter>(new BlurFilter(*this));
-}
+BlurFilter::BlurFilter() : FilterKind(kParams) {}
 
 void BlurFilter::applyCpu(const QImage& source, QImage& destination) const {
     gaussianBlurImage(source, destination, param(0));

@@ -5,16 +5,17 @@
 namespace vesk {
 
 // Gaussian Blur: gaussianBlurImage with the radius as the sigma.
-class BlurFilter final : public TableFilter {
+class BlurFilter final : public FilterKind<BlurFilter> {
 public:
+    static constexpr const char* kName = "Gaussian Blur";
+    static constexpr const char* kId = "blur";
+
     BlurFilter();
 
-    QString name() const override;
-    QString id() const override;
-    std::unique_ptr<Filter> clone() const override;
     void applyCpu(const QImage& source, QImage& destination) const override;
 
 private:
+    friend class FilterKind<BlurFilter>;
     BlurFilter(const BlurFilter&) = default;
 };
 

@@ -56,4 +56,20 @@ private:
     std::array<float, kMaxParams> values_{};
 };
 
+// The operations every kind of the registry writes the same way: its name and id from the
+// kind's kName and kId, and clone() through the kind's copy constructor (which the kind keeps
+// private, befriending this template, so that filters are copied only through clone()).
+template <typename Kind> class FilterKind : public TableFilter {
+public:
+    QString name() const override { return QString::fromLatin1(Kind::kName); }
+    QString id() const override { return QString::fromLatin1(Kind::kId); }
+    std::unique_ptr<Filter> clone() const override {
+        return std::unique_ptr<Filter>(new Kind(static_cast<const Kind&>(*this)));
+    }
+
+protected:
+    using TableFilter::TableFilter;
+    FilterKind(const FilterKind&) = default;
+};
+
 } // namespace vesk

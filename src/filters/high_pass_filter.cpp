@@ -13,19 +13,7 @@ constexpr ParamSpec kParams[] = {
 
 } // namespace
 
-HighPassFilter::HighPassFilter() : TableFilter(kParams) {}
-
-QString HighPassFilter::name() const {
-    return QStringLiteral("High Pass");
-}
-
-QString HighPassFilter::id() const {
-    return QStringLiteral("highpass");
-}
-
-std::unique_ptr<Filter> HighPassFilter::clone() const {
-    return std::unique_ptr<Filter>(new HighPassFilter(*this));
-}
+HighPassFilter::HighPassFilter() : FilterKind(kParams) {}
 
 void HighPassFilter::applyCpu(const QImage& source, QImage& destination) const {
     blurAndCombine(source, destination, param(0), [](const uint8_t* s, const uint8_t* b, uint8_t* out) {

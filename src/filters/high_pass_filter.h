@@ -5,16 +5,17 @@
 namespace vesk {
 
 // High Pass: source - blurred + 128 on the colour channels, so flat areas turn mid grey.
-class HighPassFilter final : public TableFilter {
+class HighPassFilter final : public FilterKind<HighPassFilter> {
 public:
+    static constexpr const char* kName = "High Pass";
+    static constexpr const char* kId = "highpass";
+
     HighPassFilter();
 
-    QString name() const override;
-    QString id() const override;
-    std::unique_ptr<Filter> clone() const override;
     void applyCpu(const QImage& source, QImage& destination) const override;
 
 private:
+    friend class FilterKind<HighPassFilter>;
     HighPassFilter(const HighPassFilter&) = default;
 };
 

@@ -12,24 +12,19 @@ namespace vesk {
 
 namespace {
 
-template <typename Kind> FilterEntry entry(const char* name, const char* id) {
-    return FilterEntry{QString::fromLatin1(name), QString::fromLatin1(id),
+template <typename Kind> FilterEntry entry() {
+    return FilterEntry{QString::fromLatin1(Kind::kName), QString::fromLatin1(Kind::kId),
                        [] { return std::unique_ptr<Filter>(new Kind()); }};
 }
 
 } // namespace
 
 std::vector<FilterEntry> kernelFilterRegistry() {
-    // Ids are what documents and presets store, so they never change.
+    // In menu order. Ids are what documents and presets store, so they never change.
     return {
-        entry<BlurFilter>("Gaussian Blur", "blur"),
-        entry<SharpenFilter>("Sharpen", "sharpen"),
-        entry<SobelFilter>("Sobel Edges", "sobel"),
-        entry<HighPassFilter>("High Pass", "highpass"),
-        entry<MosaicFilter>("Mosaic", "mosaic"),
-        entry<MedianFilter>("Median", "median"),
-        entry<TexturedBlurFilter>("Textured Blur", "texblur"),
-        entry<LimitedPaletteFilter>("Limited Palette", "limitedpal"),
+        entry<BlurFilter>(),         entry<SharpenFilter>(),        entry<SobelFilter>(),
+        entry<HighPassFilter>(),     entry<MosaicFilter>(),         entry<MedianFilter>(),
+        entry<TexturedBlurFilter>(), entry<LimitedPaletteFilter>(),
     };
 }
 

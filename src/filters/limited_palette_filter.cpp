@@ -64,7 +64,7 @@ QString LimitedPaletteFilter::name() const {
 }
 
 QString LimitedPaletteFilter::id() const {
-    return QStringLiteral("limitedpal");
+    return QString::fromLatin1(kId);
 }
 
 std::unique_ptr<Filter> LimitedPaletteFilter::clone() const {

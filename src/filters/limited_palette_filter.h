@@ -17,6 +17,10 @@ namespace vesk {
 // not be rebuilt ("Brightness curve") while the filter is being applied.
 class LimitedPaletteFilter final : public Filter {
 public:
+    // The registry's name; name() follows the mode.
+    static constexpr const char* kName = "Limited Palette";
+    static constexpr const char* kId = "limitedpal";
+
     // The palette starts with the curve of the process-wide palette.
     LimitedPaletteFilter();
     ~LimitedPaletteFilter() override = default;

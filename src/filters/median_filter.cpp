@@ -33,19 +33,7 @@ int medianOf(const Histogram& hist, int32_t rank) {
 
 } // namespace
 
-MedianFilter::MedianFilter() : TableFilter(kParams) {}
-
-QString MedianFilter::name() const {
-    return QStringLiteral("Median");
-}
-
-QString MedianFilter::id() const {
-    return QStringLiteral("median");
-}
-
-std::unique_ptr<Filter> MedianFilter::clone() const {
-    return std::unique_ptr<Filter>(new MedianFilter(*this));
-}
+MedianFilter::MedianFilter() : FilterKind(kParams) {}
 
 void MedianFilter::applyCpu(const QImage& source, QImage& destination) const {
     const int r = std::max(int(param(0)), 1);

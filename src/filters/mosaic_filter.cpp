@@ -31,19 +31,7 @@ int64_t floorDiv(int64_t a, int64_t n) {
 
 } // namespace
 
-MosaicFilter::MosaicFilter() : TableFilter(kParams) {}
-
-QString MosaicFilter::name() const {
-    return QStringLiteral("Mosaic");
-}
-
-QString MosaicFilter::id() const {
-    return QStringLiteral("mosaic");
-}
-
-std::unique_ptr<Filter> MosaicFilter::clone() const {
-    return std::unique_ptr<Filter>(new MosaicFilter(*this));
-}
+MosaicFilter::MosaicFilter() : FilterKind(kParams) {}
 
 void MosaicFilter::applyCpu(const QImage& source, QImage& destination) const {
     const int64_t n = std::max<int64_t>(int64_t(param(0)), 1);

@@ -14,19 +14,7 @@ constexpr ParamSpec kParams[] = {
 
 } // namespace
 
-SharpenFilter::SharpenFilter() : TableFilter(kParams) {}
-
-QString SharpenFilter::name() const {
-    return QStringLiteral("Sharpen");
-}
-
-QString SharpenFilter::id() const {
-    return QStringLiteral("sharpen");
-}
-
-std::unique_ptr<Filter> SharpenFilter::clone() const {
-    return std::unique_ptr<Filter>(new SharpenFilter(*this));
-}
+SharpenFilter::SharpenFilter() : FilterKind(kParams) {}
 
 void SharpenFilter::applyCpu(const QImage& source, QImage& destination) const {
     const float amount = param(0);

@@ -5,16 +5,17 @@
 namespace vesk {
 
 // Sharpen, an unsharp mask: source + (source - blurred) x amount on the colour channels.
-class SharpenFilter final : public TableFilter {
+class SharpenFilter final : public FilterKind<SharpenFilter> {
 public:
+    static constexpr const char* kName = "Sharpen";
+    static constexpr const char* kId = "sharpen";
+
     SharpenFilter();
 
-    QString name() const override;
-    QString id() const override;
-    std::unique_ptr<Filter> clone() const override;
     void applyCpu(const QImage& source, QImage& destination) const override;
 
 private:
+    friend class FilterKind<SharpenFilter>;
     SharpenFilter(const SharpenFilter&) = default;
 };
 

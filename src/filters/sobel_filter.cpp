@@ -16,19 +16,7 @@ constexpr ParamSpec kParams[] = {
 
 } // namespace
 
-SobelFilter::SobelFilter() : TableFilter(kParams) {}
-
-QString SobelFilter::name() const {
-    return QStringLiteral("Sobel Edges");
-}
-
-QString SobelFilter::id() const {
-    return QStringLiteral("sobel");
-}
-
-std::unique_ptr<Filter> SobelFilter::clone() const {
-    return std::unique_ptr<Filter>(new SobelFilter(*this));
-}
+SobelFilter::SobelFilter() : FilterKind(kParams) {}
 
 void SobelFilter::applyCpu(const QImage& source, QImage& destination) const {
     if (source.width() < 3 || source.height() < 3) {

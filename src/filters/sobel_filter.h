@@ -5,16 +5,17 @@
 namespace vesk {
 
 // Sobel Edges: the grey edge magnitude of the luma, mixed over the source by the amount.
-class SobelFilter final : public TableFilter {
+class SobelFilter final : public FilterKind<SobelFilter> {
 public:
+    static constexpr const char* kName = "Sobel Edges";
+    static constexpr const char* kId = "sobel";
+
     SobelFilter();
 
-    QString name() const override;
-    QString id() const override;
-    std::unique_ptr<Filter> clone() const override;
     void applyCpu(const QImage& source, QImage& destination) const override;
 
 private:
+    friend class FilterKind<SobelFilter>;
     SobelFilter(const SobelFilter&) = default;
 };
 

@@ -37,19 +37,7 @@ int64_t wrapIndex(int64_t i, int64_t size) {
 
 } // namespace
 
-TexturedBlurFilter::TexturedBlurFilter() : TableFilter(kParams) {}
-
-QString TexturedBlurFilter::name() const {
-    return QStringLiteral("Textured Blur");
-}
-
-QString TexturedBlurFilter::id() const {
-    return QStringLiteral("texblur");
-}
-
-std::unique_ptr<Filter> TexturedBlurFilter::clone() const {
-    return std::unique_ptr<Filter>(new TexturedBlurFilter(*this));
-}
+TexturedBlurFilter::TexturedBlurFilter() : FilterKind(kParams) {}
 
 void TexturedBlurFilter::setTexture(std::shared_ptr<const TextureAsset> asset, std::string path) {
     texture_ = std::move(asset);

@@ -10,13 +10,13 @@ namespace vesk {
 //
 // The texture is shared, not owned: clones point at the same asset, which must not change
 // while a filter using it runs.
-class TexturedBlurFilter final : public TableFilter {
+class TexturedBlurFilter final : public FilterKind<TexturedBlurFilter> {
 public:
+    static constexpr const char* kName = "Textured Blur";
+    static constexpr const char* kId = "texblur";
+
     TexturedBlurFilter();
 
-    QString name() const override;
-    QString id() const override;
-    std::unique_ptr<Filter> clone() const override;
     void applyCpu(const QImage& source, QImage& destination) const override;
 
     bool usesTexture() const override { return true; }
@@ -29,6 +29,7 @@ public:
     void setFollowsCanvasRotation(bool follows) override { followsCanvasRotation_ = follows; }
 
 private:
+    friend class FilterKind<TexturedBlurFilter>;
     TexturedBlurFilter(const TexturedBlurFilter&) = default;
 
     // The weight map of a usable texture: 0 keeps a pixel sharp, 1 gives the full radius.
