@@ -12,13 +12,20 @@
 
 #include <QtTest>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 using namespace vesk;
@@ -505,6 +512,74 @@ private slots:
             }
         // The enabled and show flags carry nothing into the result.
         QCOMPARE(maxDifference(run(LimitedPaletteFilter(), src), a), 0);
+    }
+
+    // With no room left for a worker's stack, the threads that did start (here only the
+    // caller) do all the work: the filter neither throws nor leaves rows unwritten. Runs in a
+    // child process whose address space is capped just above what it already maps.
+    void workersThatCannotStartAreCovered() {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the address sanitiser reserves more address space than the cap allows");
+#else
+        if (parallel::hardwareThreads() < 2)
+            QSKIP("one hardware thread: nothing would be started");
+        const QImage src = randomImage(64, 400, 77);
+        std::unique_ptr<Filter> filter = makeFilter("blur", {{0, 4.0f}});
+        const QImage expected = run(*filter, src);
+        QImage out(src.size(), QImage::Format_RGBA8888);
+        out.fill(0);
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            long pages = 0;
+            if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(statm, "%ld", &pages) != 1)
+                    pages = 0;
+                std::fclose(statm);
+            }
+            const rlim_t cap = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (6u << 20);
+            const rlimit limit{cap, cap};
+            if (pages <= 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+                _exit(3);
+            // Stacks freed in the parent are cached and would be reused: keep them busy with
+            // parked threads until no further thread can start.
+            std::mutex mutex;
+            std::condition_variable wake;
+            bool release = false;
+            std::vector<std::thread> parked;
+            bool full = false;
+            for (int i = 0; i < 256 && !full; ++i) {
+                try {
+                    parked.emplace_back([&] {
+                        std::unique_lock<std::mutex> lock(mutex);
+                        wake.wait(lock, [&] { return release; });
+                    });
+                } catch (const std::system_error&) {
+                    full = true;
+                }
+            }
+            if (!full)
+                _exit(4);
+            try {
+                filter->applyCpu(src, out);
+            } catch (...) {
+                _exit(2);
+            }
+            const bool same = maxDifference(out, expected) == 0;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                release = true;
+            }
+            wake.notify_all();
+            for (std::thread& t : parked)
+                t.join();
+            _exit(same ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+#endif
     }
 
     // Each filter gives the same bytes on one thread and on all, around the row count where
