@@ -121,6 +121,25 @@ private slots:
         QVERIFY((red >> 16) > 230 && ((red >> 8) & 0xFF) < 40 && (red & 0xFF) < 20);
     }
 
+    // cellOf inverts the build: the colour of a cell, read back through the power table, falls
+    // into that same cell, apart from a few where the 8-bit truncation tips a bin.
+    void cellOfInvertsTheBuild() {
+        const GrubPalette& palette = GrubPalette::instance();
+        int total = 0, same = 0;
+        for (int h = 0; h < 64; ++h)
+            for (int s = 2; s < 8; ++s)
+                for (int l = 16; l < 112; ++l) {
+                    const uint32_t cell = palette.cells()[size_t(GrubPalette::cellIndex(h, s, l))];
+                    const Colour c{float(cell >> 16) / 255.0f, float((cell >> 8) & 0xFF) / 255.0f,
+                                   float(cell & 0xFF) / 255.0f, 1.0f};
+                    int hh, ss, ll;
+                    palette.cellOf(c, hh, ss, ll);
+                    ++total;
+                    same += hh == h && ss == s && ll == l;
+                }
+        QVERIFY2(same * 100 >= total * 98, qPrintable(QString("%1 of %2 read back").arg(same).arg(total)));
+    }
+
     // nearest searches a neighbourhood that holds the colour's own cell, so it is never
     // further away than convert, and both only give palette colours.
     void nearestAndConvert() {
