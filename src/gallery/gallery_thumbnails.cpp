@@ -123,7 +123,7 @@ QImage GalleryIndex::loadWipThumbnail(const QString& path, int* outWidth, int* o
     if (reader.size() != expected)
         return QImage();
     QImage image;
-    if (!reader.read(&image) || image.size() != expected)
+    if (!reader.read(&image))
         return QImage();
     return image;
 }
