@@ -1,7 +1,9 @@
 // The gallery index on real folders: what is listed and in which order, the thumbnail loaders
 // on sound and hostile files, thumbnails kept across rescans, and stale results dropped.
 #include "app/settings/app_settings.h"
+#include "core/path_key.h"
 #include "gallery/gallery_index.h"
+#include "gallery/obscured_file_set.h"
 #include "gallery_test_files.h"
 #include "support/test_settings.h"
 
@@ -299,10 +301,7 @@ private slots:
     }
 
     void ignoringGoesToTheSettingsStore() {
-        const QString a = dir_->filePath("a.wip");
-        const QString b = dir_->filePath("b.wip");
-        QVERIFY(writeWip(a));
-        QVERIFY(writeWip(b));
+        const auto [a, b] = twoPaintings();
         GalleryIndex index;
         index.setSources({a, b}, {}, {});
         index.setIgnored(dir_->path() + "/./a.wip");
@@ -318,11 +317,21 @@ private slots:
         QVERIFY(!index.isObscured(7));
     }
 
+    void obscuredFileSetFollowsTheStore() {
+        const QString a = QFileInfo(dir_->path()).canonicalFilePath() + "/Secret.wip";
+        ObscuredFileSet set;
+        set.reload();
+        QVERIFY(set.isEmpty());
+        AppSettings::instance().settings.setValue("gallery/obscuredFiles", QStringList{a, a});
+        QVERIFY(!set.contains(a)); // only reload reads the store
+        set.reload();
+        QVERIFY(set.contains(a));
+        QCOMPARE(set.size(), 1);
+        QCOMPARE(set.contains(QFileInfo(a).path() + "/secret.wip"), kFileSystemFoldsCase);
+    }
+
     void thumbnailsSurviveARescanOfUnchangedFiles() {
-        const QString a = dir_->filePath("a.wip");
-        const QString b = dir_->filePath("b.wip");
-        QVERIFY(writeWip(a));
-        QVERIFY(writeWip(b));
+        const auto [a, b] = twoPaintings();
         GalleryIndex index;
         index.setSources({a, b}, {}, {});
         loadAll(index);
@@ -426,6 +435,14 @@ private slots:
     }
 
 private:
+    std::pair<QString, QString> twoPaintings() {
+        const QString a = dir_->filePath("a.wip");
+        const QString b = dir_->filePath("b.wip");
+        if (!writeWip(a) || !writeWip(b))
+            qFatal("could not write the test paintings");
+        return {a, b};
+    }
+
     std::unique_ptr<ScopedSettingsStore> settings_;
     std::unique_ptr<QTemporaryDir> dir_;
 };
