@@ -282,6 +282,19 @@ private slots:
         QCOMPARE(QDir(dir_->path()).entryList(QDir::Files).size(), 2); // set aside once
     }
 
+    // A name of 245 bytes leaves room for the save's temporary (7 more) but not for the name
+    // the file would be kept under (13 more), so it cannot be moved aside: the store then
+    // leaves it alone for the rest of the run.
+    void unreadableFileThatCannotMoveIsNeverOverwritten() {
+        const QString path = dir_->filePath(QString(240, 'x') + ".json");
+        QVERIFY(writeAll(path, "{ damaged"));
+        SketchbookStore store(path);
+        store.create("New", {});
+        store.create("Newer", {});
+        QCOMPARE(readAll(path), QByteArray("{ damaged"));
+        QCOMPARE(QDir(dir_->path()).entryList(QDir::Files).size(), 1);
+    }
+
     void failedSaveLeavesThePreviousFile() {
         SketchbookStore store(file_);
         const QString id = store.create("A", {});
