@@ -147,6 +147,9 @@ public:
     int currentLassoCursorMode() const { return lassoCursorMode; }
 
     // --- frame and proxies
+    // The pages the page preloader holds: kept (and their proxies warmed while the canvas is
+    // idle) as long as they are listed. Repaints when the list is not empty.
+    void setPreloadedPages(std::vector<std::shared_ptr<Document>> documents);
     bool warmProxies(CanvasDocument* document, int budgetMs);
     void discardPixmapCache();
     // Until the tool logic lands, the only interactions that hold proxy warming back.

@@ -38,6 +38,18 @@ struct WipProbe {
     uint8_t tileFormat = 0;
     uint8_t shape = 0;
     Colour background{1.0f, 1.0f, 1.0f, 1.0f};
+
+    // A generous estimate of what the document needs in memory once read: every tile of every
+    // layer at 8 bytes a pixel for 8-bit tiles and 16 for half floats; 0 for a failed probe.
+    // In 64 bits: a 65536 x 65536 canvas of 1000 layers is far past 32.
+    uint64_t estimatedBytes() const {
+        if (!ok || width < 1 || height < 1 || tileSize < 1 || layerCount < 1)
+            return 0;
+        const uint64_t side = uint64_t(tileSize);
+        const uint64_t across = (uint64_t(width) + side - 1) / side;
+        const uint64_t down = (uint64_t(height) + side - 1) / side;
+        return across * down * side * side * uint64_t(layerCount) * (tileFormat == 1 ? 16u : 8u);
+    }
 };
 
 // Reading and writing native documents. Paths are UTF-8.

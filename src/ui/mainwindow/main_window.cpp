@@ -41,7 +41,7 @@ void MainWindow::logBootStep(const QString& text) {
 
 // The order of these steps binds: later steps connect to objects the earlier ones made.
 // Steps whose objects belong to parts not in this build yet (layer filter stacks, tool
-// options, page preloader, focus guard, docks and panels, recorder, update check, recent
+// options, focus guard, docks and panels, recorder, update check, recent
 // lists, recovery) keep their place and boot text and build nothing.
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // 1-2.
@@ -114,10 +114,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     column->addWidget(centralStack_, 1);
     setCentralWidget(central);
 
-    // 10. The preloader arrives with sketchbooks; its timer is the window's.
+    // 10.
     preloadTimer_ = new QTimer(this);
     preloadTimer_->setSingleShot(true);
     preloadTimer_->setInterval(900);
+    createPagePreloader();
 
     // 11. The canvas focus guard arrives with the pen input.
     // 12.

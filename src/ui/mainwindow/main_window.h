@@ -6,6 +6,7 @@
 #include "io/save_queue.h"
 #include "io/wip_filter_entry.h"
 #include "ui/mainwindow/document_list.h"
+#include "ui/mainwindow/sketchbook_page_context.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -34,6 +35,7 @@ class MainWindowUndo;
 class OverlayManager;
 class OverlayToast;
 class PaneRenderer;
+class PagePreloader;
 class StartScreenPlaceholder;
 class UndoController;
 struct CanvasDocument;
@@ -165,6 +167,23 @@ public:
     // SaveQueueHost
     const WipFilterProvider* filterProviderFor(const Document& document) override;
 
+    // After every finished background save: the page preloader waits for saves.
+    void saveJobFinished() override;
+
+    // --- Sketchbook pages and the page preloader (main_window_pages.cpp)
+    // Points the preloader at the neighbours of the current page, the one the user is turning
+    // towards first, and gives the canvas the documents read so far; clears both when the
+    // current document is no page. Leaves everything alone while a background save runs.
+    void configurePagePreload();
+    PagePreloader* pagePreloader() const { return preloader_; }
+    QTimer* preloadTimer() const { return preloadTimer_; }
+    // The direction of the last page turn: -1 or +1 (+1 until the first turn).
+    int lastPageStep() const { return lastPageStep_; }
+    void setLastPageStep(int delta) { lastPageStep_ = delta < 0 ? -1 : 1; }
+    // The page-opening flow files each page document here; null for a document that is no page.
+    void setSketchbookPageContext(const std::shared_ptr<Document>& document, SketchbookPageContext context);
+    const SketchbookPageContext* sketchbookPageContext(const Document* document) const;
+
     // --- Titles
     void updateWindowTitle();
     void updateTabText(int index);
@@ -260,6 +279,7 @@ protected:
 
 private:
     void logBootStep(const QString& text);
+    void createPagePreloader();
     void createMenus();
     void createFileMenu();
     void createEditMenu();
@@ -320,6 +340,15 @@ private:
     std::unordered_map<const Document*, ViewState> viewStates_;
     bool galleryOverDocuments_ = false;
     bool suppressTabSignals_ = false;
+    // Sketchbook pages: the context of each page document (the weak pointer tells a closed
+    // document from a new one at the same address) and the page preloader.
+    struct PageContextSlot {
+        std::weak_ptr<Document> document;
+        SketchbookPageContext context;
+    };
+    std::unordered_map<const Document*, PageContextSlot> pageContexts_;
+    PagePreloader* preloader_ = nullptr;
+    int lastPageStep_ = 1;
     UnsavedPrompt unsavedPrompt_;
     std::function<bool()> interactionProbe_;
 
