@@ -3,6 +3,7 @@
 #include "brush/stroke_pass.h"
 #include "core/blend_mode.h"
 #include "core/colour.h"
+#include "core/colour_math.h"
 #include "core/compositing.h"
 #include "core/parallel_for.h"
 #include "document/tile.h"
@@ -40,9 +41,47 @@ bool insideCanvas(int32_t tx, int32_t ty, int32_t size, int32_t w, int32_t h, in
 
 } // namespace
 
+namespace {
+
+// Normal paint over the layer, the commit of nearly every stroke: the same arithmetic as
+// compositePixel's Normal branch without hue blending, written out per pixel so the compiler
+// keeps it in registers. It must give the same bytes (the differential test holds it to that).
+void commitNormalRows(CommitJob& job, int32_t tileSize, float opacity) {
+    const float op = colourmath::clampUnitOrZero(opacity);
+    for (int32_t row = job.y0; row < job.y1; ++row) {
+        const size_t base = (size_t(row) * size_t(tileSize) + size_t(job.x0)) * 4;
+        const uint8_t* s = job.source + base;
+        uint8_t* d = job.target + base;
+        for (int32_t col = job.x0; col < job.x1; ++col, s += 4, d += 4) {
+            if (s[3] == 0)
+                continue;
+            const float sa = unit(s[3]) * op;
+            if (sa <= 0.0f)
+                continue;
+            const float dA = unit(d[3]);
+            const float outA = sa + dA * (1.0f - sa);
+            const float rest = 1.0f - sa;
+            const float r = (unit(s[0]) * sa + unit(d[0]) * dA * rest) / outA;
+            const float g = (unit(s[1]) * sa + unit(d[1]) * dA * rest) / outA;
+            const float b = (unit(s[2]) * sa + unit(d[2]) * dA * rest) / outA;
+            const uint8_t next[4] = {toByte(r), toByte(g), toByte(b), toByte(outA)};
+            if (std::memcmp(next, d, 4) != 0) {
+                std::memcpy(d, next, 4);
+                job.wrote = true;
+            }
+        }
+    }
+}
+
+} // namespace
+
 void commitStrokeRows(CommitJob& job, int32_t tileSize, const CommitParams& params) {
     const float opacity = params.opacity;
     const BlendMode mode = BlendMode(params.blend);
+    if (mode == BlendMode::Normal && !params.alphaLock && !params.erase) {
+        commitNormalRows(job, tileSize, opacity);
+        return;
+    }
     for (int32_t row = job.y0; row < job.y1; ++row) {
         const size_t base = (size_t(row) * size_t(tileSize) + size_t(job.x0)) * 4;
         const uint8_t* s = job.source + base;

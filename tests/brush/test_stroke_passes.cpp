@@ -4,12 +4,15 @@
 #include "brush/stroke_pass.h"
 #include "brush/stroke_pass_commit.h"
 #include "brush/texture_asset.h"
+#include "core/compositing.h"
 #include "document/heat_map.h"
 #include "document/tiled_canvas.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 using namespace vesk;
@@ -109,6 +112,7 @@ private slots:
     void emptyTilesAreNotVisited();
     void commitRows_data();
     void commitRows();
+    void normalCommitMatchesCompositePixel();
     void pixelCommitMakesNoTileForNothing();
     void quickMaskCommit();
     void heatMapStamp();
@@ -300,6 +304,74 @@ void TestStrokePasses::commitRows() {
         QVERIFY2(std::abs(int(d[size_t(4 + i)]) - int(uint8_t(expected[i]))) <= 1,
                  qPrintable(QString("channel %1: %2").arg(i).arg(d[size_t(4 + i)])));
     QCOMPARE(job.wrote, expected != dst);
+}
+
+// The Normal commit has its own loop: on random tiles it gives the bytes compositePixel gives,
+// for every opacity, over transparent, partial and opaque pixels.
+void TestStrokePasses::normalCommitMatchesCompositePixel() {
+    const int size = 64;
+    const int runs = qEnvironmentVariableIntValue("VESK_DIFF_RUNS") > 0
+                         ? qEnvironmentVariableIntValue("VESK_DIFF_RUNS")
+                         : 4;
+    std::mt19937 rng(1234);
+    auto byteOf = [](float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    for (int run = 0; run < runs; ++run) {
+        for (const float opacity : {1.0f, 0.73f, 0.5f, 0.004f}) {
+            std::vector<uint8_t> src(size * size * 4), dst(size * size * 4);
+            for (size_t i = 0; i < src.size(); ++i) {
+                src[i] = uint8_t(rng());
+                dst[i] = uint8_t(rng());
+            }
+            // Plenty of the alpha values that take the edge paths.
+            for (size_t i = 3; i < src.size(); i += 4) {
+                const uint32_t pick = rng() % 8;
+                if (pick == 0)
+                    src[i] = 0;
+                if (pick == 1)
+                    dst[i] = 0;
+                if (pick == 2)
+                    dst[i] = 255;
+                if (pick == 3)
+                    src[i] = 255;
+            }
+            std::vector<uint8_t> expected = dst;
+            for (size_t i = 0; i < expected.size(); i += 4) {
+                if (src[i + 3] == 0)
+                    continue;
+                const auto u = [](uint8_t b) { return float(b) * (1.0f / 255.0f); };
+                const Colour out = compositePixel(
+                    BlendMode::Normal, Colour{u(src[i]), u(src[i + 1]), u(src[i + 2]), u(src[i + 3])},
+                    Colour{u(dst[i]), u(dst[i + 1]), u(dst[i + 2]), u(dst[i + 3])}, opacity, 0.0f, 0.04f);
+                expected[i] = byteOf(out.r);
+                expected[i + 1] = byteOf(out.g);
+                expected[i + 2] = byteOf(out.b);
+                expected[i + 3] = byteOf(out.a);
+            }
+            strokepass::CommitJob job;
+            job.source = src.data();
+            job.target = dst.data();
+            job.x0 = 3;
+            job.y0 = 0;
+            job.x1 = size;
+            job.y1 = size - 5;
+            // Outside the job's columns and rows nothing changes.
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x)
+                    if (x < job.x0 || y >= job.y1)
+                        std::memcpy(expected.data() + (size_t(y) * size + size_t(x)) * 4,
+                                    dst.data() + (size_t(y) * size + size_t(x)) * 4, 4);
+            strokepass::CommitParams params;
+            params.opacity = opacity;
+            strokepass::commitStrokeRows(job, size, params);
+            QVERIFY(job.wrote);
+            for (size_t i = 0; i < dst.size(); ++i)
+                QVERIFY2(dst[i] == expected[i], qPrintable(QString("byte %1 at opacity %2: %3, not %4")
+                                                               .arg(i)
+                                                               .arg(opacity)
+                                                               .arg(dst[i])
+                                                               .arg(expected[i])));
+        }
+    }
 }
 
 void TestStrokePasses::pixelCommitMakesNoTileForNothing() {
