@@ -43,11 +43,10 @@ bool insideCanvas(int32_t tx, int32_t ty, int32_t size, int32_t w, int32_t h, in
 
 namespace {
 
-// Normal paint over the layer, the commit of nearly every stroke: the same arithmetic as
-// compositePixel's Normal branch without hue blending, written out per pixel so the compiler
-// keeps it in registers. It must give the same bytes (the differential test holds it to that).
-void commitNormalRows(CommitJob& job, int32_t tileSize, float opacity) {
-    const float op = colourmath::clampUnitOrZero(opacity);
+// Walks the job's pixels that the buffer covers; pixel(s, d, next) returns false to leave d as
+// it is, else fills next, which is written when it differs. A template so each commit's body
+// stays inline in the loop.
+template <typename Pixel> void walkCommitRows(CommitJob& job, int32_t tileSize, Pixel pixel) {
     for (int32_t row = job.y0; row < job.y1; ++row) {
         const size_t base = (size_t(row) * size_t(tileSize) + size_t(job.x0)) * 4;
         const uint8_t* s = job.source + base;
@@ -55,16 +54,9 @@ void commitNormalRows(CommitJob& job, int32_t tileSize, float opacity) {
         for (int32_t col = job.x0; col < job.x1; ++col, s += 4, d += 4) {
             if (s[3] == 0)
                 continue;
-            const float sa = unit(s[3]) * op;
-            if (sa <= 0.0f)
+            uint8_t next[4];
+            if (!pixel(s, d, next))
                 continue;
-            const float dA = unit(d[3]);
-            const float outA = sa + dA * (1.0f - sa);
-            const float rest = 1.0f - sa;
-            const float r = (unit(s[0]) * sa + unit(d[0]) * dA * rest) / outA;
-            const float g = (unit(s[1]) * sa + unit(d[1]) * dA * rest) / outA;
-            const float b = (unit(s[2]) * sa + unit(d[2]) * dA * rest) / outA;
-            const uint8_t next[4] = {toByte(r), toByte(g), toByte(b), toByte(outA)};
             if (std::memcmp(next, d, 4) != 0) {
                 std::memcpy(d, next, 4);
                 job.wrote = true;
@@ -73,45 +65,66 @@ void commitNormalRows(CommitJob& job, int32_t tileSize, float opacity) {
     }
 }
 
+inline void storeColour(const Colour& c, uint8_t* next) {
+    next[0] = toByte(c.r);
+    next[1] = toByte(c.g);
+    next[2] = toByte(c.b);
+    next[3] = toByte(c.a);
+}
+
 } // namespace
 
 void commitStrokeRows(CommitJob& job, int32_t tileSize, const CommitParams& params) {
     const float opacity = params.opacity;
     const BlendMode mode = BlendMode(params.blend);
-    if (mode == BlendMode::Normal && !params.alphaLock && !params.erase) {
-        commitNormalRows(job, tileSize, opacity);
-        return;
-    }
-    for (int32_t row = job.y0; row < job.y1; ++row) {
-        const size_t base = (size_t(row) * size_t(tileSize) + size_t(job.x0)) * 4;
-        const uint8_t* s = job.source + base;
-        uint8_t* d = job.target + base;
-        for (int32_t col = job.x0; col < job.x1; ++col, s += 4, d += 4) {
-            if (s[3] == 0)
-                continue;
-            const float sa = unit(s[3]);
+    if (params.alphaLock) {
+        walkCommitRows(job, tileSize, [opacity](const uint8_t* s, const uint8_t* d, uint8_t* next) {
+            if (d[3] == 0)
+                return false;
+            const float t = std::clamp(unit(s[3]) * opacity, 0.0f, 1.0f);
             Colour out{unit(d[0]), unit(d[1]), unit(d[2]), unit(d[3])};
-            if (params.alphaLock) {
-                if (d[3] == 0)
-                    continue;
-                const float t = std::clamp(sa * opacity, 0.0f, 1.0f);
-                out.r += (unit(s[0]) - out.r) * t;
-                out.g += (unit(s[1]) - out.g) * t;
-                out.b += (unit(s[2]) - out.b) * t;
-            } else if (params.erase) {
-                out.a = (1.0f - sa * opacity) * out.a;
-                if (out.a < 0.001f)
-                    out = Colour{0.0f, 0.0f, 0.0f, 0.0f};
-            } else {
-                out = compositePixel(mode, Colour{unit(s[0]), unit(s[1]), unit(s[2]), sa}, out, opacity, 0.0f,
-                                     params.band);
-            }
-            const uint8_t next[4] = {toByte(out.r), toByte(out.g), toByte(out.b), toByte(out.a)};
-            if (std::memcmp(next, d, 4) != 0) {
-                std::memcpy(d, next, 4);
-                job.wrote = true;
-            }
-        }
+            out.r += (unit(s[0]) - out.r) * t;
+            out.g += (unit(s[1]) - out.g) * t;
+            out.b += (unit(s[2]) - out.b) * t;
+            storeColour(out, next);
+            return true;
+        });
+    } else if (params.erase) {
+        walkCommitRows(job, tileSize, [opacity](const uint8_t* s, const uint8_t* d, uint8_t* next) {
+            Colour out{unit(d[0]), unit(d[1]), unit(d[2]), unit(d[3])};
+            out.a = (1.0f - unit(s[3]) * opacity) * out.a;
+            if (out.a < 0.001f)
+                out = Colour{0.0f, 0.0f, 0.0f, 0.0f};
+            storeColour(out, next);
+            return true;
+        });
+    } else if (mode == BlendMode::Normal) {
+        // Nearly every stroke: compositePixel's Normal arithmetic without hue blending, written
+        // out so it stays in registers. The same bytes (the differential test holds it to that).
+        const float op = colourmath::clampUnitOrZero(opacity);
+        walkCommitRows(job, tileSize, [op](const uint8_t* s, const uint8_t* d, uint8_t* next) {
+            const float sa = unit(s[3]) * op;
+            if (sa <= 0.0f)
+                return false;
+            const float dA = unit(d[3]);
+            const float outA = sa + dA * (1.0f - sa);
+            const float rest = 1.0f - sa;
+            next[0] = toByte((unit(s[0]) * sa + unit(d[0]) * dA * rest) / outA);
+            next[1] = toByte((unit(s[1]) * sa + unit(d[1]) * dA * rest) / outA);
+            next[2] = toByte((unit(s[2]) * sa + unit(d[2]) * dA * rest) / outA);
+            next[3] = toByte(outA);
+            return true;
+        });
+    } else {
+        const float band = params.band;
+        walkCommitRows(job, tileSize,
+                       [mode, opacity, band](const uint8_t* s, const uint8_t* d, uint8_t* next) {
+                           const Colour out = compositePixel(
+                               mode, Colour{unit(s[0]), unit(s[1]), unit(s[2]), unit(s[3])},
+                               Colour{unit(d[0]), unit(d[1]), unit(d[2]), unit(d[3])}, opacity, 0.0f, band);
+                           storeColour(out, next);
+                           return true;
+                       });
     }
 }
 
