@@ -1,4 +1,7 @@
+#include <QFile>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/settings/app_settings.h"
@@ -355,7 +358,8 @@ private slots:
         const SettingsKeyInfo* info = findInfo(spec->key);
         QVERIFY(info);
         const QString type = QLatin1String(spec->type);
-        const QString k = QString::fromLatin1(spec->key);
+        // The key as the store holds it.
+        const QString k = AppSettings::storeKey(spec->key);
 
         AppSettings s;
         const bool constructorWrites = k == QLatin1String("canvas/workspaceBackground");
@@ -497,10 +501,29 @@ private slots:
     void valuesWrittenElsewhereAreSeen() {
         AppSettings s;
         QSettings other(QSettings::NativeFormat, QSettings::UserScope, "Quorrin Studios", "Vesk Paint");
-        other.setValue("general/maxBackupCopies", 7);
+        other.setValue(AppSettings::storeKey("general/maxBackupCopies"), 7);
         other.sync();
         s.settings.sync();
         QCOMPARE(s.maxBackupCopies(), 7);
+    }
+
+    // What the next run reads: a copy of the store file at a path no QSettings has cached yet.
+    void generalKeysSurviveARestart() {
+        {
+            AppSettings s;
+            s.setMaxBackupCopies(9);
+            s.setDefaultDocumentDirectory(QStringLiteral("/paintings"));
+            s.setCursorMode(2);
+            s.settings.sync();
+        }
+        QTemporaryDir dir;
+        const QString copy = dir.filePath(QStringLiteral("next-run.conf"));
+        QVERIFY(QFile::copy(store_->storeFile(), copy));
+        QSettings nextRun(copy, QSettings::IniFormat);
+        QCOMPARE(nextRun.value(AppSettings::storeKey("general/maxBackupCopies")).toInt(), 9);
+        QCOMPARE(nextRun.value(AppSettings::storeKey("general/defaultDocumentDirectory")).toString(),
+                 QStringLiteral("/paintings"));
+        QCOMPARE(nextRun.value(AppSettings::storeKey("canvas/cursorMode"), -1).toInt(), 2);
     }
 
     void pressureGammaTolerance() {

@@ -87,14 +87,22 @@ AppSettings& AppSettings::instance() {
     return *object;
 }
 
+QString AppSettings::storeKey(const char* key) {
+    static const QLatin1String general("general/");
+    const QLatin1String k(key);
+    if (k.startsWith(general))
+        return QStringLiteral("General/") + QString(k.mid(general.size()));
+    return QString(k);
+}
+
 template <class T, class L> T AppSettings::read(const char* key, const T& def, const L& limits) const {
-    return lim::apply(limits, fromStored<T>(settings.value(QLatin1String(key), toStored(def))));
+    return lim::apply(limits, fromStored<T>(settings.value(storeKey(key), toStored(def))));
 }
 
 template <class T, class L, class Sig>
 void AppSettings::write(const char* key, const T& value, const T& def, const L& limits, SetterKind kind,
                         Sig sig) {
-    const QLatin1String k(key);
+    const QString k = storeKey(key);
     const T normalised = lim::apply(limits, value);
     switch (kind) {
     case SetterKind::Plain:

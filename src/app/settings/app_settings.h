@@ -46,6 +46,12 @@ public:
     // Public so that subsystems keeping keys without accessors share the one store.
     QSettings settings;
 
+    // The name a key has in the store. Qt's INI files (the native store here) give the group
+    // "general" back as "General" when a later run reads the file, so every "general/" key
+    // would read as unset after a restart; those keys are stored under "General/", which is
+    // the same key in the case-blind Windows registry. Every other key is stored as it is.
+    static QString storeKey(const char* key);
+
 #define VESK_DECLARE_ACCESSORS(Type, getter, setter, key, def, limits, kind, sig)                            \
     settingtype::Type getter() const;                                                                        \
     void setter(const settingtype::Type& value);
