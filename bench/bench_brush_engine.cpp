@@ -1,7 +1,9 @@
 // Dab rasterisation speed: one 2000 px horizontal stroke of a round tip at spacing 10 % of
 // the diameter into 8-bit tiles, painted by our engine on the CPU and, in the same run, by
 // libmypaint on its fixed tiled surface with the same dab count, radius, hardness and
-// opacity. Both report dabs per second; both run on one thread.
+// opacity. Both report dabs per second; both run on one thread. Each runs on an opaque
+// canvas that earlier iterations filled (where both may skip work under full coverage) and
+// on a cleared, transparent one made afresh before every iteration (outside the timing).
 #include "brush/brush_engine.h"
 #include "brush/tablet_input.h"
 #include "document/tiled_canvas.h"
@@ -42,6 +44,7 @@ Stroke strokeFor(float diameter) {
 void BM_VeskRoundDabs(benchmark::State& state) {
     const float diameter = float(state.range(0));
     const float hardness = float(state.range(1)) / 100.0f;
+    const bool cleared = state.range(2) != 0;
     const Stroke s = strokeFor(diameter);
     const int w = int(kLength + 2 * kMargin + diameter);
     const int h = int(diameter + 2 * kMargin);
@@ -60,6 +63,11 @@ void BM_VeskRoundDabs(benchmark::State& state) {
     const float x0 = kMargin + diameter * 0.5f;
     int64_t dabs = 0;
     for (auto _ : state) {
+        if (cleared) {
+            state.PauseTiming();
+            canvas.clear();
+            state.ResumeTiming();
+        }
         TabletInput t;
         t.x = x0;
         t.y = y;
@@ -85,12 +93,20 @@ void BM_LibmypaintRoundDabs(benchmark::State& state) {
     const Stroke s = strokeFor(diameter);
     const int w = int(kLength + 2 * kMargin + diameter);
     const int h = int(diameter + 2 * kMargin);
+    const bool cleared = state.range(2) != 0;
     MyPaintFixedTiledSurface* fixed = mypaint_fixed_tiled_surface_new(w, h);
     MyPaintSurface* surface = mypaint_fixed_tiled_surface_interface(fixed);
     const float y = float(h) * 0.5f;
     const float x0 = kMargin + diameter * 0.5f;
     int64_t dabs = 0;
     for (auto _ : state) {
+        if (cleared) {
+            state.PauseTiming();
+            mypaint_surface_unref(surface);
+            fixed = mypaint_fixed_tiled_surface_new(w, h);
+            surface = mypaint_fixed_tiled_surface_interface(fixed);
+            state.ResumeTiming();
+        }
         mypaint_surface_begin_atomic(surface);
         for (int i = 0; i < s.dabs; ++i) {
             mypaint_surface_draw_dab(surface, x0 + float(i) * s.spacingPx, y, diameter * 0.5f, 0.2f, 0.4f,
@@ -104,9 +120,15 @@ void BM_LibmypaintRoundDabs(benchmark::State& state) {
     state.counters["dabs"] = double(s.dabs);
     mypaint_surface_unref(surface);
 }
-BENCHMARK(BM_LibmypaintRoundDabs)->ArgsProduct({{8, 64, 256}, {50, 100}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibmypaintRoundDabs)
+    ->ArgNames({"diameter", "hardness", "cleared"})
+    ->ArgsProduct({{8, 64, 128, 256, 512}, {50, 100}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 #endif
 
-BENCHMARK(BM_VeskRoundDabs)->ArgsProduct({{8, 64, 256}, {50, 100}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VeskRoundDabs)
+    ->ArgNames({"diameter", "hardness", "cleared"})
+    ->ArgsProduct({{8, 64, 128, 256, 512}, {50, 100}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,5 +1,5 @@
 // Saving and opening a large native document, beside the same pixels through zlib level 1
-// on one core (the yardstick the save is measured against).
+// on one core: deflate is the save's yardstick, inflate the open's.
 #include "core/parallel_for.h"
 #include "document/document.h"
 #include "io/document_io.h"
@@ -110,6 +110,24 @@ void BM_Zlib1OneCore(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * f.rawBytes);
 }
 BENCHMARK(BM_Zlib1OneCore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// The open's yardstick: the same tiles, compressed by zlib level 1 beforehand, inflated again
+// on one core (the open is measured against this, as the save is against the deflate).
+void BM_ZlibInflateOneCore(benchmark::State& state) {
+    Fixture& f = fixture();
+    std::vector<QByteArray> packed;
+    for (const LayerPtr& l : f.doc->layers->layers)
+        for (const auto& [key, tile] : l->pixels->tiles())
+            packed.push_back(qCompress(tile->pixelsForRead(), qsizetype(tile->byteSize()), 1));
+    for (auto _ : state) {
+        size_t out = 0;
+        for (const QByteArray& p : packed)
+            out += size_t(qUncompress(p).size());
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(state.iterations() * f.rawBytes);
+}
+BENCHMARK(BM_ZlibInflateOneCore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 // The save's own tile encoding (delta, zlib stream through libdeflate) without the file:
 // on all hardware threads, and on one.

@@ -5,11 +5,13 @@
 #include "app/interface_scale.h"
 #include "app/log_file.h"
 #include "app/main_window_factory.h"
+#include "app/pen_startup.h"
 #include "app/press_hold_disabler.h"
 #include "app/relaunch.h"
 #include "app/settings/app_settings.h"
 #include "app/settings/startup_facts.h"
 #include "app/theme.h"
+#include "canvas/wintab_filter.h"
 #include "platform/crash_handler.h"
 #include "platform/gpu_adapters.h"
 #include "platform/local_data_paths.h"
@@ -78,9 +80,8 @@ int runApplication(int argc, char** argv) {
     static platform::NamedMutex globalMarker(QStringLiteral("Global\\VeskPaint.Running"));
     static platform::NamedMutex sessionMarker(QStringLiteral("VeskPaint.Running"));
 
-    // The pen subsystem's native event filter is constructed and installed here, before the
-    // main window exists, with its Windows Ink switch from this same setting.
-    startupFacts().blockWindowsInkAtStart = settings.blockWindowsInk();
+    // The pen's native event filter, before the main window exists.
+    std::unique_ptr<WintabFilter> wintab = installWintabFilter(app.get());
 
     auto pressHold = std::make_unique<PressHoldDisabler>();
     app->installEventFilter(pressHold.get());
@@ -88,22 +89,20 @@ int runApplication(int argc, char** argv) {
     std::unique_ptr<QWidget> window = createMainWindow();
     window->show();
     platform::setPenServiceProperty(uintptr_t(window->internalWinId()), platform::kPenServiceFlags);
-    // The pen subsystem hooks in here: the native filter gets the main window, then, unless
-    // "input/penApi" is 2 (Windows Ink only) and when the driver library loaded, the Wintab
-    // context opens for the window ("Wintab ready" / "Failed to open Wintab context"), and the
-    // main window refreshes its tablet status text.
+    connectPenToMainWindow(*wintab, window.get());
 
     openStartupDocuments(window.get(), commandLineFiles(QCoreApplication::arguments()));
 
     const int result = QApplication::exec();
 
-    // The native filter lets go of the main window here.
+    disconnectPenFromMainWindow(*wintab);
     platform::DetachedProcessLauncher launcher;
     relaunchIfRequested(launcher, QCoreApplication::applicationFilePath());
 
     window.reset();
     app->removeEventFilter(pressHold.get());
     pressHold.reset();
+    removeWintabFilter(app.get(), std::move(wintab));
     app.reset();
     return result;
 }

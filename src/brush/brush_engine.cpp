@@ -405,7 +405,7 @@ void BrushEngine::ensurePickupRegion(TiledCanvas& target, const TabletInput& /*s
     if (cloneCache.covers(x0, y0, w, h))
         return;
     if (sampleAllLayers && sampleStack)
-        cloneCache.extendFromLayers(sampleStack, Rect{0, 0, target.width(), target.height()}, x0, y0, w, h);
+        cloneCache.extendFromLayers(sampleStack, x0, y0, w, h);
     else
         cloneCache.extendFromLayer(target, x0, y0, w, h);
     cacheGeneration = cloneCache.generation;

@@ -75,22 +75,20 @@ bool PickupCache::sampleAllLayers(PickupCache& cache, const LayerRegionReader& l
     return fill(cache, layers, x, y, w, h);
 }
 
-bool PickupCache::extend(const Reader& read, const Rect& bounds, int32_t rx, int32_t ry, int32_t rw,
-                         int32_t rh) {
+bool PickupCache::extend(const Reader& read, int32_t rx, int32_t ry, int32_t rw, int32_t rh) {
     if (!valid)
         return fill(*this, read, rx, ry, rw, rh);
     if (covers(rx, ry, rw, rh))
         return true;
-    int64_t nx0 = std::min<int64_t>(x, rx) - kGrowMargin;
-    int64_t ny0 = std::min<int64_t>(y, ry) - kGrowMargin;
-    int64_t nx1 = std::max<int64_t>(int64_t(x) + width, int64_t(rx) + rw) + kGrowMargin;
-    int64_t ny1 = std::max<int64_t>(int64_t(y) + height, int64_t(ry) + rh) + kGrowMargin;
-    // Nothing beyond the canvas can be read, so the margin stops at its edges; the cached
-    // rectangle itself always stays inside the new one.
-    nx0 = std::min<int64_t>(std::max<int64_t>(nx0, bounds.x), x);
-    ny0 = std::min<int64_t>(std::max<int64_t>(ny0, bounds.y), y);
-    nx1 = std::max<int64_t>(std::min<int64_t>(nx1, int64_t(bounds.x) + bounds.width), int64_t(x) + width);
-    ny1 = std::max<int64_t>(std::min<int64_t>(ny1, int64_t(bounds.y) + bounds.height), int64_t(y) + height);
+    // The margin is not clipped to the canvas: a source near an edge wants a rectangle that
+    // reaches past it, and only a cache that holds that rectangle (zeros beyond the edge)
+    // stops the next sample from growing it again.
+    const int64_t nx0 = std::min<int64_t>(x, rx) - kGrowMargin;
+    const int64_t ny0 = std::min<int64_t>(y, ry) - kGrowMargin;
+    const int64_t nx1 = std::max<int64_t>(int64_t(x) + width, int64_t(rx) + rw) + kGrowMargin;
+    const int64_t ny1 = std::max<int64_t>(int64_t(y) + height, int64_t(ry) + rh) + kGrowMargin;
+    if (nx0 < INT32_MIN || ny0 < INT32_MIN || nx1 > INT32_MAX || ny1 > INT32_MAX)
+        return false;
     if (nx1 - nx0 > INT32_MAX || ny1 - ny0 > INT32_MAX)
         return false;
     const int32_t nw = int32_t(nx1 - nx0);
@@ -118,14 +116,14 @@ bool PickupCache::extend(const Reader& read, const Rect& bounds, int32_t rx, int
 bool PickupCache::extendFromLayer(const TiledCanvas& canvas, int32_t rx, int32_t ry, int32_t rw, int32_t rh) {
     return extend([&canvas](int32_t ax, int32_t ay, int32_t aw, int32_t ah, uint8_t* out,
                             int64_t stride) { canvas.readRect(ax, ay, aw, ah, out, stride); },
-                  Rect{0, 0, canvas.width(), canvas.height()}, rx, ry, rw, rh);
+                  rx, ry, rw, rh);
 }
 
-bool PickupCache::extendFromLayers(const LayerRegionReader& layers, const Rect& bounds, int32_t rx,
-                                   int32_t ry, int32_t rw, int32_t rh) {
+bool PickupCache::extendFromLayers(const LayerRegionReader& layers, int32_t rx, int32_t ry, int32_t rw,
+                                   int32_t rh) {
     if (!layers)
         return false;
-    return extend(layers, bounds, rx, ry, rw, rh);
+    return extend(layers, rx, ry, rw, rh);
 }
 
 void PickupCache::blendBackground() {

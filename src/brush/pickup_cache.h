@@ -59,11 +59,10 @@ public:
 
     // Makes the cache hold the rectangle: an invalid cache is filled from scratch; a valid
     // one that does not cover it grows to the union of both grown by 256 px on every side
-    // (clipped to `bounds`, the canvas), read afresh, with every pixel it held before copied
+    // (past the canvas edges too, where it holds zeros), read afresh, with every pixel it held before copied
     // back over the new read so that cached pixels keep their first snapshot.
     bool extendFromLayer(const TiledCanvas& canvas, int32_t rx, int32_t ry, int32_t rw, int32_t rh);
-    bool extendFromLayers(const LayerRegionReader& layers, const Rect& bounds, int32_t rx, int32_t ry,
-                          int32_t rw, int32_t rh);
+    bool extendFromLayers(const LayerRegionReader& layers, int32_t rx, int32_t ry, int32_t rw, int32_t rh);
 
     // With fillBackground, every pixel with alpha below 255 becomes
     // ((255 - a) x bg + c x a + 127) / 255 per channel with alpha 255.
@@ -83,7 +82,7 @@ public:
 private:
     using Reader = std::function<void(int32_t, int32_t, int32_t, int32_t, uint8_t*, int64_t)>;
     static bool fill(PickupCache& cache, const Reader& read, int32_t x, int32_t y, int32_t w, int32_t h);
-    bool extend(const Reader& read, const Rect& bounds, int32_t rx, int32_t ry, int32_t rw, int32_t rh);
+    bool extend(const Reader& read, int32_t rx, int32_t ry, int32_t rw, int32_t rh);
     void finishFill();
 };
 

@@ -12,6 +12,16 @@ bool StampTexture::hasLevels() const {
     return levels.front().size() >= static_cast<size_t>(size) * static_cast<size_t>(size);
 }
 
+int StampTexture::completeLevels() const {
+    if (size <= 0)
+        return 0;
+    const size_t plane = static_cast<size_t>(size) * static_cast<size_t>(size);
+    int n = 0;
+    while (n < static_cast<int>(levels.size()) && levels[static_cast<size_t>(n)].size() >= plane)
+        ++n;
+    return n;
+}
+
 bool StampTexture::lookup(float u, float v, Lookup& out) const {
     if (!hasLevels()) {
         return false;

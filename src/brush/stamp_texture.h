@@ -18,9 +18,15 @@ public:
     std::vector<std::vector<uint8_t>> levels; // each size * size bytes, rows top to bottom
     bool hasTone = false;
     std::vector<uint8_t> tone; // the tip image's own brightness (textured tips); 128 neutral
+    // Advanced by whoever changes levels or tone once the change has landed, so that copies
+    // made of the planes (the renderer's textures) can tell they are out of date.
+    uint64_t generation = 0;
+    void markChanged() { ++generation; }
 
     // At least one level whose plane holds size * size bytes.
     bool hasLevels() const;
+    // How many levels from the first hold size * size bytes each (a short plane ends them).
+    int completeLevels() const;
 
     // Coverage at a tip-relative point (-1..1 on both axes), bilinear, blending the two
     // blur levels picked by (1 - hardness) * (level count - 1). 0 outside the square.

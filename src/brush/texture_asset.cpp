@@ -125,6 +125,7 @@ std::shared_ptr<TextureAsset> makeTextureAsset(const QImage& image, bool keepCol
     if (keepColour) {
         asset->colourPixels = std::move(packed);
     }
+    asset->markChanged();
     return asset;
 }
 

@@ -24,6 +24,10 @@ public:
     std::string id;                    // library id; empty until the library assigns one
     std::string name;                  // display name
     std::string path;                  // file it came from or is stored in; may be empty
+    // Advanced by whoever changes the planes or the size once the change has landed, so that
+    // copies made of the planes (the renderer's textures) can tell they are out of date.
+    uint64_t generation = 0;
+    void markChanged() { ++generation; }
 
     // Both sizes above 0 and a grey plane that covers them.
     bool hasPixels() const;

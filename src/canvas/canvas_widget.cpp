@@ -10,6 +10,8 @@
 
 #include "app/settings/app_settings.h"
 #include "canvas/gpu_pane_renderer.h"
+#include "canvas/live_stroke_of.h"
+#include "document/document.h"
 
 namespace vesk {
 
@@ -69,6 +71,14 @@ CanvasWidget::CanvasWidget(QWidget* parent) : QOpenGLWidget(parent, Qt::WindowFl
     setCursorMode(settings.cursorMode());
     setLassoCursorMode(settings.lassoCursorMode());
 
+    // The first pane's renderer follows the performance settings as they change; further
+    // panes copy them when they open.
+    auto applyPerformance = [this] {
+        if (auto* gpu = dynamic_cast<GpuPaneRenderer*>(panes.front().renderer.get()))
+            gpu->applyPerformanceSettings();
+    };
+    connect(&settings, &AppSettings::tilePagingSettingsChanged, this, applyPerformance);
+    connect(&settings, &AppSettings::brushBatchingChanged, this, applyPerformance);
     connect(&settings, &AppSettings::cursorModeMaskChanged, this, [this] {
         setCursorMode(cursorMode);
         setLassoCursorMode(lassoCursorMode);
@@ -309,8 +319,13 @@ void CanvasWidget::flushGpuDabs() {
 }
 
 void CanvasWidget::copyLiveStroke() {
-    // No buffered stroke can run yet: the renderer shows no live stroke.
-    if (currentRenderer)
+    if (!currentRenderer)
+        return;
+    const Document* document = currentDocument ? currentDocument->source.get() : nullptr;
+    LiveStroke stroke;
+    if (document && liveStrokeOf(*document, stroke))
+        currentRenderer->setLiveStroke(stroke);
+    else
         currentRenderer->resetStrokeOverlay();
 }
 

@@ -180,6 +180,11 @@ public:
     void startStabiliser(Stabiliser& stabiliser, const TabletInput& first);
     void beginGpuStroke();
     void commitStroke();
+    // The 16 ms build-up repeat: one more dab at a pointer that rests while the stroke runs.
+    void buildUpTick();
+    // The brush pickup's colour source for a stroke on doc starting now; empty (the pickup
+    // reads the stroke's own canvas) for a brush without pickup or a view without a painting.
+    PickupSampler pickupSamplerFor(const CanvasDocument& doc) const;
     bool isStroking() const { return stroking; }
     bool isStraightLineEngaged() const { return lineEngaged; }
     const TabletInput& lastInput() const { return lastSample; }
@@ -199,6 +204,18 @@ public:
     void setTool(ToolType t) { tool = t; }
     ToolType activeTool() const { return tool; }
     void setQuickMaskActive(bool on) { quickMaskOn = on; }
+    // The eraser toggle: strokes take paint away instead of laying it.
+    void setEraserMode(bool on) {
+        if (eraserMode == on)
+            return;
+        eraserMode = on;
+        emit eraserModeChanged(on);
+    }
+    bool isEraserMode() const { return eraserMode; }
+    // Sample All Layers of the tool options and colour panels: the brush pickup and the clone
+    // source read every visible layer instead of the one painted.
+    void setSampleAllLayers(bool on) { sampleAllLayers = on; }
+    bool sampleAllLayersOn() const { return sampleAllLayers; }
 
     // The frame-rate cap: -1 to render now, else the milliseconds to wait before the
     // next frame may render (cap in frames per second, 0 = none).
@@ -412,6 +429,7 @@ private:
     int lassoCursorMode = 0;
     bool eyedropperMode = false;
     bool eraserMode = false;
+    bool sampleAllLayers = false;
     // 19. View slots of the number keys.
     std::array<ViewBookmark, kViewSlotCount> viewSlots{};
     uint16_t viewSlotFlags = 0;

@@ -13,6 +13,7 @@
 
 #include "app/settings/app_settings.h"
 #include "canvas/gl_context_info.h"
+#include "document/document.h"
 #include "document/tile.h"
 #include "document/tile_pager.h"
 #include "platform/gpu_adapters.h"
@@ -204,12 +205,12 @@ void CanvasWidget::paintGL() {
     CanvasDocument* doc = currentDocument.get();
     if (doc && currentRenderer) {
         PaneRenderer& r = *currentRenderer;
-        flushGpuDabs();                                       // 5.1
-        copyLiveStroke();                                     // 5.2
-        r.setPaintTargetMarker(-1);                           // 5.3: no stroke target yet
-        r.setFrameSettings(readFrameSettings(doc->seamless)); // 5.4
-        r.setPaneViewport(0, 0, panes.size() > 1, paneDeviceRect(activePaneRect())); // 5.5
-        renderTransformPreview();                                                    // 5.6
+        flushGpuDabs();                                                                     // 5.1
+        copyLiveStroke();                                                                   // 5.2
+        r.setPaintTargetMarker(stroking && doc->source ? doc->source->editTargetId() : -1); // 5.3
+        r.setFrameSettings(readFrameSettings(doc->seamless));                               // 5.4
+        r.setPaneViewport(0, 0, panes.size() > 1, paneDeviceRect(activePaneRect()));        // 5.5
+        renderTransformPreview();                                                           // 5.6
         const ViewCanvas c = viewCanvas();
         const Rect bounds = visibleCanvasBounds();
         const Rect visible = ViewTransform::clipToCanvas(bounds, c); // 5.7

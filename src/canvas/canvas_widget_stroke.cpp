@@ -14,6 +14,7 @@
 #include "document/layer.h"
 #include "document/layer_stack.h"
 #include "document/tiled_canvas.h"
+#include "render/gpu_tile_cache.h"
 
 namespace vesk {
 
@@ -67,6 +68,27 @@ float applyPressureCurve(const AppSettings& settings, float pressure) {
 
 void CanvasWidget::setBrushSmoothing(float amount) {
     strokeSmoothing = std::clamp(amount, 0.0f, 0.95f);
+}
+
+PickupSampler CanvasWidget::pickupSamplerFor(const CanvasDocument& doc) const {
+    // Without a painting behind the view the pickup reads the stroke's target canvas.
+    if (brushEngine.settings.blending <= 0.001f || !doc.source)
+        return nullptr;
+    std::shared_ptr<const Document> document = doc.source;
+    const bool merged = sampleAllLayers;
+    const bool overWhite = AppSettings::instance().blendSamplesBackground();
+    const bool round = doc.shape == CanvasShape::Round;
+    const float hw = float(doc.width) * 0.5f;
+    const float hh = float(doc.height) * 0.5f;
+    return [document, merged, overWhite, round, hw, hh](int32_t x, int32_t y) {
+        if (round && hw > 0.0f && hh > 0.0f) {
+            const float u = (float(x) - hw) / hw;
+            const float v = (float(y) - hh) / hh;
+            if (u * u + v * v > 1.0f)
+                return Colour{0.0f, 0.0f, 0.0f, 0.0f};
+        }
+        return document->sampleColour(x, y, merged, overWhite);
+    };
 }
 
 bool CanvasWidget::dispatchToolEvent(const TabletInput&, int) {
@@ -127,9 +149,15 @@ void CanvasWidget::handlePointerPress(const TabletInput& sample) {
         clip.ry = doc->height * 0.5f;
     }
     brushEngine.roundClip = clip;
-    brushEngine.sampler = nullptr; // the pickup reads the target until the document samples
+    brushEngine.sampler = pickupSamplerFor(*doc);
+    // A clone stroke with Sample All Layers reads the visible layers (the document installs
+    // the stack reader at its stroke start).
+    brushEngine.sampleAllLayers = sampleAllLayers && brushEngine.settings.cloneStamp && doc->source;
+    brushEngine.cloneCache.fillBackground = AppSettings::instance().cloneSampleBackground();
+    brushEngine.cloneCache.background = doc->source ? doc->source->backgroundColour : doc->paper;
     brushEngine.eraseMode = eraserMode;
     brushEngine.wrapAround = doc->seamless;
+    brushEngine.setGpuDabPassAvailable(currentRenderer && currentRenderer->gpuBrushAvailable());
 
     if (lineArmed) {
         stroking = false;
@@ -153,18 +181,44 @@ void CanvasWidget::handlePointerPress(const TabletInput& sample) {
         if (!buildUpTimer) {
             buildUpTimer = new QTimer(this);
             buildUpTimer->setInterval(16);
-            connect(buildUpTimer, &QTimer::timeout, this, [this] {
-                if (!stroking) {
-                    buildUpTimer->stop();
-                    return;
-                }
-                // Re-stamping while the pen rests lands with the tool dispatch.
-            });
+            connect(buildUpTimer, &QTimer::timeout, this, &CanvasWidget::buildUpTick);
         }
         buildUpPosition[0] = sample.x;
         buildUpPosition[1] = sample.y;
         buildUpTimer->start();
     }
+    update();
+}
+
+void CanvasWidget::buildUpTick() {
+    CanvasDocument* doc = currentDocument.get();
+    if (!stroking || !doc) {
+        if (buildUpTimer)
+            buildUpTimer->stop();
+        return;
+    }
+    // A moving pointer lays its own dabs; only a resting one is re-stamped.
+    const float dx = lastSample.x - buildUpPosition[0];
+    const float dy = lastSample.y - buildUpPosition[1];
+    if (dx * dx + dy * dy > 1e-4f) {
+        buildUpPosition[0] = lastSample.x;
+        buildUpPosition[1] = lastSample.y;
+        return;
+    }
+    TiledCanvas* target = strokeTargetOf(*doc);
+    if (!target)
+        return;
+    if (Document* document = doc->source.get()) {
+        const BrushSettings& s = brushEngine.settings;
+        const double r = double(s.size) * s.scatter + double(s.size) * 0.5 + 1.0;
+        const double side = std::ceil(2.0 * r) + 1.0;
+        document->touchRectWrapped(*target,
+                                   Rect{int32_t(std::floor(lastSample.x - r)),
+                                        int32_t(std::floor(lastSample.y - r)), int32_t(side), int32_t(side)});
+        if (document->buffered && document->strokeBuffer)
+            target = document->strokeBuffer->pixels.get();
+    }
+    brushEngine.scatterDab(lastSample, 0.0f, 0.0f, *target);
     update();
 }
 
@@ -230,15 +284,9 @@ void CanvasWidget::endStroke() {
     const bool gl = glInitialised;
     if (gl)
         makeCurrent();
-    // Every dab has been laid (they are all rasterised on the CPU for now), so a buffered
-    // stroke lands in its layer before the renderer picks the change up.
-    if (document)
-        document->commitStrokeBuffer();
-    if (currentRenderer) {
-        // Every dab of this engine is rasterised on the CPU until the renderer's dab pass
-        // exists, so there is nothing to flush and no read-back to drain.
-        commitStroke();
-    }
+    // Every dab of this engine is rasterised on the CPU until the renderer's dab pass
+    // exists, so there is nothing to flush and no read-back to drain before the commit.
+    commitStroke();
     if (gl)
         doneCurrent();
     if (document)
@@ -260,9 +308,18 @@ void CanvasWidget::beginGpuStroke() {
 }
 
 void CanvasWidget::commitStroke() {
+    Document* document = currentDocument ? currentDocument->source.get() : nullptr;
+    if (document && document->buffered) {
+        const bool quickMask = document->quickMaskTarget;
+        document->commitStrokeBuffer();
+        // The quick mask is drawn from its own slot; the layer tiles the commit wrote have
+        // moved on in revision, which the tile cache notices by itself.
+        if (quickMask && currentRenderer)
+            currentRenderer->invalidateTiles(kQuickMaskSlot, document->quickMaskChanged);
+    }
     if (!currentRenderer)
         return;
-    currentRenderer->invalidateAll();
+    currentRenderer->invalidateLayer(kStrokeBufferSlot);
     currentRenderer->resetStrokeOverlay();
 }
 

@@ -41,6 +41,8 @@ public:
     void setFrameSettings(const FrameSettings& settings) override;
     void setPaneViewport(int originX, int originY, bool scissorOn, const QRect& scissor) override;
     void setRepeatPass(bool on) override { renderer_.setRepeatPass(on); }
+    void resetStrokeOverlay() override { renderer_.resetStrokeOverlay(); }
+    void setLiveStroke(const LiveStroke& stroke) override { renderer_.setLiveStroke(stroke); }
 
     void render(const CanvasDocument& document, const QMatrix4x4& viewProjection, int viewportWidth,
                 int viewportHeight, const Rect& visibleRect, CanvasShape shape, const Colour& paper,
@@ -53,6 +55,12 @@ public:
     void dimCanvasArea(const QMatrix4x4& viewProjection, CanvasShape shape, float opacity) override;
     void pruneTextures() override { renderer_.pruneTextures(); }
     void invalidateAll() override { renderer_.invalidateAll(); }
+    void invalidateLayer(int slot) override { renderer_.invalidateLayer(slot); }
+    void invalidateTiles(int slot, const std::vector<TileKey>& keys) override {
+        renderer_.invalidateTiles(slot, keys);
+    }
+    void invalidateCanvas(const void* layer) override { renderer_.invalidateCanvas(layer); }
+    bool gpuBrushAvailable() const override { return renderer_.gpuBrushAvailable(); }
 
     int64_t proxyBytes() const override;
     int64_t proxyBudgetBytes() const override;

@@ -7,6 +7,10 @@
 
 #include "core/colour.h"
 #include "core/core_types.h"
+#include "document/tile_key.h"
+#include "render/live_stroke.h"
+
+#include <vector>
 
 namespace vesk {
 
@@ -44,6 +48,8 @@ public:
     // Pane viewport origin and scissor in device pixels (bottom-up, as GL counts them).
     virtual void setPaneViewport(int originX, int originY, bool scissorOn, const QRect& scissor) = 0;
     virtual void resetStrokeOverlay() {}
+    // The buffered stroke in progress, merged into its layer by the next render call.
+    virtual void setLiveStroke(const LiveStroke&) {}
     // The paint target's edit-target code while a stroke runs, else -1.
     virtual void setPaintTargetMarker(int32_t) {}
     // Drawing the eight neighbouring copies of a seamless view.
@@ -61,6 +67,13 @@ public:
     virtual void dimCanvasArea(const QMatrix4x4&, CanvasShape, float) {}
     virtual void pruneTextures() {}
     virtual void invalidateAll() {}
+    // Finer invalidations (the cache also notices changed tiles by itself): every cached
+    // tile of a slot, the listed tiles of a slot, the proxy of one layer (by address).
+    virtual void invalidateLayer(int /*slot*/) {}
+    virtual void invalidateTiles(int /*slot*/, const std::vector<TileKey>& /*keys*/) {}
+    virtual void invalidateCanvas(const void* /*layer*/) {}
+    // Whether the renderer can paint dabs on the GPU.
+    virtual bool gpuBrushAvailable() const { return false; }
 
     // Builds missing proxies within the budget; false when it ran out of time.
     virtual bool warmLayerStackProxies(const CanvasDocument&, int /*budgetMs*/) { return true; }

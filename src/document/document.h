@@ -154,6 +154,12 @@ public:
     std::vector<uint8_t> snapshotQuickMaskCoverage() const;
     void flattenQuickMaskToSelection();
 
+    // The colour the eyedropper and the brush pickup see at a canvas pixel: the whole stack
+    // (merged; adjustment layers take no part) or the edit target's pixel, over opaque white
+    // with overWhite, else over transparent; transparent outside the canvas. While a buffered
+    // stroke runs, its buffer at the stroke opacity lies over that, as the commit will put it.
+    Colour sampleColour(int32_t x, int32_t y, bool merged, bool overWhite) const;
+
     // --- Selection
     bool hasSelection() const;
     // The selected bounds met with the canvas; the whole canvas without selected pixels.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "app/settings/startup_facts.h"
 #include "core/colour_math.h"
@@ -166,9 +167,12 @@ inline int64_t roundUpToStep(int64_t v, int32_t step) {
 // applyAdjustmentLayer, with the per-pixel factor of a clipping group's base when the
 // adjustment lies in an isolated clipping run.
 void applyAdjustment(const Layer& layer, int32_t width, int32_t height, uint8_t* dst, int32_t step,
-                     int32_t rowBegin, int32_t rowEnd, const float* clipIn) {
+                     int32_t rowBegin, int32_t rowEnd, const float* clipIn, const BakedAdjustment* compiled) {
     const float* T = byteToFloatTable();
-    const BakedAdjustment baked = compileAdjustment(layer.adjustment);
+    std::optional<BakedAdjustment> own;
+    if (!compiled)
+        compiled = &own.emplace(compileAdjustment(layer.adjustment));
+    const BakedAdjustment& baked = *compiled;
     const BlendIfData* blendIf = layer.blendIf.isDefault() ? nullptr : &layer.blendIf;
     MaskReader mask(layer);
     const int32_t r1 = std::min(rowEnd, height);
@@ -344,12 +348,15 @@ void compositeBufferOnto(const uint8_t* src, const Layer& layer, int32_t width, 
 }
 
 void applyAdjustmentLayer(const Layer& layer, int32_t width, int32_t height, uint8_t* dst, int32_t step,
-                          int32_t rowBegin, int32_t rowEnd) {
-    applyAdjustment(layer, width, height, dst, step, rowBegin, rowEnd, nullptr);
+                          int32_t rowBegin, int32_t rowEnd, const BakedAdjustment* baked) {
+    applyAdjustment(layer, width, height, dst, step, rowBegin, rowEnd, nullptr, baked);
 }
 
 void flattenRange(const LayerStack& stack, int32_t from, int32_t to, int32_t width, int32_t height,
-                  uint8_t* dst, int32_t step, int32_t rowBegin, int32_t rowEnd) {
+                  uint8_t* dst, int32_t step, int32_t rowBegin, int32_t rowEnd, const BakedList* baked) {
+    const auto compiledAt = [baked](int32_t index) -> const BakedAdjustment* {
+        return baked && size_t(index) < baked->size() ? (*baked)[size_t(index)].get() : nullptr;
+    };
     from = std::max(from, 0);
     to = std::min(to, stack.count());
     if (from >= to || width <= 0 || height <= 0)
@@ -374,7 +381,7 @@ void flattenRange(const LayerStack& stack, int32_t from, int32_t to, int32_t wid
             }
             if (stack.isIsolatedGroup(j)) {
                 BandBuffer<uint8_t> tmp(width, height, 4, rowBegin, rowEnd);
-                flattenRange(stack, a + 1, j, width, height, tmp.data.get(), step, rowBegin, rowEnd);
+                flattenRange(stack, a + 1, j, width, height, tmp.data.get(), step, rowBegin, rowEnd, baked);
                 compositeBufferOnto(tmp.data.get(), folder, width, height, dst, step, true, rowBegin, rowEnd);
                 a = j;
             }
@@ -390,7 +397,7 @@ void flattenRange(const LayerStack& stack, int32_t from, int32_t to, int32_t wid
             continue;
         }
         if (L.isAdjustmentLayer()) {
-            applyAdjustmentLayer(L, width, height, dst, step, rowBegin, rowEnd);
+            applyAdjustmentLayer(L, width, height, dst, step, rowBegin, rowEnd, compiledAt(a));
             continue;
         }
         if (!anyClipped) {
@@ -436,7 +443,7 @@ void flattenRange(const LayerStack& stack, int32_t from, int32_t to, int32_t wid
             // the point sampler does.
             if (K.isAdjustmentLayer())
                 applyAdjustment(K, width, height, group.data.get(), step, rowBegin, rowEnd,
-                                groupClip.data.get());
+                                groupClip.data.get(), compiledAt(k));
             else
                 compositeLayerOnto(K, width, height, group.data.get(), step, false, groupClip.data.get(),
                                    nullptr, rowBegin, rowEnd);
@@ -453,12 +460,13 @@ void runBands(const LayerStack& stack, int32_t layerCount, int32_t width, int32_
         return;
     const int hw = parallel::hardwareThreads();
     const int threads = std::min(bands, maxThreads > 0 ? std::min(maxThreads, hw) : hw);
+    const BakedList baked = stack.bakeAdjustments();
     parallel::forEachIndex(bands, threads, 1, [&](int64_t i) {
         const int64_t begin = i * rowsPerBand;
         const int64_t end = std::min<int64_t>((i + 1) * int64_t(rowsPerBand), height);
         if (begin >= end)
             return;
-        flattenRange(stack, 0, layerCount, width, height, dst, step, int32_t(begin), int32_t(end));
+        flattenRange(stack, 0, layerCount, width, height, dst, step, int32_t(begin), int32_t(end), &baked);
     });
 }
 
@@ -507,12 +515,13 @@ void flattenBands(const LayerStack& stack, int32_t layers, int32_t width, int32_
         rows =
             std::min<int64_t>(rows, std::max<int64_t>(1, height / (threads * 4))); // a few bands per thread
     const int64_t bands = (height + rows - 1) / rows;
+    const BakedList baked = stack.bakeAdjustments();
     parallel::forEachIndex(bands, int(std::min<int64_t>(threads, bands)), 1, [&](int64_t i) {
         const int64_t begin = i * rows;
         const int64_t end = std::min<int64_t>(begin + rows, height);
         uint32_t* p = reinterpret_cast<uint32_t*>(dst + begin * rowBytes);
         std::fill(p, p + (end - begin) * width, fill);
-        flattenRange(stack, 0, layers, width, height, dst, step, int32_t(begin), int32_t(end));
+        flattenRange(stack, 0, layers, width, height, dst, step, int32_t(begin), int32_t(end), &baked);
     });
 }
 

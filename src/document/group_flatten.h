@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/colour.h"
@@ -8,6 +9,7 @@
 namespace vesk {
 class Layer;
 class LayerStack;
+struct BakedAdjustment;
 } // namespace vesk
 
 // The CPU flattener: a layer stack, or a range of it, into one 8-bit straight-alpha RGBA
@@ -27,9 +29,15 @@ class LayerStack;
 // operations in the same order whichever band computes it.
 namespace vesk::groupflat {
 
+// One compiled adjustment per stack entry (LayerStack::bakeAdjustments), null for entries
+// that are not adjustment layers. Compiled once per flatten and shared by every band.
+using BakedList = std::vector<std::shared_ptr<const BakedAdjustment>>;
+
 // Composites layers [from, to) bottom to top onto dst, which already holds the background.
+// baked: the stack's compiled adjustments; without it each band compiles its own.
 void flattenRange(const LayerStack& stack, int32_t from, int32_t to, int32_t width, int32_t height,
-                  uint8_t* dst, int32_t step, int32_t rowBegin, int32_t rowEnd);
+                  uint8_t* dst, int32_t step, int32_t rowBegin, int32_t rowEnd,
+                  const BakedList* baked = nullptr);
 
 // One pixel layer onto dst. With plain set: opacity 1, Normal, no blend-if (mask and hue
 // blending still apply). clipOut, when given, receives the layer's alpha times its mask
@@ -42,9 +50,10 @@ void compositeLayerOnto(const Layer& layer, int32_t width, int32_t height, uint8
 void compositeBufferOnto(const uint8_t* src, const Layer& layer, int32_t width, int32_t height, uint8_t* dst,
                          int32_t step, bool useMask, int32_t rowBegin, int32_t rowEnd);
 
-// An adjustment layer applied to what dst holds.
+// An adjustment layer applied to what dst holds, through baked when given (compiled from
+// the layer's record otherwise).
 void applyAdjustmentLayer(const Layer& layer, int32_t width, int32_t height, uint8_t* dst, int32_t step,
-                          int32_t rowBegin, int32_t rowEnd);
+                          int32_t rowBegin, int32_t rowEnd, const BakedAdjustment* baked = nullptr);
 
 // Runs bands [i * rowsPerBand, min((i + 1) * rowsPerBand, height)) for i < bands of
 // flattenRange over the first layerCount layers, spread over at most maxThreads workers

@@ -1,80 +1,69 @@
 #include "filters/filter.h"
 
+#include "brush/texture_asset.h"
+
 #include <utility>
 
 namespace vesk {
 
-Filter::Filter(QString id, QString name) : id_(std::move(id)), name_(std::move(name)) {}
-
-Filter::~Filter() = default;
-
-QString Filter::name() const {
-    return name_;
+bool Filter::applyGpu(FilterGpuRunner&) const {
+    return false;
 }
 
-QString Filter::id() const {
-    return id_;
+bool Filter::usesTexture() const {
+    return false;
 }
 
-std::unique_ptr<Filter> Filter::clone() const {
-    return std::unique_ptr<Filter>(new Filter(*this));
-}
+void Filter::setTexture(std::shared_ptr<const TextureAsset>, std::string) {}
 
-std::vector<FilterParam> Filter::parameters() const {
-    std::vector<FilterParam> out;
-    out.reserve(params_.size());
-    for (const FilterPresetParam& p : params_) {
-        FilterParam param;
-        param.label = QString::fromStdString(p.label);
-        param.value = p.value;
-        out.push_back(std::move(param));
-    }
-    return out;
-}
-
-void Filter::setParameter(int32_t index, float value) {
-    if (index < 0 || size_t(index) >= params_.size())
-        return;
-    params_[size_t(index)].value = value;
-}
-
-void Filter::restoreParameters(const FilterPreset& preset) {
-    params_ = preset.params;
-    texturePath_ = preset.texturePath;
+std::shared_ptr<const TextureAsset> Filter::texture() const {
+    return {};
 }
 
 std::string Filter::texturePath() const {
-    return texturePath_;
+    return {};
+}
+
+bool Filter::supportsCanvasLock() const {
+    return false;
 }
 
 bool Filter::followsCanvasRotation() const {
-    return followsCanvasRotation_;
+    return true;
 }
 
-void Filter::setFollowsCanvasRotation(bool follows) {
-    followsCanvasRotation_ = follows;
-}
+void Filter::setFollowsCanvasRotation(bool) {}
 
-std::vector<FilterEntry> kernelFilterRegistry() {
-    // Display name and id of every kind, in menu order; ids are what documents and presets
-    // store, so they never change.
-    static constexpr struct {
-        const char* name;
-        const char* id;
-    } kKinds[] = {
-        {"Gaussian Blur", "blur"},    {"Sharpen", "sharpen"},
-        {"Sobel Edges", "sobel"},     {"High Pass", "highpass"},
-        {"Mosaic", "mosaic"},         {"Median", "median"},
-        {"Textured Blur", "texblur"}, {"Limited Palette", "limitedpal"},
-    };
-    std::vector<FilterEntry> entries;
-    entries.reserve(std::size(kKinds));
-    for (const auto& kind : kKinds) {
-        const QString name = QString::fromLatin1(kind.name);
-        const QString id = QString::fromLatin1(kind.id);
-        entries.push_back(FilterEntry{name, id, [id, name] { return std::make_unique<Filter>(id, name); }});
+void Filter::restoreParameters(const FilterPreset& preset) {
+    const std::vector<FilterParam> current = parameters();
+    std::vector<std::string> labels;
+    labels.reserve(current.size());
+    for (const FilterParam& p : current)
+        labels.push_back(p.label.toUtf8().toStdString());
+
+    for (size_t i = 0; i < preset.params.size(); ++i) {
+        const FilterPresetParam& stored = preset.params[i];
+        size_t target = labels.size();
+        if (i < labels.size() && labels[i] == stored.label) {
+            target = i;
+        } else {
+            for (size_t j = 0; j < labels.size(); ++j) {
+                if (labels[j] == stored.label) {
+                    target = j;
+                    break;
+                }
+            }
+            if (target == labels.size() && i < labels.size())
+                target = i;
+        }
+        if (target < labels.size())
+            setParameter(int32_t(target), stored.value);
     }
-    return entries;
+
+    // Debt: the texture library lookup is not wired here yet; the path is kept without
+    // pixels, so the filter blurs as Gaussian Blur and a save still writes the path.
+    if (usesTexture() && !preset.texturePath.empty())
+        setTexture(nullptr, preset.texturePath);
 }
 
 } // namespace vesk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +11,9 @@
 #include <vector>
 
 namespace vesk {
+
+class FilterGpuRunner;
+class TextureAsset;
 
 // One stored parameter value, matched back to a filter's parameter by its label.
 struct FilterPresetParam {
@@ -37,56 +41,67 @@ struct FilterParam {
     float step = 0.01f;
     int32_t decimals = 2;
     QStringList choices; // not empty: a list of choices, value is the chosen index
-    bool hidden = false;
+    bool hidden = false; // a row that does not apply to the current mode
 };
 
 // An image filter of the registry, held by unique pointer and copied only through clone().
 //
-// Debt: this is a stand-in until the filter kernels land. It filters nothing; it carries what
-// a document stores for a layer filter (id, parameter labels and values in stored order,
-// texture path, the canvas-rotation flag) so that opening a painting and saving it again
-// keeps its filter stacks. The real filters replace this body: each kind then reports its own
-// parameter list, clamps what setParameter receives, and restoreParameters matches stored
-// values to parameters by label. Callers already use only the operations below.
+// Images are QImage::Format_RGBA8888 (bytes R, G, B, A, straight alpha). applyCpu writes
+// every pixel of the destination, which the caller makes with the source's size and format
+// (a destination of another size or format is replaced by one that fits; a source of another
+// format is read through an RGBA8888 copy). The source is never changed.
 //
-// Plain object without locks: one thread at a time.
+// Plain object without locks: one thread at a time calls its operations. applyCpu does not
+// change the filter, so a filter whose parameters are not being edited may be applied from
+// any thread; it fans its work out over the parallel-for and returns when all of it is done.
+// A worker thread that cannot be started is covered by the others; applyCpu does not throw.
 class Filter {
 public:
-    Filter(QString id, QString name);
-    virtual ~Filter();
-
+    virtual ~Filter() = default;
     Filter& operator=(const Filter&) = delete;
 
     // The display name (menus, dialog titles, layer filter rows).
-    virtual QString name() const;
+    virtual QString name() const = 0;
     // The stable registry id stored in presets and documents.
-    virtual QString id() const;
-    virtual std::unique_ptr<Filter> clone() const;
+    virtual QString id() const = 0;
+    // Same kind, same state. A texture is shared with the original, not duplicated.
+    virtual std::unique_ptr<Filter> clone() const = 0;
 
-    // The current parameters; the stand-in reports the stored ones, in stored order.
-    virtual std::vector<FilterParam> parameters() const;
-    // An index outside the parameter list is ignored. The stand-in keeps the value as passed.
-    virtual void setParameter(int32_t index, float value);
-    // Puts a preset's (or a stored filter's) values back. The stand-in takes the preset's
-    // parameters and texture path as they are.
-    virtual void restoreParameters(const FilterPreset& preset);
+    // Built from the current state each call; indices are stable per kind.
+    virtual std::vector<FilterParam> parameters() const = 0;
+    // An index outside the parameter list is ignored. Each kind clamps or rounds what it
+    // stores; a NaN stores the parameter's default. Never filters anything.
+    virtual void setParameter(int32_t index, float value) = 0;
 
+    virtual void applyCpu(const QImage& source, QImage& destination) const = 0;
+    // Runs the GPU path on the runner; true when the filter has one (the caller then reads
+    // the runner's destination back), false to ask for applyCpu instead. The runner's
+    // context must be current.
+    virtual bool applyGpu(FilterGpuRunner& runner) const;
+
+    virtual bool usesTexture() const;
+    virtual void setTexture(std::shared_ptr<const TextureAsset> asset, std::string path);
+    virtual std::shared_ptr<const TextureAsset> texture() const;
     virtual std::string texturePath() const;
 
-    // Whether the filter's pattern stays locked to the painting while the view rotates. The
-    // stand-in keeps the flag for every kind, so a stored value survives a round trip.
+    // Whether the filter has a pattern that can stay locked to the painting.
+    virtual bool supportsCanvasLock() const;
+    // Whether that pattern stays locked to the painting while the view rotates. The CPU path
+    // does not read it; the renderer's live pass does.
     virtual bool followsCanvasRotation() const;
     virtual void setFollowsCanvasRotation(bool follows);
 
-protected:
-    Filter(const Filter&) = default;
+    // Puts a preset's (or a stored layer filter's) values back: each stored value goes to the
+    // parameter at its own index when the label there matches, else to the first parameter
+    // with that label, else to its own index when there is one, else nowhere; always through
+    // setParameter, so the filter's clamps apply. A texture path is kept for a filter that
+    // uses a texture (without pixels until a texture library is there to look it up), so a
+    // painting saved again still names its texture.
+    void restoreParameters(const FilterPreset& preset);
 
-private:
-    QString id_;
-    QString name_;
-    std::vector<FilterPresetParam> params_;
-    std::string texturePath_;
-    bool followsCanvasRotation_ = true;
+protected:
+    Filter() = default;
+    Filter(const Filter&) = default;
 };
 
 // One registry entry.

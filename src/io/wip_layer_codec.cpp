@@ -1,6 +1,6 @@
 #include "io/wip_layer_codec.h"
 
-#include "io/wip_side_blocks.h"
+#include "document/gradient_stops.h"
 
 #include <algorithm>
 
@@ -8,22 +8,22 @@ namespace vesk::wipcodec {
 
 namespace {
 
-void writeCurve(wip::ByteWriter& out, const std::vector<CurvePoint>& curve) {
+void writeCurve(wip::ByteWriter& out, const std::vector<Point2D>& curve) {
     out.i32(int32_t(curve.size()));
-    for (const CurvePoint& p : curve) {
+    for (const Point2D& p : curve) {
         out.f32(p.x);
         out.f32(p.y);
     }
 }
 
-bool readCurve(WipByteReader& in, std::vector<CurvePoint>& curve) {
+bool readCurve(WipByteReader& in, std::vector<Point2D>& curve) {
     const uint32_t n = in.readUInt32();
     if (n > wip::kMaxCurvePoints || size_t(n) * 8 > in.remaining()) {
         in.fail();
         return false;
     }
-    std::vector<CurvePoint> points(n);
-    for (CurvePoint& p : points) {
+    std::vector<Point2D> points(n);
+    for (Point2D& p : points) {
         p.x = in.readFloat();
         p.y = in.readFloat();
     }
@@ -47,8 +47,8 @@ Colour readColour(WipByteReader& in) {
     return c;
 }
 
-void writeStops(wip::ByteWriter& out, std::vector<GradientStop> stops) {
-    wipblocks::normaliseGradientStops(stops);
+void writeStops(wip::ByteWriter& out, const std::vector<GradientStop>& list) {
+    const std::vector<GradientStop> stops = normaliseGradientStops(list);
     out.i32(int32_t(stops.size()));
     for (const GradientStop& s : stops) {
         out.f32(s.position);
@@ -73,108 +73,104 @@ void readStops(WipByteReader& in, std::vector<GradientStop>& stops) {
         s.midpoint = in.readFloat();
     }
     if (count >= 0 && count <= wip::kMaxListEntries && read.size() >= 2 && in.ok()) {
-        wipblocks::normaliseGradientStops(read);
-        stops = std::move(read);
+        stops = normaliseGradientStops(std::move(read));
     }
 }
 
 } // namespace
 
-void writeAdjustment(wip::ByteWriter& out, const AdjustmentData& adjustment) {
-    const AdjustmentParams& p = adjustment.params;
-    out.i32(int32_t(adjustment.type));
-    switch (adjustment.type) {
+void writeAdjustment(wip::ByteWriter& out, const AdjustmentData& a) {
+    out.i32(int32_t(a.type));
+    switch (a.type) {
     case AdjustmentType::Levels:
-        out.f32(p.inBlack);
-        out.f32(p.inWhite);
-        out.f32(p.gamma);
-        out.f32(p.outBlack);
-        out.f32(p.outWhite);
+        out.f32(a.levels.inBlack);
+        out.f32(a.levels.inWhite);
+        out.f32(a.levels.gamma);
+        out.f32(a.levels.outBlack);
+        out.f32(a.levels.outWhite);
         break;
     case AdjustmentType::Curves:
-        writeCurve(out, p.curve);
-        out.boolean(p.perChannel);
-        for (const auto& c : p.channelCurves)
-            writeCurve(out, c);
+        writeCurve(out, a.curves.master);
+        out.boolean(a.curves.perChannel);
+        writeCurve(out, a.curves.red);
+        writeCurve(out, a.curves.green);
+        writeCurve(out, a.curves.blue);
         break;
     case AdjustmentType::BrightnessContrast:
-        out.f32(p.brightness);
-        out.f32(p.contrast);
+        out.f32(a.brightnessContrast.brightness);
+        out.f32(a.brightnessContrast.contrast);
         break;
     case AdjustmentType::Invert:
-        out.boolean(p.invertRed);
-        out.boolean(p.invertGreen);
-        out.boolean(p.invertBlue);
-        out.boolean(p.invertLabA);
-        out.boolean(p.invertLabB);
-        out.boolean(p.swapAB);
+        out.boolean(a.invert.red);
+        out.boolean(a.invert.green);
+        out.boolean(a.invert.blue);
+        out.boolean(a.invert.labA);
+        out.boolean(a.invert.labB);
+        out.boolean(a.invert.swapAB);
         break;
     case AdjustmentType::Posterise:
-        out.i32(p.posteriseLevels);
+        out.i32(a.posteriseLevels);
         break;
     case AdjustmentType::HueSaturation:
-        out.f32(p.hue);
-        out.f32(p.sat);
-        out.f32(p.light);
-        out.i32(p.hueSpace);
+        out.f32(a.hueSaturation.hue);
+        out.f32(a.hueSaturation.saturation);
+        out.f32(a.hueSaturation.lightness);
+        out.i32(a.hueSaturation.space);
         break;
     case AdjustmentType::Vibrance:
-        out.f32(p.vibrance);
-        out.f32(p.saturation);
+        out.f32(a.vibrance.vibrance);
+        out.f32(a.vibrance.saturation);
         break;
     case AdjustmentType::Threshold:
-        out.f32(p.thresholdLevel);
-        out.f32(p.blackFalloff);
-        out.f32(p.whiteFalloff);
+        out.f32(a.threshold.level);
+        out.f32(a.threshold.blackFalloff);
+        out.f32(a.threshold.whiteFalloff);
         break;
-    case AdjustmentType::ColourBalance:
-        out.f32(p.redCyan);
-        out.f32(p.greenMagenta);
-        out.f32(p.blueYellow);
-        out.f32(p.temperature);
-        out.f32(p.tint);
-        out.boolean(p.preserveLuminosity);
+    case AdjustmentType::ColourBalance: {
+        const ColourBalanceData& c = a.colourBalance;
+        for (float v : {c.redCyan, c.greenMagenta, c.blueYellow, c.temperature, c.tint})
+            out.f32(v);
+        out.boolean(c.preserveLuminosity);
         break;
+    }
     case AdjustmentType::OldSelectiveColour:
-        for (const auto& range : p.selectiveRanges)
-            for (float v : range)
+        for (const SelectiveColourRow& row : a.selectiveColour.ranges)
+            for (float v : {row.cyan, row.magenta, row.yellow, row.black})
                 out.f32(v);
-        out.boolean(p.selectiveAbsolute);
+        out.boolean(a.selectiveColour.absolute);
         break;
     case AdjustmentType::SelectiveColourPlus:
-        out.i32(int32_t(p.selectiveRows.size()));
-        for (const SelectiveColourRow& r : p.selectiveRows) {
-            out.f32(r.key.r);
-            out.f32(r.key.g);
-            out.f32(r.key.b);
+        out.i32(int32_t(a.selColourPlus.size()));
+        for (const SelColourPlusEntry& e : a.selColourPlus) {
+            out.f32(e.key.r);
+            out.f32(e.key.g);
+            out.f32(e.key.b);
             for (float v :
-                 {r.tolHue, r.tolSat, r.tolVal, r.feather, r.hueShift, r.satShift, r.lightShift, r.strength})
+                 {e.tolHue, e.tolSat, e.tolVal, e.feather, e.hueShift, e.satShift, e.lightShift, e.strength})
                 out.f32(v);
-            out.boolean(r.lab);
-            out.boolean(r.enabled);
+            out.boolean(e.lab);
+            out.boolean(e.enabled);
         }
         break;
     case AdjustmentType::ColourLookup: {
-        out.f32(p.lookupAmount);
-        const Lut3D* lut = p.lookup.get();
-        const bool sound = lut && lut->size >= wip::kMinLutSize && lut->size <= wip::kMaxLutSize &&
-                           lut->entries.size() == size_t(lut->size) * lut->size * lut->size * 3;
-        if (!sound) {
+        out.f32(a.colourLookup.amount);
+        const Lut3D* lut = a.colourLookup.lut.get();
+        if (!lut || !lut->isValid()) {
             out.i32(0);
             break;
         }
         out.i32(lut->size);
-        out.string(lut->title);
-        for (float v : lut->entries)
+        out.string(lut->name);
+        for (float v : lut->data)
             out.f32(v);
         break;
     }
     case AdjustmentType::GradientMap:
-        out.boolean(p.mapReverse);
-        out.boolean(p.mapDither);
-        out.boolean(p.mapTransparency);
-        out.i32(p.mapLuma);
-        writeStops(out, p.mapStops);
+        out.boolean(a.gradientMap.reverse);
+        out.boolean(a.gradientMap.dither);
+        out.boolean(a.gradientMap.transparency);
+        out.i32(a.gradientMap.luma);
+        writeStops(out, a.gradientMap.stops);
         break;
     case AdjustmentType::None:
         break;
@@ -188,68 +184,69 @@ bool readAdjustment(WipByteReader& in, int32_t version, AdjustmentData& adjustme
         return in.ok();
     AdjustmentData a;
     a.type = AdjustmentType(type);
-    AdjustmentParams& p = a.params;
     switch (a.type) {
     case AdjustmentType::Levels:
-        p.inBlack = in.readFloat();
-        p.inWhite = in.readFloat();
-        p.gamma = in.readFloat();
-        p.outBlack = in.readFloat();
-        p.outWhite = in.readFloat();
+        a.levels.inBlack = in.readFloat();
+        a.levels.inWhite = in.readFloat();
+        a.levels.gamma = in.readFloat();
+        a.levels.outBlack = in.readFloat();
+        a.levels.outWhite = in.readFloat();
         break;
     case AdjustmentType::Curves:
-        if (!readCurve(in, p.curve))
+        if (!readCurve(in, a.curves.master))
             return false;
         if (version >= 12) {
-            p.perChannel = in.readBool();
-            for (auto& c : p.channelCurves)
-                if (!readCurve(in, c))
+            a.curves.perChannel = in.readBool();
+            for (std::vector<Point2D>* c : {&a.curves.red, &a.curves.green, &a.curves.blue})
+                if (!readCurve(in, *c))
                     return false;
         }
         break;
     case AdjustmentType::BrightnessContrast:
-        p.brightness = in.readFloat();
-        p.contrast = in.readFloat();
+        a.brightnessContrast.brightness = in.readFloat();
+        a.brightnessContrast.contrast = in.readFloat();
         break;
     case AdjustmentType::Invert:
-        p.invertRed = in.readBool();
-        p.invertGreen = in.readBool();
-        p.invertBlue = in.readBool();
-        p.invertLabA = in.readBool();
-        p.invertLabB = in.readBool();
-        p.swapAB = in.readBool();
+        a.invert.red = in.readBool();
+        a.invert.green = in.readBool();
+        a.invert.blue = in.readBool();
+        a.invert.labA = in.readBool();
+        a.invert.labB = in.readBool();
+        a.invert.swapAB = in.readBool();
         break;
     case AdjustmentType::Posterise:
-        p.posteriseLevels = in.readInt32();
+        a.posteriseLevels = in.readInt32();
         break;
-    case AdjustmentType::HueSaturation:
-        p.hue = in.readFloat();
-        p.sat = in.readFloat();
-        p.light = in.readFloat();
-        p.hueSpace = in.readInt32();
+    case AdjustmentType::HueSaturation: {
+        a.hueSaturation.hue = in.readFloat();
+        a.hueSaturation.saturation = in.readFloat();
+        a.hueSaturation.lightness = in.readFloat();
+        // Stored as a 32-bit integer; anything but Lab (1) is HSL.
+        const int32_t space = in.readInt32();
+        a.hueSaturation.space = space == 1 ? 1 : 0;
         break;
+    }
     case AdjustmentType::Vibrance:
-        p.vibrance = in.readFloat();
-        p.saturation = in.readFloat();
+        a.vibrance.vibrance = in.readFloat();
+        a.vibrance.saturation = in.readFloat();
         break;
     case AdjustmentType::Threshold:
-        p.thresholdLevel = in.readFloat();
-        p.blackFalloff = in.readFloat();
-        p.whiteFalloff = in.readFloat();
+        a.threshold.level = in.readFloat();
+        a.threshold.blackFalloff = in.readFloat();
+        a.threshold.whiteFalloff = in.readFloat();
         break;
-    case AdjustmentType::ColourBalance:
-        p.redCyan = in.readFloat();
-        p.greenMagenta = in.readFloat();
-        p.blueYellow = in.readFloat();
-        p.temperature = in.readFloat();
-        p.tint = in.readFloat();
-        p.preserveLuminosity = in.readBool();
+    case AdjustmentType::ColourBalance: {
+        ColourBalanceData& c = a.colourBalance;
+        for (float* v : {&c.redCyan, &c.greenMagenta, &c.blueYellow, &c.temperature, &c.tint})
+            *v = in.readFloat();
+        c.preserveLuminosity = in.readBool();
         break;
+    }
     case AdjustmentType::OldSelectiveColour:
-        for (auto& range : p.selectiveRanges)
-            for (float& v : range)
-                v = in.readFloat();
-        p.selectiveAbsolute = in.readBool();
+        for (SelectiveColourRow& row : a.selectiveColour.ranges)
+            for (float* v : {&row.cyan, &row.magenta, &row.yellow, &row.black})
+                *v = in.readFloat();
+        a.selectiveColour.absolute = in.readBool();
         break;
     case AdjustmentType::SelectiveColourPlus: {
         // No limit of its own: the count must fit the bytes that are left before anything is
@@ -260,50 +257,49 @@ bool readAdjustment(WipByteReader& in, int32_t version, AdjustmentData& adjustme
             in.fail();
             return false;
         }
-        p.selectiveRows.resize(rows);
-        for (SelectiveColourRow& r : p.selectiveRows) {
-            r.key.r = in.readFloat();
-            r.key.g = in.readFloat();
-            r.key.b = in.readFloat();
-            r.key.a = 1.0f;
-            for (float* v : {&r.tolHue, &r.tolSat, &r.tolVal, &r.feather, &r.hueShift, &r.satShift,
-                             &r.lightShift, &r.strength})
+        a.selColourPlus.resize(rows);
+        for (SelColourPlusEntry& e : a.selColourPlus) {
+            e.key.r = in.readFloat();
+            e.key.g = in.readFloat();
+            e.key.b = in.readFloat();
+            e.key.a = 1.0f;
+            for (float* v : {&e.tolHue, &e.tolSat, &e.tolVal, &e.feather, &e.hueShift, &e.satShift,
+                             &e.lightShift, &e.strength})
                 *v = in.readFloat();
-            if (version >= 8)
-                r.lab = in.readBool();
-            r.enabled = in.readBool();
+            e.lab = version >= 8 ? in.readBool() : false;
+            e.enabled = in.readBool();
         }
         break;
     }
     case AdjustmentType::ColourLookup:
         if (version >= 17) {
-            p.lookupAmount = in.readFloat();
+            a.colourLookup.amount = in.readFloat();
             const int32_t n = in.readInt32();
             if (n >= wip::kMinLutSize && n <= wip::kMaxLutSize) {
                 auto lut = std::make_shared<Lut3D>();
                 lut->size = n;
-                lut->title = in.readString(wip::kMaxStringBytes);
+                lut->name = in.readString(wip::kMaxStringBytes);
                 const size_t count = size_t(n) * size_t(n) * size_t(n) * 3;
                 if (count * 4 > in.remaining()) {
                     in.fail();
                     return false;
                 }
-                lut->entries.resize(count);
-                for (float& v : lut->entries)
+                lut->data.resize(count);
+                for (float& v : lut->data)
                     v = in.readFloat();
-                p.lookup = std::move(lut);
+                a.colourLookup.lut = std::move(lut);
             }
         }
         break;
     case AdjustmentType::GradientMap:
         if (version >= 28) {
-            p.mapReverse = in.readBool();
-            p.mapDither = in.readBool();
-            p.mapTransparency = in.readBool();
+            a.gradientMap.reverse = in.readBool();
+            a.gradientMap.dither = in.readBool();
+            a.gradientMap.transparency = in.readBool();
             const int32_t luma = in.readInt32();
             if (luma == 0 || luma == 1)
-                p.mapLuma = luma;
-            readStops(in, p.mapStops);
+                a.gradientMap.luma = uint8_t(luma);
+            readStops(in, a.gradientMap.stops);
         }
         break;
     case AdjustmentType::None:

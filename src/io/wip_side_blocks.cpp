@@ -119,13 +119,4 @@ bool statsFromJson(PaintStats& stats, const QByteArray& json) {
     return true;
 }
 
-void normaliseGradientStops(std::vector<GradientStop>& stops) {
-    for (GradientStop& s : stops) {
-        s.position = std::clamp(s.position, 0.0f, 1.0f);
-        s.midpoint = std::clamp(s.midpoint, 0.05f, 0.95f);
-    }
-    std::stable_sort(stops.begin(), stops.end(),
-                     [](const GradientStop& a, const GradientStop& b) { return a.position < b.position; });
-}
-
 } // namespace vesk::wipblocks

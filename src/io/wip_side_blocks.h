@@ -28,7 +28,4 @@ QByteArray statsToJson(const PaintStats& stats);
 // their value.
 bool statsFromJson(PaintStats& stats, const QByteArray& json);
 
-// Stops sorted by position (stable), positions clamped to 0..1, midpoints to 0.05..0.95.
-void normaliseGradientStops(std::vector<GradientStop>& stops);
-
 } // namespace vesk::wipblocks

@@ -64,21 +64,38 @@ void CanvasRenderer::deleteVertexArray(GLuint& vao) {
     vao = 0;
 }
 
+void CanvasRenderer::releaseBrushTextures(BrushTextureMap& map) {
+    if (initialised_) {
+        for (auto& [key, entry] : map)
+            deleteTexture(entry.texture);
+    }
+    map.clear();
+}
+
+bool CanvasRenderer::brushTextureEntry(BrushTextureMap& map, const std::shared_ptr<const void>& owner,
+                                       uint64_t generation, BrushTextureEntry*& entry) {
+    BrushTextureEntry& e = map[owner.get()];
+    entry = &e;
+    if (e.texture && e.generation == generation && e.owner.lock() == owner)
+        return true;
+    deleteTexture(e.texture);
+    e = BrushTextureEntry{owner, generation, 0, 0};
+    return false;
+}
+
 void CanvasRenderer::releaseGlResources() {
     if (!initialised_)
         return;
     tileCache_.clear();
-    for (auto* map : {&stampTextures_, &tonePlaneTextures_, &assetTextures_}) {
-        for (auto& [key, texture] : *map)
-            deleteTexture(texture);
-        map->clear();
-    }
+    for (BrushTextureMap* map : {&stampTextures_, &tonePlaneTextures_, &assetTextures_})
+        releaseBrushTextures(*map);
     for (int i = 0; i < kAdjustmentProgramCount; ++i)
         deleteProgram(RendererProgram(int(RendererProgram::AdjustLookupTable) + i));
     deleteTexture(lookupStripTexture_);
     deleteTexture(lookup3dTexture_);
     deleteTexture(gradientRampTexture_);
-    lastLookup3d_ = nullptr;
+    deleteBuffer(selColourPlusBuffer_);
+    lastLookup3d_.reset();
     lastLookup3dSize_ = 0;
     // The floating programs are built again on first use after a new initialise.
     for (FloatingSlot& slot : floatingSlots_)
@@ -135,9 +152,7 @@ void CanvasRenderer::releaseGlResources() {
     strokeMergeHeight_ = 0;
     dualCoverageWidth_ = 0;
     dualCoverageHeight_ = 0;
-    for (auto& [asset, pattern] : patternTextures_)
-        deleteTexture(pattern.texture);
-    patternTextures_.clear();
+    releaseBrushTextures(patternTextures_);
     deleteTexture(floatingImageTexture_);
     releaseGroupLevels();
     gpuBrushAvailable_ = false;
@@ -267,17 +282,12 @@ void CanvasRenderer::releaseCaches() {
     tileCache_.clear();
     if (initialised_) {
         deleteTexture(selectionMaskTexture_);
-        for (auto* map : {&stampTextures_, &tonePlaneTextures_, &assetTextures_}) {
-            for (auto& [key, texture] : *map)
-                deleteTexture(texture);
-        }
         for (auto& [key, texture] : backdropTextures_)
             deleteTexture(texture);
     }
+    for (BrushTextureMap* map : {&stampTextures_, &tonePlaneTextures_, &assetTextures_})
+        releaseBrushTextures(*map);
     selectionRevision_ = -1;
-    stampTextures_.clear();
-    tonePlaneTextures_.clear();
-    assetTextures_.clear();
     backdropTextures_.clear();
     pickupFlushCount_ = 0;
     pickupSource_ = nullptr;

@@ -24,6 +24,7 @@
 namespace vesk {
 
 class LayerStack;
+struct Lut3D;
 class Tile;
 class TiledCanvas;
 
@@ -132,7 +133,10 @@ public:
     void initialise();
     void releaseGlResources();
     bool initialised() const { return initialised_; }
+    // The brush programs compiled and their dab kernel paints: false in this build, whose
+    // brush program is the interface without the kernel.
     bool gpuBrushAvailable() const { return gpuBrushAvailable_; }
+    static constexpr bool kGpuDabKernelBuilt = false;
     // The GLSL texts the programs are built from; overrides must be set before initialise.
     ShaderSources& shaderSources() { return sources_; }
     GLuint program(RendererProgram p) const { return programs_[size_t(p)]; }
@@ -237,6 +241,14 @@ public:
     void renderLayerToFBO(TiledCanvas* pixels, TiledCanvas* mask, float opacity, const QMatrix4x4& matrix,
                           int width, int height, const void* layer, bool useProxy, TiledCanvas* strokeCanvas,
                           float strokeOpacity, float offsetX, float offsetY);
+    // One adjustment layer (slot: its index) applied to the current accumulation through its
+    // kind's program, then composited with the layer's mode, opacity and blend-if; the mask,
+    // when enabled, is drawn into the layer texture first as the adjustment's coverage.
+    void adjustmentLayerPass(const RenderLayer& layer, int slot, const QMatrix4x4& viewProjection, int width,
+                             int height, const Rect& visible, bool clipEnabled);
+    // 3-D lookup tables uploaded so far (a table is uploaded again only when the table object
+    // or its size changes), for tests.
+    int lookup3dUploadCount() const { return lookup3dUploads_; }
     GLuint compositeTexture() const { return compositeTex_; }
     // Accumulation levels made so far (each 1..8 deep), for tests.
     int groupLevelCount() const { return int(groupLevels_.size()); }
@@ -255,6 +267,11 @@ public:
     void renderDualCoverage(const QMatrix4x4& matrix, int width, int height);
     // Whether the last merge took the isolated road (scratch target and stroke program).
     bool lastMergeIsolated() const { return lastMergeIsolated_; }
+    // The cached texture of a texture asset's pattern, uploaded again when the asset's
+    // generation moved on; the asset must have pixels.
+    GLuint patternTexture(const std::shared_ptr<const TextureAsset>& asset);
+    // The stamp's complete levels stacked in one texture, and how many; 0 without any.
+    GLuint stampTexture(const std::shared_ptr<const StampTexture>& stamp, int* levels);
 
     // --- floating previews (set before each frame by the previews that show them)
     void setFloatingLayer(const uchar* rgba, int width, int height, quint64 cacheKey,
@@ -322,8 +339,7 @@ private:
     bool isStrokeTarget(int index) const;
     void drawStrokeTiles(TiledCanvas* strokeCanvas, float opacity, TiledCanvas* mask, int maskSlot,
                          const QMatrix4x4& matrix);
-    GLuint patternTexture(const std::shared_ptr<const TextureAsset>& asset);
-    GLuint stampTexture(const StampTexture& stamp);
+
     void drawLayerDirect(const RenderStack& stack, int index, const QMatrix4x4& viewProjection);
     void bindTileProgram(float opacity);
     void drawLayerTiles(TiledCanvas* pixels, const Rect& area, const TileDraw& draw);
@@ -347,10 +363,25 @@ private:
     std::unordered_map<uint64_t, PendingReadback> pendingReadbacks_;
     GpuTileCache tileCache_;
 
-    // brush textures: stamp levels, tip tone planes, texture assets
-    std::unordered_map<const void*, GLuint> stampTextures_;
-    std::unordered_map<const void*, GLuint> tonePlaneTextures_;
-    std::unordered_map<const void*, GLuint> assetTextures_;
+    // brush textures: stamp levels, tip tone planes, texture assets. Keyed by the object's
+    // address, but an entry is this object's only while its weak reference still names it
+    // and the object's generation is the one uploaded (a new object at a freed address, or
+    // changed planes, make a new texture).
+    struct BrushTextureEntry {
+        std::weak_ptr<const void> owner;
+        uint64_t generation = 0;
+        GLuint texture = 0;
+        int levels = 0; // stacked stamp levels uploaded
+    };
+    using BrushTextureMap = std::unordered_map<const void*, BrushTextureEntry>;
+    // The entry of owner at generation: the cached one when still fresh (true), else a
+    // fresh empty one after deleting the stale texture (false).
+    bool brushTextureEntry(BrushTextureMap& map, const std::shared_ptr<const void>& owner,
+                           uint64_t generation, BrushTextureEntry*& entry);
+    void releaseBrushTextures(BrushTextureMap& map);
+    BrushTextureMap stampTextures_;
+    BrushTextureMap tonePlaneTextures_;
+    BrushTextureMap assetTextures_;
 
     std::array<GLuint, kRendererProgramCount> programs_{};
     std::array<std::unordered_map<std::string, GLint>, kRendererProgramCount> uniforms_;
@@ -362,8 +393,10 @@ private:
     GLuint lookupStripTexture_ = 0;
     GLuint lookup3dTexture_ = 0;
     GLuint gradientRampTexture_ = 0;
-    const void* lastLookup3d_ = nullptr;
+    std::weak_ptr<const Lut3D> lastLookup3d_; // weak: a new table at a freed address is not this one
     int lastLookup3dSize_ = 0;
+    int lookup3dUploads_ = 0;
+    GLuint selColourPlusBuffer_ = 0;
 
     GLuint quadVao_ = 0;
     GLuint quadVbo_ = 0;
@@ -403,12 +436,9 @@ private:
     int strokeMergeHeight_ = 0;
     int dualCoverageWidth_ = 0;
     int dualCoverageHeight_ = 0;
-    struct PatternTexture {
-        std::weak_ptr<const TextureAsset> asset; // a new asset at a freed address is not this one
-        GLuint texture = 0;
-    };
-    std::unordered_map<const void*, PatternTexture> patternTextures_;
+    BrushTextureMap patternTextures_;
     bool lastMergeIsolated_ = false;
+    bool maskImageOnWhite_ = false; // the next layer image starts opaque white (a mask being painted)
     GLuint dualCoverageFbo_ = 0;
     GLuint dualCoverageTex_ = 0;
     GLuint dualInstanceVbo_ = 0;

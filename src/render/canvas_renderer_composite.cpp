@@ -214,7 +214,10 @@ void CanvasRenderer::compositePixelLayer(const RenderStack& stack, int i, Compos
             visibleRect_.height += 4;
         }
         tileCache_.setCurrentSlot(i | kMaskSlotBit);
+        // A mask without a tile reveals; a stroke painting the mask mixes into that white.
+        maskImageOnWhite_ = strokeTarget && st.paintsMask;
         renderLayerToFBO(L.mask, nullptr, 1.0f, maskMatrix, w, h, nullptr, false, nullptr, 1.0f, 0.0f, 0.0f);
+        maskImageOnWhite_ = false;
         if (strokeTarget && st.paintsMask) {
             // The stroke paints the mask: merged into the mask image, premultiplied over.
             glBindFramebuffer(GL_FRAMEBUFFER, layerFbo_);
@@ -291,8 +294,12 @@ void CanvasRenderer::compositeRoad(const RenderStack& stack, const FrameView& vi
                 walk.clipAvailable = false;
             continue;
         }
-        if (L.adjustment)
-            continue; // the adjustment pass is not built yet; it never becomes a clip base
+        if (L.adjustment) {
+            // Never a clip base. Clipped or not, it adjusts all that lies below, as the
+            // flattener does; inside a clipping group's level that is the base and its run.
+            adjustmentLayerPass(L, i, view.viewProjection, w, h, visibleRect_, false);
+            continue;
+        }
         compositePixelLayer(stack, i, walk, view);
     }
     closeClipGroup(walk, w, h);

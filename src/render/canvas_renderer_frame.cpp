@@ -293,7 +293,8 @@ void CanvasRenderer::renderLayerToFBO(TiledCanvas* pixels, TiledCanvas* mask, fl
                                       float offsetX, float offsetY) {
     glBindFramebuffer(GL_FRAMEBUFFER, layerFbo_);
     glViewport(0, 0, width, height);
-    glClearColor(0, 0, 0, 0);
+    const float clear = maskImageOnWhite_ ? 1.0f : 0.0f;
+    glClearColor(clear, clear, clear, clear);
     glClear(GL_COLOR_BUFFER_BIT);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);

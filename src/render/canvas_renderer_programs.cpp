@@ -63,11 +63,11 @@ const DrawProgramSpec kDrawPrograms[] = {
      "fullscreen.vert",
      "stroke_composite.frag",
      true,
-     {"uTexture",    "uDst",           "uTexel",      "uTapPx",      "uFill",       "uWet",
-      "uSTexOn",     "uStrokePattern", "uSTexC00",    "uSTexCdx",    "uSTexCdy",    "uSTexTile",
-      "uSTexPhase",  "uSTexOffset",    "uSTexRotCos", "uSTexRotSin", "uSTexBright", "uSTexContrast",
-      "uSTexInvert", "uSTexIsColour",  "uSTexMode",   "uSTexDepth",  "uDualCov",    "uDualOn",
-      "uDualModeM",  "uStrokeOpacity", "uMode",       "uOneCoatBand"}},
+     {"uTexture",      "uDst",        "uTexel",         "uTapPx",      "uTapZoom",    "uFill",
+      "uWet",          "uSTexOn",     "uStrokePattern", "uSTexC00",    "uSTexCdx",    "uSTexCdy",
+      "uSTexTile",     "uSTexPhase",  "uSTexOffset",    "uSTexRotCos", "uSTexRotSin", "uSTexBright",
+      "uSTexContrast", "uSTexInvert", "uSTexIsColour",  "uSTexMode",   "uSTexDepth",  "uDualCov",
+      "uDualOn",       "uDualModeM",  "uStrokeOpacity", "uMode",       "uOneCoatBand"}},
     {RendererProgram::DualTip,
      "dual_tip.vert",
      "dual_tip.frag",
@@ -283,12 +283,18 @@ void CanvasRenderer::buildBrushPrograms() {
         qWarning().noquote() << "GPU brush acceleration unavailable - falling back to CPU";
         return;
     }
-    gpuBrushAvailable_ = true;
     batched =
         buildComputeProgram(sources_.brushSource(true), "Batched brush compute shader compilation failed:",
                             "Batched brush compute shader link failed:", nullptr);
-    qDebug().noquote() << "GPU brush compute shader ready"
-                       << (batched ? "(with dab batching)" : "(per-dab only)");
+    const char* batching = batched ? "(with dab batching)" : "(per-dab only)";
+    // The program text has no dab kernel yet: a dispatch would paint nothing, so the GPU
+    // brush stays unavailable and every dab is painted on the CPU.
+    gpuBrushAvailable_ = kGpuDabKernelBuilt;
+    if (gpuBrushAvailable_)
+        qDebug().noquote() << "GPU brush compute shader ready" << batching;
+    else
+        qDebug().noquote() << "GPU brush compute shader compiled" << batching
+                           << "- its dab kernel is not built yet, brushes paint on the CPU";
 }
 
 void CanvasRenderer::buildCompositeProgram() {
@@ -311,9 +317,14 @@ void CanvasRenderer::buildProxyDownsampleProgram() {
 }
 
 void CanvasRenderer::buildAdjustmentPrograms() {
+    // Each program brings its adjusted(); the frame, HSV, Lab and the dither come from the
+    // libraries.
+    const QByteArray libraries =
+        sources_.blendBlock() + "\n" + sources_.source(QStringLiteral("adjust_library.glsl"));
     for (int i = 0; i < kAdjustmentProgramCount; ++i) {
         programs_[size_t(RendererProgram::AdjustLookupTable) + size_t(i)] =
-            buildAdjustmentProgram(sources_.source(QString::fromLatin1(kAdjustmentFiles[i])));
+            buildAdjustmentProgram(ShaderSources::insertAfterLocalSize(
+                sources_.source(QString::fromLatin1(kAdjustmentFiles[i])), libraries));
     }
 }
 

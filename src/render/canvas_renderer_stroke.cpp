@@ -39,13 +39,9 @@ bool attach(QOpenGLFunctions_4_5_Core* gl, GLuint& fbo, GLuint texture) {
 } // namespace
 
 GLuint CanvasRenderer::patternTexture(const std::shared_ptr<const TextureAsset>& asset) {
-    auto it = patternTextures_.find(asset.get());
-    if (it != patternTextures_.end()) {
-        if (it->second.asset.lock() == asset)
-            return it->second.texture;
-        deleteTexture(it->second.texture);
-        patternTextures_.erase(it);
-    }
+    BrushTextureEntry* entry = nullptr;
+    if (brushTextureEntry(patternTextures_, asset, asset->generation, entry))
+        return entry->texture;
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -63,22 +59,31 @@ GLuint CanvasRenderer::patternTexture(const std::shared_ptr<const TextureAsset>&
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
-    patternTextures_[asset.get()] = {asset, texture};
+    entry->texture = texture;
     return texture;
 }
 
 // The stamp's blur levels stacked top to bottom in one R8 texture, as the second-tip shader
-// samples them (level k in rows k * size .. (k + 1) * size - 1).
-GLuint CanvasRenderer::stampTexture(const StampTexture& stamp) {
-    auto it = stampTextures_.find(&stamp);
-    if (it != stampTextures_.end())
-        return it->second;
-    const int size = stamp.size;
-    const int levels = int(stamp.levels.size());
+// samples them (level k in rows k * size .. (k + 1) * size - 1). Only the complete levels
+// from the first are uploaded: a short plane would be read past its end.
+GLuint CanvasRenderer::stampTexture(const std::shared_ptr<const StampTexture>& stamp, int* levelsOut) {
+    *levelsOut = 0;
+    const int levels = stamp->completeLevels();
+    if (levels <= 0)
+        return 0;
+    BrushTextureEntry* entry = nullptr;
+    if (brushTextureEntry(stampTextures_, stamp, stamp->generation, entry)) {
+        *levelsOut = entry->levels;
+        return entry->texture;
+    }
+    const int size = stamp->size;
+    const size_t plane = size_t(size) * size_t(size);
     std::vector<uint8_t> stacked;
-    stacked.reserve(size_t(size) * size * size_t(levels));
-    for (const auto& level : stamp.levels)
-        stacked.insert(stacked.end(), level.begin(), level.end());
+    stacked.reserve(plane * size_t(levels));
+    for (int k = 0; k < levels; ++k) {
+        const std::vector<uint8_t>& level = stamp->levels[size_t(k)];
+        stacked.insert(stacked.end(), level.begin(), level.begin() + std::ptrdiff_t(plane));
+    }
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -90,7 +95,9 @@ GLuint CanvasRenderer::stampTexture(const StampTexture& stamp) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindTexture(GL_TEXTURE_2D, 0);
-    stampTextures_[&stamp] = texture;
+    entry->texture = texture;
+    entry->levels = levels;
+    *levelsOut = levels;
     return texture;
 }
 
@@ -168,9 +175,10 @@ void CanvasRenderer::renderDualCoverage(const QMatrix4x4& matrix, int width, int
     }
     GLuint texture = 0;
     float levels = 1.0f;
-    if (dual.tipKind == 2 && dual.stamp && dual.stamp->hasLevels()) {
-        texture = stampTexture(*dual.stamp);
-        levels = float(dual.stamp->levels.size());
+    if (dual.tipKind == 2 && dual.stamp) {
+        int complete = 0;
+        texture = stampTexture(dual.stamp, &complete);
+        levels = float(std::max(complete, 1));
     }
 
     GLboolean blendWas = glIsEnabled(GL_BLEND);
@@ -329,9 +337,11 @@ void CanvasRenderer::mergeStrokeLayer(TiledCanvas* strokeCanvas, float opacity, 
     glBindTexture(GL_TEXTURE_2D, blendPass ? strokeDstTex_ : 0);
     glUniform1i(at("uDst"), 1);
     glUniform2f(at("uTexel"), 1.0f / float(std::max(w, 1)), 1.0f / float(std::max(h, 1)));
-    // The rim radius is held in canvas pixels; the taps are in screen pixels.
+    // The rim width is held in canvas pixels (capped as the commit caps it); the shader
+    // rounds each tap to whole canvas pixels and scales it to the screen.
     const float zoom = float(w) * std::sqrt(matrix(0, 0) * matrix(0, 0) + matrix(1, 0) * matrix(1, 0)) * 0.5f;
-    glUniform1f(at("uTapPx"), std::max(st.wetRimRadius * zoom, 1.0f));
+    glUniform1f(at("uTapPx"), std::min(st.wetRimRadius, 64.0f));
+    glUniform1f(at("uTapZoom"), zoom);
     glUniform1f(at("uFill"), st.wetFill);
     glUniform1i(at("uWet"), st.wetEdges ? 1 : 0);
     glUniform1f(at("uStrokeOpacity"), holdBack ? opacity : 1.0f);

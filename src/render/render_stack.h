@@ -13,6 +13,7 @@
 namespace vesk {
 
 class TiledCanvas;
+struct AdjustmentData;
 
 // What the renderer reads of one layer of the stack. The renderer never owns or changes
 // the canvases; they must outlive the frame that draws them.
@@ -42,6 +43,8 @@ struct RenderLayer {
     // For a group folder: its contents composite straight into what lies below.
     bool passThrough = true;
     bool adjustment = false;
+    // For an adjustment layer: its record (not owned; outlives the frame).
+    const AdjustmentData* adjustmentData = nullptr;
     bool liveFilter = false;
 };
 

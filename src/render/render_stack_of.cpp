@@ -29,6 +29,7 @@ RenderStack renderStackOf(const LayerStack& stack) {
         r.isolatedGroup = layer.isGroupFolder() && stack.isIsolatedGroup(i);
         r.passThrough = layer.passThrough;
         r.adjustment = layer.isAdjustmentLayer();
+        r.adjustmentData = r.adjustment ? &layer.adjustment : nullptr;
         out.layers.push_back(r);
     }
     return out;

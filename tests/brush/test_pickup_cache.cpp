@@ -15,6 +15,8 @@ private slots:
     void hueShiftAndThreshold();
     void largeShiftMatchesRowByRow();
     void extendKeepsFirstSnapshot();
+    void sourceNearEdgeRefillsAsMidCanvas_data();
+    void sourceNearEdgeRefillsAsMidCanvas();
     void emptyAndOutsideReads();
     void foreignGenerationNotExtended();
 };
@@ -86,12 +88,45 @@ void TestPickupCache::extendKeepsFirstSnapshot() {
     QCOMPARE(cache.generation, uint64_t(2));
     QCOMPARE(cache.colourAt(120, 120).toRgba8(), 0xff'00'00'ffu); // first snapshot kept
     QCOMPARE(cache.colourAt(170, 170).toRgba8(), 0xff'ff'00'00u); // new pixels read afresh
-    // Grown by 256 px, clipped to the canvas.
-    QCOMPARE(cache.x, 0);
+    // Grown by 256 px on every side, past the canvas edge too (zeros there).
+    QCOMPARE(cache.x, 100 - 256);
     QCOMPARE(cache.rect().right(), 180 + 256);
+    QCOMPARE(cache.colourAt(-10, 120).toRgba8(), 0u);
     // Already covered: nothing is read.
     QVERIFY(cache.extendFromLayer(c, 150, 150, 10, 10));
     QCOMPARE(cache.generation, uint64_t(2));
+}
+
+void TestPickupCache::sourceNearEdgeRefillsAsMidCanvas_data() {
+    QTest::addColumn<float>("sourceX");
+    QTest::newRow("mid-canvas") << 500.0f;
+    QTest::newRow("10 px from the left edge") << 10.0f;
+}
+
+// The clone source moves with the pen; a source whose brush reaches past the canvas edge must
+// not re-read the cache on every sample.
+void TestPickupCache::sourceNearEdgeRefillsAsMidCanvas() {
+    QFETCH(float, sourceX);
+    BrushEngine e(1);
+    TiledCanvas c(1000, 1000, 64, 0);
+    c.fill(Colour{0, 1, 0, 1}, false);
+    e.settings.cloneStamp = true;
+    e.settings.size = 40;
+    e.cloneSource = Point2D{sourceX, 500};
+    e.cloneSourceSet = true;
+    TabletInput t;
+    t.x = 700;
+    t.y = 100;
+    e.beginStroke(t, c);
+    const uint64_t first = e.cloneCache.generation;
+    for (int i = 1; i <= 200; ++i) {
+        t.y = 100.0f + float(i);
+        e.continueStroke(t, c);
+    }
+    e.endStroke();
+    // 200 moves of 1 px stay inside the first margin wherever the source sits.
+    QVERIFY2(e.cloneCache.generation - first <= 1,
+             qPrintable(QString::number(e.cloneCache.generation - first)));
 }
 
 void TestPickupCache::emptyAndOutsideReads() {

@@ -30,6 +30,12 @@ public:
     void setFrameSettings(const FrameSettings& settings) override;
     void setPaneViewport(int originX, int originY, bool scissorOn, const QRect& scissor) override;
     void resetStrokeOverlay() override { trace() << QStringLiteral("resetStrokeOverlay"); }
+    void setLiveStroke(const LiveStroke& stroke) override {
+        trace() << QStringLiteral("liveStroke target=%1 opacity=%2 buffer=%3")
+                       .arg(stroke.targetLayer)
+                       .arg(double(stroke.opacity))
+                       .arg(stroke.canvas != nullptr);
+    }
     void setRepeatPass(bool on) override {
         repeat_ = on;
         trace() << QStringLiteral("repeat %1").arg(on);

@@ -154,6 +154,7 @@ private slots:
     void init();
 
     void defaultRendererIsTheGpuOne();
+    void tileBudgetFollowsTheSetting();
     void furtherPaneAdoptsTheFirstPanesSettings();
     void showsTheLayerStack_data();
     void showsTheLayerStack();
@@ -227,6 +228,20 @@ void TestCanvasGpu::defaultRendererIsTheGpuOne() {
     CanvasWidget::setRendererFactory(nullptr);
     CanvasWidget w;
     QVERIFY(gpuOf(w));
+}
+
+// The GPU tile cache's budget follows "performance/gpuTileCacheMB" while the window is open.
+void TestCanvasGpu::tileBudgetFollowsTheSetting() {
+    CanvasWidget w;
+    GpuPaneRenderer* gpu = gpuOf(w);
+    QVERIFY(gpu);
+    AppSettings::instance().setGpuTileCacheMB(512);
+    QCOMPARE(gpu->gpu().tileCache().budget(), uint64_t(512) << 20);
+    AppSettings::instance().setGpuTileCacheMB(300);
+    QCOMPARE(gpu->gpu().tileCache().budget(), uint64_t(300) << 20);
+    AppSettings::instance().setBrushDabBatching(false);
+    QVERIFY(!gpu->gpu().dabBatching());
+    AppSettings::instance().setBrushDabBatching(true);
 }
 
 void TestCanvasGpu::furtherPaneAdoptsTheFirstPanesSettings() {

@@ -99,6 +99,9 @@ private slots:
     void mouseSequencePaintsOneStroke();
     void mouseStrokeOnDocumentIsOneUndoStep_data();
     void mouseStrokeOnDocumentIsOneUndoStep();
+    void pickupReadsThePaintingBeneathTheBuffer_data();
+    void pickupReadsThePaintingBeneathTheBuffer();
+    void buildUpRestampsWhileThePenRests();
     void refusals_data();
     void refusals();
     void groupWithMaskEditPaintsTheMask();
@@ -178,8 +181,8 @@ void TestCanvasPen::mouseSequencePaintsOneStroke() {
 
 void TestCanvasPen::mouseStrokeOnDocumentIsOneUndoStep_data() {
     QTest::addColumn<float>("opacity");
-    QTest::newRow("direct dabs") << 1.0f;
-    QTest::newRow("buffered commit") << 0.5f;
+    QTest::newRow("full opacity") << 1.0f;
+    QTest::newRow("half opacity") << 0.5f;
 }
 
 void TestCanvasPen::mouseStrokeOnDocumentIsOneUndoStep() {
@@ -196,11 +199,20 @@ void TestCanvasPen::mouseStrokeOnDocumentIsOneUndoStep() {
     QSignalSpy completed(w.get(), &CanvasWidget::strokeCompleted);
     QSignalSpy status(w.get(), &CanvasWidget::statusMessage);
 
-    mouseStroke(w.get(), w->canvasToView(QPointF(30, 40)), 10);
+    // Both paint through the stroke buffer, which the commit lands as one step.
+    QPointF p = w->canvasToView(QPointF(30, 40));
+    sendMouse(w.get(), QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+    QVERIFY(document->buffered);
+    for (int i = 0; i < 10; ++i) {
+        p += QPointF(3, 1);
+        sendMouse(w.get(), QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton);
+    }
+    sendMouse(w.get(), QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
     QCOMPARE(completed.count(), 1);
     QCOMPARE(status.count(), 0);
     QVERIFY(!w->isStroking());
     QVERIFY(!document->strokeInProgress());
+    QVERIFY(!document->buffered);
     QCOMPARE(document->history->undoCount(), 1);
     QCOMPARE(document->history->undoLabels(), QStringList{QStringLiteral("Brush Stroke")});
     QVERIFY(document->modified);
@@ -219,6 +231,85 @@ void TestCanvasPen::mouseStrokeOnDocumentIsOneUndoStep() {
     QCOMPARE(document->history->undoCount(), 1);
     QCOMPARE(test::paintedPixels(*doc_), painted);
     QCOMPARE(pixels.pixelAt(30, 40).a, stroked.a);
+}
+
+void TestCanvasPen::pickupReadsThePaintingBeneathTheBuffer_data() {
+    QTest::addColumn<bool>("allLayers");
+    QTest::newRow("one layer") << false;
+    QTest::newRow("all layers") << true;
+}
+
+// A mixing brush dabbing blue onto red: a buffered stroke (opacity 0.99) picks up the red
+// beneath its buffer as a direct one (opacity 1.0) picks it up from the layer; with Sample
+// All Layers the red sits on the layer below the painted one.
+void TestCanvasPen::pickupReadsThePaintingBeneathTheBuffer() {
+    QFETCH(bool, allLayers);
+    auto w = makeCanvas();
+    QVERIFY(w);
+    auto strokeAt = [&](float opacity, bool* buffered) {
+        auto document =
+            std::make_shared<Document>(120, 90, 64, uint8_t(TileFormat::Rgba8), CanvasShape::Rectangle);
+        document->layers->layerAt(0)->pixels->fill(Colour{1.0f, 0.0f, 0.0f, 1.0f}, false);
+        if (allLayers) {
+            document->layers->addLayer("top");
+            document->layers->activeIndex = 1;
+        }
+        auto view = canvasDocumentFor(document);
+        w->setDocument(view);
+        w->setSampleAllLayers(allLayers);
+        BrushSettings& s = w->engine().settings;
+        s.size = 12.0f;
+        s.opacity = opacity;
+        s.blending = 0.6f;
+        s.blendMethod = BlendMethod::Average;
+        w->engine().colour = w->engine().foregroundColour = Colour{0.0f, 0.0f, 1.0f, 1.0f};
+        // One dab: what it picks up is the painting's, not the stroke's own paint.
+        const QPointF p = w->canvasToView(QPointF(40.5, 45.5));
+        sendMouse(w.get(), QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+        *buffered = document->buffered;
+        sendMouse(w.get(), QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+        return document->layers->activeLayer()->pixels->pixelAt(40, 45);
+    };
+    bool buffered = true;
+    const Colour direct = strokeAt(1.0f, &buffered);
+    QVERIFY(!buffered);
+    const Colour throughBuffer = strokeAt(0.99f, &buffered);
+    QVERIFY(buffered);
+    // The red was picked up: the dab is no longer pure blue.
+    QVERIFY2(
+        direct.r > 0.2f,
+        qPrintable(QStringLiteral("%1 %2 %3 %4").arg(direct.r).arg(direct.g).arg(direct.b).arg(direct.a)));
+    QVERIFY2(std::fabs(direct.r - throughBuffer.r) < 0.03f && std::fabs(direct.b - throughBuffer.b) < 0.03f,
+             qPrintable(QStringLiteral("direct %1 %2, buffered %3 %4")
+                            .arg(direct.r)
+                            .arg(direct.b)
+                            .arg(throughBuffer.r)
+                            .arg(throughBuffer.b)));
+}
+
+// With build-up on, a pen resting after the press keeps laying dabs on the 16 ms timer, so
+// the spot grows denser than the same press without it.
+void TestCanvasPen::buildUpRestampsWhileThePenRests() {
+    auto w = makeCanvas();
+    QVERIFY(w);
+    auto alphaAfterRest = [&](bool buildUp) {
+        auto document =
+            std::make_shared<Document>(120, 90, 64, uint8_t(TileFormat::Rgba8), CanvasShape::Rectangle);
+        w->setDocument(canvasDocumentFor(document));
+        BrushSettings& s = w->engine().settings;
+        s.size = 10.0f;
+        s.flow = 0.1f;
+        s.buildUp = buildUp;
+        const QPointF p = w->canvasToView(QPointF(50.5, 40.5));
+        sendMouse(w.get(), QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+        QTest::qWait(120);
+        sendMouse(w.get(), QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+        return document->layers->activeLayer()->pixels->pixelAt(50, 40).a;
+    };
+    const float single = alphaAfterRest(false);
+    const float built = alphaAfterRest(true);
+    QVERIFY2(single > 0.0f && built > single + 0.1f,
+             qPrintable(QStringLiteral("%1 without, %2 with build-up").arg(single).arg(built)));
 }
 
 void TestCanvasPen::refusals_data() {

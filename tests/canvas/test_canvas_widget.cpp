@@ -14,6 +14,7 @@
 #include "app/settings/app_settings.h"
 #include "canvas/canvas_widget.h"
 #include "canvas/gl_context_info.h"
+#include "document/document.h"
 #include "image_pane_renderer.h"
 #include "platform/gpu_adapters.h"
 #include "platform/local_data_paths.h"
@@ -343,6 +344,26 @@ void TestCanvasWidget::paintCycleOrder() {
     ImagePaneRenderer::trace().clear();
     w.grabFramebuffer();
     QVERIFY(ImagePaneRenderer::trace().contains(QStringLiteral("settings shadow=0 border=1")));
+
+    // While a buffered stroke runs, its buffer and commit settings go to the renderer instead.
+    auto painting =
+        std::make_shared<Document>(64, 48, 64, uint8_t(TileFormat::Rgba8), CanvasShape::Rectangle);
+    w.setDocument(canvasDocumentFor(painting));
+    w.engine().settings.opacity = 0.5f;
+    TabletInput press;
+    press.x = 20;
+    press.y = 20;
+    press.pressure = 1.0f;
+    w.handlePointerPress(press);
+    QVERIFY(painting->buffered);
+    ImagePaneRenderer::trace().clear();
+    w.grabFramebuffer();
+    QCOMPARE(ImagePaneRenderer::trace().value(0), QStringLiteral("liveStroke target=0 opacity=0.5 buffer=1"));
+    QVERIFY(!ImagePaneRenderer::trace().contains(QStringLiteral("resetStrokeOverlay")));
+    w.handlePointerRelease(press);
+    ImagePaneRenderer::trace().clear();
+    w.grabFramebuffer();
+    QCOMPARE(ImagePaneRenderer::trace().value(0), QStringLiteral("resetStrokeOverlay"));
 }
 
 void TestCanvasWidget::seamlessDrawsNineCopies() {

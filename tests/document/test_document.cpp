@@ -1,5 +1,8 @@
 #include "document/document.h"
 #include "document/document_undo.h"
+#include "document/layer.h"
+#include "document/layer_stack.h"
+#include "document/tiled_canvas.h"
 #include "document/undo_controller.h"
 
 #include "document_test_util.h"
@@ -152,6 +155,38 @@ private slots:
         QCOMPARE(doc.editTargetId(), kEditTargetQuickMask);
         QCOMPARE(doc.editTargetCanvas(), doc.quickMaskCanvas.get());
         QCOMPARE(doc.stats.quickMasksMade, uint64_t(1));
+    }
+
+    // The eyedropper's colour and the pickup's: the edit target or the whole stack, over white
+    // or transparent, with a buffered stroke in flight laid over at its opacity.
+    void sampleColourSeesTheStrokeInFlight() {
+        Document doc(64, 64, 64, 0, CanvasShape::Rectangle);
+        doc.layers->layerAt(0)->pixels->setPixel(5, 5, Colour{1, 0, 0, 0.5f});
+        doc.layers->addLayer("top");
+        doc.layers->layerAt(1)->pixels->setPixel(5, 5, Colour{0, 0, 1, 0.5f});
+        doc.layers->activeIndex = 0;
+        auto near = [](Colour a, Colour b) {
+            return std::fabs(a.r - b.r) < 0.01f && std::fabs(a.g - b.g) < 0.01f &&
+                   std::fabs(a.b - b.b) < 0.01f && std::fabs(a.a - b.a) < 0.01f;
+        };
+        QVERIFY(near(doc.sampleColour(5, 5, false, false), Colour{1, 0, 0, 0.5f}));
+        QVERIFY(near(doc.sampleColour(5, 5, false, true), Colour{1, 0.5f, 0.5f, 1}));
+        // Blue at 0.5 over red at 0.5: alpha 0.75, two thirds blue.
+        QVERIFY(near(doc.sampleColour(5, 5, true, false), Colour{1.0f / 3, 0, 2.0f / 3, 0.75f}));
+        QVERIFY(near(doc.sampleColour(5, 5, true, true), Colour{0.5f, 0.25f, 0.75f, 1}));
+        QCOMPARE(doc.sampleColour(-1, 5, true, true).a, 0.0f);
+        QCOMPARE(doc.sampleColour(5, 64, false, true).a, 0.0f);
+
+        doc.strokeBuffer = std::make_unique<Layer>("__stroke__", 64, 64, 64, 0);
+        doc.strokeBuffer->pixels->setPixel(5, 5, Colour{0, 1, 0, 1});
+        doc.commitOpacity = 0.5f;
+        doc.buffered = true;
+        QVERIFY(near(doc.sampleColour(5, 5, false, false), Colour{1.0f / 3, 2.0f / 3, 0, 0.75f}));
+        QVERIFY(near(doc.sampleColour(6, 5, false, false), Colour{0, 0, 0, 0})); // no paint there
+        doc.bufferErase = true; // an eraser takes away what it covers
+        QVERIFY(near(doc.sampleColour(5, 5, false, false), Colour{1, 0, 0, 0.25f}));
+        doc.buffered = false;
+        QVERIFY(near(doc.sampleColour(5, 5, false, false), Colour{1, 0, 0, 0.5f}));
     }
 
     void editTargetCodesResolve() {

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <climits>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,15 +40,41 @@ std::unique_ptr<Filter> makeFilter(const QString& id, std::vector<FilterPresetPa
     return nullptr;
 }
 
-// Counts its own destruction, to show who destroys a filter that was not taken.
-class CountedFilter : public Filter {
+// A filter of a kind the registry lacks, as a newer program could have stored one; it counts
+// its own destruction, to show who destroys a filter that was not taken.
+class ForeignFilter final : public Filter {
 public:
-    explicit CountedFilter(int* destroyed) : Filter("blur", "Gaussian Blur"), destroyed_(destroyed) {}
-    ~CountedFilter() override { ++*destroyed_; }
+    explicit ForeignFilter(QString id, int* destroyed = nullptr)
+        : id_(std::move(id)), destroyed_(destroyed) {}
+    ~ForeignFilter() override {
+        if (destroyed_)
+            ++*destroyed_;
+    }
+    QString name() const override { return id_; }
+    QString id() const override { return id_; }
+    std::unique_ptr<Filter> clone() const override { return std::make_unique<ForeignFilter>(id_); }
+    std::vector<FilterParam> parameters() const override { return {}; }
+    void setParameter(int32_t, float) override {}
+    void applyCpu(const QImage& source, QImage& destination) const override { destination = source.copy(); }
 
 private:
+    QString id_;
     int* destroyed_;
 };
+
+QStringList labelsOf(const Filter& filter) {
+    QStringList labels;
+    for (const FilterParam& p : filter.parameters())
+        labels << p.label;
+    return labels;
+}
+
+QList<float> valuesOf(const Filter& filter) {
+    QList<float> values;
+    for (const FilterParam& p : filter.parameters())
+        values << p.value;
+    return values;
+}
 
 // A stored filter record without its layer, comparable across two reads of two documents.
 struct Record {
@@ -129,7 +156,7 @@ private slots:
             std::unique_ptr<Filter> filter = registry[i].create();
             QVERIFY(filter);
             QCOMPARE(filter->id(), ids[int(i)]);
-            QCOMPARE(filter->name(), names[int(i)]);
+            QCOMPARE(filter->name(), i == 7 ? QString("Limited Palette (Grub)") : names[int(i)]);
             QVERIFY(filter->followsCanvasRotation());
             QVERIFY(filter->texturePath().empty());
         }
@@ -138,44 +165,63 @@ private slots:
         std::unique_ptr<Filter> a = registry[5].create();
         std::unique_ptr<Filter> b = again[5].create();
         a->restoreParameters(FilterPreset{"p", "median", {{"Radius", 4.0f}}, {}, false, {}});
-        QCOMPARE(int(a->parameters().size()), 1);
-        QVERIFY(b->parameters().empty());
+        QCOMPARE(a->parameters()[0].value, 4.0f);
+        QCOMPARE(b->parameters()[0].value, 2.0f);
     }
 
-    void standInKeepsStoredState() {
-        std::unique_ptr<Filter> filter =
-            makeFilter("texblur", {{"Radius", 180.0f}, {"Größe", -3.5f}, {"Radius", 2.0f}}, "tex/paper.vtex");
+    // Stored values find their parameter by index and label, then by label, then by index;
+    // the rest are dropped. Each goes through setParameter, so the filter's clamps apply.
+    void restoreRule_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QList<float>>("values");
+        QTest::addColumn<QList<float>>("expected");
+        QTest::newRow("radius 180 within the wider clamp")
+            << "blur" << QStringList{"Radius"} << QList<float>{180} << QList<float>{180};
+        QTest::newRow("radius 300 clamped")
+            << "blur" << QStringList{"Radius"} << QList<float>{300} << QList<float>{250};
+        QTest::newRow("same index and label") << "median" << QStringList{"Radius", "Roundness", "Threshold"}
+                                              << QList<float>{4, 0.25f, 9} << QList<float>{4, 0.25f, 9};
+        QTest::newRow("labels in another order") << "median" << QStringList{"Threshold", "Radius"}
+                                                 << QList<float>{30, 5} << QList<float>{5, 1, 30};
+        QTest::newRow("a repeated label lands on its parameter twice")
+            << "median" << QStringList{"Roundness", "Roundness"} << QList<float>{0.5f, 0.75f}
+            << QList<float>{2, 0.75f, 0};
+        QTest::newRow("no label matches: by position")
+            << "sharpen" << QStringList{"Stärke", "Größe"} << QList<float>{2, 3} << QList<float>{2, 3};
+        QTest::newRow("surplus without a match dropped") << "sobel" << QStringList{"Amount", "Extra", "More"}
+                                                         << QList<float>{0.5f, 9, 9} << QList<float>{0.5f};
+        QTest::newRow("surplus with a match kept")
+            << "sobel" << QStringList{"Other", "Amount"} << QList<float>{0.2f, 0.7f} << QList<float>{0.7f};
+        QTest::newRow("mode and bits by label")
+            << "limitedpal" << QStringList{"Mode", "Bits R"} << QList<float>{0, 5.4f}
+            << QList<float>{0, 0.95f, 0, 5, 6, 6, 1};
+        QTest::newRow("NaN stores the default") << "mosaic" << QStringList{"Cell Size", "Offset X"}
+                                                << QList<float>{std::nanf(""), 7} << QList<float>{16, 7, 0};
+    }
+
+    void restoreRule() {
+        QFETCH(QString, id);
+        QFETCH(QStringList, labels);
+        QFETCH(QList<float>, values);
+        std::vector<FilterPresetParam> params;
+        for (int i = 0; i < labels.size(); ++i)
+            params.push_back(FilterPresetParam{utf8(labels[i]), values[i]});
+        std::unique_ptr<Filter> filter = makeFilter(id, params);
         QVERIFY(filter);
-        filter->setFollowsCanvasRotation(false);
-        const std::vector<FilterParam> params = filter->parameters();
-        QCOMPARE(int(params.size()), 3);
-        QCOMPARE(params[0].label, QString("Radius"));
-        QCOMPARE(params[0].value, 180.0f);
-        QCOMPARE(params[1].label, QString("Größe"));
-        QCOMPARE(params[1].value, -3.5f);
-        QCOMPARE(params[2].value, 2.0f);
-        QCOMPARE(filter->texturePath(), std::string("tex/paper.vtex"));
+        QTEST(valuesOf(*filter), "expected");
+    }
 
-        // Out-of-range indices are ignored; a clone is independent of its source.
-        filter->setParameter(-1, 9.0f);
-        filter->setParameter(3, 9.0f);
-        std::unique_ptr<Filter> copy = filter->clone();
-        copy->setParameter(1, 0.25f);
-        copy->setFollowsCanvasRotation(true);
-        QCOMPARE(filter->parameters()[1].value, -3.5f);
-        QVERIFY(!filter->followsCanvasRotation());
-        QCOMPARE(copy->parameters()[1].value, 0.25f);
-        QCOMPARE(copy->parameters()[0].value, 180.0f);
-        QCOMPARE(copy->id(), QString("texblur"));
-        QCOMPARE(copy->name(), QString("Textured Blur"));
+    // A textured blur keeps its stored texture path (without pixels, so it blurs plainly); the
+    // filters without a texture ignore one.
+    void restoreKeepsTexturePath() {
+        std::unique_ptr<Filter> textured = makeFilter("texblur", {{"Radius", 6.0f}}, "tex/paper.vtex");
+        QCOMPARE(textured->texturePath(), std::string("tex/paper.vtex"));
+        QVERIFY(!textured->texture());
+        std::unique_ptr<Filter> copy = textured->clone();
         QCOMPARE(copy->texturePath(), std::string("tex/paper.vtex"));
-        filter.reset();
-        QCOMPARE(int(copy->parameters().size()), 3);
-
-        // Restoring replaces what was there, the texture path included.
-        copy->restoreParameters(FilterPreset{"p", "texblur", {}, {}, false, {}});
-        QVERIFY(copy->parameters().empty());
-        QVERIFY(copy->texturePath().empty());
+        QCOMPARE(labelsOf(*copy).first(), QString("Radius"));
+        QVERIFY(makeFilter("blur", {}, "tex/paper.vtex")->texturePath().empty());
     }
 
     // One stack [blur on, median off, sobel on] and one call of each indexed operation.
@@ -243,13 +289,13 @@ private slots:
         Layer layer("L", 64, 64, 64, 0);
         LayerFilterStacks stacks;
         int destroyed = 0;
-        stacks.add(nullptr, std::make_unique<CountedFilter>(&destroyed));
+        stacks.add(nullptr, std::make_unique<ForeignFilter>("blur", &destroyed));
         QCOMPARE(destroyed, 1);
         stacks.add(&layer, nullptr);
         QVERIFY(!stacks.stackOf(&layer));
         QCOMPARE(stacks.totalFilterCount(), 0);
 
-        stacks.add(&layer, std::make_unique<CountedFilter>(&destroyed));
+        stacks.add(&layer, std::make_unique<ForeignFilter>("blur", &destroyed));
         QCOMPARE(stacks.count(&layer), 1);
         QVERIFY(stacks.isEnabled(&layer, 0));
         stacks.remove(&layer, 0);
@@ -279,7 +325,7 @@ private slots:
 
         int destroyed = 0;
         std::vector<LayerFilterEntry> orphan;
-        orphan.push_back({std::make_unique<CountedFilter>(&destroyed), true});
+        orphan.push_back({std::make_unique<ForeignFilter>("blur", &destroyed), true});
         stacks.setStack(nullptr, std::move(orphan));
         QCOMPARE(destroyed, 1);
 
@@ -339,9 +385,8 @@ private slots:
 
         const Filter* median = stacks.filterAt(top.get(), 0);
         QCOMPARE(median->name(), QString("Median"));
-        QCOMPARE(int(median->parameters().size()), 2);
-        QCOMPARE(median->parameters()[1].label, QString("Roundness"));
-        QCOMPARE(median->parameters()[1].value, 0.5f);
+        QCOMPARE(valuesOf(*median), (QList<float>{3.0f, 0.5f, 0.0f}));
+        QCOMPARE(stacks.filterAt(top.get(), 1)->parameters()[0].value, 24.0f);
         QVERIFY(median->followsCanvasRotation());
         QVERIFY(!stacks.filterAt(top.get(), 1)->followsCanvasRotation());
         QCOMPARE(stacks.filterAt(bottom.get(), 0)->texturePath(), std::string("textures/grain.vtex"));
@@ -388,7 +433,7 @@ private slots:
         const Layer* top = doc->layers->layerAt(2).get();
         LayerFilterStacks stacks;
         stacks.add(bottom, makeFilter("blur", {{"Radius", 180.0f}}));
-        stacks.add(bottom, std::make_unique<Filter>("swirl", "Swirl")); // a kind this program lacks
+        stacks.add(bottom, std::make_unique<ForeignFilter>("swirl")); // a kind this program lacks
         stacks.add(bottom,
                    makeFilter("texblur", {{"Radius", 6.0f}, {"Texture Scale", 1.5f}, {"Körnung", 0.25f}},
                               "textures/paper grain.vtex"));
@@ -403,17 +448,36 @@ private slots:
         WipReadResult read = viaOpen ? DocumentIO::openWip(first) : DocumentIO::readWip(first);
         QVERIFY(read.document);
         const std::vector<Record> stored = recordsOf(read);
+        // Every filter writes its whole parameter list; "Körnung" matched no label and went to
+        // its own index (Rotation).
         const std::vector<Record> expected{
             {0, "blur", {{"Radius", 180.0f}}, "", true, true},
             {0, "swirl", {}, "", true, true},
             {0,
              "texblur",
-             {{"Radius", 6.0f}, {"Texture Scale", 1.5f}, {"Körnung", 0.25f}},
+             {{"Radius", 6.0f},
+              {"Texture Scale", 1.5f},
+              {"Rotation", 0.25f},
+              {"Offset X", 0.0f},
+              {"Offset Y", 0.0f},
+              {"Brightness", 0.0f},
+              {"Contrast", 0.0f}},
              "textures/paper grain.vtex",
              false,
              true},
             {2, "median", {{"Radius", 2.0f}, {"Roundness", 1.0f}, {"Threshold", 24.0f}}, "", true, true},
-            {2, "limitedpal", {{"Mode", 0.0f}, {"Bits R", 5.0f}}, "", true, false},
+            {2,
+             "limitedpal",
+             {{"Match", 0.0f},
+              {"Brightness curve", 0.95f},
+              {"Mode", 0.0f},
+              {"Bits R", 5.0f},
+              {"Bits G", 6.0f},
+              {"Bits B", 6.0f},
+              {"Levels", 1.0f}},
+             "",
+             true,
+             false},
         };
         QVERIFY2(stored == expected, qPrintable(describe(stored)));
 

@@ -1,5 +1,6 @@
 #include "document/tile_save_snapshots.h"
 #include "io/wip_format.h"
+#include "io/wip_layer_codec.h"
 #include "io/wip_side_blocks.h"
 #include "wip_legacy_writer.h"
 #include "wip_test_util.h"
@@ -77,26 +78,26 @@ std::shared_ptr<Document> richDocument() {
     paintPattern(*text->pixels, 5, 5, 20, 20, 6);
 
     LayerPtr curves = stack.addAdjustmentLayer(AdjustmentType::Curves, "Curves");
-    curves->adjustment.params.curve = {{0, 0.1f}, {0.5f, 0.6f}, {1, 0.9f}};
-    curves->adjustment.params.perChannel = true;
-    curves->adjustment.params.channelCurves[1] = {{0, 0}, {0.3f, 0.7f}, {1, 1}};
+    curves->adjustment.curves.master = {{0, 0.1f}, {0.5f, 0.6f}, {1, 0.9f}};
+    curves->adjustment.curves.perChannel = true;
+    curves->adjustment.curves.green = {{0, 0}, {0.3f, 0.7f}, {1, 1}};
     LayerPtr lookup = stack.addAdjustmentLayer(AdjustmentType::ColourLookup, "Lookup");
     auto lut = std::make_shared<Lut3D>();
     lut->size = 2;
-    lut->title = "Tiny";
+    lut->name = "Tiny";
     for (int i = 0; i < 24; ++i)
-        lut->entries.push_back(float(i) / 24.0f);
-    lookup->adjustment.params.lookup = lut;
-    lookup->adjustment.params.lookupAmount = 0.4f;
+        lut->data.push_back(float(i) / 24.0f);
+    lookup->adjustment.colourLookup.lut = lut;
+    lookup->adjustment.colourLookup.amount = 0.4f;
     LayerPtr map = stack.addAdjustmentLayer(AdjustmentType::GradientMap, "Map");
-    map->adjustment.params.mapReverse = true;
-    map->adjustment.params.mapLuma = 1;
+    map->adjustment.gradientMap.reverse = true;
+    map->adjustment.gradientMap.luma = 1;
     LayerPtr sel = stack.addAdjustmentLayer(AdjustmentType::SelectiveColourPlus, "Sel");
-    SelectiveColourRow row;
+    SelColourPlusEntry row;
     row.key = Colour{0.1f, 0.2f, 0.3f, 1.0f};
     row.hueShift = 12.0f;
     row.lab = true;
-    sel->adjustment.params.selectiveRows = {row, SelectiveColourRow{}};
+    sel->adjustment.selColourPlus = {row, SelColourPlusEntry{}};
 
     stack.setActiveIndex(1);
     doc->backgroundColour = Colour{0.2f, 0.3f, 0.4f, 1.0f};
@@ -383,6 +384,120 @@ private slots:
         QCOMPARE(bool(read.document), loads);
         if (!loads)
             QVERIFY(read.filters.empty());
+    }
+
+    // Every kind's payload reads back field for field and writes the same bytes again; the
+    // layout is the stored one (type, then the kind's values in order, flags as 32-bit).
+    void adjustmentPayloadsRoundTrip_data() {
+        QTest::addColumn<int>("kind");
+        for (int k = 1; k <= 13; ++k)
+            QTest::newRow(adjustmentTypeName(AdjustmentType(k))) << k;
+    }
+    void adjustmentPayloadsRoundTrip() {
+        QFETCH(int, kind);
+        AdjustmentData a;
+        a.type = AdjustmentType(kind);
+        a.levels = {0.1f, 0.9f, 1.7f, 0.2f, 0.8f};
+        a.curves.master = {{0, 0.1f}, {1, 0.9f}};
+        a.curves.perChannel = true;
+        a.curves.red = {{0, 0.3f}, {1, 1}};
+        a.curves.green = {{0.5f, 0.5f}};
+        a.curves.blue = {{0, 1}, {1, 0}};
+        a.brightnessContrast.brightness = -0.3f;
+        a.brightnessContrast.contrast = 0.6f;
+        a.invert = {true, false, true, false, true, true};
+        a.posteriseLevels = 7;
+        a.hueSaturation = {-30.0f, 20.0f, -10.0f, 1};
+        a.vibrance.vibrance = 40.0f;
+        a.vibrance.saturation = -5.0f;
+        a.threshold = {0.3f, 0.05f, 0.1f};
+        a.colourBalance = {1, 2, 3, 4, 5, false};
+        for (int r = 0; r < 9; ++r)
+            a.selectiveColour.ranges[size_t(r)] = {float(r), -float(r), 2.0f * r, 0.5f};
+        a.selectiveColour.absolute = true;
+        SelColourPlusEntry e;
+        e.key = Colour{0.3f, 0.4f, 0.5f, 1.0f};
+        e.lab = true;
+        e.enabled = false;
+        a.selColourPlus = {e, SelColourPlusEntry{}};
+        auto lut = std::make_shared<Lut3D>();
+        lut->size = 2;
+        lut->name = "two";
+        for (int i = 0; i < 24; ++i)
+            lut->data.push_back(float(i) / 23.0f);
+        a.colourLookup = {lut, 0.6f};
+        a.gradientMap.stops = {GradientStop{0.0f, Colour{1, 0, 0, 1}, 0.3f},
+                               GradientStop{1.0f, Colour{0, 0, 1, 0.5f}, 0.5f}};
+        a.gradientMap.reverse = true;
+        a.gradientMap.dither = true;
+        a.gradientMap.transparency = false;
+        a.gradientMap.luma = 1;
+
+        std::vector<uint8_t> bytes;
+        wip::ByteWriter out(bytes);
+        wipcodec::writeAdjustment(out, a);
+        WipByteReader in(bytes.data(), bytes.size());
+        AdjustmentData back;
+        QVERIFY(wipcodec::readAdjustment(in, wip::kVersion, back));
+        QCOMPARE(in.remaining(), size_t(0));
+        std::vector<uint8_t> again;
+        wip::ByteWriter out2(again);
+        wipcodec::writeAdjustment(out2, back);
+        QVERIFY(again == bytes);
+        // Only the active kind's block is stored; the rest read back at their defaults.
+        AdjustmentData expected;
+        expected.type = a.type;
+        switch (a.type) {
+        case AdjustmentType::Levels:
+            expected.levels = a.levels;
+            QCOMPARE(bytes.size(), size_t(4 + 5 * 4));
+            break;
+        case AdjustmentType::Curves:
+            expected.curves = a.curves;
+            break;
+        case AdjustmentType::BrightnessContrast:
+            expected.brightnessContrast = a.brightnessContrast; // "legacy" is not stored
+            break;
+        case AdjustmentType::Invert:
+            expected.invert = a.invert;
+            QCOMPARE(bytes.size(), size_t(4 + 6 * 4));
+            break;
+        case AdjustmentType::Posterise:
+            expected.posteriseLevels = 7;
+            break;
+        case AdjustmentType::HueSaturation:
+            expected.hueSaturation = a.hueSaturation;
+            QCOMPARE(bytes.size(), size_t(4 + 4 * 4));
+            QCOMPARE(int(bytes.back()), 0); // the space as a 32-bit integer, 1 little-endian
+            QCOMPARE(int(bytes[bytes.size() - 4]), 1);
+            break;
+        case AdjustmentType::Vibrance:
+            expected.vibrance = a.vibrance; // "ignore skin" is not stored
+            break;
+        case AdjustmentType::Threshold:
+            expected.threshold = a.threshold;
+            break;
+        case AdjustmentType::ColourBalance:
+            expected.colourBalance = a.colourBalance;
+            break;
+        case AdjustmentType::OldSelectiveColour:
+            expected.selectiveColour = a.selectiveColour;
+            QCOMPARE(bytes.size(), size_t(4 + 36 * 4 + 4));
+            break;
+        case AdjustmentType::SelectiveColourPlus:
+            expected.selColourPlus = a.selColourPlus;
+            QCOMPARE(bytes.size(), size_t(4 + 4 + 2 * 52));
+            break;
+        case AdjustmentType::ColourLookup:
+            expected.colourLookup = a.colourLookup;
+            break;
+        case AdjustmentType::GradientMap:
+            expected.gradientMap = a.gradientMap;
+            break;
+        default:
+            break;
+        }
+        QVERIFY(back == expected);
     }
 
     void heatMapIsResampledOntoTheCanvas() {

@@ -137,9 +137,9 @@ private slots:
         QCOMPARE(pixelOf(*first.mask, 3, 3), packed(128, 128, 128, 255));
         QCOMPARE(pixelOf(*first.mask, 40, 3), packed(255, 255, 255, 255)); // no tile: opaque white
         QCOMPARE(first.adjustment.type, AdjustmentType::Curves);
-        QVERIFY(first.adjustment.params.perChannel);
-        QCOMPARE(first.adjustment.params.channelCurves[2].size(), size_t(1));
-        QCOMPARE(first.adjustment.params.channelCurves[2][0].y, 0.5f);
+        QVERIFY(first.adjustment.curves.perChannel);
+        QCOMPARE(first.adjustment.curves.blue.size(), size_t(1));
+        QCOMPARE(first.adjustment.curves.blue[0].y, 0.5f);
         QCOMPARE(read.document->backgroundColour, (Colour{0.25f, 0.5f, 0.75f, 1.0f}));
         QCOMPARE(read.filters.size(), size_t(1));
         QVERIFY(!read.filters[0].followsCanvasRotation);
@@ -210,11 +210,11 @@ private slots:
         QCOMPARE(doc->layers->layerAt(3)->hueBlend, 0.75f);
         QCOMPARE(doc->stats.redos, uint64_t(4));
         QCOMPARE(doc->namedSelections.size(), size_t(1));
-        const AdjustmentParams& p = doc->layers->layerAt(2)->adjustment.params;
-        QVERIFY(p.lookup);
-        QCOMPARE(p.lookup->size, 2);
-        QCOMPARE(p.lookup->entries[23], 23.0f);
-        QCOMPARE(p.lookupAmount, 0.5f);
+        const ColourLookupData& p = doc->layers->layerAt(2)->adjustment.colourLookup;
+        QVERIFY(p.lut);
+        QCOMPARE(p.lut->size, 2);
+        QCOMPARE(p.lut->data[23], 23.0f);
+        QCOMPARE(p.amount, 0.5f);
         QVERIFY(!doc->layers->layerAt(0)->alphaLock);
         QVERIFY(!doc->wrapAround); // from 22
 
@@ -244,7 +244,9 @@ private slots:
         QCOMPARE(doc.recording, std::optional<bool>(true));
         const AdjustmentData& a = doc.layers->layerAt(0)->adjustment;
         QCOMPARE(a.type, AdjustmentType::GradientMap);
-        QVERIFY(a.params == AdjustmentParams{});
+        AdjustmentData untouched;
+        untouched.type = AdjustmentType::GradientMap;
+        QVERIFY(a == untouched);
 
         d.version = 26; // grey bits arrived with 27
         QCOMPARE(load(d)->quantise.greyBits, 1);

@@ -47,6 +47,32 @@ QImage RenderTarget::read() {
     return image.mirrored(false, true);
 }
 
+FrameView viewOf(int width, int height, GLuint framebuffer, Colour paper) {
+    FrameView v;
+    v.viewProjection.ortho(0, float(width), float(height), 0, -1, 1);
+    v.viewportWidth = width;
+    v.viewportHeight = height;
+    v.visibleRect = {0, 0, width, height};
+    v.paperColour = paper;
+    v.targetFramebuffer = framebuffer;
+    return v;
+}
+
+std::vector<Colour> readComposite(CanvasRenderer& r, int width, int height) {
+    std::vector<float> texels(size_t(width) * height * 4);
+    r.glFinish();
+    r.glGetTextureImage(r.compositeTexture(), 0, GL_RGBA, GL_FLOAT, GLsizei(texels.size() * sizeof(float)),
+                        texels.data());
+    std::vector<Colour> out(size_t(width) * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const float* t = &texels[(size_t(height - 1 - y) * width + x) * 4];
+            out[size_t(y) * width + x] = Colour{t[0], t[1], t[2], t[3]};
+        }
+    }
+    return out;
+}
+
 namespace {
 MessageLog* activeLog = nullptr;
 QtMessageHandler previousHandler = nullptr;

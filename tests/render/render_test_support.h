@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/colour.h"
+#include "render/canvas_renderer.h"
+#include "render/render_stack.h"
 #include "support/gl_test_context.h"
 
 #include <QByteArray>
@@ -8,6 +11,8 @@
 #include <QOpenGLFunctions_4_5_Core>
 #include <QString>
 #include <QTest>
+
+#include <vector>
 
 namespace vesk::test {
 
@@ -37,6 +42,12 @@ private:
     GLuint colour_ = 0;
     GLuint depthStencil_ = 0;
 };
+
+// A view of the whole canvas at zoom 1 into a width x height viewport.
+FrameView viewOf(int width, int height, GLuint framebuffer, Colour paper);
+
+// The renderer's composite texture as premultiplied float colours, canvas row 0 first.
+std::vector<Colour> readComposite(CanvasRenderer& renderer, int width, int height);
 
 // Collects the messages Qt logs while it lives.
 class MessageLog {

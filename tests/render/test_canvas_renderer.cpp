@@ -68,8 +68,12 @@ private slots:
         QVERIFY(isLinkedProgram(gl, renderer.program(RendererProgram::FloatQuad)));
         QVERIFY(isLinkedProgram(gl, renderer.program(RendererProgram::FloatMesh)));
         QVERIFY(log.warnings.isEmpty());
-        QVERIFY(renderer.gpuBrushAvailable());
-        QVERIFY(log.debugs.contains(QStringLiteral("GPU brush compute shader ready (with dab batching)")));
+        // The brush programs link, but without a dab kernel the GPU brush is not offered.
+        QVERIFY(!renderer.gpuBrushAvailable());
+        QVERIFY(
+            log.debugs.contains(QStringLiteral("GPU brush compute shader compiled (with dab batching) - its "
+                                               "dab kernel is not built yet, brushes paint on the CPU")));
+        QVERIFY(!log.anyDebugContains(QStringLiteral("GPU brush compute shader ready")));
         QVERIFY(log.debugs.contains(QStringLiteral("Layer composite compute shader ready (42 blend modes)")));
         // Uniform locations are cached after linking.
         QVERIFY(renderer.uniformLocation(RendererProgram::Tile, "uMVP") >= 0);
@@ -126,11 +130,10 @@ private slots:
                                              "#ifdef BATCHED\nbroken here\n#endif\n"
                                              "void main() {}\n");
         renderer.initialise();
-        QVERIFY(renderer.gpuBrushAvailable());
         QVERIFY(renderer.program(RendererProgram::Brush) != 0);
         QCOMPARE(renderer.program(RendererProgram::BatchedBrush), 0u);
         QVERIFY(log.anyWarningContains(QStringLiteral("Batched brush compute shader compilation failed:")));
-        QVERIFY(log.debugs.contains(QStringLiteral("GPU brush compute shader ready (per-dab only)")));
+        QVERIFY(log.anyDebugContains(QStringLiteral("GPU brush compute shader compiled (per-dab only)")));
         renderer.releaseGlResources();
     }
 
@@ -166,7 +169,7 @@ private slots:
         QVERIFY2(log.anyWarningContains(firstLine), qPrintable(log.warnings.join('\n')));
         if (!secondLine.isEmpty())
             QVERIFY(log.warnings.contains(secondLine));
-        QVERIFY(renderer.gpuBrushAvailable());
+        QVERIFY(renderer.program(RendererProgram::Brush) != 0); // the brush program is not affected
         renderer.releaseGlResources();
     }
 

@@ -32,38 +32,13 @@
 using namespace vesk;
 using vesk::test::GlTestContext;
 using vesk::test::MessageLog;
+using vesk::test::readComposite;
 using vesk::test::RenderTarget;
+using vesk::test::viewOf;
 
 namespace {
 
 constexpr int kTile = 16;
-
-FrameView viewOf(int width, int height, GLuint framebuffer, Colour paper) {
-    FrameView v;
-    v.viewProjection.ortho(0, float(width), float(height), 0, -1, 1);
-    v.viewportWidth = width;
-    v.viewportHeight = height;
-    v.visibleRect = {0, 0, width, height};
-    v.paperColour = paper;
-    v.targetFramebuffer = framebuffer;
-    return v;
-}
-
-// The composite texture as straight-alpha float colours, canvas row 0 first.
-std::vector<Colour> readComposite(CanvasRenderer& r, int width, int height) {
-    std::vector<float> texels(size_t(width) * height * 4);
-    r.glFinish();
-    r.glGetTextureImage(r.compositeTexture(), 0, GL_RGBA, GL_FLOAT, GLsizei(texels.size() * sizeof(float)),
-                        texels.data());
-    std::vector<Colour> out(size_t(width) * height);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const float* t = &texels[(size_t(height - 1 - y) * width + x) * 4];
-            out[size_t(y) * width + x] = Colour{t[0], t[1], t[2], t[3]}; // premultiplied
-        }
-    }
-    return out;
-}
 
 // The colour channels moved by one half-float step (relative), the rounding the GPU's
 // half-float textures may apply to them (llvmpipe truncates toward zero).

@@ -8,6 +8,7 @@
 // scratch and layer textures are half floats and the dual coverage is R16F.
 #include "render/canvas_renderer.h"
 
+#include "brush/stamp_texture.h"
 #include "brush/stroke_dual.h"
 #include "brush/stroke_texture.h"
 #include "brush/texture_asset.h"
@@ -76,6 +77,58 @@ class TestLiveStrokeMerge : public QObject {
     Q_OBJECT
 
 private slots:
+    // Brush textures are copies of an object's planes: a short stamp plane is never read, and
+    // a change the object announces (its generation) makes a new copy.
+    void brushTexturesFollowTheirObjects() {
+        GlTestContext ctx;
+        VESK_RENDER_REQUIRE_GL(ctx);
+        CanvasRenderer renderer;
+        renderer.initialise();
+        auto heightOf = [&](GLuint texture) {
+            GLint h = 0;
+            renderer.glBindTexture(GL_TEXTURE_2D, texture);
+            renderer.glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+            return h;
+        };
+        auto stamp = std::make_shared<StampTexture>();
+        stamp->size = 8;
+        stamp->levels = {std::vector<uint8_t>(64, 200), std::vector<uint8_t>(10, 50)}; // second is short
+        int levels = 0;
+        const GLuint first = renderer.stampTexture(stamp, &levels);
+        QVERIFY(first != 0);
+        QCOMPARE(levels, 1);
+        QCOMPARE(heightOf(first), 8);
+        QCOMPARE(renderer.stampTexture(stamp, &levels), first); // cached
+        stamp->levels[1].assign(64, 50);
+        QCOMPARE(renderer.stampTexture(stamp, &levels), first); // not announced: the copy stands
+        stamp->markChanged();
+        const GLuint second = renderer.stampTexture(stamp, &levels);
+        QCOMPARE(levels, 2);
+        QCOMPARE(heightOf(second), 16);
+        auto empty = std::make_shared<StampTexture>();
+        empty->size = 8;
+        empty->levels = {std::vector<uint8_t>(63, 1)};
+        QCOMPARE(renderer.stampTexture(empty, &levels), 0u);
+        QCOMPARE(levels, 0);
+
+        auto asset = std::make_shared<TextureAsset>();
+        asset->width = asset->height = 2;
+        asset->greyPixels = {10, 10, 10, 10};
+        auto texel = [&](GLuint texture) {
+            uint8_t out[4] = {0, 0, 0, 0};
+            renderer.glBindTexture(GL_TEXTURE_2D, texture);
+            renderer.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            renderer.glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_UNSIGNED_BYTE, out);
+            return int(out[0]);
+        };
+        QCOMPARE(texel(renderer.patternTexture(asset)), 10);
+        asset->greyPixels.assign(4, 90);
+        asset->markChanged();
+        QCOMPARE(texel(renderer.patternTexture(asset)), 90);
+        renderer.glBindTexture(GL_TEXTURE_2D, 0);
+        renderer.releaseGlResources();
+    }
+
     void mergeMatchesTheCpuComposite_data() {
         QTest::addColumn<int>("passes");
         QTest::addColumn<int>("mode");
@@ -205,8 +258,8 @@ private slots:
                         // buffer, as the merge samples its unshaped scratch.
                         float sum = a;
                         for (const auto& t : taps)
-                            sum += bilinearAlpha(rawAlpha, px + t[0] * st.wetRimRadius,
-                                                 py - t[1] * st.wetRimRadius);
+                            sum += bilinearAlpha(rawAlpha, px + float(std::lround(t[0] * st.wetRimRadius)),
+                                                 py - float(std::lround(t[1] * st.wetRimRadius)));
                         const float blurred = sum / 13.0f;
                         const float edge = std::clamp((a - blurred) / a, 0.0f, 1.0f);
                         const float keepWet = st.wetFill + (1.0f - st.wetFill) * edge;

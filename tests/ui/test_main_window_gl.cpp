@@ -1,11 +1,22 @@
 // The real main window under Xvfb, built by the start-up seam: it opens on a blank painting
 // drawn by the GPU renderer; a painted stroke shows, Ctrl+Z takes it away and Ctrl+Shift+Z
-// brings it back; the window tears down cleanly.
+// brings it back; the window tears down cleanly. A stroke shows under the pen while it is
+// painted, as the commit will write it.
 #include "app/main_window_factory.h"
+#include "app/pen_startup.h"
+#include "app/settings/app_settings.h"
+#include "app/settings/startup_facts.h"
+#include "brush/texture_asset.h"
 #include "canvas/canvas_widget.h"
+#include "canvas/gpu_pane_renderer.h"
+#include "canvas/wintab_filter.h"
 #include "document/document.h"
+#include "document/layer.h"
+#include "document/layer_stack.h"
 #include "io/document_io.h"
 #include "main_window_test_util.h"
+#include "platform/scripted_pen_driver.h"
+#include "support/image_compare.h"
 #include "support/test_settings.h"
 #include "ui/mainwindow/main_window.h"
 
@@ -25,6 +36,11 @@ class TestMainWindowGl : public QObject {
 private slots:
     void opensOnCanvasAndUndoesAStroke();
     void commandLineDocumentsOpenInTabs();
+    void strokeShowsWhilePainted_data();
+    void strokeShowsWhilePainted();
+    void uploadsFollowTheTouchedTiles();
+    void startUpOpensTheWintabContext_data();
+    void startUpOpensTheWintabContext();
 };
 
 namespace {
@@ -38,16 +54,71 @@ QColor canvasColourAt(MainWindow& window, QPointF canvasPoint) {
     return frame.pixelColor(p.toPoint());
 }
 
+// The main window as the start-up makes it, on its blank painting.
+std::unique_ptr<QWidget> startedMainWindow() {
+    std::unique_ptr<QWidget> widget = createMainWindow();
+    openStartupDocuments(widget.get(), {});
+    return widget;
+}
+
+bool canvasHasGl45(const MainWindow& window) {
+    const CanvasWidget* canvas = window.canvasWidget();
+    return canvas->context() && canvas->format().majorVersion() >= 4;
+}
+
+void sendMouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, pos, w->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+// How many pixels of two frames of one size differ by more than `over` in some channel.
+int pixelsApart(const QImage& a, const QImage& b, int over) {
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const QRgb* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const QRgb* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if (std::abs(qRed(pa[x]) - qRed(pb[x])) > over ||
+                std::abs(qGreen(pa[x]) - qGreen(pb[x])) > over ||
+                std::abs(qBlue(pa[x]) - qBlue(pb[x])) > over)
+                ++count;
+        }
+    }
+    return count;
+}
+
+// A grey noise pattern that bites visibly into a stroke.
+std::shared_ptr<TextureAsset> noisePattern() {
+    QImage image(24, 24, QImage::Format_RGB32);
+    uint32_t state = 12345;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            const int v = int(state >> 24);
+            image.setPixel(x, y, qRgb(v, v, v));
+        }
+    return makeTextureAsset(image, false);
+}
+
+enum LiveCase : int {
+    Plain = 0,
+    Textured = 1,
+    Dual = 2,
+    Wet = 4,
+    Multiply = 8,
+    Eraser = 16,
+    AlphaLock = 32,
+    Mask = 64
+};
+
 } // namespace
 
 void TestMainWindowGl::opensOnCanvasAndUndoesAStroke() {
     test::ScopedSettingsStore store;
-    std::unique_ptr<QWidget> widget = createMainWindow();
-    openStartupDocuments(widget.get(), {});
+    std::unique_ptr<QWidget> widget = startedMainWindow();
     auto* window = qobject_cast<MainWindow*>(widget.get());
-    QVERIFY(window);
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    if (!window->canvasWidget()->context() || window->canvasWidget()->format().majorVersion() < 4)
+    QVERIFY(window && QTest::qWaitForWindowExposed(window));
+    if (!canvasHasGl45(*window))
         QSKIP("No OpenGL 4.5 context on this display");
 
     QCOMPARE(window->documents().count(), 1);
@@ -125,6 +196,227 @@ void TestMainWindowGl::commandLineDocumentsOpenInTabs() {
     QCOMPARE(window->windowTitle(), QStringLiteral("Vesk Paint - start.wip"));
     QCOMPARE(window->centralStack()->currentWidget(), window->canvasWidget());
     QCOMPARE(test::alphaAt(*window->currentDocument(), 5, 5), 1.0f);
+}
+
+void TestMainWindowGl::strokeShowsWhilePainted_data() {
+    QTest::addColumn<float>("opacity");
+    QTest::addColumn<int>("passes");
+    QTest::newRow("opacity 1.0") << 1.0f << int(Plain);
+    QTest::newRow("opacity 0.5") << 0.5f << int(Plain);
+    QTest::newRow("textured") << 0.8f << int(Textured);
+    QTest::newRow("dual tip") << 1.0f << int(Dual);
+    QTest::newRow("wet edges") << 0.9f << int(Wet);
+    QTest::newRow("Multiply") << 0.7f << int(Multiply);
+    QTest::newRow("eraser") << 0.8f << int(Eraser);
+    QTest::newRow("alpha lock") << 1.0f << int(AlphaLock);
+    QTest::newRow("layer mask") << 0.6f << int(Mask);
+}
+
+// Press, move, and look before the release: the stroke is on screen, and the frame after the
+// commit shows the same pixels within 1/255.
+void TestMainWindowGl::strokeShowsWhilePainted() {
+    QFETCH(float, opacity);
+    QFETCH(int, passes);
+    test::ScopedSettingsStore store;
+    std::unique_ptr<QWidget> widget = startedMainWindow();
+    auto* window = qobject_cast<MainWindow*>(widget.get());
+    QVERIFY(window && QTest::qWaitForWindowExposed(window));
+    if (!canvasHasGl45(*window))
+        QSKIP("No OpenGL 4.5 context on this display");
+    CanvasWidget* canvas = window->canvasWidget();
+    QTRY_VERIFY(canvas->isGlInitialised());
+    const std::shared_ptr<Document> doc = window->currentDocument();
+    QVERIFY(doc);
+
+    // A translucent orange block under half of the stroke, so erasing, blending, alpha lock
+    // and the mask all have something to act on.
+    Layer& layer = *doc->layers->activeLayer();
+    for (int y = 60; y < 160; ++y)
+        for (int x = 40; x < 130; ++x)
+            layer.pixels->setPixel(x, y, Colour{0.9f, 0.5f, 0.2f, 0.7f});
+    window->invalidateCanvasCaches();
+
+    BrushEngine& engine = canvas->engine();
+    BrushSettings& s = engine.settings;
+    s.size = 24.0f;
+    s.opacity = opacity;
+    engine.colour = engine.foregroundColour = Colour{0.1f, 0.3f, 0.8f, 1.0f};
+    if (passes & Textured) {
+        s.texture.enabled = true;
+        s.texture.asset = noisePattern();
+        s.texture.depth = 1.0f;
+        s.texture.start = TextureStart::Canvas;
+    }
+    if (passes & Dual) {
+        s.dual.enabled = true;
+        s.dual.size = 10.0f;
+        s.dual.scaleWithBrush = false;
+        s.dual.spacing = 0.6f;
+    }
+    s.wetEdges = (passes & Wet) != 0;
+    if (passes & Multiply)
+        s.strokeBlendMode = uint8_t(BlendMode::Multiply);
+    canvas->setEraserMode((passes & Eraser) != 0);
+    layer.alphaLock = (passes & AlphaLock) != 0;
+    if (passes & Mask) {
+        layer.ensureMask();
+        engine.colour = engine.foregroundColour = Colour{0.0f, 0.0f, 0.0f, 1.0f}; // hides
+    }
+
+    // One canvas pixel on one screen pixel, so the frame's filtering adds nothing of its own.
+    canvas->restoreViewState(ViewState{1.0f, 20.0, 20.0, 0.0f, false, true, {}, false});
+    canvas->update();
+    QCoreApplication::processEvents();
+    const QImage before = canvas->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    QPointF p = canvas->canvasToView(QPointF(60, 90));
+    sendMouse(canvas, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 0; i < 12; ++i) {
+        p += QPointF(9, 4);
+        sendMouse(canvas, QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton);
+    }
+    QVERIFY(canvas->isStroking());
+    QVERIFY(doc->buffered);
+    const QImage live = canvas->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    sendMouse(canvas, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+    QVERIFY(!canvas->isStroking());
+    QCOMPARE(doc->history->undoCount(), 1);
+    const QImage committed = canvas->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+
+    const int shown = pixelsApart(before, live, 8);
+    QVERIFY2(shown > 200, qPrintable(QStringLiteral("%1 pixels changed under the pen").arg(shown)));
+    // The commit rounds the layer to 8 bits before the frame puts it over the paper, the live
+    // frame rounds once: a few pixels (under 2 % of the stroke) may land 2/255 apart, none
+    // further.
+    const QString tag =
+        QStringLiteral("live_stroke_") +
+        QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+    VESK_COMPARE_IMAGES(live, committed, 2, 0, tag);
+    VESK_COMPARE_IMAGES(live, committed, 1, shown / 50, tag);
+    widget.reset();
+}
+
+// A small stroke on one tile of a four-layer painting, its undo and its redo: each next frame
+// uploads that layer's touched tile again, nothing of the other 255 tiles.
+void TestMainWindowGl::uploadsFollowTheTouchedTiles() {
+    test::ScopedSettingsStore store;
+    std::unique_ptr<QWidget> widget = createMainWindow();
+    auto* window = qobject_cast<MainWindow*>(widget.get());
+    QVERIFY(window);
+    auto doc = std::make_shared<Document>(512, 512, 64, uint8_t(TileFormat::Rgba8), CanvasShape::Rectangle);
+    while (doc->layers->count() < 4)
+        doc->layers->addLayer("layer");
+    for (int i = 0; i < 4; ++i)
+        doc->layers->layerAt(i)->pixels->fill(Colour{0.2f * float(i), 0.5f, 0.3f, 0.5f}, false);
+    doc->layers->activeIndex = 2;
+    window->addDocument(doc, QStringLiteral("tiles"), true);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    if (!canvasHasGl45(*window))
+        QSKIP("No OpenGL 4.5 context on this display");
+    CanvasWidget* canvas = window->canvasWidget();
+    QTRY_VERIFY(canvas->isGlInitialised());
+    auto* gpu = dynamic_cast<GpuPaneRenderer*>(canvas->renderer());
+    QVERIFY(gpu);
+    // Zoomed out so the whole painting is on screen.
+    canvas->restoreViewState(ViewState{0.5f, 10.0, 10.0, 0.0f, false, true, {}, false});
+    const GpuTileCache& cache = gpu->gpu().tileCache();
+    auto uploadsOfNextFrame = [&] {
+        const uint64_t before = cache.uploadCount();
+        canvas->grabFramebuffer();
+        return cache.uploadCount() - before;
+    };
+    window->invalidateCanvasCaches();
+    QCOMPARE(uploadsOfNextFrame(), uint64_t(4 * 64)); // every tile of every layer, once
+    QCOMPARE(uploadsOfNextFrame(), uint64_t(0));
+
+    BrushSettings& s = canvas->engine().settings;
+    s.size = 4.0f;
+    s.opacity = 0.8f;
+    QPointF p = canvas->canvasToView(QPointF(90, 90));
+    sendMouse(canvas, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 0; i < 5; ++i) {
+        p += QPointF(0.5, 0);
+        sendMouse(canvas, QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton);
+    }
+    sendMouse(canvas, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(doc->history->undoCount(), 1);
+    QCOMPARE(doc->history->undoTop()->tiles.size(), size_t(1));
+    QCOMPARE(uploadsOfNextFrame(), uint64_t(1));
+
+    QApplication::setActiveWindow(window);
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(doc->history->undoCount(), 0);
+    QCOMPARE(uploadsOfNextFrame(), uint64_t(1));
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(doc->history->undoCount(), 1);
+    QCOMPARE(uploadsOfNextFrame(), uint64_t(1));
+    widget.reset();
+}
+
+void TestMainWindowGl::startUpOpensTheWintabContext_data() {
+    QTest::addColumn<int>("penApi");
+    QTest::addColumn<bool>("openFails");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("automatic") << 0 << false << "Wintab ready";
+    QTest::newRow("Wintab") << 1 << false << "Wintab ready";
+    QTest::newRow("driver refuses") << 0 << true << "Failed to open Wintab context";
+    QTest::newRow("Windows Ink only") << 2 << false << "";
+}
+
+// The start-up's pen steps over the stand-in driver: the filter goes on the application and
+// reads the window's canvas, the context opens for the main window unless only Windows Ink is
+// wanted, and the filter lets go of the window after the event loop.
+void TestMainWindowGl::startUpOpensTheWintabContext() {
+    QFETCH(int, penApi);
+    QFETCH(bool, openFails);
+    QFETCH(QString, line);
+    test::ScopedSettingsStore store;
+    AppSettings::instance().setPenApi(penApi);
+    AppSettings::instance().setBlockWindowsInk(true);
+    auto* driver = new platform::ScriptedPenDriver;
+    driver->openFails = openFails;
+    platform::setPenDriverLoaderForTests(
+        [driver](const char*) { return std::unique_ptr<platform::PenDriver>(driver); });
+    static QStringList debugs;
+    debugs.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtDebugMsg)
+                debugs << text;
+        });
+
+    std::unique_ptr<WintabFilter> filter = installWintabFilter(QCoreApplication::instance());
+    QVERIFY(filter->blockWindowsInk);
+    QVERIFY(startupFacts().blockWindowsInkAtStart);
+    std::unique_ptr<QWidget> widget = createMainWindow();
+    auto* window = qobject_cast<MainWindow*>(widget.get());
+    widget->show();
+    connectPenToMainWindow(*filter, widget.get());
+    qInstallMessageHandler(previous);
+    platform::setPenDriverLoaderForTests({});
+
+    const TabletManager& tablet = window->canvasWidget()->tabletManager();
+    QCOMPARE(tablet.context != 0, line == QStringLiteral("Wintab ready"));
+    QCOMPARE(driver->callCount("open"), penApi == 2 ? 0 : 1);
+    QCOMPARE(debugs.contains(QStringLiteral("Wintab ready")), line == QStringLiteral("Wintab ready"));
+    QCOMPARE(debugs.contains(QStringLiteral("Failed to open Wintab context")),
+             line == QStringLiteral("Failed to open Wintab context"));
+    if (tablet.context)
+        QCOMPARE(driver->openedWindow, uintptr_t(window->winId()));
+
+    // A native message reaches the window's canvas through the filter until it lets go.
+    WindowsMessage packet;
+    packet.message = platform::wintab::kPacketMessage;
+    qintptr result = 0;
+    const int before = driver->callCount("packetsGet");
+    filter->handleMessage(packet, &result);
+    if (tablet.context)
+        QVERIFY(driver->callCount("packetsGet") > before);
+    disconnectPenFromMainWindow(*filter);
+    const int detached = driver->callCount("packetsGet");
+    filter->handleMessage(packet, &result);
+    QCOMPARE(driver->callCount("packetsGet"), detached);
+    widget.reset();
+    removeWintabFilter(QCoreApplication::instance(), std::move(filter));
 }
 
 QTEST_MAIN(TestMainWindowGl)

@@ -1,12 +1,6 @@
 #version 450 core
 layout(local_size_x = 16, local_size_y = 16) in;
-// Colour balance.
-// The shared frame of every adjustment: the accumulation below the layer in, the adjusted
-// colour at the accumulation's coverage (times the mask) out. The colour maths belongs to
-// the adjustment layer work; until it lands the adjusted colour is the unadjusted one.
-layout(rgba16f, binding = 0) uniform readonly image2D accum;
-layout(rgba16f, binding = 1) uniform image2D layerTex;
-uniform int uHasMask;
+// Colour balance: the three axes, temperature and tint, optionally keeping luma.
 uniform float uRC;
 uniform float uGM;
 uniform float uBY;
@@ -14,21 +8,14 @@ uniform float uTemp;
 uniform float uTint;
 uniform int uPreserve;
 
-vec3 adjusted(vec3 c) {
-    return c;
-}
-
-void main() {
-    ivec2 p = ivec2(gl_GlobalInvocationID.xy);
-    if (any(greaterThanEqual(p, imageSize(accum))))
-        return;
-    vec4 a = imageLoad(accum, p);
-    float coverage = uHasMask == 1 ? imageLoad(layerTex, p).r : 1.0;
-    if (a.a < 1e-5) {
-        imageStore(layerTex, p, vec4(0.0));
-        return;
-    }
-    vec3 c = clamp(a.rgb / a.a, 0.0, 1.0);
-    float s = coverage * a.a;
-    imageStore(layerTex, p, vec4(adjusted(c) * s, s));
+vec3 adjusted(vec3 c, ivec2 p) {
+    float temp = uTemp / 100.0;
+    float tint = uTint / 100.0;
+    float r = c.r + 0.5 * (uRC / 100.0) + 0.35 * temp + 0.5 * (0.35 * tint);
+    float g = c.g + 0.5 * (uGM / 100.0) - 0.35 * tint;
+    float b = c.b + 0.5 * (uBY / 100.0) - 0.35 * temp + 0.5 * (0.35 * tint);
+    vec3 o = vec3(r, g, b);
+    if (uPreserve == 1)
+        o += vec3(vpLuma709(c) - vpLuma709(o));
+    return clamp(o, 0.0, 1.0);
 }

@@ -1,31 +1,21 @@
 #version 450 core
 layout(local_size_x = 16, local_size_y = 16) in;
-// Gradient map.
-// The shared frame of every adjustment: the accumulation below the layer in, the adjusted
-// colour at the accumulation's coverage (times the mask) out. The colour maths belongs to
-// the adjustment layer work; until it lands the adjusted colour is the unadjusted one.
-layout(rgba16f, binding = 0) uniform readonly image2D accum;
-layout(rgba16f, binding = 1) uniform image2D layerTex;
-uniform int uHasMask;
+// Gradient map: luma through the baked ramp; the ramp's alpha mixes toward the
+// unadjusted pixel. The dither noise is Colour::addDitherNoise at the canvas pixel.
 uniform sampler2D uRamp;
 uniform int uDither;
 uniform int uRec601;
+uniform mat4 uScreenToCanvas; // viewport pixel centre to canvas pixel
 
-vec3 adjusted(vec3 c) {
-    return c;
-}
-
-void main() {
-    ivec2 p = ivec2(gl_GlobalInvocationID.xy);
-    if (any(greaterThanEqual(p, imageSize(accum))))
-        return;
-    vec4 a = imageLoad(accum, p);
-    float coverage = uHasMask == 1 ? imageLoad(layerTex, p).r : 1.0;
-    if (a.a < 1e-5) {
-        imageStore(layerTex, p, vec4(0.0));
-        return;
+vec3 adjusted(vec3 c, ivec2 p) {
+    float Y = uRec601 == 1 ? kLumaR * c.r + kLumaG * c.g + kLumaB * c.b : vpLuma709(c);
+    Y = clamp(Y, 0.0, 1.0);
+    vec4 m = texture(uRamp, vec2(Y * 255.0 / 256.0 + 0.5 / 256.0, 0.5));
+    if (uDither == 1) {
+        vec2 canvas = floor((uScreenToCanvas * vec4(vec2(p) + 0.5, 0.0, 1.0)).xy);
+        uint h = uint(int(canvas.x)) * kDitherHashX + uint(int(canvas.y)) * kDitherHashY;
+        m.rgb = clamp(m.rgb + vec3(vpDitherHash(h)), 0.0, 1.0);
+        m.a = clamp(m.a + vpDitherHash(h - kDitherAlphaSalt), 0.0, 1.0);
     }
-    vec3 c = clamp(a.rgb / a.a, 0.0, 1.0);
-    float s = coverage * a.a;
-    imageStore(layerTex, p, vec4(adjusted(c) * s, s));
+    return mix(c, m.rgb, m.a);
 }

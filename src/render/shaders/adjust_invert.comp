@@ -1,12 +1,6 @@
 #version 450 core
 layout(local_size_x = 16, local_size_y = 16) in;
-// Invert.
-// The shared frame of every adjustment: the accumulation below the layer in, the adjusted
-// colour at the accumulation's coverage (times the mask) out. The colour maths belongs to
-// the adjustment layer work; until it lands the adjusted colour is the unadjusted one.
-layout(rgba16f, binding = 0) uniform readonly image2D accum;
-layout(rgba16f, binding = 1) uniform image2D layerTex;
-uniform int uHasMask;
+// Invert: flagged RGB channels, then the Lab axes (swap first, then negate a, then b).
 uniform int uInvR;
 uniform int uInvG;
 uniform int uInvB;
@@ -14,21 +8,15 @@ uniform int uInvA;
 uniform int uInvB_lab;
 uniform int uSwap;
 
-vec3 adjusted(vec3 c) {
-    return c;
-}
-
-void main() {
-    ivec2 p = ivec2(gl_GlobalInvocationID.xy);
-    if (any(greaterThanEqual(p, imageSize(accum))))
-        return;
-    vec4 a = imageLoad(accum, p);
-    float coverage = uHasMask == 1 ? imageLoad(layerTex, p).r : 1.0;
-    if (a.a < 1e-5) {
-        imageStore(layerTex, p, vec4(0.0));
-        return;
-    }
-    vec3 c = clamp(a.rgb / a.a, 0.0, 1.0);
-    float s = coverage * a.a;
-    imageStore(layerTex, p, vec4(adjusted(c) * s, s));
+vec3 adjusted(vec3 c, ivec2 p) {
+    if (uInvR == 1) c.r = 1.0 - c.r;
+    if (uInvG == 1) c.g = 1.0 - c.g;
+    if (uInvB == 1) c.b = 1.0 - c.b;
+    if (uInvA == 0 && uInvB_lab == 0 && uSwap == 0)
+        return c;
+    vec3 lab = vpToLab(c);
+    vec2 ab = uSwap == 1 ? lab.zy : lab.yz;
+    if (uInvA == 1) ab.x = -ab.x;
+    if (uInvB_lab == 1) ab.y = -ab.y;
+    return vpFromLab(lab.x, ab.x, ab.y);
 }

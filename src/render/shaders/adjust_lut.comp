@@ -1,29 +1,12 @@
 #version 450 core
 layout(local_size_x = 16, local_size_y = 16) in;
-// Lookup-table adjustment (levels, curves, brightness and contrast, posterise).
-// The shared frame of every adjustment: the accumulation below the layer in, the adjusted
-// colour at the accumulation's coverage (times the mask) out. The colour maths belongs to
-// the adjustment layer work; until it lands the adjusted colour is the unadjusted one.
-layout(rgba16f, binding = 0) uniform readonly image2D accum;
-layout(rgba16f, binding = 1) uniform image2D layerTex;
-uniform int uHasMask;
+// Levels, curves, brightness and contrast, posterise: the baked 256-entry tables.
+// Entry i sits at texel centre (i + 0.5) / 256, so value c reads between entries 255c and
+// 255c + 1 as sampleAdjustmentTable does.
 uniform sampler2D uLut;
 
-vec3 adjusted(vec3 c) {
-    return c;
-}
-
-void main() {
-    ivec2 p = ivec2(gl_GlobalInvocationID.xy);
-    if (any(greaterThanEqual(p, imageSize(accum))))
-        return;
-    vec4 a = imageLoad(accum, p);
-    float coverage = uHasMask == 1 ? imageLoad(layerTex, p).r : 1.0;
-    if (a.a < 1e-5) {
-        imageStore(layerTex, p, vec4(0.0));
-        return;
-    }
-    vec3 c = clamp(a.rgb / a.a, 0.0, 1.0);
-    float s = coverage * a.a;
-    imageStore(layerTex, p, vec4(adjusted(c) * s, s));
+vec3 adjusted(vec3 c, ivec2 p) {
+    vec3 u = (c * 255.0 + 0.5) / 256.0;
+    return vec3(texture(uLut, vec2(u.r, 0.5 / 3.0)).r, texture(uLut, vec2(u.g, 1.5 / 3.0)).r,
+                texture(uLut, vec2(u.b, 2.5 / 3.0)).r);
 }

@@ -1,30 +1,49 @@
 #version 450 core
 layout(local_size_x = 16, local_size_y = 16) in;
-// Selective colour, the older nine-row method.
-// The shared frame of every adjustment: the accumulation below the layer in, the adjusted
-// colour at the accumulation's coverage (times the mask) out. The colour maths belongs to
-// the adjustment layer work; until it lands the adjusted colour is the unadjusted one.
-layout(rgba16f, binding = 0) uniform readonly image2D accum;
-layout(rgba16f, binding = 1) uniform image2D layerTex;
-uniform int uHasMask;
+// Old selective colour: nine colour ranges of cyan, magenta, yellow and black ink.
 uniform int uAbs;
 uniform float uSel[36];
 
-vec3 adjusted(vec3 c) {
-    return c;
+float ink(float s, float m, float X) {
+    if (s < 0.0)
+        return s * m * X;
+    return uAbs == 1 ? s * m * (1.0 - X) : s * m * min(X, 1.0 - X);
 }
 
-void main() {
-    ivec2 p = ivec2(gl_GlobalInvocationID.xy);
-    if (any(greaterThanEqual(p, imageSize(accum))))
-        return;
-    vec4 a = imageLoad(accum, p);
-    float coverage = uHasMask == 1 ? imageLoad(layerTex, p).r : 1.0;
-    if (a.a < 1e-5) {
-        imageStore(layerTex, p, vec4(0.0));
-        return;
+vec3 adjusted(vec3 c, ivec2 p) {
+    float mx = max(c.r, max(c.g, c.b));
+    float mn = min(c.r, min(c.g, c.b));
+    float mid = c.r + c.g + c.b - mx - mn;
+    float L = (mx + mn) / 2.0;
+    float prim = mx - mid;
+    float sec = mid - mn;
+    float w[9] = float[9](0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0);
+    if (c.r == mx) {
+        w[0] += prim;
+        w[c.g >= c.b ? 1 : 5] += sec;
+    } else if (c.g == mx) {
+        w[2] += prim;
+        w[c.r >= c.b ? 1 : 3] += sec;
+    } else {
+        w[4] += prim;
+        w[c.g >= c.r ? 3 : 5] += sec;
     }
-    vec3 c = clamp(a.rgb / a.a, 0.0, 1.0);
-    float s = coverage * a.a;
-    imageStore(layerTex, p, vec4(adjusted(c) * s, s));
+    w[6] = max(0.0, 2.0 * (L - 0.5));
+    w[7] = max(0.0, 1.0 - 2.0 * abs(L - 0.5));
+    w[8] = max(0.0, 2.0 * (0.5 - L));
+    vec3 d = vec3(0.0);
+    for (int r = 0; r < 9; ++r) {
+        float m = w[r];
+        if (!(m > 0.0))
+            continue;
+        float sc = uSel[r * 4] / 100.0;
+        float sm = uSel[r * 4 + 1] / 100.0;
+        float sy = uSel[r * 4 + 2] / 100.0;
+        float sk = uSel[r * 4 + 3] / 100.0;
+        if (sc != 0.0) d.r -= ink(sc, m, 1.0 - c.r);
+        if (sm != 0.0) d.g -= ink(sm, m, 1.0 - c.g);
+        if (sy != 0.0) d.b -= ink(sy, m, 1.0 - c.b);
+        if (sk != 0.0) d -= vec3(sk * m);
+    }
+    return clamp(c + d, 0.0, 1.0);
 }

@@ -146,12 +146,10 @@ vec3 vpToHsl(vec3 c) {
     return vec3(h, s, l);
 }
 
-vec3 vpFromHsl(float h, float s, float l) {
-    if (s < kGreyEpsilon)
-        return vec3(l);
-    float C = (1.0 - abs(2.0 * l - 1.0)) * s;
+// The six hue sectors shared by vpFromHsl and the adjustments' vpFromHsv (C the chroma, m
+// the amount added to every channel), as Colour's fromChroma.
+vec3 vpFromChroma(float h, float C, float m) {
     float X = C * (1.0 - abs(vpFmod(h / 60.0, 2.0) - 1.0));
-    float m = l - C / 2.0;
     vec3 c;
     if (h < 60.0) c = vec3(C, X, 0.0);
     else if (h < 120.0) c = vec3(X, C, 0.0);
@@ -160,6 +158,13 @@ vec3 vpFromHsl(float h, float s, float l) {
     else if (h < 300.0) c = vec3(X, 0.0, C);
     else c = vec3(C, 0.0, X);
     return c + vec3(m);
+}
+
+vec3 vpFromHsl(float h, float s, float l) {
+    if (s < kGreyEpsilon)
+        return vec3(l);
+    float C = (1.0 - abs(2.0 * l - 1.0)) * s;
+    return vpFromChroma(h, C, l - C / 2.0);
 }
 
 // The colour function of a blend mode over straight colour; Normal, One Coat and unknown

@@ -8,7 +8,8 @@ in vec2 vPos;
 uniform sampler2D uTexture;
 uniform sampler2D uDst;
 uniform vec2 uTexel;
-uniform float uTapPx;
+uniform float uTapPx;   // the rim width in canvas pixels
+uniform float uTapZoom; // screen pixels per canvas pixel
 uniform float uFill;
 uniform int uWet;
 uniform int uSTexOn;
@@ -99,8 +100,13 @@ void main() {
                                            vec2(-0.25, 0.43), vec2(-0.5, 0.0), vec2(-0.25, -0.43),
                                            vec2(0.25, -0.43));
             float sum = c.a;
-            for (int k = 0; k < 12; ++k)
-                sum += texture(uTexture, uv + taps[k] * uTapPx * uTexel).a;
+            // The commit taps whole canvas pixels (rounded half away from zero); so does the
+            // preview, scaled to the screen by the zoom.
+            for (int k = 0; k < 12; ++k) {
+                vec2 o = taps[k] * uTapPx;
+                o = sign(o) * floor(abs(o) + 0.5);
+                sum += texture(uTexture, uv + o * uTapZoom * uTexel).a;
+            }
             float blurred = sum / 13.0;
             float edge = clamp((c.a - blurred) / c.a, 0.0, 1.0);
             float keep = uFill + (1.0 - uFill) * edge;

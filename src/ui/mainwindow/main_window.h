@@ -33,6 +33,7 @@ class LayerFilterStacks;
 class MainWindowUndo;
 class OverlayManager;
 class OverlayToast;
+class PaneRenderer;
 class StartScreenPlaceholder;
 class UndoController;
 struct CanvasDocument;
@@ -217,6 +218,9 @@ public:
     void refreshAfterCanvasChange(int oldWidth, int oldHeight, int newWidth, int newHeight, bool resampled);
     // Every cached tile of the canvas renderer is dropped and the canvas repaints.
     void invalidateCanvasCaches();
+    // Runs one invalidation on the first pane's renderer with the canvas's context current
+    // (invalidations delete textures), then repaints.
+    void withCanvasRenderer(const std::function<void(PaneRenderer&)>& invalidate);
     using ProgressReporter = std::function<bool(int done, int total)>;
     bool runWithProgress(const QString& title, const QString& label,
                          const std::function<bool(const ProgressReporter&)>& task);
@@ -229,6 +233,9 @@ public:
     UndoController& undoController() { return *undo_; }
 
 public slots:
+    // Refreshes the tablet status text (the pen API in use, the pen's state). The status
+    // text arrives with the window's settings reactions; until then there is nothing to show.
+    void updateTabletStatus();
     void onNewDocument();
     void onOpen();
     void onSave();

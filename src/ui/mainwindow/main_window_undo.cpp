@@ -4,6 +4,9 @@
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "document/document_undo.h"
+#include "document/history_entry.h"
+#include "document/layer.h"
+#include "document/layer_stack.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/overlays/overlay_toast.h"
 
@@ -31,19 +34,22 @@ void MainWindow::refreshLayerUi() {
         canvas_->update();
 }
 
-void MainWindow::invalidateCanvasCaches() {
+void MainWindow::withCanvasRenderer(const std::function<void(PaneRenderer&)>& invalidate) {
     if (!canvas_)
         return;
     if (PaneRenderer* renderer = canvas_->renderer()) {
-        // Invalidation deletes textures, so it needs the widget's context.
         const bool gl = canvas_->isGlInitialised();
         if (gl)
             canvas_->makeCurrent();
-        renderer->invalidateAll();
+        invalidate(*renderer);
         if (gl)
             canvas_->doneCurrent();
     }
     canvas_->update();
+}
+
+void MainWindow::invalidateCanvasCaches() {
+    withCanvasRenderer([](PaneRenderer& r) { r.invalidateAll(); });
 }
 
 void MainWindow::refreshWholeCanvas() {
@@ -125,16 +131,36 @@ void MainWindowUndo::repaintCanvas() {
         canvas->update();
 }
 
-// The renderer drops its caches as a whole; finer invalidation joins when it offers one.
-void MainWindowUndo::dropCachedTiles(int32_t target, const std::vector<TileKey>& keys) {
-    Q_UNUSED(target);
-    Q_UNUSED(keys);
-    window_.invalidateCanvasCaches();
+namespace {
+
+// The layer an edit-target code names in the current painting (null for the quick mask or
+// a code that no longer resolves), whose proxy follows its tiles.
+const Layer* layerOfTarget(const Document* doc, int32_t target) {
+    if (!doc || target < 0 || target == kEditTargetQuickMask)
+        return nullptr;
+    const int32_t index = target & ~kEditTargetMaskBit;
+    return doc->layers->contains(index) ? doc->layers->layerAt(index).get() : nullptr;
 }
 
+} // namespace
+
+// An edit-target code is the renderer's slot of that canvas (index, 0x8000 for a mask,
+// 0x4000 for the quick mask), so an entry's tiles are dropped by their keys alone.
+void MainWindowUndo::dropCachedTiles(int32_t target, const std::vector<TileKey>& keys) {
+    const Layer* layer = layerOfTarget(window_.currentDocument().get(), target);
+    window_.withCanvasRenderer([&](PaneRenderer& r) {
+        r.invalidateTiles(int(target), keys);
+        r.invalidateCanvas(layer);
+    });
+}
+
+// The content moved as a whole: every cached tile of the canvas goes.
 void MainWindowUndo::invalidateCanvas(int32_t target) {
-    Q_UNUSED(target);
-    window_.invalidateCanvasCaches();
+    const Layer* layer = layerOfTarget(window_.currentDocument().get(), target);
+    window_.withCanvasRenderer([&](PaneRenderer& r) {
+        r.invalidateLayer(int(target));
+        r.invalidateCanvas(layer);
+    });
 }
 
 void MainWindowUndo::invalidateAllTiles() {
@@ -142,8 +168,7 @@ void MainWindowUndo::invalidateAllTiles() {
 }
 
 void MainWindowUndo::invalidateLayer(const Layer* layer) {
-    Q_UNUSED(layer);
-    window_.invalidateCanvasCaches();
+    window_.withCanvasRenderer([layer](PaneRenderer& r) { r.invalidateCanvas(layer); });
 }
 
 void MainWindowUndo::refreshWholeCanvas() {

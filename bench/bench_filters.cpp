@@ -1,0 +1,200 @@
+// The CPU filters on a 4096 x 4096 painted image. Gaussian Blur at radius 8 and 64 runs beside
+// two references on the same pixels and thread count: ImageMagick's separable Gaussian (the
+// "-blur" of its tools, through MagickCore, when Debian's libmagickcore-6.q16-dev is there)
+// and a plain separable float Gaussian cut at 3 sigma written here. The goal: ahead of both
+// at radius 8, at least 5x ahead at 64, and radius 64 within 1.2x of radius 8. Median at
+// radius 15 and the limited palette run for the record.
+
+#include "core/parallel_for.h"
+#include "filters/filter.h"
+#include "filters/gaussian_blur.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#ifdef VESK_HAVE_MAGICKCORE
+#include <magick/MagickCore.h>
+#endif
+
+using namespace vesk;
+
+namespace {
+
+constexpr int kSize = 4096;
+
+// Soft ramps, hard-edged blocks and a few thousand colours, with varying alpha.
+const QImage& paintedImage() {
+    static const QImage image = [] {
+        QImage img(kSize, kSize, QImage::Format_RGBA8888);
+        for (int y = 0; y < kSize; ++y) {
+            uint8_t* p = img.scanLine(y);
+            for (int x = 0; x < kSize; ++x) {
+                const bool block = ((x / 301) + (y / 173)) % 4 == 0;
+                p[4 * x] = uint8_t(block ? 210 : (x >> 4) & 0xFF);
+                p[4 * x + 1] = uint8_t(block ? 50 : (y >> 4) & 0xFF);
+                p[4 * x + 2] = uint8_t(((x + y) >> 5) & 0xFF);
+                p[4 * x + 3] = uint8_t(block ? 255 : 160 + ((x ^ y) & 0x3F));
+            }
+        }
+        return img;
+    }();
+    return image;
+}
+
+std::unique_ptr<Filter> makeFilter(const char* id) {
+    for (const FilterEntry& entry : kernelFilterRegistry())
+        if (entry.id == QLatin1String(id))
+            return entry.create();
+    return nullptr;
+}
+
+void BM_VeskGaussianBlur(benchmark::State& state) {
+    const QImage& src = paintedImage();
+    QImage dst(src.size(), QImage::Format_RGBA8888);
+    for (auto _ : state) {
+        gaussianBlurImage(src, dst, float(state.range(0)));
+        benchmark::DoNotOptimize(dst.constBits());
+    }
+    state.counters["threads"] = parallel::hardwareThreads();
+}
+
+// The textbook separable Gaussian on premultiplied floats: a kernel cut at ceil(3 sigma),
+// horizontal then vertical, rows spread over the same parallel-for.
+void plainGaussian(const QImage& src, QImage& dst, float sigma) {
+    const int w = src.width(), h = src.height();
+    const int radius = int(std::ceil(3.0f * sigma));
+    std::vector<float> kernel(size_t(2 * radius + 1));
+    float total = 0.0f;
+    for (int i = -radius; i <= radius; ++i)
+        total += kernel[size_t(i + radius)] = std::exp(-float(i * i) / (2.0f * sigma * sigma));
+    for (float& k : kernel)
+        k /= total;
+    std::vector<float> a(size_t(w) * h * 4), b(size_t(w) * h * 4);
+    parallel::forChunks(h, 0, 64, [&](int64_t y0, int64_t y1) {
+        for (int64_t y = y0; y < y1; ++y) {
+            const uint8_t* p = src.constScanLine(int(y));
+            float* o = a.data() + size_t(y) * w * 4;
+            for (int x = 0; x < w; ++x) {
+                const float al = p[4 * x + 3] / 255.0f;
+                o[4 * x] = p[4 * x] / 255.0f * al;
+                o[4 * x + 1] = p[4 * x + 1] / 255.0f * al;
+                o[4 * x + 2] = p[4 * x + 2] / 255.0f * al;
+                o[4 * x + 3] = al;
+            }
+        }
+    });
+    parallel::forChunks(h, 0, 64, [&](int64_t y0, int64_t y1) {
+        for (int64_t y = y0; y < y1; ++y) {
+            const float* in = a.data() + size_t(y) * w * 4;
+            float* o = b.data() + size_t(y) * w * 4;
+            for (int x = 0; x < w; ++x) {
+                float s[4] = {0, 0, 0, 0};
+                for (int i = -radius; i <= radius; ++i) {
+                    const float* q = in + 4 * std::clamp(x + i, 0, w - 1);
+                    const float k = kernel[size_t(i + radius)];
+                    for (int c = 0; c < 4; ++c)
+                        s[c] += q[c] * k;
+                }
+                std::copy(s, s + 4, o + 4 * x);
+            }
+        }
+    });
+    parallel::forChunks(h, 0, 64, [&](int64_t y0, int64_t y1) {
+        std::vector<float> row(size_t(w) * 4);
+        for (int64_t y = y0; y < y1; ++y) {
+            std::fill(row.begin(), row.end(), 0.0f);
+            for (int i = -radius; i <= radius; ++i) {
+                const float* in = b.data() + size_t(std::clamp<int64_t>(y + i, 0, h - 1)) * w * 4;
+                const float k = kernel[size_t(i + radius)];
+                for (size_t j = 0; j < row.size(); ++j)
+                    row[j] += in[j] * k;
+            }
+            uint8_t* o = dst.scanLine(int(y));
+            for (int x = 0; x < w; ++x) {
+                const float al = row[4 * size_t(x) + 3];
+                for (int c = 0; c < 3; ++c)
+                    o[4 * x + c] =
+                        al > 1e-4f ? uint8_t(std::clamp(row[4 * size_t(x) + c] / al * 255.0f, 0.0f, 255.0f))
+                                   : 0;
+                o[4 * x + 3] = uint8_t(std::clamp(al * 255.0f, 0.0f, 255.0f));
+            }
+        }
+    });
+}
+
+void BM_PlainSeparableGaussian(benchmark::State& state) {
+    const QImage& src = paintedImage();
+    QImage dst(src.size(), QImage::Format_RGBA8888);
+    dst.bits(); // detached before the workers write rows
+    for (auto _ : state) {
+        plainGaussian(src, dst, float(state.range(0)));
+        benchmark::DoNotOptimize(dst.constBits());
+    }
+}
+
+#ifdef VESK_HAVE_MAGICKCORE
+void BM_MagickCoreBlur(benchmark::State& state) {
+    static const bool started = [] {
+        MagickCoreGenesis(nullptr, MagickFalse);
+        return true;
+    }();
+    (void)started;
+    SetMagickResourceLimit(ThreadResource, MagickSizeType(parallel::hardwareThreads()));
+    const QImage& src = paintedImage();
+    ExceptionInfo* exception = AcquireExceptionInfo();
+    Image* image = ConstituteImage(size_t(src.width()), size_t(src.height()), "RGBA", CharPixel,
+                                   src.constBits(), exception);
+    if (!image) {
+        state.SkipWithError("ConstituteImage failed");
+        DestroyExceptionInfo(exception);
+        return;
+    }
+    for (auto _ : state) {
+        Image* blurred = BlurImage(image, 0.0, double(state.range(0)), exception);
+        benchmark::DoNotOptimize(blurred);
+        if (blurred)
+            DestroyImage(blurred);
+    }
+    state.counters["threads"] = double(GetMagickResourceLimit(ThreadResource));
+    DestroyImage(image);
+    DestroyExceptionInfo(exception);
+}
+#endif
+
+void BM_Filter(benchmark::State& state, const char* id, int index, float value) {
+    std::unique_ptr<Filter> filter = makeFilter(id);
+    filter->setParameter(index, value);
+    const QImage& src = paintedImage();
+    QImage dst(src.size(), QImage::Format_RGBA8888);
+    for (auto _ : state) {
+        filter->applyCpu(src, dst);
+        benchmark::DoNotOptimize(dst.constBits());
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_VeskGaussianBlur)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+#ifdef VESK_HAVE_MAGICKCORE
+BENCHMARK(BM_MagickCoreBlur)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+#endif
+BENCHMARK(BM_PlainSeparableGaussian)
+    ->Arg(8)
+    ->Arg(64)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
+BENCHMARK_CAPTURE(BM_Filter, median_radius_15, "median", 0, 15.0f)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Filter, limited_palette_grub, "limitedpal", 2, 1.0f)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);

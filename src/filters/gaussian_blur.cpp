@@ -1,0 +1,167 @@
+#include "filters/gaussian_blur.h"
+
+#include "filters/filter_image.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace vesk {
+
+namespace {
+
+// Four lanes R, G, B, A; plain IEEE float per lane, so the result does not depend on how the
+// compiler packs the operations.
+typedef float Px __attribute__((vector_size(16)));
+
+constexpr float kInv255 = 0.003921569f;
+
+// One running-sum box pass along a row of n pixels. The window reads clamped positions, so
+// edge pixels repeat; the loop is split where the clamps stop and start mattering.
+inline void boxRow(const Px* in, Px* out, int64_t n, int r, float scale) {
+    Px sum = {0.0f, 0.0f, 0.0f, 0.0f};
+    const int64_t last = n - 1;
+    for (int64_t i = -r; i <= r; ++i)
+        sum += in[std::clamp<int64_t>(i, 0, last)];
+    const int64_t midBegin = std::min<int64_t>(r, n);
+    const int64_t midEnd = std::max<int64_t>(midBegin, n - r - 1);
+    int64_t x = 0;
+    for (; x < midBegin; ++x) {
+        out[x] = sum * scale;
+        sum += in[std::min<int64_t>(x + r + 1, last)];
+        sum -= in[0];
+    }
+    for (; x < midEnd; ++x) {
+        out[x] = sum * scale;
+        sum += in[x + r + 1];
+        sum -= in[x - r];
+    }
+    for (; x < n; ++x) {
+        out[x] = sum * scale;
+        sum += in[last];
+        sum -= in[std::max<int64_t>(x - r, 0)];
+    }
+}
+
+// The same pass down the columns [c0, c1) of a w x h buffer, all columns of the band at once
+// so that every step walks rows in memory order. Each column sees exactly the additions and
+// subtractions boxLine would give it.
+void boxColumns(const Px* in, Px* out, int64_t w, int64_t h, int64_t c0, int64_t c1, int r, float scale) {
+    const int64_t n = c1 - c0;
+    std::vector<Px> sums(size_t(n), Px{0.0f, 0.0f, 0.0f, 0.0f});
+    const int64_t last = h - 1;
+    for (int64_t i = -r; i <= r; ++i) {
+        const Px* row = in + std::clamp<int64_t>(i, 0, last) * w + c0;
+        for (int64_t c = 0; c < n; ++c)
+            sums[size_t(c)] += row[c];
+    }
+    for (int64_t y = 0; y < h; ++y) {
+        Px* dst = out + y * w + c0;
+        const Px* enter = in + std::min<int64_t>(y + r + 1, last) * w + c0;
+        const Px* leave = in + std::max<int64_t>(y - r, 0) * w + c0;
+        for (int64_t c = 0; c < n; ++c) {
+            Px s = sums[size_t(c)];
+            dst[c] = s * scale;
+            s += enter[c];
+            s -= leave[c];
+            sums[size_t(c)] = s;
+        }
+    }
+}
+
+} // namespace
+
+namespace blurdetail {
+
+std::array<int, 3> boxWidths(float sigma) {
+    const double s = sigma;
+    const double ideal = std::sqrt(12.0 * s * s / 3.0 + 1.0);
+    int wl = int(std::floor(ideal));
+    if (wl % 2 == 0)
+        --wl;
+    wl = std::max(wl, 1);
+    const int wu = wl + 2;
+    const double m = std::round((12.0 * s * s - 3.0 * wl * wl - 12.0 * wl - 9.0) / (-4.0 * wl - 4.0));
+    std::array<int, 3> widths{};
+    for (int i = 0; i < 3; ++i)
+        widths[size_t(i)] = i < m ? wl : wu;
+    return widths;
+}
+
+} // namespace blurdetail
+
+void gaussianBlurImage(const QImage& source, QImage& destination, float sigma) {
+    if (source.width() <= 0 || source.height() <= 0)
+        return;
+    if (!(sigma >= 0.5f)) {
+        filterimage::copyInto(source, destination);
+        return;
+    }
+    // Beyond this every box already spans any image a QImage can hold.
+    sigma = std::min(sigma, 1.0e6f);
+    const QImage src = filterimage::prepare(source, destination);
+    if (destination.isNull())
+        return;
+    const int64_t w = src.width();
+    const int64_t h = src.height();
+    // Both buffers are written in full before they are read.
+    std::unique_ptr<Px[]> work(new (std::nothrow) Px[size_t(w * h)]);
+    std::unique_ptr<Px[]> temp(new (std::nothrow) Px[size_t(w * h)]);
+    if (!work || !temp) {
+        filterimage::copyInto(source, destination);
+        return;
+    }
+
+    filterimage::forRowBands(h, [&](int64_t y0, int64_t y1) {
+        for (int64_t y = y0; y < y1; ++y) {
+            const uint8_t* in = src.constScanLine(int(y));
+            Px* out = work.get() + y * w;
+            for (int64_t x = 0; x < w; ++x) {
+                const float a = float(in[4 * x + 3]) * kInv255;
+                out[x] = Px{float(in[4 * x]) * kInv255 * a, float(in[4 * x + 1]) * kInv255 * a,
+                            float(in[4 * x + 2]) * kInv255 * a, a};
+            }
+        }
+    });
+
+    for (int width : blurdetail::boxWidths(sigma)) {
+        const int r = (width - 1) / 2;
+        if (r <= 0)
+            continue;
+        const float scale = 1.0f / float(2 * r + 1);
+        filterimage::forRowBands(h, [&](int64_t y0, int64_t y1) {
+            for (int64_t y = y0; y < y1; ++y)
+                boxRow(work.get() + y * w, temp.get() + y * w, w, r, scale);
+        });
+        filterimage::forRowBands(
+            w, [&](int64_t c0, int64_t c1) { boxColumns(temp.get(), work.get(), w, h, c0, c1, r, scale); });
+    }
+
+    const int64_t outW = std::min<int64_t>(destination.width(), w);
+    const int64_t outH = std::min<int64_t>(destination.height(), h);
+    uint8_t* const dstBits = destination.bits();
+    const qsizetype dstStride = destination.bytesPerLine();
+    filterimage::forRowBands(outH, [&](int64_t y0, int64_t y1) {
+        for (int64_t y = y0; y < y1; ++y) {
+            const Px* in = work.get() + y * w;
+            uint8_t* out = dstBits + y * dstStride;
+            for (int64_t x = 0; x < outW; ++x) {
+                const Px p = in[x];
+                const float a = p[3];
+                if (a > 0.0001f) {
+                    out[4 * x] = filterimage::truncByte(p[0] / a * 255.0f);
+                    out[4 * x + 1] = filterimage::truncByte(p[1] / a * 255.0f);
+                    out[4 * x + 2] = filterimage::truncByte(p[2] / a * 255.0f);
+                } else {
+                    out[4 * x] = out[4 * x + 1] = out[4 * x + 2] = 0;
+                }
+                out[4 * x + 3] = filterimage::truncByte(a * 255.0f);
+            }
+        }
+    });
+}
+
+} // namespace vesk

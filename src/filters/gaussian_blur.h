@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QImage>
+
+#include <array>
+
+namespace vesk {
+
+// The CPU blur behind Gaussian Blur, Sharpen, High Pass and Textured Blur: three box passes
+// of running sums over premultiplied floats that together approximate a Gaussian of standard
+// deviation sigma. Its cost does not depend on sigma. Edge pixels repeat; colour never
+// bleeds out of transparent pixels. The write-back truncates.
+//
+// The destination is made to the source's size and format when it does not have them. A
+// sigma below 0.5 (or NaN) copies the source; an empty source leaves the destination as it
+// was. Fans out over the row bands and returns when done. When the working buffers (32 bytes
+// a pixel) cannot be had, the destination is a copy of the source.
+void gaussianBlurImage(const QImage& source, QImage& destination, float sigma);
+
+namespace blurdetail {
+// The widths of the three box passes for a sigma of at least 0.5 (odd, at least 1).
+std::array<int, 3> boxWidths(float sigma);
+} // namespace blurdetail
+
+} // namespace vesk
