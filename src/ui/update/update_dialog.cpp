@@ -14,21 +14,19 @@ class ModalDimmer {};
 #include "ui/stats/link_row.h"
 #include "ui/update/installer_file.h"
 #include "ui/update/update_version.h"
+#include "ui/widgets/dialog_functions.h"
+#include "ui/widgets/modal_dimmer.h"
+#include "ui/widgets/svg_icons.h"
 
 #include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPixmap>
 #include <QProcessEnvironment>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSvgRenderer>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 // Outside any namespace: the resource initialiser of a static library has to be referenced,
 // or the linker leaves it out.
@@ -178,18 +176,8 @@ LinkRow* UpdateDialog::buildCommunityRow() {
     layout->setContentsMargins(0, 6, 0, 0);
     layout->setSpacing(10);
 
-    const qreal ratio = devicePixelRatioF();
-    const int side = int(std::lround(34 * ratio));
-    QPixmap logo(side, side);
-    logo.setDevicePixelRatio(ratio);
-    logo.fill(Qt::transparent);
-    {
-        QPainter painter(&logo);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QSvgRenderer(QString::fromLatin1(kCommunityIcon)).render(&painter, QRectF(0, 0, 34, 34));
-    }
     auto* icon = new QLabel(row);
-    icon->setPixmap(logo);
+    icon->setPixmap(ui::svgPixmap(QString::fromLatin1(kCommunityIcon), 34, devicePixelRatioF()));
     icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     layout->addWidget(icon, 0, Qt::AlignTop);
 
@@ -366,9 +354,7 @@ void UpdateDialog::hideEvent(QHideEvent* event) {
 
 // The dimmer behind the dialog while it is shown, and the centring over its window.
 void UpdateDialog::dimParentWindow() {
-#ifdef VESK_UPDATE_DIMMER
     dimmer_ = std::make_unique<ModalDimmer>(this);
-#endif
 }
 
 void UpdateDialog::undimParentWindow() {
@@ -376,9 +362,7 @@ void UpdateDialog::undimParentWindow() {
 }
 
 void UpdateDialog::centreOverParentWindow() {
-#ifdef VESK_UPDATE_DIMMER
     ui::centreDialogOnParentWindow(this);
-#endif
 }
 
 QString formatChangelogHtml(const QString& notes) {
