@@ -37,10 +37,7 @@ LocalHttpServer::~LocalHttpServer() = default;
 
 bool LocalHttpServer::listenPlain() {
     server_ = std::make_unique<QTcpServer>();
-    connect(server_.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
-        while (QTcpSocket* socket = server_->nextPendingConnection())
-            accept(socket);
-    });
+    takeConnections();
     return server_->listen(QHostAddress::LocalHost);
 }
 
@@ -83,15 +80,19 @@ bool LocalHttpServer::listenTls() {
     tls_ = true;
     server_ = std::move(server);
     // Sockets become available once their handshake is done.
-    connect(server_.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
-        while (QTcpSocket* socket = server_->nextPendingConnection())
-            accept(socket);
-    });
+    takeConnections();
     if (!server_->listen(QHostAddress::LocalHost)) {
         error_ = server_->errorString();
         return false;
     }
     return true;
+}
+
+void LocalHttpServer::takeConnections() {
+    connect(server_.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+        while (QTcpSocket* socket = server_->nextPendingConnection())
+            accept(socket);
+    });
 }
 
 QUrl LocalHttpServer::url(const QString& path) const {

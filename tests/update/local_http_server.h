@@ -51,6 +51,7 @@ public:
     const QStringList& requests() const { return requests_; }
 
 private:
+    void takeConnections();
     void accept(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const QByteArray& request);
 

@@ -49,6 +49,16 @@ QFrame* makeRule(QWidget* parent) {
     return line;
 }
 
+// A word-wrapped label, named so that tests can find it.
+QLabel* makeLabel(QWidget* parent, const char* name, Qt::TextFormat format, const char* style) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setWordWrap(true);
+    label->setTextFormat(format);
+    label->setStyleSheet(QLatin1String(style));
+    return label;
+}
+
 // Escaped so that manifest text never turns into markup; line breaks survive as <br>.
 QString plainTextAsHtml(const QString& text) {
     QString html = text.toHtmlEscaped();
@@ -69,20 +79,12 @@ UpdateDialog::UpdateDialog(QWidget* parent) : QDialog(parent) {
     setMinimumWidth(420);
     setWindowModality(Qt::ApplicationModal);
 
-    statusLabel_ = new QLabel(this);
-    statusLabel_->setObjectName(QStringLiteral("statusLabel"));
-    statusLabel_->setWordWrap(true);
-    statusLabel_->setTextFormat(Qt::RichText);
-    statusLabel_->setStyleSheet(QStringLiteral("font-size: 14px;"));
+    statusLabel_ = makeLabel(this, "statusLabel", Qt::RichText, "font-size: 14px;");
 
     messageBlock_ = buildMessageBlock();
     messageBlock_->hide();
 
-    notesLabel_ = new QLabel(this);
-    notesLabel_->setObjectName(QStringLiteral("notesLabel"));
-    notesLabel_->setWordWrap(true);
-    notesLabel_->setTextFormat(Qt::RichText);
-    notesLabel_->setStyleSheet(QStringLiteral("color: #ccc; font-size: 12px;"));
+    notesLabel_ = makeLabel(this, "notesLabel", Qt::RichText, "color: #ccc; font-size: 12px;");
     notesLabel_->hide();
 
     communityRow_ = buildCommunityRow();
@@ -93,11 +95,7 @@ UpdateDialog::UpdateDialog(QWidget* parent) : QDialog(parent) {
     separatorLine_->hide();
 
     // Network texts land here, so they are shown as they are, never as markup.
-    detailLabel_ = new QLabel(this);
-    detailLabel_->setObjectName(QStringLiteral("detailLabel"));
-    detailLabel_->setWordWrap(true);
-    detailLabel_->setTextFormat(Qt::PlainText);
-    detailLabel_->setStyleSheet(QStringLiteral("color: #999; font-size: 11px;"));
+    detailLabel_ = makeLabel(this, "detailLabel", Qt::PlainText, "color: #999; font-size: 11px;");
     detailLabel_->hide();
 
     progressBar_ = new QProgressBar(this);
@@ -158,11 +156,8 @@ QWidget* UpdateDialog::buildMessageBlock() {
     QPalette barPalette = bar->palette();
     barPalette.setColor(QPalette::Window, QColor(122, 122, 122));
     bar->setPalette(barPalette);
-    messageLabel_ = new QLabel(block);
-    messageLabel_->setObjectName(QStringLiteral("messageLabel"));
-    messageLabel_->setWordWrap(true);
-    messageLabel_->setTextFormat(Qt::RichText);
-    messageLabel_->setStyleSheet(QStringLiteral("color: #ddd; font-size: 12px; font-style: italic;"));
+    messageLabel_ =
+        makeLabel(block, "messageLabel", Qt::RichText, "color: #ddd; font-size: 12px; font-style: italic;");
     row->addWidget(bar);
     row->addWidget(messageLabel_, 1);
     column->addLayout(row);
@@ -181,11 +176,8 @@ LinkRow* UpdateDialog::buildCommunityRow() {
     icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     layout->addWidget(icon, 0, Qt::AlignTop);
 
-    auto* text = new QLabel(row);
-    text->setWordWrap(true);
-    text->setTextFormat(Qt::RichText);
+    auto* text = makeLabel(row, "communityText", Qt::RichText, "color: #bbb; font-size: 12px;");
     text->setTextInteractionFlags(Qt::NoTextInteraction);
-    text->setStyleSheet(QStringLiteral("color: #bbb; font-size: 12px;"));
     text->setText(QStringLiteral("Join the <a href=\"%1\" style=\"color:#7f8cf4; text-decoration:none;\">"
                                  "Vesk Paint community server</a> to follow development, suggest "
                                  "features, share your artwork and report bugs.")
