@@ -42,6 +42,7 @@ const std::vector<KeySpec>& expectedKeys() {
         {"general/saveReminderEnabled", "Bool", true, "-", 'N', "saveReminderEnabledChanged"},
         {"general/undoMemoryBudgetMB", "Int", 512, "64..8192", 'N', "undoMemoryBudgetChanged"},
         {"general/unsavedRecoveryEnabled", "Bool", true, "-", 'N', "unsavedRecoveryEnabledChanged"},
+        {"general/updateManifestUrl", "String", QString(), "-", 'P', nullptr},
         {"interface/iconStyle", "Int", 0, "0..1", 'N', "iconStyleChanged"},
         {"interface/lastSettingsTab", "Int", 0, "-", 'Q', nullptr},
         {"interface/osFullscreen", "Bool", false, "-", 'Q', nullptr},

@@ -40,6 +40,8 @@
       SIG(undoMemoryBudgetChanged))                                                                       \
     X(Bool, unsavedRecoveryEnabled, setUnsavedRecoveryEnabled, "general/unsavedRecoveryEnabled", true,        \
       lim::none(), Notifying, SIG(unsavedRecoveryEnabledChanged))                                         \
+    X(String, updateManifestUrl, setUpdateManifestUrl, "general/updateManifestUrl", QString(), lim::none(),   \
+      Plain, NOSIG)                                                                                       \
     X(Int, iconStyle, setIconStyle, "interface/iconStyle", 0, lim::range(0, 1), Notifying,                    \
       SIG(iconStyleChanged))                                                                              \
     X(Int, lastSettingsTab, setLastSettingsTab, "interface/lastSettingsTab", 0, lim::none(), Quiet, NOSIG)    \

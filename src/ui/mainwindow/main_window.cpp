@@ -140,7 +140,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     logBootStep(QStringLiteral("timelapse/help menus + status bar"));
     createStatusBar();
 
-    // 16. The silent update check arrives with the update dialog.
+    // 16.
+    scheduleSilentUpdateCheck();
     // 17.
     promoteMenuShortcutsToWindow();
 

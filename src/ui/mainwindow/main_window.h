@@ -270,6 +270,8 @@ public slots:
     void onTabBarClicked(int index);
     void onTabCloseRequested(int index);
     void onTabMoved(int from, int to);
+    // Help > Check for Updates: a new update dialog, shown at once.
+    void onCheckForUpdates();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -280,6 +282,8 @@ protected:
 private:
     void logBootStep(const QString& text);
     void createPagePreloader();
+    // The silent update check, 3000 ms from now (main_window_update.cpp).
+    void scheduleSilentUpdateCheck();
     void createMenus();
     void createFileMenu();
     void createEditMenu();
