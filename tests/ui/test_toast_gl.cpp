@@ -71,6 +71,7 @@ void TestToastGl::bubbleDrawnOverCanvasAndFollowsDrag() {
         QTRY_VERIFY(canvas->isGlInitialised());
         QTest::qWait(200);
 
+        const QImage before = grabScreen(&window);
         window.showStatus(QStringLiteral("That layer is locked."), 1500);
         OverlayToast* toast = window.toast();
         QVERIFY(toast->isVisible());
@@ -85,11 +86,11 @@ void TestToastGl::bubbleDrawnOverCanvasAndFollowsDrag() {
         // The bubble is drawn over the canvas, and its rounded corner shows the canvas beneath,
         // not black.
         const QRgb middle = shot.pixel(onScreen.left() + 8, onScreen.center().y());
-        const QRgb below = shot.pixel(onScreen.left() + 8, onScreen.bottom() + 30);
+        const QRgb unpainted = before.pixel(onScreen.left() + 8, onScreen.center().y());
         const QRgb corner = shot.pixel(onScreen.topLeft());
         const QRgb beside = shot.pixel(onScreen.left() - 2, onScreen.top());
-        QVERIFY2(qAbs(qGray(middle) - qGray(below)) > 20,
-                 qPrintable(QColor(middle).name() + QLatin1Char(' ') + QColor(below).name()));
+        QVERIFY2(qAbs(qGray(middle) - qGray(unpainted)) > 20,
+                 qPrintable(QColor(middle).name() + QLatin1Char(' ') + QColor(unpainted).name()));
         QVERIFY2(!isBlack(corner), qPrintable(QColor(corner).name()));
         QVERIFY2(qAbs(qGray(corner) - qGray(beside)) < 40, qPrintable(QColor(corner).name()));
 
@@ -112,8 +113,10 @@ void TestToastGl::bubbleDrawnOverCanvasAndFollowsDrag() {
         QTest::qWait(200);
         const QImage after = grabScreen(&window);
         after.save(test::artifactDir() + QStringLiteral("/toast_gone.png"));
-        QCOMPARE(QColor(after.pixel(onScreen.left() + 8, onScreen.center().y())),
-                 QColor(after.pixel(onScreen.left() + 8, onScreen.bottom() + 30)));
+        // Where the bubble was, the screen is as it was before the message.
+        for (const QPoint p : {QPoint(onScreen.left() + 8, onScreen.center().y()), onScreen.center(),
+                               QPoint(onScreen.right() - 8, onScreen.top() + 8)})
+            QCOMPARE(QColor(after.pixel(p)), QColor(before.pixel(p)));
     }
     // A new window on the same store puts the next message at the left edge.
     MainWindow again;
