@@ -508,7 +508,7 @@ private slots:
         d.width = 4000;
         d.height = 2000;
         d.tileSize = 512;
-        d.heat = wipblocks::serialiseHeatMap(stored);
+        d.heat = stored.serialise();
         const WipReadResult read = readBytes(writeLegacy(d));
         QVERIFY(read.document);
         QCOMPARE(read.document->heatMap.width, 1024);
@@ -519,12 +519,12 @@ private slots:
     void heatMapWithALyingPrefixIsRejected() {
         HeatMap map;
         map.reset(100, 100);
-        QByteArray block = wipblocks::serialiseHeatMap(map);
+        QByteArray block = map.serialise();
         // The cells' array is last: its u32 length, then the qCompress prefix.
         const qsizetype prefixAt = 24 + 4;
         qToBigEndian<quint32>(0x7ffffff0, block.data() + prefixAt);
         HeatMap target;
-        QVERIFY(!wipblocks::deserialiseHeatMap(target, block));
+        QVERIFY(!target.readBlock(block));
         QVERIFY(target.cells.empty());
     }
 };

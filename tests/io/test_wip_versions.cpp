@@ -191,7 +191,7 @@ private slots:
         d.activeIndex = 1; // the end marker: the top layer stays active
         PaintStats stats;
         stats.redos = 4;
-        d.stats = wipblocks::statsToJson(stats);
+        d.stats = stats.toJsonBytes();
         Document source(64, 64, 32, 0, CanvasShape::Rectangle);
         source.selection->selectAll();
         source.namedSelections.add("Kept", *source.selection);
