@@ -3,13 +3,18 @@
 #include "document/document.h"
 #include "document/group_flatten.h"
 
+#include "core/parallel_for.h"
+
 #include <QDataStream>
 #include <QIODevice>
 #include <QtEndian>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+
+#include <zlib.h>
 
 namespace vesk {
 
@@ -219,6 +224,67 @@ constexpr RampStop kRamp[6] = {
     {0.65f, 250, 220, 0}, {0.85f, 255, 80, 0},  {1.00f, 255, 255, 255},
 };
 
+// The cells of a large grid deflate in pieces side by side; a grid of one piece goes
+// through qCompress itself.
+constexpr qsizetype kPieceBytes = 256 * 1024;
+
+// qCompress at level 6, made faster for large inputs: each piece is deflated on its own and
+// ends on a sync flush (byte-aligned, not final) so the pieces join into one zlib stream,
+// which qUncompress and any zlib reader take as usual. The pieces share no history, which
+// costs a little size.
+QByteArray compressLevel6(const QByteArray& raw) {
+    const qsizetype pieces = (raw.size() + kPieceBytes - 1) / kPieceBytes;
+    if (pieces <= 1)
+        return qCompress(raw, 6);
+    std::vector<QByteArray> out(static_cast<size_t>(pieces));
+    std::vector<uLong> sums(static_cast<size_t>(pieces));
+    std::vector<uLong> lengths(static_cast<size_t>(pieces));
+    std::atomic<bool> failed{false};
+    parallel::forEachIndex(pieces, 0, 1, [&](int64_t i) {
+        const qsizetype begin = qsizetype(i) * kPieceBytes;
+        const qsizetype length = std::min(kPieceBytes, raw.size() - begin);
+        const auto* in = reinterpret_cast<const Bytef*>(raw.constData() + begin);
+        lengths[size_t(i)] = uLong(length);
+        sums[size_t(i)] = adler32(adler32(0L, Z_NULL, 0), in, uInt(length));
+        z_stream z{};
+        if (deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+            failed = true;
+            return;
+        }
+        QByteArray& piece = out[size_t(i)];
+        piece.resize(qsizetype(deflateBound(&z, uLong(length))) + 64);
+        z.next_in = const_cast<Bytef*>(in);
+        z.avail_in = uInt(length);
+        z.next_out = reinterpret_cast<Bytef*>(piece.data());
+        z.avail_out = uInt(piece.size());
+        const bool last = i == pieces - 1;
+        const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+        if ((last ? rc != Z_STREAM_END : rc != Z_OK) || z.avail_in != 0)
+            failed = true;
+        piece.resize(qsizetype(z.total_out));
+        deflateEnd(&z);
+    });
+    if (failed)
+        return qCompress(raw, 6);
+    uLong sum = sums[0];
+    for (size_t i = 1; i < sums.size(); ++i)
+        sum = adler32_combine(sum, sums[i], z_off_t(lengths[i]));
+    qsizetype total = 4 + 2 + 4;
+    for (const QByteArray& piece : out)
+        total += piece.size();
+    QByteArray result;
+    result.reserve(total);
+    char word[4];
+    qToBigEndian(quint32(raw.size()), word);
+    result.append(word, 4);
+    result.append(char(0x78)).append(char(0x9C)); // deflate, 32 KiB window, default level
+    for (const QByteArray& piece : out)
+        result.append(piece);
+    qToBigEndian(quint32(sum), word);
+    result.append(word, 4);
+    return result;
+}
+
 } // namespace
 
 QByteArray HeatMap::serialise() const {
@@ -231,7 +297,7 @@ QByteArray HeatMap::serialise() const {
     QByteArray raw(qsizetype(cells.size() * sizeof(float)), Qt::Uninitialized);
     for (size_t i = 0; i < cells.size(); ++i)
         qToLittleEndian(cells[i], raw.data() + i * 4);
-    s << qCompress(raw, 6);
+    s << compressLevel6(raw);
     return out;
 }
 

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <cstring>
+
 #include "document/document.h"
 #include "document/group_flatten.h"
 #include "document/heat_map.h"
@@ -80,6 +82,27 @@ private slots:
         QCOMPARE(back.canvasWidth, 4096);
         QCOMPARE(back.cells, m.cells);
         QCOMPARE(back.scaleY, 0.25f);
+    }
+
+    void largeGridIsOneZlibStream() {
+        // Deflated in pieces, still one stream with the qCompress length prefix.
+        HeatMap m = mapOf(1024, 1024);
+        for (int i = 0; i < 3000; ++i)
+            m.stampDab(float((i * 7919) % 1024), float((i * 104729) % 1024), 20.0f, 1.0f + float(i % 7),
+                       false);
+        const QByteArray b = m.serialise();
+        const QByteArray payload = b.mid(28);
+        QCOMPARE(qFromBigEndian<quint32>(payload.constData()), quint32(1024 * 1024 * 4));
+        const QByteArray raw = qUncompress(payload);
+        QCOMPARE(raw.size(), qsizetype(1024 * 1024 * 4));
+        QVERIFY(std::memcmp(raw.constData(), m.cells.data(), size_t(raw.size())) == 0);
+        HeatMap back;
+        QVERIFY(back.readBlock(b));
+        QCOMPARE(back.cells, m.cells);
+        // A flipped byte in the stream's checksum is caught.
+        QByteArray bad = b;
+        bad[bad.size() - 1] = char(bad[bad.size() - 1] ^ 0x55);
+        QVERIFY(!back.readBlock(bad));
     }
 
     void badBlocksLeaveTheMapAlone_data() {
