@@ -70,17 +70,28 @@ float sizeAtPressure(const BrushSettings& s, float pressure) {
     return s.pressureSize ? (s.size - s.minSizePx) * pressure + s.minSizePx : s.size;
 }
 
-// Statistics of a stroke. The statistics record does not hold the stroke counters yet
-// (dabs, distance, pressure, painting time, strokes by brush, colours, days and hours); these
-// are the places that will fill them, in the document and in the lifetime aggregate alike.
-// Today they keep what the document itself offers.
+// Statistics of a stroke, in the document's record and the lifetime aggregate alike.
 namespace strokestats {
 
-void dab(Document& /*doc*/) {}
+void dab(Document& doc) {
+    addStat(&doc.stats, &PaintStats::dabs);
+}
 
-void distance(Document& /*doc*/, double /*pixels*/) {}
+void distance(Document& doc, double pixels) {
+    addStat(&doc.stats, &PaintStats::distancePx, pixels);
+}
 
-void strokeEnded(Document& doc, const BrushEngine& engine, int64_t /*ms*/) {
+void strokeEnded(Document& doc, const BrushEngine& engine, int64_t ms, int32_t target) {
+    FinishedStroke stroke;
+    stroke.ms = uint64_t(std::max<int64_t>(0, ms));
+    stroke.size = engine.settings.size;
+    stroke.previousSize = doc.lastStrokeSize;
+    stroke.colour = engine.foregroundColour;
+    stroke.eraser = engine.eraseMode;
+    stroke.smudge = engine.settings.blendMethod == BlendMethod::Smudge;
+    stroke.clone = engine.settings.cloneStamp;
+    stroke.intoMask = target == kEditTargetQuickMask || (target >= 0 && (target & kEditTargetMaskBit) != 0);
+    recordFinishedStroke(doc.stats, StatsStore::instance(), stroke);
     doc.lastStrokeSize = engine.settings.size;
     ++doc.unsavedStrokes;
 }
@@ -93,9 +104,13 @@ bool Document::strokeInProgress() const {
     return strokeState && strokeState->active;
 }
 
-void Document::accumulatePressureStats(const TabletInput& /*input*/) {
-    // Pen pressure sum, sample count and maximum go here once the statistics record holds
-    // them (only pen samples count).
+void Document::accumulatePressureStats(const TabletInput& input) {
+    if (!input.isPen)
+        return;
+    const double pressure = std::clamp(double(input.pressure), 0.0, 1.0);
+    addStat(&stats, &PaintStats::pressureSum, pressure);
+    addStat(&stats, &PaintStats::pressureSamples);
+    raiseStat(&stats, &PaintStats::pressureMax, pressure);
 }
 
 void Document::touchRect(TiledCanvas& canvas, const Rect& rect) {
@@ -152,6 +167,8 @@ void Document::beginStroke(BrushEngine& engine, const TabletInput& input) {
     const BrushSettings& s = engine.settings;
 
     strokeTimer.start();
+    strokeStartTally[0] = StrokeTally::of(stats);
+    strokeStartTally[1] = StrokeTally::of(StatsStore::instance().aggregate);
     engine.wrapAround = wrapAround;
     engine.setDabCallback([this](float x, float y, float radius, float weight, bool eraser) {
         heatMap.stampDab(x, y, radius, weight, eraser);
@@ -467,7 +484,7 @@ void Document::endStroke(BrushEngine& engine) {
     st.selection = CoverageMask{};
 
     if (strokeTimer.isValid()) {
-        strokestats::strokeEnded(*this, engine, strokeTimer.elapsed());
+        strokestats::strokeEnded(*this, engine, strokeTimer.elapsed(), strokeTargetId);
         strokeTimer.invalidate();
     }
     if (!strokeTiles.empty())
@@ -527,6 +544,10 @@ void Document::cancelStroke(BrushEngine& engine) {
     strokeTiles.clear();
     touchedTiles.clear();
     beforeBytes = 0;
+    if (strokeTimer.isValid()) {
+        strokeStartTally[0].restoreInto(stats);
+        strokeStartTally[1].restoreInto(StatsStore::instance().aggregate);
+    }
     strokeTimer.invalidate();
 }
 

@@ -2,20 +2,14 @@
 
 #include "document/document.h"
 
-#include <chrono>
-
 namespace vesk {
 
-bool CanvasLimits::isTimeUp(int64_t nowMs) const {
-    if (!limitTime || timerStartMs == 0)
-        return false;
-    const int64_t elapsedSeconds = (nowMs - timerStartMs) / 1000;
-    return int64_t(timeLimitSeconds) - elapsedSeconds <= 0;
+const LimitedMode& CanvasDocument::limitedMode() const {
+    return source ? source->limits : limits;
 }
 
-bool CanvasLimits::isTimeUp() const {
-    using namespace std::chrono;
-    return isTimeUp(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+PaintStats& CanvasDocument::statistics() {
+    return source ? source->stats : stats;
 }
 
 void CanvasDocument::syncFromSource() {
@@ -30,12 +24,6 @@ void CanvasDocument::syncFromSource() {
     paper = doc.backgroundColour;
     seamless = doc.wrapAround;
     neighbourDimming = doc.wrapRepeatDim;
-    limits.blockFlipView = doc.limits.blockFlipView;
-    limits.blockPan = doc.limits.blockPan;
-    limits.blockZoom = doc.limits.blockZoom;
-    limits.limitTime = doc.limits.limitTime;
-    limits.timeLimitSeconds = doc.limits.timeLimitSeconds;
-    limits.timerStartMs = doc.limits.timerStartMs;
 }
 
 std::shared_ptr<CanvasDocument> canvasDocumentFor(const std::shared_ptr<Document>& document) {
@@ -45,11 +33,6 @@ std::shared_ptr<CanvasDocument> canvasDocumentFor(const std::shared_ptr<Document
     view->source = document;
     view->syncFromSource();
     return view;
-}
-
-ViewStatistics& lifetimeViewStatistics() {
-    static ViewStatistics stats;
-    return stats;
 }
 
 } // namespace vesk

@@ -164,7 +164,7 @@ void CanvasWidget::setDocument(std::shared_ptr<CanvasDocument> document) {
             view.mirrored = false;
             emit mirrorChanged(false);
         }
-        const CanvasLimits& limits = currentDocument->limits;
+        const LimitedMode& limits = currentDocument->limitedMode();
         if (!(limits.blockZoom || limits.blockPan || limits.isTimeUp())) {
             const QRect pane = activePaneRect();
             view.zoom = 1.0f;

@@ -334,7 +334,7 @@ void CanvasWidget::penSideButtonPress(const TabletInput& sample) {
     penPrologue();
     emit penBarrelStateChanged(true);
     if (altHeld) {
-        const bool blocked = currentDocument && currentDocument->limits.isTimeUp();
+        const bool blocked = currentDocument && currentDocument->limitedMode().isTimeUp();
         if (!blocked) {
             brushAdjustDrag = true;
             brushAdjustByBarrel = true;
@@ -385,7 +385,7 @@ void CanvasWidget::mousePressEvent(QMouseEvent* event) {
         return;
     }
     if (event->button() == Qt::RightButton) {
-        if (altHeld && !brushAdjustDrag && !(currentDocument && currentDocument->limits.isTimeUp())) {
+        if (altHeld && !brushAdjustDrag && !(currentDocument && currentDocument->limitedMode().isTimeUp())) {
             brushAdjustDrag = true;
             brushAdjustByBarrel = false;
             lastPointerX = float(pos.x());
@@ -404,7 +404,7 @@ void CanvasWidget::mousePressEvent(QMouseEvent* event) {
             return;
         }
         if (spaceHeld) {
-            const CanvasLimits* limits = currentDocument ? &currentDocument->limits : nullptr;
+            const LimitedMode* limits = currentDocument ? &currentDocument->limitedMode() : nullptr;
             if (limits && (limits->isTimeUp() || (ctrlHeld ? limits->blockZoom : limits->blockPan)))
                 return;
             if (ctrlHeld) {
@@ -425,7 +425,7 @@ void CanvasWidget::mousePressEvent(QMouseEvent* event) {
             return;
     }
     if (event->button() == Qt::MiddleButton) {
-        if (!(currentDocument && viewLocked(currentDocument->limits.blockPan))) {
+        if (!(currentDocument && viewLocked(currentDocument->limitedMode().blockPan))) {
             middlePan = true;
             lastPanPoint[0] = pos.x();
             lastPanPoint[1] = pos.y();

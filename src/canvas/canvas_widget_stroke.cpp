@@ -130,7 +130,7 @@ void CanvasWidget::handlePointerPress(const TabletInput& sample) {
         emit statusMessage(QString::fromUtf8(kSimulatedTipText), QString());
         return;
     }
-    if (doc->limits.isTimeUp())
+    if (doc->limitedMode().isTimeUp() || doc->limitedMode().strokesUsedUp())
         return; // the challenge display says why
 
     TiledCanvas* target = strokeTargetOf(*doc);

@@ -28,7 +28,7 @@ QPoint CanvasWidget::positionInWindow() const {
 }
 
 bool CanvasWidget::viewLocked(bool blocked) const {
-    return currentDocument && (blocked || currentDocument->limits.isTimeUp());
+    return currentDocument && (blocked || currentDocument->limitedMode().isTimeUp());
 }
 
 QMatrix4x4 CanvasWidget::buildViewMatrix(double width, double height, double panX, double panY, float zoom,
@@ -44,6 +44,9 @@ QMatrix4x4 CanvasWidget::buildViewMatrix(double width, double height, double pan
 
 void CanvasWidget::updateViewTransform() {
     viewMatrix = view.matrix(width(), height(), viewCanvas());
+    // Every zoom change lands here.
+    if (currentDocument)
+        raiseStat(&currentDocument->statistics(), &PaintStats::peakZoom, double(view.zoom));
 }
 
 QTransform CanvasWidget::viewTransform() const {
@@ -78,12 +81,12 @@ void CanvasWidget::setRotation(float degrees) {
     const float oldAngle = view.angle;
     const float newAngle = ViewTransform::normaliseAngle(degrees);
     if (currentDocument) {
-        // A turn of half a circle or more is a jump (a reset or a wrap), not rotating.
-        const float d = newAngle - oldAngle;
-        if (std::fabs(d) < 180.0f && d > 0.0f) {
-            currentDocument->stats.rotationDegrees += d;
-            lifetimeViewStatistics().rotationDegrees += d;
-        }
+        // Angles compare in 0..360; a turn of half a circle or more is a jump (a reset or
+        // across the seam), not rotating.
+        const auto turn = [](float a) { return std::fmod(std::fmod(a, 360.0f) + 360.0f, 360.0f); };
+        const float d = std::fabs(turn(newAngle) - turn(oldAngle));
+        if (d > 0.0f && d < 180.0f)
+            addStat(&currentDocument->statistics(), &PaintStats::canvasSpinDegrees, double(d));
     }
     view.angle = newAngle;
     if (width() > 0 && height() > 0 && currentDocument)
@@ -96,7 +99,7 @@ void CanvasWidget::setRotation(float degrees) {
 void CanvasWidget::setMirrored(bool mirrored) {
     if (mirrored == view.mirrored)
         return;
-    if (currentDocument && viewLocked(currentDocument->limits.blockFlipView))
+    if (currentDocument && viewLocked(currentDocument->limitedMode().blockFlipView))
         return;
     const ViewCanvas c = viewCanvas();
     const QPointF centre = ViewTransform::paneCentre(activePaneRect());
@@ -104,10 +107,8 @@ void CanvasWidget::setMirrored(bool mirrored) {
     view.mirrored = mirrored;
     if (width() > 0 && height() > 0 && currentDocument)
         view.keepCanvasPointAt(keep, centre, c);
-    if (currentDocument) {
-        currentDocument->stats.viewFlips += 1;
-        lifetimeViewStatistics().viewFlips += 1;
-    }
+    if (currentDocument)
+        addStat(&currentDocument->statistics(), &PaintStats::viewFlips);
     updateViewTransform();
     emit mirrorChanged(mirrored);
     emit viewChanged();
@@ -127,7 +128,7 @@ void CanvasWidget::zoomToFit() {
 }
 
 void CanvasWidget::zoomToActualSize() {
-    if (!currentDocument || viewLocked(currentDocument->limits.blockZoom))
+    if (!currentDocument || viewLocked(currentDocument->limitedMode().blockZoom))
         return;
     if (!view.zoomToActualSize(activePaneRect()))
         return;
@@ -197,7 +198,7 @@ void CanvasWidget::wheelEvent(QWheelEvent* event) {
             return;
         }
     }
-    if (currentDocument && viewLocked(currentDocument->limits.blockZoom)) {
+    if (currentDocument && viewLocked(currentDocument->limitedMode().blockZoom)) {
         event->accept();
         return;
     }

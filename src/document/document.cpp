@@ -133,11 +133,8 @@ void Document::resetSaveTarget() {
 
 void Document::foldUnsavedStats() {
     const uint64_t ms = unsavedTimer.isValid() ? uint64_t(std::max<int64_t>(0, unsavedTimer.elapsed())) : 0;
-    PaintStats& lifetime = lifetimePaintStats();
-    stats.longestUnsavedStrokes = std::max(stats.longestUnsavedStrokes, unsavedStrokes);
-    lifetime.longestUnsavedStrokes = std::max(lifetime.longestUnsavedStrokes, unsavedStrokes);
-    stats.longestUnsavedMs = std::max(stats.longestUnsavedMs, ms);
-    lifetime.longestUnsavedMs = std::max(lifetime.longestUnsavedMs, ms);
+    raiseStat(&stats, &PaintStats::longestUnsavedStrokes, unsavedStrokes);
+    raiseStat(&stats, &PaintStats::longestUnsavedMs, ms);
 }
 
 // --- Edit target and quick mask
@@ -164,8 +161,7 @@ TiledCanvas* Document::editTarget(int32_t code) const {
 }
 
 void Document::enterQuickMask() {
-    ++stats.quickMasksMade;
-    ++lifetimePaintStats().quickMasksMade;
+    addStat(&stats, &PaintStats::quickMasksMade);
     quickmask::enter(quickMaskCanvas, *selection, width(), height(), tileSize, layers->tileFormat);
     quickMaskActive = true;
 }
@@ -192,8 +188,7 @@ void Document::commitSelectionChange(const std::string& label, std::vector<uint8
     if (!selection || !selection->differsFrom(before))
         return;
     history->pushSelectionChange(label, before, selection->width(), selection->height());
-    ++stats.selectionsMade;
-    ++lifetimePaintStats().selectionsMade;
+    addStat(&stats, &PaintStats::selectionsMade);
 }
 
 void Document::reapplySelectionClip() {

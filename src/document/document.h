@@ -92,6 +92,7 @@ public:
     uint64_t unsavedStrokes = 0; // strokes since the last save, load or creation
     QElapsedTimer unsavedTimer;  // started by the constructor and after every save
     float lastStrokeSize = 0.0f;
+    StrokeTally strokeStartTally[2]; // this record and the lifetime aggregate at stroke start
 
     // --- The brush stroke in flight (the stroke calls below own these; the renderer reads
     // strokeBuffer and the commit settings to show a buffered stroke live)
@@ -140,6 +141,8 @@ public:
     // Folds the stretch since the last save into the longest-unsaved statistics of the
     // painting and of the lifetime; asking twice changes nothing more.
     void foldUnsavedStats();
+    // Replaces the challenge record whole (counters, timer start and palette included).
+    void setLimitedMode(const LimitedMode& mode) { limits = mode; }
 
     // --- Edit target and quick mask
     // What strokes, fills and clears edit: the quick mask, the active layer's mask, or its

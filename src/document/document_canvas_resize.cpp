@@ -2,7 +2,6 @@
 #include "document/document.h"
 #include "document/document_undo.h"
 
-
 #include <algorithm>
 
 // The canvas-wide operations of a document: flip, canvas size and image size, and applying
@@ -88,8 +87,7 @@ void Document::applyCanvasResize(int32_t newWidth, int32_t newHeight, int32_t dx
     resizeCanvas(newWidth, newHeight, dx, dy, newShape);
     backgroundColour = c;
     history->pushResizeStep(std::move(step));
-    ++stats.documentResizes;
-    ++lifetimePaintStats().documentResizes;
+    addStat(&stats, &PaintStats::documentResizes);
     modified = true;
 }
 
@@ -165,8 +163,7 @@ bool Document::resizeImage(int32_t newWidth, int32_t newHeight, int mode, const 
     captureSelectionForResize(*step);
     resizeSideData(newWidth, newHeight, mode);
     history->pushResizeStep(std::move(step));
-    ++stats.documentResizes;
-    ++lifetimePaintStats().documentResizes;
+    addStat(&stats, &PaintStats::documentResizes);
     modified = true;
     return true;
 }

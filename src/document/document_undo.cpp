@@ -39,15 +39,12 @@ void DocumentUndo::flattenQuickMaskToSelection() {
 }
 
 void DocumentUndo::countUndo(uint64_t chainLength) {
-    for (PaintStats* s : {&doc_.stats, &lifetimePaintStats()}) {
-        ++s->undos;
-        s->longestUndoChain = std::max(s->longestUndoChain, chainLength);
-    }
+    addStat(&doc_.stats, &PaintStats::undos);
+    raiseStat(&doc_.stats, &PaintStats::longestUndoChain, chainLength);
 }
 
 void DocumentUndo::countRedo() {
-    ++doc_.stats.redos;
-    ++lifetimePaintStats().redos;
+    addStat(&doc_.stats, &PaintStats::redos);
 }
 
 bool DocumentUndo::applyFlipStep(bool undo) {

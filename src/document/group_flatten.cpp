@@ -1,5 +1,7 @@
 #include "document/group_flatten.h"
 
+#include "document/document.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -573,6 +575,13 @@ std::vector<uint8_t> flattenRegion(const LayerStack& stack, int32_t width, int32
     std::vector<uint8_t> out = outputBuffer(size_t(std::max(width, 0)) * size_t(std::max(height, 0)) * 4);
     flattenRegionInto(stack, width, height, layerCount, background, out.data(), maxThreads);
     return out;
+}
+
+std::vector<uint8_t> flattenWithCanvasColour(const Document& document) {
+    const LayerStack* stack = document.layers.get();
+    if (!stack || stack->count() == 0 || stack->width < 1 || stack->height < 1)
+        return {};
+    return flattenRegion(*stack, stack->width, stack->height, -1, document.backgroundColour);
 }
 
 } // namespace vesk::groupflat

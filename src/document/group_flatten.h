@@ -7,6 +7,7 @@
 #include "core/colour.h"
 
 namespace vesk {
+class Document;
 class Layer;
 class LayerStack;
 struct BakedAdjustment;
@@ -78,6 +79,10 @@ std::vector<uint8_t> flattenRegion(const LayerStack& stack, int32_t width, int32
 // written), for callers that reuse one buffer from frame to frame.
 void flattenRegionInto(const LayerStack& stack, int32_t width, int32_t height, int32_t layerCount,
                        Colour background, uint8_t* dst, int maxThreads = 0);
+
+// The document's whole stack at canvas size over its canvas colour (width * 4 bytes a row,
+// top row first); empty when it has no layers or no pixels.
+std::vector<uint8_t> flattenWithCanvasColour(const Document& document);
 
 // byte / 255, from a table built once (thread-safe).
 const float* byteToFloatTable();

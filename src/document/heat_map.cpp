@@ -1,8 +1,20 @@
 #include "document/heat_map.h"
 
+#include "document/document.h"
+#include "document/group_flatten.h"
+
+#include "core/parallel_for.h"
+
+#include <QDataStream>
+#include <QIODevice>
+#include <QtEndian>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+
+#include <zlib.h>
 
 namespace vesk {
 
@@ -189,5 +201,260 @@ void HeatMap::stampDab(float x, float y, float radius, float weight, bool eraser
     if (!eraser)
         painted = true;
 }
+
+} // namespace vesk
+
+namespace vesk {
+
+// --- The stored block and the images
+
+namespace {
+
+constexpr qint32 kHeatTag = 0x56484D31; // "VHM1"
+constexpr qint32 kHeatVersion = 1;
+constexpr qint32 kMaxStoredSide = 8192;
+
+struct RampStop {
+    float v;
+    int r, g, b;
+};
+
+constexpr RampStop kRamp[6] = {
+    {0.00f, 20, 30, 120}, {0.25f, 0, 140, 255}, {0.45f, 0, 210, 120},
+    {0.65f, 250, 220, 0}, {0.85f, 255, 80, 0},  {1.00f, 255, 255, 255},
+};
+
+// The cells of a large grid deflate in pieces side by side; a grid of one piece goes
+// through qCompress itself.
+constexpr qsizetype kPieceBytes = 256 * 1024;
+
+// qCompress at level 6, made faster for large inputs: each piece is deflated on its own and
+// ends on a sync flush (byte-aligned, not final) so the pieces join into one zlib stream,
+// which qUncompress and any zlib reader take as usual. The pieces share no history, which
+// costs a little size.
+QByteArray compressLevel6(const QByteArray& raw) {
+    const qsizetype pieces = (raw.size() + kPieceBytes - 1) / kPieceBytes;
+    if (pieces <= 1)
+        return qCompress(raw, 6);
+    std::vector<QByteArray> out(static_cast<size_t>(pieces));
+    std::vector<uLong> sums(static_cast<size_t>(pieces));
+    std::vector<uLong> lengths(static_cast<size_t>(pieces));
+    std::atomic<bool> failed{false};
+    parallel::forEachIndex(pieces, 0, 1, [&](int64_t i) {
+        const qsizetype begin = qsizetype(i) * kPieceBytes;
+        const qsizetype length = std::min(kPieceBytes, raw.size() - begin);
+        const auto* in = reinterpret_cast<const Bytef*>(raw.constData() + begin);
+        lengths[size_t(i)] = uLong(length);
+        sums[size_t(i)] = adler32(adler32(0L, Z_NULL, 0), in, uInt(length));
+        z_stream z{};
+        if (deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+            failed = true;
+            return;
+        }
+        QByteArray& piece = out[size_t(i)];
+        piece.resize(qsizetype(deflateBound(&z, uLong(length))) + 64);
+        z.next_in = const_cast<Bytef*>(in);
+        z.avail_in = uInt(length);
+        z.next_out = reinterpret_cast<Bytef*>(piece.data());
+        z.avail_out = uInt(piece.size());
+        const bool last = i == pieces - 1;
+        const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+        if ((last ? rc != Z_STREAM_END : rc != Z_OK) || z.avail_in != 0)
+            failed = true;
+        piece.resize(qsizetype(z.total_out));
+        deflateEnd(&z);
+    });
+    if (failed)
+        return qCompress(raw, 6);
+    uLong sum = sums[0];
+    for (size_t i = 1; i < sums.size(); ++i)
+        sum = adler32_combine(sum, sums[i], z_off_t(lengths[i]));
+    qsizetype total = 4 + 2 + 4;
+    for (const QByteArray& piece : out)
+        total += piece.size();
+    QByteArray result;
+    result.reserve(total);
+    char word[4];
+    qToBigEndian(quint32(raw.size()), word);
+    result.append(word, 4);
+    result.append(char(0x78)).append(char(0x9C)); // deflate, 32 KiB window, default level
+    for (const QByteArray& piece : out)
+        result.append(piece);
+    qToBigEndian(quint32(sum), word);
+    result.append(word, 4);
+    return result;
+}
+
+} // namespace
+
+QByteArray HeatMap::serialise() const {
+    QByteArray out;
+    QDataStream s(&out, QIODevice::WriteOnly);
+    s.setVersion(QDataStream::Qt_6_0);
+    s.setByteOrder(QDataStream::BigEndian);
+    s << kHeatTag << kHeatVersion << qint32(width) << qint32(height) << qint32(canvasWidth)
+      << qint32(canvasHeight);
+    QByteArray raw(qsizetype(cells.size() * sizeof(float)), Qt::Uninitialized);
+    for (size_t i = 0; i < cells.size(); ++i)
+        qToLittleEndian(cells[i], raw.data() + i * 4);
+    s << compressLevel6(raw);
+    return out;
+}
+
+bool HeatMap::readBlock(const QByteArray& block) {
+    QDataStream s(block);
+    s.setVersion(QDataStream::Qt_6_0);
+    s.setByteOrder(QDataStream::BigEndian);
+    qint32 tag = 0, version = 0, columns = 0, rows = 0, cw = 0, ch = 0;
+    s >> tag >> version >> columns >> rows >> cw >> ch;
+    if (s.status() != QDataStream::Ok || tag != kHeatTag || version != kHeatVersion || columns < 1 ||
+        rows < 1 || columns > kMaxStoredSide || rows > kMaxStoredSide)
+        return false;
+    // QDataStream checks the byte array's own length against what the block holds.
+    QByteArray packed;
+    s >> packed;
+    if (s.status() != QDataStream::Ok || packed.size() < 4)
+        return false;
+    const uint64_t expected = uint64_t(columns) * uint64_t(rows) * 4u;
+    if (qFromBigEndian<quint32>(packed.constData()) != expected)
+        return false;
+    const QByteArray raw = qUncompress(packed);
+    if (uint64_t(raw.size()) != expected)
+        return false;
+    width = columns;
+    height = rows;
+    canvasWidth = cw;
+    canvasHeight = ch;
+    scaleX = cw < 1 ? 0.0f : float(columns) / float(cw);
+    scaleY = ch < 1 ? 0.0f : float(rows) / float(ch);
+    cells.resize(size_t(columns) * size_t(rows));
+    painted = false;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        cells[i] = qFromLittleEndian<float>(raw.constData() + i * 4);
+        painted = painted || cells[i] > 0.0f;
+    }
+    return true;
+}
+
+float heatmapPeak(const HeatMap& map, float q) {
+    std::vector<float> positive;
+    positive.reserve(map.cells.size());
+    for (float c : map.cells)
+        if (c > 0.0f)
+            positive.push_back(c);
+    if (positive.empty())
+        return 0.0f;
+    const size_t at = size_t(double(positive.size() - 1) * double(std::clamp(q, 0.0f, 1.0f)));
+    std::nth_element(positive.begin(), positive.begin() + long(at), positive.end());
+    return positive[at];
+}
+
+namespace {
+
+bool emptyRequest(const HeatMap& map, int width, int height) {
+    return map.width < 1 || map.height < 1 || map.cells.size() < size_t(map.width) * size_t(map.height) ||
+           width < 1 || height < 1;
+}
+
+float peakOrOne(const HeatMap& map) {
+    const float peak = heatmapPeak(map, 0.995f);
+    return peak > 0.0f ? peak : 1.0f;
+}
+
+} // namespace
+
+QImage heatmapToImage(const HeatMap& map, int width, int height) {
+    if (emptyRequest(map, width, height))
+        return {};
+    const float peak = peakOrOne(map);
+    QImage grid(map.width, map.height, QImage::Format_Grayscale16);
+    for (int32_t y = 0; y < map.height; ++y) {
+        auto* row = reinterpret_cast<quint16*>(grid.scanLine(y));
+        const float* cells = map.cells.data() + size_t(y) * size_t(map.width);
+        for (int32_t x = 0; x < map.width; ++x)
+            row[x] = quint16(std::lround(std::clamp(cells[x] / peak, 0.0f, 1.0f) * 65535.0f));
+    }
+    return grid.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+namespace heatmap {
+
+QImage colourise(const HeatMap& map, int width, int height) {
+    if (emptyRequest(map, width, height))
+        return {};
+    const float f = 1.0f / peakOrOne(map);
+    QImage grid(map.width, map.height, QImage::Format_ARGB32);
+    for (int32_t y = 0; y < map.height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(grid.scanLine(y));
+        const float* cells = map.cells.data() + size_t(y) * size_t(map.width);
+        for (int32_t x = 0; x < map.width; ++x) {
+            const float v = std::clamp(cells[x] * f, 0.0f, 1.0f);
+            if (v == 0.0f) {
+                row[x] = 0;
+                continue;
+            }
+            int k = 0;
+            while (k < 4 && kRamp[k + 1].v < v)
+                ++k;
+            const RampStop& a = kRamp[k];
+            const RampStop& b = kRamp[k + 1];
+            const float t = std::clamp((v - a.v) / std::max(b.v - a.v, 0.000001f), 0.0f, 1.0f);
+            const auto mix = [t](int p, int q) { return int(float(p) + t * float(q - p)); };
+            const int alpha = int(std::min(v / 0.15f, 1.0f) * 0.85f * 255.0f);
+            row[x] = qRgba(mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), alpha);
+        }
+    }
+    return grid.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage greyscaleSoftLight(const HeatMap& map, const QImage& painting) {
+    if (painting.isNull())
+        return painting;
+    QImage out = painting.convertToFormat(QImage::Format_ARGB32);
+    const QImage heat = colourise(map, out.width(), out.height());
+    const auto softLight = [](float e, float c) {
+        if (c <= 0.5f)
+            return e - (1.0f - 2.0f * c) * e * (1.0f - e);
+        const float d = e <= 0.25f ? ((16.0f * e - 12.0f) * e + 4.0f) * e : std::sqrt(e);
+        return e + (2.0f * c - 1.0f) * (d - e);
+    };
+    for (int y = 0; y < out.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        const auto* heatRow = heat.isNull() ? nullptr : reinterpret_cast<const QRgb*>(heat.constScanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const QRgb p = row[x];
+            const float a = float(qAlpha(p)) / 255.0f;
+            const float e =
+                (0.2126f * float(qRed(p)) + 0.7152f * float(qGreen(p)) + 0.0722f * float(qBlue(p))) / 255.0f *
+                    a +
+                (1.0f - a);
+            float channel[3] = {e, e, e};
+            if (heatRow) {
+                const QRgb h = heatRow[x];
+                const float ha = float(qAlpha(h)) / 255.0f;
+                const int c[3] = {qRed(h), qGreen(h), qBlue(h)};
+                for (int i = 0; i < 3; ++i) {
+                    const float blend = softLight(e, float(c[i]) / 255.0f);
+                    channel[i] = std::clamp(e + (blend - e) * ha, 0.0f, 1.0f);
+                }
+            }
+            const auto byte = [](float v) { return int(255.0f * v + 0.5f); };
+            row[x] = qRgba(byte(channel[0]), byte(channel[1]), byte(channel[2]), 255);
+        }
+    }
+    return out;
+}
+
+QImage renderGreyscaleComposite(const Document& document) {
+    const std::vector<uint8_t> rows = groupflat::flattenWithCanvasColour(document);
+    if (rows.empty())
+        return {};
+    const QImage image(rows.data(), document.width(), document.height(), document.width() * 4,
+                       QImage::Format_RGBA8888);
+    // The wrapper borrows rows; the composite is a converted copy.
+    return greyscaleSoftLight(document.heatMap, image);
+}
+
+} // namespace heatmap
 
 } // namespace vesk

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QByteArray>
+#include <QImage>
+
 #include <cstdint>
 #include <vector>
 
 namespace vesk {
+
+class Document;
 
 // Where on the canvas a painting has been worked: a coarse grid of float weights, at most
 // 1024 cells on its longer side, that strokes add to and the statistics dialog shows. It
@@ -42,6 +47,38 @@ struct HeatMap {
     // to 60 % of the radius and a smooth rim beyond; an erasing dab takes weight away (never
     // below 0). Nothing on an empty grid or for a weight of 0 or less.
     void stampDab(float x, float y, float radius, float weight, bool eraser);
+
+    // The "VHM1" block of the .wip file: tag, version 1, grid and canvas sizes (big-endian
+    // QDataStream, Qt 6.0), then the cells as little-endian floats through qCompress level 6.
+    QByteArray serialise() const;
+    // Takes a whole version-1 block whose grid sides lie in 1..8192 and whose cells inflate to
+    // exactly the grid; anything else returns false and leaves the map as it was. The length
+    // prefix is checked before inflating, so a crafted one allocates nothing.
+    bool readBlock(const QByteArray& block);
 };
+
+// The q-quantile (0..1) of the positive cells; 0 when none is positive.
+float heatmapPeak(const HeatMap& map, float q);
+
+// The grid as a 16-bit greyscale height image (cells over the 99.5 % peak), scaled to
+// width x height; null for an empty grid or a side below 1.
+QImage heatmapToImage(const HeatMap& map, int width, int height);
+
+namespace heatmap {
+
+// The heat through the colour ramp (dark blue, cyan, green, yellow, orange, white), faint
+// below 15 % of the peak, as straight-alpha ARGB scaled to width x height; null for an empty
+// grid or a side below 1.
+QImage colourise(const HeatMap& map, int width, int height);
+
+// The painting as luminance over white with the heat soft-lit on top, opaque; a null
+// painting is returned as it is.
+QImage greyscaleSoftLight(const HeatMap& map, const QImage& painting);
+
+// greyscaleSoftLight of the document flattened over its canvas colour; null when it has
+// nothing to flatten.
+QImage renderGreyscaleComposite(const Document& document);
+
+} // namespace heatmap
 
 } // namespace vesk

@@ -391,13 +391,11 @@ WipReadResult readWipBytes(const uint8_t* data, size_t size, const std::string& 
         const std::vector<uint8_t> heat = in.readBlob(wip::kMaxBlobBytes);
         const std::vector<uint8_t> stats = in.readBlob(wip::kMaxBlobBytes);
         if (!heat.empty())
-            wipblocks::deserialiseHeatMap(
-                doc->heatMap,
+            doc->heatMap.readBlock(
                 QByteArray::fromRawData(reinterpret_cast<const char*>(heat.data()), qsizetype(heat.size())));
         if (!stats.empty())
-            wipblocks::statsFromJson(doc->stats,
-                                     QByteArray::fromRawData(reinterpret_cast<const char*>(stats.data()),
-                                                             qsizetype(stats.size())));
+            doc->stats.loadFromJson(QByteArray::fromRawData(reinterpret_cast<const char*>(stats.data()),
+                                                            qsizetype(stats.size())));
         wipblocks::fitHeatMapToCanvas(doc->heatMap, width, height);
     }
     if (version >= 18) {

@@ -1,9 +1,9 @@
+#include "core/durable_save_file.h"
 #include "core/limited_palette.h"
 #include "core/parallel_for.h"
 #include "document/document.h"
 #include "document/tile.h"
 #include "io/document_io.h"
-#include "core/durable_save_file.h"
 #include "io/wip_format.h"
 #include "io/wip_layer_codec.h"
 #include "io/wip_side_blocks.h"
@@ -156,9 +156,9 @@ std::unique_ptr<WipSnapshot> buildWipSnapshot(Document& document, const std::str
             wipcodec::writeFill(out, layer->fill);
     }
 
-    const QByteArray heat = wipblocks::serialiseHeatMap(document.heatMap);
+    const QByteArray heat = document.heatMap.serialise();
     out.blob(heat.constData(), size_t(heat.size()));
-    const QByteArray stats = wipblocks::statsToJson(document.stats);
+    const QByteArray stats = document.stats.toJsonBytes();
     out.blob(stats.constData(), size_t(stats.size()));
     const QByteArray selections = document.namedSelections.serialise();
     out.blob(selections.constData(), size_t(selections.size()));

@@ -106,6 +106,7 @@ private slots:
     void refusals();
     void groupWithMaskEditPaintsTheMask();
     void noDocumentIgnoresPresses();
+    void challengeBudgetAndTimeRefusePresses();
     void spaceDragPansAndNeverPaints();
     void mouseIgnoredWhilePenEngaged();
     void pressWithoutPressureStartsOnFirstMove();
@@ -177,6 +178,56 @@ void TestCanvasPen::mouseSequencePaintsOneStroke() {
     // A plain hover after the release starts nothing.
     sendMouse(w.get(), QEvent::MouseMove, start + QPointF(5, 5), Qt::NoButton, Qt::NoButton);
     QCOMPARE(completed.count(), 1);
+}
+
+void TestCanvasPen::challengeBudgetAndTimeRefusePresses() {
+    auto w = makeCanvas();
+    QVERIFY(w);
+    auto document =
+        std::make_shared<Document>(120, 90, 64, uint8_t(TileFormat::Rgba8), CanvasShape::Rectangle);
+    LimitedMode budget;
+    budget.limitStrokes = true;
+    budget.strokeCap = 1;
+    document->setLimitedMode(budget);
+    doc_ = canvasDocumentFor(document);
+    w->setDocument(doc_);
+    QSignalSpy completed(w.get(), &CanvasWidget::strokeCompleted);
+    const QPointF from = w->canvasToView(QPointF(30, 40));
+    mouseStroke(w.get(), from, 8);
+    QCOMPARE(document->history->undoLabels(), QStringList{QStringLiteral("Brush Stroke")});
+    QCOMPARE(document->limits.strokesUsed, uint64_t(1));
+    mouseStroke(w.get(), w->canvasToView(QPointF(30, 70)), 8); // the budget is used up
+    QCOMPARE(document->history->undoCount(), 1);
+    QCOMPARE(completed.count(), 1);
+    QCOMPARE(document->stats.strokes, uint64_t(1));
+
+    // A time limit the document's own first stroke started, set back past its end: the
+    // painting is frozen for presses, panning and mirroring alike.
+    auto timed = std::make_shared<Document>(120, 90, 64, uint8_t(TileFormat::Rgba8), CanvasShape::Rectangle);
+    LimitedMode clock;
+    clock.limitTime = true;
+    clock.timeLimitSeconds = 60;
+    timed->setLimitedMode(clock);
+    doc_ = canvasDocumentFor(timed);
+    w->setDocument(doc_);
+    mouseStroke(w.get(), w->canvasToView(QPointF(30, 40)), 8);
+    QCOMPARE(timed->history->undoCount(), 1);
+    QVERIFY(timed->limits.timerStartMs != 0);
+    timed->limits.timerStartMs -= 61000;
+    const int painted = test::paintedPixels(*doc_);
+    mouseStroke(w.get(), w->canvasToView(QPointF(30, 70)), 8);
+    QCOMPARE(timed->history->undoCount(), 1);
+    QCOMPARE(test::paintedPixels(*doc_), painted);
+    const double panX = w->panX(), panY = w->panY();
+    QPointF p(60, 45);
+    sendMouse(w.get(), QEvent::MouseButtonPress, p, Qt::MiddleButton, Qt::MiddleButton);
+    sendMouse(w.get(), QEvent::MouseMove, p + QPointF(20, 10), Qt::NoButton, Qt::MiddleButton);
+    sendMouse(w.get(), QEvent::MouseButtonRelease, p + QPointF(20, 10), Qt::MiddleButton, Qt::NoButton);
+    QCOMPARE(w->panX(), panX);
+    QCOMPARE(w->panY(), panY);
+    w->setMirrored(true);
+    QVERIFY(!w->isMirrored());
+    QCOMPARE(timed->stats.viewFlips, uint64_t(0));
 }
 
 void TestCanvasPen::mouseStrokeOnDocumentIsOneUndoStep_data() {

@@ -126,7 +126,6 @@ void TestCanvasWidget::init() {
     AppSettings::instance().settings.clear();
     ImagePaneRenderer::trace().clear();
     ImagePaneRenderer::images().clear();
-    lifetimeViewStatistics() = ViewStatistics{};
 }
 
 void TestCanvasWidget::cleanup() {
@@ -263,7 +262,7 @@ void TestCanvasWidget::surfaceFormat() {
 }
 
 void TestCanvasWidget::limitsTimeUp() {
-    CanvasLimits l;
+    LimitedMode l;
     l.limitTime = true;
     l.timeLimitSeconds = 0;
     QVERIFY(!l.isTimeUp(5000)); // the timer has not started: never up, however small the limit
@@ -532,11 +531,13 @@ void TestCanvasWidget::rotationKeepsCentreAndCounts() {
     QCOMPARE(view.count(), 1);
     const QPointF after = w.canvasToView(QPointF(before.x, before.y));
     QVERIFY(std::fabs(after.x() - centre.x()) < 1e-3 && std::fabs(after.y() - centre.y()) < 1e-3);
-    w.setRotation(-30); // a counter-clockwise turn adds nothing
+    const double lifetimeBefore = StatsStore::instance().aggregate.canvasSpinDegrees;
+    w.setRotation(-30); // 5 to 330: across the seam, nothing
     QCOMPARE(w.angle(), -30.0f);
-    w.setRotation(10);
-    QCOMPARE(doc->stats.rotationDegrees, 45.0);
-    QCOMPARE(lifetimeViewStatistics().rotationDegrees, 45.0);
+    w.setRotation(-60); // a counter-clockwise turn counts as much as a clockwise one
+    w.setRotation(-40);
+    QCOMPARE(doc->stats.canvasSpinDegrees, 55.0);
+    QCOMPARE(StatsStore::instance().aggregate.canvasSpinDegrees - lifetimeBefore, 50.0);
 }
 
 void TestCanvasWidget::mirrorTwiceReturnsPanAndObeysLimits() {
@@ -549,14 +550,15 @@ void TestCanvasWidget::mirrorTwiceReturnsPanAndObeysLimits() {
     const double panX = w.panX();
     const double panY = w.panY();
     QSignalSpy mirror(&w, &CanvasWidget::mirrorChanged);
+    const uint64_t flipsBefore = StatsStore::instance().aggregate.viewFlips;
     w.setMirrored(true);
     w.setMirrored(true); // unchanged: nothing
     w.setMirrored(false);
     QCOMPARE(mirror.count(), 2);
     QVERIFY(std::fabs(w.panX() - panX) < 1e-3);
     QVERIFY(std::fabs(w.panY() - panY) < 1e-3);
-    QCOMPARE(doc->stats.viewFlips, qint64(2));
-    QCOMPARE(lifetimeViewStatistics().viewFlips, qint64(2));
+    QCOMPARE(doc->stats.viewFlips, uint64_t(2));
+    QCOMPARE(StatsStore::instance().aggregate.viewFlips - flipsBefore, uint64_t(2));
     doc->limits.blockFlipView = true;
     w.setMirrored(true);
     QVERIFY(!w.isMirrored());

@@ -270,7 +270,7 @@ private slots:
 
     void unchangedResizeRecordsNothing() {
         Document doc(80, 60, 32, kRgba8, CanvasShape::Rectangle);
-        const uint64_t lifetime = lifetimePaintStats().documentResizes;
+        const uint64_t lifetime = StatsStore::instance().aggregate.documentResizes;
         doc.applyCanvasResize(80, 60, 0, 0, CanvasShape::Rectangle, "Canvas Size");
         doc.applyCanvasResize(80, 60, 0, 0, CanvasShape::Rectangle, "Paper Colour", Colour{1, 1, 1, 1});
         QCOMPARE(doc.history->undoCount(), 0);
@@ -283,7 +283,7 @@ private slots:
         QCOMPARE(doc.history->undoTop()->label, std::string("Paper Colour"));
         QCOMPARE(doc.backgroundColour, (Colour{0.2f, 0.3f, 0.4f, 1}));
         QCOMPARE(doc.stats.documentResizes, uint64_t(1));
-        QCOMPARE(lifetimePaintStats().documentResizes, lifetime + 1);
+        QCOMPARE(StatsStore::instance().aggregate.documentResizes, lifetime + 1);
         QVERIFY(doc.modified);
         QVERIFY(doc.undoResizeStep());
         QCOMPARE(doc.backgroundColour, (Colour{1, 1, 1, 1}));

@@ -222,13 +222,13 @@ private slots:
     }
 
     void foldUnsavedStatsTwiceIsOnce() {
-        const uint64_t lifetimeBefore = lifetimePaintStats().longestUnsavedStrokes;
+        const uint64_t lifetimeBefore = StatsStore::instance().aggregate.longestUnsavedStrokes;
         Document doc(10, 10, 16, kRgba8, CanvasShape::Rectangle);
         doc.unsavedStrokes = lifetimeBefore + 12;
         doc.foldUnsavedStats();
         const PaintStats once = doc.stats;
         QCOMPARE(once.longestUnsavedStrokes, lifetimeBefore + 12);
-        QCOMPARE(lifetimePaintStats().longestUnsavedStrokes, lifetimeBefore + 12);
+        QCOMPARE(StatsStore::instance().aggregate.longestUnsavedStrokes, lifetimeBefore + 12);
         doc.foldUnsavedStats();
         QCOMPARE(doc.stats.longestUnsavedStrokes, once.longestUnsavedStrokes);
         QVERIFY(doc.stats.longestUnsavedMs >= once.longestUnsavedMs);
@@ -251,7 +251,7 @@ private slots:
 
     void commitSelectionChangeRecordsRealChangesOnly() {
         Document doc(30, 20, 16, kRgba8, CanvasShape::Rectangle);
-        const uint64_t lifetimeBefore = lifetimePaintStats().selectionsMade;
+        const uint64_t lifetimeBefore = StatsStore::instance().aggregate.selectionsMade;
         std::vector<uint8_t> before = doc.selectionMaskCopy();
         doc.commitSelectionChange("Select All", before); // nothing changed
         QCOMPARE(doc.history->undoCount(), 0);
@@ -263,7 +263,7 @@ private slots:
         QCOMPARE(doc.history->undoTop()->label, std::string("Select All"));
         QCOMPARE(doc.history->undoTop()->kind, HistoryEntryKind::Selection);
         QCOMPARE(doc.stats.selectionsMade, uint64_t(1));
-        QCOMPARE(lifetimePaintStats().selectionsMade, lifetimeBefore + 1);
+        QCOMPARE(StatsStore::instance().aggregate.selectionsMade, lifetimeBefore + 1);
         doc.commitSelectionChange("Deselect", {}); // no copy: nothing
         QCOMPARE(doc.history->undoCount(), 1);
     }
@@ -353,7 +353,7 @@ private slots:
         doc.limits.timerStartMs = challengeClockMs() - 61000;
         QVERIFY(target.timeLimitExhausted());
         QVERIFY(target.undoRedoBlocked());
-        QCOMPARE(doc.limits.secondsLeft(), int64_t(0));
+        QCOMPARE(doc.limits.secondsLeft(), 0);
     }
 };
 

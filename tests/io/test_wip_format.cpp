@@ -5,6 +5,8 @@
 #include "wip_legacy_writer.h"
 #include "wip_test_util.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -231,6 +233,42 @@ private slots:
         QCOMPARE(probe.width, 300);
         QCOMPARE(probe.layerCount, doc->layers->count());
         QCOMPARE(probe.background, doc->backgroundColour);
+    }
+
+    void statisticsAndHeatMapComeBackButNotTheChallenge() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("stats.wip");
+        Document doc(300, 200, 64, 0, CanvasShape::Rectangle);
+        // Every counter and real field a distinct value, every map an entry.
+        QJsonObject all = PaintStats().toJson();
+        double n = 1.0;
+        for (auto it = all.begin(); it != all.end(); ++it)
+            if (it.value().isDouble())
+                *it = (n += 1.0) + 0.5 * double(it.key() == "distancePx");
+        all.insert("firstStrokeDate", "2025-05-06");
+        all.insert("brushStrokes", QJsonObject{{"Ink", 3}});
+        all.insert("colourUses", QJsonObject{{"3968", 2}});
+        all.insert("sizeBuckets", QJsonObject{{"-2", 1}});
+        all.insert("dayLog", QJsonObject{{"2025-05-06", 1000}});
+        all.insert("hourHistogram", QJsonArray{1, 2, 3});
+        doc.stats.fromJson(all);
+        QCOMPARE(doc.stats.distancePx, doc.stats.toJson().value("distancePx").toDouble());
+        for (int i = 0; i < 20; ++i)
+            doc.heatMap.stampDab(float(15 * i), float(10 * i), 12.0f, 1.0f + float(i), false);
+        QVERIFY(doc.heatMap.painted);
+        doc.limits.limitStrokes = true;
+        doc.limits.blockPan = true;
+        doc.limits.strokesUsed = 3;
+        QVERIFY(DocumentIO::saveWip(doc, utf8(path), nullptr));
+        const WipReadResult read = DocumentIO::readWip(utf8(path));
+        QVERIFY(read.document);
+        QCOMPARE(read.document->stats.toJsonBytes(), doc.stats.toJsonBytes());
+        QCOMPARE(read.document->stats.firstStrokeDate, QDate(2025, 5, 6));
+        QCOMPARE(read.document->heatMap.width, doc.heatMap.width);
+        QCOMPARE(read.document->heatMap.cells, doc.heatMap.cells);
+        QVERIFY(read.document->heatMap.painted);
+        QVERIFY(!read.document->limits.hasAnyRestriction());
+        QCOMPARE(read.document->limits.strokesUsed, uint64_t(0));
     }
 
     void fileStartsWithTheMagicLetters() {
@@ -508,7 +546,7 @@ private slots:
         d.width = 4000;
         d.height = 2000;
         d.tileSize = 512;
-        d.heat = wipblocks::serialiseHeatMap(stored);
+        d.heat = stored.serialise();
         const WipReadResult read = readBytes(writeLegacy(d));
         QVERIFY(read.document);
         QCOMPARE(read.document->heatMap.width, 1024);
@@ -519,12 +557,12 @@ private slots:
     void heatMapWithALyingPrefixIsRejected() {
         HeatMap map;
         map.reset(100, 100);
-        QByteArray block = wipblocks::serialiseHeatMap(map);
+        QByteArray block = map.serialise();
         // The cells' array is last: its u32 length, then the qCompress prefix.
         const qsizetype prefixAt = 24 + 4;
         qToBigEndian<quint32>(0x7ffffff0, block.data() + prefixAt);
         HeatMap target;
-        QVERIFY(!wipblocks::deserialiseHeatMap(target, block));
+        QVERIFY(!target.readBlock(block));
         QVERIFY(target.cells.empty());
     }
 };

@@ -189,9 +189,10 @@ private slots:
         folder.hueBlend = 0.75f;
         d.layers = {LegacyLayer{}, end, LegacyLayer{}, folder};
         d.activeIndex = 1; // the end marker: the top layer stays active
-        PaintStats stats;
-        stats.redos = 4;
-        d.stats = wipblocks::statsToJson(stats);
+        // The nine-counter block files were written with before the whole record: the rest reads 0.
+        d.stats =
+            R"({"documentResizes":1,"longestUndoChain":2,"longestUnsavedMs":3,"longestUnsavedStrokes":5,)"
+            R"("quickMasksMade":6,"redos":4,"saves":7,"selectionsMade":8,"undos":9})";
         Document source(64, 64, 32, 0, CanvasShape::Rectangle);
         source.selection->selectAll();
         source.namedSelections.add("Kept", *source.selection);
@@ -209,6 +210,10 @@ private slots:
         QCOMPARE(doc->layers->activeIndex, 3);
         QCOMPARE(doc->layers->layerAt(3)->hueBlend, 0.75f);
         QCOMPARE(doc->stats.redos, uint64_t(4));
+        QCOMPARE(doc->stats.longestUnsavedStrokes, uint64_t(5));
+        QCOMPARE(doc->stats.undos, uint64_t(9));
+        QCOMPARE(doc->stats.strokes, uint64_t(0));
+        QVERIFY(doc->stats.firstStrokeDate.isNull());
         QCOMPARE(doc->namedSelections.size(), size_t(1));
         const ColourLookupData& p = doc->layers->layerAt(2)->adjustment.colourLookup;
         QVERIFY(p.lut);

@@ -131,9 +131,14 @@ void TestMainWindowFiles::saveThenOpenGivesEqualPixels() {
     h.window->canvasWidget()->setViewSlot(2, slot);
 
     // A never-saved painting: Save asks where, like Save As.
+    const uint64_t lifetimeSaves = StatsStore::instance().aggregate.saves;
+    QFile::remove(StatsStore::instance().filePath());
     h.files << dir.filePath(QStringLiteral("picture"));
     h.window->menuActions().save->trigger();
     h.window->waitForAllSaveJobs();
+    // The lifetime store counted the save and wrote its file.
+    QCOMPARE(StatsStore::instance().aggregate.saves, lifetimeSaves + 1);
+    QVERIFY(QFile::exists(StatsStore::instance().filePath()));
     const QString path = dir.filePath(QStringLiteral("picture.wip"));
     QVERIFY(h.boxes.isEmpty());
     QCOMPARE(QString::fromUtf8(doc->filePath), path);

@@ -298,7 +298,7 @@ void MainWindow::queueWipSave(const std::shared_ptr<Document>& document, const Q
         if (ok) {
             addRecentFile(path);
             discardRecoveryCopy(*document);
-            ++lifetimePaintStats().saves;
+            StatsStore::instance().countSave();
             return;
         }
         document->modified = true;
@@ -343,7 +343,7 @@ void MainWindow::onSave() {
     markSaved(*doc, path);
     addRecentFile(path);
     discardRecoveryCopy(*doc);
-    ++lifetimePaintStats().saves;
+    StatsStore::instance().countSave();
 }
 
 void MainWindow::onSaveAs() {
