@@ -43,15 +43,7 @@ QString adjustmentPresetsDir() {
 }
 
 std::vector<AdjustmentPreset> loadUserAdjustmentPresets() {
-    std::vector<AdjustmentPreset> presets;
-    presetfolder::forEachFile(adjustmentPresetsDir(), [&](const QJsonObject& object, const QString& path) {
-        AdjustmentPreset preset;
-        if (!adjustmentPresetFromJson(object, preset))
-            return;
-        preset.filePath = path;
-        presets.push_back(std::move(preset));
-    });
-    return presets;
+    return presetfolder::loadAll(adjustmentPresetsDir(), &adjustmentPresetFromJson);
 }
 
 std::string saveUserAdjustmentPreset(const AdjustmentPreset& preset) {

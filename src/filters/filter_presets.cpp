@@ -59,15 +59,7 @@ QString filterPresetsDir() {
 }
 
 std::vector<FilterPreset> loadUserFilterPresets() {
-    std::vector<FilterPreset> presets;
-    presetfolder::forEachFile(filterPresetsDir(), [&](const QJsonObject& object, const QString& path) {
-        FilterPreset preset;
-        if (!filterPresetFromJson(object, preset))
-            return;
-        preset.filePath = path;
-        presets.push_back(std::move(preset));
-    });
-    return presets;
+    return presetfolder::loadAll(filterPresetsDir(), &filterPresetFromJson);
 }
 
 std::string saveUserFilterPreset(const FilterPreset& preset) {

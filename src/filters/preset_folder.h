@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vesk {
 
@@ -27,6 +29,20 @@ QString folder(const QString& relative);
 // do not open, exceed kMaxFileBytes or are not JSON are skipped silently; a missing folder
 // visits nothing.
 void forEachFile(const QString& dir, const std::function<void(const QJsonObject&, const QString&)>& visit);
+
+// The presets of forEachFile that fromJson accepts, each with filePath set to its file.
+template <typename Preset>
+std::vector<Preset> loadAll(const QString& dir, bool (*fromJson)(const QJsonObject&, Preset&)) {
+    std::vector<Preset> presets;
+    forEachFile(dir, [&](const QJsonObject& object, const QString& path) {
+        Preset preset;
+        if (!fromJson(object, preset))
+            return;
+        preset.filePath = path;
+        presets.push_back(std::move(preset));
+    });
+    return presets;
+}
 
 // Writes object as indented JSON to dir + "/" + presetFileStem(name) + ".json", replacing a
 // file of that name. The write goes through a durable save, so a failure leaves any previous

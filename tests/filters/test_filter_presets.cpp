@@ -1,6 +1,7 @@
 // Filter presets on real files in the user preset folder, and the file-name stem that every
 // preset saver shares.
 #include "core/preset_file_stem.h"
+#include "filter_test_images.h"
 #include "filters/filter.h"
 #include "filters/filter_param_table.h"
 #include "filters/filter_presets.h"
@@ -15,18 +16,12 @@
 #include <unistd.h>
 
 using namespace vesk;
+using namespace vesk::filtertest;
 using namespace vesk::presettest;
 
 Q_DECLARE_METATYPE(std::string)
 
 namespace {
-
-std::unique_ptr<Filter> make(const QString& id) {
-    for (const FilterEntry& entry : kernelFilterRegistry())
-        if (entry.id == id)
-            return entry.create();
-    return nullptr;
-}
 
 float valueOf(const Filter& filter, const QString& label) {
     for (const FilterParam& p : filter.parameters())
@@ -196,7 +191,7 @@ private slots:
     // Values are matched by label, so a preset saved from the median filter restores into a
     // filter that lists the same rows in another order.
     void valuesFollowTheirLabels() {
-        std::unique_ptr<Filter> median = make("median");
+        std::unique_ptr<Filter> median = makeFilter("median");
         QVERIFY(median);
         median->setParameter(0, 5.0f);
         median->setParameter(1, 0.3f);
@@ -280,7 +275,7 @@ private slots:
         QCOMPARE(dust.filterId, std::string("median"));
         QVERIFY(dust.builtIn);
         QVERIFY(dust.filePath.isEmpty());
-        std::unique_ptr<Filter> median = make(QString::fromStdString(dust.filterId));
+        std::unique_ptr<Filter> median = makeFilter(QString::fromStdString(dust.filterId));
         QVERIFY(median);
         median->setParameter(0, 9.0f);
         median->setParameter(1, 0.0f);
