@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 
 namespace vesk {
 
@@ -74,6 +75,99 @@ QJsonObject block(const QJsonObject& data, const char* key) {
     return value(data, key).toObject();
 }
 
+// The plain fields of a block, one key each: the reader and the writer both walk the same
+// table, so the two directions cannot drift apart.
+template <typename Block> struct NumberKey {
+    const char* key;
+    float Block::*member;
+};
+template <typename Block> struct FlagKey {
+    const char* key;
+    bool Block::*member;
+};
+template <typename Block> struct BlockKeys {
+    std::span<const NumberKey<Block>> numbers;
+    std::span<const FlagKey<Block>> flags = {};
+};
+
+template <typename Block> void readKeys(const QJsonObject& o, const BlockKeys<Block>& keys, Block& b) {
+    for (const NumberKey<Block>& k : keys.numbers)
+        readFloat(o, k.key, b.*k.member);
+    for (const FlagKey<Block>& k : keys.flags)
+        readBool(o, k.key, b.*k.member);
+}
+
+template <typename Block> QJsonObject writeKeys(const BlockKeys<Block>& keys, const Block& b) {
+    QJsonObject o;
+    for (const NumberKey<Block>& k : keys.numbers)
+        o.insert(QLatin1String(k.key), number(b.*k.member));
+    for (const FlagKey<Block>& k : keys.flags)
+        o.insert(QLatin1String(k.key), b.*k.member);
+    return o;
+}
+
+constexpr NumberKey<LevelsData> kLevelsNumbers[] = {
+    {"in_black", &LevelsData::inBlack},   {"in_white", &LevelsData::inWhite},   {"gamma", &LevelsData::gamma},
+    {"out_black", &LevelsData::outBlack}, {"out_white", &LevelsData::outWhite},
+};
+constexpr BlockKeys<LevelsData> kLevelsKeys{kLevelsNumbers};
+
+constexpr NumberKey<BrightnessContrastData> kBrightnessContrastNumbers[] = {
+    {"brightness", &BrightnessContrastData::brightness},
+    {"contrast", &BrightnessContrastData::contrast},
+};
+constexpr BlockKeys<BrightnessContrastData> kBrightnessContrastKeys{kBrightnessContrastNumbers};
+
+constexpr NumberKey<HueSaturationData> kHueSaturationNumbers[] = {
+    {"hue", &HueSaturationData::hue},
+    {"sat", &HueSaturationData::saturation},
+    {"light", &HueSaturationData::lightness},
+};
+constexpr BlockKeys<HueSaturationData> kHueSaturationKeys{kHueSaturationNumbers};
+
+constexpr NumberKey<VibranceData> kVibranceNumbers[] = {
+    {"vibrance", &VibranceData::vibrance},
+    {"saturation", &VibranceData::saturation},
+};
+constexpr BlockKeys<VibranceData> kVibranceKeys{kVibranceNumbers};
+
+constexpr FlagKey<InvertData> kInvertFlags[] = {
+    {"r", &InvertData::red},      {"g", &InvertData::green},    {"b", &InvertData::blue},
+    {"lab_a", &InvertData::labA}, {"lab_b", &InvertData::labB}, {"swap_ab", &InvertData::swapAB},
+};
+constexpr BlockKeys<InvertData> kInvertKeys{{}, kInvertFlags};
+
+constexpr NumberKey<ThresholdData> kThresholdNumbers[] = {
+    {"level", &ThresholdData::level},
+    {"black_falloff", &ThresholdData::blackFalloff},
+    {"white_falloff", &ThresholdData::whiteFalloff},
+};
+constexpr BlockKeys<ThresholdData> kThresholdKeys{kThresholdNumbers};
+
+constexpr NumberKey<ColourBalanceData> kColourBalanceNumbers[] = {
+    {"red_cyan", &ColourBalanceData::redCyan},
+    {"green_magenta", &ColourBalanceData::greenMagenta},
+    {"blue_yellow", &ColourBalanceData::blueYellow},
+    {"temperature", &ColourBalanceData::temperature},
+    {"tint", &ColourBalanceData::tint},
+};
+constexpr FlagKey<ColourBalanceData> kColourBalanceFlags[] = {
+    {"preserve_luminosity", &ColourBalanceData::preserveLuminosity},
+};
+constexpr BlockKeys<ColourBalanceData> kColourBalanceKeys{kColourBalanceNumbers, kColourBalanceFlags};
+
+constexpr NumberKey<SelColourPlusEntry> kEntryNumbers[] = {
+    {"tol_hue", &SelColourPlusEntry::tolHue},         {"tol_sat", &SelColourPlusEntry::tolSat},
+    {"tol_val", &SelColourPlusEntry::tolVal},         {"feather", &SelColourPlusEntry::feather},
+    {"hue_shift", &SelColourPlusEntry::hueShift},     {"sat_shift", &SelColourPlusEntry::satShift},
+    {"light_shift", &SelColourPlusEntry::lightShift}, {"strength", &SelColourPlusEntry::strength},
+};
+constexpr FlagKey<SelColourPlusEntry> kEntryFlags[] = {
+    {"lab", &SelColourPlusEntry::lab},
+    {"enabled", &SelColourPlusEntry::enabled},
+};
+constexpr BlockKeys<SelColourPlusEntry> kEntryKeys{kEntryNumbers, kEntryFlags};
+
 } // namespace
 
 AdjustmentType adjustmentTypeFromKey(const QString& key) {
@@ -103,21 +197,11 @@ QString blendModeKey(BlendMode mode) {
 namespace adjustmentjson {
 
 void levelsFromJson(const QJsonObject& block, LevelsData& levels) {
-    readFloat(block, "in_black", levels.inBlack);
-    readFloat(block, "in_white", levels.inWhite);
-    readFloat(block, "gamma", levels.gamma);
-    readFloat(block, "out_black", levels.outBlack);
-    readFloat(block, "out_white", levels.outWhite);
+    readKeys(block, kLevelsKeys, levels);
 }
 
 QJsonObject levelsToJson(const LevelsData& levels) {
-    return QJsonObject{
-        {QStringLiteral("in_black"), number(levels.inBlack)},
-        {QStringLiteral("in_white"), number(levels.inWhite)},
-        {QStringLiteral("gamma"), number(levels.gamma)},
-        {QStringLiteral("out_black"), number(levels.outBlack)},
-        {QStringLiteral("out_white"), number(levels.outWhite)},
-    };
+    return writeKeys(kLevelsKeys, levels);
 }
 
 void curvePointsFromJson(const QJsonArray& array, std::vector<Point2D>& points) {
@@ -158,71 +242,40 @@ QJsonObject curvesToJson(const CurvesData& curves) {
 }
 
 void hueSaturationFromJson(const QJsonObject& block, HueSaturationData& hueSaturation) {
-    readFloat(block, "hue", hueSaturation.hue);
-    readFloat(block, "sat", hueSaturation.saturation);
-    readFloat(block, "light", hueSaturation.lightness);
+    readKeys(block, kHueSaturationKeys, hueSaturation);
     const QJsonValue space = value(block, "space");
     hueSaturation.space = space.isString() && space.toString() == QLatin1String("lab") ? 1 : 0;
 }
 
 QJsonObject hueSaturationToJson(const HueSaturationData& hueSaturation) {
-    return QJsonObject{
-        {QStringLiteral("hue"), number(hueSaturation.hue)},
-        {QStringLiteral("sat"), number(hueSaturation.saturation)},
-        {QStringLiteral("light"), number(hueSaturation.lightness)},
-        {QStringLiteral("space"), hueSaturation.space == 1 ? QStringLiteral("lab") : QStringLiteral("hsl")},
-    };
+    QJsonObject o = writeKeys(kHueSaturationKeys, hueSaturation);
+    o.insert(QStringLiteral("space"),
+             hueSaturation.space == 1 ? QStringLiteral("lab") : QStringLiteral("hsl"));
+    return o;
 }
 
 void invertFromJson(const QJsonObject& block, InvertData& invert) {
-    readBool(block, "r", invert.red);
-    readBool(block, "g", invert.green);
-    readBool(block, "b", invert.blue);
-    readBool(block, "lab_a", invert.labA);
-    readBool(block, "lab_b", invert.labB);
-    readBool(block, "swap_ab", invert.swapAB);
+    readKeys(block, kInvertKeys, invert);
 }
 
 QJsonObject invertToJson(const InvertData& invert) {
-    return QJsonObject{
-        {QStringLiteral("r"), invert.red},      {QStringLiteral("g"), invert.green},
-        {QStringLiteral("b"), invert.blue},     {QStringLiteral("lab_a"), invert.labA},
-        {QStringLiteral("lab_b"), invert.labB}, {QStringLiteral("swap_ab"), invert.swapAB},
-    };
+    return writeKeys(kInvertKeys, invert);
 }
 
 void thresholdFromJson(const QJsonObject& block, ThresholdData& threshold) {
-    readFloat(block, "level", threshold.level);
-    readFloat(block, "black_falloff", threshold.blackFalloff);
-    readFloat(block, "white_falloff", threshold.whiteFalloff);
+    readKeys(block, kThresholdKeys, threshold);
 }
 
 QJsonObject thresholdToJson(const ThresholdData& threshold) {
-    return QJsonObject{
-        {QStringLiteral("level"), number(threshold.level)},
-        {QStringLiteral("black_falloff"), number(threshold.blackFalloff)},
-        {QStringLiteral("white_falloff"), number(threshold.whiteFalloff)},
-    };
+    return writeKeys(kThresholdKeys, threshold);
 }
 
 void colourBalanceFromJson(const QJsonObject& block, ColourBalanceData& colourBalance) {
-    readFloat(block, "red_cyan", colourBalance.redCyan);
-    readFloat(block, "green_magenta", colourBalance.greenMagenta);
-    readFloat(block, "blue_yellow", colourBalance.blueYellow);
-    readFloat(block, "temperature", colourBalance.temperature);
-    readFloat(block, "tint", colourBalance.tint);
-    readBool(block, "preserve_luminosity", colourBalance.preserveLuminosity);
+    readKeys(block, kColourBalanceKeys, colourBalance);
 }
 
 QJsonObject colourBalanceToJson(const ColourBalanceData& colourBalance) {
-    return QJsonObject{
-        {QStringLiteral("red_cyan"), number(colourBalance.redCyan)},
-        {QStringLiteral("green_magenta"), number(colourBalance.greenMagenta)},
-        {QStringLiteral("blue_yellow"), number(colourBalance.blueYellow)},
-        {QStringLiteral("temperature"), number(colourBalance.temperature)},
-        {QStringLiteral("tint"), number(colourBalance.tint)},
-        {QStringLiteral("preserve_luminosity"), colourBalance.preserveLuminosity},
-    };
+    return writeKeys(kColourBalanceKeys, colourBalance);
 }
 
 void selectiveColourFromJson(const QJsonObject& block, SelectiveColourData& selectiveColour) {
@@ -259,16 +312,7 @@ void selColourPlusEntryFromJson(const QJsonObject& object, SelColourPlusEntry& e
             if (key.at(i).isDouble())
                 *channels[i] = float(key.at(i).toDouble());
     }
-    readFloat(object, "tol_hue", entry.tolHue);
-    readFloat(object, "tol_sat", entry.tolSat);
-    readFloat(object, "tol_val", entry.tolVal);
-    readFloat(object, "feather", entry.feather);
-    readFloat(object, "hue_shift", entry.hueShift);
-    readFloat(object, "sat_shift", entry.satShift);
-    readFloat(object, "light_shift", entry.lightShift);
-    readFloat(object, "strength", entry.strength);
-    readBool(object, "lab", entry.lab);
-    readBool(object, "enabled", entry.enabled);
+    readKeys(object, kEntryKeys, entry);
 }
 
 void selColourPlusFromJson(const QJsonObject& block, std::vector<SelColourPlusEntry>& entries) {
@@ -283,20 +327,10 @@ void selColourPlusFromJson(const QJsonObject& block, std::vector<SelColourPlusEn
 }
 
 QJsonObject selColourPlusEntryToJson(const SelColourPlusEntry& entry) {
-    return QJsonObject{
-        {QStringLiteral("key"),
-         QJsonArray{number(entry.key.r), number(entry.key.g), number(entry.key.b), number(entry.key.a)}},
-        {QStringLiteral("tol_hue"), number(entry.tolHue)},
-        {QStringLiteral("tol_sat"), number(entry.tolSat)},
-        {QStringLiteral("tol_val"), number(entry.tolVal)},
-        {QStringLiteral("feather"), number(entry.feather)},
-        {QStringLiteral("hue_shift"), number(entry.hueShift)},
-        {QStringLiteral("sat_shift"), number(entry.satShift)},
-        {QStringLiteral("light_shift"), number(entry.lightShift)},
-        {QStringLiteral("strength"), number(entry.strength)},
-        {QStringLiteral("lab"), entry.lab},
-        {QStringLiteral("enabled"), entry.enabled},
-    };
+    QJsonObject o = writeKeys(kEntryKeys, entry);
+    o.insert(QStringLiteral("key"),
+             QJsonArray{number(entry.key.r), number(entry.key.g), number(entry.key.b), number(entry.key.a)});
+    return o;
 }
 
 void colourLookupFromJson(const QJsonObject& block, ColourLookupData& colourLookup) {
@@ -411,13 +445,9 @@ QJsonObject adjustmentPresetToJson(const AdjustmentPreset& preset) {
     const QJsonObject data{
         {QStringLiteral("levels"), levelsToJson(d.levels)},
         {QStringLiteral("curves"), curvesToJson(d.curves)},
-        {QStringLiteral("brightness_contrast"),
-         QJsonObject{{QStringLiteral("brightness"), number(d.brightnessContrast.brightness)},
-                     {QStringLiteral("contrast"), number(d.brightnessContrast.contrast)}}},
+        {QStringLiteral("brightness_contrast"), writeKeys(kBrightnessContrastKeys, d.brightnessContrast)},
         {QStringLiteral("hue_saturation"), hueSaturationToJson(d.hueSaturation)},
-        {QStringLiteral("vibrance"),
-         QJsonObject{{QStringLiteral("vibrance"), number(d.vibrance.vibrance)},
-                     {QStringLiteral("saturation"), number(d.vibrance.saturation)}}},
+        {QStringLiteral("vibrance"), writeKeys(kVibranceKeys, d.vibrance)},
         {QStringLiteral("invert"), invertToJson(d.invert)},
         {QStringLiteral("threshold"), thresholdToJson(d.threshold)},
         {QStringLiteral("colour_balance"), colourBalanceToJson(d.colourBalance)},
@@ -450,13 +480,9 @@ bool adjustmentPresetFromJson(const QJsonObject& object, AdjustmentPreset& prese
     const QJsonObject data = value(object, "data").toObject();
     levelsFromJson(block(data, "levels"), d.levels);
     curvesFromJson(block(data, "curves"), d.curves);
-    const QJsonObject brightnessContrast = block(data, "brightness_contrast");
-    readFloat(brightnessContrast, "brightness", d.brightnessContrast.brightness);
-    readFloat(brightnessContrast, "contrast", d.brightnessContrast.contrast);
+    readKeys(block(data, "brightness_contrast"), kBrightnessContrastKeys, d.brightnessContrast);
     hueSaturationFromJson(block(data, "hue_saturation"), d.hueSaturation);
-    const QJsonObject vibrance = block(data, "vibrance");
-    readFloat(vibrance, "vibrance", d.vibrance.vibrance);
-    readFloat(vibrance, "saturation", d.vibrance.saturation);
+    readKeys(block(data, "vibrance"), kVibranceKeys, d.vibrance);
     invertFromJson(block(data, "invert"), d.invert);
     thresholdFromJson(block(data, "threshold"), d.threshold);
     colourBalanceFromJson(block(data, "colour_balance"), d.colourBalance);
