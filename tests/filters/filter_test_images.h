@@ -9,10 +9,19 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <random>
 
-// Images and comparisons the filter tests share.
+// Images, comparisons and look-ups the filter tests share.
 namespace vesk::filtertest {
+
+// A new filter of the registry kind with this id, or null.
+inline std::unique_ptr<Filter> makeFilter(const QString& id) {
+    for (const FilterEntry& entry : kernelFilterRegistry())
+        if (entry.id == id)
+            return entry.create();
+    return nullptr;
+}
 
 // RGBA8888 noise; alphaFloor keeps alpha at or above it.
 inline QImage randomImage(int w, int h, uint32_t seed, int alphaFloor = 0) {

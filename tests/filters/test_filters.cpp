@@ -17,13 +17,6 @@ using namespace vesk::filtertest;
 
 namespace {
 
-std::unique_ptr<Filter> make(const QString& id) {
-    for (const FilterEntry& entry : kernelFilterRegistry())
-        if (entry.id == id)
-            return entry.create();
-    return nullptr;
-}
-
 std::shared_ptr<TextureAsset> stripesTexture(int w, int h) {
     auto t = std::make_shared<TextureAsset>();
     t->width = w;
@@ -104,7 +97,7 @@ private slots:
     void advertisedRows() {
         QFETCH(QString, id);
         QFETCH(int, index);
-        std::unique_ptr<Filter> filter = make(id);
+        std::unique_ptr<Filter> filter = makeFilter(id);
         QVERIFY(filter);
         const std::vector<FilterParam> params = filter->parameters();
         QVERIFY(index < int(params.size()));
@@ -187,7 +180,7 @@ private slots:
         QFETCH(QString, id);
         QFETCH(int, index);
         QFETCH(float, input);
-        std::unique_ptr<Filter> filter = make(id);
+        std::unique_ptr<Filter> filter = makeFilter(id);
         // Move off the default first, so a NaN row shows the default coming back.
         filter->setParameter(index, filter->parameters()[size_t(index)].max);
         filter->setParameter(index, input);
@@ -419,8 +412,8 @@ private slots:
         QFETCH(float, large);
         QFETCH(float, reduced);
         const QImage src = randomImage(48, 40, 3);
-        std::unique_ptr<Filter> a = make(id);
-        std::unique_ptr<Filter> b = make(id);
+        std::unique_ptr<Filter> a = makeFilter(id);
+        std::unique_ptr<Filter> b = makeFilter(id);
         for (Filter* f : {a.get(), b.get()}) {
             f->setTexture(stripesTexture(16, 8), {});
             f->setParameter(0, id == "mosaic" ? 16.0f : 4.0f);
