@@ -310,14 +310,23 @@ int bevelRadius(const LassoPaintSettings& settings, float maxDistance, float str
     return truncToInt(std::min(radius, limit));
 }
 
+LassoPressureGrid pressureGrid(int width, int height) {
+    LassoPressureGrid grid;
+    grid.cell = std::max(2, (std::max(width, height) + 47) / 48);
+    grid.columns = std::max(2, (width + grid.cell - 1) / grid.cell);
+    grid.rows = std::max(2, (height + grid.cell - 1) / grid.cell);
+    return grid;
+}
+
 bool pressureField(const uint8_t* mask, int width, int height, int bytesPerLine,
                    const std::vector<Point2D>& points, const std::vector<float>& pressures,
                    std::vector<float>& field, int cap) {
     if (width < 1 || height < 1 || points.size() < 3 || pressures.size() != points.size() || mask == nullptr)
         return false;
-    const int c = std::max(2, (std::max(width, height) + 47) / 48);
-    const int gw = std::max(2, (width + c - 1) / c);
-    const int gh = std::max(2, (height + c - 1) / c);
+    const LassoPressureGrid grid = pressureGrid(width, height);
+    const int c = grid.cell;
+    const int gw = grid.columns;
+    const int gh = grid.rows;
     const size_t cells = static_cast<size_t>(gw) * static_cast<size_t>(gh);
 
     // Occupancy from the mask, one job per band of cell rows.

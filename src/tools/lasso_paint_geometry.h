@@ -78,6 +78,15 @@ int fadeSmoothRadius(const LassoPaintSettings& settings, float maxDistance, int 
 int bevelRadius(const LassoPaintSettings& settings, float maxDistance, float strokeWidth, int width,
                 int height);
 
+// The cell grid of the pressure field of a width x height rectangle: cell size
+// max(2, (max(width, height) + 47) / 48) and at least 2 x 2 cells.
+struct LassoPressureGrid {
+    int cell = 2;
+    int columns = 2;
+    int rows = 2;
+};
+LassoPressureGrid pressureGrid(int width, int height);
+
 // Spreads the per-point pen pressures over the shape: a coarse grid of at most about 48 x 48 cells
 // is seeded, diffused, filled and smoothed, then upsampled (Catmull-Rom) to width x height values
 // in 0..1. Points are relative to the rectangle's corner. False, leaving field untouched, for a
