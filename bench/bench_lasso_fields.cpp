@@ -111,6 +111,36 @@ void BM_LassoDistanceField(benchmark::State& state) {
     state.counters["threads"] = std::min(kCap, parallel::hardwareThreads());
 }
 
+// The softening and pressure passes alone, for the record.
+void BM_LassoSoften(benchmark::State& state) {
+    const QImage& m = mask();
+    std::vector<float> base, field, scratch;
+    float maxDistance = 0.0f;
+    lassoPaint::distanceField(m.constBits(), m.width(), m.height(), int(m.bytesPerLine()), base, maxDistance,
+                              kCap);
+    for (auto _ : state) {
+        field = base;
+        float lowered = maxDistance;
+        lassoPaint::smoothFieldDown(field, m.width(), m.height(), 524, scratch, lowered, kCap);
+        benchmark::DoNotOptimize(field.data());
+    }
+}
+
+void BM_LassoPressureField(benchmark::State& state) {
+    const QImage& m = mask();
+    std::vector<Point2D> relative = shape().points;
+    for (Point2D& p : relative) {
+        p.x -= float(shape().rect.x);
+        p.y -= float(shape().rect.y);
+    }
+    std::vector<float> field;
+    for (auto _ : state) {
+        lassoPaint::pressureField(m.constBits(), m.width(), m.height(), int(m.bytesPerLine()), relative,
+                                  shape().pressures, field, kCap);
+        benchmark::DoNotOptimize(field.data());
+    }
+}
+
 #ifdef VESK_HAVE_OPENCV
 void BM_OpenCvDistanceTransform(benchmark::State& state) {
     const QImage& m = mask();
@@ -139,3 +169,5 @@ BENCHMARK(BM_OpenCvDistanceTransform)->Unit(benchmark::kMillisecond)->UseRealTim
 BENCHMARK(BM_LassoCommitFields)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LassoMask)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LassoDistanceField)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LassoSoften)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LassoPressureField)->Unit(benchmark::kMillisecond)->UseRealTime();
