@@ -12,7 +12,7 @@
 
 namespace vesk::lassoPaint {
 
-using detail::clamp01;
+using detail::clampUnitOrZero;
 using detail::kPi;
 using detail::truncToInt;
 
@@ -279,9 +279,10 @@ void smoothFieldDown(std::vector<float>& field, int width, int height, int radiu
 int fadeSmoothRadius(const LassoPaintSettings& settings, float maxDistance, int width, int height) {
     if (settings.strokeShape || !(settings.fadeSmooth > 0.0f))
         return 0;
-    double f = clamp01(settings.fade);
+    double f = clampUnitOrZero(settings.fade);
     if (settings.pressure == 5 && settings.pressureAmount > 0.0f && settings.fade < 1.0f)
-        f += (1.0 - f) * clamp01(settings.pressureAmount) * (1.0 - clamp01(settings.pressureFloor));
+        f += (1.0 - f) * clampUnitOrZero(settings.pressureAmount) *
+             (1.0 - clampUnitOrZero(settings.pressureFloor));
     double e = std::max(f, 0.0);
     if (settings.bevel > 0.0f)
         e = std::max(e, static_cast<double>(settings.bevelSize));
@@ -355,7 +356,7 @@ bool pressureField(const uint8_t* mask, int width, int height, int bytesPerLine,
         if (cx < 0 || cy < 0 || cx >= gw || cy >= gh)
             continue;
         const size_t i = static_cast<size_t>(cy) * gw + cx;
-        sum[i] += clamp01(pressures[k]);
+        sum[i] += clampUnitOrZero(pressures[k]);
         ++count[i];
         inside[i] = 1;
         anySeed = true;
@@ -544,7 +545,7 @@ LassoTextureFrame textureFrame(const LassoPaintSettings& settings, Point2D ancho
         frame.fan = fanProfile(points, pivot);
     }
     if (settings.textureRandomRotate) {
-        const double angle = clamp01(rotationFraction) * 2.0 * kPi;
+        const double angle = clampUnitOrZero(rotationFraction) * 2.0 * kPi;
         frame.rotationCos = static_cast<float>(std::cos(angle));
         frame.rotationSin = static_cast<float>(std::sin(angle));
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/colour_math.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -12,9 +14,7 @@ inline constexpr double kPi = 3.14159265358979323846;
 inline constexpr uint32_t kGolden = 0x9e3779b1u;
 
 // 0..1; a NaN gives 0.
-inline float clamp01(float v) {
-    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
-}
+using colourmath::clampUnitOrZero;
 
 // floor(v) as an integer, saturated to the 32-bit range; a NaN gives 0.
 inline int32_t floorToInt(double v) {

@@ -20,7 +20,7 @@ constexpr uint32_t kSeed = 24301;
 constexpr int kCap = 1;
 
 uint8_t toByte(float v) {
-    return static_cast<uint8_t>(lassoPaint::detail::clamp01(v) * 255.0f + 0.5f);
+    return static_cast<uint8_t>(lassoPaint::detail::clampUnitOrZero(v) * 255.0f + 0.5f);
 }
 
 bool hasPixels(const TextureAsset* t) {

@@ -9,7 +9,7 @@
 
 namespace vesk::lassoPaint {
 
-using detail::clamp01;
+using detail::clampUnitOrZero;
 using detail::floorToInt;
 using detail::kGolden;
 using detail::kPi;
@@ -24,17 +24,7 @@ bool usable(const TextureAsset* t) {
 }
 
 float luma(Colour c) {
-    return clamp01(0.299f * c.r + 0.587f * c.g + 0.114f * c.b);
-}
-
-float smooth(float f) {
-    return f * f * (3.0f - 2.0f * f);
-}
-
-// The hue wrapped into 0..360.
-float wrapHue(float h) {
-    h = std::fmod(h, 360.0f);
-    return h < 0.0f ? h + 360.0f : h;
+    return clampUnitOrZero(0.299f * c.r + 0.587f * c.g + 0.114f * c.b);
 }
 
 } // namespace
@@ -53,7 +43,7 @@ float valueNoise1(float x, uint32_t seed) {
     const float f = x - static_cast<float>(i);
     const float a = hash01(seed ^ (static_cast<uint32_t>(i) * kGolden));
     const float b = hash01(seed ^ ((static_cast<uint32_t>(i) + 1u) * kGolden));
-    return a + (b - a) * smooth(f);
+    return a + (b - a) * colourmath::smoothKnee(f);
 }
 
 float valueNoise2(float x, float y, uint32_t seed) {
@@ -66,8 +56,8 @@ float valueNoise2(float x, float y, uint32_t seed) {
     };
     const uint32_t ui = static_cast<uint32_t>(i);
     const uint32_t uj = static_cast<uint32_t>(j);
-    const float sx = smooth(fx);
-    const float sy = smooth(fy);
+    const float sx = colourmath::smoothKnee(fx);
+    const float sy = colourmath::smoothKnee(fy);
     const float h00 = corner(ui, uj);
     const float h10 = corner(ui + 1u, uj);
     const float h01 = corner(ui, uj + 1u);
@@ -75,16 +65,16 @@ float valueNoise2(float x, float y, uint32_t seed) {
     const float top = h00 + (h10 - h00) * sx;
     const float bottom = h01 + (h11 - h01) * sx;
     const float n = top + (bottom - top) * sy;
-    return clamp01((n - 0.5f) * 1.6f + 0.5f);
+    return clampUnitOrZero((n - 0.5f) * 1.6f + 0.5f);
 }
 
 float pressureFactor(const LassoPaintSettings& s, float p) {
     if (s.pressure == 0 || !(s.pressureAmount > 0.0f) || (s.pressure == 2 && !s.strokeShape) ||
         (s.pressure == 4 && s.fill == 0) || (s.pressure == 5 && s.fade >= 1.0f))
         return 1.0f;
-    const float f = clamp01(s.pressureFloor);
-    const float a = clamp01(s.pressureAmount);
-    const float q = clamp01(p);
+    const float f = clampUnitOrZero(s.pressureFloor);
+    const float a = clampUnitOrZero(s.pressureAmount);
+    const float q = clampUnitOrZero(p);
     return 1.0f + a * (f + (1.0f - f) * q - 1.0f);
 }
 
@@ -92,15 +82,15 @@ float shapeCoverage(const LassoPaintSettings& s, float d, float maxDistance, flo
                     float* strokeFactor, float M) {
     if (strokeFactor)
         *strokeFactor = 0.0f;
-    float t = clamp01(s.fade);
+    float t = clampUnitOrZero(s.fade);
     if (s.pressure == 5)
-        t = t + (1.0f - t) * clamp01(1.0f - M);
+        t = t + (1.0f - t) * clampUnitOrZero(1.0f - M);
     float e = 0.0f;
     if (s.fillShape) {
         if (t <= 0.0f || maxDistance <= 0.0f || t * maxDistance <= 0.0f)
             e = 1.0f;
         else
-            e = clamp01(d / (t * maxDistance));
+            e = clampUnitOrZero(d / (t * maxDistance));
     }
     if (!s.strokeShape)
         return e;
@@ -108,13 +98,13 @@ float shapeCoverage(const LassoPaintSettings& s, float d, float maxDistance, flo
     if (s.pressure == 2)
         w *= M;
     w = w > 0.5f ? w : 0.5f;
-    const float b = clamp01(w - d + 1.0f);
+    const float b = clampUnitOrZero(w - d + 1.0f);
     if (b <= 0.0f)
         return e;
-    const float k = (t <= 0.0f || w <= 0.0f || w * t <= 0.0f) ? 1.0f : clamp01(d / (w * t));
+    const float k = (t <= 0.0f || w <= 0.0f || w * t <= 0.0f) ? 1.0f : clampUnitOrZero(d / (w * t));
     const float stroke = k * b;
     if (s.fillShape && strokeFactor)
-        *strokeFactor = clamp01(stroke);
+        *strokeFactor = clampUnitOrZero(stroke);
     return std::max(stroke, e);
 }
 
@@ -138,14 +128,14 @@ void textureAlpha(const LassoPaintSettings& s, const TextureAsset* alphaTexture,
         float l = luma(m);
         if (s.textureAlpha == 4)
             l = 1.0f - l;
-        cut = 1.0f - l * clamp01(m.a);
+        cut = 1.0f - l * clampUnitOrZero(m.a);
         break;
     }
     default:
         cut = 0.0f;
         break;
     }
-    colour.a = colour.a * (1.0f - clamp01(cut) * clamp01(s.textureAlphaAmount));
+    colour.a = colour.a * (1.0f - clampUnitOrZero(cut) * clampUnitOrZero(s.textureAlphaAmount));
 }
 
 Colour fanColourVariation(const LassoPaintSettings& s, Colour colour, int32_t strand, int32_t band,
@@ -165,9 +155,9 @@ Colour fanColourVariation(const LassoPaintSettings& s, Colour colour, int32_t st
         hueChanged = true;
     }
     if (hueChanged)
-        hsv.h = wrapHue(hsv.h);
+        hsv.h = colourmath::wrapDegrees(hsv.h);
     if (s.fanValue > 0.0f)
-        hsv.v *= 1.0f - clamp01(hash01(strandKey ^ seed ^ 0x27d4eb2fu) * s.fanValue);
+        hsv.v *= 1.0f - clampUnitOrZero(hash01(strandKey ^ seed ^ 0x27d4eb2fu) * s.fanValue);
     return Colour::fromHsv(hsv.h, hsv.s, hsv.v, colour.a);
 }
 
@@ -185,23 +175,24 @@ Colour colourVariation(const LassoPaintSettings& s, Colour colour, int x, int y,
         if (s.fillHue > 0.0f)
             shift += (2.0f * valueNoise2(gx, gy, seed ^ 0x7feb352du) - 1.0f) * s.fillHue;
         if (s.fillShade > 0.0f)
-            hsv.v *= 1.0f - clamp01(valueNoise2(gx + 13.7f, gy - 7.3f, seed ^ 0x846ca68bu) * s.fillShade);
+            hsv.v *=
+                1.0f - clampUnitOrZero(valueNoise2(gx + 13.7f, gy - 7.3f, seed ^ 0x846ca68bu) * s.fillShade);
     }
     if (shift != 0.0f)
-        hsv.h = wrapHue(hsv.h + shift);
+        hsv.h = colourmath::wrapDegrees(hsv.h + shift);
     return Colour::fromHsv(hsv.h, hsv.s, hsv.v, colour.a);
 }
 
 Colour mixTextureColour(const LassoPaintSettings& s, Colour base, Colour texture, bool useBlend,
                         float& coverage, float strokeFactor, float strengthFactor,
                         const LassoFanSample* fan) {
-    const float c = clamp01(strokeFactor);
-    const float ta = clamp01(texture.a);
+    const float c = clampUnitOrZero(strokeFactor);
+    const float ta = clampUnitOrZero(texture.a);
     coverage *= c * (1.0f - ta) + ta;
     Colour mixed = useBlend ? blendColour(static_cast<int>(s.blend), texture, base) : texture;
     if (fan)
         mixed = fanColourVariation(s, mixed, fan->strand, fan->band, fan->seed);
-    const float k = (1.0f - c) * clamp01(s.strength) * clamp01(strengthFactor);
+    const float k = (1.0f - c) * clampUnitOrZero(s.strength) * clampUnitOrZero(strengthFactor);
     return Colour{base.r + (mixed.r - base.r) * k, base.g + (mixed.g - base.g) * k,
                   base.b + (mixed.b - base.b) * k, base.a};
 }
@@ -252,14 +243,14 @@ LassoFanSample fanSample(const LassoPaintSettings& s, const LassoTextures& textu
 
     if (s.fanSource == 0) {
         const uint32_t k = strandKey ^ seed;
-        if (hash01(k ^ 0x1b56c4e9u) > clamp01(s.fanDensity)) {
+        if (hash01(k ^ 0x1b56c4e9u) > clampUnitOrZero(s.fanDensity)) {
             out.coverage = 0.0f;
             return out;
         }
         const float w = hash01(k ^ 0x7feb352du);
         const float width = 0.1f + 0.75f * w * w;
-        const float p = clamp01(1.0f - std::fabs(2.0f * (u - std::floor(u)) - 1.0f) / width);
-        out.coverage = smooth(p) * (0.3f + 0.7f * hash01(k ^ 0x38b34ae5u));
+        const float p = clampUnitOrZero(1.0f - std::fabs(2.0f * (u - std::floor(u)) - 1.0f) / width);
+        out.coverage = colourmath::smoothKnee(p) * (0.3f + 0.7f * hash01(k ^ 0x38b34ae5u));
     } else {
         out.coverage = 1.0f;
     }
@@ -268,7 +259,7 @@ LassoFanSample fanSample(const LassoPaintSettings& s, const LassoTextures& textu
         const float t = v / (0.9f * scale) + 64.0f * hash01(strandKey ^ seed ^ 0x2545f491u);
         const float a = valueNoise1(t, seed ^ 0x5a17e3b1u);
         const float b = valueNoise1(4.0f * t + 11.0f, seed ^ 0x9e3779b9u);
-        out.coverage *= 1.0f - clamp01((0.65f * a + 0.35f * b) * s.fanBreakup);
+        out.coverage *= 1.0f - clampUnitOrZero((0.65f * a + 0.35f * b) * s.fanBreakup);
     }
     if (out.coverage <= 0.0f)
         return out;
@@ -278,7 +269,7 @@ LassoFanSample fanSample(const LassoPaintSettings& s, const LassoTextures& textu
         float tv;
         if (s.fanSource == 1) {
             tu = u;
-            tv = clamp01(s.fanSlice);
+            tv = clampUnitOrZero(s.fanSlice);
         } else {
             tu = angle / kTwoPi * (s.fanRepeat > 0.01f ? s.fanRepeat : 0.01f);
             tv = u;
@@ -377,13 +368,13 @@ LassoShade shadePixel(const LassoShadeInputs& in, uint8_t maskByte, int fx, int 
     }
     Colour base = in.foreground;
     if (under && s.pickup > 0.0f) {
-        const float k = clamp01(s.pickup) * clamp01(under->a);
+        const float k = clampUnitOrZero(s.pickup) * clampUnitOrZero(under->a);
         base.r += (under->r - base.r) * k;
         base.g += (under->g - base.g) * k;
         base.b += (under->b - base.b) * k;
     }
     if (s.pressure == 3) {
-        const float m = clamp01(M);
+        const float m = clampUnitOrZero(M);
         base.r = in.background.r + (base.r - in.background.r) * m;
         base.g = in.background.g + (base.g - in.background.g) * m;
         base.b = in.background.b + (base.b - in.background.b) * m;
