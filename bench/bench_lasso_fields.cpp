@@ -2,7 +2,8 @@
 // distance field, fade softening and pressure field at the commit's cap of 8 jobs. The distance
 // field alone runs beside OpenCV's exact Euclidean transform (cv::distanceTransform, DIST_L2 with
 // the precise mask, when Debian's libopencv-imgproc-dev is there) on the same mask and thread
-// count. The goal: our distance field at least as fast as OpenCV's.
+// count (one thread, and the commit's cap of 8). The goal: our distance field at least as fast
+// as OpenCV's at both.
 
 #include "core/parallel_for.h"
 #include "tools/lasso_paint_geometry.h"
@@ -105,10 +106,10 @@ void BM_LassoDistanceField(benchmark::State& state) {
     for (auto _ : state) {
         float maxDistance = 0.0f;
         lassoPaint::distanceField(m.constBits(), m.width(), m.height(), int(m.bytesPerLine()), field,
-                                  maxDistance, kCap);
+                                  maxDistance, int(state.range(0)));
         benchmark::DoNotOptimize(field.data());
     }
-    state.counters["threads"] = std::min(kCap, parallel::hardwareThreads());
+    state.counters["threads"] = std::min(int(state.range(0)), parallel::hardwareThreads());
 }
 
 // The softening and pressure passes alone, for the record.
@@ -152,7 +153,7 @@ void BM_OpenCvDistanceTransform(benchmark::State& state) {
         for (int x = 0; x < m.width(); ++x)
             dst[x] = src[x] >= 128 ? 255 : 0;
     }
-    const int threads = std::min(kCap, parallel::hardwareThreads());
+    const int threads = std::min(int(state.range(0)), parallel::hardwareThreads());
     cv::setNumThreads(threads);
     cv::Mat out;
     for (auto _ : state) {
@@ -161,13 +162,13 @@ void BM_OpenCvDistanceTransform(benchmark::State& state) {
     }
     state.counters["threads"] = threads;
 }
-BENCHMARK(BM_OpenCvDistanceTransform)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenCvDistanceTransform)->Arg(1)->Arg(kCap)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 } // namespace
 
 BENCHMARK(BM_LassoCommitFields)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LassoMask)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LassoDistanceField)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LassoDistanceField)->Arg(1)->Arg(kCap)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LassoSoften)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LassoPressureField)->Unit(benchmark::kMillisecond)->UseRealTime();
