@@ -95,8 +95,9 @@ std::vector<uint8_t> renderLassoPaint(const LassoPaintSettings& settings, const 
 
     std::vector<float> pressureValues;
     bool pressureValid = false;
-    const bool pressureShows = (s.pressure == 2 && s.strokeShape) || (s.pressure == 4 && s.fill != 0) ||
-                               (s.pressure == 5 && s.fade < 1.0f) || s.pressure == 1 || s.pressure == 3;
+    // Width needs a stroke, texture strength a texture or fan, fade a fade that is not already full.
+    const bool pressureShows = !(s.pressure == 2 && !s.strokeShape) && !(s.pressure == 4 && s.fill == 0) &&
+                               !(s.pressure == 5 && !(s.fade < 1.0f));
     if (s.pressure != 0 && s.pressureAmount > 0.0f && pressureShows && pressures.size() == points.size()) {
         std::vector<Point2D> relative = points;
         for (Point2D& p : relative) {
