@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QIODevice>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -62,6 +64,7 @@ public:
     // cacheFolder (the brush library folder). A cache is taken only when its level 0 equals
     // the one just built from the image byte for byte, so an edited image rebuilds it.
     bool readMipCache(const std::string& imagePath);
+    bool readMipCache(QIODevice& device);
     void writeMipCache(const std::string& imagePath) const;
 
     // Decodes the image and builds the levels (loadColourFromFile: with the tone plane),

@@ -9,6 +9,10 @@
 #include <cmath>
 #include <system_error>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vesk {
 
 namespace {
@@ -235,51 +239,157 @@ bool StampTexture::setFromImageKeepColour(const uint8_t* pixels, int width, int 
     return true;
 }
 
-void boxBlur(const uint8_t* source, uint8_t* target, int side, int radius) {
-    if (side <= 0) {
-        return;
-    }
-    const size_t n = size_t(side);
-    const int r = std::max(0, radius);
-    const uint32_t d = uint32_t(2 * r + 1);
-    // Exact truncated division by d for every sum a pass can hold (at most 255 * d).
-    const uint64_t mul = ((uint64_t(1) << 32) + d - 1) / d;
-    auto divide = [mul](uint32_t s) { return uint8_t((uint64_t(s) * mul) >> 32); };
-    auto clampIndex = [side](int i) { return i < 0 ? 0 : (i >= side ? side - 1 : i); };
+namespace {
 
-    std::vector<uint8_t> tmp(n * n);
-    // Horizontal: a running sum along each row, one add and one subtract a pixel.
+// Exact truncated division of a window sum by d = 2r + 1 for every sum a pass can hold (at
+// most 255 d). For d from 3 to 127 a 16-bit high multiply and a shift do it, which the compiler
+// turns into eight or sixteen lanes at once; m = ceil(2^(16 + k) / d) with 2^k <= d keeps m in
+// 16 bits and the error below one step.
+struct NarrowDivide {
+    uint16_t m = 0;
+    int k = 0;
+    explicit NarrowDivide(uint32_t d) {
+        while ((2u << k) <= d) {
+            ++k;
+        }
+        m = uint16_t(((uint32_t(1) << (16 + k)) + d - 1) / d);
+    }
+    uint16_t operator()(uint16_t s) const { return uint16_t(uint16_t((uint32_t(s) * m) >> 16) >> k); }
+};
+
+// out[x] = window sum hi[x] - lo[x] divided; the plain form, and the 16-bit one in SIMD.
+template <typename Sum, typename Divide>
+void windowRow(const Sum* hi, const Sum* lo, uint8_t* out, size_t n, const Divide& divide, size_t x = 0) {
+    for (; x < n; ++x) {
+        out[x] = uint8_t(divide(Sum(hi[x] - lo[x])));
+    }
+}
+
+// out[x] = sum[x] divided, then the column sums move one row down.
+template <typename Sum, typename Divide>
+void columnStep(Sum* sum, const uint8_t* add, const uint8_t* sub, uint8_t* out, size_t n,
+                const Divide& divide, size_t x = 0) {
+    for (; x < n; ++x) {
+        out[x] = uint8_t(divide(sum[x]));
+        sum[x] = Sum(sum[x] + add[x] - sub[x]);
+    }
+}
+
+#if defined(__SSE2__)
+inline __m128i divide8(__m128i s, __m128i m, __m128i k) {
+    return _mm_srl_epi16(_mm_mulhi_epu16(s, m), k);
+}
+
+void windowRow(const uint16_t* hi, const uint16_t* lo, uint8_t* out, size_t n, const NarrowDivide& divide) {
+    const __m128i m = _mm_set1_epi16(short(divide.m));
+    const __m128i k = _mm_cvtsi32_si128(divide.k);
+    size_t x = 0;
+    for (; x + 16 <= n; x += 16) {
+        auto load = [](const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        const __m128i a = divide8(_mm_sub_epi16(load(hi + x), load(lo + x)), m, k);
+        const __m128i b = divide8(_mm_sub_epi16(load(hi + x + 8), load(lo + x + 8)), m, k);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(a, b));
+    }
+    windowRow<uint16_t>(hi, lo, out, n, divide, x);
+}
+
+void columnStep(uint16_t* sum, const uint8_t* add, const uint8_t* sub, uint8_t* out, size_t n,
+                const NarrowDivide& divide) {
+    const __m128i m = _mm_set1_epi16(short(divide.m));
+    const __m128i k = _mm_cvtsi32_si128(divide.k);
+    const __m128i zero = _mm_setzero_si128();
+    size_t x = 0;
+    for (; x + 16 <= n; x += 16) {
+        __m128i* s = reinterpret_cast<__m128i*>(sum + x);
+        __m128i s0 = _mm_loadu_si128(s);
+        __m128i s1 = _mm_loadu_si128(s + 1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                         _mm_packus_epi16(divide8(s0, m, k), divide8(s1, m, k)));
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(add + x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sub + x));
+        s0 = _mm_sub_epi16(_mm_add_epi16(s0, _mm_unpacklo_epi8(a, zero)), _mm_unpacklo_epi8(b, zero));
+        s1 = _mm_sub_epi16(_mm_add_epi16(s1, _mm_unpackhi_epi8(a, zero)), _mm_unpackhi_epi8(b, zero));
+        _mm_storeu_si128(s, s0);
+        _mm_storeu_si128(s + 1, s1);
+    }
+    columnStep<uint16_t>(sum, add, sub, out, n, divide, x);
+}
+#endif
+
+struct WideDivide {
+    uint32_t d;
+    uint32_t operator()(uint32_t s) const { return s / d; }
+};
+
+// Sums are kept in Sum; with 16-bit sums the running prefix wraps, which is harmless: a
+// difference of two wrapped prefixes is exact while the true window sum fits (255 d < 65536).
+template <typename Sum, typename Divide>
+void boxBlurPasses(const uint8_t* source, uint8_t* target, int side, int r, Divide divide,
+                   std::vector<uint8_t>& tmp) {
+    const size_t n = size_t(side);
+    const size_t window = size_t(2 * r + 1);
+    auto clampIndex = [side](long i) { return i < 0 ? 0 : (i >= side ? side - 1 : int(i)); };
+
+    tmp.resize(n * n);
+    // Horizontal: a prefix sum over the row padded with its edge pixels; each output is then
+    // the difference of two prefixes, which vectorises.
+    std::vector<Sum> prefix(n + window + 1);
     for (size_t y = 0; y < n; ++y) {
         const uint8_t* row = source + y * n;
-        uint8_t* out = tmp.data() + y * n;
-        uint32_t sum = 0;
-        for (int k = -r; k <= r; ++k) {
-            sum += row[clampIndex(k)];
+        Sum running = 0;
+        prefix[0] = 0;
+        Sum* p = prefix.data() + 1;
+        for (int i = 0; i < r; ++i) { // the left edge repeated
+            running = Sum(running + row[0]);
+            *p++ = running;
         }
-        for (int x = 0; x < side; ++x) {
-            out[x] = divide(sum);
-            sum += row[clampIndex(x + r + 1)];
-            sum -= row[clampIndex(x - r)];
+        for (size_t i = 0; i < n; ++i) {
+            running = Sum(running + row[i]);
+            *p++ = running;
         }
+        for (int i = 0; i < r; ++i) { // the right edge repeated
+            running = Sum(running + row[n - 1]);
+            *p++ = running;
+        }
+        windowRow(prefix.data() + window, prefix.data(), tmp.data() + y * n, n, divide);
     }
     // Vertical: one running sum per column, advanced a whole row at a time so that the inner
     // loop walks memory in order.
-    std::vector<uint32_t> sums(n, 0);
+    std::vector<Sum> sums(n, 0);
     for (int k = -r; k <= r; ++k) {
         const uint8_t* row = tmp.data() + size_t(clampIndex(k)) * n;
         for (size_t x = 0; x < n; ++x) {
-            sums[x] += row[x];
+            sums[x] = Sum(sums[x] + row[x]);
         }
     }
+    Sum* sum = sums.data();
     for (int y = 0; y < side; ++y) {
         uint8_t* out = target + size_t(y) * n;
         const uint8_t* add = tmp.data() + size_t(clampIndex(y + r + 1)) * n;
         const uint8_t* sub = tmp.data() + size_t(clampIndex(y - r)) * n;
-        for (size_t x = 0; x < n; ++x) {
-            out[x] = divide(sums[x]);
-            sums[x] = sums[x] + add[x] - sub[x];
-        }
+        columnStep(sum, add, sub, out, n, divide);
     }
+}
+
+void boxBlurWith(const uint8_t* source, uint8_t* target, int side, int radius,
+                 std::vector<uint8_t>& scratch) {
+    if (side <= 0) {
+        return;
+    }
+    const int r = std::max(0, radius);
+    const uint32_t d = uint32_t(2 * r + 1);
+    if (d > 1 && d <= 127) {
+        boxBlurPasses<uint16_t>(source, target, side, r, NarrowDivide(d), scratch);
+    } else {
+        boxBlurPasses<uint32_t>(source, target, side, r, WideDivide{d}, scratch);
+    }
+}
+
+} // namespace
+
+void boxBlur(const uint8_t* source, uint8_t* target, int side, int radius) {
+    std::vector<uint8_t> scratch;
+    boxBlurWith(source, target, side, radius, scratch);
 }
 
 void StampTexture::buildBlurLevels() {
@@ -287,11 +397,13 @@ void StampTexture::buildBlurLevels() {
         return;
     }
     const size_t plane = size_t(size) * size_t(size);
-    levels.resize(1);
+    // Planes already there are reused: every byte of them is written below.
+    levels.resize(1 + kBlurLevels);
+    std::vector<uint8_t> scratch;
     for (int i = 1; i <= kBlurLevels; ++i) {
-        std::vector<uint8_t> next(plane, 0);
-        boxBlur(levels[size_t(i - 1)].data(), next.data(), size, stampBlurRadius(size, i));
-        levels.push_back(std::move(next));
+        levels[size_t(i)].resize(plane);
+        boxBlurWith(levels[size_t(i - 1)].data(), levels[size_t(i)].data(), size, stampBlurRadius(size, i),
+                    scratch);
     }
     markChanged();
 }
@@ -331,10 +443,14 @@ bool StampTexture::readMipCache(const std::string& imagePath) {
         return false;
     }
     QFile file(QString::fromStdString(mipCachePath(imagePath)));
-    if (!file.open(QIODevice::ReadOnly)) {
+    return file.open(QIODevice::ReadOnly) && readMipCache(file);
+}
+
+bool StampTexture::readMipCache(QIODevice& device) {
+    if (!hasLevels()) {
         return false;
     }
-    AssetReader in(file);
+    AssetReader in(device);
     uint32_t version = 0;
     int32_t side = 0, count = 0;
     if (!in.readMagic("MCCH") || !in.readU32(version) || version != 1 || !in.readI32(side) || side != size ||

@@ -280,6 +280,9 @@ void TestStampTexture::boxBlurMatchesNaiveSums_data() {
     QTest::newRow("odd side") << 37 << 5;
     QTest::newRow("radius beyond side") << 5 << 8;
     QTest::newRow("r0 copies") << 16 << 0;
+    QTest::newRow("widest narrow divide r63") << 200 << 63;
+    QTest::newRow("wide sums r64") << 200 << 64;
+    QTest::newRow("wide sums r150") << 160 << 150;
 }
 
 void TestStampTexture::boxBlurMatchesNaiveSums() {
@@ -486,9 +489,7 @@ void TestStampTexture::decodeMatchesQtReaders() {
     QFETCH(QString, file);
     QFETCH(QStringList, convertArgs);
     QFETCH(int, channels);
-    if (!haveConvert()) {
-        QSKIP("ImageMagick's convert is not installed");
-    }
+    QVERIFY2(haveConvert(), "ImageMagick's convert is needed to make the files (Debian's imagemagick)");
     QTemporaryDir dir;
     // A source with every kind of pixel: colour noise with varied alpha.
     QImage src(23, 17, QImage::Format_RGBA8888);
