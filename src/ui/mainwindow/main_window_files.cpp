@@ -9,7 +9,9 @@
 #include "io/document_io.h"
 #include "io/document_paths.h"
 #include "io/image_import.h"
+#include "io/psd_reader.h"
 #include "io/wip_filter_stacks.h"
+#include "ui/dialogs/psd_inspector_dialog.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -37,12 +39,16 @@ std::string utf8(const QString& path) {
     return path.toUtf8().toStdString();
 }
 
-// The PSD reader and writer arrive with the PSD files; until then such a file neither opens
-// nor saves, and says so through the usual failure boxes.
-std::shared_ptr<Document> readPsd(const QString&) {
-    return nullptr;
+// An open painting pages its tiles like a native one.
+std::shared_ptr<Document> readPsd(const QString& path) {
+    std::shared_ptr<Document> doc = PsdReader::read(utf8(path));
+    if (doc)
+        doc->layers->setTilePaging(true);
+    return doc;
 }
 
+// The PSD writer arrives with PSD saving; until then such a file does not save, and says so
+// through the usual failure box.
 bool writePsd(Document&, const QString&) {
     return false;
 }
@@ -408,6 +414,19 @@ void MainWindow::onRevert() {
     documents_.titles[fresh.get()] = QFileInfo(path).fileName();
     current_.reset();
     refreshForCurrentDocument(index);
+}
+
+// --- Inspecting
+
+void MainWindow::onPsdInspector() {
+    if (!current_)
+        return;
+    const QString path = QString::fromUtf8(current_->filePath);
+    if (!isPsdPath(path))
+        return;
+    auto* dialog = new PsdInspectorDialog(path, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
 }
 
 } // namespace vesk
