@@ -67,7 +67,13 @@ def main():
         entry = {"name": record.name, "top": record.top, "left": record.left,
                  "bottom": record.bottom, "right": record.right, "opacity": record.opacity,
                  "blend": record.blend_mode.value.decode("latin-1"),
-                 "visible": bool(record.flags.visible), "section": 0}
+                 "visible": bool(record.flags.visible), "section": 0,
+                 "clipping": int(record.clipping),
+                 "keys": [key.value.decode("latin-1") if hasattr(key, "value") else str(key)
+                          for key in (blocks.keys() if blocks else [])]}
+        fill = blocks.get_data(Tag.BLEND_FILL_OPACITY) if blocks else None
+        if fill is not None:
+            entry["fill_opacity"] = int(fill)
         luni = blocks.get_data(Tag.UNICODE_LAYER_NAME) if blocks else None
         if luni:
             entry["unicode_name"] = str(luni)
@@ -89,7 +95,8 @@ def main():
         mask = record.mask_data
         if mask is not None:
             entry["mask"] = {"top": mask.top, "left": mask.left, "bottom": mask.bottom,
-                             "right": mask.right, "disabled": bool(mask.flags.mask_disabled)}
+                             "right": mask.right, "disabled": bool(mask.flags.mask_disabled),
+                             "parameters": bool(mask.flags.parameters_applied)}
         channels = {}
         zip_ids = []
         for info_k, data in zip(record.channel_info, channel_data[k]):

@@ -1,5 +1,6 @@
 #include "app/settings/app_settings.h"
 #include "document/document.h"
+#include "document/group_flatten.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
 #include "io/be_reader.h"
@@ -121,6 +122,66 @@ HeaderInfo headerOf(const QString& path) {
 const char* keyOf(BlendMode mode) {
     const char* key = psdKeyForBlendMode(mode);
     return key ? key : "norm";
+}
+
+// Layer keys whose effect on the picture the document model does not carry (effects, vector
+// masks, fill and smart-object content, adjustments): a file with any of them is composited
+// differently by its maker, so its merged image is no measure of the layers read.
+bool plainForComposite(const QJsonArray& layers) {
+    static const QStringList unsafe{"lfx2", "lrFX", "lmfx", "vmsk", "vsms", "vogk", "vscg", "vstk", "SoCo",
+                                    "GdFl", "PtFl", "SoLd", "SoLE", "PlLd", "brit", "levl", "curv", "hue2",
+                                    "blnc", "nvrt", "post", "thrs", "grdm", "selc", "vibA", "phfl", "expA",
+                                    "blwh", "mixr", "CgEd", "clrL", "artb", "artd", "abdd"};
+    for (const QJsonValue& v : layers) {
+        const QJsonObject e = v.toObject();
+        if (e["clipping"].toInt() != 0 || e["fill_opacity"].toInt(255) != 255 ||
+            e["mask"].toObject()["parameters"].toBool())
+            return false;
+        for (const QJsonValue& key : e["keys"].toArray())
+            if (unsafe.contains(key.toString()))
+                return false;
+        const QByteArray blend = e["blend"].toString().toLatin1();
+        if (e["section"].toInt() == 0 && blend != "norm" &&
+            psdBlendModeForKey(blend.constData()) == BlendMode::Normal)
+            return false;
+    }
+    return true;
+}
+
+// The share of pixels where ImageMagick's reading of the merged image and our flatten agree
+// (premultiplied, within 8 of 255), or -1 when ImageMagick reads nothing.
+double compositeAgreement(const QString& path, const Document& doc) {
+    QTemporaryDir dir;
+    const QString png = dir.filePath("merged.png");
+    QProcess magick;
+    magick.start("convert", {path + "[0]", "-depth", "8", "PNG32:" + png});
+    if (!magick.waitForFinished(60000) || magick.exitCode() != 0)
+        return -1.0;
+    QImage merged(png);
+    const int W = doc.layers->width, H = doc.layers->height;
+    if (merged.size() != QSize(W, H))
+        return -1.0;
+    merged = merged.convertToFormat(QImage::Format_RGBA8888);
+    const std::vector<uint8_t> ours =
+        groupflat::flattenRegion(*doc.layers, W, H, -1, Colour{1.0f, 1.0f, 1.0f, 0.0f});
+    int64_t agree = 0;
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            const uint8_t* m = merged.constScanLine(y) + x * 4;
+            const uint8_t* o = ours.data() + (size_t(y) * W + x) * 4;
+            // A merged image without transparency holds whatever its maker put behind the
+            // layers; only what the layers cover counts there.
+            if (m[3] == 255 && o[3] < 255) {
+                ++agree;
+                continue;
+            }
+            bool same = (m[3] < 8 && o[3] < 8) || std::abs(m[3] - o[3]) <= 8;
+            for (int c = 0; c < 3 && same && m[3] >= 8; ++c)
+                same = std::abs(int(m[c]) * m[3] - int(o[c]) * o[3]) <= 8 * 255;
+            agree += same;
+        }
+    }
+    return double(agree) / (double(W) * H);
 }
 
 } // namespace
@@ -891,6 +952,14 @@ void TestPsdReader::realFiles() {
             layer->maskEnabled = enabled;
             QVERIFY2(bad == 0, qPrintable(where + QStringLiteral(": %1 mask samples differ").arg(bad)));
         }
+    }
+
+    // A second opinion on the whole picture, for files of plain layers.
+    if (plainForComposite(layers)) {
+        const double agreement = compositeAgreement(path, *doc);
+        qInfo("composite agreement %.4f", agreement);
+        QVERIFY2(agreement < 0 || agreement >= 0.99,
+                 qPrintable(QStringLiteral("composite agrees on %1").arg(agreement)));
     }
 }
 
