@@ -2,7 +2,7 @@
 
 Usage: psd_oracle.py FILE OUTDIR. OUTDIR receives layers.json (one entry per layer record, in
 file order, bottom first) and, per record k with pixels, layer_k.png (RGBA of the layer
-rectangle) and mask_k.png (grey, the mask rectangle). Channels are decoded by psd-tools itself.
+rectangle) and mask_k.png (grey, the mask rectangle), and merged.png holds the file's merged image. Channels are decoded by psd-tools itself.
 """
 import json
 import os
@@ -130,6 +130,14 @@ def main():
                 Image.frombytes("L", (mw, mh), channels[-2]).save(os.path.join(out, "mask_%d.png" % k))
                 entry["mask_pixels"] = True
         layers.append(entry)
+    # The merged image's channels as stored (topil would also take a white matte out of them).
+    planes = psd._record.image_data.get_data(psd._record.header)
+    if psd.depth == 8 and len(planes) >= 3:
+        size = (psd.width, psd.height)
+        bands = [Image.frombytes("L", size, bytes(p)) for p in planes[:4]]
+        if len(bands) == 3:
+            bands.append(Image.new("L", size, 255))
+        Image.merge("RGBA", bands).save(os.path.join(out, "merged.png"))
     with open(os.path.join(out, "layers.json"), "w") as f:
         json.dump({"width": psd.width, "height": psd.height, "version": version, "layers": layers}, f)
 

@@ -4,6 +4,7 @@
 #include "document/layer.h"
 #include "document/layer_stack.h"
 #include "io/be_reader.h"
+#include "io/psd_oracle_run.h"
 #include "io/psd_reader.h"
 #include "io/psd_test_builder.h"
 #include "support/test_settings.h"
@@ -801,18 +802,13 @@ void TestPsdReader::realFiles() {
     QVERIFY2(doc, "an 8-bit RGB file must open");
 
     QTemporaryDir out;
-    QProcess oracle;
-    oracle.start("/usr/bin/python3", {QStringLiteral(VESK_PSD_ORACLE), path, out.path()});
-    QVERIFY(oracle.waitForFinished(120000));
-    if (oracle.exitCode() != 0) {
+    QString error;
+    const QJsonObject root = runOracle(path, out.path(), &error);
+    if (root.isEmpty()) {
         // psd-tools cannot read every file we read; such a file only has to open.
-        qWarning("psd-tools did not read %s: %s", qPrintable(path),
-                 oracle.readAllStandardError().right(300).constData());
+        qWarning("psd-tools did not read %s: %s", qPrintable(path), qPrintable(error));
         return;
     }
-    QFile jsonFile(out.filePath("layers.json"));
-    QVERIFY(jsonFile.open(QIODevice::ReadOnly));
-    const QJsonObject root = QJsonDocument::fromJson(jsonFile.readAll()).object();
     const int W = root["width"].toInt(), H = root["height"].toInt();
     QCOMPARE(doc->layers->width, W);
     QCOMPARE(doc->layers->height, H);

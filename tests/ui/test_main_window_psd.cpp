@@ -55,6 +55,7 @@ private slots:
     void openRealFiles_data();
     void openRealFiles();
     void revertRereadsThePsd();
+    void saveWritesThePsd();
     void inspectorOpensForPsdOnly();
 
 private:
@@ -106,6 +107,23 @@ void TestMainWindowPsd::revertRereadsThePsd() {
     QVERIFY(after && after != before);
     QVERIFY(!after->modified);
     QCOMPARE(after->layers->activeLayer()->pixels->pixelAt(5, 5).toRgba8(), pixel);
+}
+
+void TestMainWindowPsd::saveWritesThePsd() {
+    QTemporaryDir dir;
+    const QString path = copyOf("2layers.psd", dir);
+    Harness h;
+    QVERIFY(h.window->openFile(path));
+    const std::shared_ptr<Document> doc = h.window->currentDocument();
+    test::paintStrokeStep(*doc, 0, 0, 20);
+    h.window->onSave();
+    QVERIFY(h.titles.isEmpty());
+    QVERIFY(!doc->modified);
+    Harness again;
+    QVERIFY(again.window->openFile(path));
+    const std::shared_ptr<Document> reopened = again.window->currentDocument();
+    QCOMPARE(reopened->layers->count(), doc->layers->count());
+    QCOMPARE(reopened->layers->activeLayer()->pixels->pixelAt(5, 5).toRgba8(), 0xff0000ffu);
 }
 
 void TestMainWindowPsd::inspectorOpensForPsdOnly() {

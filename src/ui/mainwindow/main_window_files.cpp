@@ -10,6 +10,7 @@
 #include "io/document_paths.h"
 #include "io/image_import.h"
 #include "io/psd_reader.h"
+#include "io/psd_writer.h"
 #include "io/wip_filter_stacks.h"
 #include "ui/dialogs/psd_inspector_dialog.h"
 
@@ -47,10 +48,9 @@ std::shared_ptr<Document> readPsd(const QString& path) {
     return doc;
 }
 
-// The PSD writer arrives with PSD saving; until then such a file does not save, and says so
-// through the usual failure box.
-bool writePsd(Document&, const QString&) {
-    return false;
+// Written whole and durably: a failed save leaves the previous file as it was.
+bool writePsd(Document& doc, const QString& path) {
+    return PsdWriter::saveByExtension(doc, utf8(path));
 }
 
 } // namespace
