@@ -17,6 +17,36 @@
 #include <algorithm>
 #include <cstdio>
 
+#ifdef VESK_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+
+#include <cstdlib>
+
+namespace {
+
+// stb_image_write's zlib step through libdeflate: several times faster than stb's own and
+// smaller output. The buffer is freed by stb with free().
+unsigned char* deflateForStb(unsigned char* data, int length, int* outLength, int /*quality*/) {
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(6);
+    if (!compressor)
+        return nullptr;
+    const size_t bound = libdeflate_zlib_compress_bound(compressor, size_t(length));
+    auto* out = static_cast<unsigned char*>(std::malloc(bound));
+    const size_t written = out ? libdeflate_zlib_compress(compressor, data, size_t(length), out, bound) : 0;
+    libdeflate_free_compressor(compressor);
+    if (written == 0) {
+        std::free(out);
+        return nullptr;
+    }
+    *outLength = int(written);
+    return out;
+}
+
+} // namespace
+
+#define STBIW_ZLIB_COMPRESS deflateForStb
+#endif
+
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
