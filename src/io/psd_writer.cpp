@@ -1,6 +1,7 @@
 #include "io/psd_writer.h"
 
 #include "core/durable_save_file.h"
+#include "core/parallel_for.h"
 #include "document/document.h"
 #include "document/group_flatten.h"
 #include "document/layer.h"
@@ -103,6 +104,43 @@ void appendSectionDivider(std::vector<uint8_t>& extra, uint32_t type, const char
     appendBytes(extra, blendKey, 4);
 }
 
+// The four planes of an RGBA8 buffer, each PackBits-encoded row by row (the row byte counts
+// and the rows kept apart), the planes on parallel workers.
+struct PackedPlanes {
+    std::vector<uint8_t> counts[4];
+    std::vector<uint8_t> rows[4];
+    size_t size(int c) const { return counts[c].size() + rows[c].size(); }
+};
+
+PackedPlanes packPlanes(const std::vector<unsigned char>& rgba, int32_t width, int32_t height, bool psb) {
+    PackedPlanes packed;
+    const size_t area = size_t(width) * size_t(height);
+    parallel::forEachIndex(4, 4, 1, [&](int64_t c) {
+        std::vector<uint8_t> plane(area);
+        for (size_t p = 0; p < area; ++p)
+            plane[p] = rgba[p * 4 + size_t(c)];
+        std::vector<uint8_t>& counts = packed.counts[c];
+        std::vector<uint8_t>& rows = packed.rows[c];
+        counts.reserve(size_t(height) * (psb ? 4 : 2));
+        for (int32_t y = 0; y < height; ++y) {
+            const size_t before = rows.size();
+            packBitsRow(plane.data() + size_t(y) * size_t(width), width, rows);
+            if (psb)
+                appendU32(counts, uint32_t(rows.size() - before));
+            else
+                appendU16(counts, uint16_t(rows.size() - before));
+        }
+    });
+    return packed;
+}
+
+void appendRawPlane(std::vector<uint8_t>& out, const std::vector<unsigned char>& rgba, size_t area, int c) {
+    const size_t at = out.size();
+    out.resize(at + area);
+    for (size_t p = 0; p < area; ++p)
+        out[at + p] = rgba[p * 4 + size_t(c)];
+}
+
 struct Built {
     std::vector<uint8_t> head; // header, colour mode data, resources
     std::vector<uint8_t> records;
@@ -143,7 +181,6 @@ int build(const Document& document, bool psb, Built& b) {
     appendU16(b.head, 0);
 
     const size_t area = size_t(width) * size_t(height);
-    std::vector<uint8_t> plane(area);
     for (int32_t i = 0; i < stack.count(); ++i) {
         const LayerPtr& layer = stack.layers[size_t(i)];
         if (layer->adjustment.isAdjustment())
@@ -173,12 +210,20 @@ int build(const Document& document, bool psb, Built& b) {
                 head.bottom = height;
                 head.right = width;
                 const std::vector<unsigned char> rgba = ImageExporter::layerToRGBA8(document, i);
+                const PackedPlanes packed = packPlanes(rgba, width, height, psb);
                 const int16_t ids[4] = {0, 1, 2, -1};
+                // As writeChannel: PackBits only when smaller than the raw plane.
                 for (int c = 0; c < 4; ++c) {
-                    for (size_t p = 0; p < area; ++p)
-                        plane[p] = rgba[p * 4 + size_t(c)];
-                    head.channels.emplace_back(ids[c],
-                                               writeChannel(plane.data(), width, height, psb, b.channels));
+                    const size_t before = b.channels.size();
+                    if (packed.size(c) < area) {
+                        appendU16(b.channels, 1);
+                        b.channels.insert(b.channels.end(), packed.counts[c].begin(), packed.counts[c].end());
+                        b.channels.insert(b.channels.end(), packed.rows[c].begin(), packed.rows[c].end());
+                    } else {
+                        appendU16(b.channels, 0);
+                        appendRawPlane(b.channels, rgba, area, c);
+                    }
+                    head.channels.emplace_back(ids[c], b.channels.size() - before);
                 }
             }
             if (layer->mask) {
@@ -199,28 +244,16 @@ int build(const Document& document, bool psb, Built& b) {
     }
 
     const std::vector<uint8_t> composite = flattenComposite(stack, width, height);
-    std::vector<uint8_t> counts, rows;
-    for (int c = 0; c < 4; ++c) {
-        for (size_t p = 0; p < area; ++p)
-            plane[p] = composite[p * 4 + size_t(c)];
-        for (int32_t y = 0; y < height; ++y) {
-            const size_t before = rows.size();
-            packBitsRow(plane.data() + size_t(y) * size_t(width), width, rows);
-            if (psb)
-                appendU32(counts, uint32_t(rows.size() - before));
-            else
-                appendU16(counts, uint16_t(rows.size() - before));
-        }
-    }
-    if (counts.size() + rows.size() < 4 * area) {
+    const PackedPlanes packed = packPlanes(composite, width, height, psb);
+    if (packed.size(0) + packed.size(1) + packed.size(2) + packed.size(3) < 4 * area) {
         b.mergedCompression = 1;
-        b.merged = std::move(counts);
-        b.merged.insert(b.merged.end(), rows.begin(), rows.end());
+        for (const std::vector<uint8_t>& counts : packed.counts)
+            b.merged.insert(b.merged.end(), counts.begin(), counts.end());
+        for (const std::vector<uint8_t>& rows : packed.rows)
+            b.merged.insert(b.merged.end(), rows.begin(), rows.end());
     } else {
-        b.merged.resize(4 * area);
         for (int c = 0; c < 4; ++c)
-            for (size_t p = 0; p < area; ++p)
-                b.merged[size_t(c) * area + p] = composite[p * 4 + size_t(c)];
+            appendRawPlane(b.merged, composite, area, c);
     }
     return Written;
 }

@@ -1,10 +1,14 @@
 // Reading a 4096 x 4096 PSD of ten painted layers, beside ImageMagick's own read of the same
 // file in the same run (convert to null:), with the peak anonymous memory of our read against
-// the tile bytes it decodes. The file is written once by ImageMagick from eleven PNGs (the
-// first becomes its merged image, channels PackBits-compressed) under a policy of the benchmark's own, since
-// Debian's caps the pixel cache and the sides.
+// the tile bytes it decodes; and saving such a painting, beside ImageMagick converting the same
+// layers from MIFF files (quick to read) to PSD. The file is written once by ImageMagick from eleven PNGs
+// (the first becomes its merged image, channels PackBits-compressed) under a policy of the benchmark's own,
+// since Debian's caps the pixel cache and the sides.
 #include "document/document.h"
+#include "document/layer.h"
+#include "document/layer_stack.h"
 #include "io/psd_reader.h"
+#include "io/psd_writer.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -63,6 +67,7 @@ const char* kPolicy = R"(<policymap>
 struct Fixture {
     QTemporaryDir dir;
     QString psd;
+    QStringList miffs;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     bool ok = false;
 
@@ -78,6 +83,12 @@ struct Fixture {
             if (!paintedLayer(i).save(png, "PNG", 90))
                 return;
             args << png;
+            if (i > 0) {
+                const QString miff = dir.filePath(QStringLiteral("layer%1.miff").arg(i));
+                if (!runMagick({png, miff}, 600000))
+                    return;
+                miffs << miff;
+            }
         }
         // PackBits channels, as the reader decodes them (ImageMagick writes ZIP by default).
         psd = dir.filePath("painting.psd");
@@ -99,6 +110,17 @@ Fixture& fixture() {
     return f;
 }
 
+// The painting the PSD was made from: the ten layers above the merged image.
+std::unique_ptr<Document> paintingOfLayers() {
+    auto doc = std::make_unique<Document>(kSide, kSide, 512, uint8_t(0), CanvasShape::Rectangle);
+    doc->layers->setTilePaging(false);
+    for (int i = 1; i <= kLayers; ++i) {
+        LayerPtr layer = i == 1 ? doc->layers->layerAt(0) : doc->layers->addLayer("Layer");
+        layer->pixels->blitImage(paintedLayer(i), 0, 0, kSide, kSide);
+    }
+    return doc;
+}
+
 int64_t rssAnonBytes() {
     QFile status("/proc/self/status");
     if (!status.open(QIODevice::ReadOnly))
@@ -107,6 +129,23 @@ int64_t rssAnonBytes() {
         if (line.startsWith("RssAnon:"))
             return line.mid(8).trimmed().split(' ').first().toLongLong() * 1024;
     return 0;
+}
+
+// Peak anonymous memory above the level before fn, sampled every 2 ms while it runs.
+template <typename Fn> int64_t peakAnonDuring(Fn&& fn) {
+    const int64_t base = rssAnonBytes();
+    std::atomic<bool> done{false};
+    std::atomic<int64_t> peak{base};
+    std::thread sampler([&] {
+        while (!done.load()) {
+            peak.store(std::max(peak.load(), rssAnonBytes()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    fn();
+    done.store(true);
+    sampler.join();
+    return peak.load() - base;
 }
 
 void BM_PsdReadOurs(benchmark::State& state) {
@@ -118,22 +157,14 @@ void BM_PsdReadOurs(benchmark::State& state) {
     int64_t peakOverBase = 0;
     int64_t tileBytes = 0;
     for (auto _ : state) {
-        const int64_t base = rssAnonBytes();
-        std::atomic<bool> done{false};
-        std::atomic<int64_t> peak{base};
-        std::thread sampler([&] {
-            while (!done.load()) {
-                peak.store(std::max(peak.load(), rssAnonBytes()));
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
+        std::shared_ptr<Document> doc;
+        const int64_t peak = peakAnonDuring([&] {
+            // As PsdReader::read does, without the settings store (no application object here).
+            QFile file(f.psd);
+            const uchar* mapped = file.open(QIODevice::ReadOnly) ? file.map(0, file.size()) : nullptr;
+            if (mapped)
+                doc = PsdReader::readBytes(mapped, uint64_t(file.size()), f.psd.toStdString(), 512);
         });
-        // As PsdReader::read does, without the settings store (no application object here).
-        QFile file(f.psd);
-        const uchar* mapped = file.open(QIODevice::ReadOnly) ? file.map(0, file.size()) : nullptr;
-        std::shared_ptr<Document> doc =
-            mapped ? PsdReader::readBytes(mapped, uint64_t(file.size()), f.psd.toStdString(), 512) : nullptr;
-        done.store(true);
-        sampler.join();
         if (!doc) {
             state.SkipWithError("read failed");
             return;
@@ -142,7 +173,7 @@ void BM_PsdReadOurs(benchmark::State& state) {
         for (const LayerPtr& layer : doc->layers->layers)
             tileBytes += int64_t(layer->pixels->tileCount()) * layer->pixels->tileSize() *
                          layer->pixels->tileSize() * 4;
-        peakOverBase = std::max(peakOverBase, peak.load() - base);
+        peakOverBase = std::max(peakOverBase, peak);
         state.PauseTiming();
         doc.reset();
         state.ResumeTiming();
@@ -163,7 +194,36 @@ void BM_PsdReadImageMagick(benchmark::State& state) {
             state.SkipWithError("ImageMagick could not read the PSD");
 }
 
+void BM_PsdWriteOurs(benchmark::State& state) {
+    Fixture& f = fixture();
+    static std::unique_ptr<Document> doc = paintingOfLayers();
+    const std::string path = f.dir.filePath("ours.psd").toStdString();
+    int64_t peak = 0;
+    for (auto _ : state) {
+        int result = PsdWriter::Failed;
+        peak = std::max(peak, peakAnonDuring([&] { result = PsdWriter::write(*doc, path, false); }));
+        if (result != PsdWriter::Written)
+            state.SkipWithError("write failed");
+    }
+    state.counters["peak_anon_MiB"] = double(peak) / (1 << 20);
+}
+
+void BM_PsdWriteImageMagick(benchmark::State& state) {
+    Fixture& f = fixture();
+    if (!f.ok) {
+        state.SkipWithError("ImageMagick set-up failed");
+        return;
+    }
+    for (auto _ : state)
+        if (!f.runMagick(f.miffs + QStringList{"-compress", "RLE", f.dir.filePath("magick.psd")}, 600000))
+            state.SkipWithError("ImageMagick could not write the PSD");
+}
+
 } // namespace
 
 BENCHMARK(BM_PsdReadOurs)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_PsdReadImageMagick)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+// After the reads: the writer's freed buffers stay with the allocator and would blur the read's
+// peak memory.
+BENCHMARK(BM_PsdWriteOurs)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_PsdWriteImageMagick)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
