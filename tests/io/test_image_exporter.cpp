@@ -2,6 +2,7 @@
 #include "document/document.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
+#include "io/file_size_limit.h"
 #include "io/image_exporter.h"
 #include "support/test_settings.h"
 
@@ -9,13 +10,8 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <sys/resource.h>
-
-#include <csignal>
 
 using namespace vesk;
 
@@ -157,23 +153,11 @@ void TestImageExporter::failedExportKeepsTheEarlierFile() {
     Document small(4, 4, 16, 0, CanvasShape::Rectangle);
     QVERIFY(ImageExporter::exportPng(small, path.toStdString(), false));
     const QByteArray before = readAll(path);
-    Document big(1024, 1024, 256, 0, CanvasShape::Rectangle);
-    QRandomGenerator rng(3);
-    for (int ty = 0; ty < 4; ++ty)
-        for (int tx = 0; tx < 4; ++tx) {
-            uint8_t* p = big.layers->layerAt(0)->pixels->tileAt(tx, ty)->pixelsForWrite();
-            for (int i = 0; i < 256 * 256 * 4; ++i)
-                p[i] = uint8_t(rng.generate());
-        }
-    rlimit old{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit tight = old;
-    tight.rlim_cur = 256 * 1024;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &tight), 0);
-    const bool exported = ImageExporter::exportPng(big, path.toStdString(), true);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    // A painting of noise, far larger than the file-size limit below.
+    const auto big = iotest::noisePainting(1024, 3);
+    bool exported = true;
+    QVERIFY(iotest::underFileSizeLimit(
+        256 * 1024, [&] { exported = ImageExporter::exportPng(*big, path.toStdString(), true); }));
     QVERIFY(!exported);
     QCOMPARE(readAll(path), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.png"});

@@ -2,6 +2,7 @@
 #include "document/layer.h"
 #include "document/layer_stack.h"
 #include "io/be_reader.h"
+#include "io/file_size_limit.h"
 #include "io/image_exporter.h"
 #include "io/psd_oracle_run.h"
 #include "io/psd_reader.h"
@@ -16,9 +17,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstring>
 
 using namespace vesk;
@@ -394,24 +392,11 @@ void TestPsdWriter::failedSaveKeepsThePreviousFile() {
     const auto small = tableDocument(ignored);
     QVERIFY(PsdWriter::saveByExtension(*small, path.toStdString()));
     const QByteArray before = readAll(path);
-    // A painting of noise far larger than the file-size limit below.
-    Document big(1024, 1024, 256, 0, CanvasShape::Rectangle);
-    QRandomGenerator rng(9);
-    for (int ty = 0; ty < 4; ++ty)
-        for (int tx = 0; tx < 4; ++tx) {
-            uint8_t* p = big.layers->layerAt(0)->pixels->tileAt(tx, ty)->pixelsForWrite();
-            for (int i = 0; i < 256 * 256 * 4; ++i)
-                p[i] = uint8_t(rng.generate());
-        }
-    rlimit old{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit tight = old;
-    tight.rlim_cur = 256 * 1024;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &tight), 0);
-    const bool saved = PsdWriter::saveByExtension(big, path.toStdString());
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    // A painting of noise, far larger than the file-size limit below.
+    const auto big = iotest::noisePainting(1024, 3);
+    bool saved = true;
+    QVERIFY(iotest::underFileSizeLimit(
+        256 * 1024, [&] { saved = PsdWriter::saveByExtension(*big, path.toStdString()); }));
     QVERIFY(!saved);
     QCOMPARE(readAll(path), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.psd"});
