@@ -11,6 +11,7 @@ VESK_PACKAGES=(
     libstb-dev libdeflate-dev
     xvfb xauth fonts-dejavu-core
     tar
+    imagemagick python3-psd-tools
 )
 
 # Installs the named packages that are not installed yet; does nothing when all are there.
