@@ -144,7 +144,10 @@ void appendRawPlane(std::vector<uint8_t>& out, const std::vector<unsigned char>&
 struct Built {
     std::vector<uint8_t> head; // header, colour mode data, resources
     std::vector<uint8_t> records;
-    std::vector<uint8_t> channels;
+    // The channel data of each record, kept apart so that no buffer of every layer's data is
+    // ever copied whole.
+    std::vector<std::vector<uint8_t>> channels;
+    uint64_t channelBytes = 0;
     uint16_t count = 0;
     uint16_t mergedCompression = 0;
     std::vector<uint8_t> merged;
@@ -189,6 +192,7 @@ int build(const Document& document, bool psb, Built& b) {
             return Failed;
         RecordHead head;
         std::vector<uint8_t> extra;
+        std::vector<uint8_t> data;
         if (layer->isGroupEnd()) {
             head.channels = {{0, 2}, {1, 2}, {2, 2}, {-1, 2}};
             head.hidden = true;
@@ -197,7 +201,7 @@ int build(const Document& document, bool psb, Built& b) {
             appendLayerName(extra, "</Layer group>");
             appendUnicodeName(extra, "</Layer group>");
             appendSectionDivider(extra, 3, "norm");
-            b.channels.insert(b.channels.end(), 8, 0);
+            data.insert(data.end(), 8, 0);
         } else {
             const bool folder = layer->isGroupFolder();
             head.blendKey = folder && layer->passThrough ? "pass" : blendKeyOf(layer->blendMode);
@@ -205,7 +209,7 @@ int build(const Document& document, bool psb, Built& b) {
             head.hidden = !layer->visible;
             if (folder) {
                 head.channels = {{0, 2}, {1, 2}, {2, 2}, {-1, 2}};
-                b.channels.insert(b.channels.end(), 8, 0);
+                data.insert(data.end(), 8, 0);
             } else {
                 head.bottom = height;
                 head.right = width;
@@ -214,21 +218,21 @@ int build(const Document& document, bool psb, Built& b) {
                 const int16_t ids[4] = {0, 1, 2, -1};
                 // As writeChannel: PackBits only when smaller than the raw plane.
                 for (int c = 0; c < 4; ++c) {
-                    const size_t before = b.channels.size();
+                    const size_t before = data.size();
                     if (packed.size(c) < area) {
-                        appendU16(b.channels, 1);
-                        b.channels.insert(b.channels.end(), packed.counts[c].begin(), packed.counts[c].end());
-                        b.channels.insert(b.channels.end(), packed.rows[c].begin(), packed.rows[c].end());
+                        appendU16(data, 1);
+                        data.insert(data.end(), packed.counts[c].begin(), packed.counts[c].end());
+                        data.insert(data.end(), packed.rows[c].begin(), packed.rows[c].end());
                     } else {
-                        appendU16(b.channels, 0);
-                        appendRawPlane(b.channels, rgba, area, c);
+                        appendU16(data, 0);
+                        appendRawPlane(data, rgba, area, c);
                     }
-                    head.channels.emplace_back(ids[c], b.channels.size() - before);
+                    head.channels.emplace_back(ids[c], data.size() - before);
                 }
             }
             if (layer->mask) {
                 const std::vector<uint8_t> grey = maskToGrey(*layer->mask, width, height);
-                head.channels.emplace_back(-2, writeChannel(grey.data(), width, height, psb, b.channels));
+                head.channels.emplace_back(-2, writeChannel(grey.data(), width, height, psb, data));
             }
             appendMaskData(extra, layer.get(), width, height);
             appendU32(extra, 0);
@@ -236,10 +240,12 @@ int build(const Document& document, bool psb, Built& b) {
             appendUnicodeName(extra, layer->name);
             if (folder)
                 appendSectionDivider(extra, layer->groupOpen ? 1 : 2, head.blendKey);
-            if (!psb && !folder && b.channels.size() > kPsdLimit)
+            if (!psb && !folder && b.channelBytes + data.size() > kPsdLimit)
                 return TooLargeForPsd;
         }
         appendRecord(b.records, head, extra, psb);
+        b.channelBytes += data.size();
+        b.channels.push_back(std::move(data));
         ++b.count;
     }
 
@@ -398,7 +404,7 @@ int write(const Document& document, const std::string& path, bool psb) {
     } catch (const std::bad_alloc&) {
         return Failed;
     }
-    uint64_t info = 2 + b.records.size() + b.channels.size();
+    uint64_t info = 2 + b.records.size() + b.channelBytes;
     const bool pad = info & 1;
     info += pad ? 1 : 0;
     const uint64_t section = info + (psb ? 8 : 4) + 4;
@@ -418,8 +424,13 @@ int write(const Document& document, const std::string& path, bool psb) {
     DurableSaveFile file(QString::fromStdString(path));
     if (!file.open())
         return Failed;
-    for (const std::vector<uint8_t>* part : {&b.head, &lengths, &b.records, &b.channels, &tail, &b.merged})
-        file.write(part->data(), part->size());
+    file.write(b.head.data(), b.head.size());
+    file.write(lengths.data(), lengths.size());
+    file.write(b.records.data(), b.records.size());
+    for (const std::vector<uint8_t>& data : b.channels)
+        file.write(data.data(), data.size());
+    file.write(tail.data(), tail.size());
+    file.write(b.merged.data(), b.merged.size());
     return file.commit() ? Written : Failed;
 }
 
