@@ -10,7 +10,7 @@ VESK_PACKAGES=(
     libgl-dev libgl1-mesa-dri libglx-mesa0 libegl1 libxkbcommon-dev
     libstb-dev libdeflate-dev zlib1g-dev
     xvfb xauth fonts-dejavu-core
-    tar ffmpeg openssl imagemagick qt6-image-formats-plugins
+    tar ffmpeg openssl imagemagick qt6-image-formats-plugins python3-psd-tools
 )
 
 # Installs the named packages that are not installed yet. The check reads only the local package

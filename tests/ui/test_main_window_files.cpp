@@ -288,9 +288,14 @@ void TestMainWindowFiles::failedSaveKeepsDocumentAndFile() {
 }
 
 void TestMainWindowFiles::savingToPsdPathIsRefused() {
+    // A PSD holds 8-bit channels only: a half-float painting is refused and nothing is written.
     QTemporaryDir dir;
     Harness h;
-    auto doc = h.addPainted(dir.filePath(QStringLiteral("layers.PSB")).toUtf8());
+    auto doc =
+        std::make_shared<Document>(300, 200, 256, uint8_t(TileFormat::RgbaHalf), CanvasShape::Rectangle);
+    doc->filePath = dir.filePath(QStringLiteral("layers.PSB")).toUtf8();
+    doc->modified = true;
+    h.window->addDocument(doc, QString(), true);
     h.window->onSave();
     QCOMPARE(h.boxTitles(), QStringList{QStringLiteral("Save Failed")});
     QVERIFY(h.boxes[0].text.startsWith(QLatin1String("Could not save the PSD.\n\nOnly 8-bit RGB documents")));

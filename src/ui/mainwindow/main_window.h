@@ -260,6 +260,9 @@ public slots:
     void onSave();
     void onSaveAs();
     void onRevert();
+    // Opens the structure report of the current document's PSD or PSB file as a window of its
+    // own, deleted when closed; nothing for any other document.
+    void onPsdInspector();
     void onUndo();
     void onRedo();
     void onStrokeCompleted();

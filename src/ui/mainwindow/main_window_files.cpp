@@ -9,7 +9,10 @@
 #include "io/document_io.h"
 #include "io/document_paths.h"
 #include "io/image_import.h"
+#include "io/psd_reader.h"
+#include "io/psd_writer.h"
 #include "io/wip_filter_stacks.h"
+#include "ui/dialogs/psd_inspector_dialog.h"
 
 #include <QDebug>
 #include <QDir>
@@ -56,14 +59,17 @@ std::string utf8(const QString& path) {
     return path.toUtf8().toStdString();
 }
 
-// The PSD reader and writer arrive with the PSD files; until then such a file neither opens
-// nor saves, and says so through the usual failure boxes.
-std::shared_ptr<Document> readPsd(const QString&) {
-    return nullptr;
+// An open painting pages its tiles like a native one.
+std::shared_ptr<Document> readPsd(const QString& path) {
+    std::shared_ptr<Document> doc = PsdReader::read(utf8(path));
+    if (doc)
+        doc->layers->setTilePaging(true);
+    return doc;
 }
 
-bool writePsd(Document&, const QString&) {
-    return false;
+// Written whole and durably: a failed save leaves the previous file as it was.
+bool writePsd(Document& doc, const QString& path) {
+    return PsdWriter::saveByExtension(doc, utf8(path));
 }
 
 } // namespace
@@ -439,6 +445,19 @@ void MainWindow::onRevert() {
     documents_.titles[fresh.get()] = QFileInfo(path).fileName();
     current_.reset();
     refreshForCurrentDocument(index);
+}
+
+// --- Inspecting
+
+void MainWindow::onPsdInspector() {
+    if (!current_)
+        return;
+    const QString path = QString::fromUtf8(current_->filePath);
+    if (!isPsdPath(path))
+        return;
+    auto* dialog = new PsdInspectorDialog(path, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
 }
 
 } // namespace vesk

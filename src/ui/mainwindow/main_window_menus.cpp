@@ -102,7 +102,8 @@ void MainWindow::createFileMenu() {
         pendingCommand(makeEntry(m, QStringLiteral("Export &JPG..."), QStringLiteral("file.exportJPG"))));
     addDocumentAction(pendingCommand(makeEntry(m, QStringLiteral("Export &Layers as PNG..."))));
     addDocumentAction(pendingCommand(makeEntry(m, QStringLiteral("Export PS&D..."))));
-    actions_.psdInspector = pendingCommand(makeEntry(m, QStringLiteral("PSD &Inspector...")));
+    actions_.psdInspector =
+        makeEntry(m, QStringLiteral("PSD &Inspector..."), QString(), this, &MainWindow::onPsdInspector);
     actions_.psdInspector->setToolTip(
         QStringLiteral("Mostly a dev tool.  Shows the on-disk structure of the opened .psd file, while i go "
                        "through and add more features to be loaded/saved to .psd's"));
