@@ -784,38 +784,39 @@ PsdTextInfo PsdReader::readTypeToolInfo(const uint8_t* data, uint64_t length) {
 bool PsdReader::readAdjustmentInfo(const char key[4], const uint8_t* data, uint32_t length,
                                    AdjustmentData& out) {
     AdjustmentData a = out;
-    AdjustmentParams& p = a.params;
     if (keyIs(key, "brit") && length > 3) {
         a.type = AdjustmentType::BrightnessContrast;
-        p.legacyBrightness = true;
-        p.brightness = clampf(beI16(data) * 0.004f, -1.0f, 1.0f);
-        p.contrast = clampf(beI16(data + 2) / 100.0f, -1.0f, 1.0f);
+        BrightnessContrastData& bc = a.brightnessContrast;
+        bc.legacy = true;
+        bc.brightness = clampf(beI16(data) * 0.004f, -1.0f, 1.0f);
+        bc.contrast = clampf(beI16(data + 2) / 100.0f, -1.0f, 1.0f);
     } else if (keyIs(key, "CgEd")) {
         a.type = AdjustmentType::BrightnessContrast;
         const int64_t legacyAt = find(data, length, "useLegacy");
-        p.legacyBrightness =
-            !(patternAt(data, length, legacyAt + 9, "bool") && uint64_t(legacyAt) + 13 < length) ||
-            data[legacyAt + 13] != 0;
+        BrightnessContrastData& bc = a.brightnessContrast;
+        bc.legacy = !(patternAt(data, length, legacyAt + 9, "bool") && uint64_t(legacyAt) + 13 < length) ||
+                    data[legacyAt + 13] != 0;
         const int32_t b = descriptorValue(data, length, "Brgh", "long", 4, 8);
         const int32_t c = descriptorValue(data, length, "Cntr", "long", 4, 8);
-        p.brightness = clampf(float(b) / (p.legacyBrightness ? 250.0f : 150.0f), -1.0f, 1.0f);
-        p.contrast = clampf(float(c) / 100.0f, -1.0f, 1.0f);
+        bc.brightness = clampf(float(b) / (bc.legacy ? 250.0f : 150.0f), -1.0f, 1.0f);
+        bc.contrast = clampf(float(c) / 100.0f, -1.0f, 1.0f);
     } else if (keyIs(key, "post") && length > 1) {
         a.type = AdjustmentType::Posterise;
-        p.posteriseLevels = std::clamp<int32_t>(beI16(data), 2, 255);
+        a.posteriseLevels = std::clamp<int32_t>(beI16(data), 2, 255);
     } else if (keyIs(key, "nvrt")) {
         a.type = AdjustmentType::Invert;
-        p.invertRed = p.invertGreen = p.invertBlue = true;
-        p.invertLabA = p.invertLabB = p.swapAB = false;
+        a.invert.red = a.invert.green = a.invert.blue = true;
+        a.invert.labA = a.invert.labB = a.invert.swapAB = false;
     } else if (keyIs(key, "thrs") && length > 1) {
         a.type = AdjustmentType::Threshold;
-        p.thresholdLevel = clampf(beI16(data) / 255.0f, 0.0f, 1.0f);
-        p.blackFalloff = 0.0f;
+        a.threshold.level = clampf(beI16(data) / 255.0f, 0.0f, 1.0f);
+        a.threshold.blackFalloff = 0.0f;
     } else if (keyIs(key, "vibA")) {
         a.type = AdjustmentType::Vibrance;
-        p.vibrance = clampf(float(descriptorValue(data, length, "vibrance", "long", 8, 12)), -100.0f, 100.0f);
-        p.saturation = clampf(float(descriptorValue(data, length, "Strt", "long", 4, 8)), -100.0f, 100.0f);
-        p.vibranceGroup = true;
+        a.vibrance.vibrance =
+            clampf(float(descriptorValue(data, length, "vibrance", "long", 8, 12)), -100.0f, 100.0f);
+        a.vibrance.saturation =
+            clampf(float(descriptorValue(data, length, "Strt", "long", 4, 8)), -100.0f, 100.0f);
     } else {
         return false;
     }

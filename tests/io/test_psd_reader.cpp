@@ -600,9 +600,9 @@ void TestPsdReader::brightnessBlocksInBothOrders() {
     QVERIFY(doc);
     const LayerPtr layer = doc->layers->layerAt(1);
     QCOMPARE(layer->adjustment.type, AdjustmentType::BrightnessContrast);
-    QVERIFY(!layer->adjustment.params.legacyBrightness);
-    QCOMPARE(layer->adjustment.params.brightness, -0.5f);
-    QCOMPARE(layer->adjustment.params.contrast, 0.2f);
+    QVERIFY(!layer->adjustment.brightnessContrast.legacy);
+    QCOMPARE(layer->adjustment.brightnessContrast.brightness, -0.5f);
+    QCOMPARE(layer->adjustment.brightnessContrast.contrast, 0.2f);
 }
 
 void TestPsdReader::partialMaskIsWhiteOutside() {
@@ -865,19 +865,21 @@ void TestPsdReader::realFiles() {
             auto near = [](float got, double want) { return std::abs(double(got) - want) < 1e-5; };
             switch (a.type) {
             case AdjustmentType::BrightnessContrast:
-                QCOMPARE(a.params.legacyBrightness, adjustment["legacy"].toBool());
-                QVERIFY2(near(a.params.brightness, adjustment["brightness"].toDouble()), qPrintable(where));
-                QVERIFY2(near(a.params.contrast, adjustment["contrast"].toDouble()), qPrintable(where));
+                QCOMPARE(a.brightnessContrast.legacy, adjustment["legacy"].toBool());
+                QVERIFY2(near(a.brightnessContrast.brightness, adjustment["brightness"].toDouble()),
+                         qPrintable(where));
+                QVERIFY2(near(a.brightnessContrast.contrast, adjustment["contrast"].toDouble()),
+                         qPrintable(where));
                 break;
             case AdjustmentType::Posterise:
-                QCOMPARE(a.params.posteriseLevels, adjustment["levels"].toInt());
+                QCOMPARE(a.posteriseLevels, adjustment["levels"].toInt());
                 break;
             case AdjustmentType::Threshold:
-                QVERIFY2(near(a.params.thresholdLevel, adjustment["level"].toDouble()), qPrintable(where));
+                QVERIFY2(near(a.threshold.level, adjustment["level"].toDouble()), qPrintable(where));
                 break;
             case AdjustmentType::Vibrance:
-                QVERIFY2(near(a.params.vibrance, adjustment["vibrance"].toDouble()), qPrintable(where));
-                QVERIFY2(near(a.params.saturation, adjustment["saturation"].toDouble()), qPrintable(where));
+                QVERIFY2(near(a.vibrance.vibrance, adjustment["vibrance"].toDouble()), qPrintable(where));
+                QVERIFY2(near(a.vibrance.saturation, adjustment["saturation"].toDouble()), qPrintable(where));
                 break;
             default:
                 break;
