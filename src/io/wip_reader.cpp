@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 namespace vesk::DocumentIO {
 
@@ -109,6 +111,11 @@ bool flushMaskTiles(std::vector<PendingTile>& pending, TiledCanvas& canvas) {
     const int64_t tileBytes = Tile::byteSizeFor(canvas.tileSize(), canvas.format());
     decodeAll(pending, [&](PendingTile& t) {
         std::vector<uint8_t> grey;
+        if (t.empty && !insideGrid(canvas, t.tx, t.ty)) {
+            // As with pixel records: a record without bytes outside the tile grid is not made,
+            // so that a few bytes of file cannot ask for a whole tile each.
+            return;
+        }
         if (t.empty) {
             grey.assign(luma, 0);
         } else if (t.kind == int32_t(wip::TileKind::Compressed)) {
@@ -278,9 +285,11 @@ bool readLayer(WipByteReader& in, int32_t version, Document& doc, int32_t index,
         layer->editMask = false;
         if (version >= 16)
             layer->maskEnabled = in.readBool();
+        // A position without a mask tile reveals fully, exactly as the opaque white the
+        // format gives it, so the positions the file left out are not filled: a mask costs
+        // the tiles it stores, not the canvas area.
         if (!in.ok() || !readTileRecords(in, version, *layer->mask, true))
             return false;
-        layer->mask->fill(Colour{1.0f, 1.0f, 1.0f, 1.0f}, true);
     }
     if (version >= 9 && !readFilters(in, version, layer, result.filters))
         return false;
@@ -338,9 +347,7 @@ void readSettings(WipByteReader& in, int32_t version, Document& doc, int32_t& ac
     }
 }
 
-} // namespace
-
-WipReadResult readWipBytes(const uint8_t* data, size_t size, const std::string& path) {
+WipReadResult readWipChecked(const uint8_t* data, size_t size, const std::string& path) {
     WipByteReader in(data, size);
     char magic[4];
     in.readBytes(magic, 4);
@@ -419,6 +426,22 @@ WipReadResult readWipBytes(const uint8_t* data, size_t size, const std::string& 
     doc->modified = false;
     result.document = std::move(doc);
     return result;
+}
+
+} // namespace
+
+WipReadResult readWipBytes(const uint8_t* data, size_t size, const std::string& path) {
+    // Every count and size is checked before anything is made for it, but a file within the
+    // limits can still describe more than this machine holds (a huge canvas full of tiles).
+    // Running out of memory is then a failed read like any other: what was built so far is
+    // released on the way out and the caller shows its usual failure.
+    try {
+        return readWipChecked(data, size, path);
+    } catch (const std::bad_alloc&) {
+        return {};
+    } catch (const std::length_error&) {
+        return {};
+    }
 }
 
 WipReadResult readWip(const std::string& path) {
