@@ -27,25 +27,63 @@ std::atomic<size_t> liveBytes{0};
 
 } // namespace
 
-void* operator new(size_t n) {
+// Every plain form is replaced, so that no block is taken by one allocator and given back to
+// another; the aligned forms stay the sanitizer's own, in pairs.
+namespace {
+
+void* allocate(size_t n) noexcept {
     if (liveBytes.load(std::memory_order_relaxed) + n > kBudget)
-        throw std::bad_alloc();
+        return nullptr;
     void* p = std::malloc(n ? n : 1);
-    if (!p)
-        throw std::bad_alloc();
-    liveBytes.fetch_add(malloc_usable_size(p), std::memory_order_relaxed);
+    if (p)
+        liveBytes.fetch_add(malloc_usable_size(p), std::memory_order_relaxed);
     return p;
 }
 
-void operator delete(void* p) noexcept {
+void release(void* p) noexcept {
     if (!p)
         return;
     liveBytes.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
     std::free(p);
 }
 
+void* allocateOrThrow(size_t n) {
+    if (void* p = allocate(n))
+        return p;
+    throw std::bad_alloc();
+}
+
+} // namespace
+
+void* operator new(size_t n) {
+    return allocateOrThrow(n);
+}
+void* operator new[](size_t n) {
+    return allocateOrThrow(n);
+}
+void* operator new(size_t n, const std::nothrow_t&) noexcept {
+    return allocate(n);
+}
+void* operator new[](size_t n, const std::nothrow_t&) noexcept {
+    return allocate(n);
+}
+void operator delete(void* p) noexcept {
+    release(p);
+}
+void operator delete[](void* p) noexcept {
+    release(p);
+}
 void operator delete(void* p, size_t) noexcept {
-    operator delete(p);
+    release(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+    release(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    release(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    release(p);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -19,8 +19,9 @@ void paint(TiledCanvas& canvas, int x0, int y0, int w, int h, uint32_t seed) {
     for (int y = y0; y < y0 + h; ++y)
         for (int x = x0; x < x0 + w; ++x)
             canvas.setPixel(x, y,
-                            Colour::fromRgba8(((uint32_t(x) * 3 + seed) & 255) | ((uint32_t(y) * 5 & 255) << 8) |
-                                              ((seed * 40 & 255) << 16) | 0xff000000u));
+                            Colour::fromRgba8(((uint32_t(x) * 3 + seed) & 255) |
+                                              ((uint32_t(y) * 5 & 255) << 8) | ((seed * 40 & 255) << 16) |
+                                              0xff000000u));
 }
 
 bool save(Document& doc, const QString& folder, const char* name, const WipFilterProvider* filters) {

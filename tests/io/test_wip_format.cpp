@@ -186,7 +186,6 @@ QString compareDocuments(const Document& a, const Document& b) {
     return {};
 }
 
-
 // Where the only layer's pixel tile count sits in a file of the default LegacyDocument: right
 // after the adjustment type.
 constexpr qsizetype kPixelTileCountAt = 28 + 4 + 120 + 16 + 4 + 5 + 4 + 4 + 4 + 4 * 4 + 4 + 4 + 4 + 32 + 4;
@@ -201,8 +200,8 @@ qsizetype recordTailSize(const LegacyDocument& d) {
 
 // `base` with one pixel tile record at (0, 0) of the given kind, raw size, payload and (when
 // not negative) compressed size, laid out as the reader expects.
-QByteArray withTilePayload(const LegacyDocument& base, int32_t kind, int32_t rawSize, const QByteArray& payload,
-                           int32_t compSize) {
+QByteArray withTilePayload(const LegacyDocument& base, int32_t kind, int32_t rawSize,
+                           const QByteArray& payload, int32_t compSize) {
     LegacyDocument none = base;
     none.layers[0].tiles.clear();
     const QByteArray whole = writeLegacy(none);
@@ -447,10 +446,8 @@ private slots:
         QCOMPARE(slack.size(), 4096 + 1024);
         QCOMPARE(over.size(), 4096 + 1025);
         row("tile kind 3", withTilePayload(base, 3, 4096, exact, -1), false);
-        row("comp size raw + 1024", withTilePayload(base, 1, 4096, slack, 4096 + 1024),
-            true);
-        row("comp size over raw + 1024",
-            withTilePayload(base, 1, 4096, over, 4096 + 1025), false);
+        row("comp size raw + 1024", withTilePayload(base, 1, 4096, slack, 4096 + 1024), true);
+        row("comp size over raw + 1024", withTilePayload(base, 1, 4096, over, 4096 + 1025), false);
         {
             // A raw record of the wrong size loads as a transparent tile, so the whole file
             // reads once the limit is gone: its 256 MiB payload is a hole in a sparse file.
