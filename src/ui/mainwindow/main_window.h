@@ -256,6 +256,9 @@ private:
     void markSaved(Document& document, const QString& path);
     // The filter stacks of these layers are dropped (a document closed or replaced).
     void forgetFilterStacksOf(const Document& document);
+    // A .wip, .psd or .psb file read into a new document with its layer filters; null (after
+    // tidying what the read made) when it cannot be read, running out of memory included.
+    std::shared_ptr<Document> readLayeredFile(const QString& path);
     // Finishes every queued save for a close; false when a save of one of `closing` failed,
     // which leaves that document modified again and the close must stop.
     bool drainSavesForClose(const std::vector<std::shared_ptr<Document>>& closing);
