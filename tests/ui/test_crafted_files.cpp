@@ -135,6 +135,13 @@ private slots:
 
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Without a display the offscreen platform has no OpenGL, whose software rasteriser
+        // would want far more address space than the limit leaves.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child.setProcessEnvironment(env);
         child.start(self, {QString::fromLatin1(kChildFlag), crafted, sound});
         QVERIFY(child.waitForFinished(120000));
         const QByteArray out = child.readAllStandardOutput();
