@@ -168,9 +168,11 @@ private slots:
         QVERIFY(doc);
         const Layer& layer = *doc->layers->layerAt(0);
         QCOMPARE(pixelOf(*layer.pixels, 5, 5), packed(9, 8, 7, 255));
-        QVERIFY(layer.pixels->findTile(2, 1)); // empty record: a transparent tile
-        QVERIFY(layer.pixels->findTile(1, 1)); // raw of the wrong size: transparent
+        // An empty record and a raw one of the wrong size: transparent, as no tile is.
+        QVERIFY(!layer.pixels->findTile(2, 1));
+        QVERIFY(!layer.pixels->findTile(1, 1));
         QCOMPARE(pixelOf(*layer.pixels, 40, 40), 0u);
+        QCOMPARE(pixelOf(*layer.pixels, 70, 40), 0u);
         QVERIFY(layer.maskEnabled); // not stored before 16
         QCOMPARE(pixelOf(*layer.mask, 1, 0), packed(1, 1, 1, 255));
         // Every other position reveals fully and costs no tile.

@@ -96,11 +96,21 @@ QByteArray craftedFile(const QString& shape) {
     }
     if (shape == QLatin1String("header alone"))
         return writeLegacy(d); // a selection of 65536 x 65536 bytes
-    // Every position of the grid holds an empty record: 16 GiB of transparent tiles that a
-    // machine cannot hold, asked for in 3 KB.
+    // Every position of the grid holds an empty record: a transparent tile each, which is
+    // what a missing tile shows, so none costs anything.
+    std::vector<LegacyTile> grid;
     for (int ty = 0; ty < 16; ++ty)
         for (int tx = 0; tx < 16; ++tx)
-            layer.tiles.push_back(LegacyTile{tx, ty, {}, 2});
+            grid.push_back(LegacyTile{tx, ty, {}, 2});
+    if (shape == QLatin1String("full pixel grid")) {
+        layer.tiles = grid;
+        return writeLegacy(d);
+    }
+    // The same in the masks of eight layers: 128 GiB of hiding mask tiles, more than any
+    // machine here holds, asked for in 25 KB.
+    layer.hasMask = true;
+    layer.maskTiles = grid;
+    d.layers.assign(8, layer);
     return writeLegacy(d);
 }
 
@@ -120,7 +130,8 @@ private slots:
         QTest::newRow("65536 x 65536 mask without tiles") << "mask without tiles" << true;
         QTest::newRow("65536 x 65536 header alone") << "header alone" << true;
         QTest::newRow("65536 x 65536 round canvas header") << "round canvas header" << true;
-        QTest::newRow("every tile an empty record") << "full grid" << false;
+        QTest::newRow("every pixel tile an empty record") << "full pixel grid" << true;
+        QTest::newRow("every mask tile of eight layers an empty record") << "full mask grid" << false;
     }
 
     void openInLittleMemory() {
@@ -131,7 +142,7 @@ private slots:
         const QString sound = dir.filePath(QStringLiteral("sound.wip"));
         QVERIFY(writeAll(crafted, craftedFile(shape)));
         QVERIFY(writeAll(sound, writeLegacy(LegacyDocument{})));
-        QCOMPARE(craftedFile(shape).size() < 4096, true); // a few bytes ask for it all
+        QVERIFY(craftedFile(shape).size() < 32 * 1024); // a few bytes ask for it all
 
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -156,8 +167,8 @@ private slots:
         QCOMPARE(report.value(QStringLiteral("alive")), QStringLiteral("1"));
         const qint64 peakKiB = report.value(QStringLiteral("peakKiB")).toLongLong();
         QVERIFY2(peakKiB > 0, "the child reports its peak");
-        if (opens)
-            QVERIFY2(peakKiB < 256 * 1024, qPrintable(QStringLiteral("peak %1 KiB").arg(peakKiB)));
+        // Refused before it is allocated, not after the address space ran out.
+        QVERIFY2(peakKiB < 256 * 1024, qPrintable(QStringLiteral("peak %1 KiB").arg(peakKiB)));
     }
 };
 
