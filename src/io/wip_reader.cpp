@@ -49,7 +49,7 @@ bool insideGrid(const TiledCanvas& canvas, int32_t tx, int32_t ty) {
 // (an all-zero record inside the canvas), so a file of a few kilobytes within every limit can
 // name gigabytes of tiles; on a system that promises memory it does not have, allocating them
 // would not fail but bring the program down. So every tile is counted before it is made, and
-// a read that would take more than the memory the machine has free fails like a damaged file.
+// a read that would take more than its share of the free memory fails like a damaged file.
 class TileMemory {
 public:
     explicit TileMemory(uint64_t limit) : left_(limit) {}
@@ -497,7 +497,9 @@ WipReadResult readWipBytes(const uint8_t* data, size_t size, const std::string& 
     // Running out of memory is then a failed read like any other: what was built so far is
     // released on the way out and the caller shows its usual failure.
     const platform::MemoryStatus status = platform::queryMemoryStatus();
-    const uint64_t tileMemory = status.ok ? status.availableBytes : std::numeric_limits<uint64_t>::max();
+    // Half of what is free: a painting that took all of it would leave the program no room
+    // to work with it (its history, the renderer's copies, a save's snapshot).
+    const uint64_t tileMemory = status.ok ? status.availableBytes / 2 : std::numeric_limits<uint64_t>::max();
     try {
         return readWipChecked(data, size, path, tileMemory);
     } catch (const std::bad_alloc&) {
