@@ -60,19 +60,22 @@ private:
     uint64_t left_;
 };
 
-// Counts what flushing `pending` makes: the decoded bytes of every record with a payload
-// (which the new tiles adopt) and, for masks, a tile for every new position inside the canvas
-// that a record without one fills. False when that is more than is left; otherwise the new tiles are taken.
-bool chargeBatch(const std::vector<PendingTile>& pending, const TiledCanvas& canvas, size_t decodedBytes,
-                 bool zeroTilesMade, TileMemory& memory) {
+// Counts what flushing `pending` makes: the decoded bytes of every record that gives a tile
+// its bytes (compressed, or raw of `storedBytes`; the new tiles adopt them) and, for masks, a
+// tile for every new position inside the canvas that an empty record fills. False when that
+// is more than is left; otherwise the new tiles are taken.
+bool chargeBatch(const std::vector<PendingTile>& pending, const TiledCanvas& canvas, size_t storedBytes,
+                 size_t decodedBytes, bool zeroTilesMade, TileMemory& memory) {
     const uint64_t tileBytes = uint64_t(Tile::byteSizeFor(canvas.tileSize(), canvas.format()));
     std::unordered_set<TileKey, TileKeyHash> fresh;
     uint64_t peak = 0;
     for (const PendingTile& t : pending) {
-        const bool payload = t.payload != nullptr && t.length > 0;
+        const bool payload = t.kind == int32_t(wip::TileKind::Compressed) ||
+                             (t.kind == int32_t(wip::TileKind::Raw) && size_t(t.rawSize) == storedBytes &&
+                              t.length == storedBytes);
         if (payload)
             peak += decodedBytes;
-        else if (!zeroTilesMade || !insideGrid(canvas, t.tx, t.ty))
+        else if (!t.empty || !zeroTilesMade || !insideGrid(canvas, t.tx, t.ty))
             continue; // makes no tile
         if (!canvas.findTile(t.tx, t.ty) && fresh.insert(TileKey{t.tx, t.ty}).second && !payload)
             peak += tileBytes;
@@ -129,7 +132,7 @@ void decodeAll(std::vector<PendingTile>& pending, const std::function<void(Pendi
 bool flushPixelTiles(std::vector<PendingTile>& pending, TiledCanvas& canvas, TileMemory& memory) {
     const int bpp = canvas.format() == uint8_t(TileFormat::RgbaHalf) ? 8 : 4;
     const size_t expected = size_t(bpp) * size_t(canvas.tileSize()) * size_t(canvas.tileSize());
-    if (!chargeBatch(pending, canvas, expected, false, memory))
+    if (!chargeBatch(pending, canvas, expected, expected, false, memory))
         return false;
     decodeAll(pending, [&](PendingTile& t) {
         if (t.empty)
@@ -161,7 +164,7 @@ bool flushPixelTiles(std::vector<PendingTile>& pending, TiledCanvas& canvas, Til
 bool flushMaskTiles(std::vector<PendingTile>& pending, TiledCanvas& canvas, TileMemory& memory) {
     const size_t luma = size_t(canvas.tileSize()) * size_t(canvas.tileSize());
     const int64_t tileBytes = Tile::byteSizeFor(canvas.tileSize(), canvas.format());
-    if (!chargeBatch(pending, canvas, luma * 5, true, memory)) // the grey bytes and their expansion
+    if (!chargeBatch(pending, canvas, luma, luma * 5, true, memory)) // grey bytes and their expansion
         return false;
     decodeAll(pending, [&](PendingTile& t) {
         std::vector<uint8_t> grey;
