@@ -570,7 +570,7 @@ void TestMainWindowFiles::windowCloseAsksLastToFirst() {
     QCOMPARE(h.window->close(), closed);
     QTEST(asked, "asked");
     QCOMPARE(h.window->isVisible(), !closed);
-    QCOMPARE(h.window->documents().count(), 3); // the window closes; its documents go with it
+    QCOMPARE(h.window->documents().count(), 3); // a close takes no tab away; they go with the window
     QVERIFY(h.boxes.isEmpty());
     QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty()); // Nope saves nothing
 }
