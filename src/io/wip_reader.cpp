@@ -12,6 +12,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -161,21 +162,45 @@ bool flushPixelTiles(std::vector<PendingTile>& pending, TiledCanvas& canvas, Til
     return true;
 }
 
+// Grey value v as the packed opaque pixel (v, v, v, 255) of an 8-bit tile.
+const std::array<uint32_t, 256> greyTable = [] {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t v = 0; v < 256; ++v) {
+        const float g = float(v) / 255.0f;
+        table[v] = Colour{g, g, g, 1.0f}.toRgba8();
+    }
+    return table;
+}();
+
 bool flushMaskTiles(std::vector<PendingTile>& pending, TiledCanvas& canvas, TileMemory& memory) {
     const size_t luma = size_t(canvas.tileSize()) * size_t(canvas.tileSize());
     const int64_t tileBytes = Tile::byteSizeFor(canvas.tileSize(), canvas.format());
     if (!chargeBatch(pending, canvas, luma, luma * 5, true, memory)) // grey bytes and their expansion
         return false;
     decodeAll(pending, [&](PendingTile& t) {
-        std::vector<uint8_t> grey;
         if (t.empty && !insideGrid(canvas, t.tx, t.ty)) {
             // As with pixel records: a record without bytes outside the tile grid is not made,
             // so that a few bytes of file cannot ask for a whole tile each.
             return;
         }
+        if (int64_t(luma) * 4 != tileBytes) {
+            // Expanded mask tiles are 8-bit: a half-float mask canvas takes none, but a record
+            // that does not decode still fails the read.
+            std::vector<uint8_t> grey;
+            if (!t.empty && t.kind == int32_t(wip::TileKind::Compressed) &&
+                (size_t(t.rawSize) != luma || !inflateTilePayload(t.payload, t.length, luma, grey)))
+                t.ok = false;
+            return;
+        }
+        std::vector<uint8_t> grey;
         if (t.empty) {
-            grey.assign(luma, 0);
-        } else if (t.kind == int32_t(wip::TileKind::Compressed)) {
+            // All zero: opaque black throughout, written a pixel at a time.
+            t.decoded.resize(luma * 4);
+            auto* out = reinterpret_cast<uint32_t*>(t.decoded.data());
+            std::fill(out, out + luma, Colour{0.0f, 0.0f, 0.0f, 1.0f}.toRgba8());
+            return;
+        }
+        if (t.kind == int32_t(wip::TileKind::Compressed)) {
             if (size_t(t.rawSize) != luma || !inflateTilePayload(t.payload, t.length, luma, grey)) {
                 t.ok = false;
                 return;
@@ -186,14 +211,10 @@ bool flushMaskTiles(std::vector<PendingTile>& pending, TiledCanvas& canvas, Tile
         } else {
             return;
         }
-        if (int64_t(luma) * 4 != tileBytes)
-            return; // expanded mask tiles are 8-bit; a half-float mask canvas takes none
         t.decoded.resize(luma * 4);
-        for (size_t i = 0; i < luma; ++i) {
-            uint8_t* p = &t.decoded[i * 4];
-            p[0] = p[1] = p[2] = grey[i];
-            p[3] = 255;
-        }
+        auto* out = reinterpret_cast<uint32_t*>(t.decoded.data());
+        for (size_t i = 0; i < luma; ++i)
+            out[i] = greyTable[grey[i]];
     });
     for (PendingTile& t : pending) {
         if (!t.ok)
