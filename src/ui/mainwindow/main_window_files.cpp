@@ -24,6 +24,8 @@
 #include <QMimeData>
 #include <QStandardPaths>
 
+#include <new>
+
 namespace vesk {
 
 namespace {
@@ -179,21 +181,42 @@ void MainWindow::onOpen() {
     openFile(path);
 }
 
+std::shared_ptr<Document> MainWindow::readLayeredFile(const QString& path) {
+    WipReadResult result;
+    try {
+        if (isPsdPath(path))
+            return readPsd(path);
+        result = DocumentIO::openWip(utf8(path));
+        return rebuildLayerFilterStacks(result, filterStacks_.get());
+    } catch (const std::bad_alloc&) {
+        // A file within every limit can still describe more than this machine holds: a
+        // failed read like any other. The half-built document goes, and so do the filter
+        // stacks already made for its layers.
+        if (filterStacks_)
+            for (const StoredLayerFilter& record : result.filters)
+                filterStacks_->erase(record.layer.get());
+        return nullptr;
+    }
+}
+
 bool MainWindow::openFile(const QString& path) {
     if (path.isEmpty())
         return false;
     std::shared_ptr<Document> doc;
     QString title;
-    if (isPsdPath(path)) {
-        doc = readPsd(path);
-    } else if (isWipPath(path)) {
-        WipReadResult result = DocumentIO::openWip(utf8(path));
-        doc = rebuildLayerFilterStacks(result, filterStacks_.get());
-    } else if ((doc = documentFromImage(readImageFile(path)))) {
-        // An imported picture has no file of its own: it is unsaved from the start, and its
-        // first save asks where to put the painting.
-        title = QFileInfo(path).fileName();
-        doc->modified = true;
+    if (isPsdPath(path) || isWipPath(path)) {
+        doc = readLayeredFile(path);
+    } else {
+        try {
+            if ((doc = documentFromImage(readImageFile(path)))) {
+                // An imported picture has no file of its own: it is unsaved from the start,
+                // and its first save asks where to put the painting.
+                title = QFileInfo(path).fileName();
+                doc->modified = true;
+            }
+        } catch (const std::bad_alloc&) {
+            doc.reset(); // a picture larger than this machine holds: a failed open
+        }
     }
     if (!doc) {
         const QString reason = openFailureReason(path);
@@ -422,13 +445,7 @@ void MainWindow::onRevert() {
     waitForAllSaveJobs();
 
     const QString path = QString::fromUtf8(old->filePath);
-    std::shared_ptr<Document> fresh;
-    if (isPsdPath(path)) {
-        fresh = readPsd(path);
-    } else {
-        WipReadResult result = DocumentIO::openWip(utf8(path));
-        fresh = rebuildLayerFilterStacks(result, filterStacks_.get());
-    }
+    const std::shared_ptr<Document> fresh = readLayeredFile(path);
     if (!fresh) {
         showMessageBox(QMessageBox::Warning, QStringLiteral("Revert Failed"),
                        QStringLiteral("Could not reload the file. It may have been moved or corrupted."));

@@ -6,7 +6,6 @@
 #include "ui/mainwindow/doc_tab_bar.h"
 #include "ui/mainwindow/shortcut_registry.h"
 
-#include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -111,8 +110,9 @@ void MainWindow::createFileMenu() {
     addDocumentAction(pendingCommand(makeEntry(m, QStringLiteral("Export Heat&map..."))));
     pendingCommand(makeEntry(m, QStringLiteral("Pain&ting Statistics..."), QStringLiteral("file.stats")));
     m->addSeparator();
-    actions_.exit = makeEntry(m, QStringLiteral("E&xit"), QStringLiteral("file.exit"), this,
-                              [] { QCoreApplication::quit(); });
+    // Quitting is closing the window: its close asks about every unsaved painting first.
+    actions_.exit =
+        makeEntry(m, QStringLiteral("E&xit"), QStringLiteral("file.exit"), this, [this] { close(); });
     connect(m, &QMenu::aboutToShow, this, &MainWindow::refreshFileMenu);
 }
 
