@@ -1,0 +1,203 @@
+#include "render/filter_gpu.h"
+
+#include "filters/filter.h"
+#include "render/filter_compute_program.h"
+
+#include <utility>
+
+namespace vesk {
+
+namespace {
+
+struct ProgramSource {
+    const char* file;
+    const char* defines;
+};
+
+// In FilterGpuProgram order. The horizontal blur weights premultiplied colour and stores it
+// so; the vertical one turns the sum back into straight colour.
+const ProgramSource kPrograms[] = {
+    {"filter_gaussian.comp",
+     "#define IMAGE_FORMAT rgba8\n#define BLUR_AXIS ivec2(1, 0)\n#define PREMULTIPLY_INPUT 1\n"
+     "#define UNPREMULTIPLY_OUTPUT 0\n"},
+    {"filter_gaussian.comp",
+     "#define IMAGE_FORMAT rgba8\n#define BLUR_AXIS ivec2(0, 1)\n#define PREMULTIPLY_INPUT 0\n"
+     "#define UNPREMULTIPLY_OUTPUT 1\n"},
+    {"filter_sharpen.comp", ""},
+    {"filter_sobel.comp", ""},
+    {"filter_high_pass.comp", ""},
+    {"filter_copy.comp", "#define IMAGE_FORMAT rgba8\n"},
+};
+
+} // namespace
+
+FilterGpu::~FilterGpu() {
+    release();
+}
+
+GLuint FilterGpu::texture(FilterGpuImage image) const {
+    return textures_[size_t(image)];
+}
+
+bool FilterGpu::build(int32_t width, int32_t height) {
+    if (ready_ && width == width_ && height == height_)
+        return true;
+    release();
+    if (width <= 0 || height <= 0)
+        return false;
+    if (!functionsReady_)
+        functionsReady_ = initializeOpenGLFunctions();
+    if (!functionsReady_)
+        return false;
+    width_ = width;
+    height_ = height;
+    bool all = true;
+    for (size_t i = 0; i < std::size(kPrograms); ++i) {
+        const QByteArray text = sources_.source(QString::fromLatin1(kPrograms[i].file));
+        programs_[i] = compileProgram(ShaderSources::insertAfterVersion(text, kPrograms[i].defines));
+        all = all && programs_[i] != 0;
+    }
+    if (!all) {
+        release();
+        return false;
+    }
+    for (GLuint& texture : textures_)
+        createTexture(texture);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    ready_ = true;
+    return true;
+}
+
+void FilterGpu::release() {
+    if (functionsReady_) {
+        for (GLuint& program : programs_) {
+            if (program)
+                glDeleteProgram(program);
+            program = 0;
+        }
+        for (GLuint& texture : textures_) {
+            if (texture)
+                glDeleteTextures(1, &texture);
+            texture = 0;
+        }
+    }
+    ready_ = false;
+    width_ = 0;
+    height_ = 0;
+}
+
+GLuint FilterGpu::compileProgram(const QByteArray& source) {
+    return filtercompute::compileProgram(*this, source, "filter compute shader compile failed:",
+                                         "filter compute link failed:");
+}
+
+void FilterGpu::createTexture(GLuint& texture) {
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+bool FilterGpu::uploadSource(const QImage& image) {
+    if (!ready_ || image.width() != width_ || image.height() != height_)
+        return false;
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    glBindTexture(GL_TEXTURE_2D, texture(FilterGpuImage::Source));
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(rgba.bytesPerLine() / 4));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.constBits());
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return true;
+}
+
+QImage FilterGpu::readDestination() {
+    if (!ready_)
+        return {};
+    QImage out(width_, height_, QImage::Format_RGBA8888);
+    if (out.isNull())
+        return {};
+    glMemoryBarrier(GL_PIXEL_BUFFER_BARRIER_BIT | GL_TEXTURE_UPDATE_BARRIER_BIT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, GLint(out.bytesPerLine() / 4));
+    glGetTextureImage(texture(FilterGpuImage::Destination), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                      GLsizei(out.sizeInBytes()), out.bits());
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    return out;
+}
+
+void FilterGpu::dispatchGroups() {
+    filtercompute::dispatchGroups(*this, width_, height_);
+}
+
+void FilterGpu::setFloat(GLuint program, const char* uniform, float value) {
+    if (uniform)
+        glUniform1f(glGetUniformLocation(program, uniform), value);
+}
+
+void FilterGpu::gaussianBlur(FilterGpuImage input, FilterGpuImage output, float sigma) {
+    if (!ready_)
+        return;
+    if (!(sigma >= 0.5f)) {
+        singlePass(FilterGpuProgram::Copy, input, output, nullptr, 0.0f);
+        return;
+    }
+    const int radius = filtercompute::gaussianRadius(sigma);
+    const float invTwoSigmaSq = 1.0f / (2.0f * sigma * sigma);
+    const std::pair<FilterGpuImage, FilterGpuImage> passes[] = {{input, FilterGpuImage::Temporary},
+                                                                {FilterGpuImage::Temporary, output}};
+    const FilterGpuProgram programs[] = {FilterGpuProgram::BlurHorizontal, FilterGpuProgram::BlurVertical};
+    for (int i = 0; i < 2; ++i) {
+        const GLuint p = program(programs[i]);
+        glUseProgram(p);
+        glUniform1i(glGetUniformLocation(p, "uRadius"), radius);
+        glUniform1f(glGetUniformLocation(p, "uInvTwoSigmaSq"), invTwoSigmaSq);
+        glBindImageTexture(0, texture(passes[i].first), 0, GL_FALSE, 0, GL_READ_ONLY, GL_RGBA8);
+        glBindImageTexture(1, texture(passes[i].second), 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA8);
+        dispatchGroups();
+    }
+    glUseProgram(0);
+}
+
+void FilterGpu::combinePass(FilterGpuProgram which, FilterGpuImage source, FilterGpuImage blurred,
+                            FilterGpuImage destination, const char* uniform, float value) {
+    if (!ready_)
+        return;
+    const GLuint p = program(which);
+    glUseProgram(p);
+    setFloat(p, uniform, value);
+    glBindImageTexture(0, texture(source), 0, GL_FALSE, 0, GL_READ_ONLY, GL_RGBA8);
+    glBindImageTexture(1, texture(blurred), 0, GL_FALSE, 0, GL_READ_ONLY, GL_RGBA8);
+    glBindImageTexture(2, texture(destination), 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA8);
+    dispatchGroups();
+    glUseProgram(0);
+}
+
+void FilterGpu::singlePass(FilterGpuProgram which, FilterGpuImage source, FilterGpuImage destination,
+                           const char* uniform, float value) {
+    if (!ready_)
+        return;
+    const GLuint p = program(which);
+    glUseProgram(p);
+    setFloat(p, uniform, value);
+    glBindImageTexture(0, texture(source), 0, GL_FALSE, 0, GL_READ_ONLY, GL_RGBA8);
+    glBindImageTexture(1, texture(destination), 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA8);
+    dispatchGroups();
+    glUseProgram(0);
+}
+
+QImage previewFilter(const Filter& filter, const QImage& source, FilterGpu* runner) {
+    if (runner && runner->ready() && filter.applyGpu(*runner)) {
+        QImage out = runner->readDestination();
+        if (!out.isNull())
+            return out;
+    }
+    QImage out(source.size(), QImage::Format_RGBA8888);
+    filter.applyCpu(source, out);
+    return out;
+}
+
+} // namespace vesk
