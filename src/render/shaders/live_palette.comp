@@ -14,10 +14,15 @@ uniform int uMode; // 0 bit depth, 1 palette, 2 greyscale
 uniform ivec3 uBits;
 uniform int uGreyBits;
 
-// An 8-bit level (as a float of the 0..255 scale) reduced to `bits` bits, back on 0..1.
+// An 8-bit level (as a float of the 0..255 scale) reduced to `bits` bits, back on 0..1. At 8
+// bits the level is rounded (half away from zero, as the CPU writes its bytes), so that the
+// half-float image holds exactly the byte the baked filter gives.
 float quantiseLevel(float level255, int bits) {
-    if (bits >= 8)
-        return clamp(level255 / 255.0, 0.0, 1.0);
+    if (bits >= 8) {
+        float x = clamp(level255, 0.0, 255.0);
+        float whole = floor(x);
+        return (x - whole >= 0.5 ? whole + 1.0 : whole) / 255.0;
+    }
     float step = float(256 >> max(bits, 0));
     float level = floor(level255 / step);
     if (level * step >= floor(255.0 / step) * step)
