@@ -1,7 +1,7 @@
 #include "filters/high_pass_filter.h"
 
-#include "filters/filter_gpu_runner.h"
 #include "filters/blurred_combine.h"
+#include "filters/filter_gpu_runner.h"
 #include "filters/filter_image.h"
 
 namespace vesk {

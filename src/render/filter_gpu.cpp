@@ -87,8 +87,8 @@ void FilterGpu::release() {
 }
 
 GLuint FilterGpu::compileProgram(const QByteArray& source) {
-    return filtercompute::compileProgram(*this, source, "filter compute shader compile failed:",
-                                         "filter compute link failed:");
+    return filtercompute::compileProgram(
+        *this, source, "filter compute shader compile failed:", "filter compute link failed:");
 }
 
 void FilterGpu::createTexture(GLuint& texture) {

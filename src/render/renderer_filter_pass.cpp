@@ -37,8 +37,8 @@ bool requiredProgram(LiveFilterProgram id) {
 } // namespace
 
 GLuint RendererFilterPass::compileProgram(const QByteArray& source) {
-    return filtercompute::compileProgram(*this, source, "renderer filter shader compile failed:",
-                                         "renderer filter link failed:");
+    return filtercompute::compileProgram(
+        *this, source, "renderer filter shader compile failed:", "renderer filter link failed:");
 }
 
 bool RendererFilterPass::build(int32_t width, int32_t height) {
@@ -184,8 +184,8 @@ void RendererFilterPass::fillPaletteTable(const LimitedPaletteFilter& filter) {
     }
     // Cell (h, s, l) sits at (h * 8 + s) * 128 + l: row h * 8 + s, column l.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GrubPalette::kLightness, GrubPalette::kHues * GrubPalette::kSaturations,
-                 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GrubPalette::kLightness,
+                 GrubPalette::kHues * GrubPalette::kSaturations, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
     glBindTexture(GL_TEXTURE_2D, 0);
     // The same table the palette builds its cell lookup from, in the same double arithmetic.
     const double curve = palette.gamma();
