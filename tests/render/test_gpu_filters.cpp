@@ -13,10 +13,14 @@
 #include "render/renderer_filter_pass.h"
 
 #include "core/grub_palette.h"
+#include "document/document.h"
+#include "document/layer_stack.h"
 #include "filters/filter.h"
+#include "filters/layer_filter_stacks.h"
 #include "filters/limited_palette_filter.h"
 #include "render_test_support.h"
 #include "support/image_compare.h"
+#include "support/test_settings.h"
 
 #include <QTest>
 
@@ -29,6 +33,7 @@
 using namespace vesk;
 using vesk::test::GlTestContext;
 using vesk::test::MessageLog;
+using vesk::test::RenderTarget;
 
 namespace {
 
@@ -523,6 +528,51 @@ private slots:
         }
         gl.glDeleteTextures(1, &input);
         pass.release();
+    }
+
+    // A layer with a filter switched on takes the frame onto the composite road; a switched
+    // off one, or no stacks at all, leave a plain stack on the direct road.
+    void liveFilterNeedsTheCompositeRoad() {
+        GlTestContext ctx;
+        VESK_RENDER_REQUIRE_GL(ctx);
+        vesk::test::ScopedSettingsStore settings;
+        Document doc(64, 48, 64, 0, CanvasShape::Rectangle);
+        doc.layers->addLayer("Top");
+        const Layer* top = doc.layers->layerAt(1).get();
+        CanvasRenderer renderer;
+        renderer.initialise();
+        RenderTarget target(64, 48);
+        target.bind();
+        const FrameView view =
+            vesk::test::viewOf(64, 48, target.framebuffer(), Colour{1.0f, 1.0f, 1.0f, 1.0f});
+        LayerFilterStacks stacks;
+        stacks.add(top, make("blur"));
+        stacks.add(top, make("sobel"));
+
+        renderer.render(*doc.layers, view);
+        QVERIFY(!renderer.layerHasLiveFilter(top));
+        QCOMPARE(renderer.lastFrameRoad(), FrameRoad::Direct);
+
+        renderer.setLayerFilterStacks(&stacks);
+        QVERIFY(renderer.layerHasLiveFilter(top));
+        QVERIFY(!renderer.layerHasLiveFilter(doc.layers->layerAt(0).get()));
+        renderer.render(*doc.layers, view);
+        QVERIFY(renderer.lastFrameNeededComposite());
+        QCOMPARE(renderer.lastFrameRoad(), FrameRoad::Composite);
+
+        stacks.setEnabled(top, 0, false);
+        QVERIFY(renderer.layerHasLiveFilter(top)); // the second one is still on
+        stacks.setEnabled(top, 1, false);
+        QVERIFY(!renderer.layerHasLiveFilter(top));
+        renderer.render(*doc.layers, view);
+        QCOMPARE(renderer.lastFrameRoad(), FrameRoad::Direct);
+
+        // A hidden layer's filters do not count.
+        stacks.setEnabled(top, 1, true);
+        doc.layers->layerAt(1)->visible = false;
+        renderer.render(*doc.layers, view);
+        QCOMPARE(renderer.lastFrameRoad(), FrameRoad::Direct);
+        renderer.releaseGlResources();
     }
 
     void paletteTableFilledOnlyForANewCurve() {
