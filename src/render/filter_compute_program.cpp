@@ -50,6 +50,29 @@ GLuint compileProgram(QOpenGLFunctions_4_5_Core& gl, const QByteArray& source, c
     return program;
 }
 
+void deletePrograms(QOpenGLFunctions_4_5_Core& gl, std::span<GLuint> programs) {
+    for (GLuint& program : programs) {
+        if (program)
+            gl.glDeleteProgram(program);
+        program = 0;
+    }
+}
+
+void deleteTextures(QOpenGLFunctions_4_5_Core& gl, std::span<GLuint> textures) {
+    for (GLuint& texture : textures) {
+        if (texture)
+            gl.glDeleteTextures(1, &texture);
+        texture = 0;
+    }
+}
+
+void setNearestClampToEdge(QOpenGLFunctions_4_5_Core& gl) {
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
 void dispatchGroups(QOpenGLFunctions_4_5_Core& gl, int width, int height) {
     gl.glDispatchCompute(GLuint((width + 15) / 16), GLuint((height + 15) / 16), 1);
     gl.glMemoryBarrier(GL_SHADER_IMAGE_ACCESS_BARRIER_BIT);

@@ -70,16 +70,8 @@ bool FilterGpu::build(int32_t width, int32_t height) {
 
 void FilterGpu::release() {
     if (functionsReady_) {
-        for (GLuint& program : programs_) {
-            if (program)
-                glDeleteProgram(program);
-            program = 0;
-        }
-        for (GLuint& texture : textures_) {
-            if (texture)
-                glDeleteTextures(1, &texture);
-            texture = 0;
-        }
+        filtercompute::deletePrograms(*this, programs_);
+        filtercompute::deleteTextures(*this, textures_);
     }
     ready_ = false;
     width_ = 0;
@@ -95,10 +87,7 @@ void FilterGpu::createTexture(GLuint& texture) {
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    filtercompute::setNearestClampToEdge(*this);
 }
 
 bool FilterGpu::uploadSource(const QImage& image) {
@@ -162,31 +151,29 @@ void FilterGpu::gaussianBlur(FilterGpuImage input, FilterGpuImage output, float 
     glUseProgram(0);
 }
 
-void FilterGpu::combinePass(FilterGpuProgram which, FilterGpuImage source, FilterGpuImage blurred,
-                            FilterGpuImage destination, const char* uniform, float value) {
+void FilterGpu::runPass(FilterGpuProgram which, std::initializer_list<ImageBinding> images,
+                        const char* uniform, float value) {
     if (!ready_)
         return;
     const GLuint p = program(which);
     glUseProgram(p);
     setFloat(p, uniform, value);
-    glBindImageTexture(0, texture(source), 0, GL_FALSE, 0, GL_READ_ONLY, GL_RGBA8);
-    glBindImageTexture(1, texture(blurred), 0, GL_FALSE, 0, GL_READ_ONLY, GL_RGBA8);
-    glBindImageTexture(2, texture(destination), 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA8);
+    GLuint unit = 0;
+    for (const ImageBinding& image : images)
+        glBindImageTexture(unit++, texture(image.image), 0, GL_FALSE, 0, image.access, GL_RGBA8);
     dispatchGroups();
     glUseProgram(0);
 }
 
+void FilterGpu::combinePass(FilterGpuProgram which, FilterGpuImage source, FilterGpuImage blurred,
+                            FilterGpuImage destination, const char* uniform, float value) {
+    runPass(which, {{source, GL_READ_ONLY}, {blurred, GL_READ_ONLY}, {destination, GL_WRITE_ONLY}}, uniform,
+            value);
+}
+
 void FilterGpu::singlePass(FilterGpuProgram which, FilterGpuImage source, FilterGpuImage destination,
                            const char* uniform, float value) {
-    if (!ready_)
-        return;
-    const GLuint p = program(which);
-    glUseProgram(p);
-    setFloat(p, uniform, value);
-    glBindImageTexture(0, texture(source), 0, GL_FALSE, 0, GL_READ_ONLY, GL_RGBA8);
-    glBindImageTexture(1, texture(destination), 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA8);
-    dispatchGroups();
-    glUseProgram(0);
+    runPass(which, {{source, GL_READ_ONLY}, {destination, GL_WRITE_ONLY}}, uniform, value);
 }
 
 QImage previewFilter(const Filter& filter, const QImage& source, FilterGpu* runner) {

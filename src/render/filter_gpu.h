@@ -7,6 +7,7 @@
 #include <QOpenGLFunctions_4_5_Core>
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace vesk {
 
@@ -60,6 +61,13 @@ public:
                     const char* uniform, float value) override;
 
 private:
+    struct ImageBinding {
+        FilterGpuImage image;
+        GLenum access;
+    };
+    // One dispatch of the program with the images on units 0, 1, ... in order.
+    void runPass(FilterGpuProgram which, std::initializer_list<ImageBinding> images, const char* uniform,
+                 float value);
     void createTexture(GLuint& texture);
     void setFloat(GLuint program, const char* uniform, float value);
 

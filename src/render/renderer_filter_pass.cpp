@@ -80,15 +80,9 @@ bool RendererFilterPass::build(int32_t width, int32_t height) {
 
 void RendererFilterPass::release() {
     if (functionsReady_) {
-        for (GLuint& program : programs_) {
-            if (program)
-                glDeleteProgram(program);
-            program = 0;
-        }
-        deleteTexture(textureA_);
-        deleteTexture(textureB_);
-        deleteTexture(textureC_);
-        deleteTexture(paletteTable_);
+        filtercompute::deletePrograms(*this, programs_);
+        for (GLuint* texture : {&textureA_, &textureB_, &textureC_, &paletteTable_})
+            deleteTexture(*texture);
     }
     paletteCurve_ = std::numeric_limits<float>::quiet_NaN();
     initialised_ = false;
@@ -102,18 +96,13 @@ GLuint RendererFilterPass::makeImage() {
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, width_, height_, 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    filtercompute::setNearestClampToEdge(*this);
     glBindTexture(GL_TEXTURE_2D, 0);
     return texture;
 }
 
 void RendererFilterPass::deleteTexture(GLuint& texture) {
-    if (texture)
-        glDeleteTextures(1, &texture);
-    texture = 0;
+    filtercompute::deleteTextures(*this, std::span<GLuint>(&texture, 1));
 }
 
 GLuint RendererFilterPass::scratchApartFrom(GLuint a, GLuint b) {
@@ -175,10 +164,7 @@ void RendererFilterPass::fillPaletteTable(const LimitedPaletteFilter& filter) {
     if (!paletteTable_) {
         glGenTextures(1, &paletteTable_);
         glBindTexture(GL_TEXTURE_2D, paletteTable_);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        filtercompute::setNearestClampToEdge(*this);
     } else {
         glBindTexture(GL_TEXTURE_2D, paletteTable_);
     }

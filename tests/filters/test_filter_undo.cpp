@@ -46,7 +46,8 @@ QString describe(const LayerFilterStacks& stacks, const Layer* layer) {
         QStringList values;
         for (const FilterParam& p : f->parameters())
             values << QString::number(double(p.value));
-        entries << QString("%1 %2 %3").arg(f->id(), values.join(','), stacks.isEnabled(layer, i) ? "on" : "off");
+        entries
+            << QString("%1 %2 %3").arg(f->id(), values.join(','), stacks.isEnabled(layer, i) ? "on" : "off");
     }
     return entries.join(" | ");
 }

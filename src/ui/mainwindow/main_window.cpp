@@ -12,9 +12,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QScreen>
 #include <QDebug>
 #include <QHBoxLayout>
-#include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
@@ -215,6 +215,7 @@ MainWindow::~MainWindow() {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
+
 
 void MainWindow::onFpsUpdate() {
     // The frame-rate read-out arrives with the status bar; the count restarts each tick.
