@@ -75,9 +75,9 @@ public:
     virtual void setParameter(int32_t index, float value) = 0;
 
     virtual void applyCpu(const QImage& source, QImage& destination) const = 0;
-    // Runs the GPU path on the runner; true when the filter has one (the caller then reads
-    // the runner's destination back), false to ask for applyCpu instead. The runner's
-    // context must be current.
+    // Runs the GPU path on the runner; true when the filter has one and the runner is ready
+    // (the caller then reads the runner's destination back), false to ask for applyCpu
+    // instead. The runner's context must be current.
     virtual bool applyGpu(FilterGpuRunner& runner) const;
 
     virtual bool usesTexture() const;

@@ -102,6 +102,18 @@ uchar unorm8(float v) {
     return uchar(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
 
+// The sampled Gaussian of the GPU blur, -radius..radius, and the sum of its weights.
+std::vector<float> gaussianWeights(float sigma, float* total) {
+    const int r = filtercompute::gaussianRadius(sigma);
+    std::vector<float> weights;
+    *total = 0.0f;
+    for (int i = -r; i <= r; ++i) {
+        weights.push_back(std::exp(-float(i * i) / (2.0f * sigma * sigma)));
+        *total += weights.back();
+    }
+    return weights;
+}
+
 // The GPU blur as the CPU would compute it: premultiplied weights across, an 8-bit middle
 // image holding premultiplied colour, the same weights down, back to straight colour.
 QImage gaussianModel(const QImage& source, float sigma) {
@@ -109,12 +121,8 @@ QImage gaussianModel(const QImage& source, float sigma) {
         return source.copy();
     const int w = source.width(), h = source.height();
     const int r = filtercompute::gaussianRadius(sigma);
-    std::vector<float> weights;
     float total = 0.0f;
-    for (int i = -r; i <= r; ++i) {
-        weights.push_back(std::exp(-float(i * i) / (2.0f * sigma * sigma)));
-        total += weights.back();
-    }
+    const std::vector<float> weights = gaussianWeights(sigma, &total);
     QImage middle(w, h, QImage::Format_RGBA8888);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -400,12 +408,8 @@ private slots:
 
         const float sigma = 1.7f;
         const int r = filtercompute::gaussianRadius(sigma);
-        std::vector<float> weights;
         float total = 0.0f;
-        for (int i = -r; i <= r; ++i) {
-            weights.push_back(std::exp(-float(i * i) / (2.0f * sigma * sigma)));
-            total += weights.back();
-        }
+        const std::vector<float> weights = gaussianWeights(sigma, &total);
         std::vector<float> across(stored.size()), expected(stored.size());
         for (int pass2 = 0; pass2 < 2; ++pass2) {
             const std::vector<float>& from = pass2 == 0 ? stored : across;
