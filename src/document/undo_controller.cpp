@@ -331,7 +331,7 @@ void UndoController::restoreMultiLayerStep(UndoDocument& doc, bool undo) {
     const HistoryStepResult r = undo ? h.undoStructureStep(*stack, &filters) : h.redoStructureStep(*stack);
     if (r != HistoryStepResult::Applied)
         return;
-    if (HistoryFilterStacks* stacks = doc.filterStacks()) {
+    if (HistoryFilterStacks* stacks = filterStacksOf(doc)) {
         for (const LayerPtr& layer : before) {
             if (stack->indexOf(layer.get()) < 0)
                 stacks->setStack(layer.get(), HistoryFilterStack());
@@ -382,10 +382,16 @@ void UndoController::applyMaskStep(UndoDocument& doc, bool undo) {
     window_.repaintCanvas();
 }
 
+HistoryFilterStacks* UndoController::filterStacksOf(UndoDocument& doc) {
+    HistoryFilterStacks* own = doc.filterStacks();
+    return own ? own : filterStacks_.get();
+}
+
 void UndoController::applyFilterStep(UndoDocument& doc, bool undo) {
     History& h = doc.history();
-    const HistoryStepResult r = undo ? h.undoFilterStep(doc.filterStacks(), nullptr, nullptr)
-                                     : h.redoFilterStep(doc.filterStacks(), nullptr, nullptr);
+    HistoryFilterStacks* stacks = filterStacksOf(doc);
+    const HistoryStepResult r =
+        undo ? h.undoFilterStep(stacks, nullptr, nullptr) : h.redoFilterStep(stacks, nullptr, nullptr);
     if (r != HistoryStepResult::Applied)
         return;
     window_.rebuildFilterPanel();

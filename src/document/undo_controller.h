@@ -217,6 +217,10 @@ public:
     int undoCountBefore() const { return undoCountBefore_; }
     bool jumpingHistory() const { return jumpingHistory_; }
 
+    // The filter stacks that filter and structure steps put back when the current document
+    // has none of its own (the window's stacks of every open document).
+    void setFilterStacks(std::unique_ptr<HistoryFilterStacks> stacks) { filterStacks_ = std::move(stacks); }
+
     static QString unreadableStepMessage();
     static QString selectionNotRestoredMessage();
     // The texts of the "Clear History" question the window shows.
@@ -241,7 +245,10 @@ private:
     // that depend on it (every older undo step, or every redo step).
     void dropUnreadable(UndoDocument& doc, bool undo);
 
+    HistoryFilterStacks* filterStacksOf(UndoDocument& doc);
+
     UndoWindow& window_;
+    std::unique_ptr<HistoryFilterStacks> filterStacks_;
     int undoCountBefore_ = -1;
     bool jumpingHistory_ = false;
 };

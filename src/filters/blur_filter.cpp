@@ -1,5 +1,6 @@
 #include "filters/blur_filter.h"
 
+#include "filters/filter_gpu_runner.h"
 #include "filters/gaussian_blur.h"
 
 namespace vesk {
@@ -17,6 +18,13 @@ BlurFilter::BlurFilter() : FilterKind(kParams) {}
 
 void BlurFilter::applyCpu(const QImage& source, QImage& destination) const {
     gaussianBlurImage(source, destination, param(0));
+}
+
+bool BlurFilter::applyGpu(FilterGpuRunner& runner) const {
+    if (!runner.ready())
+        return false;
+    runner.gaussianBlur(FilterGpuImage::Source, FilterGpuImage::Destination, param(0));
+    return true;
 }
 
 } // namespace vesk

@@ -13,6 +13,8 @@ public:
     BlurFilter();
 
     void applyCpu(const QImage& source, QImage& destination) const override;
+    // Not ready: false, so that the caller filters on the CPU.
+    bool applyGpu(FilterGpuRunner& runner) const override;
 
 private:
     friend class FilterKind<BlurFilter>;

@@ -1,6 +1,7 @@
 #include "filters/filter.h"
 
 #include "brush/texture_asset.h"
+#include "filters/filter_texture_lookup.h"
 
 #include <utility>
 
@@ -34,7 +35,7 @@ bool Filter::followsCanvasRotation() const {
 
 void Filter::setFollowsCanvasRotation(bool) {}
 
-void Filter::restoreParameters(const FilterPreset& preset) {
+void Filter::restoreParameters(const FilterPreset& preset, FilterTextureLookup* textures) {
     const std::vector<FilterParam> current = parameters();
     std::vector<std::string> labels;
     labels.reserve(current.size());
@@ -60,10 +61,27 @@ void Filter::restoreParameters(const FilterPreset& preset) {
             setParameter(int32_t(target), stored.value);
     }
 
-    // Debt: the texture library lookup is not wired here yet; the path is kept without
-    // pixels, so the filter blurs as Gaussian Blur and a save still writes the path.
-    if (usesTexture() && !preset.texturePath.empty())
-        setTexture(nullptr, preset.texturePath);
+    if (!usesTexture() || preset.texturePath.empty())
+        return;
+    if (textures) {
+        const std::string id = textureIdOfPath(preset.texturePath);
+        textures->ensureLoadedById(id);
+        std::shared_ptr<const TextureAsset> asset = textures->find(id);
+        if (asset && asset->hasPixels()) {
+            setTexture(std::move(asset), textures->pathFor(id));
+            return;
+        }
+    }
+    setTexture(nullptr, preset.texturePath);
+}
+
+std::string Filter::textureIdOfPath(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        name.resize(dot);
+    return name;
 }
 
 } // namespace vesk

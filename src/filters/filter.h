@@ -13,6 +13,7 @@
 namespace vesk {
 
 class FilterGpuRunner;
+class FilterTextureLookup;
 class TextureAsset;
 
 // One stored parameter value, matched back to a filter's parameter by its label.
@@ -74,9 +75,9 @@ public:
     virtual void setParameter(int32_t index, float value) = 0;
 
     virtual void applyCpu(const QImage& source, QImage& destination) const = 0;
-    // Runs the GPU path on the runner; true when the filter has one (the caller then reads
-    // the runner's destination back), false to ask for applyCpu instead. The runner's
-    // context must be current.
+    // Runs the GPU path on the runner; true when the filter has one and the runner is ready
+    // (the caller then reads the runner's destination back), false to ask for applyCpu
+    // instead. The runner's context must be current.
     virtual bool applyGpu(FilterGpuRunner& runner) const;
 
     virtual bool usesTexture() const;
@@ -94,10 +95,18 @@ public:
     // Puts a preset's (or a stored layer filter's) values back: each stored value goes to the
     // parameter at its own index when the label there matches, else to the first parameter
     // with that label, else to its own index when there is one, else nowhere; always through
-    // setParameter, so the filter's clamps apply. A texture path is kept for a filter that
-    // uses a texture (without pixels until a texture library is there to look it up), so a
-    // painting saved again still names its texture.
-    void restoreParameters(const FilterPreset& preset);
+    // setParameter, so the filter's clamps apply.
+    //
+    // A filter that uses a texture looks the preset's texture up in `textures` by its id (the
+    // path's file name without folder and extension), loading it on demand, and takes the
+    // texture with the library's current path for it. Without a library, or when the library
+    // has no such texture with pixels, the filter has no texture (textured blur then blurs
+    // plainly) but keeps the stored path, so a painting saved again still names its texture.
+    void restoreParameters(const FilterPreset& preset, FilterTextureLookup* textures = nullptr);
+
+    // The id a texture path names: its file name without folder (either slash) and without
+    // its last extension.
+    static std::string textureIdOfPath(const std::string& path);
 
 protected:
     Filter() = default;

@@ -1,6 +1,7 @@
 #include "filters/high_pass_filter.h"
 
 #include "filters/blurred_combine.h"
+#include "filters/filter_gpu_runner.h"
 #include "filters/filter_image.h"
 
 namespace vesk {
@@ -20,6 +21,15 @@ void HighPassFilter::applyCpu(const QImage& source, QImage& destination) const {
         for (int c = 0; c < 3; ++c)
             out[c] = filterimage::truncByte(float(s[c]) - float(b[c]) + 128.0f);
     });
+}
+
+bool HighPassFilter::applyGpu(FilterGpuRunner& runner) const {
+    if (!runner.ready())
+        return false;
+    runner.gaussianBlur(FilterGpuImage::Source, FilterGpuImage::Blurred, param(0));
+    runner.combinePass(FilterGpuProgram::HighPass, FilterGpuImage::Source, FilterGpuImage::Blurred,
+                       FilterGpuImage::Destination, nullptr, 0.0f);
+    return true;
 }
 
 } // namespace vesk

@@ -1,6 +1,7 @@
 #include "filters/sharpen_filter.h"
 
 #include "filters/blurred_combine.h"
+#include "filters/filter_gpu_runner.h"
 #include "filters/filter_image.h"
 
 namespace vesk {
@@ -24,6 +25,15 @@ void SharpenFilter::applyCpu(const QImage& source, QImage& destination) const {
             out[c] = filterimage::truncByte(v + (v - float(b[c])) * amount);
         }
     });
+}
+
+bool SharpenFilter::applyGpu(FilterGpuRunner& runner) const {
+    if (!runner.ready())
+        return false;
+    runner.gaussianBlur(FilterGpuImage::Source, FilterGpuImage::Blurred, param(1));
+    runner.combinePass(FilterGpuProgram::Sharpen, FilterGpuImage::Source, FilterGpuImage::Blurred,
+                       FilterGpuImage::Destination, "uAmount", param(0));
+    return true;
 }
 
 } // namespace vesk

@@ -1,5 +1,6 @@
 #include "filters/sobel_filter.h"
 
+#include "filters/filter_gpu_runner.h"
 #include "filters/filter_image.h"
 
 #include <algorithm>
@@ -63,6 +64,14 @@ void SobelFilter::applyCpu(const QImage& source, QImage& destination) const {
             }
         }
     });
+}
+
+bool SobelFilter::applyGpu(FilterGpuRunner& runner) const {
+    if (!runner.ready())
+        return false;
+    runner.singlePass(FilterGpuProgram::Sobel, FilterGpuImage::Source, FilterGpuImage::Destination, "uAmount",
+                      param(0));
+    return true;
 }
 
 } // namespace vesk

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filters/filter.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,11 +28,12 @@ struct WipFilterEntry {
 // the main thread while a snapshot is built.
 using WipFilterProvider = std::function<std::vector<WipFilterEntry>(const Layer&)>;
 
-// A filter-stack entry as read, with the layer it belongs to.
+// A filter-stack entry as read, in file order, with the layer it belongs to (null when the
+// stored layer has no match).
 struct StoredLayerFilter {
     std::shared_ptr<Layer> layer;
     std::string id;
-    std::vector<std::pair<std::string, float>> parameters;
+    std::vector<FilterPresetParam> parameters; // in stored order
     std::string texturePath;
     bool followsCanvasRotation = true;
     bool enabled = true;

@@ -10,7 +10,8 @@
 
 namespace vesk {
 
-std::shared_ptr<Document> rebuildLayerFilterStacks(WipReadResult& result, LayerFilterStacks* stacks) {
+std::shared_ptr<Document> rebuildLayerFilterStacks(WipReadResult& result, LayerFilterStacks* stacks,
+                                                   FilterTextureLookup* textures) {
     std::shared_ptr<Document> document = std::move(result.document);
     result.document.reset();
     if (!document)
@@ -27,9 +28,7 @@ std::shared_ptr<Document> rebuildLayerFilterStacks(WipReadResult& result, LayerF
         preset.name = "stack";
         preset.filterId = record.id;
         preset.texturePath = record.texturePath;
-        preset.params.reserve(record.parameters.size());
-        for (const auto& [label, value] : record.parameters)
-            preset.params.push_back(FilterPresetParam{label, value});
+        preset.params = record.parameters;
 
         const FilterEntry* kind = nullptr;
         for (const FilterEntry& entry : registry) {
@@ -41,7 +40,7 @@ std::shared_ptr<Document> rebuildLayerFilterStacks(WipReadResult& result, LayerF
         if (!kind)
             continue;
         std::unique_ptr<Filter> filter = kind->create();
-        filter->restoreParameters(preset);
+        filter->restoreParameters(preset, textures);
         filter->setFollowsCanvasRotation(record.followsCanvasRotation);
         const Layer* layer = record.layer.get();
         if (!layer)

@@ -8,6 +8,7 @@
 namespace vesk {
 
 class Document;
+class FilterTextureLookup;
 class LayerFilterStacks;
 
 // The bridges between the filter stacks of open documents and the records a document file
@@ -19,8 +20,9 @@ class LayerFilterStacks;
 // stack with the record's enabled flag; a record whose id the registry does not know, or
 // whose layer is missing, is dropped without a message. Any stack the map still held under
 // one of the new layers' addresses is stale (that layer was never erased) and is dropped
-// first.
-std::shared_ptr<Document> rebuildLayerFilterStacks(WipReadResult& result, LayerFilterStacks* stacks);
+// first. A filter that uses a texture finds it in `textures` (none: it opens without one).
+std::shared_ptr<Document> rebuildLayerFilterStacks(WipReadResult& result, LayerFilterStacks* stacks,
+                                                   FilterTextureLookup* textures = nullptr);
 
 // What the writer asks for each layer: the layer's entries in stack order. The provider reads
 // `stacks` when it is called, so stacks must outlive it.

@@ -87,6 +87,7 @@ void CanvasRenderer::releaseGlResources() {
     if (!initialised_)
         return;
     tileCache_.clear();
+    filterPass_.release();
     for (BrushTextureMap* map : {&stampTextures_, &tonePlaneTextures_, &assetTextures_})
         releaseBrushTextures(*map);
     for (int i = 0; i < kAdjustmentProgramCount; ++i)

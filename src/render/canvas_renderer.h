@@ -6,6 +6,7 @@
 #include "render/gpu_tile_cache.h"
 #include "render/live_stroke.h"
 #include "render/render_stack.h"
+#include "render/renderer_filter_pass.h"
 #include "render/shader_sources.h"
 
 #include <QElapsedTimer>
@@ -23,6 +24,8 @@
 
 namespace vesk {
 
+class Layer;
+class LayerFilterStacks;
 class LayerStack;
 struct Lut3D;
 class Tile;
@@ -179,7 +182,15 @@ public:
     int filterMode() const { return tileCache_.samplingMode(); }
     void setDabBatching(bool on) { dabBatching_ = on; }
     bool dabBatching() const { return dabBatching_; }
-    void setLayerFilterStacks(std::shared_ptr<const void> stacks) { filterStacks_ = std::move(stacks); }
+    // The filter stacks of every open document (owned by the main window, which outlives the
+    // renderer); null for none.
+    void setLayerFilterStacks(const LayerFilterStacks* stacks) { filterStacks_ = stacks; }
+    const LayerFilterStacks* layerFilterStacks() const { return filterStacks_; }
+    // Whether the layer has a filter entry that is switched on: such a layer is drawn through
+    // the composite road. False without stacks or without an entry for the layer.
+    bool layerHasLiveFilter(const Layer* layer) const;
+    // The live layer-filter pass of this renderer.
+    RendererFilterPass& filterPass() { return filterPass_; }
     // The live layer move of the move tool: index -1 for none.
     void setLiveLayerMove(int index, float dx, float dy, bool maskOnly);
     bool proxyWorkPending() const { return proxyWorkPending_; }
@@ -460,7 +471,8 @@ private:
 
     // settings mirrored from the application
     bool dabBatching_ = true;
-    std::shared_ptr<const void> filterStacks_;
+    const LayerFilterStacks* filterStacks_ = nullptr;
+    RendererFilterPass filterPass_;
 
     // pane view state
     int paneX_ = 0;

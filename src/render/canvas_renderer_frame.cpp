@@ -2,6 +2,7 @@
 #include "render/canvas_renderer.h"
 
 #include "document/tiled_canvas.h"
+#include "filters/layer_filter_stacks.h"
 #include "render/render_stack_of.h"
 
 #include <QCoreApplication>
@@ -41,7 +42,8 @@ bool CanvasRenderer::flatNormalStack(const RenderStack& stack) const {
             return false;
         if (layer.kind == RenderLayer::Pixels &&
             (layer.blendMode != BlendMode::Normal || layer.hueBlend > 0.001f || !layer.blendIfDefault ||
-             layer.liveFilter || layer.adjustment || layer.clipped))
+             layer.liveFilter || layer.adjustment || layer.clipped ||
+             layerHasLiveFilter(static_cast<const Layer*>(layer.identity))))
             return false;
     }
     return true;
@@ -69,6 +71,16 @@ bool CanvasRenderer::needsComposite(const RenderStack& stack) const {
             return true;
     }
     return false;
+}
+
+bool CanvasRenderer::layerHasLiveFilter(const Layer* layer) const {
+    if (!filterStacks_)
+        return false;
+    const std::vector<LayerFilterEntry>* entries = filterStacks_->stackOf(layer);
+    if (!entries)
+        return false;
+    return std::any_of(entries->begin(), entries->end(),
+                       [](const LayerFilterEntry& e) { return e.filter && e.enabled; });
 }
 
 void CanvasRenderer::render(const LayerStack& stack, const FrameView& view) {

@@ -123,13 +123,17 @@ QByteArray ShaderSources::brushSource(bool batched) const {
     QByteArray text = source(QStringLiteral("brush.comp"));
     text = insertAfterLocalSize(text, blendBlock());
     text = insertAfterLocalSize(text, linearHeightBlock());
+    return insertAfterVersion(text, brushDefineBlock(batched));
+}
+
+QByteArray ShaderSources::insertAfterVersion(const QByteArray& text, const QByteArray& block) {
     const qsizetype at = text.indexOf("#version");
     if (at < 0)
         return {};
     const qsizetype newline = text.indexOf('\n', at);
     if (newline < 0)
         return {};
-    return text.left(newline + 1) + brushDefineBlock(batched) + text.mid(newline + 1);
+    return text.left(newline + 1) + block + text.mid(newline + 1);
 }
 
 } // namespace vesk

@@ -41,6 +41,9 @@ public:
     // one, the first "#version"), an empty line, the block, a newline, then the rest. The
     // text unchanged when neither word is found or no newline follows.
     static QByteArray insertAfterLocalSize(const QByteArray& text, const QByteArray& block);
+    // The text with `block` on the lines right after its "#version" line; empty when the text
+    // has no "#version" line ending in a newline.
+    static QByteArray insertAfterVersion(const QByteArray& text, const QByteArray& block);
     // The brush defines: falloff spike, edge band, dither salt and step.
     static QByteArray brushDefineBlock(bool batched);
     // A float as GLSL spells it so that it rounds back to the same float.

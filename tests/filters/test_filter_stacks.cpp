@@ -1,6 +1,8 @@
+#include "brush/texture_asset.h"
 #include "document/document.h"
 #include "document/layer_stack.h"
 #include "filters/filter.h"
+#include "filters/filter_texture_lookup.h"
 #include "filters/layer_filter_stacks.h"
 #include "io/wip_filter_stacks.h"
 #include "io/wip_test_util.h"
@@ -11,6 +13,7 @@
 
 #include <climits>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,7 +99,8 @@ std::vector<Record> recordsOf(const WipReadResult& read) {
             if (layers[i] == f.layer)
                 r.layerIndex = int(i);
         r.id = f.id;
-        r.parameters = f.parameters;
+        for (const FilterPresetParam& p : f.parameters)
+            r.parameters.emplace_back(p.label, p.value);
         r.texturePath = f.texturePath;
         r.followsCanvasRotation = f.followsCanvasRotation;
         r.enabled = f.enabled;
@@ -136,6 +140,38 @@ std::shared_ptr<Document> threeLayerDocument() {
     paintPattern(*doc->layers->layerAt(1)->pixels, 3, 5, 40, 30, 7);
     return doc;
 }
+
+// A texture library as the filters see it: textures "on disk" are loaded on demand, and every
+// load asked for is written down.
+class FakeTextureLibrary final : public FilterTextureLookup {
+public:
+    void addOnDisk(const std::string& id, bool withPixels) {
+        auto asset = std::make_shared<TextureAsset>();
+        asset->id = id;
+        if (withPixels) {
+            asset->width = 2;
+            asset->height = 2;
+            asset->greyPixels = {0, 255, 255, 0};
+        }
+        onDisk_[id] = asset;
+    }
+    void ensureLoadedById(const std::string& id) override {
+        loads << QString::fromStdString(id);
+        auto it = onDisk_.find(id);
+        if (it != onDisk_.end())
+            loaded_[id] = it->second;
+    }
+    std::shared_ptr<const TextureAsset> find(const std::string& id) const override {
+        auto it = loaded_.find(id);
+        return it == loaded_.end() ? nullptr : it->second;
+    }
+    std::string pathFor(const std::string& id) const override { return "/library/" + id + ".png"; }
+    QStringList loads;
+
+private:
+    std::map<std::string, std::shared_ptr<const TextureAsset>> onDisk_;
+    std::map<std::string, std::shared_ptr<const TextureAsset>> loaded_;
+};
 
 } // namespace
 
@@ -411,6 +447,124 @@ private slots:
         QVERIFY(out->layers->tilePaging);
         for (const LayerPtr& layer : out->layers->layers)
             QVERIFY(layer->pageable);
+    }
+
+    void textureIdOfPath_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("folder and extension") << "textures/paper grain.vtex"
+                                              << "paper grain";
+        QTest::newRow("only the last extension") << "/a/b/grain.v2.png"
+                                                 << "grain.v2";
+        QTest::newRow("backslashes") << "C:\\Textures\\canvas.png"
+                                     << "canvas";
+        QTest::newRow("bare name") << "linen"
+                                   << "linen";
+    }
+
+    void textureIdOfPath() {
+        QFETCH(QString, path);
+        QTEST(QString::fromStdString(Filter::textureIdOfPath(utf8(path))), "id");
+    }
+
+    // The texture step: the library's texture (loaded on demand) with its current path; a
+    // texture the library lacks, or holds without pixels, leaves the filter without one.
+    void restoreLooksTheTextureUp_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("in the library") << "grain" << true;
+        QTest::newRow("gone from the library") << "lost" << false;
+        QTest::newRow("without pixels") << "empty" << false;
+    }
+
+    void restoreLooksTheTextureUp() {
+        QFETCH(QString, id);
+        QFETCH(bool, found);
+        FakeTextureLibrary library;
+        library.addOnDisk("grain", true);
+        library.addOnDisk("empty", false);
+        const std::string stored = "old/folder/" + utf8(id) + ".vtex";
+        std::unique_ptr<Filter> filter = makeFilter("texblur");
+        filter->restoreParameters(FilterPreset{"p", "texblur", {{"Radius", 5.0f}}, stored, false, {}},
+                                  &library);
+        QCOMPARE(library.loads, QStringList{id});
+        QCOMPARE(filter->parameters()[0].value, 5.0f);
+        QCOMPARE(filter->texture() != nullptr, found);
+        QCOMPARE(filter->texturePath(), found ? "/library/" + utf8(id) + ".png" : stored);
+        if (found)
+            QCOMPARE(filter->texture().get(), library.find("grain").get());
+        // A filter without a texture never asks the library.
+        std::unique_ptr<Filter> blur = makeFilter("blur");
+        blur->restoreParameters(FilterPreset{"p", "blur", {}, stored, false, {}}, &library);
+        QCOMPARE(library.loads.size(), 1);
+    }
+
+    // Records written into a real file by hand, as another version could have stored them,
+    // then opened and rebuilt with a texture library.
+    void storedRecordsThroughAFile() {
+        ScopedSettingsStore settings;
+        QTemporaryDir dir;
+        const std::string path = utf8(dir.filePath("records.wip"));
+        auto doc = threeLayerDocument();
+        const Layer* middle = doc->layers->layerAt(1).get();
+        const WipFilterProvider provider = [middle](const Layer& layer) {
+            std::vector<WipFilterEntry> out;
+            if (&layer != middle)
+                return out;
+            // Labels of another language: by position.
+            out.push_back(
+                WipFilterEntry{true, true, "sharpen", {{"Stärke", 2.5f}, {"Größe", 4.0f}}, "", true});
+            // A surplus value whose label matches nothing.
+            out.push_back(WipFilterEntry{true, false, "sobel", {{"Amount", 0.4f}, {"Glow", 9.0f}}, "", true});
+            out.push_back(WipFilterEntry{true, true, "warp", {{"Amount", 1.0f}}, "", true});
+            out.push_back(WipFilterEntry{true, true, "texblur", {{"Radius", 7.0f}}, "tex/gone.vtex", false});
+            out.push_back(WipFilterEntry{true, true, "texblur", {{"Radius", 3.0f}}, "tex/grain.vtex", true});
+            return out;
+        };
+        QVERIFY(DocumentIO::saveWip(*doc, path, &provider));
+
+        WipReadResult read = DocumentIO::openWip(path);
+        QVERIFY(read.document);
+        QCOMPARE(int(read.filters.size()), 5);
+        QCOMPARE(read.filters[0].parameters[1].label, std::string("Größe"));
+        FakeTextureLibrary library;
+        library.addOnDisk("grain", true);
+        LayerFilterStacks stacks;
+        const std::shared_ptr<Document> opened = rebuildLayerFilterStacks(read, &stacks, &library);
+        QVERIFY(opened);
+        QVERIFY(opened->layers->tilePaging);
+        const Layer* layer = opened->layers->layerAt(1).get();
+        QCOMPARE(stackIds(stacks, layer), (QStringList{"sharpen", "-sobel", "texblur", "texblur"}));
+        QCOMPARE(valuesOf(*stacks.filterAt(layer, 0)), (QList<float>{2.5f, 4.0f}));
+        QCOMPARE(valuesOf(*stacks.filterAt(layer, 1)), QList<float>{0.4f});
+        QCOMPARE(library.loads, (QStringList{"gone", "grain"}));
+
+        const Filter* gone = stacks.filterAt(layer, 2);
+        QVERIFY(!gone->texture());
+        QCOMPARE(gone->texturePath(), std::string("tex/gone.vtex"));
+        QVERIFY(!gone->followsCanvasRotation());
+        QCOMPARE(gone->parameters()[0].value, 7.0f);
+        const Filter* grain = stacks.filterAt(layer, 3);
+        QVERIFY(grain->texture());
+        QCOMPARE(grain->texturePath(), std::string("/library/grain.png"));
+
+        // Without a texture the textured blur is the Gaussian of its radius.
+        QImage source(24, 20, QImage::Format_RGBA8888);
+        for (int y = 0; y < source.height(); ++y)
+            for (int x = 0; x < source.width(); ++x)
+                source.setPixelColor(x, y, QColor((x * 37) % 256, (y * 53) % 256, (x * y) % 256, 255));
+        QImage viaTextured(source.size(), QImage::Format_RGBA8888);
+        QImage viaBlur(source.size(), QImage::Format_RGBA8888);
+        gone->applyCpu(source, viaTextured);
+        makeFilter("blur", {{"Radius", 7.0f}})->applyCpu(source, viaBlur);
+        QCOMPARE(viaTextured, viaBlur);
+
+        // An index past a stack of two changes nothing.
+        const Layer* other = opened->layers->layerAt(0).get();
+        stacks.add(other, makeFilter("blur"));
+        stacks.add(other, makeFilter("median"));
+        stacks.remove(other, 5);
+        QCOMPARE(stackIds(stacks, other), (QStringList{"blur", "median"}));
     }
 
     // Save through the provider, open, rebuild into fresh stacks, save again, read again:

@@ -28,14 +28,37 @@ std::shared_ptr<TextureAsset> stripesTexture(int w, int h) {
     return t;
 }
 
-// A runner that no filter may use until the GPU paths exist.
-class UntouchableRunner final : public FilterGpuRunner {
+// A runner that writes down what a filter's GPU path asks of it, one line a pass.
+class RecordingRunner final : public FilterGpuRunner {
 public:
-    bool ready() const override {
-        ++asked;
-        return true;
+    explicit RecordingRunner(bool isReady) : ready_(isReady) {}
+    bool ready() const override { return ready_; }
+    void gaussianBlur(FilterGpuImage input, FilterGpuImage output, float sigma) override {
+        calls << QString("blur %1>%2 %3").arg(int(input)).arg(int(output)).arg(double(sigma));
     }
-    mutable int asked = 0;
+    void combinePass(FilterGpuProgram program, FilterGpuImage source, FilterGpuImage blurred,
+                     FilterGpuImage destination, const char* uniform, float value) override {
+        calls << QString("combine %1 %2+%3>%4 %5=%6")
+                     .arg(int(program))
+                     .arg(int(source))
+                     .arg(int(blurred))
+                     .arg(int(destination))
+                     .arg(uniform ? uniform : "-")
+                     .arg(double(value));
+    }
+    void singlePass(FilterGpuProgram program, FilterGpuImage source, FilterGpuImage destination,
+                    const char* uniform, float value) override {
+        calls << QString("single %1 %2>%3 %4=%5")
+                     .arg(int(program))
+                     .arg(int(source))
+                     .arg(int(destination))
+                     .arg(uniform ? uniform : "-")
+                     .arg(double(value));
+    }
+    QStringList calls;
+
+private:
+    bool ready_;
 };
 
 } // namespace
@@ -350,11 +373,31 @@ private slots:
         QCOMPARE(int(b.size()), 8);
     }
 
-    void noGpuPathYet() {
-        UntouchableRunner runner;
-        for (const FilterEntry& entry : kernelFilterRegistry())
-            QVERIFY(!entry.create()->applyGpu(runner));
-        QCOMPARE(runner.asked, 0);
+    // The four filters with a GPU path run their passes on a ready runner (images: 0 source,
+    // 1 temporary, 2 blurred, 3 destination; programs: 2 sharpen, 3 Sobel, 4 high pass); the
+    // others, and every filter on a runner that is not ready, ask for the CPU path and leave
+    // the runner untouched.
+    void gpuPaths_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("blur") << "blur" << QStringList{"blur 0>3 2.5"};
+        QTest::newRow("sharpen") << "sharpen" << QStringList{"blur 0>2 1", "combine 2 0+2>3 uAmount=1"};
+        QTest::newRow("highpass") << "highpass" << QStringList{"blur 0>2 3", "combine 4 0+2>3 -=0"};
+        QTest::newRow("sobel") << "sobel" << QStringList{"single 3 0>3 uAmount=1"};
+        for (const char* id : {"mosaic", "median", "texblur", "limitedpal"})
+            QTest::newRow(id) << id << QStringList{};
+    }
+
+    void gpuPaths() {
+        QFETCH(QString, id);
+        QFETCH(QStringList, calls);
+        std::unique_ptr<Filter> filter = make(id);
+        RecordingRunner ready(true);
+        QCOMPARE(filter->applyGpu(ready), !calls.isEmpty());
+        QCOMPARE(ready.calls, calls);
+        RecordingRunner notReady(false);
+        QVERIFY(!filter->applyGpu(notReady));
+        QVERIFY(notReady.calls.isEmpty());
     }
 
     // Values far outside every range, or not numbers at all, through every parameter of every

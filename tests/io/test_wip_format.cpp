@@ -318,7 +318,7 @@ private slots:
         QCOMPARE(int(read.filters.size()), 2);
         QCOMPARE(read.filters[0].id, std::string("blur"));
         QCOMPARE(read.filters[0].parameters.size(), size_t(1));
-        QCOMPARE(read.filters[0].parameters[0].second, 3.5f);
+        QCOMPARE(read.filters[0].parameters[0].value, 3.5f);
         QVERIFY(!read.filters[0].followsCanvasRotation);
         QVERIFY(read.filters[1].id.empty());
         QVERIFY(read.filters[1].enabled);

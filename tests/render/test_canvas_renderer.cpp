@@ -3,6 +3,7 @@
 #include "render/canvas_renderer.h"
 
 #include "core/shader_constants.h"
+#include "filters/layer_filter_stacks.h"
 #include "render_test_support.h"
 
 #include <QTest>
@@ -224,13 +225,13 @@ private slots:
         CanvasRenderer first;
         first.setTileCacheBudget(firstBudget);
         first.setDabBatching(false);
-        auto stacks = std::make_shared<int>(7);
-        first.setLayerFilterStacks(stacks);
+        LayerFilterStacks stacks;
+        first.setLayerFilterStacks(&stacks);
         CanvasRenderer pane;
         pane.adoptPaneSettingsFrom(first);
         QCOMPARE(pane.tileCache().budget(), expected);
         QVERIFY(!pane.dabBatching());
-        QCOMPARE(stacks.use_count(), 3);
+        QCOMPARE(pane.layerFilterStacks(), &stacks);
     }
 
     void brushSourceIsAssembledInOrder() {

@@ -3,6 +3,7 @@
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "document/undo_controller.h"
+#include "filters/layer_filter_history.h"
 #include "filters/layer_filter_stacks.h"
 #include "io/wip_filter_stacks.h"
 #include "ui/mainwindow/doc_tab_bar.h"
@@ -63,6 +64,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // 5. The filter stacks of every open document's layers, and the background save queue
     // that writes them with the files.
     filterStacks_ = std::make_unique<LayerFilterStacks>();
+    undo_->setFilterStacks(std::make_unique<LayerFilterHistoryStacks>(*filterStacks_));
     filterProvider_ = wipFilterProvider(*filterStacks_);
     saveQueue_ = std::make_unique<SaveQueue>(this);
     // 6.
