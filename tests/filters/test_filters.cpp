@@ -391,7 +391,7 @@ private slots:
     void gpuPaths() {
         QFETCH(QString, id);
         QFETCH(QStringList, calls);
-        std::unique_ptr<Filter> filter = make(id);
+        std::unique_ptr<Filter> filter = makeFilter(id);
         RecordingRunner ready(true);
         QCOMPARE(filter->applyGpu(ready), !calls.isEmpty());
         QCOMPARE(ready.calls, calls);
