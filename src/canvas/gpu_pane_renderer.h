@@ -55,6 +55,9 @@ public:
     void dimCanvasArea(const QMatrix4x4& viewProjection, CanvasShape shape, float opacity) override;
     void pruneTextures() override { renderer_.pruneTextures(); }
     void invalidateAll() override { renderer_.invalidateAll(); }
+    void setLayerFilterStacks(const LayerFilterStacks* stacks) override {
+        renderer_.setLayerFilterStacks(stacks);
+    }
     void invalidateLayer(int slot) override { renderer_.invalidateLayer(slot); }
     void invalidateTiles(int slot, const std::vector<TileKey>& keys) override {
         renderer_.invalidateTiles(slot, keys);

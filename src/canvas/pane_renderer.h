@@ -15,6 +15,7 @@
 namespace vesk {
 
 struct CanvasDocument;
+class LayerFilterStacks;
 
 // Workspace and presentation settings the paint cycle copies into a pane's renderer
 // from the settings object before every frame.
@@ -72,6 +73,9 @@ public:
     virtual void invalidateLayer(int /*slot*/) {}
     virtual void invalidateTiles(int /*slot*/, const std::vector<TileKey>& /*keys*/) {}
     virtual void invalidateCanvas(const void* /*layer*/) {}
+    // The window's layer filter stacks, which decide whether a layer takes the live-filter road.
+    // Only the pointer is kept; no GL work.
+    virtual void setLayerFilterStacks(const LayerFilterStacks*) {}
     // Whether the renderer can paint dabs on the GPU.
     virtual bool gpuBrushAvailable() const { return false; }
 

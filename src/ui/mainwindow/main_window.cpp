@@ -1,6 +1,7 @@
 #include "ui/mainwindow/main_window.h"
 
 #include "canvas/canvas_widget.h"
+#include "canvas/pane_renderer.h"
 #include "document/document.h"
 #include "document/undo_controller.h"
 #include "filters/layer_filter_history.h"
@@ -12,9 +13,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QScreen>
 #include <QDebug>
 #include <QHBoxLayout>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
@@ -65,6 +66,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // that writes them with the files.
     filterStacks_ = std::make_unique<LayerFilterStacks>();
     undo_->setFilterStacks(std::make_unique<LayerFilterHistoryStacks>(*filterStacks_));
+    if (PaneRenderer* renderer = canvas_->renderer())
+        renderer->setLayerFilterStacks(filterStacks_.get());
     filterProvider_ = wipFilterProvider(*filterStacks_);
     saveQueue_ = std::make_unique<SaveQueue>(this);
     // 6.
@@ -216,7 +219,6 @@ MainWindow::~MainWindow() {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
-
 
 void MainWindow::onFpsUpdate() {
     // The frame-rate read-out arrives with the status bar; the count restarts each tick.
