@@ -155,4 +155,14 @@ Colour GrubPalette::nearest(Colour c) const {
     return unpack(best, c.a);
 }
 
+int GrubPalette::distinctSteps(Colour c) const {
+    int hue = 0, saturation = 0, lightness = 0;
+    cellOf(c, hue, saturation, lightness);
+    const uint32_t* column = cells_.data() + cellIndex(hue, saturation, 0);
+    int steps = 1;
+    for (int l = 1; l < kLightness; ++l)
+        steps += column[l] != column[l - 1] ? 1 : 0;
+    return steps;
+}
+
 } // namespace vesk

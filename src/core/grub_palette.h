@@ -49,6 +49,9 @@ public:
     }
     // The cell that c falls into.
     void cellOf(Colour c, int& hue, int& saturation, int& lightness) const;
+    // How many different colours the 128 lightness steps of c's hue and saturation really
+    // hold (1 to 128): a low count shades coarsely.
+    int distinctSteps(Colour c) const;
 
 private:
     std::vector<uint32_t> cells_;

@@ -4,10 +4,9 @@
 #include <vector>
 
 #include "core/colour.h"
+#include "core/core_types.h"
 
 namespace vesk {
-
-class TiledCanvas;
 
 enum class FillKind : uint8_t {
     None = 0, // not a fill layer
@@ -48,6 +47,11 @@ struct GradientPath {
     float band = 0.0f;                   // pixels either side of the path; 0 covers the canvas
     float blend = 12.0f;                 // "Smooth": distance over which equally near parts blend
     bool blur = true;
+
+    // The polyline the path stands for: corner-to-corner spans straight, the others a uniform
+    // Catmull-Rom curve of trunc(span / 10) clamped to 4..48 points times the density (every
+    // caller passes 1). Empty below two nodes.
+    std::vector<Point2D> resample(float density) const;
 };
 
 // A fill layer's content: a solid colour or a gradient. A plain value, copied whole.
@@ -74,14 +78,5 @@ bool operator==(const FillData& a, const FillData& b);
 inline bool operator!=(const FillData& a, const FillData& b) {
     return !(a == b);
 }
-
-// Renders a gradient fill into every tile position of the canvas at its current size,
-// creating tiles. A plain linear or radial ramp through the stops, centred on the canvas;
-// path gradients render as linear ones. The gradient tools replace this renderer with the
-// full one; callers depend only on "every position of the canvas is written".
-void renderGradientFill(TiledCanvas& canvas, const FillData& fill);
-
-// The ramp's colour at t (clamped to 0..1), honouring midpoints, reverse and transparency.
-Colour sampleGradientRamp(const FillData& fill, float t);
 
 } // namespace vesk

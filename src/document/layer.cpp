@@ -178,7 +178,7 @@ void Layer::refreshFillContent() {
     if (fill.kind == FillKind::Solid)
         pixels->fill(fill.colour, false);
     else if (fill.kind == FillKind::Gradient)
-        renderGradientFill(*pixels, fill);
+        pixels->fillGradient(fill);
     else
         return;
     pixels->touchAllTiles();

@@ -19,6 +19,8 @@ namespace vesk {
 
 // A coverage mask of one byte per canvas pixel (rows of `width` bytes), such as a
 // selection's bytes. Pixels outside it count as 0.
+struct FillData;
+
 struct CoverageMask {
     const uint8_t* bytes = nullptr;
     int32_t width = 0;
@@ -99,6 +101,11 @@ public:
     Colour pixelAt(int32_t x, int32_t y) const;
     void setPixel(int32_t x, int32_t y, Colour c);
     void fill(Colour c, bool onlyMissing);
+    // Renders a fill's gradient (linear, radial or along its path) into every tile position of
+    // the canvas, creating tiles; pixels of edge tiles outside the canvas keep their values and
+    // half-float tiles receive nothing. Tiles are made ready for writing here and rendered in
+    // parallel, one tile per work item.
+    void fillGradient(const FillData& fill);
     void clear();
     void resetEmpty(int32_t width, int32_t height);
     // A new canvas size with every tile kept where it is (tiles beyond the new edges stay,

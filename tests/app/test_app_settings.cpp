@@ -118,6 +118,7 @@ const std::vector<KeySpec>& expectedKeys() {
         {"brush/browserViewMode", "Int", 2, "0..3", 'P', nullptr},
         {"brush/cloneSampleBackground", "Bool", false, "-", 'N', "cloneSampleBackgroundChanged"},
         {"colour/classicDiscHudPicker", "Bool", false, "-", 'N', "classicDiscHudPickerChanged"},
+        {"colour/reduceBrightness", "Float", 0.95f, "0.5..1", 'P', nullptr},
         {"gallery/arrowPageKeys", "Bool", false, "-", 'N', "sketchbookArrowPageKeysChanged"},
         {"gallery/exclusivePages", "Bool", true, "-", 'N', "sketchbookExclusivePagesChanged"},
         {"gallery/ignoredFiles", "StringList", QStringList(), "-", 'P', nullptr},

@@ -163,6 +163,69 @@ private slots:
         QVERIFY(colours.count(packed(palette.nearest(Colour{7.0f, nan, 2.0f, 1.0f}))));
     }
 
+    // The same 7 x 7 x 7 neighbourhood scanned plainly: hue wrapping, saturation and lightness
+    // clamped, the first strictly smaller distance winning.
+    void nearestEqualsNeighbourhoodScan() {
+        const GrubPalette& palette = GrubPalette::instance();
+        const auto to8 = [](float x) {
+            return !(x > 0.0f) ? 0 : x >= 1.0f ? 255 : int(std::lround(x * 255.0f));
+        };
+        std::mt19937 rng(9);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        bool wrapped = false;
+        for (int i = 0; i < 3000; ++i) {
+            Colour c{unit(rng), unit(rng), unit(rng), 0.7f};
+            if (i % 5 == 0)
+                c = Colour{0.9f + 0.1f * unit(rng), 0.05f * unit(rng), 0.1f * unit(rng), 0.7f}; // reds: hue 0
+            int h, s, l;
+            palette.cellOf(c, h, s, l);
+            const int r = to8(c.r), g = to8(c.g), b = to8(c.b);
+            uint32_t best = 0;
+            int64_t bestDistance = std::numeric_limits<int64_t>::max();
+            for (int dh = -3; dh <= 3; ++dh)
+                for (int ds = -3; ds <= 3; ++ds)
+                    for (int dl = -3; dl <= 3; ++dl) {
+                        const int hh = ((h + dh) % 64 + 64) % 64;
+                        wrapped |= h == 0 && hh >= 61;
+                        const uint32_t cell = palette.cells()[size_t(GrubPalette::cellIndex(
+                            hh, std::clamp(s + ds, 0, 7), std::clamp(l + dl, 0, 127)))];
+                        const int64_t er = r - int(cell >> 16), eg = g - int((cell >> 8) & 0xFF),
+                                      eb = b - int(cell & 0xFF);
+                        const int64_t d = er * er + eg * eg + eb * eb;
+                        if (d < bestDistance) {
+                            bestDistance = d;
+                            best = cell;
+                        }
+                    }
+            const Colour n = palette.nearest(c);
+            QCOMPARE(packed(n), best);
+            QCOMPARE(n.a, 0.7f);
+        }
+        QVERIFY(wrapped);
+    }
+
+    void greyscaleOfPureRed() {
+        QuantiseSettings q;
+        q.mode = 2;
+        q.greyBits = 8;
+        const Colour out = q.quantise(Colour{1, 0, 0, 0.25f});
+        QCOMPARE(out.r, quantiseChannel(0.2126f, 8));
+        QCOMPARE(out.g, out.r);
+        QCOMPARE(out.a, 0.25f);
+    }
+
+    void distinctStepsCountsTheColumn() {
+        const GrubPalette& palette = GrubPalette::instance();
+        const Colour c{0.2f, 0.6f, 0.3f, 1};
+        int h, s, l;
+        palette.cellOf(c, h, s, l);
+        const std::set<uint32_t> column(palette.cells().begin() + GrubPalette::cellIndex(h, s, 0),
+                                        palette.cells().begin() + GrubPalette::cellIndex(h, s, 0) + 128);
+        // Lightness only rises along a column, so runs never come back.
+        QCOMPARE(palette.distinctSteps(c), int(column.size()));
+        QVERIFY(palette.distinctSteps(Colour{0.5f, 0.5f, 0.5f, 1}) >= 1);
+    }
+
     void gammaRebuilds() {
         GrubPalette palette(0.95f);
         const std::vector<uint32_t> before = palette.cells();
@@ -177,6 +240,12 @@ private slots:
         // A lower curve lifts the shades: mid grey gets lighter.
         const uint32_t grey = palette.cells()[size_t(GrubPalette::cellIndex(0, 0, 64))];
         QVERIFY((grey & 0xFF) > (before[size_t(GrubPalette::cellIndex(0, 0, 64))] & 0xFF));
+        // 0.3 clamps to 0.5, the current curve: no rebuild; 0.4 too.
+        palette.setGamma(0.3f);
+        palette.setGamma(0.4f);
+        QCOMPARE(palette.revision(), revision + 1);
+        palette.setGamma(0.6f);
+        QCOMPARE(palette.revision(), revision + 2);
         palette.setGamma(3.0f);
         QCOMPARE(palette.gamma(), 1.0f);
         // A copy is its own palette.

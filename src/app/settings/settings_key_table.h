@@ -191,6 +191,8 @@
       lim::none(), Notifying, SIG(cloneSampleBackgroundChanged))                                          \
     X(Bool, classicDiscHudPicker, setClassicDiscHudPicker, "colour/classicDiscHudPicker", false, lim::none(), \
       Notifying, SIG(classicDiscHudPickerChanged))                                                        \
+    X(Float, reduceBrightness, setReduceBrightness, "colour/reduceBrightness", 0.95f, lim::range(0.5f, 1.0f), \
+      Plain, NOSIG)                                                                                       \
     X(Bool, sketchbookArrowPageKeys, setSketchbookArrowPageKeys, "gallery/arrowPageKeys", false, lim::none(), \
       Notifying, SIG(sketchbookArrowPageKeysChanged))                                                     \
     X(Bool, sketchbookExclusivePages, setSketchbookExclusivePages, "gallery/exclusivePages", true,            \
