@@ -22,13 +22,6 @@ const Colour::HueAnchor Colour::hueAnchors[kHueAnchorCount] = {
 
 namespace {
 
-inline uint32_t toByte(float v) {
-    const float c = clampUnit(v);
-    if (!(c == c))
-        return 0;
-    return uint32_t(int(c * 255.0f + 0.5f));
-}
-
 // Max and min scan r, g, b in that order and keep the first extreme found, so ties
 // resolve the same way as in the shaders.
 struct Extremes {
@@ -102,10 +95,6 @@ inline float dot3(const float* row, float x, float y, float z) {
 }
 
 } // namespace
-
-uint32_t Colour::toRgba8() const {
-    return toByte(r) | (toByte(g) << 8) | (toByte(b) << 16) | (toByte(a) << 24);
-}
 
 Colour Colour::fromRgba8(uint32_t p) {
     return Colour{float(p & 0xffu) / 255.0f, float((p >> 8) & 0xffu) / 255.0f,
@@ -218,25 +207,6 @@ Colour Colour::fromOklab(float L, float a, float b) {
     return Colour{linearToSrgb(clampUnit(dot3(kLmsToLinear, l, m, s))),
                   linearToSrgb(clampUnit(dot3(kLmsToLinear + 3, l, m, s))),
                   linearToSrgb(clampUnit(dot3(kLmsToLinear + 6, l, m, s))), 1.0f};
-}
-
-namespace {
-// Difference of two 16-bit uniforms from one hash: triangular in (-1/255, 1/255).
-inline float ditherHash(uint32_t h) {
-    const uint32_t c = (h ^ (h >> kDitherHashShift1)) * kDitherHashMul;
-    const uint32_t lo = (c ^ (c >> kDitherHashShift2)) & kDitherHashMask;
-    const uint32_t hi = c >> kDitherHashShift2;
-    return (float(lo) * kDitherUnit - float(hi) * kDitherUnit) * kDitherScale;
-}
-} // namespace
-
-void Colour::addDitherNoise(uint32_t x, uint32_t y) {
-    const uint32_t h = x * kDitherHashX + y * kDitherHashY;
-    const float n = ditherHash(h);
-    r = clampUnit(r + n);
-    g = clampUnit(g + n);
-    b = clampUnit(b + n);
-    a = clampUnit(a + ditherHash(h - kDitherAlphaSalt));
 }
 
 } // namespace vesk

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/colour_math.h"
 #include "core/shader_constants.h"
 
 namespace vesk {
@@ -128,5 +129,38 @@ enum class MixViewSpace : int {
 // The largest chroma (0..132) that survives a round trip at this lightness
 // (0..100) and hue (degrees) in the given space. Any unknown space is CIELAB.
 float maxChromaInGamut(MixViewSpace space, float lightness, float hue);
+
+// Inline: the gradient fills and the flattener call these once per pixel.
+namespace colourdetail {
+inline uint32_t toByte(float v) {
+    const float c = colourmath::clampUnit(v);
+    if (!(c == c))
+        return 0;
+    return uint32_t(int(c * 255.0f + 0.5f));
+}
+// Difference of two 16-bit uniforms from one hash: triangular in (-1/255, 1/255).
+inline float ditherHash(uint32_t h) {
+    using namespace shaderconst;
+    const uint32_t c = (h ^ (h >> kDitherHashShift1)) * kDitherHashMul;
+    const uint32_t lo = (c ^ (c >> kDitherHashShift2)) & kDitherHashMask;
+    const uint32_t hi = c >> kDitherHashShift2;
+    return (float(lo) * kDitherUnit - float(hi) * kDitherUnit) * kDitherScale;
+}
+} // namespace colourdetail
+
+inline uint32_t Colour::toRgba8() const {
+    using colourdetail::toByte;
+    return toByte(r) | (toByte(g) << 8) | (toByte(b) << 16) | (toByte(a) << 24);
+}
+
+inline void Colour::addDitherNoise(uint32_t x, uint32_t y) {
+    using namespace shaderconst;
+    const uint32_t h = x * kDitherHashX + y * kDitherHashY;
+    const float n = colourdetail::ditherHash(h);
+    r = colourmath::clampUnit(r + n);
+    g = colourmath::clampUnit(g + n);
+    b = colourmath::clampUnit(b + n);
+    a = colourmath::clampUnit(a + colourdetail::ditherHash(h - kDitherAlphaSalt));
+}
 
 } // namespace vesk
