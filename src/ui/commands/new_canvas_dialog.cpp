@@ -4,9 +4,11 @@
 #include "ui/widgets/dialog_functions.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vesk {
@@ -31,6 +33,9 @@ NewCanvasDialog::NewCanvasDialog(QWidget* parent) : QDialog(parent) {
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(form_, &NewCanvasForm::sizeHintChanged, this, &QDialog::adjustSize);
+    // The round note grows the form too; once it is laid out the dialog follows.
+    connect(form_->shapeCombo(), &QComboBox::currentIndexChanged, this,
+            [this] { QTimer::singleShot(0, this, &QDialog::adjustSize); });
 }
 
 void NewCanvasDialog::showEvent(QShowEvent* event) {
