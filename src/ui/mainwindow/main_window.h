@@ -266,6 +266,8 @@ public slots:
     // text arrives with the window's settings reactions; until then there is nothing to show.
     void updateTabletStatus();
     void onNewDocument();
+    // Help > About: the About dialog, modal over the window.
+    void onAbout();
     void onOpen();
     void onSave();
     void onSaveAs();

@@ -8,6 +8,7 @@
 #include "document/layer_stack.h"
 #include "document/tile.h"
 #include "document/tiled_canvas.h"
+#include "ui/commands/about_dialog.h"
 #include "ui/commands/new_canvas_dialog.h"
 #include "ui/commands/new_canvas_form.h"
 #include "ui/mainwindow/start_screen_placeholder.h"
@@ -22,6 +23,11 @@ void MainWindow::onNewDocument() {
         newCanvasPrompt_ ? newCanvasPrompt_(*dialog.form()) : dialog.exec() == QDialog::Accepted;
     if (accepted)
         createDocument(dialog.form());
+}
+
+void MainWindow::onAbout() {
+    AboutDialog dialog(this);
+    dialog.exec();
 }
 
 void MainWindow::createDocument(NewCanvasForm* form) {
