@@ -69,6 +69,33 @@ private slots:
     }
     void cleanup() { store_.reset(); }
 
+    void challengeRecord() {
+        LimitedModeWidget widget;
+        LimitedMode mode;
+        mode.blockZoom = true;
+        mode.limitColours = true;
+        mode.paletteCount = 9;
+        mode.timeLimitSeconds = 59;
+        widget.setRestrictions(mode);
+        QVERIFY(widget.isChecked());
+        LimitedMode read = widget.toLimitedMode();
+        QVERIFY(read.blockZoom);
+        QCOMPARE(read.paletteCount, 4);
+        QCOMPARE(int(read.palette.size()), 4);
+        QCOMPARE(read.timeLimitSeconds, 60);
+        mode.timeLimitSeconds = 3599;
+        mode.paletteCount = 0;
+        widget.setRestrictions(mode);
+        read = widget.toLimitedMode();
+        QCOMPARE(read.timeLimitSeconds, 59 * 60);
+        QCOMPARE(read.paletteCount, 1);
+        // Unchecked, the ticked boxes inside count for nothing.
+        widget.setChecked(false);
+        read = widget.toLimitedMode();
+        QVERIFY(!read.hasAnyRestriction() && !read.limitColours && read.palette.empty());
+        QCOMPARE(widget.rows().size(), 13);
+    }
+
     void ratioLock() {
         NewCanvasForm form;
         form.ratioLock()->setChecked(true);
