@@ -389,6 +389,7 @@ void TestMainWindow::documentActionsLockedWithoutDocument() {
     QVERIFY(!window->menuActions().transformAgainCopy->isEnabled());
 
     // With a document the working commands come back; those not built yet stay disabled.
+    window->setNewCanvasPrompt([](NewCanvasForm&) { return true; });
     window->menuActions().newDocument->trigger();
     QCOMPARE(window->documents().count(), 1);
     for (QAction* a : {window->menuActions().close, window->menuActions().closeAll,

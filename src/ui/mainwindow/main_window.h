@@ -32,6 +32,7 @@ class DocTabBar;
 class Document;
 class LayerFilterStacks;
 class MainWindowUndo;
+class NewCanvasForm;
 class OverlayManager;
 class OverlayToast;
 class PaneRenderer;
@@ -100,6 +101,15 @@ public:
     bool restartApplication();
     void updateStartScreen();
     void showGallery();
+    // A new current painting from a confirmed new-canvas form: its size, shape, background,
+    // name, restrictions (with their palette and fill) and timelapse choice. Null does nothing.
+    void createDocument(NewCanvasForm* form);
+    // Replaces running the New Canvas dialog (tests answer it): true confirms the form.
+    // Empty restores the dialog.
+    using NewCanvasPrompt = std::function<bool(NewCanvasForm& form)>;
+    void setNewCanvasPrompt(NewCanvasPrompt prompt) { newCanvasPrompt_ = std::move(prompt); }
+    // The timelapse choice of the last painting made from a form, for the recorder.
+    bool recordNextDocument() const { return recordNextDocument_; }
     // A blank painting of the default size, tile size and shape.
     static std::shared_ptr<Document> makeBlankDocument(int width = 1920, int height = 1080);
     // The canvas's view of a painting (made on first use, dropped when the tab closes).
@@ -261,6 +271,8 @@ public slots:
     // text arrives with the window's settings reactions; until then there is nothing to show.
     void updateTabletStatus();
     void onNewDocument();
+    // Help > About: the About dialog, modal over the window.
+    void onAbout();
     void onOpen();
     void onSave();
     void onSaveAs();
@@ -336,6 +348,8 @@ private:
     QTimer* fpsTimer_ = nullptr;
     QTimer* backupTimer_ = nullptr;
     QTimer* challengeTimer_ = nullptr;
+    bool recordNextDocument_ = false;
+    NewCanvasPrompt newCanvasPrompt_;
     QTimer* paintClock_ = nullptr;
 
     QElapsedTimer bootClock_;

@@ -291,12 +291,6 @@ void MainWindow::updateStartScreen() {
     setDocumentActionLock(!current_ || galleryOverDocuments_);
 }
 
-void MainWindow::onNewDocument() {
-    // The new-canvas dialog arrives with the document dialogs; until then a blank painting
-    // of the default size opens.
-    addDocument(makeBlankDocument(), QString(), true);
-}
-
 void MainWindow::onStrokeCompleted() {
     if (!current_)
         return;

@@ -1,0 +1,53 @@
+#include "ui/commands/new_canvas_dialog.h"
+
+#include "ui/commands/new_canvas_form.h"
+#include "ui/widgets/dialog_functions.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vesk {
+
+NewCanvasDialog::NewCanvasDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("New Canvas"));
+    setMinimumWidth(360);
+    setWindowFlag(Qt::Tool, true);
+    auto* layout = new QVBoxLayout(this);
+    form_ = new NewCanvasForm(true, this, false);
+    layout->addWidget(form_);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    createButton_ = buttons->button(QDialogButtonBox::Ok);
+    createButton_->setText(QStringLiteral("Create New Painting"));
+    createButton_->setStyleSheet(QStringLiteral(
+        "QPushButton { background-color: #3c5a4a; border: 1px solid #55806a;  border-radius: 3px; color: "
+        "#e2f1e6; "
+        "padding: 5px 16px; }QPushButton:hover { background-color: #476b58; border-color: #6a9c83; }"
+        "QPushButton:pressed { background-color: #2f4a3c; }QPushButton:disabled { background-color: #333a36; "
+        "border-color: #4a544d;  color: #7d867f; }"));
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(form_, &NewCanvasForm::sizeHintChanged, this, &QDialog::adjustSize);
+    // The round note grows the form too; once it is laid out the dialog follows.
+    connect(form_->shapeCombo(), &QComboBox::currentIndexChanged, this,
+            [this] { QTimer::singleShot(0, this, &QDialog::adjustSize); });
+}
+
+void NewCanvasDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    ui::centreDialogOnParentWindow(this);
+    raise();
+    activateWindow();
+    // The datestamp is the time the dialog opened, not when it was built.
+    if (form_->autoNameBox()->isChecked())
+        form_->refreshAutoName();
+    form_->nameEdit()->setFocus(Qt::OtherFocusReason);
+    form_->nameEdit()->selectAll();
+}
+
+} // namespace vesk

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDialog>
+
+class QPushButton;
+
+namespace vesk {
+
+class NewCanvasForm;
+
+// The modal New Canvas dialog around a stacked NewCanvasForm; the owner reads the form once
+// exec returns Accepted. Main thread only.
+class NewCanvasDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit NewCanvasDialog(QWidget* parent = nullptr);
+
+    NewCanvasForm* form() const { return form_; }
+    QPushButton* createButton() const { return createButton_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    NewCanvasForm* form_ = nullptr;
+    QPushButton* createButton_ = nullptr;
+};
+
+} // namespace vesk
