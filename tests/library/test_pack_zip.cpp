@@ -9,6 +9,9 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace vesk;
 using namespace packtest;
 
@@ -328,22 +331,25 @@ private slots:
         QVERIFY(!QFile::exists(path("limit.zip")));
     }
 
+    // A write cut off halfway by a file-size limit leaves the older archive byte for byte.
     void failedWriteKeepsOldFile() {
         const QString p = path("keep.zip");
-        QVERIFY(writeAll(p, "older"));
-        QFile(p).setPermissions(QFileDevice::ReadOwner);
-        QDir(dir_.path()).mkdir("ro");
-        const QString ro = path("ro");
-        QVERIFY(writeAll(ro + "/keep.zip", "older"));
-        QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const QByteArray older = twoEntryArchive();
+        QVERIFY(writeAll(p, older));
         ZipWriter w;
-        const auto a = str("new bytes");
-        w.addStoredEntry("a", a.data(), a.size());
-        const bool wrote = w.finish(ro + "/keep.zip");
-        QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        if (wrote)
-            QSKIP("running as a user who writes into read-only folders");
-        QCOMPARE(readAll(ro + "/keep.zip"), QByteArray("older"));
+        const std::vector<uint8_t> big(256 * 1024, 7);
+        QVERIFY(w.addStoredEntry("big", big.data(), big.size()));
+        rlimit old{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = old;
+        limited.rlim_cur = rlim_t(64 * 1024);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const bool wrote = w.finish(p);
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+        QVERIFY(!wrote);
+        QCOMPARE(readAll(p), older);
     }
 };
 
