@@ -10,7 +10,8 @@ VESK_PACKAGES=(
     libgl-dev libgl1-mesa-dri libglx-mesa0 libegl1 libxkbcommon-dev
     libstb-dev libdeflate-dev zlib1g-dev
     xvfb xauth fonts-dejavu-core
-    tar ffmpeg openssl zip unzip libarchive-tools
+    tar ffmpeg openssl imagemagick qt6-image-formats-plugins python3-psd-tools
+    zip unzip libarchive-tools
 )
 
 # Installs the named packages that are not installed yet. The check reads only the local package

@@ -9,5 +9,8 @@ CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
     -DVESK_TESTS=OFF -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" >/dev/null
 cmake --build build/fuzz -j3 --target "$target"
 mkdir -p build/fuzz/corpus/"$target"
-exec build/fuzz/fuzz/"$target" build/fuzz/corpus/"$target" -max_len=65536 -rss_limit_mb=2048 \
+# New inputs go to the first folder; the seeds written by the program (fuzz/seeds) only start it.
+seeds=fuzz/seeds/"$target"
+[ -d "$seeds" ] || seeds=
+exec build/fuzz/fuzz/"$target" build/fuzz/corpus/"$target" $seeds -max_len=65536 -rss_limit_mb=2048 \
     ${@:--max_total_time=60}

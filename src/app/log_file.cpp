@@ -48,8 +48,10 @@ const char* levelTag(QtMsgType type) {
 } // namespace
 
 QString formatLogLine(QtMsgType type, const QString& message) {
+    QString text = message;
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     return QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz")) + QStringLiteral(" [") +
-           QLatin1String(levelTag(type)) + QStringLiteral("] ") + message + QLatin1Char('\n');
+           QLatin1String(levelTag(type)) + QStringLiteral("] ") + text + QLatin1String("\r\n");
 }
 
 void logMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
@@ -80,7 +82,8 @@ void installLogFile() {
         QFile::remove(previous);
         QFile::rename(current, previous);
         s.file.setFileName(current);
-        if (!s.file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        // Binary: the lines carry their CR LF breaks themselves, the same on every system.
+        if (!s.file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             lock.unlock();
             // The handler is not in place yet, so this reaches only the one before it.
             qWarning() << "diagnostics: could not open log file" << current;

@@ -14,7 +14,8 @@ void installLogFile();
 // process-wide mutex, so lines never interleave; forwarding happens after the lock is released.
 void logMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message);
 
-// "hh:mm:ss.zzz [LVL] message" plus the line break, as written to the file.
+// "hh:mm:ss.zzz [LVL] message" and a line break, as written to the file: every break, those
+// inside the message too, is CR LF, so the log reads the same in any text viewer.
 QString formatLogLine(QtMsgType type, const QString& message);
 
 // Puts back the handler that installLogFile() replaced and closes the file. For tests, which

@@ -2,6 +2,8 @@
 
 #include "brush/library_group.h"
 
+#include <QIODevice>
+
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -39,6 +41,41 @@ public:
     // whose group is gone join the end of the ungrouped ones, in list order; memberships of
     // keys no longer listed are dropped.
     void reconcile(const std::vector<std::string>& keys);
+
+    // The group file ("VGRP"), written durably: false, with the previous file whole, when
+    // it could not be written.
+    bool save(const std::string& path) const;
+    // Replaces the list with the file's. A missing or foreign file answers false and leaves
+    // the list as it was; a damaged one (an over-long or cut text) empties it and answers
+    // false. Orders come back dense.
+    bool load(const std::string& path);
+    // The same from an open device (the file reader, and the fuzz target).
+    bool read(QIODevice& device);
+    QByteArray serialise() const;
+
+    void clear();
+    // Orders 0, 1, 2 ... within every group (the ungrouped set too), equal orders by key.
+    void normaliseOrders();
+    // Forgets the item; the others keep their orders (a gap is left).
+    void removeItem(const std::string& key);
+    // The first group with exactly that name, or a new one.
+    std::string groupIdForName(const std::string& name);
+    // Once per list: files every key without a group into the named group, folded, and
+    // answers how many. 0 once it has run.
+    int32_t sweepUngrouped(const std::vector<std::string>& keys, const std::string& groupName);
+    // Moves key into the target group (empty: ungrouped) in front of before (at the end when
+    // before is empty or not in that group), renumbering the target and the group it left.
+    // displayKeys lists the library's keys in display order.
+    void moveItemsToGroup(const std::string& key, const std::string& target, const std::string& before,
+                          const std::vector<std::string>& displayKeys);
+    // The group ends at index to; invalid or equal indexes do nothing.
+    void moveGroup(int32_t from, int32_t to);
+    // Dissolves the group; its items follow the existing ungrouped ones in their old order.
+    void removeGroup(const std::string& id);
+
+private:
+    std::vector<std::string> orderedMembers(const std::string& groupId, const std::vector<std::string>& keys,
+                                            const std::string& skip) const;
 };
 
 } // namespace vesk

@@ -4,6 +4,7 @@
 #include "brush/brush_tip.h"
 #include "brush/stamp_texture.h"
 #include "brush/texture_asset.h"
+#include "document/unique_ids.h"
 
 #include <algorithm>
 #include <cmath>
@@ -156,6 +157,46 @@ void BrushPreset::renderThumbnails() {
             }
         }
     }
+}
+
+bool BrushPreset::ensureStampLoaded(const std::filesystem::path& libraryFolder) {
+    bool loaded = false;
+    if ((tipKind == BrushTip::Stamp || tipKind == BrushTip::Textured) && !stampName.empty() &&
+        !(stamp && stamp->hasLevels())) {
+        if (!stamp) {
+            stamp = std::make_shared<StampTexture>();
+        }
+        loaded = tipKind == BrushTip::Textured ? stamp->loadColourFromFile(stampName, libraryFolder)
+                                               : stamp->loadFromFile(stampName, libraryFolder);
+    }
+    if (dual.enabled && dual.tipType == DualTipType::Sampled && !dual.stampName.empty() &&
+        !(dual.stamp && dual.stamp->hasLevels())) {
+        if (!dual.stamp) {
+            dual.stamp = std::make_shared<StampTexture>();
+        }
+        loaded = dual.stamp->loadFromFile(dual.stampName, libraryFolder) || loaded;
+    }
+    auto loadTexture = [&](std::shared_ptr<TextureAsset>& asset, const std::string& file) {
+        if (file.empty() || (asset && asset->hasPixels())) {
+            return;
+        }
+        if (!asset) {
+            asset = std::make_shared<TextureAsset>();
+        }
+        loaded = asset->loadFromFile(file) || loaded;
+    };
+    if (texture.enabled) {
+        loadTexture(texture.asset, texture.assetId);
+        loadTexture(texture.colourAsset, texture.colourAssetId);
+    }
+    if (loaded && tipThumbnail.empty()) {
+        renderThumbnails();
+    }
+    return loaded;
+}
+
+void BrushPreset::assignNewId() {
+    id = makeUuidV4();
 }
 
 } // namespace vesk

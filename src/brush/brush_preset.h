@@ -6,6 +6,7 @@
 #include "core/colour.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -130,6 +131,16 @@ struct BrushPreset {
     // a colour plane, textureThumbnail (empty otherwise). A stamp or textured tip whose
     // stamp is not loaded yet draws blank; draw again once it is.
     void renderThumbnails();
+
+    // Loads the assets the preset names but does not hold yet (its tip's stamp, with the
+    // tone plane for a textured tip; the second tip's stamp while that tip is on; its
+    // textures while the texture section is on) and draws the thumbnails when a load made
+    // them possible. True when this call loaded at least one asset. A failed load leaves an
+    // empty asset behind, which the next call tries again. Blur caches are kept only for
+    // images inside libraryFolder.
+    bool ensureStampLoaded(const std::filesystem::path& libraryFolder = {});
+    // A fresh version-4 UUID, for an imported brush that becomes a preset.
+    void assignNewId();
 };
 
 // The preset's id may name a file: 1 to 64 bytes of ASCII letters, digits, '-' and '_'.

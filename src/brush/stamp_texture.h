@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QIODevice>
+
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace vesk {
@@ -8,8 +12,8 @@ namespace vesk {
 // The dab shape of stamp and textured tips: a square grey coverage mask (level 0) and
 // ever more blurred copies of it at the same size. Shared by pointer between presets,
 // tips and panels, and only read while strokes render, so sampling is safe from any
-// number of threads. Building the levels from an image and their cache file live with
-// the tip-shape library; this holds the planes and the samplers.
+// number of threads. Building and dropping the levels is one thread's work at a time, and
+// callers do not share a stamp texture with other threads while it loads.
 class StampTexture {
 public:
     int32_t size = 0;         // side of every plane
@@ -43,6 +47,51 @@ public:
         float fx = 0.0f, fy = 0.0f;
     };
     bool lookup(float u, float v, Lookup& out) const;
+
+    // Level 0 from 8-bit interleaved pixels (1 grey, 2 grey and alpha, 3 RGB, 4 RGBA; rows
+    // top to bottom without padding): dark paint on a light ground and light paint on
+    // transparency both become coverage, cropped to their content and fitted into the
+    // smallest power-of-two square from 64 to 2048. Replaces every level; the blur levels
+    // follow unless skipped. False (nothing changed) without pixels.
+    bool setFromImage(const uint8_t* pixels, int width, int height, int channels, bool skipBlurLevels);
+    // The same, then the tone plane: the image's own brightness over the same fit.
+    bool setFromImageKeepColour(const uint8_t* pixels, int width, int height, int channels,
+                                bool skipBlurLevels);
+    // Appends levels 1 to 5, each a box blur of the one before.
+    void buildBlurLevels();
+
+    // The cache of an image's levels, read and written only when the image lies inside
+    // cacheFolder (the brush library folder). A cache is taken only when its level 0 equals
+    // the one just built from the image byte for byte, so an edited image rebuilds it.
+    bool readMipCache(const std::string& imagePath);
+    bool readMipCache(QIODevice& device);
+    void writeMipCache(const std::string& imagePath) const;
+
+    // Decodes the image and builds the levels (loadColourFromFile: with the tone plane),
+    // taking the blurs from the image's cache file or building them and, inside cacheFolder,
+    // caching them. An empty cacheFolder builds without any cache file. False when the image
+    // cannot be read; the stamp texture is then unchanged.
+    bool loadFromFile(const std::string& imagePath, const std::filesystem::path& cacheFolder = {});
+    bool loadColourFromFile(const std::string& imagePath, const std::filesystem::path& cacheFolder = {});
+
+    // Frees the planes; size, content size and hasTone stay, and the next user loads again.
+    void dropLevels();
+
+private:
+    bool loadImpl(const std::string& imagePath, const std::filesystem::path& cacheFolder, bool keepColour);
 };
+
+// Separable box blur over a side x side plane with clamped edges, integer sums divided by
+// 2 * radius + 1 and truncated; source and target may not overlap.
+void boxBlur(const uint8_t* source, uint8_t* target, int side, int radius);
+
+// The image's folder joined with its file stem and ".mipcache" (UTF-8 paths).
+std::string mipCachePath(const std::string& imagePath);
+
+// True when the image lies inside folder (both made canonical; an empty folder holds nothing).
+bool isInsideFolder(const std::string& imagePath, const std::filesystem::path& folder);
+
+// The blur radius of level i (1..5) at that stamp size.
+int stampBlurRadius(int size, int level);
 
 } // namespace vesk

@@ -2,6 +2,7 @@
 
 #include "core/colour.h"
 
+#include <QIODevice>
 #include <QImage>
 
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include <vector>
 
 namespace vesk {
+
+struct TexturePreset;
 
 // A tiling pattern: a grey plane that brushes, lasso paint and textured filters sample,
 // and optionally the colour it was made from. Held by shared pointer; the texture
@@ -39,6 +42,29 @@ public:
     // The same on each channel of the colour plane; (g, g, g, 1) from the grey sample when
     // there is no colour plane.
     Colour sampleColour(float u, float v) const;
+
+    // Grey only from 8-bit interleaved pixels (1 to 4 channels, rows without padding): the
+    // first channel below three channels, the texture grey rule of R, G, B otherwise.
+    bool setFromPixels(const uint8_t* pixels, int32_t w, int32_t h, int32_t channels);
+    // Colour (grey repeated, alpha 255 where missing) and the grey made from it.
+    bool setColourFromPixels(const uint8_t* pixels, int32_t w, int32_t h, int32_t channels);
+    // An image file (kept in colour when it has three or four channels) or a ".vtex" file.
+    // False, the asset unchanged, when it cannot be read.
+    bool loadFromFile(const std::string& filePath);
+    // Frees both planes; the size, name and path stay, so hasPixels() is false until loaded.
+    void dropLevels();
+
+    // ".vtex": readVtex fills the entry (id, name, thumbnail, a new asset); readVtexHeader
+    // reads as far as the thumbnail, skipping the grey plane, and leaves the asset absent.
+    // Sizes are checked against the bytes left before any plane is allocated.
+    static bool readVtex(const std::string& filePath, TexturePreset& entry);
+    static bool readVtexHeader(const std::string& filePath, TexturePreset& entry, bool& hasColour);
+    static bool readVtex(QIODevice& device, const std::string& filePath, TexturePreset& entry,
+                         bool headerOnly, bool* hasColour);
+    // Writes version 2 durably; false, the previous file whole, when it could not, or when
+    // the entry's asset has no pixels (nothing is written then).
+    static bool writeVtex(const std::string& filePath, const TexturePreset& entry);
+    static QByteArray vtexBytes(const TexturePreset& entry);
 };
 
 // A new asset from an image: grey = truncation of 0.299 R + 0.587 G + 0.114 B, with the

@@ -32,7 +32,9 @@ Document::Document(int32_t width, int32_t height, int32_t tileSizeArg, uint8_t t
     viewBookmarks.fill(ViewBookmark{});
     heatMap.reset(width, height);
     unsavedTimer.start();
-    selection->setShapeClip(roundCanvasClip());
+    // Built with the selection's bytes when it is first written, not here: a document read
+    // from a file of a few hundred bytes may name a canvas of 65536 x 65536 pixels.
+    selection->setShapeClipFor(canvasShape);
     undoTarget_ = std::make_unique<DocumentUndo>(*this);
 }
 

@@ -1,5 +1,7 @@
 #include "document/selection.h"
 
+#include "document/selection_shape_clip.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -78,8 +80,35 @@ Selection::Selection(int32_t width, int32_t height) {
     if (width > 0 && height > 0) {
         width_ = width;
         height_ = height;
-        mask_.assign(size_t(width) * size_t(height), 0);
     }
+}
+
+void Selection::makeClip() const {
+    if (!clipPending_)
+        return;
+    clipPending_ = false;
+    shapeClip_ = selectionclip::forCanvas(width_, height_, clipShape_);
+}
+
+void Selection::makeBytes() const {
+    if (mask_.empty() && hasBytes())
+        mask_.assign(byteCount(), 0);
+    makeClip();
+}
+
+const std::vector<uint8_t>& Selection::mask() const {
+    makeBytes();
+    return mask_;
+}
+
+std::vector<uint8_t>& Selection::mutableMask() {
+    makeBytes();
+    return mask_;
+}
+
+const std::vector<uint8_t>& Selection::shapeClip() const {
+    makeClip();
+    return shapeClip_;
 }
 
 uint8_t Selection::at(int32_t x, int32_t y) const {
@@ -104,8 +133,9 @@ void Selection::markKnown(bool empty) {
 }
 
 bool Selection::restoreMask(std::vector<uint8_t> bytes) {
-    if (bytes.size() != mask_.size())
+    if (bytes.size() != byteCount())
         return false;
+    makeClip();
     mask_ = std::move(bytes);
     markChanged();
     return true;
@@ -118,6 +148,7 @@ bool Selection::adopt(int32_t width, int32_t height, std::vector<uint8_t> bytes)
     height_ = height;
     mask_ = std::move(bytes);
     shapeClip_.clear();
+    clipPending_ = false;
     markChanged();
     return true;
 }
@@ -128,6 +159,7 @@ void Selection::clear() {
 }
 
 void Selection::selectAll() {
+    makeBytes();
     std::fill(mask_.begin(), mask_.end(), uint8_t(255));
     markKnown(mask_.empty());
     applyShapeClip(0, 0, width_, height_);
@@ -161,7 +193,7 @@ bool Selection::isEmpty() const {
 }
 
 Rect Selection::bounds() const {
-    if (!hasBytes())
+    if (!hasBytes() || mask_.empty())
         return {};
     int32_t top = -1, bottom = -1, left = width_, right = -1;
     for (int32_t y = 0; y < height_; ++y) {
@@ -191,10 +223,11 @@ bool Selection::clipRect(int32_t x, int32_t y, int32_t w, int32_t h, int32_t& x0
     y0 = int32_t(std::max<int64_t>(0, y));
     x1 = int32_t(std::min<int64_t>(width_, int64_t(x) + w));
     y1 = int32_t(std::min<int64_t>(height_, int64_t(y) + h));
-    return x0 < x1 && y0 < y1 && !mask_.empty();
+    return x0 < x1 && y0 < y1 && hasBytes();
 }
 
 void Selection::writeSpans(int32_t rowBegin, int32_t rowEnd, const RowSpans& rowSpans, uint8_t value) {
+    makeBytes();
     std::vector<Span> spans;
     const bool clip = hasShapeClip() && value != 0;
     for (int32_t row = std::max(0, rowBegin); row < std::min(height_, rowEnd); ++row) {
@@ -310,7 +343,7 @@ void Selection::polygonSpans(const std::vector<Point2D>& points, int32_t row, st
 void Selection::fillPolygon(const std::vector<Point2D>& points, uint8_t value) {
     if (points.size() < 3)
         return;
-    if (!mask_.empty()) {
+    if (hasBytes()) {
         int32_t first, last;
         polygonRows(points, first, last);
         std::vector<float> crossings;
@@ -323,6 +356,7 @@ void Selection::fillPolygon(const std::vector<Point2D>& points, uint8_t value) {
 }
 
 void Selection::combineShape(int32_t rowBegin, int32_t rowEnd, const RowSpans& rowSpans, SelectionMode mode) {
+    makeBytes();
     switch (mode) {
     case SelectionMode::Replace:
         std::fill(mask_.begin(), mask_.end(), uint8_t(0));
@@ -360,7 +394,7 @@ void Selection::combineShape(int32_t rowBegin, int32_t rowEnd, const RowSpans& r
 }
 
 void Selection::combineRect(int32_t x, int32_t y, int32_t w, int32_t h, SelectionMode mode) {
-    if (mask_.empty())
+    if (!hasBytes())
         return;
     if (w <= 0 || h <= 0) {
         if (mode == SelectionMode::Replace)
@@ -384,7 +418,7 @@ void Selection::combineRect(int32_t x, int32_t y, int32_t w, int32_t h, Selectio
 }
 
 void Selection::combineEllipse(int32_t x, int32_t y, int32_t w, int32_t h, SelectionMode mode) {
-    if (mask_.empty())
+    if (!hasBytes())
         return;
     if (w <= 0 || h <= 0) {
         if (mode == SelectionMode::Replace)
@@ -397,7 +431,7 @@ void Selection::combineEllipse(int32_t x, int32_t y, int32_t w, int32_t h, Selec
 }
 
 void Selection::combine(const std::vector<Point2D>& points, SelectionMode mode) {
-    if (mask_.empty())
+    if (!hasBytes())
         return;
     if (points.size() < 3) {
         if (mode == SelectionMode::Replace)
@@ -455,7 +489,8 @@ void Selection::applyShapeClip(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 }
 
 void Selection::setShapeClip(std::vector<uint8_t> bytes) {
-    if (!bytes.empty() && bytes.size() != mask_.size()) {
+    clipPending_ = false;
+    if (!bytes.empty() && bytes.size() != byteCount()) {
         shapeClip_.clear();
         return;
     }
@@ -466,7 +501,21 @@ void Selection::setShapeClip(std::vector<uint8_t> bytes) {
     markChanged();
 }
 
+void Selection::setShapeClipFor(CanvasShape shape) {
+    if (!bytesMade()) {
+        // Nothing to multiply the clip into yet: it is built together with the bytes.
+        shapeClip_.clear();
+        clipShape_ = shape;
+        clipPending_ = shape != CanvasShape::Rectangle && hasBytes();
+        return;
+    }
+    setShapeClip(selectionclip::forCanvas(width_, height_, shape));
+}
+
 void Selection::refreshClip() {
+    if (!bytesMade())
+        return; // all 0: the clip changes nothing
+    makeClip();
     if (shapeClip_.empty())
         return;
     applyShapeClip(0, 0, width_, height_);
@@ -478,14 +527,16 @@ void Selection::resize(int32_t newWidth, int32_t newHeight, int mode) {
         return;
     std::vector<uint8_t> scaled;
     const bool blank = mask_.empty() || isEmpty();
-    if (!blank)
+    if (!blank) {
         scaled = scaleCoverage(mask_, width_, height_, newWidth, newHeight, mode != 0);
-    if (scaled.empty())
-        scaled.assign(size_t(newWidth) * size_t(newHeight), 0);
-    mask_ = std::move(scaled);
+        if (scaled.empty())
+            scaled.assign(size_t(newWidth) * size_t(newHeight), 0);
+    }
+    mask_ = std::move(scaled); // a blank selection keeps no bytes until it is written again
     width_ = newWidth;
     height_ = newHeight;
     shapeClip_.clear();
+    clipPending_ = false;
     if (blank)
         markKnown(true);
     else
@@ -495,8 +546,9 @@ void Selection::resize(int32_t newWidth, int32_t newHeight, int mode) {
 void Selection::resizeCanvas(int32_t newWidth, int32_t newHeight, int32_t dx, int32_t dy) {
     if (newWidth <= 0 || newHeight <= 0)
         return;
-    std::vector<uint8_t> bytes(size_t(newWidth) * size_t(newHeight), 0);
+    std::vector<uint8_t> bytes;
     if (!mask_.empty()) {
+        bytes.assign(size_t(newWidth) * size_t(newHeight), 0);
         const int64_t c0 = std::max<int64_t>(dx, 0);
         const int64_t c1 = std::min<int64_t>(int64_t(width_) + dx, newWidth);
         for (int32_t y = 0; y < newHeight && c0 < c1; ++y) {
@@ -511,12 +563,14 @@ void Selection::resizeCanvas(int32_t newWidth, int32_t newHeight, int32_t dx, in
     width_ = newWidth;
     height_ = newHeight;
     shapeClip_.clear();
+    clipPending_ = false;
     markChanged();
 }
 
 void Selection::transform(const QRectF& source, const SelectionWarp& warp) {
     if (!hasBytes() || !warp)
         return;
+    makeBytes();
     const double left = std::floor(source.x());
     const double top = std::floor(source.y());
     const double iw = std::ceil(source.width());
@@ -559,12 +613,13 @@ void Selection::transform(const QRectF& source, const SelectionWarp& warp) {
 std::vector<uint8_t> Selection::snapshot() const {
     if (!hasBytes())
         return {};
-    return mask_;
+    return mask();
 }
 
 bool Selection::differsFrom(const std::vector<uint8_t>& before) const {
-    if (!hasBytes() || before.empty() || before.size() != mask_.size())
+    if (!hasBytes() || before.empty() || before.size() != byteCount())
         return false;
+    makeBytes();
     return std::memcmp(before.data(), mask_.data(), mask_.size()) != 0;
 }
 

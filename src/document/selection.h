@@ -39,6 +39,10 @@ using SelectionWarp = std::function<SelectionWarpResult(const QImage& source)>;
 // An optional shape clip of the same size (the round canvas) is multiplied into every byte a
 // shape operation changes, with the rounded byte product (a * b + 127) / 255.
 //
+// The bytes are made (all 0) when something first needs them: a selection that was never
+// written costs nothing, however large the canvas, and the questions that only read (at,
+// isEmpty, bounds) answer without making them.
+//
 // "Marked changed" means: revision advanced, dirty set, dirty rectangle the whole mask and the
 // cached emptiness forgotten (unless the operation knows the answer).
 //
@@ -54,11 +58,15 @@ public:
 
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }
-    const std::vector<uint8_t>& mask() const { return mask_; }
-    const std::vector<uint8_t>& shapeClip() const { return shapeClip_; }
-    bool hasShapeClip() const { return !shapeClip_.empty(); }
-    // True when the selection has a positive size and its bytes.
-    bool hasBytes() const { return width_ > 0 && height_ > 0 && !mask_.empty(); }
+    // The bytes, made first when they do not exist yet: width x height of them, or none for a
+    // selection without size.
+    const std::vector<uint8_t>& mask() const;
+    const std::vector<uint8_t>& shapeClip() const;
+    bool hasShapeClip() const { return !shapeClip_.empty() || clipPending_; }
+    // True when the selection has a positive size, and so bytes (made on first use).
+    bool hasBytes() const { return width_ > 0 && height_ > 0; }
+    // Whether the bytes exist yet; before that every byte reads 0.
+    bool bytesMade() const { return !mask_.empty(); }
     uint8_t at(int32_t x, int32_t y) const;
 
     bool isDirty() const { return dirty_; }
@@ -70,7 +78,7 @@ public:
 
     // Direct access for code that rewrites the bytes in place (canvas flips, undo). The caller
     // keeps the length and calls markChanged afterwards.
-    std::vector<uint8_t>& mutableMask() { return mask_; }
+    std::vector<uint8_t>& mutableMask();
     void markChanged();
     // Replaces the bytes wholesale (undo and redo of a selection step). Ignored, returning
     // false, when the length is not width x height.
@@ -112,6 +120,10 @@ public:
     void applyShapeClip(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
     // A non-empty clip of the wrong length removes the current one and changes nothing else.
     void setShapeClip(std::vector<uint8_t> bytes);
+    // The clip of a canvas of this size and shape (none for a rectangle), built when the bytes
+    // are: on bytes that are all 0 a clip changes nothing, so a new document pays for neither
+    // until its selection is first written.
+    void setShapeClipFor(CanvasShape shape);
     void refreshClip();
 
     // Image resize: the bytes rescaled to exactly the new size (mode 0 nearest neighbour,
@@ -144,6 +156,10 @@ private:
     using RowSpans = std::function<void(int32_t row, std::vector<Span>& spans)>;
 
     void markKnown(bool empty);
+    // Makes the bytes (and a clip waiting for them) when they do not exist yet.
+    void makeBytes() const;
+    void makeClip() const;
+    size_t byteCount() const { return hasBytes() ? size_t(width_) * size_t(height_) : 0; }
     // Writes `value` into the spans of rows [rowBegin, rowEnd), multiplying the clip into
     // what it wrote.
     void writeSpans(int32_t rowBegin, int32_t rowEnd, const RowSpans& rowSpans, uint8_t value);
@@ -159,8 +175,11 @@ private:
 
     int32_t width_ = 0;
     int32_t height_ = 0;
-    std::vector<uint8_t> mask_;
-    std::vector<uint8_t> shapeClip_;
+    // Mutable: made on first use, also from a const read of the bytes.
+    mutable std::vector<uint8_t> mask_;
+    mutable std::vector<uint8_t> shapeClip_;
+    CanvasShape clipShape_ = CanvasShape::Rectangle;
+    mutable bool clipPending_ = false; // clipShape_'s clip is built with the bytes
     bool dirty_ = false;
     uint64_t revision_ = 0;
     Rect dirtyRect_;

@@ -28,8 +28,10 @@ struct SaveRequest {
 class SaveQueueHost {
 public:
     virtual ~SaveQueueHost() = default;
-    // The filter stacks to store with `document`: those of the current document when it is
-    // that one, else null (the file then holds no filters).
+    // The filter stacks to store with `document`, asked for when its snapshot is built; null
+    // writes the file without filters. The queue itself makes no distinction between the
+    // current document and the others: the main window gives every document its stacks, so a
+    // background save of a painting that is no longer current keeps its filters too.
     virtual const WipFilterProvider* filterProviderFor(const Document& document) = 0;
     // After every finished job (the window restarts its page-preload timer here).
     virtual void saveJobFinished() {}

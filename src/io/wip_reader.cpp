@@ -7,12 +7,18 @@
 #include "io/wip_format.h"
 #include "io/wip_layer_codec.h"
 #include "io/wip_side_blocks.h"
+#include "platform/memory_status.h"
 
 #include <QFile>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <unordered_set>
 
 namespace vesk::DocumentIO {
 
@@ -38,6 +44,59 @@ float clamp01(float v, float fallback) {
 bool insideGrid(const TiledCanvas& canvas, int32_t tx, int32_t ty) {
     const int32_t s = canvas.tileSize();
     return tx >= 0 && ty >= 0 && tx < (canvas.width() + s - 1) / s && ty < (canvas.height() + s - 1) / s;
+}
+
+// What the tiles of one read may take. A record of twelve bytes can stand for a whole tile
+// (an all-zero record inside the canvas), so a file of a few kilobytes within every limit can
+// name gigabytes of tiles; on a system that promises memory it does not have, allocating them
+// would not fail but bring the program down. So every tile is counted before it is made, and
+// a read that would take more than its share of the free memory fails like a damaged file.
+class TileMemory {
+public:
+    explicit TileMemory(uint64_t limit) : left_(limit) {}
+    bool fits(uint64_t n) const { return n <= left_; }
+    void take(uint64_t n) { left_ -= std::min(n, left_); }
+
+private:
+    uint64_t left_;
+};
+
+// Counts what flushing `pending` makes: the decoded bytes of every record that gives a tile
+// its bytes (compressed, or raw of `storedBytes`; the new tiles adopt them) and, for masks, a
+// tile for every new position inside the canvas that an empty record fills. False when that
+// is more than is left; otherwise the new tiles are taken.
+bool chargeBatch(const std::vector<PendingTile>& pending, const TiledCanvas& canvas, size_t storedBytes,
+                 size_t decodedBytes, bool zeroTilesMade, TileMemory& memory) {
+    const uint64_t tileBytes = uint64_t(Tile::byteSizeFor(canvas.tileSize(), canvas.format()));
+    std::unordered_set<TileKey, TileKeyHash> fresh;
+    uint64_t peak = 0;
+    for (const PendingTile& t : pending) {
+        const bool payload = t.kind == int32_t(wip::TileKind::Compressed) ||
+                             (t.kind == int32_t(wip::TileKind::Raw) && size_t(t.rawSize) == storedBytes &&
+                              t.length == storedBytes);
+        if (payload)
+            peak += decodedBytes;
+        else if (!t.empty || !zeroTilesMade || !insideGrid(canvas, t.tx, t.ty))
+            continue; // makes no tile
+        if (!canvas.findTile(t.tx, t.ty) && fresh.insert(TileKey{t.tx, t.ty}).second && !payload)
+            peak += tileBytes;
+    }
+    const uint64_t made = uint64_t(fresh.size()) * tileBytes;
+    if (!memory.fits(std::max(peak, made)))
+        return false;
+    memory.take(made);
+    return true;
+}
+
+// The same for one old-style record that fills a whole tile.
+bool chargeTile(const TiledCanvas& canvas, int32_t tx, int32_t ty, TileMemory& memory) {
+    if (canvas.findTile(tx, ty))
+        return true;
+    const uint64_t tileBytes = uint64_t(Tile::byteSizeFor(canvas.tileSize(), canvas.format()));
+    if (!memory.fits(tileBytes))
+        return false;
+    memory.take(tileBytes);
+    return true;
 }
 
 // Reads one version-14 record into `t`; false for a fatal fault.
@@ -71,9 +130,11 @@ void decodeAll(std::vector<PendingTile>& pending, const std::function<void(Pendi
     parallel::forEachIndex(int64_t(pending.size()), 0, 1, [&](int64_t i) { decode(pending[size_t(i)]); });
 }
 
-bool flushPixelTiles(std::vector<PendingTile>& pending, TiledCanvas& canvas) {
+bool flushPixelTiles(std::vector<PendingTile>& pending, TiledCanvas& canvas, TileMemory& memory) {
     const int bpp = canvas.format() == uint8_t(TileFormat::RgbaHalf) ? 8 : 4;
     const size_t expected = size_t(bpp) * size_t(canvas.tileSize()) * size_t(canvas.tileSize());
+    if (!chargeBatch(pending, canvas, expected, expected, false, memory))
+        return false;
     decodeAll(pending, [&](PendingTile& t) {
         if (t.empty)
             return;
@@ -91,27 +152,55 @@ bool flushPixelTiles(std::vector<PendingTile>& pending, TiledCanvas& canvas) {
     for (PendingTile& t : pending) {
         if (!t.ok)
             return false;
-        if (!t.decoded.empty()) {
+        // An all-zero record, or a raw one of the wrong size, stands for a transparent tile,
+        // which is what a position without a tile shows: none is made, so that twelve bytes of
+        // file cannot ask for a whole tile of memory each.
+        if (!t.decoded.empty())
             canvas.tileForLoad(t.tx, t.ty, std::move(t.decoded));
-        } else if (insideGrid(canvas, t.tx, t.ty)) {
-            // An all-zero record, or a raw one of the wrong size: a transparent tile. Outside
-            // the canvas grid such a tile would show nothing, and is not made at all, so that
-            // records without bytes cannot make the reader allocate without bound.
-            canvas.tileAt(t.tx, t.ty)->markDirty(true);
-        }
     }
     pending.clear();
     return true;
 }
 
-bool flushMaskTiles(std::vector<PendingTile>& pending, TiledCanvas& canvas) {
+// Grey value v as the packed opaque pixel (v, v, v, 255) of an 8-bit tile.
+const std::array<uint32_t, 256> greyTable = [] {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t v = 0; v < 256; ++v) {
+        const float g = float(v) / 255.0f;
+        table[v] = Colour{g, g, g, 1.0f}.toRgba8();
+    }
+    return table;
+}();
+
+bool flushMaskTiles(std::vector<PendingTile>& pending, TiledCanvas& canvas, TileMemory& memory) {
     const size_t luma = size_t(canvas.tileSize()) * size_t(canvas.tileSize());
     const int64_t tileBytes = Tile::byteSizeFor(canvas.tileSize(), canvas.format());
+    if (!chargeBatch(pending, canvas, luma, luma * 5, true, memory)) // grey bytes and their expansion
+        return false;
     decodeAll(pending, [&](PendingTile& t) {
+        if (t.empty && !insideGrid(canvas, t.tx, t.ty)) {
+            // As with pixel records: a record without bytes outside the tile grid is not made,
+            // so that a few bytes of file cannot ask for a whole tile each.
+            return;
+        }
+        if (int64_t(luma) * 4 != tileBytes) {
+            // Expanded mask tiles are 8-bit: a half-float mask canvas takes none, but a record
+            // that does not decode still fails the read.
+            std::vector<uint8_t> grey;
+            if (!t.empty && t.kind == int32_t(wip::TileKind::Compressed) &&
+                (size_t(t.rawSize) != luma || !inflateTilePayload(t.payload, t.length, luma, grey)))
+                t.ok = false;
+            return;
+        }
         std::vector<uint8_t> grey;
         if (t.empty) {
-            grey.assign(luma, 0);
-        } else if (t.kind == int32_t(wip::TileKind::Compressed)) {
+            // All zero: opaque black throughout, written a pixel at a time.
+            t.decoded.resize(luma * 4);
+            auto* out = reinterpret_cast<uint32_t*>(t.decoded.data());
+            std::fill(out, out + luma, Colour{0.0f, 0.0f, 0.0f, 1.0f}.toRgba8());
+            return;
+        }
+        if (t.kind == int32_t(wip::TileKind::Compressed)) {
             if (size_t(t.rawSize) != luma || !inflateTilePayload(t.payload, t.length, luma, grey)) {
                 t.ok = false;
                 return;
@@ -122,14 +211,10 @@ bool flushMaskTiles(std::vector<PendingTile>& pending, TiledCanvas& canvas) {
         } else {
             return;
         }
-        if (int64_t(luma) * 4 != tileBytes)
-            return; // expanded mask tiles are 8-bit; a half-float mask canvas takes none
         t.decoded.resize(luma * 4);
-        for (size_t i = 0; i < luma; ++i) {
-            uint8_t* p = &t.decoded[i * 4];
-            p[0] = p[1] = p[2] = grey[i];
-            p[3] = 255;
-        }
+        auto* out = reinterpret_cast<uint32_t*>(t.decoded.data());
+        for (size_t i = 0; i < luma; ++i)
+            out[i] = greyTable[grey[i]];
     });
     for (PendingTile& t : pending) {
         if (!t.ok)
@@ -141,7 +226,7 @@ bool flushMaskTiles(std::vector<PendingTile>& pending, TiledCanvas& canvas) {
     return true;
 }
 
-bool readLegacyPixelTiles(WipByteReader& in, int32_t count, TiledCanvas& canvas) {
+bool readLegacyPixelTiles(WipByteReader& in, int32_t count, TiledCanvas& canvas, TileMemory& memory) {
     for (int32_t i = 0; i < count && in.ok(); ++i) {
         const int32_t tx = in.readInt32();
         const int32_t ty = in.readInt32();
@@ -154,6 +239,8 @@ bool readLegacyPixelTiles(WipByteReader& in, int32_t count, TiledCanvas& canvas)
         // A record of the wrong size is passed over; its position stays transparent.
         if (int64_t(n) != Tile::byteSizeFor(canvas.tileSize(), canvas.format()))
             continue;
+        if (!chargeTile(canvas, tx, ty, memory))
+            return false;
         std::shared_ptr<Tile> tile = canvas.tileAt(tx, ty);
         std::memcpy(tile->pixelsForWrite(), bytes, n);
         tile->markDirty(true);
@@ -161,7 +248,7 @@ bool readLegacyPixelTiles(WipByteReader& in, int32_t count, TiledCanvas& canvas)
     return in.ok();
 }
 
-bool readLegacyMaskTiles(WipByteReader& in, int32_t count, TiledCanvas& canvas) {
+bool readLegacyMaskTiles(WipByteReader& in, int32_t count, TiledCanvas& canvas, TileMemory& memory) {
     const int64_t luma = int64_t(canvas.tileSize()) * canvas.tileSize();
     for (int32_t i = 0; i < count && in.ok(); ++i) {
         const int32_t tx = in.readInt32();
@@ -172,6 +259,8 @@ bool readLegacyMaskTiles(WipByteReader& in, int32_t count, TiledCanvas& canvas) 
             return false;
         if (int64_t(n) != luma)
             continue;
+        if (!chargeTile(canvas, tx, ty, memory))
+            return false;
         std::shared_ptr<Tile> tile = canvas.tileAt(tx, ty);
         if (!tile->isRgba8())
             continue;
@@ -183,14 +272,15 @@ bool readLegacyMaskTiles(WipByteReader& in, int32_t count, TiledCanvas& canvas) 
     return in.ok();
 }
 
-bool readTileRecords(WipByteReader& in, int32_t version, TiledCanvas& canvas, bool mask) {
+bool readTileRecords(WipByteReader& in, int32_t version, TiledCanvas& canvas, bool mask, TileMemory& memory) {
     const int32_t count = in.readInt32();
     // Every record takes at least 12 bytes: a count the rest of the file cannot hold fails
     // before anything is made for it.
     if (count < 0 || count > wip::kMaxTilesPerCanvas || size_t(count) > in.remaining() / 12)
         return false;
     if (version <= 13)
-        return mask ? readLegacyMaskTiles(in, count, canvas) : readLegacyPixelTiles(in, count, canvas);
+        return mask ? readLegacyMaskTiles(in, count, canvas, memory)
+                    : readLegacyPixelTiles(in, count, canvas, memory);
     std::vector<PendingTile> pending;
     pending.reserve(std::min<size_t>(size_t(count), wip::kFlushEvery));
     for (int32_t i = 0; i < count; ++i) {
@@ -199,10 +289,10 @@ bool readTileRecords(WipByteReader& in, int32_t version, TiledCanvas& canvas, bo
             return false;
         pending.push_back(std::move(t));
         if (pending.size() >= wip::kFlushEvery &&
-            !(mask ? flushMaskTiles(pending, canvas) : flushPixelTiles(pending, canvas)))
+            !(mask ? flushMaskTiles(pending, canvas, memory) : flushPixelTiles(pending, canvas, memory)))
             return false;
     }
-    return mask ? flushMaskTiles(pending, canvas) : flushPixelTiles(pending, canvas);
+    return mask ? flushMaskTiles(pending, canvas, memory) : flushPixelTiles(pending, canvas, memory);
 }
 
 bool readFilters(WipByteReader& in, int32_t version, const LayerPtr& layer,
@@ -231,7 +321,8 @@ bool readFilters(WipByteReader& in, int32_t version, const LayerPtr& layer,
     return in.ok();
 }
 
-bool readLayer(WipByteReader& in, int32_t version, Document& doc, int32_t index, WipReadResult& result) {
+bool readLayer(WipByteReader& in, int32_t version, Document& doc, int32_t index, WipReadResult& result,
+               TileMemory& memory) {
     bool tooLong = false;
     std::string name = in.readString(wip::kMaxNameBytes, &tooLong);
     if (tooLong || !in.ok())
@@ -271,16 +362,18 @@ bool readLayer(WipByteReader& in, int32_t version, Document& doc, int32_t index,
     }
     if (version >= 7 && !wipcodec::readAdjustment(in, version, layer->adjustment))
         return false;
-    if (!in.ok() || !readTileRecords(in, version, *layer->pixels, false))
+    if (!in.ok() || !readTileRecords(in, version, *layer->pixels, false, memory))
         return false;
     if (version >= 6 && in.readBool()) {
         layer->ensureMask();
         layer->editMask = false;
         if (version >= 16)
             layer->maskEnabled = in.readBool();
-        if (!in.ok() || !readTileRecords(in, version, *layer->mask, true))
+        // A position without a mask tile reveals fully, exactly as the opaque white the
+        // format gives it, so the positions the file left out are not filled: a mask costs
+        // the tiles it stores, not the canvas area.
+        if (!in.ok() || !readTileRecords(in, version, *layer->mask, true, memory))
             return false;
-        layer->mask->fill(Colour{1.0f, 1.0f, 1.0f, 1.0f}, true);
     }
     if (version >= 9 && !readFilters(in, version, layer, result.filters))
         return false;
@@ -338,9 +431,7 @@ void readSettings(WipByteReader& in, int32_t version, Document& doc, int32_t& ac
     }
 }
 
-} // namespace
-
-WipReadResult readWipBytes(const uint8_t* data, size_t size, const std::string& path) {
+WipReadResult readWipChecked(const uint8_t* data, size_t size, const std::string& path, uint64_t tileMemory) {
     WipByteReader in(data, size);
     char magic[4];
     in.readBytes(magic, 4);
@@ -384,8 +475,9 @@ WipReadResult readWipBytes(const uint8_t* data, size_t size, const std::string& 
     doc->viewBookmarks = bookmarks;
     doc->backgroundColour = background;
     doc->modified = true;
+    TileMemory memory(tileMemory);
     for (int32_t i = 0; i < layerCount; ++i)
-        if (!readLayer(in, version, *doc, i, result))
+        if (!readLayer(in, version, *doc, i, result, memory))
             return {};
     if (version >= 15) {
         const std::vector<uint8_t> heat = in.readBlob(wip::kMaxBlobBytes);
@@ -417,6 +509,26 @@ WipReadResult readWipBytes(const uint8_t* data, size_t size, const std::string& 
     doc->modified = false;
     result.document = std::move(doc);
     return result;
+}
+
+} // namespace
+
+WipReadResult readWipBytes(const uint8_t* data, size_t size, const std::string& path) {
+    // Every count and size is checked before anything is made for it, but a file within the
+    // limits can still describe more than this machine holds (a huge canvas full of tiles).
+    // Running out of memory is then a failed read like any other: what was built so far is
+    // released on the way out and the caller shows its usual failure.
+    const platform::MemoryStatus status = platform::queryMemoryStatus();
+    // Half of what is free: a painting that took all of it would leave the program no room
+    // to work with it (its history, the renderer's copies, a save's snapshot).
+    const uint64_t tileMemory = status.ok ? status.availableBytes / 2 : std::numeric_limits<uint64_t>::max();
+    try {
+        return readWipChecked(data, size, path, tileMemory);
+    } catch (const std::bad_alloc&) {
+        return {};
+    } catch (const std::length_error&) {
+        return {};
+    }
 }
 
 WipReadResult readWip(const std::string& path) {

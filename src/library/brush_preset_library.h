@@ -60,6 +60,9 @@ public:
     // written (true, nothing done); an id that could not safely name a file is refused
     // (false), as is a write that failed, which leaves the previous file byte for byte.
     bool savePreset(const BrushPreset& preset) const;
+    // The start-up pass: every stamp or textured preset that has never been drawn loads its
+    // assets, gets its thumbnails, has its file rewritten and frees the pixels again.
+    void repairPresetStamps();
     std::filesystem::path presetFilePath(const std::string& id) const;
     std::filesystem::path layoutFilePath() const;
 

@@ -2,6 +2,10 @@
 // layout at once, so that the folder always says what the panel shows.
 #include "library/brush_preset_library.h"
 
+#include "brush/brush_tip.h"
+#include "brush/stamp_texture.h"
+#include "brush/texture_asset.h"
+
 #include <QDebug>
 
 #include <algorithm>
@@ -158,6 +162,36 @@ void BrushPresetLibrary::setFavourite(const std::string& presetId, bool on) {
         favourites.erase(it);
     }
     saveLayout();
+}
+
+void BrushPresetLibrary::repairPresetStamps() {
+    auto drawn = [](const std::vector<uint8_t>& bytes) {
+        return std::any_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b != 0; });
+    };
+    for (BrushPreset& p : presets) {
+        const bool stampTip = p.tipKind == BrushTip::Stamp || p.tipKind == BrushTip::Textured;
+        const bool patterned = p.texture.enabled && !p.texture.assetId.empty();
+        if (!(stampTip || patterned) || drawn(p.tipThumbnail) || drawn(p.textureThumbnail)) {
+            continue;
+        }
+        if (!p.ensureStampLoaded(folder)) {
+            continue;
+        }
+        p.renderThumbnails();
+        savePreset(p);
+        if (p.stamp) {
+            p.stamp->dropLevels();
+        }
+        if (p.dual.stamp) {
+            p.dual.stamp->dropLevels();
+        }
+        if (p.texture.asset) {
+            p.texture.asset->dropLevels();
+        }
+        if (p.texture.colourAsset) {
+            p.texture.colourAsset->dropLevels();
+        }
+    }
 }
 
 } // namespace vesk

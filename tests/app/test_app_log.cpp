@@ -34,11 +34,20 @@ QByteArray readFile(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The file's lines; every break must be CR LF, and a lone LF or CR fails the test.
 QStringList fileLines(const QString& path) {
     QString text = QString::fromUtf8(readFile(path));
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+    if (text.isEmpty())
+        return {};
+    [&] { QVERIFY2(text.endsWith(QLatin1String("\r\n")), "the last line ends in CR LF"); }();
+    text.chop(2);
+    const QStringList lines = text.split(QLatin1String("\r\n"));
+    for (const QString& line : lines)
+        [&] {
+            QVERIFY2(!line.contains(QLatin1Char('\n')) && !line.contains(QLatin1Char('\r')),
+                     qPrintable(line));
+        }();
+    return lines;
 }
 
 const QRegularExpression
@@ -144,6 +153,10 @@ private slots:
         QVERIFY(lines[0].endsWith(QStringLiteral(" [INF] ---- session start ----")));
         QCOMPARE(lines[1], QStringLiteral("Vesk Paint 1"));
         QCOMPARE(lines[2], QStringLiteral("OS: test"));
+        // Stored as the log always was: every break, inside the message too, is CR LF.
+        const QByteArray bytes = readFile(logFilePath());
+        QVERIFY(bytes.contains("---- session start ----\r\nVesk Paint 1\r\nOS: test\r\n"));
+        QVERIFY(bytes.endsWith("OS: test\r\n"));
     }
 
     void threadsWriteWholeLines() {

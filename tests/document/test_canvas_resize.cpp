@@ -1,3 +1,4 @@
+#include "document/canvas_anchor.h"
 #include "document/canvas_flip.h"
 #include "document/document.h"
 #include "document/heat_map.h"
@@ -36,15 +37,6 @@ std::vector<TileContent> everyCanvas(const Document& doc) {
             out.push_back(tileContent(*layer->mask));
     }
     return out;
-}
-
-// The anchor grid of the canvas-size dialog: index 0..8, row index / 3, column index % 3.
-int32_t anchorOffset(int column, int32_t oldSize, int32_t newSize) {
-    if (column == 0)
-        return 0;
-    if (column == 1)
-        return (newSize - oldSize) / 2;
-    return newSize - oldSize;
 }
 
 } // namespace
@@ -207,9 +199,8 @@ private slots:
             return images;
         }();
         const int32_t nw = 150, nh = 120;
-        const int32_t dx = anchorOffset(anchor % 3, 300, nw);
-        const int32_t dy = anchorOffset(anchor / 3, 200, nh);
-        doc->applyCanvasResize(nw, nh, dx, dy, CanvasShape::Rectangle, "Canvas Size");
+        const CanvasAnchorOffset at = canvasAnchorOffset(anchor, 300, 200, nw, nh);
+        doc->applyCanvasResize(nw, nh, at.dx, at.dy, CanvasShape::Rectangle, "Canvas Size");
         doc->recordCanvasFlip(horizontal, "Flip Canvas Horizontal");
         QVERIFY(doc->replayFlipStep(true));
         QVERIFY(doc->undoResizeStep());
@@ -242,11 +233,31 @@ private slots:
         QCOMPARE(doc->history->undoCount(), 1);
     }
 
+    void anchorOffsets_data() {
+        QTest::addColumn<int>("anchor");
+        QTest::addColumn<QSize>("oldSize");
+        QTest::addColumn<QSize>("newSize");
+        QTest::addColumn<QPoint>("offset");
+        QTest::newRow("top left keeps the content") << 0 << QSize(100, 80) << QSize(200, 160) << QPoint(0, 0);
+        QTest::newRow("top centre, odd growth truncates")
+            << 1 << QSize(100, 80) << QSize(201, 90) << QPoint(50, 0);
+        QTest::newRow("top right") << 2 << QSize(100, 80) << QSize(130, 90) << QPoint(30, 0);
+        QTest::newRow("middle left") << 3 << QSize(100, 80) << QSize(130, 91) << QPoint(0, 5);
+        QTest::newRow("centre grows") << 4 << QSize(100, 100) << QSize(200, 300) << QPoint(50, 100);
+        // Toward zero, not toward minus infinity: a shrink by 101 moves back 50, not 51.
+        QTest::newRow("centre shrinks") << 4 << QSize(201, 101) << QSize(100, 100) << QPoint(-50, 0);
+        QTest::newRow("bottom centre") << 7 << QSize(100, 80) << QSize(100, 60) << QPoint(0, -20);
+        QTest::newRow("bottom right") << 8 << QSize(100, 80) << QSize(40, 100) << QPoint(-60, 20);
+    }
+
     void anchorOffsets() {
-        QCOMPARE(anchorOffset(1, 100, 200), 50);
-        QCOMPARE(anchorOffset(1, 100, 201), 50);
-        QCOMPARE(anchorOffset(1, 201, 100), -50);
-        QCOMPARE(anchorOffset(2, 100, 130), 30);
+        QFETCH(int, anchor);
+        QFETCH(QSize, oldSize);
+        QFETCH(QSize, newSize);
+        QFETCH(QPoint, offset);
+        const CanvasAnchorOffset at =
+            canvasAnchorOffset(anchor, oldSize.width(), oldSize.height(), newSize.width(), newSize.height());
+        QCOMPARE(QPoint(at.dx, at.dy), offset);
     }
 
     void enlargingMovesContentByTheOffset() {

@@ -275,6 +275,39 @@ private slots:
         QVERIFY(t.isEmpty());
     }
 
+    // A selection costs nothing until it is written: a canvas of 65536 x 65536 pixels would
+    // otherwise take 4 GiB at once, and its round clip as much again.
+    void bytesAreMadeWhenFirstWritten() {
+        Selection big(65536, 65536);
+        big.setShapeClipFor(CanvasShape::Round);
+        QVERIFY(!big.bytesMade());
+        QVERIFY(big.hasBytes());
+        QVERIFY(big.hasShapeClip());
+        QVERIFY(big.isEmpty());
+        QCOMPARE(big.at(40000, 40000), uint8_t(0));
+        QCOMPARE(big.bounds(), Rect{});
+        big.clear();
+        big.translate(5, 5);
+        big.refreshClip();
+        QVERIFY(!big.bytesMade());
+
+        // Once written, a small one behaves as if it always had its bytes, clip included.
+        Selection round(40, 30);
+        round.setShapeClipFor(CanvasShape::Round);
+        QVERIFY(!round.bytesMade());
+        round.selectAll();
+        QVERIFY(round.bytesMade());
+        QCOMPARE(round.mask(), selectionclip::forCanvas(40, 30, CanvasShape::Round));
+        Selection plain(40, 30);
+        plain.fillRect(2, 3, 4, 5, 200);
+        QCOMPARE(plain.bounds(), (Rect{2, 3, 4, 5}));
+        QCOMPARE(plain.at(3, 4), uint8_t(200));
+        // A read of the bytes makes them, all 0.
+        Selection read(8, 4);
+        QCOMPARE(read.mask(), std::vector<uint8_t>(32, 0));
+        QVERIFY(read.bytesMade());
+    }
+
     void roundClipBytes() {
         QVERIFY(selectionclip::forCanvas(10, 10, CanvasShape::Rectangle).empty());
         QVERIFY(selectionclip::forCanvas(0, 10, CanvasShape::Round).empty());

@@ -15,15 +15,21 @@ using namespace vesk::test;
 
 namespace {
 
+// Gives filters to the documents it lists and none to the others, and records every question.
 struct Host : SaveQueueHost {
-    const Document* current = nullptr;
+    std::vector<const Document*> withFilters;
+    std::vector<const Document*> asked;
     WipFilterProvider filters = [](const Layer&) {
         return std::vector<WipFilterEntry>{
             WipFilterEntry{true, true, "sharpen", {{"Amount", 2.0f}}, "", true}};
     };
     int finished = 0;
     const WipFilterProvider* filterProviderFor(const Document& document) override {
-        return &document == current ? &filters : nullptr;
+        asked.push_back(&document);
+        for (const Document* d : withFilters)
+            if (d == &document)
+                return &filters;
+        return nullptr;
     }
     void saveJobFinished() override { ++finished; }
 };
@@ -172,18 +178,24 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.wip"});
     }
 
-    void onlyTheCurrentDocumentCarriesFilters() {
+    // The queue asks its host for every document's filters and writes what it is given; which
+    // documents get them is the host's rule (the window gives them to every document).
+    void eachSaveCarriesTheFiltersItsHostGives() {
         QTemporaryDir dir;
         Host host;
         SaveQueue queue(&host);
-        auto current = paintedDocument(1);
-        auto other = paintedDocument(2);
-        host.current = current.get();
-        queue.enqueueSave(current, dir.filePath("c.wip"), {}, {});
-        queue.enqueueSave(other, dir.filePath("o.wip"), {}, {});
+        auto first = paintedDocument(1);
+        auto second = paintedDocument(2);
+        auto bare = paintedDocument(3);
+        host.withFilters = {first.get(), second.get()};
+        queue.enqueueSave(first, dir.filePath("a.wip"), {}, {});
+        queue.enqueueSave(second, dir.filePath("b.wip"), {}, {});
+        queue.enqueueSave(bare, dir.filePath("c.wip"), {}, {});
         queue.waitForAllSaveJobs();
-        QCOMPARE(DocumentIO::readWip(dir.filePath("c.wip").toStdString()).filters.size(), size_t(1));
-        QCOMPARE(DocumentIO::readWip(dir.filePath("o.wip").toStdString()).filters.size(), size_t(0));
+        QCOMPARE(host.asked, (std::vector<const Document*>{first.get(), second.get(), bare.get()}));
+        QCOMPARE(DocumentIO::readWip(dir.filePath("a.wip").toStdString()).filters.size(), size_t(1));
+        QCOMPARE(DocumentIO::readWip(dir.filePath("b.wip").toStdString()).filters.size(), size_t(1));
+        QCOMPARE(DocumentIO::readWip(dir.filePath("c.wip").toStdString()).filters.size(), size_t(0));
     }
 
     void documentWithNoOtherOwnerIsStillWritten() {

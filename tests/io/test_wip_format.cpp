@@ -189,6 +189,104 @@ QString compareDocuments(const Document& a, const Document& b) {
     return {};
 }
 
+// Where the only layer's pixel tile count sits in a file of the default LegacyDocument: right
+// after the adjustment type.
+constexpr qsizetype kPixelTileCountAt = 28 + 4 + 120 + 16 + 4 + 5 + 4 + 4 + 4 + 4 * 4 + 4 + 4 + 4 + 32 + 4;
+
+// The bytes that follow the pixel tile records of the only layer of `d` (mask flag, filters,
+// type and fill flags, and the document's settings).
+qsizetype recordTailSize(const LegacyDocument& d) {
+    LegacyDocument none = d;
+    none.layers[0].tiles.clear();
+    return writeLegacy(none).size() - (kPixelTileCountAt + 4);
+}
+
+// `base` with one pixel tile record at (0, 0) of the given kind, raw size, payload and (when
+// not negative) compressed size, laid out as the reader expects.
+QByteArray withTilePayload(const LegacyDocument& base, int32_t kind, int32_t rawSize,
+                           const QByteArray& payload, int32_t compSize) {
+    LegacyDocument none = base;
+    none.layers[0].tiles.clear();
+    const QByteArray whole = writeLegacy(none);
+    LegacyBytes record;
+    record.i32(1);
+    record.i32(0);
+    record.i32(0);
+    record.i32(kind);
+    record.i32(rawSize);
+    if (compSize >= 0)
+        record.i32(compSize);
+    record.out.append(payload);
+    return whole.left(kPixelTileCountAt) + record.out + whole.mid(kPixelTileCountAt + 4);
+}
+
+// A qCompress-form stream of exactly `length` bytes that inflates to a tile of `raw` bytes:
+// the deflate data of a tile, led by empty stored blocks (five bytes each) until the length
+// is met. Tiles with a few more varied bytes are tried until the length can be met exactly.
+QByteArray paddedStream(int raw, int length) {
+    for (int varied = 0; varied < 64; ++varied) {
+        std::vector<uint8_t> tile(static_cast<size_t>(raw), 200);
+        for (int i = 0; i < varied && i < raw; ++i)
+            tile[size_t(i)] = uint8_t(i * 37 + 11);
+        const QByteArray packed = compressDelta(tile, 4); // prefix, zlib header, deflate, adler
+        const QByteArray deflate = packed.mid(6, packed.size() - 10);
+        const qsizetype padding = length - 10 - deflate.size();
+        if (padding < 0 || padding % 5 != 0)
+            continue;
+        QByteArray out = packed.left(6);
+        for (qsizetype i = 0; i < padding / 5; ++i)
+            out.append("\x00\x00\x00\xff\xff", 5);
+        out += deflate + packed.right(4);
+        return out;
+    }
+    return {};
+}
+
+// A name over the limit whose bytes hold the rest of a sound file: a reader that took the
+// name as empty would read on from inside it, to a whole document.
+QByteArray nameOverLimit(const LegacyDocument& base) {
+    LegacyDocument unnamed = base;
+    unnamed.layers[0].name.clear();
+    const QByteArray whole = writeLegacy(unnamed);
+    const qsizetype nameAt = 28 + 4 + 120 + 16;
+    QByteArray rest = whole.mid(nameAt + 4);
+    QByteArray name = rest + QByteArray(4097 - rest.size(), 'n');
+    LegacyBytes length;
+    length.i32(4097);
+    return whole.left(nameAt) + length.out + name + rest;
+}
+
+QByteArray curvesAdjustment(int32_t points) {
+    LegacyBytes b;
+    b.i32(2); // curves
+    b.i32(points);
+    for (int32_t i = 0; i < points; ++i) {
+        b.f32(float(i) / float(points));
+        b.f32(0.5f);
+    }
+    b.boolean(false);
+    for (int c = 0; c < 3; ++c)
+        b.i32(0);
+    return b.out;
+}
+
+QByteArray filterStack(int32_t entries, int32_t parameters) {
+    LegacyBytes b;
+    b.i32(entries);
+    for (int32_t e = 0; e < entries; ++e) {
+        b.boolean(true);
+        b.string("blur");
+        b.i32(parameters);
+        for (int32_t k = 0; k < parameters; ++k) {
+            b.string("p");
+            b.f32(1.0f);
+        }
+        b.string("");
+        b.boolean(true);
+    }
+    return b.out;
+}
+
 } // namespace
 
 class TestWipFormat : public QObject {
@@ -315,110 +413,142 @@ private slots:
         QVERIFY(tileContent(*read.document->layers->layerAt(0)->pixels) == tileContent(c));
     }
 
+    // Each row breaks one limit in a file that is otherwise whole: with the check gone, the
+    // reader would find everything it needs and load the file, so only the check fails it.
     void limits_data() {
         QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qint64>("holeAt"); // a run of zero bytes this long is left out of
+        QTest::addColumn<qint64>("hole");   // `bytes` at holeAt (a sparse file costs no memory)
         QTest::addColumn<bool>("loads");
+        const auto row = [](const char* name, const QByteArray& bytes, bool loads, qint64 holeAt = 0,
+                            qint64 hole = 0) { QTest::newRow(name) << bytes << holeAt << hole << loads; };
         LegacyDocument base;
-        QTest::newRow("sound") << writeLegacy(base) << true;
+        row("sound", writeLegacy(base), true);
         LegacyDocument d = base;
         d.magic[3] = 'X';
-        QTest::newRow("bad magic") << writeLegacy(d) << false;
+        row("bad magic", writeLegacy(d), false);
         d = base;
         d.version = 29;
-        QTest::newRow("version 29") << writeLegacy(d) << false;
+        row("version 29", writeLegacy(d), false);
         d = base;
-        d.version = 0;
-        QTest::newRow("version 0") << writeLegacy(d) << false;
+        d.version = 0; // laid out as version 1
+        row("version 0", writeLegacy(d), false);
         d = base;
-        d.layerCountOverride = 1001;
-        QTest::newRow("1001 layers") << writeLegacy(d) << false;
+        d.layers.assign(1000, LegacyLayer{});
+        row("1000 layers", writeLegacy(d), true);
+        d.layers.assign(1001, LegacyLayer{});
+        row("1001 layers", writeLegacy(d), false);
         d = base;
         d.tileSize = 0;
-        QTest::newRow("tile size 0") << writeLegacy(d) << false;
+        row("tile size 0", writeLegacy(d), false);
         d = base;
         d.tileSize = 4097;
-        QTest::newRow("tile size 4097") << writeLegacy(d) << false;
+        row("tile size 4097", writeLegacy(d), false);
         d = base;
         d.width = 65537;
-        QTest::newRow("width 65537") << writeLegacy(d) << false;
+        row("width 65537", writeLegacy(d), false);
+        d = base;
+        d.height = 65537;
+        row("height 65537", writeLegacy(d), false);
         d = base;
         d.width = 65536;
-        d.height = 1;
+        d.height = 65536;
         d.tileSize = 4096;
-        QTest::newRow("width 65536") << writeLegacy(d) << true;
+        row("65536 x 65536", writeLegacy(d), true);
         d = base;
         d.layers[0].name = std::string(4096, 'n');
-        QTest::newRow("name 4096") << writeLegacy(d) << true;
-        d.layers[0].name = std::string(4097, 'n');
-        QTest::newRow("name 4097") << writeLegacy(d) << false;
+        row("name 4096", writeLegacy(d), true);
+        row("name 4097", nameOverLimit(base), false);
 
         const std::vector<uint8_t> pixels(32 * 32 * 4, 9);
         d = base;
         d.layers[0].tiles = {LegacyTile{0, 0, pixels, 1}};
         const QByteArray compressed = writeLegacy(d);
-        QTest::newRow("compressed tile") << compressed << true;
+        row("compressed tile", compressed, true);
         // Cut inside the payload of the tile: nothing half-loaded.
-        QTest::newRow("truncated in payload") << compressed.left(compressed.size() - 120) << false;
+        row("truncated in payload", compressed.left(compressed.size() - 120), false);
         d.layers[0].tiles = {LegacyTile{0, 0, std::vector<uint8_t>(32 * 32 * 4 - 4, 9), 1, 32 * 32 * 4}};
-        QTest::newRow("inflates to another size") << writeLegacy(d) << false;
+        row("inflates to another size", writeLegacy(d), false);
         // The prefix claims far more than the tile; it must fail before anything is inflated.
         {
-            LegacyDocument big = base;
-            big.layers[0].tiles = {LegacyTile{0, 0, pixels, 1}};
-            QByteArray bytes = writeLegacy(big);
-            const QByteArray c = compressDelta(pixels, 4);
-            const qsizetype at = bytes.indexOf(c);
+            QByteArray bytes = compressed;
+            const qsizetype at = bytes.indexOf(compressDelta(pixels, 4));
             QVERIFY(at > 0);
             qToBigEndian<quint32>(0x7fffffff, bytes.data() + at);
-            QTest::newRow("length prefix lies") << bytes << false;
+            row("length prefix lies", bytes, false);
         }
-        d.layers[0].tiles = {LegacyTile{0, 0, pixels, 3}};
-        QTest::newRow("tile kind 3") << writeLegacy(d) << false;
-        d.layers[0].tiles = {LegacyTile{0, 0, pixels, 1, -1, 32 * 32 * 4 + 1025}};
-        QTest::newRow("comp size over raw + 1024") << writeLegacy(d) << false;
-        d.layers[0].tiles = {LegacyTile{0, 0, pixels, 0, (256 << 20) + 1}};
-        QTest::newRow("raw size over limit") << writeLegacy(d) << false;
+        // A kind the format does not have, followed by what a compressed record would hold.
+        const QByteArray exact = paddedStream(4096, 4096);
+        const QByteArray slack = paddedStream(4096, 4096 + 1024);
+        const QByteArray over = paddedStream(4096, 4096 + 1025);
+        QCOMPARE(exact.size(), 4096);
+        QCOMPARE(slack.size(), 4096 + 1024);
+        QCOMPARE(over.size(), 4096 + 1025);
+        row("tile kind 3", withTilePayload(base, 3, 4096, exact, -1), false);
+        row("comp size raw + 1024", withTilePayload(base, 1, 4096, slack, 4096 + 1024), true);
+        row("comp size over raw + 1024", withTilePayload(base, 1, 4096, over, 4096 + 1025), false);
         {
-            LegacyDocument many = base;
-            LegacyBytes tiles;
-            tiles.i32(1000001);
-            many.layers[0].tiles.clear();
-            QByteArray bytes = writeLegacy(many);
-            // The pixel tile count sits right after the adjustment type of the only layer.
-            const qsizetype countAt = 28 + 4 + 120 + 16 + 4 + 5 + 4 + 4 + 4 + 4 * 4 + 4 + 4 + 4 + 32 + 4;
-            QCOMPARE(qFromLittleEndian<int32_t>(bytes.constData() + countAt), 0);
-            qToLittleEndian<int32_t>(1000001, bytes.data() + countAt);
-            QTest::newRow("1000001 tiles") << bytes << false;
-            qToLittleEndian<int32_t>(999999, bytes.data() + countAt);
-            QTest::newRow("tile count beyond the bytes") << bytes << false;
+            // A raw record of the wrong size loads as a transparent tile, so the whole file
+            // reads once the limit is gone: its 256 MiB payload is a hole in a sparse file.
+            const int64_t raw = (256ll << 20) + 1;
+            const QByteArray bytes = withTilePayload(base, 0, int32_t(raw), QByteArray(), -1);
+            row("raw size over limit", bytes, false, bytes.size() - recordTailSize(base), raw);
+        }
+        {
+            d = base;
+            d.layers[0].tiles.assign(1000000, LegacyTile{0, 0, {}, 2});
+            row("1000000 tiles", writeLegacy(d), true);
+            d.layers[0].tiles.push_back(LegacyTile{0, 0, {}, 2});
+            row("1000001 tiles", writeLegacy(d), false);
+            QByteArray bytes = writeLegacy(base);
+            qToLittleEndian<int32_t>(999999, bytes.data() + kPixelTileCountAt);
+            row("tile count beyond the bytes", bytes, false);
         }
         d = base;
-        LegacyBytes curve;
-        curve.i32(2);
-        curve.i32(1025);
-        d.layers[0].adjustment = curve.out;
-        QTest::newRow("1025 curve points") << writeLegacy(d) << false;
+        d.layers[0].adjustment = curvesAdjustment(1024);
+        row("1024 curve points", writeLegacy(d), true);
+        d.layers[0].adjustment = curvesAdjustment(1025);
+        row("1025 curve points", writeLegacy(d), false);
         d = base;
         LegacyBytes rows;
         rows.i32(11);
         rows.i32(0x7fffffff);
         d.layers[0].adjustment = rows.out;
-        QTest::newRow("selective rows beyond the bytes") << writeLegacy(d) << false;
+        row("selective rows beyond the bytes", writeLegacy(d), false);
         d = base;
-        LegacyBytes filters;
-        filters.i32(1025);
-        d.layers[0].filters = filters.out;
-        QTest::newRow("1025 filters") << writeLegacy(d) << false;
+        d.layers[0].filters = filterStack(1024, 0);
+        row("1024 filters", writeLegacy(d), true);
+        d.layers[0].filters = filterStack(1025, 0);
+        row("1025 filters", writeLegacy(d), false);
+        d.layers[0].filters = filterStack(1, 256);
+        row("256 parameters", writeLegacy(d), true);
+        d.layers[0].filters = filterStack(1, 257);
+        row("257 parameters", writeLegacy(d), false);
         d = base;
         QByteArray cut = writeLegacy(d);
-        QTest::newRow("truncated settings") << cut.left(cut.size() - 2) << false;
-        QTest::newRow("extra bytes after") << cut + QByteArray(100, 'z') << true;
+        row("truncated settings", cut.left(cut.size() - 2), false);
+        row("extra bytes after", cut + QByteArray(100, 'z'), true);
     }
 
     void limits() {
         QFETCH(QByteArray, bytes);
+        QFETCH(qint64, holeAt);
+        QFETCH(qint64, hole);
         QFETCH(bool, loads);
-        const WipReadResult read = readBytes(bytes);
+        // Through a real file, mapped as the program reads it.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("limit.wip");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            const qint64 split = hole > 0 ? holeAt : bytes.size();
+            QCOMPARE(f.write(bytes.constData(), split), split);
+            if (hole > 0) {
+                QVERIFY(f.seek(split + hole));
+                QCOMPARE(f.write(bytes.constData() + split, bytes.size() - split), bytes.size() - split);
+            }
+        }
+        const WipReadResult read = DocumentIO::readWip(utf8(path));
         QCOMPARE(bool(read.document), loads);
         if (!loads)
             QVERIFY(read.filters.empty());

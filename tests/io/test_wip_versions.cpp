@@ -135,7 +135,9 @@ private slots:
         QVERIFY(first.maskEnabled);
         QVERIFY(!first.editMask);
         QCOMPARE(pixelOf(*first.mask, 3, 3), packed(128, 128, 128, 255));
-        QCOMPARE(pixelOf(*first.mask, 40, 3), packed(255, 255, 255, 255)); // no tile: opaque white
+        // No stored tile: the position reveals fully, as opaque white does, without a tile.
+        QVERIFY(!first.mask->findTile(1, 0));
+        QCOMPARE(first.maskCoverageAt(40, 3), 1.0f);
         QCOMPARE(first.adjustment.type, AdjustmentType::Curves);
         QVERIFY(first.adjustment.curves.perChannel);
         QCOMPARE(first.adjustment.curves.blue.size(), size_t(1));
@@ -166,15 +168,19 @@ private slots:
         QVERIFY(doc);
         const Layer& layer = *doc->layers->layerAt(0);
         QCOMPARE(pixelOf(*layer.pixels, 5, 5), packed(9, 8, 7, 255));
-        QVERIFY(layer.pixels->findTile(2, 1)); // empty record: a transparent tile
-        QVERIFY(layer.pixels->findTile(1, 1)); // raw of the wrong size: transparent
+        // An empty record and a raw one of the wrong size: transparent, as no tile is.
+        QVERIFY(!layer.pixels->findTile(2, 1));
+        QVERIFY(!layer.pixels->findTile(1, 1));
         QCOMPARE(pixelOf(*layer.pixels, 40, 40), 0u);
+        QCOMPARE(pixelOf(*layer.pixels, 70, 40), 0u);
         QVERIFY(layer.maskEnabled); // not stored before 16
         QCOMPARE(pixelOf(*layer.mask, 1, 0), packed(1, 1, 1, 255));
+        // Every other position reveals fully and costs no tile.
+        QCOMPARE(layer.mask->tileCount(), size_t(1));
         for (int tx = 0; tx < 3; ++tx)
             for (int ty = 0; ty < 2; ++ty)
                 if (tx || ty)
-                    QCOMPARE(pixelOf(*layer.mask, tx * 32 + 3, ty * 32 + 3), packed(255, 255, 255, 255));
+                    QCOMPARE(layer.maskCoverageAt(tx * 32 + 3, ty * 32 + 3), 1.0f);
         QCOMPARE(doc->stats.undos, uint64_t(0));
         QCOMPARE(doc->namedSelections.size(), size_t(0));
     }

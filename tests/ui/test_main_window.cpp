@@ -7,9 +7,13 @@
 #include "support/test_settings.h"
 #include "ui/mainwindow/doc_tab_bar.h"
 #include "ui/mainwindow/main_window.h"
+#include "ui/mainwindow/main_window_undo.h"
 #include "ui/mainwindow/shortcut_registry.h"
 
+#include <QGridLayout>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QtTest>
@@ -72,6 +76,7 @@ private slots:
     void guardRefusesWhileStroking_data();
     void guardRefusesWhileStroking();
     void undoRedoFromMenuRestoresStroke();
+    void clearHistoryBoxIsAWarningWithCancelFirst();
 
 private:
     std::unique_ptr<test::ScopedSettingsStore> store_;
@@ -492,6 +497,32 @@ void TestMainWindow::undoRedoFromMenuRestoresStroke() {
     // Nothing more to redo: the history stays as it is.
     window->menuActions().redo->trigger();
     QCOMPARE(doc->history->undoCount(), 1);
+}
+
+void TestMainWindow::clearHistoryBoxIsAWarningWithCancelFirst() {
+    const std::unique_ptr<QMessageBox> box = clearHistoryBox(3, QStringLiteral("12.5"), nullptr);
+    QCOMPARE(box->icon(), QMessageBox::Warning);
+    QCOMPARE(box->windowTitle(), QStringLiteral("Clear History"));
+    QCOMPARE(box->text(), QStringLiteral("Discard all 3 history steps?"));
+    QCOMPARE(box->informativeText(),
+             QStringLiteral("This frees around 12.5 MB of memory.\nCareful - you can't undo this change!"));
+    QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::Cancel);
+    QCOMPARE(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::Cancel));
+    auto* grid = qobject_cast<QGridLayout*>(box->layout());
+    QVERIFY(grid);
+    // The spacer sits alone in the last row, across every column.
+    QLayoutItem* last = nullptr;
+    for (int i = 0; i < grid->count(); ++i) {
+        int row, column, rows, columns;
+        grid->getItemPosition(i, &row, &column, &rows, &columns);
+        if (row == grid->rowCount() - 1) {
+            QVERIFY(!last);
+            last = grid->itemAt(i);
+            QCOMPARE(columns, grid->columnCount());
+        }
+    }
+    QVERIFY(last && last->spacerItem());
+    QCOMPARE(last->spacerItem()->sizeHint().width(), 300);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -1,6 +1,7 @@
 // Opening, saving and reverting from the main window, on real files in a temporary folder.
 // The message boxes and file dialogs are answered through the window's hooks.
 #include "app/settings/app_settings.h"
+#include "app/settings/startup_facts.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "filters/filter.h"
@@ -91,6 +92,7 @@ class TestMainWindowFiles : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { QGuiApplication::setQuitOnLastWindowClosed(false); }
     void init() {
         store_ = std::make_unique<test::ScopedSettingsStore>();
         // The window reads the process-wide settings object, which outlives each store.
@@ -117,6 +119,14 @@ private slots:
     void defaultSavePath_data();
     void defaultSavePath();
     void closingWithYesSaves();
+    void windowCloseAsksLastToFirst_data();
+    void windowCloseAsksLastToFirst();
+    void exitClosesTheWindow();
+    void restartRelaunchesSavedDocuments_data();
+    void restartRelaunchesSavedDocuments();
+    void failedSaveStopsEveryClose_data();
+    void failedSaveStopsEveryClose();
+    void backgroundSaveOfAnotherDocumentKeepsItsFilters();
     void droppedFiles();
 
 private:
@@ -288,9 +298,14 @@ void TestMainWindowFiles::failedSaveKeepsDocumentAndFile() {
 }
 
 void TestMainWindowFiles::savingToPsdPathIsRefused() {
+    // A PSD holds 8-bit channels only: a half-float painting is refused and nothing is written.
     QTemporaryDir dir;
     Harness h;
-    auto doc = h.addPainted(dir.filePath(QStringLiteral("layers.PSB")).toUtf8());
+    auto doc =
+        std::make_shared<Document>(300, 200, 256, uint8_t(TileFormat::RgbaHalf), CanvasShape::Rectangle);
+    doc->filePath = dir.filePath(QStringLiteral("layers.PSB")).toUtf8();
+    doc->modified = true;
+    h.window->addDocument(doc, QString(), true);
     h.window->onSave();
     QCOMPARE(h.boxTitles(), QStringList{QStringLiteral("Save Failed")});
     QVERIFY(h.boxes[0].text.startsWith(QLatin1String("Could not save the PSD.\n\nOnly 8-bit RGB documents")));
@@ -534,6 +549,174 @@ void TestMainWindowFiles::closingWithYesSaves() {
     h.window->menuActions().close->trigger();
     QCOMPARE(h.window->documents().count(), 1);
     QCOMPARE(h.boxTitles(), QStringList{QStringLiteral("Save Failed")});
+}
+
+// Three paintings, the first and the last unsaved: the window's close asks about the last
+// first, and a Cancel anywhere keeps everything.
+void TestMainWindowFiles::windowCloseAsksLastToFirst_data() {
+    QTest::addColumn<QList<int>>("answers"); // answers in the order asked
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<bool>("closed");
+    const int nope = int(MainWindow::UnsavedAnswer::Nope);
+    const int cancel = int(MainWindow::UnsavedAnswer::Cancel);
+    QTest::newRow("discard both") << QList<int>{nope, nope} << QStringList{"three.wip", "one.wip"} << true;
+    QTest::newRow("cancel the first question") << QList<int>{cancel} << QStringList{"three.wip"} << false;
+    QTest::newRow("cancel the second question")
+        << QList<int>{nope, cancel} << QStringList{"three.wip", "one.wip"} << false;
+}
+
+void TestMainWindowFiles::windowCloseAsksLastToFirst() {
+    QFETCH(QList<int>, answers);
+    QTemporaryDir dir;
+    Harness h;
+    QStringList asked;
+    h.window->setUnsavedPrompt([&](const QString&, const QString& text) {
+        asked << text.section(QLatin1Char('"'), 1, 1);
+        return MainWindow::UnsavedAnswer(answers.isEmpty() ? int(MainWindow::UnsavedAnswer::Cancel)
+                                                           : answers.takeFirst());
+    });
+    h.addPainted(dir.filePath(QStringLiteral("one.wip")).toUtf8());
+    auto saved = MainWindow::makeBlankDocument(40, 40);
+    saved->filePath = dir.filePath(QStringLiteral("two.wip")).toUtf8();
+    h.window->addDocument(saved, QString(), true);
+    h.addPainted(dir.filePath(QStringLiteral("three.wip")).toUtf8());
+    h.window->refreshForCurrentDocument(0);
+
+    QFETCH(bool, closed);
+    QCOMPARE(h.window->close(), closed);
+    QTEST(asked, "asked");
+    QCOMPARE(h.window->isVisible(), !closed);
+    QCOMPARE(h.window->documents().count(), 3); // a close takes no tab away; they go with the window
+    QVERIFY(h.boxes.isEmpty());
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty()); // Nope saves nothing
+}
+
+void TestMainWindowFiles::exitClosesTheWindow() {
+    Harness h;
+    int questions = 0;
+    QStringList titles;
+    h.window->setUnsavedPrompt([&](const QString& title, const QString&) {
+        ++questions;
+        titles << title;
+        return MainWindow::UnsavedAnswer::Cancel;
+    });
+    auto doc = h.addPainted();
+    h.window->menuActions().exit->trigger();
+    QCOMPARE(questions, 1);
+    QCOMPARE(titles, QStringList{QStringLiteral("Unsaved Changes")});
+    QVERIFY(h.window->isVisible());
+    QCOMPARE(h.window->currentDocument(), doc);
+    QVERIFY(doc->modified);
+
+    h.window->setUnsavedPrompt([&](const QString&, const QString&) {
+        ++questions;
+        return MainWindow::UnsavedAnswer::Nope;
+    });
+    h.window->menuActions().exit->trigger();
+    QCOMPARE(questions, 2);
+    QVERIFY(!h.window->isVisible());
+}
+
+void TestMainWindowFiles::restartRelaunchesSavedDocuments_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("relaunch");
+    QTest::newRow("discarded") << int(MainWindow::UnsavedAnswer::Nope) << true;
+    QTest::newRow("cancelled") << int(MainWindow::UnsavedAnswer::Cancel) << false;
+}
+
+void TestMainWindowFiles::restartRelaunchesSavedDocuments() {
+    QFETCH(int, answer);
+    QFETCH(bool, relaunch);
+    relaunchRequested = false;
+    relaunchPaths.clear();
+    QTemporaryDir dir;
+    Harness h;
+    h.window->setUnsavedPrompt(
+        [answer](const QString&, const QString&) { return MainWindow::UnsavedAnswer(answer); });
+    const QString a = dir.filePath(QStringLiteral("a.wip"));
+    const QString b = dir.filePath(QStringLiteral("b.wip"));
+    h.addPainted(a.toUtf8());
+    h.window->addDocument(MainWindow::makeBlankDocument(30, 30), QString(), true); // never saved
+    auto second = MainWindow::makeBlankDocument(30, 30);
+    second->filePath = b.toUtf8();
+    h.window->addDocument(second, QString(), true);
+
+    QCOMPARE(h.window->restartApplication(), relaunch);
+    QCOMPARE(relaunchRequested, relaunch);
+    QCOMPARE(relaunchPaths, relaunch ? (QStringList{a, b}) : QStringList());
+    QCOMPARE(h.window->isVisible(), !relaunch);
+    relaunchRequested = false;
+    relaunchPaths.clear();
+}
+
+// Save, then close at once while the write is still queued, and the write fails: the close
+// asked nothing (the snapshot cleared the mark), so after the drain it must stop, with the
+// painting open, unsaved and the failure shown.
+void TestMainWindowFiles::failedSaveStopsEveryClose_data() {
+    QTest::addColumn<QString>("how");
+    for (const char* how : {"close", "close all", "window", "restart"})
+        QTest::newRow(how) << QString::fromLatin1(how);
+}
+
+void TestMainWindowFiles::failedSaveStopsEveryClose() {
+    QFETCH(QString, how);
+    relaunchRequested = false;
+    QTemporaryDir dir;
+    Harness h;
+    int questions = 0;
+    h.window->setUnsavedPrompt([&](const QString&, const QString&) {
+        ++questions;
+        return MainWindow::UnsavedAnswer::Nope;
+    });
+    auto kept = MainWindow::makeBlankDocument(30, 30);
+    h.window->addDocument(kept, QString(), true);
+    // A folder that does not exist cannot be written, for root as for anyone.
+    auto doc = h.addPainted(dir.filePath(QStringLiteral("gone/away.wip")).toUtf8());
+    h.window->onSave();
+    QVERIFY(!doc->modified); // saved as of the snapshot; the write has not been reported
+
+    bool windowClosed = false;
+    if (how == QLatin1String("close"))
+        h.window->menuActions().close->trigger();
+    else if (how == QLatin1String("close all"))
+        h.window->menuActions().closeAll->trigger();
+    else if (how == QLatin1String("window"))
+        windowClosed = h.window->close();
+    else
+        windowClosed = h.window->restartApplication();
+
+    QVERIFY(!windowClosed);
+    QCOMPARE(questions, 0);
+    QCOMPARE(h.boxTitles(), QStringList{QStringLiteral("Save Failed")});
+    QCOMPARE(h.window->documents().count(), 2);
+    QCOMPARE(h.window->documents().at(1), doc);
+    QVERIFY(doc->modified);
+    QVERIFY(h.window->tabBar()->tabText(1).endsWith(QLatin1String(" *")));
+    QVERIFY(h.window->isVisible());
+    QVERIFY(!relaunchRequested);
+
+    // Asked again now, the unsaved painting is a question like any other.
+    h.window->menuActions().closeAll->trigger();
+    QCOMPARE(questions, 1);
+    QVERIFY(h.window->documents().empty());
+}
+
+void TestMainWindowFiles::backgroundSaveOfAnotherDocumentKeepsItsFilters() {
+    QTemporaryDir dir;
+    Harness h;
+    auto doc = h.addPainted();
+    h.window->layerFilterStacks()->add(doc->layers->layerAt(0).get(), kernelFilterRegistry()[0].create());
+    h.window->addDocument(MainWindow::makeBlankDocument(30, 30), QString(), true);
+    QVERIFY(h.window->currentDocument() != doc);
+    const QString path = dir.filePath(QStringLiteral("copy.wip"));
+    bool ok = false;
+    h.window->enqueueSave(doc, path, {}, [&ok](bool written) { ok = written; });
+    h.window->waitForAllSaveJobs();
+    QVERIFY(ok);
+    const WipReadResult read = DocumentIO::readWip(path.toStdString());
+    QVERIFY(read.document);
+    QCOMPARE(read.filters.size(), size_t(1));
+    QCOMPARE(QString::fromStdString(read.filters[0].id), kernelFilterRegistry()[0].id);
 }
 
 void TestMainWindowFiles::droppedFiles() {

@@ -150,9 +150,16 @@ void TestMainWindowGl::opensOnCanvasAndUndoesAStroke() {
     QCOMPARE(doc->history->undoCount(), 1);
     QCOMPARE(canvasColourAt(*window, inside), QColor(Qt::red));
 
-    // Exit quits the event loop; the window then goes before the application object.
+    // Exit closes the window, which asks about the unsaved painting first (discarded here);
+    // the last window closed ends the event loop, and the window goes before the application.
+    QStringList asked;
+    window->setUnsavedPrompt([&asked](const QString& title, const QString&) {
+        asked << title;
+        return MainWindow::UnsavedAnswer::Nope;
+    });
     QTimer::singleShot(0, window->menuActions().exit, &QAction::trigger);
     QCOMPARE(QCoreApplication::exec(), 0);
+    QCOMPARE(asked, QStringList{QStringLiteral("Unsaved Changes")});
     widget.reset();
 }
 

@@ -91,8 +91,13 @@ public:
     // --- Documents and tabs
     int addDocument(std::shared_ptr<Document> doc, const QString& title, bool activate = true);
     void refreshForCurrentDocument(int index);
+    // False when the document stays open: the question was cancelled, or a save of it that
+    // was still queued failed (the user has seen "Save Failed" and the painting is unsaved).
     bool closeDocumentAt(int index, bool ask);
     bool confirmCloseUnsaved(int index);
+    // Closes the window for a restart; only when it did close (every question answered, no
+    // save failed) are the open documents' file paths left for the relaunch. True when closed.
+    bool restartApplication();
     void updateStartScreen();
     void showGallery();
     // A blank painting of the default size, tile size and shape.
@@ -260,6 +265,9 @@ public slots:
     void onSave();
     void onSaveAs();
     void onRevert();
+    // Opens the structure report of the current document's PSD or PSB file as a window of its
+    // own, deleted when closed; nothing for any other document.
+    void onPsdInspector();
     void onUndo();
     void onRedo();
     void onStrokeCompleted();
@@ -275,6 +283,9 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Asks about every unsaved painting, last to first, and finishes the queued saves; a
+    // cancelled question or a failed save keeps the window open with everything in it.
+    void closeEvent(QCloseEvent* event) override;
     // Files dropped on the window open like files chosen in the Open dialog.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -298,6 +309,12 @@ private:
     void markSaved(Document& document, const QString& path);
     // The filter stacks of these layers are dropped (a document closed or replaced).
     void forgetFilterStacksOf(const Document& document);
+    // A .wip, .psd or .psb file read into a new document with its layer filters; null (after
+    // tidying what the read made) when it cannot be read, running out of memory included.
+    std::shared_ptr<Document> readLayeredFile(const QString& path);
+    // Finishes every queued save for a close; false when a save of one of `closing` failed,
+    // which leaves that document modified again and the close must stop.
+    bool drainSavesForClose(const std::vector<std::shared_ptr<Document>>& closing);
 
     // Interface objects: Qt children of the window.
     CanvasWidget* canvas_ = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/mainwindow/main_window.h"
 
 #include "app/settings/app_settings.h"
+#include "app/settings/startup_facts.h"
 #include "canvas/canvas_document.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
@@ -8,6 +9,7 @@
 #include "ui/mainwindow/doc_tab_bar.h"
 #include "ui/mainwindow/start_screen_placeholder.h"
 
+#include <QCloseEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -133,8 +135,9 @@ bool MainWindow::closeDocumentAt(int index, bool ask) {
         return false;
     if (ask && !confirmCloseUnsaved(index))
         return false;
-    waitForAllSaveJobs();
     const std::shared_ptr<Document> closing = documents_.docs[size_t(index)];
+    if (!drainSavesForClose({closing}))
+        return false;
     const bool wasCurrent = closing == current_;
     canvasViews_.erase(closing.get());
     viewStates_.erase(closing.get());
@@ -162,6 +165,52 @@ bool MainWindow::closeDocumentAt(int index, bool ask) {
         tabBar_->setCurrentIndex(documents_.indexOf(current_.get()));
         suppressTabSignals_ = false;
     }
+    return true;
+}
+
+bool MainWindow::drainSavesForClose(const std::vector<std::shared_ptr<Document>>& closing) {
+    // A save snapshot clears the modified mark when it is taken, so a question asked before
+    // the drain cannot know whether the write will succeed. A failed write marks the document
+    // modified again (and says "Save Failed"); such a document must not be closed.
+    std::vector<bool> wasModified;
+    wasModified.reserve(closing.size());
+    for (const std::shared_ptr<Document>& doc : closing)
+        wasModified.push_back(doc->modified);
+    waitForAllSaveJobs();
+    for (size_t i = 0; i < closing.size(); ++i)
+        if (closing[i]->modified && !wasModified[i])
+            return false;
+    return true;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    for (int i = documents_.count() - 1; i >= 0; --i) {
+        if (!confirmCloseUnsaved(i)) {
+            event->ignore();
+            return;
+        }
+    }
+    if (!drainSavesForClose(documents_.docs)) {
+        event->ignore();
+        return;
+    }
+    for (const std::shared_ptr<Document>& doc : documents_.docs)
+        discardRecoveryCopy(*doc);
+    // The floating docks hidden by the start screen are shown again, the window layout is
+    // stored and the lifetime statistics are saved here once docks, layouts and the
+    // statistics store exist.
+    event->accept();
+}
+
+bool MainWindow::restartApplication() {
+    QStringList paths;
+    for (const std::shared_ptr<Document>& doc : documents_.docs)
+        if (!doc->filePath.isEmpty())
+            paths << QString::fromUtf8(doc->filePath);
+    if (!close())
+        return false;
+    relaunchPaths = paths;
+    relaunchRequested = true;
     return true;
 }
 

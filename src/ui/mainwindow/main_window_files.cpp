@@ -9,7 +9,10 @@
 #include "io/document_io.h"
 #include "io/document_paths.h"
 #include "io/image_import.h"
+#include "io/psd_reader.h"
+#include "io/psd_writer.h"
 #include "io/wip_filter_stacks.h"
+#include "ui/dialogs/psd_inspector_dialog.h"
 
 #include <QDebug>
 #include <QDir>
@@ -20,6 +23,8 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QStandardPaths>
+
+#include <new>
 
 namespace vesk {
 
@@ -56,14 +61,17 @@ std::string utf8(const QString& path) {
     return path.toUtf8().toStdString();
 }
 
-// The PSD reader and writer arrive with the PSD files; until then such a file neither opens
-// nor saves, and says so through the usual failure boxes.
-std::shared_ptr<Document> readPsd(const QString&) {
-    return nullptr;
+// An open painting pages its tiles like a native one.
+std::shared_ptr<Document> readPsd(const QString& path) {
+    std::shared_ptr<Document> doc = PsdReader::read(utf8(path));
+    if (doc)
+        doc->layers->setTilePaging(true);
+    return doc;
 }
 
-bool writePsd(Document&, const QString&) {
-    return false;
+// Written whole and durably: a failed save leaves the previous file as it was.
+bool writePsd(Document& doc, const QString& path) {
+    return PsdWriter::saveByExtension(doc, utf8(path));
 }
 
 } // namespace
@@ -173,21 +181,42 @@ void MainWindow::onOpen() {
     openFile(path);
 }
 
+std::shared_ptr<Document> MainWindow::readLayeredFile(const QString& path) {
+    WipReadResult result;
+    try {
+        if (isPsdPath(path))
+            return readPsd(path);
+        result = DocumentIO::openWip(utf8(path));
+        return rebuildLayerFilterStacks(result, filterStacks_.get());
+    } catch (const std::bad_alloc&) {
+        // A file within every limit can still describe more than this machine holds: a
+        // failed read like any other. The half-built document goes, and so do the filter
+        // stacks already made for its layers.
+        if (filterStacks_)
+            for (const StoredLayerFilter& record : result.filters)
+                filterStacks_->erase(record.layer.get());
+        return nullptr;
+    }
+}
+
 bool MainWindow::openFile(const QString& path) {
     if (path.isEmpty())
         return false;
     std::shared_ptr<Document> doc;
     QString title;
-    if (isPsdPath(path)) {
-        doc = readPsd(path);
-    } else if (isWipPath(path)) {
-        WipReadResult result = DocumentIO::openWip(utf8(path));
-        doc = rebuildLayerFilterStacks(result, filterStacks_.get());
-    } else if ((doc = documentFromImage(readImageFile(path)))) {
-        // An imported picture has no file of its own: it is unsaved from the start, and its
-        // first save asks where to put the painting.
-        title = QFileInfo(path).fileName();
-        doc->modified = true;
+    if (isPsdPath(path) || isWipPath(path)) {
+        doc = readLayeredFile(path);
+    } else {
+        try {
+            if ((doc = documentFromImage(readImageFile(path)))) {
+                // An imported picture has no file of its own: it is unsaved from the start,
+                // and its first save asks where to put the painting.
+                title = QFileInfo(path).fileName();
+                doc->modified = true;
+            }
+        } catch (const std::bad_alloc&) {
+            doc.reset(); // a picture larger than this machine holds: a failed open
+        }
     }
     if (!doc) {
         const QString reason = openFailureReason(path);
@@ -416,13 +445,7 @@ void MainWindow::onRevert() {
     waitForAllSaveJobs();
 
     const QString path = QString::fromUtf8(old->filePath);
-    std::shared_ptr<Document> fresh;
-    if (isPsdPath(path)) {
-        fresh = readPsd(path);
-    } else {
-        WipReadResult result = DocumentIO::openWip(utf8(path));
-        fresh = rebuildLayerFilterStacks(result, filterStacks_.get());
-    }
+    const std::shared_ptr<Document> fresh = readLayeredFile(path);
     if (!fresh) {
         showMessageBox(QMessageBox::Warning, QStringLiteral("Revert Failed"),
                        QStringLiteral("Could not reload the file. It may have been moved or corrupted."));
@@ -439,6 +462,19 @@ void MainWindow::onRevert() {
     documents_.titles[fresh.get()] = QFileInfo(path).fileName();
     current_.reset();
     refreshForCurrentDocument(index);
+}
+
+// --- Inspecting
+
+void MainWindow::onPsdInspector() {
+    if (!current_)
+        return;
+    const QString path = QString::fromUtf8(current_->filePath);
+    if (!isPsdPath(path))
+        return;
+    auto* dialog = new PsdInspectorDialog(path, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
 }
 
 } // namespace vesk

@@ -6,7 +6,6 @@
 #include "ui/mainwindow/doc_tab_bar.h"
 #include "ui/mainwindow/shortcut_registry.h"
 
-#include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -102,7 +101,8 @@ void MainWindow::createFileMenu() {
         pendingCommand(makeEntry(m, QStringLiteral("Export &JPG..."), QStringLiteral("file.exportJPG"))));
     addDocumentAction(pendingCommand(makeEntry(m, QStringLiteral("Export &Layers as PNG..."))));
     addDocumentAction(pendingCommand(makeEntry(m, QStringLiteral("Export PS&D..."))));
-    actions_.psdInspector = pendingCommand(makeEntry(m, QStringLiteral("PSD &Inspector...")));
+    actions_.psdInspector =
+        makeEntry(m, QStringLiteral("PSD &Inspector..."), QString(), this, &MainWindow::onPsdInspector);
     actions_.psdInspector->setToolTip(
         QStringLiteral("Mostly a dev tool.  Shows the on-disk structure of the opened .psd file, while i go "
                        "through and add more features to be loaded/saved to .psd's"));
@@ -110,8 +110,9 @@ void MainWindow::createFileMenu() {
     addDocumentAction(pendingCommand(makeEntry(m, QStringLiteral("Export Heat&map..."))));
     pendingCommand(makeEntry(m, QStringLiteral("Pain&ting Statistics..."), QStringLiteral("file.stats")));
     m->addSeparator();
-    actions_.exit = makeEntry(m, QStringLiteral("E&xit"), QStringLiteral("file.exit"), this,
-                              [] { QCoreApplication::quit(); });
+    // Quitting is closing the window: its close asks about every unsaved painting first.
+    actions_.exit =
+        makeEntry(m, QStringLiteral("E&xit"), QStringLiteral("file.exit"), this, [this] { close(); });
     connect(m, &QMenu::aboutToShow, this, &MainWindow::refreshFileMenu);
 }
 

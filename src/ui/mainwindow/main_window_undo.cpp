@@ -11,6 +11,7 @@
 #include "ui/overlays/overlay_toast.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QProgressDialog>
 
@@ -113,13 +114,22 @@ void MainWindowUndo::showToast(const QString& text, int ms) {
         toast->showMessage(text, ms);
 }
 
+std::unique_ptr<QMessageBox> clearHistoryBox(int steps, const QString& megabytes, QWidget* parent) {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Warning, QStringLiteral("Clear History"),
+                                             UndoController::clearHistoryQuestion(steps),
+                                             QMessageBox::Yes | QMessageBox::Cancel, parent);
+    box->setInformativeText(UndoController::clearHistoryDetail(megabytes));
+    box->setDefaultButton(QMessageBox::Cancel);
+    // The box sizes itself to its text; the spacer keeps the two lines of detail from wrapping.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(300, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(),
+                      0, 1, grid->columnCount());
+    return box;
+}
+
 bool MainWindowUndo::confirmClearHistory(int steps, const QString& megabytes) {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Clear History"),
-                    UndoController::clearHistoryQuestion(steps), QMessageBox::Yes | QMessageBox::No,
-                    &window_);
-    box.setInformativeText(UndoController::clearHistoryDetail(megabytes));
-    box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    const std::unique_ptr<QMessageBox> box = clearHistoryBox(steps, megabytes, &window_);
+    return box->exec() == QMessageBox::Yes;
 }
 
 void MainWindowUndo::refreshLayerUi() {

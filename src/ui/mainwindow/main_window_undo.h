@@ -2,9 +2,18 @@
 
 #include "document/undo_controller.h"
 
+#include <memory>
+
+class QMessageBox;
+class QWidget;
+
 namespace vesk {
 
 class MainWindow;
+
+// The "Clear History" question: a warning with Yes and Cancel, Cancel the default, widened by
+// a 300-pixel spacer below its last row. Built apart from showing it so its form can be read.
+std::unique_ptr<QMessageBox> clearHistoryBox(int steps, const QString& megabytes, QWidget* parent);
 
 // The main window as the undo commands see it: the current document, the command guard,
 // messages, the progress dialog and the canvas refreshes. The appliers of moved entries

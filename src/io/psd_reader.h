@@ -1,0 +1,103 @@
+#pragma once
+
+#include "core/blend_mode.h"
+#include "document/adjustment_data.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vesk {
+
+class Document;
+
+// One row of the blend key table the PSD reader and writer share. The reader takes the first
+// row whose key matches (any other key reads as Normal), the writer the first row whose mode
+// matches (modes without a row are written as "norm").
+struct PsdBlendKey {
+    BlendMode mode;
+    char key[5];
+};
+const std::array<PsdBlendKey, 24>& psdBlendKeys();
+BlendMode psdBlendModeForKey(const char key[4]);
+// Null for a mode without a key.
+const char* psdKeyForBlendMode(BlendMode mode);
+
+// What a type-tool block yields: the text (UTF-8, "\n" between lines), the translation of the
+// type transform, the first font name and size and the first colour of its style data.
+struct PsdTextInfo {
+    bool found = false;
+    std::string text;
+    double tx = 0.0;
+    double ty = 0.0;
+    std::string fontName;
+    float size = 0.0f;
+    bool hasColour = false;
+    float red = 0.0f;
+    float green = 0.0f;
+    float blue = 0.0f;
+};
+
+// One layer record as read, before the layer is built. Rectangles are in canvas pixels; a
+// rectangle whose sides are not 1 to 300,000 pixels holds no pixels.
+struct PsdLayerRecord {
+    struct Channel {
+        int16_t id = 0;
+        uint64_t length = 0;
+        uint64_t start = 0; // offset of the data in the file
+    };
+    int64_t top = 0, left = 0, bottom = 0, right = 0;
+    std::vector<Channel> channels;
+    BlendMode blendMode = BlendMode::Normal;
+    float opacity = 1.0f;
+    bool visible = true;
+    bool hasMask = false;
+    bool maskDisabled = false;
+    int64_t maskTop = 0, maskLeft = 0, maskBottom = 0, maskRight = 0;
+    std::string name; // UTF-8 when it came from the Unicode name, else the bytes as stored
+    PsdTextInfo text;
+    bool isAdjustment = false;
+    AdjustmentData adjustment;
+    uint32_t sectionType = 0; // 1 open folder, 2 closed folder, 3 group end
+    bool hasSectionBlend = false;
+    bool sectionPassThrough = false;
+    BlendMode sectionBlend = BlendMode::Normal;
+
+    int64_t width() const { return right - left; }
+    int64_t height() const { return bottom - top; }
+    int64_t maskWidth() const { return maskRight - maskLeft; }
+    int64_t maskHeight() const { return maskBottom - maskTop; }
+    bool hasPixelRect() const;
+    bool hasMaskRect() const;
+};
+
+// Reads PSD (version 1) and PSB (version 2) files of 8-bit RGB into new documents: layers with
+// their names, opacity, blend modes, visibility, masks, groups, type-tool text and a few
+// adjustment kinds, or the merged image as one layer "Background" when the file has no
+// usable layer. Logs nothing and shows nothing; every failure is an empty pointer.
+//
+// Main thread (the document's tiles and the settings store); channel decoding and tile
+// writes run on the shared parallel-for and are joined before read returns.
+class PsdReader {
+public:
+    // path is UTF-8. The document has tile paging off, its file path set and is unmodified.
+    static std::shared_ptr<Document> read(const std::string& path);
+    // read of bytes in memory with a given tile size (128, 256 or 512; anything else gives 512)
+    // instead of the stored setting; path is what the document records as its file. Any thread
+    // that owns no document tiles the pager may touch (tests, fuzzing).
+    static std::shared_ptr<Document> readBytes(const uint8_t* data, uint64_t size, const std::string& path,
+                                               int tileSize);
+
+    static PsdTextInfo readTypeToolInfo(const uint8_t* data, uint64_t length);
+    // False when the key is not an adjustment this reader knows; out then keeps its value.
+    static bool readAdjustmentInfo(const char key[4], const uint8_t* data, uint32_t length,
+                                   AdjustmentData& out);
+};
+
+// UTF-16 code units stored big-endian (count units at data) as UTF-8; unpaired surrogates
+// become U+FFFD.
+std::string psdUtf16ToUtf8(const uint8_t* data, uint64_t count);
+
+} // namespace vesk
