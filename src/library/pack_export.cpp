@@ -1,3 +1,4 @@
+#include "brush/texture_library.h"
 #include "document/unique_ids.h"
 #include "library/brush_file.h"
 #include "library/brush_preset_library.h"
@@ -126,7 +127,7 @@ bool exportBrushGroup(const BrushPresetLibrary& library, const std::string& grou
     return writePack(info, pack, outputPath, "Could not write the pack file:\n", error);
 }
 
-bool exportLassoFolder(const LassoLibrary& library, const PackTextureStore* textures,
+bool exportLassoFolder(const LassoLibrary& library, const TextureLibrary* textures,
                        const std::string& folderId, PackInfo info, const QString& outputPath,
                        std::string* error) {
     std::vector<const LassoPaintPreset*> chosen;
@@ -151,7 +152,7 @@ bool exportLassoFolder(const LassoLibrary& library, const PackTextureStore* text
             continue;
         }
         std::vector<uint8_t> bytes;
-        if (readFileCapped(textures->texturePath(texture), bytes, kAssetCap) && !bytes.empty()) {
+        if (readFileCapped(texturePath(*textures, texture), bytes, kAssetCap) && !bytes.empty()) {
             const std::string name = "blobs/" + sha256Hex(bytes).substr(0, 32) + ".vtex";
             pack.blobs.try_emplace(name, std::move(bytes));
         }

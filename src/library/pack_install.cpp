@@ -1,3 +1,4 @@
+#include "brush/texture_library.h"
 #include "core/durable_save_file.h"
 #include "document/unique_ids.h"
 #include "library/brush_file.h"
@@ -203,7 +204,7 @@ PackContents importPack(const QString& packPath) {
     return contents;
 }
 
-PackInstallResult installPack(BrushPresetLibrary& library, PackTextureStore* textures,
+PackInstallResult installPack(BrushPresetLibrary& library, TextureLibrary* textures,
                               const PackContents& contents, bool updateMode, const std::string& groupHint,
                               LassoLibrary* lassoLibrary) {
     PackInstallResult result;
@@ -232,14 +233,14 @@ PackInstallResult installPack(BrushPresetLibrary& library, PackTextureStore* tex
             if (!isValidPresetId(id)) {
                 continue;
             }
-            const QString path = textures->texturePath(id);
-            if (textures->hasTexture(id)) {
+            const QString path = texturePath(*textures, id);
+            if (textures->find(id)) {
                 ++result.texturesReused;
                 installed[name] = path;
                 continue;
             }
             if (QDir().mkpath(QFileInfo(path).absolutePath()) && writeFile(path, bytes) &&
-                textures->addFromVtex(path)) {
+                textures->addFromVtex(path.toStdString())) {
                 ++result.texturesInstalled;
                 result.textureUuids.push_back(id);
                 installed[name] = path;
@@ -312,7 +313,7 @@ PackInstallResult installPack(BrushPresetLibrary& library, PackTextureStore* tex
     return result;
 }
 
-bool installStarterPack(BrushPresetLibrary& library, PackTextureStore* textures, const QString& packPath,
+bool installStarterPack(BrushPresetLibrary& library, TextureLibrary* textures, const QString& packPath,
                         PackInstallResult* resultOut) {
     PackInfo shipped;
     if (!peekManifest(packPath, shipped) || !starterPackNeedsInstall(library, shipped)) {

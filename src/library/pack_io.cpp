@@ -1,5 +1,6 @@
 #include "library/pack_io.h"
 
+#include "brush/texture_library.h"
 #include "core/durable_save_file.h"
 #include "library/brush_preset_library.h"
 #include "library/pack_zip.h"
@@ -121,6 +122,10 @@ bool setError(std::string* error, const std::string& message) {
         *error = message;
     }
     return false;
+}
+
+QString texturePath(const TextureLibrary& textures, const std::string& id) {
+    return pathString(textures.folder / (id + ".vtex"));
 }
 
 bool isPlainFileName(const std::string& name) {

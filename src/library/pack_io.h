@@ -15,6 +15,7 @@ namespace vesk {
 
 class BrushPresetLibrary;
 class LassoLibrary;
+class TextureLibrary;
 
 struct PackBrushRef {
     std::string uuid; // the preset's id; its entry is "brushes/" + uuid + ".brush"
@@ -68,18 +69,6 @@ struct PackInstallResult {
     std::vector<std::string> stampFiles;
 };
 
-// What the pack code needs of the texture library: the ".vtex" file an id lives in, whether
-// the library has that id, and registering a file written there. The texture library's owner
-// adapts it; the pack code never writes the library's index itself.
-class PackTextureStore {
-public:
-    virtual ~PackTextureStore() = default;
-    virtual bool hasTexture(const std::string& id) const = 0;
-    virtual QString texturePath(const std::string& id) const = 0;
-    // Reads the ".vtex" file at path into the library; false when it could not.
-    virtual bool addFromVtex(const QString& path) = 0;
-};
-
 // Brush packs (".vpack"): stored ZIP archives holding a manifest, ".brush" and ".lassoset"
 // presets and their asset files named by digest. Packs are outside input: every name taken from
 // one is checked before it becomes part of a path, and ids enter a library only under that
@@ -98,6 +87,8 @@ std::string blobExtension(const std::string& path);
 // The id at the head of a ".vtex" file; empty when the bytes do not carry one.
 std::string vtexId(const std::vector<uint8_t>& bytes);
 bool setError(std::string* error, const std::string& message);
+// Where the texture library keeps (or would keep) the texture of that id.
+QString texturePath(const TextureLibrary& textures, const std::string& id);
 // A non-empty name with no "/", "\" or ":" that is neither "." nor "..".
 bool isPlainFileName(const std::string& name);
 
@@ -113,13 +104,13 @@ std::vector<uint8_t> writeManifest(const PackInfo& info);
 bool peekManifest(const QString& packPath, PackInfo& info);
 
 PackContents importPack(const QString& packPath);
-PackInstallResult installPack(BrushPresetLibrary& library, PackTextureStore* textures,
+PackInstallResult installPack(BrushPresetLibrary& library, TextureLibrary* textures,
                               const PackContents& contents, bool updateMode, const std::string& groupHint,
                               LassoLibrary* lassoLibrary);
 
 bool exportBrushGroup(const BrushPresetLibrary& library, const std::string& groupId, PackInfo info,
                       const QString& outputPath, std::string* error = nullptr);
-bool exportLassoFolder(const LassoLibrary& library, const PackTextureStore* textures,
+bool exportLassoFolder(const LassoLibrary& library, const TextureLibrary* textures,
                        const std::string& folderId, PackInfo info, const QString& outputPath,
                        std::string* error = nullptr);
 
@@ -130,7 +121,7 @@ std::string readStarterPackMarker(const BrushPresetLibrary& library);
 bool starterPackNeedsInstall(const BrushPresetLibrary& library, const PackInfo& shipped);
 // The first-run sequence: installs the shipped pack in update mode when the marker says it is
 // new or newer, then records it. True when an install ran.
-bool installStarterPack(BrushPresetLibrary& library, PackTextureStore* textures, const QString& packPath,
+bool installStarterPack(BrushPresetLibrary& library, TextureLibrary* textures, const QString& packPath,
                         PackInstallResult* result = nullptr);
 
 } // namespace PackIO

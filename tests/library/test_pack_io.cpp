@@ -1,5 +1,6 @@
 // Brush packs on temporary libraries: the manifest, export, import and installation, and the
 // starter pack marker.
+#include "brush/texture_library.h"
 #include "library/brush_file.h"
 #include "library/brush_preset_library.h"
 #include "library/lasso_library.h"
@@ -39,23 +40,31 @@ std::vector<uint8_t> vtex(const std::string& id, uint8_t fill) {
     return b;
 }
 
-// A texture library in a folder: one "<id>.vtex" per texture.
-class FolderTextures : public PackTextureStore {
-public:
-    explicit FolderTextures(QString folder) : folder_(std::move(folder)) {}
-    std::set<std::string> ids;
-    bool hasTexture(const std::string& id) const override { return ids.count(id) > 0; }
-    QString texturePath(const std::string& id) const override {
-        return folder_ + "/" + QString::fromStdString(id) + ".vtex";
-    }
-    bool addFromVtex(const QString& path) override {
-        std::vector<uint8_t> bytes;
-        const std::string id = PackIO::readFileCapped(path, bytes, 1 << 20) ? PackIO::vtexId(bytes) : "";
-        return !id.empty() && ids.insert(id).second;
-    }
+// The bytes of a real ".vtex" file with that id, as the texture library writes it.
+std::vector<uint8_t> realVtex(const std::string& id, uint8_t fill) {
+    QTemporaryDir dir;
+    TextureLibrary lib(std::filesystem::path(dir.path().toStdString()));
+    lib.load();
+    auto asset = std::make_shared<TextureAsset>();
+    std::vector<uint8_t> pixels(16 * 16, fill);
+    pixels[0] = uint8_t(fill + 1);
+    asset->setFromPixels(pixels.data(), 16, 16, 1);
+    const int32_t index = lib.addTexture("T", asset, id);
+    std::vector<uint8_t> bytes;
+    if (index >= 0)
+        PackIO::readFileCapped(QString::fromStdString(lib.pathFor(lib.entries[size_t(index)])), bytes,
+                               1 << 24);
+    return bytes;
+}
 
-private:
-    QString folder_;
+// A texture library whose folder starts empty.
+struct FolderTextures : TextureLibrary {
+    explicit FolderTextures(const QString& f) : TextureLibrary(std::filesystem::path(f.toStdString())) {
+        QDir().mkpath(f);
+        load();
+    }
+    bool hasTexture(const std::string& id) { return find(id) != nullptr; }
+    QString texturePath(const std::string& id) const { return PackIO::texturePath(*this, id); }
 };
 
 // Every file under root, relative, with its size.
@@ -104,7 +113,7 @@ class TestPackIO : public QObject {
         writeAll(at("assets/tip_copy.png"), tip);
         writeAll(at("assets/UPPER.PNG"), QByteArray(200, 'u'));
         writeAll(at("assets/noext"), QByteArray(100, 'n'));
-        const auto tex = vtex("tex-1", 9);
+        const auto tex = realVtex("tex-1", 9);
         writeAll(at("assets/tex-1.vtex"),
                  QByteArray(reinterpret_cast<const char*>(tex.data()), int(tex.size())));
         const std::string group = lib->createGroup("Inks");
@@ -482,7 +491,7 @@ private slots:
         const auto tip = str("nested tip bytes");
         w.addStoredEntry(longBlob, tip.data(), tip.size());
         w.addStoredEntry("blobs/sub/tip.png", tip.data(), tip.size());
-        const auto known = vtex("known", 1);
+        const auto known = realVtex("known", 1);
         w.addStoredEntry("blobs/known.vtex", known.data(), known.size());
         const auto bad = vtex("../up", 2);
         w.addStoredEntry("blobs/bad.vtex", bad.data(), bad.size());
@@ -490,7 +499,12 @@ private slots:
 
         auto lib = library("target");
         FolderTextures textures(at("textures"));
-        textures.ids.insert("known");
+        {
+            auto asset = std::make_shared<TextureAsset>();
+            std::vector<uint8_t> pixels(16 * 16, 3);
+            asset->setFromPixels(pixels.data(), 16, 16, 1);
+            QCOMPARE(textures.addTexture("Known", asset, "known"), 0);
+        }
         const PackContents contents = PackIO::importPack(at("crafted.vpack"));
         QVERIFY2(contents.ok, contents.error.c_str());
         // The newer file, the absent entry, and "a/b", which the preset reader refuses as an id.
@@ -601,7 +615,7 @@ private slots:
         const std::string folder = source.createFolder("Fills");
         FolderTextures textures(at("src-textures"));
         QDir().mkpath(at("src-textures"));
-        const auto tex = vtex("abcd", 4);
+        const auto tex = realVtex("abcd", 4);
         QVERIFY(writeAll(textures.texturePath("abcd"),
                          QByteArray(reinterpret_cast<const char*>(tex.data()), int(tex.size()))));
         for (int i = 0; i < 3; ++i) {
