@@ -295,6 +295,20 @@ uint64_t ZipWriter::archiveSize() const {
     return buffer_.size() + directoryBytes_ + kEndRecordBytes;
 }
 
+// From "version needed" to "extra field length": the same in the local and the central header.
+void ZipWriter::putSharedFields(const Entry& e) {
+    putU16(20);
+    putU16(0);
+    putU16(0);
+    putU16(dosTime);
+    putU16(dosDate);
+    putU32(e.crc);
+    putU32(e.size);
+    putU32(e.size);
+    putU16(uint16_t(e.name.size()));
+    putU16(0);
+}
+
 bool ZipWriter::addStoredEntry(const std::string& name, const uint8_t* data, size_t size) {
     if (!error_.isEmpty()) {
         return false;
@@ -310,16 +324,7 @@ bool ZipWriter::addStoredEntry(const std::string& name, const uint8_t* data, siz
     }
     Entry e{name, crc32(data, size), uint32_t(size), uint32_t(buffer_.size())};
     putU32(kLocalSignature);
-    putU16(20);
-    putU16(0);
-    putU16(0);
-    putU16(dosTime);
-    putU16(dosDate);
-    putU32(e.crc);
-    putU32(e.size);
-    putU32(e.size);
-    putU16(uint16_t(name.size()));
-    putU16(0);
+    putSharedFields(e);
     buffer_.insert(buffer_.end(), name.begin(), name.end());
     buffer_.insert(buffer_.end(), data, data + size);
     directoryBytes_ += kCentralBytes + name.size();
@@ -335,16 +340,7 @@ bool ZipWriter::finish(const QString& path) {
     for (const Entry& e : entries_) {
         putU32(kCentralSignature);
         putU16(20);
-        putU16(20);
-        putU16(0);
-        putU16(0);
-        putU16(dosTime);
-        putU16(dosDate);
-        putU32(e.crc);
-        putU32(e.size);
-        putU32(e.size);
-        putU16(uint16_t(e.name.size()));
-        putU16(0);
+        putSharedFields(e);
         putU16(0);
         putU16(0);
         putU16(0);

@@ -62,6 +62,7 @@ private:
     };
     void putU16(uint16_t value);
     void putU32(uint32_t value);
+    void putSharedFields(const Entry& e);
     std::vector<uint8_t> buffer_;
     std::vector<Entry> entries_;
     uint64_t directoryBytes_ = 0;

@@ -34,10 +34,9 @@ std::vector<uint8_t> str(const char* s) {
 }
 
 std::vector<uint8_t> vtex(const std::string& id, uint8_t fill) {
-    std::vector<uint8_t> b = {'V', 'T', 'E', 'X', 2, 0, 0, 0, uint8_t(id.size()), 0, 0, 0};
-    b.insert(b.end(), id.begin(), id.end());
-    b.insert(b.end(), 64, fill);
-    return b;
+    QByteArray b("VTEX\x02\0\0\0", 8);
+    b.append(char(id.size())).append(QByteArray(3, 0)).append(id.c_str()).append(QByteArray(64, char(fill)));
+    return bytesOf(b);
 }
 
 // The bytes of a real ".vtex" file with that id, as the texture library writes it.
@@ -150,6 +149,16 @@ class TestPackIO : public QObject {
         lib->saveLayout();
         *groupOut = group;
         return lib;
+    }
+
+    // The source library's group exported as "inks.vpack", titled "Inks".
+    void exportInks() {
+        std::string group;
+        auto source = sourceLibrary(&group);
+        PackInfo info;
+        info.title = "Inks";
+        std::string error;
+        QVERIFY2(PackIO::exportBrushGroup(*source, group, info, at("inks.vpack"), &error), error.c_str());
     }
 
 private slots:
@@ -394,12 +403,7 @@ private slots:
 
     // Copy mode twice: two groups of one name, the second set under new ids, assets written once.
     void installCopyModeTwice() {
-        std::string group;
-        auto source = sourceLibrary(&group);
-        PackInfo info;
-        info.title = "Inks";
-        std::string error;
-        QVERIFY(PackIO::exportBrushGroup(*source, group, info, at("inks.vpack"), &error));
+        exportInks();
         const QStringList before = tree(root());
 
         auto lib = library("target");
@@ -560,12 +564,7 @@ private slots:
     // Update mode: present brushes skipped; the target group found by hint, by the most present
     // brushes, by name; same-named groups merged.
     void installUpdateMode() {
-        std::string group;
-        auto source = sourceLibrary(&group);
-        PackInfo info;
-        info.title = "Inks";
-        std::string error;
-        QVERIFY(PackIO::exportBrushGroup(*source, group, info, at("inks.vpack"), &error));
+        exportInks();
         const PackContents contents = PackIO::importPack(at("inks.vpack"));
         auto lib = library("target");
         const PackInstallResult first = PackIO::installPack(*lib, nullptr, contents, true, {}, nullptr);
