@@ -1,5 +1,6 @@
 // libFuzzer target for the pack reader: any bytes as an archive give entries or a refusal, never
-// a crash or an allocation beyond the archive; every entry that looks like a manifest is parsed.
+// a crash or an allocation beyond the archive; its manifest entry (or, without one, the bytes
+// themselves) goes through the manifest parser.
 #include "library/pack_io.h"
 #include "library/pack_zip.h"
 
@@ -21,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     }
     vesk::PackInfo info;
-    vesk::PackIO::parseManifest(archive, info, error);
+    const auto manifest = entries.find("manifest.json");
+    vesk::PackIO::parseManifest(manifest == entries.end() ? archive : manifest->second, info, error);
     if (info.brushes.size() > vesk::PackIO::kMaxReferences + 1)
         std::abort();
     return 0;
