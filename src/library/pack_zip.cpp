@@ -446,7 +446,7 @@ bool readFileEntry(const QString& path, const std::string& name, std::vector<uin
                    std::string& error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        error = "couldn'topen pack";
+        error = "couldn't open pack";
         return false;
     }
     const uint64_t length = uint64_t(file.size());

@@ -318,7 +318,7 @@ private slots:
         std::vector<uint8_t> one;
         std::string error;
         QVERIFY(!ZipReader::readFileEntry(path("none.zip"), "a", one, error));
-        QCOMPARE(error, std::string("couldn'topen pack"));
+        QCOMPARE(error, std::string("couldn't open pack"));
     }
 
     void writerLimits() {
