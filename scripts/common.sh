@@ -11,6 +11,7 @@ VESK_PACKAGES=(
     libstb-dev libdeflate-dev zlib1g-dev
     xvfb xauth fonts-dejavu-core
     tar ffmpeg openssl imagemagick qt6-image-formats-plugins python3-psd-tools
+    zip unzip libarchive-tools
 )
 
 # Installs the named packages that are not installed yet. The check reads only the local package

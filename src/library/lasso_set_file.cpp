@@ -227,7 +227,7 @@ LassoPaintSettings settingsFromEntries(const LassoSetEntries& entries) {
     return s;
 }
 
-bool writeLassoSetFile(const QString& path, const LassoPaintPreset& preset) {
+std::vector<uint8_t> lassoSetBytes(const LassoPaintPreset& preset) {
     LassoSetTable t;
     putString(t, "name", preset.name);
     putString(t, "uuid", preset.uuid);
@@ -254,7 +254,11 @@ bool writeLassoSetFile(const QString& path, const LassoPaintPreset& preset) {
     putU32(out, uint32_t(preview ? preset.previewHeight : 0));
     if (preview)
         out.insert(out.end(), preset.previewPixels.begin(), preset.previewPixels.end());
+    return out;
+}
 
+bool writeLassoSetFile(const QString& path, const LassoPaintPreset& preset) {
+    const std::vector<uint8_t> out = lassoSetBytes(preset);
     DurableSaveFile file(path);
     return file.open() && file.write(out.data(), out.size()) && file.commit();
 }

@@ -43,6 +43,8 @@ LassoPaintSettings settingsFromEntries(const LassoSetEntries& entries);
 // Writes the whole preset ("LSAP", version 1, the 56 entries, the preview) through a durable
 // save, so a failed write leaves the previous file byte for byte. False on any failed step.
 bool writeLassoSetFile(const QString& path, const LassoPaintPreset& preset);
+// The bytes writeLassoSetFile stores, for callers that carry presets in memory (brush packs).
+std::vector<uint8_t> lassoSetBytes(const LassoPaintPreset& preset);
 // Reads a preset file. On failure (no file, another magic, a header or table cut short, a value
 // running past the table) preset is left exactly as it was; on success every field is replaced.
 // Counts and sizes are checked against the bytes in the file before anything is allocated.
