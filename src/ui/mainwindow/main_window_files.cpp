@@ -10,6 +10,7 @@
 #include "io/document_paths.h"
 #include "io/image_import.h"
 #include "io/wip_filter_stacks.h"
+#include "timelapse/timelapse_recorder.h"
 
 #include <QDebug>
 #include <QDir>
@@ -369,6 +370,8 @@ void MainWindow::onSaveAs() {
     if (!isWipPath(path))
         path += QStringLiteral(".wip");
     doc->filePath = path.toUtf8();
+    if (recorder_ && doc == current_)
+        recorder_->renameSession(QFileInfo(path).fileName());
     if (texture) {
         doc->resetSaveTarget();
         refreshFileMenu();
