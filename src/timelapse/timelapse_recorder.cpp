@@ -322,26 +322,23 @@ void TimelapseRecorder::captureFrame() {
     job->quality = settings.recordingJpegQuality();
     job->shared = &encodeState_;
 
-    if (session_.streamWindow) {
-        if (!source_->windowAlive())
-            return;
-        QImage grab = source_->grabWindow();
+    // A missing grab drops the whole frame: every stream of a frame number shows one moment.
+    auto takeGrab = [](QImage grab, QImage& into, bool& has, QSize& sessionSize) {
         if (grab.isNull())
-            return;
-        job->windowImage = std::move(grab);
-        job->hasWindow = true;
-        if (!session_.windowSize.isValid())
-            session_.windowSize = job->windowImage.size();
-    }
-    if (session_.streamView) {
-        QImage grab = source_->grabView();
-        if (grab.isNull())
-            return;
-        job->viewImage = std::move(grab);
-        job->hasView = true;
-        if (!session_.viewSize.isValid())
-            session_.viewSize = job->viewImage.size();
-    }
+            return false;
+        into = std::move(grab);
+        has = true;
+        if (!sessionSize.isValid())
+            sessionSize = into.size();
+        return true;
+    };
+    if (session_.streamWindow &&
+        (!source_->windowAlive() ||
+         !takeGrab(source_->grabWindow(), job->windowImage, job->hasWindow, session_.windowSize)))
+        return;
+    if (session_.streamView &&
+        !takeGrab(source_->grabView(), job->viewImage, job->hasView, session_.viewSize))
+        return;
     if (session_.streamCanvas) {
         const LayerStack& live = *doc->layers;
         job->canvasWidth = live.width;
