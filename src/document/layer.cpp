@@ -63,6 +63,11 @@ void Layer::ensureMask() {
     maskEnabled = true;
 }
 
+void Layer::addWhiteMask() {
+    ensureMask();
+    mask->fill(Colour{1.0f, 1.0f, 1.0f, 1.0f}, false);
+}
+
 void Layer::dropMask() {
     mask.reset();
     editMask = false;

@@ -86,6 +86,8 @@ public:
     // An empty (fully revealing) mask of the pixels' geometry; editMask and maskEnabled on.
     // Nothing when a mask exists.
     void ensureMask();
+    // ensureMask, then the whole mask (new or existing) filled with opaque white.
+    void addWhiteMask();
     void dropMask();
     void setEditMask(bool flag);
     // A mask from a selection: the selection's coverage bytes become the mask's grey inside

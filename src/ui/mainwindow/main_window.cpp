@@ -150,7 +150,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // 17.
     promoteMenuShortcutsToWindow();
 
-    // 18. The recorder and its indicator arrive with the timelapse.
+    // 18. The recorder; its indicator arrives with the Timelapse menu.
+    createRecorder();
     // 19. Buttons never take keyboard focus from the canvas.
     for (QAbstractButton* button : findChildren<QAbstractButton*>())
         button->setFocusPolicy(Qt::NoFocus);

@@ -31,6 +31,8 @@ class CanvasWidget;
 class DocTabBar;
 class Document;
 class LayerFilterStacks;
+class TimelapseRecorder;
+
 class MainWindowUndo;
 class NewCanvasForm;
 class OverlayManager;
@@ -63,6 +65,7 @@ public:
 
     // --- What start-up and the tests read
     CanvasWidget* canvasWidget() const { return canvas_; }
+    TimelapseRecorder* recorder() const { return recorder_; }
     DocTabBar* tabBar() const { return tabBar_; }
     QWidget* tabRow() const { return tabRow_; }
     QStackedWidget* centralStack() const { return centralStack_; }
@@ -330,6 +333,9 @@ private:
 
     // Interface objects: Qt children of the window.
     CanvasWidget* canvas_ = nullptr;
+    TimelapseRecorder* recorder_ = nullptr; // Qt child, with the source it reads
+    void createRecorder();
+    void onRecordingProblem(const QString& message, bool fatal);
     QString lastMessageDetail_;
     QStackedWidget* centralStack_ = nullptr;
     StartScreenPlaceholder* startScreen_ = nullptr;

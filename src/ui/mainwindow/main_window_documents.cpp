@@ -6,6 +6,7 @@
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "document/tile.h"
+#include "timelapse/timelapse_recorder.h"
 #include "ui/mainwindow/doc_tab_bar.h"
 #include "ui/mainwindow/start_screen_placeholder.h"
 
@@ -75,6 +76,8 @@ void MainWindow::refreshForCurrentDocument(int index) {
     }
     current_ = next;
     applyHistorySettings();
+    if (recorder_)
+        recorder_->switchDocument(current_.get(), documents_.titleFor(current_.get()));
 
     const std::shared_ptr<CanvasDocument> view = canvasViewOf(current_);
     const bool showing = canvas_->document() == view;
@@ -139,6 +142,8 @@ bool MainWindow::closeDocumentAt(int index, bool ask) {
     if (!drainSavesForClose({closing}))
         return false;
     const bool wasCurrent = closing == current_;
+    if (recorder_)
+        recorder_->forgetDocument(closing.get());
     canvasViews_.erase(closing.get());
     viewStates_.erase(closing.get());
     // Stacks are keyed by layer address: a later layer at the same address must not inherit them.

@@ -13,6 +13,7 @@
 #include "io/psd_writer.h"
 #include "io/wip_filter_stacks.h"
 #include "ui/dialogs/psd_inspector_dialog.h"
+#include "timelapse/timelapse_recorder.h"
 
 #include <QDebug>
 #include <QDir>
@@ -398,6 +399,8 @@ void MainWindow::onSaveAs() {
     if (!isWipPath(path))
         path += QStringLiteral(".wip");
     doc->filePath = path.toUtf8();
+    if (recorder_ && doc == current_)
+        recorder_->renameSession(QFileInfo(path).fileName());
     if (texture) {
         doc->resetSaveTarget();
         refreshFileMenu();

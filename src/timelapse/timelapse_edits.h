@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+namespace vesk {
+
+// Streams of a recording, in the order they are handled everywhere.
+enum TimelapseStream { StreamNone = -1, StreamCanvas = 0, StreamWindow = 1, StreamView = 2 };
+inline constexpr int kTimelapseStreamCount = 3;
+// "canvas", "window" or "view"; empty for any other index.
+QString timelapseStreamName(int stream);
+
+// What an export takes of a session's frames. Edits never touch frame files; they live in the
+// session folder's "edits.json", which exists only while the record is not at its defaults.
+// Main thread only.
+struct TimelapseEdits {
+    int trimStart = 0; // first frame taken; 0 or below: from the first frame
+    int trimEnd = -1;  // last frame taken; below 0: up to the last frame
+    QSet<int> hidden;
+    bool hideMirrored = false; // window and view streams only: the canvas never shows the mirror
+
+    bool isDefault() const;
+
+    // Resets edits to the defaults, then fills them from folder's edits file. True only when
+    // the file parsed as a non-empty JSON object; callers use the record either way.
+    static bool read(const QString& folder, TimelapseEdits& edits);
+    // Defaults remove the file. Otherwise the file is replaced durably: a failed write leaves
+    // the previous edits whole. False for an empty folder or a failed write.
+    static bool write(const QString& folder, const TimelapseEdits& edits);
+
+    // Ascending frame indices an export of stream takes from frameCount frames.
+    static QList<int> includedFrames(const TimelapseEdits& edits, int frameCount,
+                                     const QSet<int>& mirroredFrames, int stream);
+
+    // The cut as the browser shows it: [lo, hi], empty when hi < lo (a hand-edited file).
+    struct CutRange {
+        int lo = 0;
+        int hi = 0;
+    };
+    CutRange cutRange(int frameCount) const;
+    bool isMirrorDropped(int frame, int stream, const QSet<int>& mirroredFrames) const;
+    bool isExcluded(int frame, int stream, const QSet<int>& mirroredFrames) const;
+    bool isInCut(int frame, int frameCount, int stream, const QSet<int>& mirroredFrames) const;
+};
+
+QString timelapseEditsPath(const QString& folder);
+
+} // namespace vesk

@@ -1,0 +1,60 @@
+#include "canvas/canvas_widget.h"
+#include "timelapse/timelapse_recorder.h"
+#include "ui/mainwindow/main_window.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+
+namespace vesk {
+
+namespace {
+
+// What the recorder reads of this window and its canvas widget. Owned by the window next to
+// the recorder; both are Qt children, so the window outlives neither.
+class WindowRecordingSource : public QObject, public TimelapseSource {
+public:
+    WindowRecordingSource(MainWindow* window, CanvasWidget* canvas)
+        : QObject(window), window_(window), canvas_(canvas) {}
+
+    std::shared_ptr<Document> currentDocument() const override {
+        return window_ ? window_->currentDocument() : nullptr;
+    }
+    bool strokeInProgress() const override { return canvas_ && canvas_->isStroking(); }
+    bool pointerPressed() const override {
+        return canvas_ &&
+               (canvas_->isPenDown() || (canvas_->underMouse() && QGuiApplication::mouseButtons() &
+                                                                      (Qt::LeftButton | Qt::RightButton)));
+    }
+    bool panning() const override {
+        return canvas_ && canvas_->underMouse() && (QGuiApplication::mouseButtons() & Qt::MiddleButton);
+    }
+    bool viewMirrored() const override { return canvas_ && canvas_->isMirrored(); }
+    bool windowAlive() const override { return !window_.isNull(); }
+    QImage grabWindow() override { return window_ ? window_->grab().toImage() : QImage(); }
+    QImage grabView() override { return canvas_ ? canvas_->grabFramebuffer() : QImage(); }
+
+private:
+    QPointer<MainWindow> window_;
+    QPointer<CanvasWidget> canvas_;
+};
+
+} // namespace
+
+void MainWindow::createRecorder() {
+    auto* source = new WindowRecordingSource(this, canvas_);
+    recorder_ = new TimelapseRecorder(source, this);
+    connect(canvas_, &CanvasWidget::strokeCompleted, recorder_, &TimelapseRecorder::noteStrokeCompleted);
+    connect(recorder_, &TimelapseRecorder::problemDetected, this, &MainWindow::onRecordingProblem);
+}
+
+// Until the recording indicator and its message boxes exist, problems go to the status bar
+// and the log.
+void MainWindow::onRecordingProblem(const QString& message, bool fatal) {
+    if (fatal)
+        qWarning("[timelapse] %s", qPrintable(message));
+    else
+        qInfo("[timelapse] %s", qPrintable(message));
+    showStatus(QString(message).replace(QLatin1Char('\n'), QLatin1Char(' ')), fatal ? 10000 : 6000);
+}
+
+} // namespace vesk

@@ -1,0 +1,481 @@
+#include "app/settings/app_settings.h"
+#include "support/test_settings.h"
+#include "timelapse/timelapse_edits.h"
+#include "timelapse/timelapse_session.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace vesk;
+
+namespace {
+
+void touchFrame(const QString& folder, int frame, const QString& stream) {
+    QFile f(TimelapseSession::framePath(folder, frame, stream));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("x");
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeText(const QString& path, const QByteArray& text) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+// Caps the size of any file this process writes, so a write fails part way through.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim = saved_;
+        lim.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+};
+
+} // namespace
+
+using IntList = QList<int>;
+
+class TestTimelapseSession : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { settings_ = std::make_unique<vesk::test::ScopedSettingsStore>(); }
+    void init() {
+        AppSettings::instance().settings.clear();
+        dir_ = std::make_unique<QTemporaryDir>();
+        root_ = dir_->path() + "/root";
+        QVERIFY(QDir().mkpath(root_));
+        AppSettings::instance().setRecordingFramesDirectory(root_);
+    }
+
+    void frameListText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<IntList>("frames");
+        QTest::addColumn<QString>("formatted");
+        QTest::newRow("runs") << "3-5,9,12-13" << IntList{3, 4, 5, 9, 12, 13} << "3-5,9,12-13";
+        QTest::newRow("unordered") << "7,2-4" << IntList{2, 3, 4, 7} << "2-4,7";
+        QTest::newRow("backwards range") << "5-2" << IntList{} << "";
+        QTest::newRow("range too long") << "1-6000000" << IntList{} << "";
+        QTest::newRow("not a number") << "x" << IntList{} << "";
+        QTest::newRow("open range") << "4-" << IntList{} << "";
+        QTest::newRow("minus sign") << "-3" << IntList{-3} << "-3";
+        QTest::newRow("empty parts") << ",,8,," << IntList{8} << "8";
+    }
+    void frameListText() {
+        QFETCH(QString, text);
+        QFETCH(IntList, frames);
+        QFETCH(QString, formatted);
+        const QSet<int> parsed = parseFrameList(text);
+        QCOMPARE(parsed, QSet<int>(frames.begin(), frames.end()));
+        QCOMPARE(formatFrameList(parsed), formatted);
+    }
+
+    void contiguousFrames_data() {
+        QTest::addColumn<IntList>("files");
+        QTest::addColumn<int>("count");
+        QTest::newRow("gap after 2") << IntList{0, 1, 2, 4} << 3;
+        QTest::newRow("no frame 0") << IntList{1, 2, 3} << 0;
+        QTest::newRow("none") << IntList{} << 0;
+        QTest::newRow("past a million") << IntList{999998, 999999, 1000000, 1000001} << 0;
+    }
+    void contiguousFrames() {
+        QFETCH(IntList, files);
+        QFETCH(int, count);
+        const QString folder = dir_->path() + "/s";
+        QVERIFY(QDir().mkpath(folder));
+        for (int f : files)
+            touchFrame(folder, f, "canvas");
+        touchFrame(folder, 0, "window");                     // another stream does not count
+        writeText(folder + "/frame_00x001_canvas.jpg", "x"); // not a number
+        writeText(folder + "/frame_000000_canvas.jpg.part", "x");
+        QCOMPARE(countContiguousFrames(folder, "canvas"), count);
+        QCOMPARE(countContiguousFrames(dir_->path() + "/missing", "canvas"), 0);
+    }
+
+    // Names wider than six digits are frame numbers too.
+    void wideFrameNumbersCount() {
+        const QString folder = dir_->path() + "/wide";
+        QVERIFY(QDir().mkpath(folder));
+        for (int f = 0; f < 3; ++f)
+            touchFrame(folder, f, "canvas");
+        writeText(folder + "/frame_0000003_canvas.jpg", "x");
+        QCOMPARE(countContiguousFrames(folder, "canvas"), 4);
+    }
+
+    // A session continued beyond frame 999,999 must count the seven-digit frames, or it would
+    // number from 1,000,000 again and overwrite them.
+    void sevenDigitFramesCount() {
+        const QString folder = dir_->path() + "/long";
+        QVERIFY(QDir().mkpath(folder));
+        // Build 0 .. 1,000,002 cheaply: only the names matter to the count.
+        const QByteArray base = QFile::encodeName(folder);
+        for (int f = 0; f < 1000003; ++f) {
+            char name[64];
+            std::snprintf(name, sizeof name, "/frame_%06d_view.jpg", f);
+            const int fd = ::open((base + name).constData(), O_CREAT | O_WRONLY, 0644);
+            if (fd < 0)
+                QFAIL("could not create frame");
+            ::close(fd);
+        }
+        QCOMPARE(TimelapseSession::framePath(folder, 1000001, "view"), folder + "/frame_1000001_view.jpg");
+        QCOMPARE(countContiguousFrames(folder, "view"), 1000003);
+        TimelapseSession s;
+        s.folder = folder;
+        s.streamView = true;
+        QCOMPARE(s.availableFrames(), 1000003);
+    }
+
+    void pathsAndNames() {
+        QCOMPARE(TimelapseSession::framePath("/a/b", 42, "canvas"), QString("/a/b/frame_000042_canvas.jpg"));
+        QCOMPARE(TimelapseSession::framePattern("/a/b", "view"), QString("/a/b/frame_%06d_view.jpg"));
+        const QDateTime t(QDate(2025, 3, 5), QTime(14, 3, 9));
+        QCOMPARE(timelapseSessionFolder("/r", t, "Portrait (final)"),
+                 QString("/r/2025-03-05_140309_Portrait _final_"));
+        QCOMPARE(timelapseSessionFolder("/r", t, "  "), QString("/r/2025-03-05_140309"));
+        QCOMPARE(cleanTimelapseTitle(QString(60, 'a')).size(), 48);
+    }
+
+    void manifestRoundTrip() {
+        TimelapseSession s;
+        s.folder = dir_->path() + "/m";
+        QVERIFY(QDir().mkpath(s.folder));
+        s.docPath = "/x/Painting.wip";
+        s.docTitle = "Painting";
+        s.created = QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5));
+        s.frames = 12;
+        s.streamCanvas = true;
+        s.streamView = true;
+        s.canvasSize = {2500, 2000};
+        s.windowSize = {0, 700}; // written, but reads back invalid
+        s.mirroredFrames = {3, 4, 5, 9};
+        QVERIFY(s.writeManifest());
+        const QJsonObject obj = QJsonDocument::fromJson(readAll(s.folder + "/session.json")).object();
+        QCOMPARE(obj.value("window_w").toInt(-1), 0);
+        QCOMPARE(obj.value("version").toInt(), 1);
+        QVERIFY(!obj.contains("view_w"));
+
+        TimelapseSession r;
+        QVERIFY(TimelapseSession::readManifest(s.folder, r));
+        QCOMPARE(r.folder, s.folder);
+        QCOMPARE(r.docPath, s.docPath);
+        QCOMPARE(r.docTitle, s.docTitle);
+        QCOMPARE(r.created, s.created);
+        QVERIFY(r.updated.isValid());
+        QCOMPARE(r.frames, 12);
+        QVERIFY(r.streamCanvas && !r.streamWindow && r.streamView);
+        QCOMPARE(r.canvasSize, QSize(2500, 2000));
+        QCOMPARE(r.windowSize, QSize(-1, -1));
+        QCOMPARE(r.viewSize, QSize(-1, -1));
+        QCOMPARE(r.mirroredFrames, s.mirroredFrames);
+
+        TimelapseSession none;
+        QVERIFY(!none.writeManifest());
+    }
+
+    void notAManifest_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("empty object") << QByteArray("{}");
+        QTest::newRow("not json") << QByteArray("frames: 3");
+        QTest::newRow("array") << QByteArray("[1]");
+    }
+    void notAManifest() {
+        QFETCH(QByteArray, text);
+        const QString folder = root_ + "/fallback";
+        QVERIFY(QDir().mkpath(folder));
+        writeText(folder + "/session.json", text);
+        for (int f = 0; f < 10; ++f)
+            touchFrame(folder, f, "canvas");
+        TimelapseSession s;
+        QVERIFY(!TimelapseSession::readManifest(folder, s));
+        QVERIFY(TimelapseSession::load(folder, s));
+        QVERIFY(s.streamCanvas && !s.streamWindow && !s.streamView);
+        QCOMPARE(s.docTitle, QString("fallback"));
+        QVERIFY(s.created.isValid());
+        const QList<TimelapseSession> list = listTimelapseSessions(true);
+        QCOMPARE(list.size(), 1);
+        QCOMPARE(list.first().frames, 10);
+        QVERIFY(list.first().bytesOnDisk >= 10);
+    }
+
+    void listingCountsFramesOnDisk() {
+        TimelapseSession s;
+        s.folder = root_ + "/claims50";
+        QVERIFY(QDir().mkpath(s.folder));
+        s.frames = 50;
+        s.streamCanvas = true;
+        s.streamWindow = true;
+        QVERIFY(s.writeManifest());
+        for (int f = 0; f < 50; ++f) {
+            touchFrame(s.folder, f, "canvas");
+            if (f != 20)
+                touchFrame(s.folder, f, "window");
+        }
+        QVERIFY(QDir().mkpath(root_ + "/empty")); // neither manifest nor frames: skipped
+        const QList<TimelapseSession> list = listTimelapseSessions(false);
+        QCOMPARE(list.size(), 1);
+        QCOMPARE(list.first().frames, 20);
+        QCOMPARE(list.first().bytesOnDisk, qint64(0));
+    }
+
+    void listingNewestFirstAndRootsOnce() {
+        auto make = [&](const QString& root, const QString& name, const QDateTime& created,
+                        const QString& doc) {
+            TimelapseSession s;
+            s.folder = root + "/" + name;
+            QDir().mkpath(s.folder);
+            s.created = created;
+            s.docPath = doc;
+            s.streamCanvas = true;
+            s.writeManifest();
+            // Overwrite "updated" so the order rests on the stored times alone.
+            QJsonObject obj = QJsonDocument::fromJson(readAll(s.folder + "/session.json")).object();
+            obj.remove("updated");
+            writeText(s.folder + "/session.json", QJsonDocument(obj).toJson());
+            touchFrame(s.folder, 0, "canvas");
+        };
+        const QDateTime base(QDate(2024, 5, 1), QTime(10, 0));
+        make(root_, "old", base, "/p/A.wip");
+        make(root_, "new", base.addDays(2), "/p/A.wip");
+        make(root_, "mid", base.addDays(1), "/p/a.wip");
+        QList<TimelapseSession> list = listTimelapseSessions(false);
+        QCOMPARE(list.size(), 3);
+        QCOMPARE(QFileInfo(list[0].folder).fileName(), QString("new"));
+        QCOMPARE(QFileInfo(list[1].folder).fileName(), QString("mid"));
+        QCOMPARE(QFileInfo(list[2].folder).fileName(), QString("old"));
+
+        // The newest session of that very file; "a.wip" is another painting here.
+        QCOMPARE(QFileInfo(findRecordedSession("/p/A.wip").folder).fileName(), QString("new"));
+        QCOMPARE(QFileInfo(findRecordedSession("/p/a.wip").folder).fileName(), QString("mid"));
+        QVERIFY(findRecordedSession("/p/b.wip").folder.isEmpty());
+        QVERIFY(findRecordedSession(QString()).folder.isEmpty());
+
+        // The setting naming the default folder (or left empty) scans it once.
+        const QString def = defaultTimelapseRoot();
+        QDir(def).removeRecursively();
+        make(def, "indefault", base, "/p/c.wip");
+        QCOMPARE(listTimelapseSessions(false).size(), 4); // both roots
+        AppSettings::instance().setRecordingFramesDirectory(def + "/");
+        QCOMPARE(listTimelapseSessions(false).size(), 1);
+        AppSettings::instance().setRecordingFramesDirectory(QString());
+        QCOMPARE(timelapseFramesRoot(), def);
+        QCOMPARE(listTimelapseSessions(false).size(), 1);
+        QDir(def).removeRecursively();
+    }
+
+    void frameSizeFromHeader() {
+        const QString folder = dir_->path() + "/img";
+        QVERIFY(QDir().mkpath(folder));
+        QImage img(37, 21, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        QVERIFY(img.save(TimelapseSession::framePath(folder, 0, "view"), "JPG"));
+        touchFrame(folder, 1, "view"); // not an image
+        QCOMPARE(frameImageSize(folder, "view", 0), QSize(37, 21));
+        QCOMPARE(frameImageSize(folder, "view", 1), QSize(-1, -1));
+        QCOMPARE(frameImageSize(folder, "view", 2), QSize(-1, -1));
+    }
+
+    void includedFrames_data() {
+        QTest::addColumn<int>("trimStart");
+        QTest::addColumn<int>("trimEnd");
+        QTest::addColumn<IntList>("hidden");
+        QTest::addColumn<bool>("hideMirrored");
+        QTest::addColumn<IntList>("mirrored");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("stream");
+        QTest::addColumn<IntList>("expected");
+        QTest::newRow("defaults") << 0 << -1 << IntList{} << false << IntList{} << 4 << 0
+                                  << IntList{0, 1, 2, 3};
+        QTest::newRow("swapped trims")
+            << 8 << 3 << IntList{5} << false << IntList{} << 20 << 0 << IntList{3, 4, 6, 7, 8};
+        QTest::newRow("start past end")
+            << 30 << -1 << IntList{} << false << IntList{} << 20 << 1 << IntList{19};
+        QTest::newRow("negative start")
+            << -4 << 2 << IntList{} << false << IntList{} << 20 << 1 << IntList{0, 1, 2};
+        QTest::newRow("mirrored canvas kept")
+            << 0 << -1 << IntList{} << true << IntList{5, 6} << 8 << 0 << IntList{0, 1, 2, 3, 4, 5, 6, 7};
+        QTest::newRow("mirrored window dropped")
+            << 0 << -1 << IntList{} << true << IntList{5, 6} << 8 << 1 << IntList{0, 1, 2, 3, 4, 7};
+        QTest::newRow("mirrored view dropped")
+            << 0 << -1 << IntList{} << true << IntList{5, 6} << 8 << 2 << IntList{0, 1, 2, 3, 4, 7};
+        QTest::newRow("hide mirrored without any")
+            << 0 << -1 << IntList{} << true << IntList{} << 3 << 2 << IntList{0, 1, 2};
+        QTest::newRow("no frames") << 0 << 5 << IntList{} << false << IntList{} << 0 << 0 << IntList{};
+    }
+    void includedFrames() {
+        QFETCH(int, trimStart);
+        QFETCH(int, trimEnd);
+        QFETCH(IntList, hidden);
+        QFETCH(bool, hideMirrored);
+        QFETCH(IntList, mirrored);
+        QFETCH(int, count);
+        QFETCH(int, stream);
+        QFETCH(IntList, expected);
+        TimelapseEdits e;
+        e.trimStart = trimStart;
+        e.trimEnd = trimEnd;
+        e.hidden = QSet<int>(hidden.begin(), hidden.end());
+        e.hideMirrored = hideMirrored;
+        QCOMPARE(
+            TimelapseEdits::includedFrames(e, count, QSet<int>(mirrored.begin(), mirrored.end()), stream),
+            expected);
+    }
+
+    void cutClassification() {
+        TimelapseEdits e;
+        e.trimStart = 8;
+        e.trimEnd = 3; // only a hand-edited file holds this: nothing is in the cut
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(!e.isInCut(i, 20, StreamCanvas, {}));
+        e = TimelapseEdits();
+        e.trimStart = 2;
+        e.trimEnd = 4;
+        e.hidden = {3};
+        e.hideMirrored = true;
+        const QSet<int> mirrored{4};
+        QVERIFY(e.isInCut(2, 10, StreamView, mirrored));
+        QVERIFY(!e.isInCut(3, 10, StreamCanvas, mirrored));
+        QVERIFY(e.isInCut(4, 10, StreamCanvas, mirrored));
+        QVERIFY(e.isMirrorDropped(4, StreamWindow, mirrored));
+        QVERIFY(!e.isInCut(4, 10, StreamWindow, mirrored));
+        QVERIFY(!e.isInCut(5, 10, StreamCanvas, mirrored));
+    }
+
+    void keptFrameCount() {
+        TimelapseSession s;
+        s.frames = 10;
+        QCOMPARE(s.keptFrameCount(), 0);
+        s.streamCanvas = true;
+        s.streamWindow = true;
+        s.mirroredFrames = {1, 2};
+        s.edits.hideMirrored = true;
+        s.edits.hidden = {0};
+        QCOMPARE(s.keptFrameCount(), 9); // the canvas keeps the mirrored frames
+        s.streamCanvas = false;
+        QCOMPARE(s.keptFrameCount(), 7);
+    }
+
+    void editsRead_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("trimStart");
+        QTest::addColumn<int>("trimEnd");
+        QTest::addColumn<IntList>("hidden");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("fraction") << QByteArray(R"({"trim_start": 2.5, "trim_end": 9})") << 0 << 9
+                                  << IntList{} << true;
+        QTest::newRow("text number") << QByteArray(R"({"trim_start": "3"})") << 0 << -1 << IntList{} << true;
+        QTest::newRow("hidden elements")
+            << QByteArray(R"({"hidden": [4, "x", 4]})") << 0 << -1 << IntList{0, 4} << true;
+        QTest::newRow("empty object") << QByteArray("{}") << 0 << -1 << IntList{} << false;
+        QTest::newRow("not json") << QByteArray("trim") << 0 << -1 << IntList{} << false;
+    }
+    void editsRead() {
+        QFETCH(QByteArray, text);
+        QFETCH(int, trimStart);
+        QFETCH(int, trimEnd);
+        QFETCH(IntList, hidden);
+        QFETCH(bool, ok);
+        writeText(dir_->path() + "/edits.json", text);
+        TimelapseEdits e;
+        e.trimStart = 7; // read starts from the defaults
+        QCOMPARE(TimelapseEdits::read(dir_->path(), e), ok);
+        QCOMPARE(e.trimStart, trimStart);
+        QCOMPARE(e.trimEnd, trimEnd);
+        QCOMPARE(e.hidden, QSet<int>(hidden.begin(), hidden.end()));
+    }
+
+    void editsWriteAndReset() {
+        const QString folder = dir_->path();
+        TimelapseEdits e;
+        e.trimStart = 2;
+        e.trimEnd = 9;
+        e.hidden = {7, 3, 5};
+        e.hideMirrored = true;
+        QVERIFY(TimelapseEdits::write(folder, e));
+        const QByteArray bytes = readAll(folder + "/edits.json");
+        QVERIFY(bytes.contains('\n'));
+        const QJsonObject obj = QJsonDocument::fromJson(bytes).object();
+        QCOMPARE(obj.value("version").toInt(), 1);
+        QCOMPARE(QJsonDocument(obj.value("hidden").toArray()).toJson(QJsonDocument::Compact),
+                 QByteArray("[3,5,7]"));
+        TimelapseEdits r;
+        QVERIFY(TimelapseEdits::read(folder, r));
+        QCOMPARE(r.trimStart, 2);
+        QCOMPARE(r.trimEnd, 9);
+        QCOMPARE(r.hidden, e.hidden);
+        QVERIFY(r.hideMirrored);
+
+        QVERIFY(TimelapseEdits::write(folder, TimelapseEdits()));
+        QVERIFY(!QFile::exists(folder + "/edits.json"));
+        QVERIFY(TimelapseEdits::write(folder, TimelapseEdits())); // no file: still fine
+        QVERIFY(!TimelapseEdits::write(QString(), e));
+        TimelapseSession s;
+        s.edits.trimStart = 5;
+        QVERIFY(TimelapseSession::load(folder, s) == false || s.edits.isDefault());
+    }
+
+    // A write cut short must keep both the manifest (whose doc_path lets a reopened painting
+    // continue) and the user's cut.
+    void tornWritesKeepPreviousFiles() {
+        TimelapseSession s;
+        s.folder = dir_->path() + "/torn";
+        QVERIFY(QDir().mkpath(s.folder));
+        s.docPath = "/p/Keep.wip";
+        s.streamCanvas = true;
+        s.frames = 3;
+        s.edits.trimStart = 1;
+        QVERIFY(s.writeManifest());
+        QVERIFY(TimelapseEdits::write(s.folder, s.edits));
+        const QByteArray manifest = readAll(s.folder + "/session.json");
+        const QByteArray edits = readAll(s.folder + "/edits.json");
+
+        for (int i = 0; i < 400; ++i) {
+            s.mirroredFrames.insert(i * 2);
+            s.edits.hidden.insert(i * 2);
+        }
+        {
+            FileSizeLimit limit(qMax(manifest.size(), edits.size()) + 16);
+            QVERIFY(!s.writeManifest());
+            QVERIFY(!TimelapseEdits::write(s.folder, s.edits));
+        }
+        QCOMPARE(readAll(s.folder + "/session.json"), manifest);
+        QCOMPARE(readAll(s.folder + "/edits.json"), edits);
+        QCOMPARE(QDir(s.folder).entryList(QDir::Files).size(), 2); // no temporary left behind
+    }
+
+private:
+    std::unique_ptr<vesk::test::ScopedSettingsStore> settings_;
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString root_;
+};
+
+QTEST_MAIN(TestTimelapseSession)
+#include "test_timelapse_session.moc"
