@@ -1,5 +1,7 @@
 #include "ui/mainwindow/main_window.h"
 
+#include "timelapse/timelapse_recorder.h"
+
 #include "app/settings/app_settings.h"
 #include "brush/brush_engine.h"
 #include "canvas/canvas_widget.h"
@@ -64,6 +66,9 @@ void MainWindow::createDocument(NewCanvasForm* form) {
             doc->layers->layers[0]->pixels->fill(second, false);
     }
     recordNextDocument_ = form->recordTimelapse();
+    // The recorder takes the choice for the document that becomes current next: this one.
+    if (recorder_)
+        recorder_->setNextDocumentChoice(recordNextDocument_);
     addDocument(doc, documents_.titleFor(doc.get()), true);
 }
 
