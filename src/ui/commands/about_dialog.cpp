@@ -29,8 +29,6 @@ namespace vesk {
 
 namespace {
 
-const char* const kCommunityIcon = ":/vesk/update/community.svg";
-
 const char* const kNotes0124 =
     "ADDED: New Canvas dialog with document presets and challenge mode; canvas sample dialog for the "
     "filter colour menus; About dialog with version history; CHANGED: File > New asks for size, shape and "
@@ -212,26 +210,8 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     notice->setStyleSheet(QStringLiteral("color: #999;"));
     layout->addWidget(notice, 0, Qt::AlignHCenter);
 
-    auto* community = new LinkRow(UpdateDialog::communityAddress(), this);
-    community->setObjectName(QStringLiteral("communityRow"));
-    auto* communityLayout = new QHBoxLayout(community);
-    communityLayout->setContentsMargins(8, 6, 8, 0);
-    communityLayout->setSpacing(10);
-    auto* icon = new QLabel(community);
-    icon->setPixmap(ui::svgPixmap(QString::fromLatin1(kCommunityIcon), 34, devicePixelRatioF()));
-    icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-    communityLayout->addWidget(icon, 0, Qt::AlignTop);
-    auto* invitation = new QLabel(community);
-    invitation->setTextFormat(Qt::RichText);
-    invitation->setText(
-        QStringLiteral("Join the <a href=\"%1\" style=\"color:#7f8cf4; text-decoration:none;\">"
-                       "Vesk Paint community server</a> to keep up with development, suggest "
-                       "features, share your artwork and report bugs.")
-            .arg(UpdateDialog::communityAddress().toHtmlEscaped()));
-    invitation->setWordWrap(true);
-    invitation->setTextInteractionFlags(Qt::NoTextInteraction);
-    invitation->setStyleSheet(QStringLiteral("color: #bbb; font-size: 12px;"));
-    communityLayout->addWidget(invitation, 1);
+    LinkRow* community = UpdateDialog::makeCommunityRow(this, QStringLiteral("keep up with development"),
+                                                        QMargins(8, 6, 8, 0));
     layout->addWidget(community);
 
     auto* thanks = new TexturedGroupBox(QStringLiteral("Special thanks"), this);

@@ -164,26 +164,30 @@ QWidget* UpdateDialog::buildMessageBlock() {
     return block;
 }
 
-LinkRow* UpdateDialog::buildCommunityRow() {
-    auto* row = new LinkRow(communityAddress(), this);
+LinkRow* UpdateDialog::makeCommunityRow(QWidget* parent, const QString& doing, const QMargins& margins) {
+    auto* row = new LinkRow(communityAddress(), parent);
     row->setObjectName(QStringLiteral("communityRow"));
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 6, 0, 0);
+    layout->setContentsMargins(margins);
     layout->setSpacing(10);
 
     auto* icon = new QLabel(row);
-    icon->setPixmap(ui::svgPixmap(QString::fromLatin1(kCommunityIcon), 34, devicePixelRatioF()));
+    icon->setPixmap(ui::svgPixmap(QString::fromLatin1(kCommunityIcon), 34, parent->devicePixelRatioF()));
     icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     layout->addWidget(icon, 0, Qt::AlignTop);
 
     auto* text = makeLabel(row, "communityText", Qt::RichText, "color: #bbb; font-size: 12px;");
     text->setTextInteractionFlags(Qt::NoTextInteraction);
     text->setText(QStringLiteral("Join the <a href=\"%1\" style=\"color:#7f8cf4; text-decoration:none;\">"
-                                 "Vesk Paint community server</a> to follow development, suggest "
-                                 "features, share your artwork and report bugs.")
-                      .arg(communityAddress().toHtmlEscaped()));
+                                 "Vesk Paint community server</a> to %2, suggest features, share your "
+                                 "artwork and report bugs.")
+                      .arg(communityAddress().toHtmlEscaped(), doing.toHtmlEscaped()));
     layout->addWidget(text, 1);
     return row;
+}
+
+LinkRow* UpdateDialog::buildCommunityRow() {
+    return makeCommunityRow(this, QStringLiteral("follow development"), QMargins(0, 6, 0, 0));
 }
 
 UpdateDialog::~UpdateDialog() = default;

@@ -4,6 +4,7 @@
 #include "ui/update/update_info.h"
 
 #include <QDialog>
+#include <QMargins>
 #include <QString>
 
 #include <functional>
@@ -55,6 +56,9 @@ public:
 
     // What the community row opens.
     static QString communityAddress();
+    // The community row (icon and invitation, the whole row a link) that this dialog and the
+    // About dialog show; doing completes "to ..., suggest features, ...".
+    static LinkRow* makeCommunityRow(QWidget* parent, const QString& doing, const QMargins& margins);
 
 public slots:
     void onUpdateAvailable(const vesk::UpdateInfo& info);
