@@ -8,13 +8,12 @@
 // matches a helper of the shaders operation for operation.
 namespace vesk::colourmath {
 
-// Tests "above 1" first, then "below 0", so a NaN passes through unchanged.
+// A NaN passes through unchanged. Written as a min of a max (no branches): dithered pixels
+// near 0 or 1 cross the bounds at random, which costs a branch a misprediction each time. The
+// operand order keeps the NaN rule: each comparison is false for a NaN and keeps v.
 inline float clampUnit(float v) {
-    if (v > 1.0f)
-        return 1.0f;
-    if (v < 0.0f)
-        return 0.0f;
-    return v;
+    const float low = v < 0.0f ? 0.0f : v;
+    return 1.0f < low ? 1.0f : low;
 }
 
 // As clampUnit, but a NaN becomes 0: for factors (alpha, opacity) where a NaN

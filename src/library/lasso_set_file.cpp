@@ -244,7 +244,8 @@ std::vector<uint8_t> lassoSetBytes(const LassoPaintPreset& preset) {
 
     std::vector<uint8_t> out;
     out.reserve(24 + t.bytes.size() + preset.previewPixels.size());
-    out.insert(out.end(), kMagic, kMagic + 4);
+    for (const char c : kMagic) // byte by byte: GCC 12 misreads a 4-byte range insert here
+        out.push_back(uint8_t(c));
     putU32(out, 1);
     putU32(out, t.count);
     putU32(out, uint32_t(t.bytes.size()));
