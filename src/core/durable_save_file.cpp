@@ -66,9 +66,9 @@ bool DurableSaveFile::commit() {
     return true;
 }
 
-bool saveFileDurably(const QString& path, const QByteArray& bytes, QString* error) {
+bool saveFileDurably(const QString& path, const void* data, size_t size, QString* error) {
     DurableSaveFile file(path);
-    const bool ok = file.open() && file.write(bytes.constData(), size_t(bytes.size())) && file.commit();
+    const bool ok = file.open() && file.write(data, size) && file.commit();
     if (!ok && error)
         *error = file.errorString();
     return ok;

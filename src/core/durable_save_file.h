@@ -35,7 +35,10 @@ private:
 
 // Writes the whole of bytes to path through a DurableSaveFile. On failure the previous file is
 // untouched and error (when given) says why.
-bool saveFileDurably(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+bool saveFileDurably(const QString& path, const void* data, size_t size, QString* error = nullptr);
+inline bool saveFileDurably(const QString& path, const QByteArray& bytes, QString* error = nullptr) {
+    return saveFileDurably(path, bytes.constData(), size_t(bytes.size()), error);
+}
 
 // fsync of a folder, so that a rename inside it survives a power cut. False on failure.
 bool syncFolder(const QString& folder);

@@ -1,5 +1,6 @@
 #include "library/lasso_library.h"
 
+#include "brush/brush_preset.h"
 #include "core/durable_save_file.h"
 #include "document/unique_ids.h"
 #include "library/lasso_set_file.h"
@@ -39,15 +40,6 @@ bool readLines(const QString& path, std::vector<std::string>& lines) {
 QString lassoPresetFolder() {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     return QDir(base.isEmpty() ? QStringLiteral(".") : base).filePath(QStringLiteral("lassopresets"));
-}
-
-bool LassoLibrary::isSafeUuid(const std::string& uuid) {
-    if (uuid.empty() || uuid.size() > 64)
-        return false;
-    return std::all_of(uuid.begin(), uuid.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-               c == '_';
-    });
 }
 
 void LassoLibrary::load() {
@@ -153,7 +145,7 @@ bool LassoLibrary::savePresetFile(int index) {
         return false;
     const LassoPaintPreset& p = presets[size_t(index)];
     // A uuid that is no plain file stem would write outside the folder.
-    if (!isSafeUuid(p.uuid)) {
+    if (!isValidPresetId(p.uuid)) {
         qWarning().noquote() << "[Lasso] Refused to write a preset whose id is no file name:"
                              << QString::fromStdString(p.uuid);
         return false;
@@ -212,9 +204,7 @@ bool LassoLibrary::saveFavourites() {
 }
 
 std::string LassoLibrary::entryUuid(const std::string& uuid) const {
-    if (uuid.empty() || isSafeUuid(uuid))
-        return uuid.empty() ? makeUuid() : uuid;
-    return makeUuid();
+    return isValidPresetId(uuid) ? uuid : makeUuid();
 }
 
 int LassoLibrary::addPreset(LassoPaintPreset preset, int index) {

@@ -52,9 +52,6 @@ public:
     void moveFavourite(const std::string& uuid, int places);
     void dropFavourite(const std::string& uuid, const std::string& before);
 
-    // True when uuid may name a file in the folder: 1 to 64 ASCII letters, digits, "-" or "_".
-    static bool isSafeUuid(const std::string& uuid);
-
 private:
     bool writeText(const QString& name, const QByteArray& bytes);
     void readGroups();

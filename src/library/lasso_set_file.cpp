@@ -260,8 +260,7 @@ std::vector<uint8_t> lassoSetBytes(const LassoPaintPreset& preset) {
 
 bool writeLassoSetFile(const QString& path, const LassoPaintPreset& preset) {
     const std::vector<uint8_t> out = lassoSetBytes(preset);
-    DurableSaveFile file(path);
-    return file.open() && file.write(out.data(), out.size()) && file.commit();
+    return saveFileDurably(path, out.data(), out.size());
 }
 
 bool readLassoSetBytes(const uint8_t* data, size_t size, const std::string& stem, LassoPaintPreset& preset) {

@@ -81,8 +81,7 @@ bool readFileCapped(const QString& path, std::vector<uint8_t>& bytes, qint64 cap
 }
 
 bool writeFile(const QString& path, const std::vector<uint8_t>& bytes) {
-    DurableSaveFile file(path);
-    return file.open() && file.write(bytes.data(), bytes.size()) && file.commit();
+    return saveFileDurably(path, bytes.data(), bytes.size());
 }
 
 std::string blobExtension(const std::string& path) {

@@ -357,12 +357,7 @@ bool ZipWriter::finish(const QString& path) {
     putU32(directorySize);
     putU32(directoryOffset);
     putU16(0);
-    DurableSaveFile file(path);
-    if (!file.open() || !file.write(buffer_.data(), buffer_.size()) || !file.commit()) {
-        error_ = file.errorString();
-        return false;
-    }
-    return true;
+    return saveFileDurably(path, buffer_.data(), buffer_.size(), &error_);
 }
 
 namespace ZipReader {

@@ -1,4 +1,5 @@
 // The ".lassoset" preset file and the lasso preset library, on real files.
+#include "brush/brush_preset.h"
 #include "core/durable_save_file.h"
 #include "library/lasso_library.h"
 #include "library/lasso_set_file.h"
@@ -436,12 +437,12 @@ void TestLassoLibrary::unsafeUuidsLandInsideFolder() {
         const int at = lib.appendPreset(p);
         const std::string& given = lib.presets[size_t(at)].uuid;
         QVERIFY(given != bad);
-        QVERIFY(LassoLibrary::isSafeUuid(given));
+        QVERIFY(isValidPresetId(given));
         QVERIFY(QFile::exists(lib.presetFilePath(given)));
         LassoPaintPreset q;
         q.uuid = bad;
         const int added = lib.addPreset(q, 0);
-        QVERIFY(LassoLibrary::isSafeUuid(lib.presets[size_t(added)].uuid));
+        QVERIFY(isValidPresetId(lib.presets[size_t(added)].uuid));
     }
     // Nothing was written above the folder.
     QCOMPARE(QDir(root.path()).entryList(QDir::Files).size(), 0);
