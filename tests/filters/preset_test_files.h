@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/file_size_limit.h"
+
 // Shared by the preset tests: real files in the user preset folders (QStandardPaths test
 // mode), and a save that fails halfway through.
 #include <QByteArray>
@@ -40,15 +42,10 @@ inline void clearPresetFolders() {
 
 // Runs func with writes limited to `bytes` per file, so a write fails halfway for root too.
 template <typename F> auto withFileSizeLimit(rlim_t bytes, F&& func) {
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit tight = old;
-    tight.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &tight);
-    auto result = func();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    decltype(func()) result{};
+    // Without the limit the save runs whole, so a test expecting it to fail fails.
+    if (!test::underFileSizeLimit(bytes, [&] { result = func(); }))
+        result = func();
     return result;
 }
 

@@ -7,11 +7,10 @@
 #include "document/layer.h"
 #include "document/layer_stack.h"
 
+#include "support/file_size_limit.h"
+
 #include <QRandomGenerator>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <memory>
 
 namespace iotest {
@@ -29,20 +28,6 @@ inline std::unique_ptr<vesk::Document> noisePainting(int side, quint32 seed) {
     return doc;
 }
 
-// fn() with files limited to limitBytes; false when the limit could not be set.
-template <typename Fn> bool underFileSizeLimit(rlim_t limitBytes, Fn&& fn) {
-    rlimit old{};
-    if (getrlimit(RLIMIT_FSIZE, &old) != 0)
-        return false;
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit tight = old;
-    tight.rlim_cur = limitBytes;
-    const bool set = setrlimit(RLIMIT_FSIZE, &tight) == 0;
-    if (set)
-        fn();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
-    return set;
-}
+using vesk::test::underFileSizeLimit;
 
 } // namespace iotest

@@ -3,6 +3,7 @@
 #include "core/durable_save_file.h"
 #include "library/lasso_library.h"
 #include "library/lasso_set_file.h"
+#include "support/file_size_limit.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,9 +11,7 @@
 #include <QtEndian>
 #include <QtTest>
 
-#include <csignal>
 #include <cstring>
-#include <sys/resource.h>
 
 using namespace vesk;
 
@@ -323,14 +322,8 @@ void TestLassoLibrary::failedWriteKeepsOldFile() {
     QVERIFY(writeLassoSetFile(path, LassoPaintPreset()));
     const QByteArray before = readBytes(path);
     // A file-size limit below the new file makes the write fail halfway.
-    struct rlimit old;
-    getrlimit(RLIMIT_FSIZE, &old);
-    struct rlimit small = old;
-    small.rlim_cur = 200;
-    std::signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
-    const bool ok = writeLassoSetFile(path, richPreset());
-    setrlimit(RLIMIT_FSIZE, &old);
+    bool ok = true;
+    QVERIFY(test::underFileSizeLimit(200, [&] { ok = writeLassoSetFile(path, richPreset()); }));
     QVERIFY(!ok);
     QCOMPARE(readBytes(path), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1);
