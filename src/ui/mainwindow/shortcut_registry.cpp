@@ -43,9 +43,30 @@ const QHash<QString, QString>& defaultKeys() {
 
 } // namespace
 
+ShortcutRegistry::ShortcutRegistry() {
+    setKeyBindingLookup(this);
+}
+
+ShortcutRegistry::~ShortcutRegistry() {
+    if (keyBindingLookup() == this)
+        setKeyBindingLookup(nullptr);
+}
+
 ShortcutRegistry& ShortcutRegistry::instance() {
     static ShortcutRegistry registry;
     return registry;
+}
+
+bool ShortcutRegistry::matches(const QString& id, const QKeyEvent& event) {
+    return keymatch::matches(instance().keyFor(id), event);
+}
+
+bool ShortcutRegistry::matchesIgnoringShift(const QString& id, const QKeyEvent& event) {
+    return keymatch::matchesIgnoringShift(instance().keyFor(id), event);
+}
+
+bool ShortcutRegistry::matchesKeyOnly(const QString& id, const QKeyEvent& event) {
+    return keymatch::matchesKeyOnly(instance().keyFor(id), event);
 }
 
 QString ShortcutRegistry::defaultKey(const QString& id) {

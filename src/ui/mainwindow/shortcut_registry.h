@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QString>
 
+#include "canvas/key_bindings.h"
+
 #include <map>
 #include <vector>
 
@@ -15,7 +17,7 @@ namespace vesk {
 // keys of the menu ids and the actions bound under them. Rebinding updates every bound
 // action of the id at once. The full table (labels, categories, kinds, contexts, the user's
 // stored bindings and conflict checks) grows here. GUI thread only.
-class ShortcutRegistry : public QObject {
+class ShortcutRegistry : public QObject, public KeyBindingLookup {
     Q_OBJECT
 
 public:
@@ -24,7 +26,12 @@ public:
     // The default key of an id in portable text; empty when the id has none or is unknown.
     static QString defaultKey(const QString& id);
     // The current key of an id: the user's binding, else the default.
-    QKeySequence keyFor(const QString& id) const;
+    QKeySequence keyFor(const QString& id) const override;
+
+    // Key event tests against the id's current binding (see canvas/key_bindings.h).
+    static bool matches(const QString& id, const QKeyEvent& event);
+    static bool matchesIgnoringShift(const QString& id, const QKeyEvent& event);
+    static bool matchesKeyOnly(const QString& id, const QKeyEvent& event);
     // Registers an action under an id and gives it the id's current key. Null is ignored;
     // a destroyed action drops out.
     void bindAction(const QString& id, QAction* action);
@@ -35,6 +42,9 @@ signals:
     void bindingChanged(const QString& id, const QKeySequence& key);
 
 private:
+    ShortcutRegistry();
+    ~ShortcutRegistry() override;
+
     std::map<QString, QKeySequence> bindings_;
     std::map<QString, std::vector<QPointer<QAction>>> actions_;
 };
