@@ -118,6 +118,7 @@ private slots:
     void openDialogFolders();
     void defaultSavePath_data();
     void defaultSavePath();
+    void exportHeatmap();
     void closingWithYesSaves();
     void windowCloseAsksLastToFirst_data();
     void windowCloseAsksLastToFirst();
@@ -532,6 +533,33 @@ void TestMainWindowFiles::defaultSavePath() {
     doc->filePath = path;
     h.window->addDocument(doc, QString(), true);
     QCOMPARE(h.window->defaultSavePath(), expected.replace(QLatin1Char('@'), dir.path()));
+}
+
+// Nothing painted refuses; a painted heat map is written as a JPEG of the canvas size under
+// the name proposed beside the file; a folder that is not there reports the failure.
+void TestMainWindowFiles::exportHeatmap() {
+    QTemporaryDir dir;
+    Harness h;
+    auto doc = h.addPainted(dir.filePath(QStringLiteral("cat.wip")).toUtf8());
+    h.window->onExportHeatmap();
+    QCOMPARE(h.boxTitles(), QStringList{QStringLiteral("Export Heatmap")});
+    QVERIFY(h.dialogStarts.isEmpty());
+
+    h.boxes.clear();
+    doc->heatMap.stampDab(100.0f, 100.0f, 40.0f, 1.0f, false);
+    QVERIFY(doc->heatMap.painted);
+    doc->modified = false;
+    h.files << dir.filePath(QStringLiteral("heat"));
+    h.window->onExportHeatmap();
+    QVERIFY(h.boxes.isEmpty());
+    QCOMPARE(h.dialogStarts.last(), dir.filePath(QStringLiteral("cat_heat_context.jpg")));
+    const QImage written(dir.filePath(QStringLiteral("heat.jpg")), "JPG");
+    QCOMPARE(written.size(), QSize(300, 200));
+    QVERIFY(!doc->modified); // an export leaves the painting as it was
+
+    h.files << QStringLiteral("/nowhere/at/all/heat.JPG");
+    h.window->onExportHeatmap();
+    QCOMPARE(h.boxTitles(), QStringList{QStringLiteral("Export Failed")});
 }
 
 void TestMainWindowFiles::closingWithYesSaves() {

@@ -283,6 +283,8 @@ public slots:
     // Opens the structure report of the current document's PSD or PSB file as a window of its
     // own, deleted when closed; nothing for any other document.
     void onPsdInspector();
+    // Exports the grey painting with its stroke heat as a JPEG.
+    void onExportHeatmap();
     void onUndo();
     void onRedo();
     void onStrokeCompleted();

@@ -107,7 +107,8 @@ void MainWindow::createFileMenu() {
         QStringLiteral("Mostly a dev tool.  Shows the on-disk structure of the opened .psd file, while i go "
                        "through and add more features to be loaded/saved to .psd's"));
     m->addSeparator();
-    addDocumentAction(pendingCommand(makeEntry(m, QStringLiteral("Export Heat&map..."))));
+    addDocumentAction(
+        makeEntry(m, QStringLiteral("Export Heat&map..."), QString(), this, &MainWindow::onExportHeatmap));
     pendingCommand(makeEntry(m, QStringLiteral("Pain&ting Statistics..."), QStringLiteral("file.stats")));
     m->addSeparator();
     // Quitting is closing the window: its close asks about every unsaved painting first.
