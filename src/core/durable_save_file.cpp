@@ -66,6 +66,23 @@ bool DurableSaveFile::commit() {
     return true;
 }
 
+bool DurableSaveFile::seek(qint64 position) {
+    if (!ok_)
+        return false;
+    if (!file_.seek(position)) {
+        ok_ = false;
+        error_ = file_.errorString();
+    }
+    return ok_;
+}
+
+void DurableSaveFile::startWriteback() {
+#ifdef __linux__
+    if (ok_ && file_.isOpen() && file_.flush())
+        ::sync_file_range(file_.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 bool saveFileDurably(const QString& path, const void* data, size_t size, QString* error) {
     DurableSaveFile file(path);
     const bool ok = file.open() && file.write(data, size) && file.commit();

@@ -25,6 +25,11 @@ public:
     // previous file byte for byte or (only when the folder sync fails after the rename) the
     // new, complete file.
     bool commit();
+    // Moves the write position, to fill in bytes reserved earlier; false when it cannot.
+    bool seek(qint64 position);
+    // Asks the system to start putting the bytes written so far on disk, without waiting, so
+    // that the sync of a large file at commit has less left to do.
+    void startWriteback();
     QString errorString() const { return error_; }
 
 private:

@@ -104,33 +104,67 @@ void appendSectionDivider(std::vector<uint8_t>& extra, uint32_t type, const char
     appendBytes(extra, blendKey, 4);
 }
 
-// The four planes of an RGBA8 buffer, each PackBits-encoded row by row (the row byte counts
-// and the rows kept apart), the planes on parallel workers.
+// The four planes of an RGBA8 buffer, each PackBits-encoded row by row. The rows of a plane
+// are packed in bands on parallel workers (every plane and band one task), each band into a
+// buffer of its own, so that no worker waits on another and nothing is copied until the
+// bands are appended to the channel data.
 struct PackedPlanes {
+    static constexpr int32_t kBandRows = 64;
     std::vector<uint8_t> counts[4];
-    std::vector<uint8_t> rows[4];
-    size_t size(int c) const { return counts[c].size() + rows[c].size(); }
+    std::vector<std::vector<uint8_t>> bands[4];
+    size_t rowBytes[4] = {0, 0, 0, 0};
+    size_t size(int c) const { return counts[c].size() + rowBytes[c]; }
+    void appendRows(int c, std::vector<uint8_t>& out) const {
+        out.reserve(out.size() + rowBytes[c]);
+        for (const std::vector<uint8_t>& band : bands[c])
+            out.insert(out.end(), band.begin(), band.end());
+    }
 };
 
 PackedPlanes packPlanes(const std::vector<unsigned char>& rgba, int32_t width, int32_t height, bool psb) {
     PackedPlanes packed;
-    const size_t area = size_t(width) * size_t(height);
-    parallel::forEachIndex(4, 4, 1, [&](int64_t c) {
-        std::vector<uint8_t> plane(area);
-        for (size_t p = 0; p < area; ++p)
-            plane[p] = rgba[p * 4 + size_t(c)];
-        std::vector<uint8_t>& counts = packed.counts[c];
-        std::vector<uint8_t>& rows = packed.rows[c];
-        counts.reserve(size_t(height) * (psb ? 4 : 2));
-        for (int32_t y = 0; y < height; ++y) {
-            const size_t before = rows.size();
-            packBitsRow(plane.data() + size_t(y) * size_t(width), width, rows);
-            if (psb)
-                appendU32(counts, uint32_t(rows.size() - before));
-            else
-                appendU16(counts, uint16_t(rows.size() - before));
+    const int32_t bandCount = (height + PackedPlanes::kBandRows - 1) / PackedPlanes::kBandRows;
+    std::vector<std::vector<uint32_t>> rowLengths[4];
+    for (int c = 0; c < 4; ++c) {
+        packed.bands[c].resize(size_t(bandCount));
+        rowLengths[c].resize(size_t(bandCount));
+    }
+    const size_t rowBound = packBitsBound(width);
+    parallel::forEachIndex(int64_t(bandCount) * 4, 0, 1, [&](int64_t task) {
+        const int c = int(task % 4);
+        const int32_t band = int32_t(task / 4);
+        const int32_t y0 = band * PackedPlanes::kBandRows;
+        const int32_t y1 = std::min(height, y0 + PackedPlanes::kBandRows);
+        std::vector<uint8_t> row(static_cast<size_t>(width));
+        std::vector<uint8_t>& out = packed.bands[c][size_t(band)];
+        std::vector<uint32_t>& lengths = rowLengths[c][size_t(band)];
+        out.resize(rowBound * size_t(y1 - y0));
+        lengths.reserve(size_t(y1 - y0));
+        size_t at = 0;
+        for (int32_t y = y0; y < y1; ++y) {
+            const unsigned char* src = rgba.data() + size_t(y) * size_t(width) * 4 + size_t(c);
+            for (int32_t x = 0; x < width; ++x)
+                row[size_t(x)] = src[size_t(x) * 4];
+            const size_t n = packBitsRowInto(row.data(), width, out.data() + at);
+            lengths.push_back(uint32_t(n));
+            at += n;
         }
+        out.resize(at);
+        out.shrink_to_fit();
     });
+    for (int c = 0; c < 4; ++c) {
+        std::vector<uint8_t>& counts = packed.counts[c];
+        counts.reserve(size_t(height) * (psb ? 4 : 2));
+        for (const std::vector<uint32_t>& lengths : rowLengths[c])
+            for (uint32_t n : lengths) {
+                if (psb)
+                    appendU32(counts, n);
+                else
+                    appendU16(counts, uint16_t(n));
+            }
+        for (const std::vector<uint8_t>& band : packed.bands[c])
+            packed.rowBytes[c] += band.size();
+    }
     return packed;
 }
 
@@ -141,19 +175,151 @@ void appendRawPlane(std::vector<uint8_t>& out, const std::vector<unsigned char>&
         out[at + p] = rgba[p * 4 + size_t(c)];
 }
 
-struct Built {
-    std::vector<uint8_t> head; // header, colour mode data, resources
-    std::vector<uint8_t> records;
-    // The channel data of each record, kept apart so that no buffer of every layer's data is
-    // ever copied whole.
-    std::vector<std::vector<uint8_t>> channels;
-    uint64_t channelBytes = 0;
-    uint16_t count = 0;
-    uint16_t mergedCompression = 0;
-    std::vector<uint8_t> merged;
+// One entry of the layer section: its record without the channel lengths, which are known
+// only once its pixels are packed, and the extra data that follows them.
+struct Entry {
+    int32_t index = -1; // the layer; -1 for records without pixels
+    RecordHead head;
+    std::vector<uint8_t> extra;
+    bool pixels = false;
 };
 
-int build(const Document& document, bool psb, Built& b) {
+// The records of every entry with the channel lengths they have so far. The lengths are
+// fixed-width fields, so the bytes have the same size before and after packing.
+std::vector<uint8_t> recordsOf(const std::vector<Entry>& entries, bool psb) {
+    std::vector<uint8_t> out;
+    for (const Entry& e : entries)
+        appendRecord(out, e.head, e.extra, psb);
+    return out;
+}
+
+// The header, colour mode data and image resources.
+std::vector<uint8_t> headOf(const Document& document, int32_t width, int32_t height, bool psb) {
+    std::vector<uint8_t> head;
+    head.reserve(64);
+    appendBytes(head, "8BPS", 4);
+    appendU16(head, psb ? 2 : 1);
+    head.insert(head.end(), 6, 0);
+    appendU16(head, 4);
+    appendU32(head, uint32_t(height));
+    appendU32(head, uint32_t(width));
+    appendU16(head, 8);
+    appendU16(head, 3);
+    appendU32(head, 0);
+    appendU32(head, 22);
+    appendBytes(head, "8BIM", 4);
+    appendU16(head, 1010);
+    appendU16(head, 0);
+    appendU32(head, 10);
+    appendU16(head, 0);
+    appendU16(head, toU16Colour(document.backgroundColour.r));
+    appendU16(head, toU16Colour(document.backgroundColour.g));
+    appendU16(head, toU16Colour(document.backgroundColour.b));
+    appendU16(head, 0);
+    return head;
+}
+
+// Every record of the layer section, bottom layer first; adjustment layers have none.
+bool planEntries(const LayerStack& stack, std::vector<Entry>& entries) {
+    for (int32_t i = 0; i < stack.count(); ++i) {
+        const LayerPtr& layer = stack.layers[size_t(i)];
+        if (layer->adjustment.isAdjustment())
+            continue;
+        if (entries.size() == UINT16_MAX)
+            return false;
+        Entry e;
+        if (layer->isGroupEnd()) {
+            e.head.channels = {{0, 2}, {1, 2}, {2, 2}, {-1, 2}};
+            e.head.hidden = true;
+            appendMaskData(e.extra, nullptr, stack.width, stack.height);
+            appendU32(e.extra, 0);
+            appendLayerName(e.extra, "</Layer group>");
+            appendUnicodeName(e.extra, "</Layer group>");
+            appendSectionDivider(e.extra, 3, "norm");
+        } else {
+            const bool folder = layer->isGroupFolder();
+            e.head.blendKey = folder && layer->passThrough ? "pass" : blendKeyOf(layer->blendMode);
+            e.head.opacity = toByte(layer->opacity);
+            e.head.hidden = !layer->visible;
+            if (folder) {
+                e.head.channels = {{0, 2}, {1, 2}, {2, 2}, {-1, 2}};
+            } else {
+                e.index = i;
+                e.pixels = true;
+                e.head.bottom = stack.height;
+                e.head.right = stack.width;
+                e.head.channels = {{0, 0}, {1, 0}, {2, 0}, {-1, 0}};
+                if (layer->mask)
+                    e.head.channels.emplace_back(-2, 0);
+            }
+            appendMaskData(e.extra, layer.get(), stack.width, stack.height);
+            appendU32(e.extra, 0);
+            appendLayerName(e.extra, layer->name);
+            appendUnicodeName(e.extra, layer->name);
+            if (folder)
+                appendSectionDivider(e.extra, layer->groupOpen ? 1 : 2, e.head.blendKey);
+        }
+        entries.push_back(std::move(e));
+    }
+    return true;
+}
+
+// The channel data of a pixel layer, its lengths set in the entry's record.
+std::vector<uint8_t> packLayer(const Document& document, Entry& e, bool psb) {
+    const LayerStack& stack = *document.layers;
+    const int32_t width = stack.width, height = stack.height;
+    const size_t area = size_t(width) * size_t(height);
+    std::vector<uint8_t> data;
+    {
+        const std::vector<unsigned char> rgba = ImageExporter::layerToRGBA8(document, e.index);
+        const PackedPlanes packed = packPlanes(rgba, width, height, psb);
+        // As writeChannel: PackBits only when smaller than the raw plane.
+        for (int c = 0; c < 4; ++c) {
+            const size_t before = data.size();
+            if (packed.size(c) < area) {
+                appendU16(data, 1);
+                data.insert(data.end(), packed.counts[c].begin(), packed.counts[c].end());
+                packed.appendRows(c, data);
+            } else {
+                appendU16(data, 0);
+                appendRawPlane(data, rgba, area, c);
+            }
+            e.head.channels[size_t(c)].second = data.size() - before;
+        }
+    }
+    if (const auto& mask = stack.layers[size_t(e.index)]->mask) {
+        const std::vector<uint8_t> grey = maskToGrey(*mask, width, height);
+        e.head.channels[4].second = writeChannel(grey.data(), width, height, psb, data);
+    }
+    return data;
+}
+
+// The merged image: its compression tag and data.
+std::vector<uint8_t> mergedOf(const LayerStack& stack, bool psb) {
+    const int32_t width = stack.width, height = stack.height;
+    const size_t area = size_t(width) * size_t(height);
+    const std::vector<uint8_t> composite = flattenComposite(stack, width, height);
+    const PackedPlanes packed = packPlanes(composite, width, height, psb);
+    std::vector<uint8_t> merged;
+    if (packed.size(0) + packed.size(1) + packed.size(2) + packed.size(3) < 4 * area) {
+        appendU16(merged, 1);
+        for (const std::vector<uint8_t>& counts : packed.counts)
+            merged.insert(merged.end(), counts.begin(), counts.end());
+        for (int c = 0; c < 4; ++c)
+            packed.appendRows(c, merged);
+    } else {
+        appendU16(merged, 0);
+        for (int c = 0; c < 4; ++c)
+            appendRawPlane(merged, composite, area, c);
+    }
+    return merged;
+}
+
+// The file is written as it is packed, one layer's channels at a time, so that the disk
+// works while the next layer packs and no copy of the whole file is ever held. The section
+// lengths and the records, which hold the channel lengths, go first in the file but are
+// known last: their bytes are reserved and written once everything else is in.
+int writeStreamed(const Document& document, const std::string& path, bool psb) {
     const LayerStack& stack = *document.layers;
     const int32_t width = stack.width, height = stack.height;
     if (stack.tileFormat != 0 || width <= 0 || height <= 0)
@@ -162,106 +328,59 @@ int build(const Document& document, bool psb, Built& b) {
     if (width > limit || height > limit)
         return !psb && width <= kMaxPsbSide && height <= kMaxPsbSide ? TooLargeForPsd : Failed;
 
-    b.head.reserve(1024);
-    appendBytes(b.head, "8BPS", 4);
-    appendU16(b.head, psb ? 2 : 1);
-    b.head.insert(b.head.end(), 6, 0);
-    appendU16(b.head, 4);
-    appendU32(b.head, uint32_t(height));
-    appendU32(b.head, uint32_t(width));
-    appendU16(b.head, 8);
-    appendU16(b.head, 3);
-    appendU32(b.head, 0);
-    appendU32(b.head, 22);
-    appendBytes(b.head, "8BIM", 4);
-    appendU16(b.head, 1010);
-    appendU16(b.head, 0);
-    appendU32(b.head, 10);
-    appendU16(b.head, 0);
-    appendU16(b.head, toU16Colour(document.backgroundColour.r));
-    appendU16(b.head, toU16Colour(document.backgroundColour.g));
-    appendU16(b.head, toU16Colour(document.backgroundColour.b));
-    appendU16(b.head, 0);
+    std::vector<Entry> entries;
+    if (!planEntries(stack, entries))
+        return Failed;
+    const std::vector<uint8_t> head = headOf(document, width, height, psb);
+    const size_t lengthsSize = (psb ? 16 : 8) + 2;
+    const size_t recordsSize = recordsOf(entries, psb).size();
 
-    const size_t area = size_t(width) * size_t(height);
-    for (int32_t i = 0; i < stack.count(); ++i) {
-        const LayerPtr& layer = stack.layers[size_t(i)];
-        if (layer->adjustment.isAdjustment())
-            continue;
-        if (b.count == UINT16_MAX)
-            return Failed;
-        RecordHead head;
-        std::vector<uint8_t> extra;
+    DurableSaveFile file(QString::fromStdString(path));
+    if (!file.open())
+        return Failed;
+    file.write(head.data(), head.size());
+    const std::vector<uint8_t> reserved(lengthsSize + recordsSize, 0);
+    file.write(reserved.data(), reserved.size());
+
+    uint64_t channelBytes = 0;
+    for (Entry& e : entries) {
         std::vector<uint8_t> data;
-        if (layer->isGroupEnd()) {
-            head.channels = {{0, 2}, {1, 2}, {2, 2}, {-1, 2}};
-            head.hidden = true;
-            appendMaskData(extra, nullptr, width, height);
-            appendU32(extra, 0);
-            appendLayerName(extra, "</Layer group>");
-            appendUnicodeName(extra, "</Layer group>");
-            appendSectionDivider(extra, 3, "norm");
-            data.insert(data.end(), 8, 0);
-        } else {
-            const bool folder = layer->isGroupFolder();
-            head.blendKey = folder && layer->passThrough ? "pass" : blendKeyOf(layer->blendMode);
-            head.opacity = toByte(layer->opacity);
-            head.hidden = !layer->visible;
-            if (folder) {
-                head.channels = {{0, 2}, {1, 2}, {2, 2}, {-1, 2}};
-                data.insert(data.end(), 8, 0);
-            } else {
-                head.bottom = height;
-                head.right = width;
-                const std::vector<unsigned char> rgba = ImageExporter::layerToRGBA8(document, i);
-                const PackedPlanes packed = packPlanes(rgba, width, height, psb);
-                const int16_t ids[4] = {0, 1, 2, -1};
-                // As writeChannel: PackBits only when smaller than the raw plane.
-                for (int c = 0; c < 4; ++c) {
-                    const size_t before = data.size();
-                    if (packed.size(c) < area) {
-                        appendU16(data, 1);
-                        data.insert(data.end(), packed.counts[c].begin(), packed.counts[c].end());
-                        data.insert(data.end(), packed.rows[c].begin(), packed.rows[c].end());
-                    } else {
-                        appendU16(data, 0);
-                        appendRawPlane(data, rgba, area, c);
-                    }
-                    head.channels.emplace_back(ids[c], data.size() - before);
-                }
-            }
-            if (layer->mask) {
-                const std::vector<uint8_t> grey = maskToGrey(*layer->mask, width, height);
-                head.channels.emplace_back(-2, writeChannel(grey.data(), width, height, psb, data));
-            }
-            appendMaskData(extra, layer.get(), width, height);
-            appendU32(extra, 0);
-            appendLayerName(extra, layer->name);
-            appendUnicodeName(extra, layer->name);
-            if (folder)
-                appendSectionDivider(extra, layer->groupOpen ? 1 : 2, head.blendKey);
-            if (!psb && !folder && b.channelBytes + data.size() > kPsdLimit)
-                return TooLargeForPsd;
-        }
-        appendRecord(b.records, head, extra, psb);
-        b.channelBytes += data.size();
-        b.channels.push_back(std::move(data));
-        ++b.count;
+        if (e.pixels)
+            data = packLayer(document, e, psb);
+        else
+            data.assign(8, 0);
+        if (!psb && e.pixels && channelBytes + data.size() > kPsdLimit)
+            return TooLargeForPsd;
+        channelBytes += data.size();
+        if (!file.write(data.data(), data.size()))
+            return Failed;
+        file.startWriteback();
     }
 
-    const std::vector<uint8_t> composite = flattenComposite(stack, width, height);
-    const PackedPlanes packed = packPlanes(composite, width, height, psb);
-    if (packed.size(0) + packed.size(1) + packed.size(2) + packed.size(3) < 4 * area) {
-        b.mergedCompression = 1;
-        for (const std::vector<uint8_t>& counts : packed.counts)
-            b.merged.insert(b.merged.end(), counts.begin(), counts.end());
-        for (const std::vector<uint8_t>& rows : packed.rows)
-            b.merged.insert(b.merged.end(), rows.begin(), rows.end());
-    } else {
-        for (int c = 0; c < 4; ++c)
-            appendRawPlane(b.merged, composite, area, c);
-    }
-    return Written;
+    uint64_t info = 2 + recordsSize + channelBytes;
+    const bool pad = info & 1;
+    info += pad ? 1 : 0;
+    const uint64_t section = info + (psb ? 8 : 4) + 4;
+    std::vector<uint8_t> tail;
+    if (pad)
+        appendU8(tail, 0);
+    appendU32(tail, 0); // global layer mask info
+    const std::vector<uint8_t> merged = mergedOf(stack, psb);
+    if (!psb && head.size() + section + (psb ? 8 : 4) + merged.size() > kPsdLimit)
+        return TooLargeForPsd;
+    file.write(tail.data(), tail.size());
+    file.write(merged.data(), merged.size());
+
+    std::vector<uint8_t> lengths;
+    appendLength(lengths, section, psb);
+    appendLength(lengths, info, psb);
+    appendU16(lengths, uint16_t(entries.size()));
+    const std::vector<uint8_t> records = recordsOf(entries, psb);
+    if (lengths.size() != lengthsSize || records.size() != recordsSize || !file.seek(qint64(head.size())))
+        return Failed;
+    file.write(lengths.data(), lengths.size());
+    file.write(records.data(), records.size());
+    return file.commit() ? Written : Failed;
 }
 
 } // namespace
@@ -296,24 +415,44 @@ uint16_t toU16Colour(float v) {
     return uint16_t(std::clamp(v, 0.0f, 1.0f) * 65535.0f + 0.5f);
 }
 
-void packBitsRow(const uint8_t* row, int64_t length, std::vector<uint8_t>& out) {
+// Runs of two bytes count as runs, so a one-byte literal between two of them is the worst
+// case: three bytes become four. Half as much again, plus the end, is always enough.
+size_t packBitsBound(int64_t length) {
+    return length <= 0 ? 0 : size_t(length) + size_t(length) / 2 + 2;
+}
+
+size_t packBitsRowInto(const uint8_t* row, int64_t length, uint8_t* out) {
+    uint8_t* o = out;
     int64_t i = 0;
     while (i < length) {
+        const uint8_t v = row[i];
+        const int64_t maxRun = std::min<int64_t>(128, length - i);
         int64_t run = 1;
-        while (i + run < length && run < 128 && row[i + run] == row[i])
+        while (run < maxRun && row[i + run] == v)
             ++run;
         if (run >= 2) {
-            out.push_back(uint8_t(int8_t(1 - run)));
-            out.push_back(row[i]);
+            *o++ = uint8_t(int8_t(1 - run));
+            *o++ = v;
             i += run;
             continue;
         }
+        // A literal ends where a run of two begins or at 128 bytes.
         const int64_t start = i;
-        while (i < length && i - start < 128 && !(i + 1 < length && row[i + 1] == row[i]))
+        const int64_t end = std::min<int64_t>(length, start + 128);
+        ++i;
+        while (i < end && !(i + 1 < length && row[i + 1] == row[i]))
             ++i;
-        out.push_back(uint8_t(i - start - 1));
-        out.insert(out.end(), row + start, row + i);
+        *o++ = uint8_t(i - start - 1);
+        std::memcpy(o, row + start, size_t(i - start));
+        o += i - start;
     }
+    return size_t(o - out);
+}
+
+void packBitsRow(const uint8_t* row, int64_t length, std::vector<uint8_t>& out) {
+    const size_t at = out.size();
+    out.resize(at + packBitsBound(length));
+    out.resize(at + packBitsRowInto(row, length, out.data() + at));
 }
 
 std::vector<uint8_t> packBitsChannel(const uint8_t* plane, int32_t width, int32_t height, bool psb) {
@@ -396,42 +535,11 @@ std::vector<uint8_t> flattenComposite(const LayerStack& stack, int32_t width, in
 }
 
 int write(const Document& document, const std::string& path, bool psb) {
-    Built b;
     try {
-        const int built = build(document, psb, b);
-        if (built != Written)
-            return built;
+        return writeStreamed(document, path, psb);
     } catch (const std::bad_alloc&) {
         return Failed;
     }
-    uint64_t info = 2 + b.records.size() + b.channelBytes;
-    const bool pad = info & 1;
-    info += pad ? 1 : 0;
-    const uint64_t section = info + (psb ? 8 : 4) + 4;
-    if (!psb && b.head.size() + section + (psb ? 8 : 4) + 2 + b.merged.size() > kPsdLimit)
-        return TooLargeForPsd;
-
-    std::vector<uint8_t> lengths;
-    appendLength(lengths, section, psb);
-    appendLength(lengths, info, psb);
-    appendU16(lengths, b.count);
-    std::vector<uint8_t> tail;
-    if (pad)
-        appendU8(tail, 0);
-    appendU32(tail, 0); // global layer mask info
-    appendU16(tail, b.mergedCompression);
-
-    DurableSaveFile file(QString::fromStdString(path));
-    if (!file.open())
-        return Failed;
-    file.write(b.head.data(), b.head.size());
-    file.write(lengths.data(), lengths.size());
-    file.write(b.records.data(), b.records.size());
-    for (const std::vector<uint8_t>& data : b.channels)
-        file.write(data.data(), data.size());
-    file.write(tail.data(), tail.size());
-    file.write(b.merged.data(), b.merged.size());
-    return file.commit() ? Written : Failed;
 }
 
 bool saveByExtension(const Document& document, const std::string& path) {

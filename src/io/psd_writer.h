@@ -45,6 +45,10 @@ void appendLength(std::vector<uint8_t>& out, uint64_t v, bool psb);
 uint16_t toU16Colour(float v);
 // One PackBits row: runs of 2 to 128 equal bytes, literals of up to 128 otherwise.
 void packBitsRow(const uint8_t* row, int64_t length, std::vector<uint8_t>& out);
+// The most bytes one row of length bytes packs into.
+size_t packBitsBound(int64_t length);
+// packBitsRow into out, which holds at least packBitsBound(length) bytes; the bytes written.
+size_t packBitsRowInto(const uint8_t* row, int64_t length, uint8_t* out);
 // The row byte counts (u16 PSD, u32 PSB) followed by the encoded rows.
 std::vector<uint8_t> packBitsChannel(const uint8_t* plane, int32_t width, int32_t height, bool psb);
 // Compression tag and data, PackBits when smaller than the raw plane. The bytes appended.

@@ -142,6 +142,14 @@ void TestPsdWriter::packBitsRows_data() {
                                                        "D",
                                                        6);
     QTest::newRow("single byte") << QByteArray("Q") << QByteArray("\x00Q", 2);
+    // The worst case: a one-byte literal before every pair, three bytes becoming four.
+    QByteArray pairs, pairsPacked;
+    for (int i = 0; i < 1000; ++i) {
+        const char a = char(i % 2 ? 'a' : 'c'), b = char(i % 2 ? 'b' : 'd');
+        pairs += QByteArray(1, a) + QByteArray(2, b);
+        pairsPacked += QByteArray(1, '\0') + QByteArray(1, a) + QByteArray(1, '\xff') + QByteArray(1, b);
+    }
+    QTest::newRow("literal before every pair") << pairs << pairsPacked;
     QByteArray literal;
     for (int i = 0; i < 130; ++i)
         literal.append(char(i));
@@ -156,6 +164,8 @@ void TestPsdWriter::packBitsRows() {
     std::vector<uint8_t> out;
     PsdWriter::packBitsRow(reinterpret_cast<const uint8_t*>(row.constData()), row.size(), out);
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(out.data()), qsizetype(out.size())), packed);
+    // The parallel packer writes into buffers of this size.
+    QVERIFY(out.size() <= PsdWriter::packBitsBound(row.size()));
 }
 
 void TestPsdWriter::packBitsRoundTripsThroughTheReader() {
