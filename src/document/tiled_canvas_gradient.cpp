@@ -1,11 +1,15 @@
 #include "document/tiled_canvas.h"
 
+#include "core/colour_math.h"
 #include "core/parallel_for.h"
+#include "core/shader_constants.h"
 #include "document/fill_data.h"
 #include "document/gradient_path_field.h"
 #include "document/gradient_ramp.h"
 #include "document/gradient_stops.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -62,13 +66,96 @@ void renderPathRow(const GradientJob& job, uint32_t* out, int32_t x0, int32_t co
     }
 }
 
+// Plain linear and radial rows in chunks of a fixed width, each step a loop of its own over
+// plain arrays so that the compiler turns the arithmetic into vector code: the positions, the
+// table indices, the dither noise, then the clamped bytes. Every step does what
+// gradientpath::distanceAt, BakedRamp::indexOf, Colour::addDitherNoise and Colour::toRgba8 do
+// to each pixel, in the same order of operations, so the bytes are theirs exactly. A chunk
+// past the tile's edge is computed whole and only its first pixels are kept.
+constexpr int kChunk = 64;
+
+inline float clampedPosition(float t) {
+    t = t == t ? t : 0.0f;
+    t = t < 0.0f ? 0.0f : t;
+    return 1.0f < t ? 1.0f : t;
+}
+
+inline int32_t tableIndex(float t) {
+    constexpr float kLast = float(BakedRamp::kEntries - 1);
+    const float f = t * kLast + 0.5f;
+    // Positions are clamped to 0..1 first, so f lies in 0.5..1023.5 and the conversion is safe.
+    const int32_t i = int32_t(f);
+    return f >= kLast ? BakedRamp::kEntries - 1 : i;
+}
+
+inline uint32_t unitByte(float v) {
+    float c = colourmath::clampUnit(v);
+    c = c == c ? c : 0.0f;
+    return uint32_t(int32_t(c * 255.0f + 0.5f));
+}
+
+inline void chunkIndices(const GradientJob& job, int32_t x, float cy, int32_t* index) {
+    const GradientGeometry& g = job.geometry;
+    alignas(32) float t[kChunk];
+    if (job.style == GradientStyle::Radial) {
+        const float oy = cy - g.startY;
+        const float oy2 = oy * oy;
+        for (int i = 0; i < kChunk; ++i) {
+            const float ox = (float(x + i) + 0.5f) - g.startX;
+            t[i] = std::sqrt(ox * ox + oy2) * g.invLength;
+        }
+    } else {
+        const float yTerm = (cy - g.startY) * g.dy;
+        for (int i = 0; i < kChunk; ++i)
+            t[i] = ((float(x + i) + 0.5f) - g.startX) * g.dx + yTerm;
+        for (int i = 0; i < kChunk; ++i)
+            t[i] *= g.invLengthSquared;
+    }
+    for (int i = 0; i < kChunk; ++i)
+        index[i] = tableIndex(clampedPosition(t[i]));
+}
+
+// Built twice, for the baseline and for AVX2 (twice the lanes, and the 32-bit multiply of the
+// dither hash in one instruction), the processor choosing at load time. Neither build fuses
+// multiplies into adds, so both give the same bytes.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void renderPlainRow(const GradientJob& job, uint32_t* out, int32_t x0, int32_t columns, int32_t y) {
+    using namespace shaderconst;
     const float cy = float(y) + 0.5f;
-    for (int32_t i = 0; i < columns; ++i) {
-        const int32_t x = x0 + i;
-        const float t = gradientpath::distanceAt(job.geometry, job.style, float(x) + 0.5f, cy);
-        out[i] = job.table.dither ? pack(job.table.at(t), job.table, x, y)
-                                  : job.packed[size_t(BakedRamp::indexOf(t))];
+    alignas(32) int32_t index[kChunk];
+    alignas(32) float r[kChunk], gr[kChunk], bl[kChunk], al[kChunk];
+    alignas(32) uint32_t packed[kChunk];
+    const Colour* entries = job.table.entries.data();
+    const uint32_t yHash = uint32_t(y) * kDitherHashY;
+    for (int32_t done = 0; done < columns; done += kChunk) {
+        const int32_t x = x0 + done;
+        const int32_t n = std::min(kChunk, columns - done);
+        chunkIndices(job, x, cy, index);
+        if (!job.table.dither) {
+            for (int32_t i = 0; i < n; ++i)
+                out[done + i] = job.packed[size_t(index[i])];
+            continue;
+        }
+        for (int i = 0; i < kChunk; ++i) {
+            const Colour& e = entries[index[i]];
+            r[i] = e.r;
+            gr[i] = e.g;
+            bl[i] = e.b;
+            al[i] = e.a;
+        }
+        for (int i = 0; i < kChunk; ++i) {
+            const uint32_t h = uint32_t(x + i) * kDitherHashX + yHash;
+            const float noise = colourdetail::ditherHash(h);
+            const float alphaNoise = colourdetail::ditherHash(h - kDitherAlphaSalt);
+            const float rr = colourmath::clampUnit(r[i] + noise);
+            const float gg = colourmath::clampUnit(gr[i] + noise);
+            const float bb = colourmath::clampUnit(bl[i] + noise);
+            const float aa = colourmath::clampUnit(al[i] + alphaNoise);
+            packed[i] = unitByte(rr) | (unitByte(gg) << 8) | (unitByte(bb) << 16) | (unitByte(aa) << 24);
+        }
+        std::memcpy(out + done, packed, size_t(n) * 4);
     }
 }
 
