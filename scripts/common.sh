@@ -8,7 +8,7 @@ VESK_PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-svg-dev qt6-qpa-plugins
     libgl-dev libgl1-mesa-dri libglx-mesa0 libegl1 libxkbcommon-dev
-    libstb-dev libdeflate-dev zlib1g-dev
+    libstb-dev libdeflate-dev zlib1g-dev libpixman-1-dev
     xvfb xauth fonts-dejavu-core
     tar ffmpeg openssl imagemagick qt6-image-formats-plugins python3-psd-tools
     zip unzip libarchive-tools
