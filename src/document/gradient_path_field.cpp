@@ -28,6 +28,33 @@ float boxDistance(const GradientPathSegment& s, float x, float y) {
     return std::sqrt(ox * ox + oy * oy);
 }
 
+// The nearest candidate of each of n points, compared by squared distance (the same order as
+// by distance, without a root per candidate); the first of equally near wins. best holds
+// squared distances and must start at infinity. The loop over points is the inner one so that
+// it runs in vector lanes, each candidate broadcast once; nearest() uses it for one point, so a
+// grid built by whole blocks holds exactly what nearest() gives at each of its points.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void nearestOfPoints(const GradientPathSegment* segments, const uint32_t* list, size_t count, const float* xs,
+                     const float* ys, size_t n, float* best, float* t) {
+    for (size_t k = 0; k < count; ++k) {
+        const GradientPathSegment s = segments[list[k]];
+        const float span = s.t1 - s.t0;
+        for (size_t i = 0; i < n; ++i) {
+            float along = ((xs[i] - s.x0) * s.dx + (ys[i] - s.y0) * s.dy) * s.invLengthSquared;
+            along = along < 0.0f ? 0.0f : along;
+            along = 1.0f < along ? 1.0f : along;
+            const float ex = xs[i] - (s.x0 + along * s.dx);
+            const float ey = ys[i] - (s.y0 + along * s.dy);
+            const float d = ex * ex + ey * ey;
+            const bool nearer = d < best[i];
+            best[i] = nearer ? d : best[i];
+            t[i] = nearer ? s.t0 + span * along : t[i];
+        }
+    }
+}
+
 int threadsFor(double work) {
     return std::clamp(int(work / 250000.0), 1, 8);
 }
@@ -248,23 +275,89 @@ void GradientPathField::buildGrid(int32_t width, int32_t height) {
     if (circular)
         g.secondary.assign(size_t(columns * rows), 0.0f);
 
+    // The hard positions first, in blocks of grid points that share one bin's candidate list,
+    // so that each candidate is read once per block and the points of the block run in vector
+    // lanes. A point takes the same list nearest() would give it: its bin's, or every segment
+    // outside the bins.
+    const bool binned = !binSegments.empty();
+    const auto binIndex = [&](float v, float origin, int32_t count) -> int64_t {
+        if (!binned || !(v >= 0.0f))
+            return -1;
+        const float f = (v - origin) * invBinSize;
+        return f < float(count) ? int64_t(f) : -1;
+    };
+    std::vector<int64_t> binOfColumn(static_cast<size_t>(columns)), binOfRow(static_cast<size_t>(rows));
+    for (int64_t j = 0; j < columns; ++j)
+        binOfColumn[size_t(j)] = binIndex(g.originX + float(j) * cell, binOriginX, binColumns);
+    for (int64_t i = 0; i < rows; ++i)
+        binOfRow[size_t(i)] = binIndex(g.originY + float(i) * cell, binOriginY, binRows);
+    // Bands of grid rows in one bin row; each row outside the bins is a band of its own.
+    std::vector<std::pair<int64_t, int64_t>> bands;
+    for (int64_t i = 0; i < rows;) {
+        int64_t end = i + 1;
+        if (binOfRow[size_t(i)] >= 0)
+            while (end < rows && binOfRow[size_t(end)] == binOfRow[size_t(i)])
+                ++end;
+        bands.emplace_back(i, end);
+        i = end;
+    }
+    float* positions = g.primary.data();
+    const auto solve = [&](const uint32_t* list, size_t count, int64_t i0, int64_t i1, int64_t j0, int64_t j1,
+                           std::vector<float>& xs, std::vector<float>& ys, std::vector<float>& best,
+                           std::vector<float>& t) {
+        const size_t n = size_t((i1 - i0) * (j1 - j0));
+        xs.resize(n);
+        ys.resize(n);
+        best.assign(n, std::numeric_limits<float>::infinity());
+        t.assign(n, 0.0f);
+        size_t k = 0;
+        for (int64_t i = i0; i < i1; ++i)
+            for (int64_t j = j0; j < j1; ++j, ++k) {
+                xs[k] = g.originX + float(j) * cell;
+                ys[k] = g.originY + float(i) * cell;
+            }
+        nearestOfPoints(segments.data(), list, count, xs.data(), ys.data(), n, best.data(), t.data());
+        k = 0;
+        for (int64_t i = i0; i < i1; ++i)
+            for (int64_t j = j0; j < j1; ++j, ++k)
+                positions[i * columns + j] = t[k];
+    };
     const size_t bins = binOffsets.empty() ? 0 : binOffsets.size() - 1;
     const double perLookup =
         bins > 0 ? double(binSegments.size()) / double(std::max<size_t>(1, bins)) : double(segments.size());
-    const int rowThreads = threadsFor(double(rows) * double(columns) * perLookup);
+    const int bandThreads = threadsFor(double(rows) * double(columns) * perLookup);
+    parallel::forEachIndex(int64_t(bands.size()), bandThreads, 1, [&](int64_t index) {
+        const auto [i0, i1] = bands[size_t(index)];
+        std::vector<float> xs, ys, best, t;
+        const int64_t binRow = binOfRow[size_t(i0)];
+        for (int64_t j0 = 0; j0 < columns;) {
+            const int64_t binColumn = binRow >= 0 ? binOfColumn[size_t(j0)] : -1;
+            int64_t j1 = j0 + 1;
+            while (j1 < columns && (binRow >= 0 ? binOfColumn[size_t(j1)] : -1) == binColumn)
+                ++j1;
+            if (binColumn >= 0) {
+                const size_t b = size_t(binRow) * size_t(binColumns) + size_t(binColumn);
+                solve(binSegments.data() + binOffsets[b], binOffsets[b + 1] - binOffsets[b], i0, i1, j0, j1, xs,
+                      ys, best, t);
+            } else {
+                solve(allSegments_.data(), allSegments_.size(), i0, i1, j0, j1, xs, ys, best, t);
+            }
+            j0 = j1;
+        }
+    });
+
+    const int rowThreads = threadsFor(double(rows) * double(columns));
     const int rowChunks = int(std::min<int64_t>(std::max<int64_t>(1, rows / 64), rowThreads));
     parallel::forChunks(rows, rowChunks, 1, [&](int64_t begin, int64_t end) {
         std::vector<float> scratch;
         for (int64_t i = begin; i < end; ++i) {
             float* p = g.primary.data() + i * columns;
             float* q = circular ? g.secondary.data() + i * columns : nullptr;
-            for (int64_t j = 0; j < columns; ++j) {
-                const float t = nearest(g.originX + float(j) * cell, g.originY + float(i) * cell).t;
-                if (circular) {
+            if (circular) {
+                for (int64_t j = 0; j < columns; ++j) {
+                    const float t = p[j];
                     p[j] = std::cos(turn * t);
                     q[j] = std::sin(turn * t);
-                } else {
-                    p[j] = t;
                 }
             }
             for (int pass = 0; pass < 3; ++pass) {
@@ -310,16 +403,8 @@ GradientPathField::Sample GradientPathField::nearest(float x, float y) const {
         return {};
     float best = std::numeric_limits<float>::infinity();
     float t = 0.0f;
-    for (size_t k = 0; k < count; ++k) {
-        const GradientPathSegment& s = segments[list[k]];
-        float along;
-        const float d = segmentDistance(s, x, y, along);
-        if (d < best) {
-            best = d;
-            t = s.t0 + (s.t1 - s.t0) * along;
-        }
-    }
-    return {t, best};
+    nearestOfPoints(segments.data(), list, count, &x, &y, 1, &best, &t);
+    return {t, std::sqrt(best)};
 }
 
 GradientPathField::Sample GradientPathField::sample(float x, float y) const {

@@ -33,39 +33,6 @@ uint32_t pack(Colour c, const BakedRamp& table, int32_t x, int32_t y) {
     return c.toRgba8();
 }
 
-void renderPathRow(const GradientJob& job, uint32_t* out, int32_t x0, int32_t columns, int32_t y) {
-    const GradientPathField& field = *job.field;
-    const float band = field.band;
-    const bool gridOnly = band <= 0.0f && field.blur && field.grid.valid();
-    const float cy = float(y) + 0.5f;
-    for (int32_t i = 0; i < columns; ++i) {
-        const int32_t x = x0 + i;
-        const float cx = float(x) + 0.5f;
-        float t;
-        float k = 1.0f;
-        if (gridOnly) {
-            t = field.grid.sampleAt(cx, cy);
-        } else {
-            const GradientPathField::Sample s = field.sample(cx, cy);
-            t = s.t;
-            if (band > 0.0f) {
-                const float inner = 0.7f * band;
-                k = s.distance <= inner  ? 1.0f
-                    : s.distance >= band ? 0.0f
-                                         : 1.0f - (s.distance - inner) / (0.3f * band);
-            }
-        }
-        t = wrapGradientPosition(t, field.wrap);
-        if (k == 1.0f && !job.table.dither) {
-            out[i] = job.packed[size_t(BakedRamp::indexOf(t))];
-            continue;
-        }
-        Colour c = job.table.at(t);
-        c.a *= k;
-        out[i] = pack(c, job.table, x, y);
-    }
-}
-
 // Plain linear and radial rows in chunks of a fixed width, each step a loop of its own over
 // plain arrays so that the compiler turns the arithmetic into vector code: the positions, the
 // table indices, the dither noise, then the clamped bytes. Every step does what
@@ -115,47 +82,141 @@ inline void chunkIndices(const GradientJob& job, int32_t x, float cy, int32_t* i
         index[i] = tableIndex(clampedPosition(t[i]));
 }
 
+// The table entries of one chunk's indices, dithered and packed, or packed straight from the
+// table when the fill has no dither. Inlined into each row kind so that it is vectorised with it.
+inline __attribute__((always_inline)) void packChunk(const GradientJob& job, int32_t x, uint32_t yHash,
+                                                     const int32_t* index, uint32_t* out, int32_t n) {
+    using namespace shaderconst;
+    if (!job.table.dither) {
+        for (int32_t i = 0; i < n; ++i)
+            out[i] = job.packed[size_t(index[i])];
+        return;
+    }
+    alignas(32) float r[kChunk], gr[kChunk], bl[kChunk], al[kChunk];
+    alignas(32) uint32_t packed[kChunk];
+    const Colour* entries = job.table.entries.data();
+    for (int i = 0; i < kChunk; ++i) {
+        const Colour& e = entries[index[i]];
+        r[i] = e.r;
+        gr[i] = e.g;
+        bl[i] = e.b;
+        al[i] = e.a;
+    }
+    for (int i = 0; i < kChunk; ++i) {
+        const uint32_t h = uint32_t(x + i) * kDitherHashX + yHash;
+        const float noise = colourdetail::ditherHash(h);
+        const float alphaNoise = colourdetail::ditherHash(h - kDitherAlphaSalt);
+        const float rr = colourmath::clampUnit(r[i] + noise);
+        const float gg = colourmath::clampUnit(gr[i] + noise);
+        const float bb = colourmath::clampUnit(bl[i] + noise);
+        const float aa = colourmath::clampUnit(al[i] + alphaNoise);
+        packed[i] = unitByte(rr) | (unitByte(gg) << 8) | (unitByte(bb) << 16) | (unitByte(aa) << 24);
+    }
+    std::memcpy(out, packed, size_t(n) * 4);
+}
+
 // Built twice, for the baseline and for AVX2 (twice the lanes, and the 32-bit multiply of the
 // dither hash in one instruction), the processor choosing at load time. Neither build fuses
 // multiplies into adds, so both give the same bytes.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
+#define VESK_GRADIENT_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VESK_GRADIENT_CLONES
 #endif
+
+VESK_GRADIENT_CLONES
 void renderPlainRow(const GradientJob& job, uint32_t* out, int32_t x0, int32_t columns, int32_t y) {
-    using namespace shaderconst;
     const float cy = float(y) + 0.5f;
     alignas(32) int32_t index[kChunk];
-    alignas(32) float r[kChunk], gr[kChunk], bl[kChunk], al[kChunk];
-    alignas(32) uint32_t packed[kChunk];
-    const Colour* entries = job.table.entries.data();
-    const uint32_t yHash = uint32_t(y) * kDitherHashY;
+    const uint32_t yHash = uint32_t(y) * shaderconst::kDitherHashY;
     for (int32_t done = 0; done < columns; done += kChunk) {
         const int32_t x = x0 + done;
-        const int32_t n = std::min(kChunk, columns - done);
         chunkIndices(job, x, cy, index);
-        if (!job.table.dither) {
+        packChunk(job, x, yHash, index, out + done, std::min(kChunk, columns - done));
+    }
+}
+
+// A path fill smoothed by its grid, with no band: the grid's bilinear sample, as
+// GradientPathGrid::sampleAt computes it, for a whole chunk at once. The row fixes the two grid
+// rows and their weight, so only the columns vary across the chunk. Repeat and mirror go through
+// atan2 and stay one pixel at a time.
+VESK_GRADIENT_CLONES
+void renderGridRow(const GradientJob& job, uint32_t* out, int32_t x0, int32_t columns, int32_t y) {
+    const GradientPathGrid& g = job.field->grid;
+    const float cx0 = float(x0) + 0.5f;
+    const float cy = float(y) + 0.5f;
+    alignas(32) int32_t index[kChunk];
+    alignas(32) float t[kChunk];
+    const uint32_t yHash = uint32_t(y) * shaderconst::kDitherHashY;
+    const bool clamp = g.wrap == GradientWrap::Clamp;
+    float gy = (cy - g.originY) * g.invCell;
+    gy = std::isnan(gy) ? 0.0f : std::clamp(gy, 0.0f, float(g.rows - 1));
+    const int32_t j0 = int32_t(gy), j1 = std::min(j0 + 1, g.rows - 1);
+    const float fy = gy - float(j0);
+    const float* top = g.primary.data() + size_t(j0) * size_t(g.columns);
+    const float* bottom = g.primary.data() + size_t(j1) * size_t(g.columns);
+    const float lastColumn = float(g.columns - 1);
+    const int32_t lastIndex = g.columns - 1;
+    for (int32_t done = 0; done < columns; done += kChunk) {
+        const int32_t x = x0 + done;
+        if (clamp) {
+            for (int i = 0; i < kChunk; ++i) {
+                // Pixel centres are finite, so the sample needs no NaN guard here.
+                float gx = ((cx0 + float(done + i)) - g.originX) * g.invCell;
+                gx = gx < 0.0f ? 0.0f : gx;
+                gx = lastColumn < gx ? lastColumn : gx;
+                const int32_t i0 = int32_t(gx);
+                const int32_t i1 = i0 + 1 < lastIndex ? i0 + 1 : lastIndex;
+                const float fx = gx - float(i0);
+                const float a = top[i0] * (1.0f - fx) + top[i1] * fx;
+                const float b = bottom[i0] * (1.0f - fx) + bottom[i1] * fx;
+                t[i] = a * (1.0f - fy) + b * fy;
+            }
+            for (int i = 0; i < kChunk; ++i) {
+                // What wrapGradientPosition does for a clamped path: anything not finite is 0.
+                const float v = t[i] - t[i] == 0.0f ? t[i] : 0.0f;
+                index[i] = tableIndex(clampedPosition(v));
+            }
+        } else {
+            const int32_t n = std::min(kChunk, columns - done);
             for (int32_t i = 0; i < n; ++i)
-                out[done + i] = job.packed[size_t(index[i])];
+                index[i] = BakedRamp::indexOf(wrapGradientPosition(g.sampleAt(float(x + i) + 0.5f, cy), g.wrap));
+            for (int32_t i = n; i < kChunk; ++i)
+                index[i] = 0;
+        }
+        packChunk(job, x, yHash, index, out + done, std::min(kChunk, columns - done));
+    }
+}
+
+void renderPathRow(const GradientJob& job, uint32_t* out, int32_t x0, int32_t columns, int32_t y) {
+    const GradientPathField& field = *job.field;
+    const float band = field.band;
+    if (band <= 0.0f && field.blur && field.grid.valid()) {
+        renderGridRow(job, out, x0, columns, y);
+        return;
+    }
+    const float cy = float(y) + 0.5f;
+    for (int32_t i = 0; i < columns; ++i) {
+        const int32_t x = x0 + i;
+        const float cx = float(x) + 0.5f;
+        float t;
+        float k = 1.0f;
+        const GradientPathField::Sample s = field.sample(cx, cy);
+        t = s.t;
+        if (band > 0.0f) {
+            const float inner = 0.7f * band;
+            k = s.distance <= inner  ? 1.0f
+                : s.distance >= band ? 0.0f
+                                     : 1.0f - (s.distance - inner) / (0.3f * band);
+        }
+        t = wrapGradientPosition(t, field.wrap);
+        if (k == 1.0f && !job.table.dither) {
+            out[i] = job.packed[size_t(BakedRamp::indexOf(t))];
             continue;
         }
-        for (int i = 0; i < kChunk; ++i) {
-            const Colour& e = entries[index[i]];
-            r[i] = e.r;
-            gr[i] = e.g;
-            bl[i] = e.b;
-            al[i] = e.a;
-        }
-        for (int i = 0; i < kChunk; ++i) {
-            const uint32_t h = uint32_t(x + i) * kDitherHashX + yHash;
-            const float noise = colourdetail::ditherHash(h);
-            const float alphaNoise = colourdetail::ditherHash(h - kDitherAlphaSalt);
-            const float rr = colourmath::clampUnit(r[i] + noise);
-            const float gg = colourmath::clampUnit(gr[i] + noise);
-            const float bb = colourmath::clampUnit(bl[i] + noise);
-            const float aa = colourmath::clampUnit(al[i] + alphaNoise);
-            packed[i] = unitByte(rr) | (unitByte(gg) << 8) | (unitByte(bb) << 16) | (unitByte(aa) << 24);
-        }
-        std::memcpy(out + done, packed, size_t(n) * 4);
+        Colour c = job.table.at(t);
+        c.a *= k;
+        out[i] = pack(c, job.table, x, y);
     }
 }
 

@@ -422,6 +422,40 @@ private slots:
         }
     }
 
+    // Smoothed paths without a band take the chunked grid road: each pixel must be the grid's own
+    // sample, folded and looked up one at a time.
+    void pathGridAgainstReference() {
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<float> unit(0, 1);
+        for (int round = 0; round < 6; ++round) {
+            const int w = 50 + int(unit(rng) * 180), h = 40 + int(unit(rng) * 140);
+            std::vector<GradientStop> stops = twoStopGradient(kRed, kBlue);
+            stops.push_back(GradientStop{0.5f, Colour{0.2f, 0.9f, 0.1f, 0.6f}, 0.5f});
+            FillData fill = gradientFill(stops, 0.0f);
+            fill.dither = round % 2 == 0;
+            fill.usePath = true;
+            fill.path.wrap = round % 3;
+            fill.path.blend = 3.0f + unit(rng) * 20.0f;
+            for (int i = 0; i < 3 + round; ++i)
+                fill.path.nodes.push_back(GradientPathNode{unit(rng) * float(w), unit(rng) * float(h), 0});
+            TiledCanvas canvas(w, h, 32, kRgba8);
+            canvas.fillGradient(fill);
+            const GradientPathField field = GradientPathField::build(fill.path, w, h, 1.0f);
+            QVERIFY(field.grid.valid());
+            const BakedRamp table = fillGradientRamp(fill).bake();
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    const float t = wrapGradientPosition(
+                        field.grid.sampleAt(float(x) + 0.5f, float(y) + 0.5f), field.wrap);
+                    Colour c = table.at(t);
+                    if (table.dither)
+                        c.addDitherNoise(uint32_t(x), uint32_t(y));
+                    QCOMPARE(pixel(canvas, x, y), c.toRgba8());
+                }
+            }
+        }
+    }
+
     void threadedEqualsInline() {
         FillData fill = gradientFill(twoStopGradient(kRed, kBlue), 10.0f);
         fill.dither = true;
