@@ -19,13 +19,45 @@ float segmentDistance(const GradientPathSegment& s, float x, float y, float& alo
     return std::sqrt(ex * ex + ey * ey);
 }
 
-// Distance from a point to a segment's axis-aligned bounding box, 0 inside it.
-float boxDistance(const GradientPathSegment& s, float x, float y) {
-    const float bx0 = std::min(s.x0, s.x0 + s.dx), bx1 = std::max(s.x0, s.x0 + s.dx);
-    const float by0 = std::min(s.y0, s.y0 + s.dy), by1 = std::max(s.y0, s.y0 + s.dy);
-    const float ox = std::max({bx0 - x, 0.0f, x - bx1});
-    const float oy = std::max({by0 - y, 0.0f, y - by1});
-    return std::sqrt(ox * ox + oy * oy);
+// The segments' bounding boxes side by side, for the bin lists.
+struct SegmentBoxes {
+    std::vector<float> x0, x1, y0, y1;
+    std::vector<uint8_t> always; // the extensions, listed in every bin
+
+    explicit SegmentBoxes(const std::vector<GradientPathSegment>& segments) {
+        for (const GradientPathSegment& s : segments) {
+            x0.push_back(std::min(s.x0, s.x0 + s.dx));
+            x1.push_back(std::max(s.x0, s.x0 + s.dx));
+            y0.push_back(std::min(s.y0, s.y0 + s.dy));
+            y1.push_back(std::max(s.y0, s.y0 + s.dy));
+            always.push_back(s.extension ? 1 : 0);
+        }
+    }
+};
+
+// 1 for each segment a bin centred at (x, y) lists: an extension, or a box within `reach` of
+// the centre. Both passes over the bins take their lists from this one function, so the
+// counts and the lists always agree.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void markListed(const SegmentBoxes& boxes, float x, float y, float reach, uint8_t* flags) {
+    const size_t n = boxes.always.size();
+    const float* bx0 = boxes.x0.data();
+    const float* bx1 = boxes.x1.data();
+    const float* by0 = boxes.y0.data();
+    const float* by1 = boxes.y1.data();
+    const uint8_t* always = boxes.always.data();
+    const float limit = reach * reach;
+    for (size_t k = 0; k < n; ++k) {
+        float ox = bx0[k] - x;
+        ox = ox < x - bx1[k] ? x - bx1[k] : ox;
+        ox = ox < 0.0f ? 0.0f : ox;
+        float oy = by0[k] - y;
+        oy = oy < y - by1[k] ? y - by1[k] : oy;
+        oy = oy < 0.0f ? 0.0f : oy;
+        flags[k] = uint8_t(always[k] | uint8_t(ox * ox + oy * oy <= limit));
+    }
 }
 
 // The nearest candidate of each of n points, compared by squared distance (the same order as
@@ -195,27 +227,35 @@ void GradientPathField::buildBins(int32_t width, int32_t height) {
     const int chunks = int(std::min<int64_t>(std::max<int64_t>(1, rows / 8), threads));
 
     // First pass: each bin's nearest distance and the length of its list, so the lists are
-    // allocated once, and not at all when they would be too many.
+    // allocated once, and not at all when they would be too many. The centres of one bin row
+    // go through the nearest-segment search together.
+    const SegmentBoxes boxes(segments);
+    std::vector<uint32_t> pathSegments;
+    for (size_t i = 0; i < segments.size(); ++i)
+        if (!segments[i].extension)
+            pathSegments.push_back(uint32_t(i));
     std::vector<float> nearestOfBin(size_t(bins), 0.0f);
     std::vector<uint32_t> counts(size_t(bins), 0);
     const auto centreOf = [](int64_t index) { return (float(index) + 0.5f) * float(kBinSize); };
-    const auto listed = [&](const GradientPathSegment& s, float cx, float cy, float l) {
-        return s.extension || boxDistance(s, cx, cy) <= reach + l;
-    };
     parallel::forChunks(rows, chunks, 1, [&](int64_t begin, int64_t end) {
+        const size_t n = static_cast<size_t>(columns);
+        std::vector<float> xs(n), ys(n), best(n), t(n);
+        std::vector<uint8_t> flags(segments.size());
+        for (int64_t c = 0; c < columns; ++c)
+            xs[size_t(c)] = centreOf(c);
         for (int64_t r = begin; r < end; ++r) {
+            std::fill(ys.begin(), ys.end(), centreOf(r));
+            std::fill(best.begin(), best.end(), std::numeric_limits<float>::infinity());
+            nearestOfPoints(segments.data(), pathSegments.data(), pathSegments.size(), xs.data(), ys.data(),
+                            n, best.data(), t.data());
             for (int64_t c = 0; c < columns; ++c) {
-                const float cx = centreOf(c), cy = centreOf(r);
-                float l = std::numeric_limits<float>::infinity();
-                float along;
-                for (const GradientPathSegment& s : segments)
-                    if (!s.extension)
-                        l = std::min(l, segmentDistance(s, cx, cy, along));
-                uint32_t n = 0;
-                for (const GradientPathSegment& s : segments)
-                    n += listed(s, cx, cy, l) ? 1u : 0u;
+                const float l = std::sqrt(best[size_t(c)]);
+                markListed(boxes, xs[size_t(c)], ys[size_t(c)], reach + l, flags.data());
+                uint32_t listed = 0;
+                for (uint8_t f : flags)
+                    listed += f;
                 nearestOfBin[size_t(r * columns + c)] = l;
-                counts[size_t(r * columns + c)] = n;
+                counts[size_t(r * columns + c)] = listed;
             }
         }
     });
@@ -231,13 +271,14 @@ void GradientPathField::buildBins(int32_t width, int32_t height) {
         binOffsets[size_t(b) + 1] = binOffsets[size_t(b)] + counts[size_t(b)];
     binSegments.assign(size_t(entries), 0);
     parallel::forChunks(rows, chunks, 1, [&](int64_t begin, int64_t end) {
+        std::vector<uint8_t> flags(segments.size());
         for (int64_t r = begin; r < end; ++r) {
             for (int64_t c = 0; c < columns; ++c) {
                 const size_t b = size_t(r * columns + c);
-                const float cx = centreOf(c), cy = centreOf(r);
+                markListed(boxes, centreOf(c), centreOf(r), reach + nearestOfBin[b], flags.data());
                 uint32_t* out = binSegments.data() + binOffsets[b];
                 for (size_t i = 0; i < segments.size(); ++i)
-                    if (listed(segments[i], cx, cy, nearestOfBin[b]))
+                    if (flags[i])
                         *out++ = uint32_t(i);
             }
         }
