@@ -143,7 +143,9 @@ void dualCommon(const AbrBrush& brush, DualBrushSettings& d) {
     d.count = std::clamp(brush.dualCount, 1, 16);
     d.bothAxes = brush.dualBothAxes;
     d.randomAngle = true;
-    d.referenceSize = float(brush.descriptorDiameter >= 1 ? brush.descriptorDiameter : brush.diameter);
+    // Within the preset's own size range: the second tip scales by size / referenceSize.
+    d.referenceSize = std::clamp(float(brush.descriptorDiameter >= 1 ? brush.descriptorDiameter : brush.diameter),
+                                 0.0f, kMaxSize);
 }
 
 void roundTipSize(const AbrBrush& brush, BrushPreset& preset) {
