@@ -45,7 +45,8 @@ void readMinimum(const AbrDescriptor& dynamics, bool& flag, double& value) {
 }
 
 bool readRgb(const AbrDescriptor& colour, double& red, double& green, double& blue) {
-    return findNumber(colour, "Rd  ", red) && findNumber(colour, "Grn ", green) && findNumber(colour, "Bl  ", blue);
+    return findNumber(colour, "Rd  ", red) && findNumber(colour, "Grn ", green) &&
+           findNumber(colour, "Bl  ", blue);
 }
 
 int32_t controlType(const AbrDescriptor& dynamics) {

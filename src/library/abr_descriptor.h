@@ -13,9 +13,9 @@ namespace vesk {
 // with a key already present replaces the earlier one. A value type, deep-copied.
 struct AbrDescriptor {
     std::string classId;
-    std::map<std::string, double> numbers;             // numbers, units, integers and booleans
-    std::map<std::string, std::string> strings;        // texts and enumerated values
-    std::map<std::string, AbrDescriptor> objects;      // nested objects
+    std::map<std::string, double> numbers;                   // numbers, units, integers and booleans
+    std::map<std::string, std::string> strings;              // texts and enumerated values
+    std::map<std::string, AbrDescriptor> objects;            // nested objects
     std::map<std::string, std::vector<AbrDescriptor>> lists; // only the object elements
 };
 

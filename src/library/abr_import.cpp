@@ -60,7 +60,8 @@ std::vector<uint8_t> inverted(const std::vector<uint8_t>& bitmap, size_t count) 
 }
 
 bool bitmapFits(const std::vector<uint8_t>& bitmap, int32_t width, int32_t height) {
-    return !bitmap.empty() && width >= 1 && height >= 1 && uint64_t(bitmap.size()) >= uint64_t(width) * uint64_t(height);
+    return !bitmap.empty() && width >= 1 && height >= 1 &&
+           uint64_t(bitmap.size()) >= uint64_t(width) * uint64_t(height);
 }
 
 // The texture-section values both flavours write once they have a texture.
@@ -120,7 +121,8 @@ bool nonEmptyFileAt(const fs::path& p) {
 
 // The stamp file of a tip, and whether this call wrote it.
 std::string stampPng(BrushPresetLibrary& library, const std::vector<uint8_t>& bitmap, int32_t width,
-                     int32_t height, const std::string& bitmapId, const std::string& fallbackName, bool& wrote) {
+                     int32_t height, const std::string& bitmapId, const std::string& fallbackName,
+                     bool& wrote) {
     wrote = false;
     if (!bitmapFits(bitmap, width, height))
         return {};
@@ -144,8 +146,8 @@ void dualCommon(const AbrBrush& brush, DualBrushSettings& d) {
     d.bothAxes = brush.dualBothAxes;
     d.randomAngle = true;
     // Within the preset's own size range: the second tip scales by size / referenceSize.
-    d.referenceSize = std::clamp(float(brush.descriptorDiameter >= 1 ? brush.descriptorDiameter : brush.diameter),
-                                 0.0f, kMaxSize);
+    d.referenceSize = std::clamp(
+        float(brush.descriptorDiameter >= 1 ? brush.descriptorDiameter : brush.diameter), 0.0f, kMaxSize);
 }
 
 void roundTipSize(const AbrBrush& brush, BrushPreset& preset) {
@@ -176,7 +178,8 @@ std::string abrStampFileName(const std::string& bitmapId, const std::string& fal
     if (bitmapId.empty())
         return fallbackName + "_stamp.png";
     const bool plain = std::all_of(bitmapId.begin(), bitmapId.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+               c == '_';
     });
     if (plain)
         return "abr_" + bitmapId + "_stamp.png";
@@ -196,13 +199,20 @@ TextureMode blendModeFromAbrKey(const std::string& key) {
         TextureMode mode;
     };
     static const Row rows[] = {
-        {"Mltp", TextureMode::Multiply},       {"Sbtr", TextureMode::Subtract},
-        {"blendSubtraction", TextureMode::Subtract}, {"Drkn", TextureMode::Darken},
-        {"Ovrl", TextureMode::Overlay},        {"CDdg", TextureMode::ColourDodge},
-        {"colorDodge", TextureMode::ColourDodge}, {"CBrn", TextureMode::ColourBurn},
-        {"colorBurn", TextureMode::ColourBurn}, {"lbrn", TextureMode::LinearBurn},
-        {"linearBurn", TextureMode::LinearBurn}, {"hardMix", TextureMode::HardMix},
-        {"linearHeight", TextureMode::LinearHeight}, {"Hght", TextureMode::Height},
+        {"Mltp", TextureMode::Multiply},
+        {"Sbtr", TextureMode::Subtract},
+        {"blendSubtraction", TextureMode::Subtract},
+        {"Drkn", TextureMode::Darken},
+        {"Ovrl", TextureMode::Overlay},
+        {"CDdg", TextureMode::ColourDodge},
+        {"colorDodge", TextureMode::ColourDodge},
+        {"CBrn", TextureMode::ColourBurn},
+        {"colorBurn", TextureMode::ColourBurn},
+        {"lbrn", TextureMode::LinearBurn},
+        {"linearBurn", TextureMode::LinearBurn},
+        {"hardMix", TextureMode::HardMix},
+        {"linearHeight", TextureMode::LinearHeight},
+        {"Hght", TextureMode::Height},
         {"height", TextureMode::Height},
     };
     for (const Row& r : rows)
@@ -286,7 +296,8 @@ void abrBrushToPresetParams(const AbrBrush& b, BrushPreset& p) {
     }
 }
 
-std::shared_ptr<StampTexture> abrTipToStamp(const std::vector<uint8_t>& bitmap, int32_t width, int32_t height) {
+std::shared_ptr<StampTexture> abrTipToStamp(const std::vector<uint8_t>& bitmap, int32_t width,
+                                            int32_t height) {
     if (!bitmapFits(bitmap, width, height))
         return nullptr;
     const std::vector<uint8_t> pixels = inverted(bitmap, size_t(width) * size_t(height));
@@ -308,8 +319,8 @@ bool abrApplySettings(BrushPresetLibrary& library, const AbrBrush& brush, BrushP
     DualBrushSettings& d = preset.dual;
     dualCommon(brush, d);
     if (brush.dualSampled) {
-        const std::string path = abrTipToStampPng(library, brush.dualTipBitmap(), brush.dualWidth, brush.dualHeight,
-                                                  brush.dualSampledId, preset.id);
+        const std::string path = abrTipToStampPng(library, brush.dualTipBitmap(), brush.dualWidth,
+                                                  brush.dualHeight, brush.dualSampledId, preset.id);
         if (path.empty())
             return false;
         auto stamp = std::make_shared<StampTexture>();
@@ -318,7 +329,8 @@ bool abrApplySettings(BrushPresetLibrary& library, const AbrBrush& brush, BrushP
         d.tipType = DualTipType::Sampled;
         d.stamp = std::move(stamp);
         d.stampName = path;
-        d.size = dualSize(brush.dualDiameter >= 1 ? brush.dualDiameter : std::max(brush.dualWidth, brush.dualHeight));
+        d.size = dualSize(brush.dualDiameter >= 1 ? brush.dualDiameter
+                                                  : std::max(brush.dualWidth, brush.dualHeight));
         d.enabled = true;
         return true;
     }

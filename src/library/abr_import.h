@@ -38,7 +38,8 @@ bool abrApplySettings(BrushPresetLibrary& library, const AbrBrush& brush, BrushP
 bool abrPatternToTexture(const AbrBrush& brush, const AbrBrushSet* set, TextureLibrary* textures,
                          BrushPreset& preset);
 // An in-memory stamp whose coverage is the tip bitmap; null when it cannot be made.
-std::shared_ptr<StampTexture> abrTipToStamp(const std::vector<uint8_t>& bitmap, int32_t width, int32_t height);
+std::shared_ptr<StampTexture> abrTipToStamp(const std::vector<uint8_t>& bitmap, int32_t width,
+                                            int32_t height);
 // The stamp file of a tip in the library folder, written unless a non-empty one is there;
 // its full path, or empty on failure.
 std::string abrTipToStampPng(BrushPresetLibrary& library, const std::vector<uint8_t>& bitmap, int32_t width,

@@ -177,7 +177,8 @@ void AbrReader::readBitmap(BeReader& in, AbrBrush& brush, int64_t width, int64_t
     brush.height = narrowSide(height);
     if (width < 1 || width > kMaxBitmapSide || height < 1 || height > kMaxBitmapSide) {
         brush.tipUsable = false;
-        brush.note = "implausible brush bounds (" + std::to_string(width) + "x" + std::to_string(height) + ")";
+        brush.note =
+            "implausible brush bounds (" + std::to_string(width) + "x" + std::to_string(height) + ")";
         return;
     }
     if (brush.depth != 8 && brush.depth != 16) {
@@ -255,7 +256,8 @@ bool AbrReader::scanBlocks(BeReader& in, const char key[4]) {
 void AbrReader::readSections(BeReader& in, AbrBrushSet& set) {
     in.seek(4);
     if (!scanBlocks(in, "samp")) {
-        set.error = "no sampled-brush ('samp') section found in this v" + std::to_string(set.version) + " file";
+        set.error =
+            "no sampled-brush ('samp') section found in this v" + std::to_string(set.version) + " file";
         return;
     }
     const uint64_t sectionLength = in.readU32();
@@ -340,15 +342,17 @@ void AbrReader::readSections(BeReader& in, AbrBrushSet& set) {
     }
     set.brushes = std::move(tiedBrushes);
     if (shared > 0)
-        set.notes.push_back(std::to_string(shared) +
-                            " brushes share a stamp with another (only size/spacing/dynamics differ) - imported "
-                            "as separate presets for now.");
+        set.notes.push_back(
+            std::to_string(shared) +
+            " brushes share a stamp with another (only size/spacing/dynamics differ) - imported "
+            "as separate presets for now.");
     if (mixers > 0)
         set.notes.push_back(std::to_string(mixers) + " mixer brushes - won't be exactly the same behaviour");
     if (textured > 0)
-        set.notes.push_back(std::to_string(textured) +
-                            " brushes carry a texture overlay; their patterns are added to the texture library "
-                            "and shared between them.");
+        set.notes.push_back(
+            std::to_string(textured) +
+            " brushes carry a texture overlay; their patterns are added to the texture library "
+            "and shared between them.");
 }
 
 void AbrReader::readPatterns(const uint8_t* file, uint64_t size, AbrBrushSet& set) {
@@ -394,7 +398,8 @@ bool AbrReader::readPatternHeader(BeReader& in, AbrPattern& pattern) {
            pattern.height >= 1 && pattern.height <= kMaxBitmapSide;
 }
 
-bool AbrReader::loadPatternPixels(const std::string& path, const AbrPattern& pattern, AbrPatternImage& image) {
+bool AbrReader::loadPatternPixels(const std::string& path, const AbrPattern& pattern,
+                                  AbrPatternImage& image) {
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly) || file.isSequential())
         return false;
@@ -449,7 +454,8 @@ bool AbrReader::decodePatternPixels(const uint8_t* body, uint64_t length, const 
         const int64_t right = int32_t(entry.readU32());
         const uint16_t depth = entry.readU16();
         const uint8_t compression = entry.readU8();
-        if (!entry.ok() || depth != 8 || compression > 1 || right - left != int64_t(w) || bottom - top != int64_t(h))
+        if (!entry.ok() || depth != 8 || compression > 1 || right - left != int64_t(w) ||
+            bottom - top != int64_t(h))
             return false;
         std::vector<uint8_t> plane;
         if (compression == 0) {

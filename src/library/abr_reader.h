@@ -53,8 +53,9 @@ private:
     static bool scanBlocks(BeReader& in, const char key[4]);
     // Entry k of the descriptor as a brush, its tip found among the sampled ones; says whether
     // it was tied to a bitmap or made a computed tip.
-    static AbrBrush tieDescriptor(const AbrDescriptorBrush& e, int32_t k, const std::vector<AbrBrush>& sampled,
-                                  const AbrBrushSet& set, bool& tied, bool& computed);
+    static AbrBrush tieDescriptor(const AbrDescriptorBrush& e, int32_t k,
+                                  const std::vector<AbrBrush>& sampled, const AbrBrushSet& set, bool& tied,
+                                  bool& computed);
 };
 
 } // namespace vesk

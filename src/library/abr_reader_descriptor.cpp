@@ -210,10 +210,17 @@ AbrDescriptorBrush AbrReader::brushFromDescriptor(const AbrDescriptor& e) {
     if (isTrue(e, "useTipDynamics")) {
         if (const AbrDescriptor* a = findObject(e, "angleDynamics")) {
             switch (controlType(*a)) {
-            case 3: b.angleControl = 1; break;
-            case 6: b.angleControl = 2; break;
-            case 5: b.angleControl = 3; break;
-            default: break;
+            case 3:
+                b.angleControl = 1;
+                break;
+            case 6:
+                b.angleControl = 2;
+                break;
+            case 5:
+                b.angleControl = 3;
+                break;
+            default:
+                break;
             }
             readJitter(*a, b.hasAngleJitter, b.angleJitter);
         }
@@ -325,7 +332,8 @@ AbrDescriptorBrush AbrReader::brushFromDescriptor(const AbrDescriptor& e) {
     return b;
 }
 
-void AbrReader::describe(const AbrDescriptor& object, const std::string& prefix, std::string& out, int depth) {
+void AbrReader::describe(const AbrDescriptor& object, const std::string& prefix, std::string& out,
+                         int depth) {
     if (depth > 4)
         return;
     if (!object.classId.empty())

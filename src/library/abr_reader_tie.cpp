@@ -44,14 +44,16 @@ void computedTip(const AbrDescriptorBrush& e, AbrBrush& brush) {
 
 } // namespace
 
-AbrBrush AbrReader::tieDescriptor(const AbrDescriptorBrush& e, int32_t k, const std::vector<AbrBrush>& sampled,
-                                  const AbrBrushSet& set, bool& tied, bool& computed) {
+AbrBrush AbrReader::tieDescriptor(const AbrDescriptorBrush& e, int32_t k,
+                                  const std::vector<AbrBrush>& sampled, const AbrBrushSet& set, bool& tied,
+                                  bool& computed) {
     AbrBrush brush;
     brush.index = k;
     brush.sampled = 1;
     brush.fromDescriptor = true;
-    brush.name = !e.name.empty() ? e.name
-                                 : std::filesystem::path(set.path).stem().string() + " " + std::to_string(int64_t(k) + 1);
+    brush.name = !e.name.empty()
+                     ? e.name
+                     : std::filesystem::path(set.path).stem().string() + " " + std::to_string(int64_t(k) + 1);
 
     const AbrBrush* bitmap = nullptr;
     TipKind kind = TipKind::Computed;
@@ -100,14 +102,16 @@ AbrBrush AbrReader::tieDescriptor(const AbrDescriptorBrush& e, int32_t k, const 
         } else if (kind == TipKind::Erodible) {
             brush.simulatedTip = 2;
             brush.tipUsable = true;
-            brush.notes.push_back("erodible tip - the tip wears down as you paint.  this isn't supported yet, but "
-                                  "importing it will allow for that when we do support it");
+            brush.notes.push_back(
+                "erodible tip - the tip wears down as you paint.  this isn't supported yet, but "
+                "importing it will allow for that when we do support it");
         } else if (!e.tipClass.empty() && e.physics) {
             brush.simulatedTip = 3;
             brush.tipUsable = true;
-            brush.notes.push_back("tip type '" + e.tipClass +
-                                  "' is simulated (i'm not sure what this tip is yet), this brush will import its "
-                                  "settings for future updates which will enable it to be used");
+            brush.notes.push_back(
+                "tip type '" + e.tipClass +
+                "' is simulated (i'm not sure what this tip is yet), this brush will import its "
+                "settings for future updates which will enable it to be used");
         } else {
             brush.tipUsable = false;
             brush.note = !e.tipClass.empty() ? "unsupported tip type '" + e.tipClass + "'"
@@ -124,16 +128,19 @@ AbrBrush AbrReader::tieDescriptor(const AbrDescriptorBrush& e, int32_t k, const 
         rounded(e.spacing, brush.spacing);
     if (e.hasDiameter)
         rounded(e.diameter, brush.descriptorDiameter);
-    flagged(e.hasAngle, e.angle, -double(FLT_MAX), double(FLT_MAX), brush.hasAngleDegrees, brush.angleDegrees);
-    flagged(e.hasMinimumDiameter, e.minimumDiameter, -double(FLT_MAX), double(FLT_MAX), brush.hasMinimumDiameter,
-            brush.minimumDiameter);
+    flagged(e.hasAngle, e.angle, -double(FLT_MAX), double(FLT_MAX), brush.hasAngleDegrees,
+            brush.angleDegrees);
+    flagged(e.hasMinimumDiameter, e.minimumDiameter, -double(FLT_MAX), double(FLT_MAX),
+            brush.hasMinimumDiameter, brush.minimumDiameter);
     flagged(e.hasMinimumRoundness, e.minimumRoundness, 1.0, 100.0, brush.hasMinimumRoundness,
             brush.minimumRoundness);
     brush.angleControl = int32_t(std::min<uint32_t>(e.angleControl, 3));
     brush.sizePressure = e.sizePressure;
     brush.opacityPressure = e.opacityPressure;
     brush.flowPressure = e.flowPressure;
-    const auto percent = [](bool has, double v, bool& flag, float& out) { flagged(has, v, 0.0, 100.0, flag, out); };
+    const auto percent = [](bool has, double v, bool& flag, float& out) {
+        flagged(has, v, 0.0, 100.0, flag, out);
+    };
     percent(e.hasOpacityMinimum, e.opacityMinimum, brush.hasOpacityMinimum, brush.opacityMinimum);
     percent(e.hasOpacityJitter, e.opacityJitter, brush.hasOpacityJitter, brush.opacityJitter);
     percent(e.hasFlowMinimum, e.flowMinimum, brush.hasFlowMinimum, brush.flowMinimum);
@@ -145,7 +152,8 @@ AbrBrush AbrReader::tieDescriptor(const AbrDescriptorBrush& e, int32_t k, const 
     percent(e.hasBrightnessJitter, e.brightnessJitter, brush.hasBrightnessJitter, brush.brightnessJitter);
     percent(e.hasFgBgJitter, e.fgBgJitter, brush.hasFgBgJitter, brush.fgBgJitter);
     percent(e.hasCountJitter, e.countJitter, brush.hasCountJitter, brush.countJitter);
-    percent(e.hasTextureDepthJitter, e.textureDepthJitter, brush.hasTextureDepthJitter, brush.textureDepthJitter);
+    percent(e.hasTextureDepthJitter, e.textureDepthJitter, brush.hasTextureDepthJitter,
+            brush.textureDepthJitter);
     flagged(e.hasPurity, e.purity, -100.0, 100.0, brush.hasPurity, brush.purity);
     if (e.hasRoundnessJitter && e.roundnessJitter > 0.0)
         percent(true, e.roundnessJitter, brush.hasRoundnessJitter, brush.roundnessJitter);
@@ -209,7 +217,8 @@ AbrBrush AbrReader::tieDescriptor(const AbrDescriptorBrush& e, int32_t k, const 
                 brush.dualOn = false;
             }
         } else {
-            brush.notes.push_back("dual brush second tip is a soft round - its falloff is close but not exact");
+            brush.notes.push_back(
+                "dual brush second tip is a soft round - its falloff is close but not exact");
         }
     }
     return brush;

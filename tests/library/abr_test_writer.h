@@ -156,7 +156,8 @@ inline Bytes oldRecord(uint32_t type, const Bytes& body) {
     return b;
 }
 
-inline Bytes oldComputed(uint32_t spacing, uint32_t diameter, uint32_t roundness, int16_t angle, uint32_t hardness) {
+inline Bytes oldComputed(uint32_t spacing, uint32_t diameter, uint32_t roundness, int16_t angle,
+                         uint32_t hardness) {
     Bytes body;
     zeros(body, 4);
     u16(body, spacing);
@@ -203,8 +204,8 @@ inline Bytes block(const std::string& k, const Bytes& data) {
 
 // One "samp" brush: its length word, the id (at most 46 bytes for sub-version 1) inside the
 // skipped header, bounds, depth and bitmap, padded to four bytes.
-inline Bytes sampBrush(uint32_t subVersion, const std::string& id, int32_t width, int32_t height, uint32_t depth,
-                       const Bytes& samples, bool rle) {
+inline Bytes sampBrush(uint32_t subVersion, const std::string& id, int32_t width, int32_t height,
+                       uint32_t depth, const Bytes& samples, bool rle) {
     Bytes body;
     u8(body, uint32_t(id.size()));
     raw(body, id);

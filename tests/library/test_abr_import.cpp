@@ -50,31 +50,42 @@ struct ParamRow {
 
 const std::vector<ParamRow>& paramRows() {
     static const std::vector<ParamRow> rows{
-        {"spacing 0 keeps the default", [](AbrBrush& b) { b.spacing = 0; }, [](const BrushPreset& p) { return p.spacing; }, 0.02f},
-        {"spacing 25", [](AbrBrush& b) { b.spacing = 25; }, [](const BrushPreset& p) { return p.spacing; }, 0.25f},
-        {"spacing 1000", [](AbrBrush& b) { b.spacing = 1000; }, [](const BrushPreset& p) { return p.spacing; }, 4.0f},
-        {"roundness 0", [](AbrBrush& b) { b.roundness = 0; }, [](const BrushPreset& p) { return p.roundness; }, 0.01f},
+        {"spacing 0 keeps the default", [](AbrBrush& b) { b.spacing = 0; },
+         [](const BrushPreset& p) { return p.spacing; }, 0.02f},
+        {"spacing 25", [](AbrBrush& b) { b.spacing = 25; }, [](const BrushPreset& p) { return p.spacing; },
+         0.25f},
+        {"spacing 1000", [](AbrBrush& b) { b.spacing = 1000; },
+         [](const BrushPreset& p) { return p.spacing; }, 4.0f},
+        {"roundness 0", [](AbrBrush& b) { b.roundness = 0; },
+         [](const BrushPreset& p) { return p.roundness; }, 0.01f},
         {"hue jitter 50", [](AbrBrush& b) { b.hasHueJitter = true, b.hueJitter = 50; },
          [](const BrushPreset& p) { return p.hueJitter; }, 90.0f},
         {"count 20", [](AbrBrush& b) { b.scatterOn = true, b.count = 20; },
          [](const BrushPreset& p) { return float(p.count); }, 16.0f},
         {"scatter 12", [](AbrBrush& b) { b.scatterOn = true, b.scatter = 12; },
          [](const BrushPreset& p) { return p.scatter; }, 10.0f},
-        {"scatter off", [](AbrBrush& b) { b.scatter = 3; }, [](const BrushPreset& p) { return p.scatter; }, 0.0f},
+        {"scatter off", [](AbrBrush& b) { b.scatter = 3; }, [](const BrushPreset& p) { return p.scatter; },
+         0.0f},
         {"opacity jitter", [](AbrBrush& b) { b.hasOpacityJitter = true, b.opacityJitter = 40; },
          [](const BrushPreset& p) { return p.opacityJitter; }, 0.4f},
         {"brightness jitter", [](AbrBrush& b) { b.hasBrightnessJitter = true, b.brightnessJitter = 30; },
          [](const BrushPreset& p) { return p.valueJitter; }, 0.3f},
-        {"purity", [](AbrBrush& b) { b.hasPurity = true, b.purity = -150; }, [](const BrushPreset& p) { return p.purity; }, -1.0f},
+        {"purity", [](AbrBrush& b) { b.hasPurity = true, b.purity = -150; },
+         [](const BrushPreset& p) { return p.purity; }, -1.0f},
         {"minimum roundness", [](AbrBrush& b) { b.hasMinimumRoundness = true, b.minimumRoundness = 0; },
          [](const BrushPreset& p) { return p.roundnessMin; }, 0.01f},
         {"angle control", [](AbrBrush& b) { b.angleControl = 2; },
          [](const BrushPreset& p) { return float(int(p.rotationMode)); }, 2.0f},
         {"angle", [](AbrBrush& b) { b.hasAngleDegrees = true, b.angleDegrees = -30; },
          [](const BrushPreset& p) { return p.rotationOffset; }, -30.0f},
-        {"mixer", [](AbrBrush& b) { b.mixer = true; }, [](const BrushPreset& p) { return p.colourInject; }, 0.15f},
-        {"foreground NaN", [](AbrBrush& b) { b.hasColours = true, b.foreground = {NAN, 2.0f, 0.5f}; },
-         [](const BrushPreset& p) { return p.foreground.r + 10 * p.foreground.g + 100 * p.foreground.b; }, 60.0f},
+        {"mixer", [](AbrBrush& b) { b.mixer = true; }, [](const BrushPreset& p) { return p.colourInject; },
+         0.15f},
+        {"foreground NaN",
+         [](AbrBrush& b) {
+             b.hasColours = true, b.foreground = {NAN, 2.0f, 0.5f};
+         },
+         [](const BrushPreset& p) { return p.foreground.r + 10 * p.foreground.g + 100 * p.foreground.b; },
+         60.0f},
     };
     return rows;
 }
@@ -137,9 +148,11 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<int>("mode");
         const std::pair<const char*, int> rows[] = {
-            {"Mltp", 0}, {"Sbtr", 1}, {"blendSubtraction", 1}, {"Drkn", 2}, {"Ovrl", 3}, {"CDdg", 4},
-            {"colorDodge", 4}, {"CBrn", 5}, {"colorBurn", 5}, {"lbrn", 6}, {"linearBurn", 6}, {"hardMix", 7},
-            {"linearHeight", 8}, {"Hght", 9}, {"height", 9}, {"", 0}, {"HGHT", 0}, {"Scrn", 0}};
+            {"Mltp", 0},         {"Sbtr", 1}, {"blendSubtraction", 1}, {"Drkn", 2},
+            {"Ovrl", 3},         {"CDdg", 4}, {"colorDodge", 4},       {"CBrn", 5},
+            {"colorBurn", 5},    {"lbrn", 6}, {"linearBurn", 6},       {"hardMix", 7},
+            {"linearHeight", 8}, {"Hght", 9}, {"height", 9},           {"", 0},
+            {"HGHT", 0},         {"Scrn", 0}};
         for (const auto& [key, mode] : rows)
             QTest::newRow(*key ? key : "(empty)") << QString(key) << mode;
     }
@@ -159,18 +172,22 @@ private slots:
                 planes[0][size_t(99 - i)] = 200; // counted from the end: the early stop must not miss them
             return planes;
         };
-        Bytes patt = cat({pattern("ten", u"Ten", 3, 10, 10, rgb(10), true), pattern("eleven", u"", 3, 10, 10, rgb(11), false)});
+        Bytes patt = cat({pattern("ten", u"Ten", 3, 10, 10, rgb(10), true),
+                          pattern("eleven", u"", 3, 10, 10, rgb(11), false)});
         const Bytes desc = descData(brushList({
-            object("b", {text("Nm  ", u"Grey"), objItem("Brsh", object("computedBrush", {doub("Dmtr", 10)})),
-                         doub("useTexture", 1), doub("textureBrightness", 100), doub("textureScale", 2000),
-                         doub("textureDepth", 50), text("textureBlendMode", u"height"),
-                         objItem("Txtr", object("Ptrn", {text("Idnt", u"ten"), text("Nm  ", u"Ten Pattern")}))}),
-            object("b", {text("Nm  ", u"Colour"), objItem("Brsh", object("computedBrush", {doub("Dmtr", 10)})),
-                         doub("useTexture", 1), objItem("Txtr", object("Ptrn", {text("Idnt", u"eleven")}))}),
+            object("b",
+                   {text("Nm  ", u"Grey"), objItem("Brsh", object("computedBrush", {doub("Dmtr", 10)})),
+                    doub("useTexture", 1), doub("textureBrightness", 100), doub("textureScale", 2000),
+                    doub("textureDepth", 50), text("textureBlendMode", u"height"),
+                    objItem("Txtr", object("Ptrn", {text("Idnt", u"ten"), text("Nm  ", u"Ten Pattern")}))}),
+            object("b",
+                   {text("Nm  ", u"Colour"), objItem("Brsh", object("computedBrush", {doub("Dmtr", 10)})),
+                    doub("useTexture", 1), objItem("Txtr", object("Ptrn", {text("Idnt", u"eleven")}))}),
             object("b", {text("Nm  ", u"Again"), objItem("Brsh", object("computedBrush", {doub("Dmtr", 10)})),
                          doub("useTexture", 1), objItem("Txtr", object("Ptrn", {text("Idnt", u"ten")}))}),
         }));
-        const AbrBrushSet set = writeSet(cat({header(6, 2), block("samp", {}), block("patt", patt), block("desc", desc)}));
+        const AbrBrushSet set =
+            writeSet(cat({header(6, 2), block("samp", {}), block("patt", patt), block("desc", desc)}));
         QVERIFY(set.ok);
         QCOMPARE(set.brushes.size(), size_t(3));
         BrushPresetLibrary library(folder());
@@ -187,7 +204,7 @@ private slots:
         QVERIFY(eleven->asset->hasColour());
         QCOMPARE(ten->name, std::string("Ten Pattern"));
         QCOMPARE(eleven->name, std::string("Pattern"));
-        const BrushPreset& grey = library.presets[before];
+        const BrushPreset grey = library.presets[before];
         QVERIFY(grey.texture.enabled);
         QCOMPARE(grey.texture.assetId, textures.pathFor(*ten));
         QVERIFY(!grey.texture.asset);
@@ -198,6 +215,12 @@ private slots:
         QCOMPARE(int(grey.texture.start), int(TextureStart::Canvas));
         QCOMPARE(library.presets[before + 2].texture.assetId, grey.texture.assetId);
         compareWithFiles(library, before);
+
+        // Importing the set again finds its textures by pattern id and adds none.
+        for (const AbrBrush& b : set.brushes)
+            QVERIFY(importAbrBrushes(library, b, "", &set, &textures) >= 0);
+        QCOMPARE(textures.entries.size(), size_t(2));
+        QCOMPARE(library.presets.back().texture.assetId, grey.texture.assetId);
 
         // The preview keeps its texture in memory and adds nothing.
         BrushPreset preview;
@@ -219,7 +242,7 @@ private slots:
         QVERIFY(importAbrBrushes(library, again, "Renamed", nullptr, nullptr) >= 0);
         const int32_t il = importAbrBrushes(library, loose, "", nullptr, nullptr);
         QVERIFY(il >= 0);
-        const BrushPreset& pa = library.presets[size_t(ia)];
+        const BrushPreset pa = library.presets[size_t(ia)];
         QCOMPARE(pa.tipKind, int32_t(BrushTip::Stamp));
         QCOMPARE(pa.hardness, 1.0f);
         QCOMPARE(pa.size, 20.0f); // no descriptor diameter: the default size
@@ -267,10 +290,14 @@ private slots:
     void idsAsFileNames_data() {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("file");
-        QTest::newRow("plain") << "Ab-9_z" << "abr_Ab-9_z_stamp.png";
-        QTest::newRow("parent") << "../../x" << "abr_x2e2e2f2e2e2f78_stamp.png";
-        QTest::newRow("backslash") << "a\\b" << "abr_x615c62_stamp.png";
-        QTest::newRow("dollar") << "$1.2" << "abr_x24312e32_stamp.png";
+        QTest::newRow("plain") << "Ab-9_z"
+                               << "abr_Ab-9_z_stamp.png";
+        QTest::newRow("parent") << "../../x"
+                                << "abr_x2e2e2f2e2e2f78_stamp.png";
+        QTest::newRow("backslash") << "a\\b"
+                                   << "abr_x615c62_stamp.png";
+        QTest::newRow("dollar") << "$1.2"
+                                << "abr_x24312e32_stamp.png";
     }
 
     void idsAsFileNames() {
@@ -279,7 +306,8 @@ private slots:
         QCOMPARE(QString::fromStdString(abrStampFileName(id.toStdString(), "fallback")), file);
         BrushPresetLibrary library(folder());
         library.load();
-        const int32_t index = importAbrBrushes(library, sampledBrush(id.toStdString(), 3, 3), "", nullptr, nullptr);
+        const int32_t index =
+            importAbrBrushes(library, sampledBrush(id.toStdString(), 3, 3), "", nullptr, nullptr);
         QVERIFY(index >= 0);
         QCOMPARE(library.presets[size_t(index)].stampName, (folder() / file.toStdString()).string());
         QVERIFY(QFile::exists(QString::fromStdString((folder() / file.toStdString()).string())));
@@ -341,19 +369,27 @@ private slots:
     void wholeSet() {
         const Bytes tip = tipBytes(8, 6, 3);
         const Bytes second = tipBytes(5, 5, 4);
-        const std::vector<Bytes> samp{sampBrush(2, "main", 8, 6, 8, tip, true), sampBrush(2, "dual", 5, 5, 8, second, false)};
+        const std::vector<Bytes> samp{sampBrush(2, "main", 8, 6, 8, tip, true),
+                                      sampBrush(2, "dual", 5, 5, 8, second, false)};
         const auto dyn = [](double control, double jitter) {
             return object("brVr", {longItem("bVTy", int32_t(control)), doub("jitter", jitter)});
         };
         const Bytes desc = descData(brushList({
-            object("b", {text("Nm  ", u"Ink ✒"), objItem("Brsh", object("sampledBrush", {doub("Dmtr", 64), doub("Spcn", 10), text("sampledData", u"main")})),
-                         doub("minimumDiameter", 30), doub("useTipDynamics", 1), objItem("szVr", dyn(2, 20)),
-                         objItem("dualBrush", object("dual", {doub("useDualBrush", 1), text("BlnM", u"CDdg"),
-                                                              objItem("Brsh", object("s", {text("sampledData", u"dual")}))}))}),
-            object("b", {text("Nm  ", u"Same Tip"), objItem("Brsh", object("sampledBrush", {text("sampledData", u"main")}))}),
-            object("b", {text("Nm  ", u"Bristles"), objItem("Brsh", object("dBrush", {doub("Dmtr", 33), doub("Brst", 40)}))}),
+            object("b",
+                   {text("Nm  ", u"Ink ✒"),
+                    objItem("Brsh", object("sampledBrush", {doub("Dmtr", 64), doub("Spcn", 10),
+                                                            text("sampledData", u"main")})),
+                    doub("minimumDiameter", 30), doub("useTipDynamics", 1), objItem("szVr", dyn(2, 20)),
+                    objItem("dualBrush",
+                            object("dual", {doub("useDualBrush", 1), text("BlnM", u"CDdg"),
+                                            objItem("Brsh", object("s", {text("sampledData", u"dual")}))}))}),
+            object("b", {text("Nm  ", u"Same Tip"),
+                         objItem("Brsh", object("sampledBrush", {text("sampledData", u"main")}))}),
+            object("b", {text("Nm  ", u"Bristles"),
+                         objItem("Brsh", object("dBrush", {doub("Dmtr", 33), doub("Brst", 40)}))}),
         }));
-        const AbrBrushSet set = writeSet(cat({header(6, 2), block("samp", sampData(samp)), block("desc", desc)}));
+        const AbrBrushSet set =
+            writeSet(cat({header(6, 2), block("samp", sampData(samp)), block("desc", desc)}));
         QVERIFY(set.ok);
         QCOMPARE(set.brushes.size(), size_t(3));
         BrushPresetLibrary library(folder());

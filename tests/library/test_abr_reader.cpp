@@ -54,8 +54,8 @@ Bytes sectioned(uint32_t version, uint32_t sub, const std::vector<Bytes>& sampBr
     return b;
 }
 
-Bytes tipEntry(const std::u16string& name, const std::vector<Bytes>& tipItems, const std::vector<Bytes>& more = {},
-               const std::string& tipClass = "sampledBrush") {
+Bytes tipEntry(const std::u16string& name, const std::vector<Bytes>& tipItems,
+               const std::vector<Bytes>& more = {}, const std::string& tipClass = "sampledBrush") {
     std::vector<Bytes> items{text("Nm  ", name), objItem("Brsh", object(tipClass, tipItems))};
     items.insert(items.end(), more.begin(), more.end());
     return object("brushPreset", items);
@@ -99,7 +99,9 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("error");
-        const auto qb = [](const Bytes& b) { return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())); };
+        const auto qb = [](const Bytes& b) {
+            return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
+        };
         QTest::newRow("3 bytes") << qb({0, 1, 0}) << false << "file too small to be an .abr";
         QTest::newRow("v1 empty") << qb(oldHeader(1, 0)) << true << "";
         QTest::newRow("v0") << qb(header(0, 0)) << false << "unsupported .abr version 0";
@@ -107,8 +109,8 @@ private slots:
         QTest::newRow("v5") << qb(header(5, 1)) << false << "unsupported .abr version 5";
         QTest::newRow("v6 no samp") << qb(cat({header(6, 2), block("patt", {})})) << false
                                     << "no sampled-brush ('samp') section found in this v6 file";
-        QTest::newRow("v10 no blocks") << qb(header(10, 2)) << false
-                                       << "no sampled-brush ('samp') section found in this v10 file";
+        QTest::newRow("v10 no blocks")
+            << qb(header(10, 2)) << false << "no sampled-brush ('samp') section found in this v10 file";
     }
 
     void wholeFile() {
@@ -130,10 +132,11 @@ private slots:
     void oldLayout() {
         const Bytes tip = grey(7, 5);
         const std::vector<uint16_t> deep{0, 16384, 40000, 65535, 128, 32768};
-        const Bytes file = cat({oldHeader(1, 7), oldComputed(30, 40, 80, 0, 70), oldComputed(10, 12, 100, -30, 0),
-                                oldSampled(1, 25, 7, 5, 8, tip, false), oldSampled(1, 50, 7, 5, 8, tip, true),
-                                oldSampled(1, 25, 3, 2, 16, wide(deep), true), oldSampled(1, 25, 0, 5, 8, {}, false),
-                                oldRecord(9, Bytes(6, 0))});
+        const Bytes file =
+            cat({oldHeader(1, 7), oldComputed(30, 40, 80, 0, 70), oldComputed(10, 12, 100, -30, 0),
+                 oldSampled(1, 25, 7, 5, 8, tip, false), oldSampled(1, 50, 7, 5, 8, tip, true),
+                 oldSampled(1, 25, 3, 2, 16, wide(deep), true), oldSampled(1, 25, 0, 5, 8, {}, false),
+                 oldRecord(9, Bytes(6, 0))});
         const AbrBrushSet set = read(file, "Old Set.abr");
         QVERIFY(set.ok);
         QCOMPARE(set.version, 1u);
@@ -171,8 +174,11 @@ private slots:
     void bitmapFaults_data() {
         QTest::addColumn<QByteArray>("record");
         QTest::addColumn<QString>("note");
-        const auto qb = [](const Bytes& b) { return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())); };
-        QTest::newRow("depth 12") << qb(oldSampled(1, 25, 2, 2, 12, Bytes(4, 1), false)) << "unsupported bit depth 12";
+        const auto qb = [](const Bytes& b) {
+            return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
+        };
+        QTest::newRow("depth 12") << qb(oldSampled(1, 25, 2, 2, 12, Bytes(4, 1), false))
+                                  << "unsupported bit depth 12";
         QTest::newRow("16385 wide") << qb(oldSampled(1, 25, 16385, 1, 8, {}, false))
                                     << "implausible brush bounds (16385x1)";
         Bytes shortRaw = oldSampled(1, 25, 4, 4, 8, Bytes(16, 9), false);
@@ -211,10 +217,10 @@ private slots:
     void rleRows() {
         // Row 1: a repeat of 5 into a 4-byte row is cut at the row's end. Row 2: a literal of 6
         // into 4 bytes writes 4 and leaves its other 2 bytes to be read as row 3's data.
-        const Bytes data{0, 3, 0, 4, 0, 2,       // counts (skipped)
-                         uint8_t(-4), 7,         // row 1: 7 x 5, cut to 4
-                         5, 1, 2, 3, 4, 1, 9,    // row 2: literal of 6, only 4 used
-                         10, uint8_t(-1), 8};    // row 3 began at "1, 9": literal 9, 10, then 8 x 2
+        const Bytes data{0,           3,           0, 4, 0, 2,    // counts (skipped)
+                         uint8_t(-4), 7,                          // row 1: 7 x 5, cut to 4
+                         5,           1,           2, 3, 4, 1, 9, // row 2: literal of 6, only 4 used
+                         10,          uint8_t(-1), 8}; // row 3 began at "1, 9": literal 9, 10, then 8 x 2
         BeReader in(data.data(), data.size());
         std::vector<uint8_t> out;
         QVERIFY(in.readRleRows(out, 4, 3));
@@ -231,7 +237,8 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("accents") << QStringLiteral(u"Crayon ç é") << QStringLiteral(u"Crayon ç é");
         QTest::newRow("cjk") << QStringLiteral(u"水彩筆") << QStringLiteral(u"水彩筆");
-        QTest::newRow("surrogate pair") << QStringLiteral(u"Ink \U0001F58B") << QStringLiteral(u"Ink \U0001F58B");
+        QTest::newRow("surrogate pair")
+            << QStringLiteral(u"Ink \U0001F58B") << QStringLiteral(u"Ink \U0001F58B");
         QTest::newRow("zero units") << QString(QStringLiteral("A%1B%1")).arg(QChar(0)) << "AB";
         QTest::newRow("all zero") << QString(QChar(0)) << "Names 1";
     }
@@ -240,8 +247,8 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, expected);
         const std::u16string units(reinterpret_cast<const char16_t*>(name.utf16()), size_t(name.size()));
-        const AbrBrushSet set = read(cat({oldHeader(2, 1), oldSampled(2, 25, 2, 2, 8, grey(2, 2), false, units)}),
-                                     "Names.abr");
+        const AbrBrushSet set =
+            read(cat({oldHeader(2, 1), oldSampled(2, 25, 2, 2, 8, grey(2, 2), false, units)}), "Names.abr");
         QCOMPARE(set.brushes.size(), size_t(1));
         QCOMPARE(QString::fromStdString(set.brushes[0].name), expected);
         QVERIFY(set.brushes[0].tipUsable);
@@ -273,7 +280,8 @@ private slots:
         std::vector<std::string> notes;
         if (noted)
             notes.push_back("unexpected .abr sub-version 3; assuming the newer header layout.");
-        notes.push_back("no descriptor section found - imported brushes use generated names and default dynamics.");
+        notes.push_back(
+            "no descriptor section found - imported brushes use generated names and default dynamics.");
         QCOMPARE(set.notes, notes);
         QCOMPARE(set.brushes.size(), size_t(2));
         QCOMPARE(set.brushes[0].sampledId, std::string("tip-a"));
@@ -331,12 +339,15 @@ private slots:
         bool good = false;
         const Bytes inner = object("Innr", {doub("x", 1.5)});
         const AbrDescriptor root = rootOf(
-            object("Root", {doub("Dbl ", 2.25), untf("Untf", "#Pxl", 30.0), longItem("Long", -1), boolItem("Bool", 2),
-                            text("Text", u"héllo"), enumItem("Enum", "BlnM", "Mltp"), objItem("Obj ", inner),
-                            list("Nums", {element("doub", Bytes(8, 0)), element("long", Bytes(4, 0))}),
-                            list("Mix ", {element("Objc", inner), element("doub", Bytes(8, 0)), element("Objc", inner)}),
-                            item("alis", "alis", Bytes{0, 0, 0, 2, 9, 9}), item("Type", "type", cat({unicode(u"n"), key("clss")})),
-                            item("longKeyName", "doub", Bytes(8, 0)), doub("Dbl ", 3.5)}),
+            object(
+                "Root",
+                {doub("Dbl ", 2.25), untf("Untf", "#Pxl", 30.0), longItem("Long", -1), boolItem("Bool", 2),
+                 text("Text", u"héllo"), enumItem("Enum", "BlnM", "Mltp"), objItem("Obj ", inner),
+                 list("Nums", {element("doub", Bytes(8, 0)), element("long", Bytes(4, 0))}),
+                 list("Mix ", {element("Objc", inner), element("doub", Bytes(8, 0)), element("Objc", inner)}),
+                 item("alis", "alis", Bytes{0, 0, 0, 2, 9, 9}),
+                 item("Type", "type", cat({unicode(u"n"), key("clss")})),
+                 item("longKeyName", "doub", Bytes(8, 0)), doub("Dbl ", 3.5)}),
             good);
         QVERIFY(good);
         QCOMPARE(root.classId, std::string("Root"));
@@ -356,7 +367,9 @@ private slots:
     void descriptorLimits_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("hasFirst");
-        const auto qb = [](const Bytes& b) { return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())); };
+        const auto qb = [](const Bytes& b) {
+            return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
+        };
         Bytes longKey;
         u32(longKey, 1025);
         longKey.resize(longKey.size() + 1025, 'k');
@@ -382,10 +395,12 @@ private slots:
         raw(longList, "VlLs");
         u32(longList, 65537);
         QTest::newRow("65537 elements") << qb(object("Root", {doub("one ", 1), longList})) << true;
-        QTest::newRow("unknown type") << qb(object("Root", {doub("one ", 1), item("what", "wat?", Bytes(8, 0))})) << true;
+        QTest::newRow("unknown type")
+            << qb(object("Root", {doub("one ", 1), item("what", "wat?", Bytes(8, 0))})) << true;
         Bytes text = unicode(u"");
         text[0] = 0x00, text[1] = 0x10, text[2] = 0x00, text[3] = 0x01; // 1048577 units
-        QTest::newRow("long text") << qb(object("Root", {doub("one ", 1), item("txt ", "TEXT", text)})) << true;
+        QTest::newRow("long text") << qb(object("Root", {doub("one ", 1), item("txt ", "TEXT", text)}))
+                                   << true;
     }
 
     void descriptorLimits() {
@@ -435,22 +450,26 @@ private slots:
 
     void brushEntry() {
         const Bytes ctrl = object("brVr", {longItem("bVTy", 2), doub("jitter", 40), doub("Mnm ", 20)});
-        const Bytes nestedCtrl = object("angD", {doub("jitter", 30), objItem("inner", object("x", {longItem("bVTy", 6)}))});
+        const Bytes nestedCtrl =
+            object("angD", {doub("jitter", 30), objItem("inner", object("x", {longItem("bVTy", 6)}))});
         const Bytes e = tipEntry(
             u"Entry",
             {doub("Dmtr", 33.4), doub("Spcn", 10), doub("Angl", 45), doub("Hrdn", 50), doub("Rndn", 60),
              boolItem("flipX", 1), doub("physics", 1), text("sampledData", u"id-1")},
             {doub("useTipDynamics", 1), objItem("angleDynamics", nestedCtrl), objItem("szVr", ctrl),
-             doub("usePaintDynamics", 1), objItem("opVr", ctrl), objItem("prVr", object("x", {doub("Mnm", 5)})),
-             doub("useScatter", 1), doub("Cnt ", 0), objItem("scatterDynamics", object("x", {doub("jitter", 1500)})),
-             doub("useTexture", 1), doub("textureScale", 50), doub("InvT", 1),
+             doub("usePaintDynamics", 1), objItem("opVr", ctrl),
+             objItem("prVr", object("x", {doub("Mnm", 5)})), doub("useScatter", 1), doub("Cnt ", 0),
+             objItem("scatterDynamics", object("x", {doub("jitter", 1500)})), doub("useTexture", 1),
+             doub("textureScale", 50), doub("InvT", 1),
              objItem("Txtr", object("Ptrn", {text("Idnt", u"pat"), text("Nm  ", u"Pat")})),
              objItem("toolOptions",
-                     object("MixB", {objItem("FrgC", object("RGBC", {doub("Rd  ", 255), doub("Grn ", 0), doub("Bl  ", 10)})),
+                     object("MixB", {objItem("FrgC", object("RGBC", {doub("Rd  ", 255), doub("Grn ", 0),
+                                                                     doub("Bl  ", 10)})),
                                      objItem("BckC", object("RGBC", {doub("Rd  ", 1), doub("Grn ", 2)}))})),
-             doub("Wtdg", 1), objItem("dualBrush", object("dual", {doub("useDualBrush", 1), doub("Cnt ", 4.6),
-                                                                   objItem("Brsh", object("c", {doub("Dmtr", 9)})),
-                                                                   text("Md  ", u""), text("Mode", u"CBrn")}))});
+             doub("Wtdg", 1),
+             objItem("dualBrush", object("dual", {doub("useDualBrush", 1), doub("Cnt ", 4.6),
+                                                  objItem("Brsh", object("c", {doub("Dmtr", 9)})),
+                                                  text("Md  ", u""), text("Mode", u"CBrn")}))});
         const auto entries = entriesOf(brushList({e}));
         QCOMPARE(entries.size(), size_t(1));
         const AbrDescriptorBrush& b = entries[0];
@@ -476,7 +495,8 @@ private slots:
         QCOMPARE(b.dualBlendKey, std::string("CBrn"));
 
         // Angle dynamics count only with the tip dynamics switched on.
-        const auto off = entriesOf(brushList({tipEntry(u"Off", {doub("Dmtr", 5)}, {objItem("angleDynamics", nestedCtrl)})}));
+        const auto off = entriesOf(
+            brushList({tipEntry(u"Off", {doub("Dmtr", 5)}, {objItem("angleDynamics", nestedCtrl)})}));
         QCOMPARE(off[0].angleControl, 0u);
         QVERIFY(!off[0].hasAngleJitter);
     }
@@ -485,16 +505,16 @@ private slots:
         Bytes deep = object("L6", {doub("six", 6)});
         for (int i = 5; i >= 1; --i)
             deep = object("L" + std::to_string(i), {doub("n", i), objItem("kid ", deep)});
-        const Bytes e = object("brushPreset", {doub("Dmtr", 0.123456), text("Nm  ", u"Dump"), objItem("kid ", deep)});
+        const Bytes e =
+            object("brushPreset", {doub("Dmtr", 0.123456), text("Nm  ", u"Dump"), objItem("kid ", deep)});
         const auto entries = entriesOf(brushList({e}));
         QCOMPARE(entries.size(), size_t(1));
-        QCOMPARE(entries[0].debugText,
-                 std::string("Dmtr = 0.1235\nNm   = \"Dump\"\nkid :\n"
-                             "  <cls L1>\n  n = 1\n  kid :\n"
-                             "    <cls L2>\n    n = 2\n    kid :\n"
-                             "      <cls L3>\n      n = 3\n      kid :\n"
-                             "        <cls L4>\n        n = 4\n        kid :\n"
-                             "          <cls L5>\n          n = 5\n          kid :\n"));
+        QCOMPARE(entries[0].debugText, std::string("Dmtr = 0.1235\nNm   = \"Dump\"\nkid :\n"
+                                                   "  <cls L1>\n  n = 1\n  kid :\n"
+                                                   "    <cls L2>\n    n = 2\n    kid :\n"
+                                                   "      <cls L3>\n      n = 3\n      kid :\n"
+                                                   "        <cls L4>\n        n = 4\n        kid :\n"
+                                                   "          <cls L5>\n          n = 5\n          kid :\n"));
     }
 
     void tiedSet() {
@@ -512,7 +532,8 @@ private slots:
             tipEntry(u"Three", {text("sampledData", u"shared")},
                      {doub("useTexture", 1), objItem("Txtr", object("Ptrn", {text("Idnt", u"pat-1")})),
                       objItem("toolOptions", object("MixB", {}))}),
-            tipEntry(u"Round", {doub("Dmtr", 1e300), doub("Hrdn", 250), doub("Rndn", -5), doub("Angl", 1e300)},
+            tipEntry(u"Round",
+                     {doub("Dmtr", 1e300), doub("Hrdn", 250), doub("Rndn", -5), doub("Angl", 1e300)},
                      {doub("useTexture", 1), objItem("Txtr", object("Ptrn", {text("Idnt", u"nope")}))},
                      "computedBrush"),
             tipEntry(u"Bristle", {doub("Dmtr", 25), doub("bristles", 3)}, {}, "dBrush"),
@@ -521,26 +542,29 @@ private slots:
             tipEntry(u"Unknown", {doub("Hrdn", 1)}, {}, "oddTip"),
             object("brushPreset", {text("Nm  ", u"Empty")}),
             tipEntry(u"Lost", {text("sampledData", u"gone")}),
-            tipEntry(u"Dual", {text("sampledData", u"shared")},
-                     {objItem("dualBrush", object("dual", {doub("useDualBrush", 1), doub("Hrdn", 50), doub("Spcn", 5000),
-                                                           text("sampledData", u"second")}))}),
+            tipEntry(
+                u"Dual", {text("sampledData", u"shared")},
+                {objItem("dualBrush", object("dual", {doub("useDualBrush", 1), doub("Hrdn", 50),
+                                                      doub("Spcn", 5000), text("sampledData", u"second")}))}),
             tipEntry(u"DualLost", {text("sampledData", u"second")},
-                     {objItem("dualBrush", object("dual", {doub("useDualBrush", 1), text("sampledData", u"gone")}))}),
-            tipEntry(u"DualRound", {doub("Dmtr", std::nan(""))},
-                     {objItem("dualBrush", object("dual", {doub("useDualBrush", 1), doub("Dmtr", 2147483648.0)}))},
-                     "computedBrush"),
+                     {objItem("dualBrush",
+                              object("dual", {doub("useDualBrush", 1), text("sampledData", u"gone")}))}),
+            tipEntry(
+                u"DualRound", {doub("Dmtr", std::nan(""))},
+                {objItem("dualBrush", object("dual", {doub("useDualBrush", 1), doub("Dmtr", 2147483648.0)}))},
+                "computedBrush"),
             object("brushPreset", {objItem("Brsh", object("computedBrush", {doub("Dmtr", 7)}))}),
         };
         const AbrBrushSet set = read(sectioned(6, 2, samp, patt, descData(brushList(entries))), "Tied.abr");
         QVERIFY(set.ok);
         QCOMPARE(set.brushes.size(), entries.size());
-        QCOMPARE(set.notes,
-                 (std::vector<std::string>{
-                     "4 brushes share a stamp with another (only size/spacing/dynamics differ) - imported as separate "
-                     "presets for now.",
-                     "1 mixer brushes - won't be exactly the same behaviour",
-                     "1 brushes carry a texture overlay; their patterns are added to the texture library and shared "
-                     "between them."}));
+        QCOMPARE(set.notes, (std::vector<std::string>{"4 brushes share a stamp with another (only "
+                                                      "size/spacing/dynamics differ) - imported as separate "
+                                                      "presets for now.",
+                                                      "1 mixer brushes - won't be exactly the same behaviour",
+                                                      "1 brushes carry a texture overlay; their patterns are "
+                                                      "added to the texture library and shared "
+                                                      "between them."}));
         const auto& b = set.brushes;
         QCOMPARE(b[0].tipBitmap(), tip);
         QCOMPARE(b[0].descriptorDiameter, 40);
@@ -558,17 +582,20 @@ private slots:
         QCOMPARE(b[4].simulatedTip, 1);
         QCOMPARE(b[4].diameter, 25);
         QCOMPARE(b[4].tipParameters, std::string("Dmtr=25;bristles=3"));
-        QCOMPARE(b[4].notes, std::vector<std::string>{"\"bristle tip\" - the bristles are simulated, which we don't "
-                                                      "support, but importing it will allow for that when we do "
-                                                      "support it"});
+        QCOMPARE(b[4].notes,
+                 std::vector<std::string>{"\"bristle tip\" - the bristles are simulated, which we don't "
+                                          "support, but importing it will allow for that when we do "
+                                          "support it"});
         QCOMPARE(b[5].simulatedTip, 2);
-        QCOMPARE(b[5].notes, std::vector<std::string>{"erodible tip - the tip wears down as you paint.  this isn't "
-                                                      "supported yet, but importing it will allow for that when we do "
-                                                      "support it"});
+        QCOMPARE(b[5].notes,
+                 std::vector<std::string>{"erodible tip - the tip wears down as you paint.  this isn't "
+                                          "supported yet, but importing it will allow for that when we do "
+                                          "support it"});
         QCOMPARE(b[6].simulatedTip, 3);
-        QCOMPARE(b[6].notes, std::vector<std::string>{"tip type 'oddTip' is simulated (i'm not sure what this tip is "
-                                                      "yet), this brush will import its settings for future updates "
-                                                      "which will enable it to be used"});
+        QCOMPARE(b[6].notes,
+                 std::vector<std::string>{"tip type 'oddTip' is simulated (i'm not sure what this tip is "
+                                          "yet), this brush will import its settings for future updates "
+                                          "which will enable it to be used"});
         QVERIFY(!b[7].tipUsable);
         QCOMPARE(b[7].note, std::string("unsupported tip type 'oddTip'"));
         QCOMPARE(b[8].note, std::string("this brush carries no stamp shape we can read"));
@@ -577,22 +604,25 @@ private slots:
         QCOMPARE(b[10].dualTipBitmap(), second);
         QCOMPARE(b[10].dualSpacing, 999.0f);
         QVERIFY(!b[11].dualOn);
-        QCOMPARE(b[11].notes,
-                 std::vector<std::string>{"dual brush second tip bitmap missing from file - dual brush dropped"});
+        QCOMPARE(b[11].notes, std::vector<std::string>{
+                                  "dual brush second tip bitmap missing from file - dual brush dropped"});
         QCOMPARE(b[12].diameter, 0); // NaN counts as absent
         QCOMPARE(b[12].descriptorDiameter, 0);
         QCOMPARE(b[12].dualDiameter, INT32_MAX);
         QCOMPARE(b[12].notes,
-                 std::vector<std::string>{"dual brush second tip is a soft round - its falloff is close but not exact"});
+                 std::vector<std::string>{
+                     "dual brush second tip is a soft round - its falloff is close but not exact"});
         QCOMPARE(b[13].name, std::string("Tied 14"));
     }
 
     void untiedSet() {
-        const Bytes desc = descData(brushList({tipEntry(u"A", {text("sampledData", u"x")}),
-                                               tipEntry(u"B", {text("sampledData", u"y")})}));
-        const AbrBrushSet set = read(sectioned(6, 2, {sampBrush(2, "z", 2, 2, 8, grey(2, 2), false)}, {}, desc), "U.abr");
-        QCOMPARE(set.notes, std::vector<std::string>{"read a descriptor but couldn't tie its brushes to the bitmaps - "
-                                                     "using generated names + default dynamics."});
+        const Bytes desc = descData(brushList(
+            {tipEntry(u"A", {text("sampledData", u"x")}), tipEntry(u"B", {text("sampledData", u"y")})}));
+        const AbrBrushSet set =
+            read(sectioned(6, 2, {sampBrush(2, "z", 2, 2, 8, grey(2, 2), false)}, {}, desc), "U.abr");
+        QCOMPARE(set.notes,
+                 std::vector<std::string>{"read a descriptor but couldn't tie its brushes to the bitmaps - "
+                                          "using generated names + default dynamics."});
         QCOMPARE(set.brushes.size(), size_t(1));
         QCOMPARE(set.brushes[0].name, std::string("U 1"));
         QVERIFY(!set.brushes[0].fromDescriptor);
@@ -620,8 +650,9 @@ private slots:
     void cutEverywhere() {
         const Bytes desc = descData(brushList({tipEntry(u"Ä", {doub("Dmtr", 12), text("sampledData", u"a")}),
                                                tipEntry(u"B", {doub("Dmtr", 3)}, {}, "computedBrush")}));
-        const Bytes full = sectioned(6, 2, {sampBrush(2, "a", 3, 3, 8, grey(3, 3), true)},
-                                     pattern("p", u"P", 3, 2, 2, {grey(2, 2), grey(2, 2), grey(2, 2)}, true), desc);
+        const Bytes full =
+            sectioned(6, 2, {sampBrush(2, "a", 3, 3, 8, grey(3, 3), true)},
+                      pattern("p", u"P", 3, 2, 2, {grey(2, 2), grey(2, 2), grey(2, 2)}, true), desc);
         const AbrBrushSet whole = read(full);
         QCOMPARE(whole.brushes.size(), size_t(2));
         for (size_t n = 0; n < full.size(); ++n) {
@@ -634,7 +665,8 @@ private slots:
                     QCOMPARE(b.tipBitmap().size(), size_t(b.width) * size_t(b.height));
             }
         }
-        const Bytes old = cat({oldHeader(2, 2), oldSampled(2, 25, 4, 3, 16, wide(std::vector<uint16_t>(12, 9)), true, u"名前"),
+        const Bytes old = cat({oldHeader(2, 2),
+                               oldSampled(2, 25, 4, 3, 16, wide(std::vector<uint16_t>(12, 9)), true, u"名前"),
                                oldComputed(1, 2, 3, 4, 5)});
         for (size_t n = 0; n < old.size(); ++n) {
             const AbrBrushSet set = AbrReader::readBytes(old.data(), n, "cut.abr");
