@@ -232,6 +232,27 @@ private slots:
         QVERIFY(!cut.ok());
     }
 
+    // The cursor's text reads: a key of length 0 is four bytes; a text cut short keeps the
+    // units that are there and clears the good flag; a double is read by its bits.
+    void cursorReads() {
+        Bytes b = key("Abcd");
+        put(b, key("longer key"));
+        f64(b, -2.5);
+        put(b, unicode(u"ab\U0001F600cd"));
+        BeReader in(b.data(), b.size());
+        QCOMPARE(in.readKey(), std::string("Abcd"));
+        QCOMPARE(in.readKey(), std::string("longer key"));
+        QCOMPARE(in.readDouble(), -2.5);
+        QCOMPARE(in.readUnicodeString(), std::string("ab\xF0\x9F\x98\x80" "cd"));
+        QVERIFY(in.ok());
+        BeReader cut(b.data(), b.size() - 3); // the last unit and a half are missing
+        cut.skip(b.size() - 16); // to the text: its count and six units
+        QCOMPARE(cut.readUnicodeString(), std::string("ab\xF0\x9F\x98\x80"));
+        QVERIFY(!cut.ok());
+        QCOMPARE(cut.position(), cut.size());
+        QCOMPARE(cut.readU32(), 0u);
+    }
+
     void version2Names_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
