@@ -1,6 +1,9 @@
 #include "io/be_reader.h"
 
+#include <QString>
+
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace vesk {
@@ -39,6 +42,46 @@ uint32_t BeReader::readU32() {
 uint64_t BeReader::readU64() {
     const uint64_t hi = readU32();
     return (hi << 32) | readU32();
+}
+
+double BeReader::readDouble() {
+    return std::bit_cast<double>(readU64());
+}
+
+std::string BeReader::readKey() {
+    uint32_t length = readU32();
+    if (!ok_)
+        return {};
+    if (length == 0)
+        length = 4;
+    if (length > 1024) {
+        ok_ = false;
+        return {};
+    }
+    const uint64_t present = std::min<uint64_t>(length, size_ - pos_);
+    std::string key(reinterpret_cast<const char*>(data_ + pos_), size_t(present));
+    skip(length);
+    return key;
+}
+
+std::string BeReader::readUnicodeString(uint32_t maxUnits) {
+    const uint32_t count = readU32();
+    if (!ok_)
+        return {};
+    if (count > maxUnits) {
+        ok_ = false;
+        return {};
+    }
+    std::u16string units;
+    units.reserve(size_t(std::min<uint64_t>(count, (size_ - pos_) / 2)));
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint16_t unit = readU16();
+        if (!ok_)
+            break;
+        if (unit != 0)
+            units.push_back(char16_t(unit));
+    }
+    return QString::fromUtf16(units.data(), qsizetype(units.size())).toUtf8().toStdString();
 }
 
 void BeReader::readKey(char key[4]) {
@@ -104,6 +147,53 @@ bool BeReader::readPackBitsRow(std::vector<uint8_t>& row, uint64_t length) {
         }
     }
     return ok_ && filled == length;
+}
+
+bool BeReader::readRleRows(std::vector<uint8_t>& out, uint64_t rowBytes, uint64_t rows) {
+    out.clear();
+    const uint64_t left = size_ - pos_;
+    // Row counts plus two bytes for every 128 output bytes of each row, in 64 bits: both
+    // factors are at most 32 bits wide.
+    const uint64_t leastRow = (rowBytes + 127) / 128 * 2;
+    if (!ok_ || rows > left / 2 || (leastRow > 0 && rows > (left - rows * 2) / leastRow)) {
+        // Decoding would run out of data whatever the bytes say; end as that read would.
+        pos_ = size_;
+        ok_ = false;
+        return false;
+    }
+    out.resize(size_t(rowBytes * rows));
+    skip(rows * 2);
+    uint8_t* row = out.data();
+    for (uint64_t r = 0; r < rows; ++r, row += rowBytes) {
+        uint64_t filled = 0;
+        while (filled < rowBytes) {
+            const int8_t n = int8_t(readU8());
+            if (!ok_)
+                break;
+            if (n == -128)
+                continue;
+            if (n < 0) {
+                const uint8_t value = readU8();
+                if (!ok_)
+                    break;
+                const uint64_t count = std::min<uint64_t>(uint64_t(1 - int(n)), rowBytes - filled);
+                std::memset(row + filled, value, size_t(count));
+                filled += count;
+            } else {
+                const uint64_t count = std::min<uint64_t>(uint64_t(n) + 1, rowBytes - filled);
+                const uint8_t* src = take(count);
+                if (!src)
+                    break;
+                std::memcpy(row + filled, src, size_t(count));
+                filled += count;
+            }
+        }
+        if (!ok_) {
+            out.clear();
+            return false;
+        }
+    }
+    return true;
 }
 
 void BeReader::readChannel(int width, int height, uint64_t length, const ChannelWindow& window,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace vesk {
@@ -35,8 +36,17 @@ public:
     uint16_t readU16();
     uint32_t readU32();
     uint64_t readU64();
+    // Eight bytes holding the bit pattern of an IEEE-754 double.
+    double readDouble();
     // Four bytes as they stand (a signature or a key); missing bytes are 0.
     void readKey(char key[4]);
+    // A 32-bit length (0 meaning 4) and that many bytes, as they stand; fewer when the data
+    // ends first. A length above 1024 clears ok and reads nothing more.
+    std::string readKey();
+    // A 32-bit count of UTF-16 code units and the units, decoded to UTF-8: surrogate pairs
+    // joined, a lone surrogate made U+FFFD, zero units dropped. A count above maxUnits clears
+    // ok and reads nothing more; when the data ends first, the units read so far are kept.
+    std::string readUnicodeString(uint32_t maxUnits = 0x100000);
     // position += n; past the end the position becomes the end and ok is cleared.
     void skip(uint64_t n);
     // An absolute move with the same rule as skip.
@@ -48,6 +58,13 @@ public:
     // One PackBits row of exactly length bytes into row (resized to length; its bytes are
     // meaningful only on success). False when the data runs out or a run passes the row end.
     bool readPackBitsRow(std::vector<uint8_t>& row, uint64_t length);
+    // rows PackBits rows of exactly rowBytes bytes each into out (rowBytes x rows bytes), after
+    // rows 16-bit byte counts that are skipped. A run that passes its row's end writes only
+    // what fits, and the rest of such a literal run is left for the next row. False, out
+    // emptied, when any read passes the end, or when the bytes left cannot hold the counts and
+    // the least data every row needs (two bytes per 128 output bytes); the second check comes
+    // before out is sized, so a few bytes never ask for a large bitmap.
+    bool readRleRows(std::vector<uint8_t>& out, uint64_t rowBytes, uint64_t rows);
     // One channel of a width x height rectangle whose data (compression tag first) starts at
     // the position and takes length bytes. out receives the window's bytes, row by row, or
     // stays empty when there is nothing to decode: an empty rectangle or window, a

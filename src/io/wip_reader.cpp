@@ -311,7 +311,7 @@ bool readFilters(WipByteReader& in, int32_t version, const LayerPtr& layer,
         for (int32_t k = 0; k < params && in.ok(); ++k) {
             std::string label = in.readString(wip::kMaxStringBytes);
             const float value = in.readFloat();
-            f.parameters.emplace_back(std::move(label), value);
+            f.parameters.push_back(FilterPresetParam{std::move(label), value});
         }
         f.texturePath = in.readString(wip::kMaxStringBytes);
         if (version >= 10)
