@@ -44,7 +44,9 @@ QString recoveryCopyName(const QString& title, const QDateTime& when, int index)
     if (stem.isEmpty())
         stem = QStringLiteral("untitled");
     stem.truncate(kMaxStemLength);
-    return QStringLiteral("%1_%2_%3.wip").arg(stem, when.toString(QStringLiteral("yyyyMMdd-hhmmss"))).arg(index);
+    return QStringLiteral("%1_%2_%3.wip")
+        .arg(stem, when.toString(QStringLiteral("yyyyMMdd-hhmmss")))
+        .arg(index);
 }
 
 QString recoveryTitleFromBaseName(const QString& baseName) {
@@ -82,8 +84,8 @@ QList<RecoveryEntry> listRecoverableCopies(const QString& folder) {
         const QString path = info.absoluteFilePath();
         if (!isRecoveryLockFree(path))
             continue;
-        entries.append(RecoveryEntry{path, recoveryTitleFromBaseName(info.completeBaseName()), info.lastModified(),
-                                     info.size()});
+        entries.append(RecoveryEntry{path, recoveryTitleFromBaseName(info.completeBaseName()),
+                                     info.lastModified(), info.size()});
     }
     return entries;
 }

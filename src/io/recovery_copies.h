@@ -8,8 +8,8 @@ namespace vesk {
 
 // One recovery copy left behind by a run that did not end cleanly.
 struct RecoveryEntry {
-    QString path;   // absolute path of the copy
-    QString title;  // the document title rebuilt from the file name
+    QString path;  // absolute path of the copy
+    QString title; // the document title rebuilt from the file name
     QDateTime modified;
     qint64 size = 0;
 };

@@ -87,13 +87,13 @@ void TestRecoveryCopies::copyNames_data() {
     QTest::addColumn<QString>("name");
     QTest::newRow("plain") << "Untitled" << 0 << "Untitled_20240102-030405_0.wip";
     QTest::newRow("second document") << "Untitled" << 1 << "Untitled_20240102-030405_1.wip";
-    QTest::newRow("accents stay, blank and # go") << QStringLiteral("Étude #2") << 3
-                                                  << QStringLiteral("Étude__2_20240102-030405_3.wip");
+    QTest::newRow("accents stay, blank and # go")
+        << QStringLiteral("Étude #2") << 3 << QStringLiteral("Étude__2_20240102-030405_3.wip");
     QTest::newRow("no way out of the folder") << "../x/.y" << 0 << "___x__y_20240102-030405_0.wip";
     QTest::newRow("empty") << "" << 0 << "untitled_20240102-030405_0.wip";
     QTest::newRow("digits and dash kept") << "a-1_b" << 2 << "a-1_b_20240102-030405_2.wip";
-    QTest::newRow("long titles are cut") << QString(300, QLatin1Char('w')) << 0
-                                         << QString(64, QLatin1Char('w')) + "_20240102-030405_0.wip";
+    QTest::newRow("long titles are cut")
+        << QString(300, QLatin1Char('w')) << 0 << QString(64, QLatin1Char('w')) + "_20240102-030405_0.wip";
 }
 
 void TestRecoveryCopies::copyNames() {
@@ -107,14 +107,21 @@ void TestRecoveryCopies::copyNames() {
 void TestRecoveryCopies::titleFromBaseName_data() {
     QTest::addColumn<QString>("base");
     QTest::addColumn<QString>("title");
-    QTest::newRow("copy") << "My_sketch_20240102-030405_1" << "My_sketch";
+    QTest::newRow("copy") << "My_sketch_20240102-030405_1"
+                          << "My_sketch";
     QTest::newRow("accents") << QStringLiteral("Étude__2_20240102-030405_0") << QStringLiteral("Étude__2");
-    QTest::newRow("empty stem") << "_20240102-030405_1" << "";
-    QTest::newRow("index not a number") << "a_20240102-030405_x" << "a_20240102-030405_x";
-    QTest::newRow("stamp too short") << "a_2024010-030405_1" << "a_2024010-030405_1";
-    QTest::newRow("dash misplaced") << "a_202401020-30405_1" << "a_202401020-30405_1";
-    QTest::newRow("two parts") << "20240102-030405_1" << "20240102-030405_1";
-    QTest::newRow("no underscores") << "painting" << "painting";
+    QTest::newRow("empty stem") << "_20240102-030405_1"
+                                << "";
+    QTest::newRow("index not a number") << "a_20240102-030405_x"
+                                        << "a_20240102-030405_x";
+    QTest::newRow("stamp too short") << "a_2024010-030405_1"
+                                     << "a_2024010-030405_1";
+    QTest::newRow("dash misplaced") << "a_202401020-30405_1"
+                                    << "a_202401020-30405_1";
+    QTest::newRow("two parts") << "20240102-030405_1"
+                               << "20240102-030405_1";
+    QTest::newRow("no underscores") << "painting"
+                                    << "painting";
 }
 
 void TestRecoveryCopies::titleFromBaseName() {
@@ -127,7 +134,8 @@ void TestRecoveryCopies::nameRoundTrip() {
     const QString name =
         recovery::recoveryCopyName(QStringLiteral("Étude #2"), QDateTime::currentDateTime(), 0);
     QVERIFY(name.startsWith(QStringLiteral("Étude__2_")));
-    QCOMPARE(recovery::recoveryTitleFromBaseName(QFileInfo(name).completeBaseName()), QStringLiteral("Étude__2"));
+    QCOMPARE(recovery::recoveryTitleFromBaseName(QFileInfo(name).completeBaseName()),
+             QStringLiteral("Étude__2"));
 }
 
 void TestRecoveryCopies::listingSkipsEmptyAndLockedCopies() {
@@ -193,8 +201,9 @@ void TestRecoveryCopies::pruningTakesOnlyOldFreeCopies() {
     QVERIFY(writeFile(emptyOld, ""));
     QVERIFY(writeFile(heldOld, "x"));
     // The lock of a crashed run: its process is gone.
-    QVERIFY(writeFile(recovery::lockPathFor(eight),
-                      QStringLiteral("99999999\nvesk-paint\n%1\n").arg(QSysInfo::machineHostName()).toUtf8()));
+    QVERIFY(
+        writeFile(recovery::lockPathFor(eight),
+                  QStringLiteral("99999999\nvesk-paint\n%1\n").arg(QSysInfo::machineHostName()).toUtf8()));
     for (const QString& p : {eight, emptyOld, heldOld})
         QVERIFY(setModified(p, now.addDays(-8)));
     QVERIFY(setModified(six, now.addDays(-6)));
@@ -215,11 +224,26 @@ void TestRecoveryCopies::backupNames_data() {
     QTest::addColumn<QString>("overrideFolder");
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("copy");
-    QTest::newRow("beside the file") << "/art/cat.wip" << "" << "/art/cat_backups" << "cat_backup_03.wip";
-    QTest::newRow("override") << "/art/cat.wip" << "/backups" << "/backups/cat_backups" << "cat_backup_03.wip";
-    QTest::newRow("last suffix only") << "/art/a.b.wip" << "" << "/art/a.b_backups" << "a.b_backup_03.wip";
-    QTest::newRow("psd") << "/art/scan.psd" << "" << "/art/scan_backups" << "scan_backup_03.wip";
-    QTest::newRow("relative override") << "/art/cat.wip" << "rel" << "rel/cat_backups" << "cat_backup_03.wip";
+    QTest::newRow("beside the file") << "/art/cat.wip"
+                                     << ""
+                                     << "/art/cat_backups"
+                                     << "cat_backup_03.wip";
+    QTest::newRow("override") << "/art/cat.wip"
+                              << "/backups"
+                              << "/backups/cat_backups"
+                              << "cat_backup_03.wip";
+    QTest::newRow("last suffix only") << "/art/a.b.wip"
+                                      << ""
+                                      << "/art/a.b_backups"
+                                      << "a.b_backup_03.wip";
+    QTest::newRow("psd") << "/art/scan.psd"
+                         << ""
+                         << "/art/scan_backups"
+                         << "scan_backup_03.wip";
+    QTest::newRow("relative override") << "/art/cat.wip"
+                                       << "rel"
+                                       << "rel/cat_backups"
+                                       << "cat_backup_03.wip";
 }
 
 void TestRecoveryCopies::backupNames() {
@@ -265,7 +289,8 @@ void TestRecoveryCopies::failedReplaceKeepsTheTarget() {
     QVERIFY(writeFile(target, "previous"));
     QString error;
     bool replaced = true;
-    QVERIFY(test::underFileSizeLimit(16 << 10, [&] { replaced = backup::replaceWithCopy(source, target, &error); }));
+    QVERIFY(test::underFileSizeLimit(16 << 10,
+                                     [&] { replaced = backup::replaceWithCopy(source, target, &error); }));
     QVERIFY(!replaced);
     QVERIFY(!error.isEmpty());
     QCOMPARE(fileBytes(target), QByteArray("previous"));

@@ -227,7 +227,8 @@ int main(int argc, char** argv) {
             list << QString::fromLocal8Bit(argv[i]);
         return list;
     }();
-    if (args.size() >= 3 && (args[1] == QLatin1String("--paint-then-hang") || args[1] == QLatin1String("--recover"))) {
+    if (args.size() >= 3 &&
+        (args[1] == QLatin1String("--paint-then-hang") || args[1] == QLatin1String("--recover"))) {
         QApplication app(argc, argv);
         QApplication::setOrganizationName(QStringLiteral("Quorrin Studios"));
         QApplication::setApplicationName(QStringLiteral("Vesk Paint"));

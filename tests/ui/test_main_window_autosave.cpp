@@ -81,7 +81,8 @@ struct Window {
             boxes << title + QStringLiteral(": ") + text;
             return QMessageBox::Ok;
         });
-        window->setUnsavedPrompt([](const QString&, const QString&) { return MainWindow::UnsavedAnswer::Nope; });
+        window->setUnsavedPrompt(
+            [](const QString&, const QString&) { return MainWindow::UnsavedAnswer::Nope; });
     }
     std::shared_ptr<Document> add(const QString& path = QString(), const QString& title = QString()) {
         auto doc = MainWindow::makeBlankDocument(96, 64);
@@ -186,7 +187,8 @@ void TestMainWindowAutosave::copyNumbersRotate() {
         QCOMPARE(toasts.mid(toasts.size() - 2),
                  (QStringList{"Backed up " + written.last(), "Unsaved changes - press Ctrl+S to save"}));
     }
-    QCOMPARE(written, (QStringList{"x_backup_01.wip", "x_backup_02.wip", "x_backup_03.wip", "x_backup_01.wip"}));
+    QCOMPARE(written,
+             (QStringList{"x_backup_01.wip", "x_backup_02.wip", "x_backup_03.wip", "x_backup_01.wip"}));
     QCOMPARE(filesIn(folder), (QStringList{"x_backup_01.wip", "x_backup_02.wip", "x_backup_03.wip"}));
     // Number 01 was written again: it holds the fourth stroke, which alone reaches x = 16.
     WipReadResult read = DocumentIO::readWip((folder + "/x_backup_01.wip").toStdString());
@@ -313,8 +315,7 @@ void TestMainWindowAutosave::autoSaveReplacesTheFile() {
     QVERIFY(!doc->modified);
     QCOMPARE(w.window->windowTitle(), QStringLiteral("Vesk Paint - cat.wip"));
     QCOMPARE(w.window->tabBar()->tabText(0), QStringLiteral("cat.wip"));
-    QCOMPARE(toastTexts(*w.window),
-             (QStringList{"Backed up cat_backup_01.wip", "Autosaved cat.wip"}));
+    QCOMPARE(toastTexts(*w.window), (QStringList{"Backed up cat_backup_01.wip", "Autosaved cat.wip"}));
     // Nothing but the painting and its backups folder: no temporary is left behind.
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              (QStringList{"cat.wip", "cat_backups"}));
@@ -401,7 +402,8 @@ void TestMainWindowAutosave::reminderAfterATickWithoutBackup() {
     ShortcutRegistry::instance().setBinding(QStringLiteral("file.save"), QKeySequence());
     doc->modified = true;
     w.window->showSaveReminder(false);
-    ShortcutRegistry::instance().setBinding(QStringLiteral("file.save"), QKeySequence(QStringLiteral("Ctrl+S")));
+    ShortcutRegistry::instance().setBinding(QStringLiteral("file.save"),
+                                            QKeySequence(QStringLiteral("Ctrl+S")));
     QCOMPARE(lastToast(*w.window), QStringLiteral("Unsaved changes - remember to save!"));
     const qsizetype shown = toastTexts(*w.window).size();
     w.window->showSaveReminder(true);
@@ -421,8 +423,8 @@ void TestMainWindowAutosave::recoverySwitchedOff() {
     QVERIFY(!QDir(w.window->recoveryFolder()).exists());
     // Copies left behind are not offered either.
     QVERIFY(QDir().mkpath(w.window->recoveryFolder()));
-    QVERIFY(DocumentIO::saveWip(*doc, (w.window->recoveryFolder() + "/old_20240101-000000_0.wip").toStdString(),
-                                nullptr));
+    QVERIFY(DocumentIO::saveWip(
+        *doc, (w.window->recoveryFolder() + "/old_20240101-000000_0.wip").toStdString(), nullptr));
     bool asked = false;
     w.window->setRecoveryPrompt([&](RecoveryDialog&) { asked = true; });
     QVERIFY(!w.window->recoverUnsavedDocuments());
@@ -541,7 +543,10 @@ void TestMainWindowAutosave::discardAllRemovesEveryCopy() {
         QVERIFY(DocumentIO::saveWip(*doc, copy.toStdString(), nullptr));
         // The lock of a process that has gone.
         QFile lock(copy + ".lock");
-        QVERIFY(lock.open(QIODevice::WriteOnly) && lock.write(QStringLiteral("99999999\nvesk-paint\n%1\n").arg(QSysInfo::machineHostName()).toUtf8()) > 0);
+        QVERIFY(lock.open(QIODevice::WriteOnly) &&
+                lock.write(
+                    QStringLiteral("99999999\nvesk-paint\n%1\n").arg(QSysInfo::machineHostName()).toUtf8()) >
+                    0);
     }
     w.window->setRecoveryPrompt([](RecoveryDialog& dialog) {
         dialog.list()->item(0)->setCheckState(Qt::Unchecked);
@@ -563,7 +568,8 @@ void TestMainWindowAutosave::startUpPrunesOldCopies() {
         const QString copy = folder + QStringLiteral("/aged%1_20240101-000000_0.wip").arg(days);
         QVERIFY(DocumentIO::saveWip(*doc, copy.toStdString(), nullptr));
         QFile f(copy);
-        QVERIFY(f.open(QIODevice::ReadWrite) && f.setFileTime(now.addDays(-days), QFileDevice::FileModificationTime));
+        QVERIFY(f.open(QIODevice::ReadWrite) &&
+                f.setFileTime(now.addDays(-days), QFileDevice::FileModificationTime));
     }
     // An empty copy is never offered.
     QFile empty(folder + "/empty_20240101-000000_0.wip");
@@ -585,9 +591,10 @@ void TestMainWindowAutosave::unreadableCopyStaysInPlace() {
     f.close();
     w.window->setRecoveryPrompt([](RecoveryDialog& dialog) { dialog.recoverButton()->click(); });
     QVERIFY(!w.window->recoverUnsavedDocuments());
-    QCOMPARE(w.boxes, QStringList{QStringLiteral("Recovery Failed: Could not read the recovery copy:\n%1\n\nThe "
-                                                 "file is left in place in case you want to try again")
-                                      .arg(copy)});
+    QCOMPARE(w.boxes,
+             QStringList{QStringLiteral("Recovery Failed: Could not read the recovery copy:\n%1\n\nThe "
+                                        "file is left in place in case you want to try again")
+                             .arg(copy)});
     QCOMPARE(fileBytes(copy), QByteArray("not a painting"));
     QCOMPARE(w.window->documents().count(), 0);
 }

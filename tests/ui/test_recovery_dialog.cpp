@@ -39,7 +39,8 @@ private slots:
         QCOMPARE(heading(dialog), QStringLiteral("Recovered document found!"));
         QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("heading"))->font().bold());
         QCOMPARE(dialog.list()->item(0)->text(), QStringLiteral("p0   -   2 Jan 2024 03:04   (1.50 KiB)"));
-        QCOMPARE(dialog.list()->item(0)->toolTip(), QStringLiteral("/data/recovery/p0_20240102-030405_0.wip"));
+        QCOMPARE(dialog.list()->item(0)->toolTip(),
+                 QStringLiteral("/data/recovery/p0_20240102-030405_0.wip"));
         QVERIFY(dialog.recoverButton()->isDefault());
         QStringList asked;
         dialog.setQuestionHook([&](const QString& title, const QString& text) {
@@ -58,8 +59,8 @@ private slots:
         QCOMPARE(dialog.list()->item(1)->text(), QStringLiteral("p1   -   2 Jan 2024 03:05   (1.50 MiB)"));
         for (int i = 0; i < 3; ++i)
             QCOMPARE(dialog.list()->item(i)->checkState(), Qt::Checked);
-        QCOMPARE(RecoveryDialog::rowText(RecoveryEntry{QString(), QStringLiteral("t"), QDateTime(QDate(2023, 12, 31),
-                                                                                     QTime(23, 59)), 100}),
+        QCOMPARE(RecoveryDialog::rowText(RecoveryEntry{QString(), QStringLiteral("t"),
+                                                       QDateTime(QDate(2023, 12, 31), QTime(23, 59)), 100}),
                  QStringLiteral("t   -   31 Dec 2023 23:59   (100 bytes)"));
     }
 

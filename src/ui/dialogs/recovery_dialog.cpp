@@ -27,9 +27,10 @@ RecoveryDialog::RecoveryDialog(const QList<RecoveryEntry>& entries, QWidget* par
     heading->setFont(font);
     column->addWidget(heading);
 
-    auto* intro = new QLabel(QStringLiteral("Vesk Paint didn't shut down cleanly last time! These documents had "
-                                            "never been saved.. but a recovery copy was kept:"),
-                             this);
+    auto* intro =
+        new QLabel(QStringLiteral("Vesk Paint didn't shut down cleanly last time! These documents had "
+                                  "never been saved.. but a recovery copy was kept:"),
+                   this);
     intro->setWordWrap(true);
     column->addWidget(intro);
 
@@ -42,7 +43,8 @@ RecoveryDialog::RecoveryDialog(const QList<RecoveryEntry>& entries, QWidget* par
     }
     column->addWidget(list_, 1);
 
-    auto* outro = new QLabel(QStringLiteral("Recovered documents will be opened.. Save them this time!"), this);
+    auto* outro =
+        new QLabel(QStringLiteral("Recovered documents will be opened.. Save them this time!"), this);
     outro->setWordWrap(true);
     column->addWidget(outro);
 

@@ -39,7 +39,8 @@ public:
     QPushButton* recoverButton() const { return recover_; }
 
     // Replaces the discard question's box (tests answer it); empty restores the box.
-    using QuestionHook = std::function<QMessageBox::StandardButton(const QString& title, const QString& text)>;
+    using QuestionHook =
+        std::function<QMessageBox::StandardButton(const QString& title, const QString& text)>;
     void setQuestionHook(QuestionHook hook) { questionHook_ = std::move(hook); }
 
 private:

@@ -176,7 +176,8 @@ bool MainWindow::autoSaveMainDocument(const std::shared_ptr<Document>& document,
 }
 
 void MainWindow::showSaveReminder(bool autoSaved) {
-    if (autoSaved || !AppSettings::instance().saveReminderEnabled() || !current_ || !current_->modified || !toast_)
+    if (autoSaved || !AppSettings::instance().saveReminderEnabled() || !current_ || !current_->modified ||
+        !toast_)
         return;
     const QKeySequence key = ShortcutRegistry::instance().keyFor(QStringLiteral("file.save"));
     const QString text = key.isEmpty() ? QStringLiteral("Unsaved changes - remember to save!")

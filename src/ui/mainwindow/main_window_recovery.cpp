@@ -114,20 +114,22 @@ bool MainWindow::recoverUnsavedDocuments() {
             ++recovered;
     if (recovered == 0)
         return false;
-    showStatus(recovered == 1
-                   ? QStringLiteral("Recovered 1 unsaved document - use Save As to keep it")
-                   : QStringLiteral("Recovered %1 unsaved documents - use Save As to keep them").arg(recovered),
-               kRecoveredStatusMs);
+    showStatus(
+        recovered == 1
+            ? QStringLiteral("Recovered 1 unsaved document - use Save As to keep it")
+            : QStringLiteral("Recovered %1 unsaved documents - use Save As to keep them").arg(recovered),
+        kRecoveredStatusMs);
     return true;
 }
 
 bool MainWindow::openRecoveryCopy(const QString& path, const QString& title) {
     const std::shared_ptr<Document> doc = readLayeredFile(path);
     if (!doc) {
-        showMessageBox(QMessageBox::Warning, QStringLiteral("Recovery Failed"),
-                       QStringLiteral("Could not read the recovery copy:\n%1\n\nThe file is left in place in case "
-                                      "you want to try again")
-                           .arg(path));
+        showMessageBox(
+            QMessageBox::Warning, QStringLiteral("Recovery Failed"),
+            QStringLiteral("Could not read the recovery copy:\n%1\n\nThe file is left in place in case "
+                           "you want to try again")
+                .arg(path));
         return false;
     }
     // The copy goes on serving as the painting's recovery copy; it stays untitled until saved.
