@@ -44,7 +44,7 @@ void MainWindow::logBootStep(const QString& text) {
 // The order of these steps binds: later steps connect to objects the earlier ones made.
 // Steps whose objects belong to parts not in this build yet (layer filter stacks, tool
 // options, focus guard, docks and panels, recorder, recent
-// lists, recovery) keep their place and boot text and build nothing.
+// lists) keep their place and boot text and build nothing.
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // 1-2.
     setWindowTitle(QStringLiteral("Vesk Paint"));
