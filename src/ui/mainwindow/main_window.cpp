@@ -44,7 +44,7 @@ void MainWindow::logBootStep(const QString& text) {
 // The order of these steps binds: later steps connect to objects the earlier ones made.
 // Steps whose objects belong to parts not in this build yet (layer filter stacks, tool
 // options, focus guard, docks and panels, recorder, recent
-// lists, recovery) keep their place and boot text and build nothing.
+// lists) keep their place and boot text and build nothing.
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // 1-2.
     setWindowTitle(QStringLiteral("Vesk Paint"));
@@ -169,10 +169,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     // 22-26. Colour, layer, history and brush panels, and the recent lists, arrive with
     // their parts.
-    // 27. Created here; started once auto-backup exists.
+    // 27. The backup tick, started when any of auto-backup, recovery copies and reminders is on.
     backupTimer_ = new QTimer(this);
+    connect(backupTimer_, &QTimer::timeout, this, &MainWindow::performAutoBackup);
+    startBackupTimer();
 
-    // 28. Recovery copies of unsaved paintings are offered and pruned here once they exist.
+    // 28. Copies orphaned for a week go before anything is offered.
+    pruneRecoveryFolder();
     // 29.
     connectSettingsSignals();
     applyHistorySettings();

@@ -3,12 +3,14 @@
 #include "canvas/tool_type.h"
 
 #include "canvas/view_state.h"
+#include "io/recovery_copies.h"
 #include "io/save_queue.h"
 #include "io/wip_filter_entry.h"
 #include "ui/mainwindow/document_list.h"
 #include "ui/mainwindow/sketchbook_page_context.h"
 
 #include <QElapsedTimer>
+#include <QLockFile>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
@@ -39,6 +41,7 @@ class OverlayManager;
 class OverlayToast;
 class PaneRenderer;
 class PagePreloader;
+class RecoveryDialog;
 class StartScreenPlaceholder;
 class UndoController;
 struct CanvasDocument;
@@ -398,6 +401,64 @@ private:
     // Undo and redo: the controller reaches the window through its adapter.
     std::unique_ptr<MainWindowUndo> undoWindow_;
     std::unique_ptr<UndoController> undo_;
+
+    // --- Auto-backup, auto-save and recovery copies (main_window_autosave.cpp,
+    // main_window_recovery.cpp). One repeating timer drives them; every tick, completion and
+    // file operation runs on the GUI thread, the copies themselves are written by the save queue.
+public:
+    QTimer* backupTimer() const { return backupTimer_; }
+    // Null until a tick was first postponed.
+    QTimer* backupRetryTimer() const { return backupRetryTimer_; }
+    // The number of the last backup copy written; one counter for every document.
+    int backupSlot() const { return backupSlot_; }
+    // The backups folder of the current document; empty without one or without a file path.
+    QString backupFolder() const;
+    // Replaces the document's own file with the fresh backup copy (or, failing that, writes
+    // it directly); true when the file was written. PSD and PSB files are never written over.
+    bool autoSaveMainDocument(const std::shared_ptr<Document>& document, const QString& backupPath,
+                              bool backupOk);
+    // The "Unsaved changes" toast, unless autoSaved, when reminders are on and the current
+    // document is modified.
+    void showSaveReminder(bool autoSaved);
+    // Replaces how a tick asks whether a liquify session is open (none until liquify exists).
+    void setLiquifyProbe(std::function<bool()> probe) { liquifyProbe_ = std::move(probe); }
+    // True while runWithProgress runs a document operation.
+    bool longOperationRunning() const { return longOperations_ > 0; }
+
+    // Recovery copies of never-saved paintings, each guarded by a lock this process holds.
+    void maybeWriteUnsavedRecovery();
+    QString recoveryFolder() const;
+    void lockRecoveryCopy(Document* document, const QString& path);
+    bool hasRecoveryLock(const Document* document) const;
+    bool isRecoveryLockFree(const QString& path) const;
+    QList<RecoveryEntry> listRecoverableCopies() const;
+    // The start-up offer; true when at least one painting was reopened.
+    bool recoverUnsavedDocuments();
+    bool openRecoveryCopy(const QString& path, const QString& title);
+    // Deletes copies orphaned for more than 7 days; copies other instances hold stay.
+    void pruneRecoveryFolder();
+    // Replaces running the Recovered Documents dialog (tests answer it): the hook gets the
+    // built dialog in place of exec() and may press its buttons; empty restores exec().
+    using RecoveryPrompt = std::function<void(RecoveryDialog& dialog)>;
+    void setRecoveryPrompt(RecoveryPrompt prompt) { recoveryPrompt_ = std::move(prompt); }
+
+public slots:
+    // One backup tick.
+    void performAutoBackup();
+
+private:
+    struct BackupJob;
+    void startBackupTimer();
+    bool tickMustWait() const;
+    void onAutoBackupFinished(const BackupJob& job, bool ok);
+
+    QTimer* backupRetryTimer_ = nullptr;
+    int backupSlot_ = 0;
+    int longOperations_ = 0;
+    std::function<bool()> liquifyProbe_;
+    RecoveryPrompt recoveryPrompt_;
+    // Dropping a lock releases it and removes its file.
+    std::unordered_map<const Document*, std::unique_ptr<QLockFile>> recoveryLocks_;
 };
 
 } // namespace vesk

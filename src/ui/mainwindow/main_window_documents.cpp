@@ -141,6 +141,7 @@ bool MainWindow::closeDocumentAt(int index, bool ask) {
     const std::shared_ptr<Document> closing = documents_.docs[size_t(index)];
     if (!drainSavesForClose({closing}))
         return false;
+    discardRecoveryCopy(*closing);
     const bool wasCurrent = closing == current_;
     if (recorder_)
         recorder_->forgetDocument(closing.get());

@@ -295,13 +295,6 @@ void MainWindow::waitForAllSaveJobs() {
         saveQueue_->waitForAllSaveJobs();
 }
 
-void MainWindow::discardRecoveryCopy(Document& document) {
-    if (document.backupPath.isEmpty())
-        return;
-    QFile::remove(QString::fromUtf8(document.backupPath));
-    document.backupPath.clear();
-}
-
 void MainWindow::countSaveStart(Document& document) {
     ++document.stats.saves;
     document.foldUnsavedStats();

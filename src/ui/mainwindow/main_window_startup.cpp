@@ -60,7 +60,8 @@ PreviewSource previewSourceFor(const QString& path) {
 
 void MainWindow::openStartupFiles(const QStringList& paths) {
     if (paths.isEmpty()) {
-        addDocument(makeBlankDocument(), QString(), true);
+        if (!recoverUnsavedDocuments())
+            addDocument(makeBlankDocument(), QString(), true);
         return;
     }
     // The canvas stands in the window while the files load, so there is a frame to wait for
@@ -78,6 +79,7 @@ void MainWindow::openStartupFiles(const QStringList& paths) {
             if (canvas_)
                 canvas_->discardPixmapCache();
         }
+        recoverUnsavedDocuments();
         if (documents().empty())
             addDocument(makeBlankDocument(), QString(), true);
         updateStartScreen();

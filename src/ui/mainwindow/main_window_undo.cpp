@@ -75,6 +75,13 @@ void MainWindow::refreshAfterCanvasChange(int oldWidth, int oldHeight, int newWi
 
 bool MainWindow::runWithProgress(const QString& title, const QString& label,
                                  const std::function<bool(const ProgressReporter&)>& task) {
+    // The events processed below may run the backup tick, which must leave a painting in
+    // mid-operation alone.
+    struct Busy {
+        int& depth;
+        explicit Busy(int& d) : depth(d) { ++depth; }
+        ~Busy() { --depth; }
+    } busy(longOperations_);
     QProgressDialog dialog(label, QStringLiteral("Cancel"), 0, 100, this);
     dialog.setWindowTitle(title);
     dialog.setWindowModality(Qt::WindowModal);
