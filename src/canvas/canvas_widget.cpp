@@ -334,7 +334,17 @@ void CanvasWidget::copyLiveStroke() {
 }
 
 void CanvasWidget::renderTransformPreview() {}
-void CanvasWidget::paintFloatingPixels() {}
+void CanvasWidget::paintFloatingPixels() {
+    // The move tool's lifted pixels, laid over the frame in the view (the renderer's own
+    // floating slot is for transforms).
+    if (!floating.active || floating.image.isNull())
+        return;
+    QPainter painter(this);
+    painter.setTransform(viewTransform());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, view.zoom < 1.0f);
+    painter.drawImage(QPointF(floating.originX + floating.offsetX, floating.originY + floating.offsetY),
+                      floating.image);
+}
 void CanvasWidget::paintLiquifyPreview() {}
 void CanvasWidget::paintMaskOverlays() {}
 void CanvasWidget::paintStraightLineGuide() {}

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMatrix4x4>
 #include <QObject>
 #include <QOpenGLFunctions_4_5_Core>
@@ -13,7 +14,6 @@
 #include <QString>
 #include <QTransform>
 
-class QKeyEvent;
 class QTabletEvent;
 class QTimer;
 
@@ -293,6 +293,9 @@ public:
     void rotateDragTo(QPointF point);
     void takeFocusOnHover(bool force);
     void cycleCursorMode();
+    // How long the release of a key held for a gesture (Space, rotate, zoom, eyedropper)
+    // waits for the press that would make it a repeat; 0 handles releases at once.
+    static void setHeldKeyReleaseGraceForTests(int ms);
     // Sample All Layers of the tool options and colour panels: the brush pickup and the clone
     // source read every visible layer instead of the one painted.
     void setSampleAllLayers(bool on) { sampleAllLayers = on; }
@@ -502,6 +505,8 @@ private:
 
     // Helpers of the keys, the move tool and the tool switch.
     void keyActionTable(QKeyEvent* event);
+    void handleKeyRelease(QKeyEvent* event);
+    static int& heldKeyReleaseGraceMs();
     void invalidateCanvasCaches(const void* canvas);
     // Stamps the floating pixels into the edit target with one "Move Selection" or
     // "Duplicate Selection" step over the before-images; true when a step was pushed.
@@ -599,6 +604,8 @@ private:
     int pendingDigit = -1;
     bool pendingDigitShift = false;
     QElapsedTimer digitTimer;
+    std::unique_ptr<QKeyEvent> pendingRelease; // a held key's release within its grace
+    QTimer* releaseGraceTimer = nullptr;
     // The move tool.
     bool moveDragging = false;
     float moveLastPoint[2] = {0.0f, 0.0f};

@@ -7,6 +7,7 @@
 #include "canvas/canvas_widget.h"
 
 #include <QKeyEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -143,6 +144,19 @@ void CanvasWidget::resetColoursKey(bool swap) {
 void CanvasWidget::keyPressEvent(QKeyEvent* event) {
     const QKeyEvent& e = *event;
     const int key = e.key();
+    if (pendingRelease) {
+        if (pendingRelease->key() == key) {
+            // The release just before was a repeat: the key never came up.
+            pendingRelease.reset();
+            releaseGraceTimer->stop();
+            event->accept();
+            return;
+        }
+        // Another key: the held key really came up first.
+        std::unique_ptr<QKeyEvent> pending = std::move(pendingRelease);
+        releaseGraceTimer->stop();
+        handleKeyRelease(pending.get());
+    }
     if (modal.typeEdit) {
         typeToolKey(event);
         return;
@@ -399,12 +413,48 @@ void CanvasWidget::keyActionTable(QKeyEvent* event) {
     event->accept();
 }
 
+int& CanvasWidget::heldKeyReleaseGraceMs() {
+    static int ms = 30;
+    return ms;
+}
+
+void CanvasWidget::setHeldKeyReleaseGraceForTests(int ms) {
+    heldKeyReleaseGraceMs() = std::max(ms, 0);
+}
+
 void CanvasWidget::keyReleaseEvent(QKeyEvent* event) {
     const QKeyEvent& e = *event;
     if (e.isAutoRepeat()) {
         QOpenGLWidget::keyReleaseEvent(event);
         return;
     }
+    // X11 sends the repeats of a held key as release and press pairs, and Qt does not always
+    // see the press coming in time to flag the pair as a repeat. The keys held for a gesture
+    // therefore wait a moment: a press of the same key within it was a repeat, and the key
+    // is still down.
+    const bool heldGestureKey = e.key() == Qt::Key_Space || keyOnly("canvas.rotate", e) ||
+                                keyOnly("tool.zoom", e) || keyOnly("tool.eyedropper", e);
+    if (heldGestureKey && heldKeyReleaseGraceMs() > 0) {
+        pendingRelease = std::make_unique<QKeyEvent>(QEvent::KeyRelease, e.key(), e.modifiers(),
+                                                     e.nativeScanCode(), e.nativeVirtualKey(),
+                                                     e.nativeModifiers());
+        if (!releaseGraceTimer) {
+            releaseGraceTimer = new QTimer(this);
+            releaseGraceTimer->setSingleShot(true);
+            connect(releaseGraceTimer, &QTimer::timeout, this, [this] {
+                if (std::unique_ptr<QKeyEvent> pending = std::move(pendingRelease))
+                    handleKeyRelease(pending.get());
+            });
+        }
+        releaseGraceTimer->start(heldKeyReleaseGraceMs());
+        event->accept();
+        return;
+    }
+    handleKeyRelease(event);
+}
+
+void CanvasWidget::handleKeyRelease(QKeyEvent* event) {
+    const QKeyEvent& e = *event;
     const int key = e.key();
     if (key == Qt::Key_Space) {
         spaceHeld = false;

@@ -65,6 +65,7 @@ private slots:
     void selectionKeys();
     void zoomKeyTapHoldAndDrag();
     void rotateKeyTapResets();
+    void repeatPairsOfAHeldKey();
     void toolKeys_data();
     void toolKeys();
 
@@ -92,6 +93,7 @@ void TestCanvasKeys::initTestCase() {
     store_ = std::make_unique<test::ScopedSettingsStore>();
     keys_ = std::make_unique<test::DefaultKeyBindings>();
     CanvasWidget::setRendererFactory([] { return std::make_unique<test::NullPaneRenderer>(); });
+    CanvasWidget::setHeldKeyReleaseGraceForTests(0); // releases land at once unless a test waits
 }
 
 void TestCanvasKeys::init() {
@@ -386,6 +388,32 @@ void TestCanvasKeys::rotateKeyTapResets() {
     sendKey(w.get(), Qt::Key_R, Qt::NoModifier, false, QEvent::KeyRelease);
     QVERIFY2(std::fabs(std::fabs(w->angle()) - 90.0f) < 0.5f, qPrintable(QString::number(w->angle())));
     QVERIFY(!w->isRotateKeyHeld());
+}
+
+void TestCanvasKeys::repeatPairsOfAHeldKey() {
+    auto w = makeCanvas();
+    QVERIFY(w);
+    CanvasWidget::setHeldKeyReleaseGraceForTests(30);
+    w->setRotation(40.0f);
+    // A held R arrives as press, release, press, ... none flagged as repeats.
+    sendKey(w.get(), Qt::Key_R);
+    sendKey(w.get(), Qt::Key_R, Qt::NoModifier, false, QEvent::KeyRelease);
+    sendKey(w.get(), Qt::Key_R);
+    QTest::qWait(60);
+    QVERIFY(w->isRotateKeyHeld());
+    QCOMPARE(w->angle(), 40.0f);
+    // The real release lands after the grace: a tap resets the rotation.
+    sendKey(w.get(), Qt::Key_R, Qt::NoModifier, false, QEvent::KeyRelease);
+    QVERIFY(w->isRotateKeyHeld());
+    QTRY_VERIFY(!w->isRotateKeyHeld());
+    QCOMPARE(w->angle(), 0.0f);
+    // Another key pressed within the grace lets the release land first.
+    sendKey(w.get(), Qt::Key_Space);
+    sendKey(w.get(), Qt::Key_Space, Qt::NoModifier, false, QEvent::KeyRelease);
+    sendKey(w.get(), Qt::Key_V);
+    QVERIFY(!w->isSpaceHeld());
+    QCOMPARE(w->activeTool(), ToolType::Move);
+    CanvasWidget::setHeldKeyReleaseGraceForTests(0);
 }
 
 void TestCanvasKeys::toolKeys_data() {

@@ -94,6 +94,7 @@ void TestCanvasMove::initTestCase() {
     store_ = std::make_unique<test::ScopedSettingsStore>();
     keys_ = std::make_unique<test::DefaultKeyBindings>();
     CanvasWidget::setRendererFactory([] { return std::make_unique<test::NullPaneRenderer>(); });
+    CanvasWidget::setHeldKeyReleaseGraceForTests(0); // releases land at once unless a test waits
 }
 
 void TestCanvasMove::init() {
