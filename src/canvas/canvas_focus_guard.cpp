@@ -9,7 +9,8 @@
 
 namespace vesk {
 
-CanvasFocusGuard::CanvasFocusGuard(CanvasWidget* canvas, QObject* parent) : QObject(parent), canvas_(canvas) {}
+CanvasFocusGuard::CanvasFocusGuard(CanvasWidget* canvas, QObject* parent)
+    : QObject(parent), canvas_(canvas) {}
 
 bool CanvasFocusGuard::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::FocusIn || !canvas_)

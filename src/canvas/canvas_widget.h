@@ -275,7 +275,8 @@ public:
     void nudgeLayer(int key, bool shift);
     // Where the heads-up colour picker opens: (widget x, widget y, current colour), with the
     // grey-only and classic-disc flags set first. Does nothing until the picker is installed.
-    using HudPickerHook = std::function<void(float x, float y, Colour current, bool greyOnly, bool classicDisc)>;
+    using HudPickerHook =
+        std::function<void(float x, float y, Colour current, bool greyOnly, bool classicDisc)>;
     void setHudColourPickerHook(HudPickerHook hook) { hudPickerHook = std::move(hook); }
     void openHudColourPicker(float x, float y, Colour current);
 

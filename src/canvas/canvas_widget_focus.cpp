@@ -29,8 +29,8 @@ bool liquifyClaims(const QKeyEvent& e) {
     if (keyMatchesIgnoringShift(QStringLiteral("paint.brushSizeDown"), e) ||
         keyMatchesIgnoringShift(QStringLiteral("paint.brushSizeUp"), e))
         return true;
-    for (const char* id : {"liquify.toggleMesh", "liquify.push", "liquify.twirl", "liquify.pinch", "liquify.expand",
-                           "liquify.reconstruct"}) {
+    for (const char* id : {"liquify.toggleMesh", "liquify.push", "liquify.twirl", "liquify.pinch",
+                           "liquify.expand", "liquify.reconstruct"}) {
         if (keyMatches(QString::fromLatin1(id), e))
             return true;
     }
@@ -42,11 +42,11 @@ bool liquifyClaims(const QKeyEvent& e) {
 bool CanvasWidget::event(QEvent* e) {
     if (e->type() == QEvent::ShortcutOverride) {
         const auto* key = static_cast<QKeyEvent*>(e);
-        const bool claim =
-            modal.typeEdit ||
-            ((modal.freeTransform || modal.selectionTransform || (tool == ToolType::Crop && modal.cropFrame)) &&
-             isCommitOrCancel(key->key())) ||
-            (modal.liquify && liquifyClaims(*key));
+        const bool claim = modal.typeEdit ||
+                           ((modal.freeTransform || modal.selectionTransform ||
+                             (tool == ToolType::Crop && modal.cropFrame)) &&
+                            isCommitOrCancel(key->key())) ||
+                           (modal.liquify && liquifyClaims(*key));
         if (claim) {
             e->accept();
             return true;

@@ -72,10 +72,22 @@ float wrapAngle(float a) {
 // Keys that would start another tool or mode: swallowed while a pointer interaction runs.
 bool isSwallowedDuringInteraction(const QKeyEvent& e) {
     static const char* const exactIds[] = {
-        "select.quickMask", "select.maskPreview",      "layer.invertMask",        "tool.move",
-        "tool.marquee",     "tool.lasso",              "tool.brush",              "tool.text",
-        "tool.zoom",        "tool.crop",               "tool.eyedropper",         "paint.selectEraserBrush",
-        "paint.selectSmudgeBrush", "paint.prevToolPreset", "paint.nextToolPreset", "paint.eraserToggle",
+        "select.quickMask",
+        "select.maskPreview",
+        "layer.invertMask",
+        "tool.move",
+        "tool.marquee",
+        "tool.lasso",
+        "tool.brush",
+        "tool.text",
+        "tool.zoom",
+        "tool.crop",
+        "tool.eyedropper",
+        "paint.selectEraserBrush",
+        "paint.selectSmudgeBrush",
+        "paint.prevToolPreset",
+        "paint.nextToolPreset",
+        "paint.eraserToggle",
         "paint.cloneStampToggle",
     };
     for (const char* id : exactIds) {
@@ -273,8 +285,9 @@ void CanvasWidget::keyPressEvent(QKeyEvent* event) {
         float& angle = brushEngine.settings.rotationOffset;
         angle = wrapAngle(exact("paint.brushAngleCW", e) ? angle + float(step) : angle - float(step));
         emit brushSettingsChanged();
-        emit statusMessage(QStringLiteral("Brush tip angle %1%2").arg(int(std::lround(angle))).arg(QChar(0x00B0)),
-                           QStringLiteral("brush.tipAngle"));
+        emit statusMessage(
+            QStringLiteral("Brush tip angle %1%2").arg(int(std::lround(angle))).arg(QChar(0x00B0)),
+            QStringLiteral("brush.tipAngle"));
         update();
         event->accept();
         return;
@@ -333,8 +346,8 @@ void CanvasWidget::keyActionTable(QKeyEvent* event) {
             commitPolygonalLasso();
         else
             finishLassoPaintShape(true);
-    } else if (key == Qt::Key_Escape &&
-               ((eyedropperMode && !eyedropperDrag) || selectionTool.polygonOpen || modal.lassoPaintPending)) {
+    } else if (key == Qt::Key_Escape && ((eyedropperMode && !eyedropperDrag) || selectionTool.polygonOpen ||
+                                         modal.lassoPaintPending)) {
         if (eyedropperMode && !eyedropperDrag) {
             leaveEyedropperMode();
         } else if (selectionTool.polygonOpen) {
@@ -357,7 +370,7 @@ void CanvasWidget::keyActionTable(QKeyEvent* event) {
         // The heads-up colour picker's own Space lands with the picker.
         spaceHeld = true;
         setCursor(ctrlHeld || e.modifiers().testFlag(Qt::ControlModifier) ? Qt::SizeAllCursor
-                                                                         : Qt::OpenHandCursor);
+                                                                          : Qt::OpenHandCursor);
     } else if (key == Qt::Key_Alt) {
         altHeld = true;
         lassoAltToggle(true);
@@ -435,9 +448,9 @@ void CanvasWidget::keyReleaseEvent(QKeyEvent* event) {
     const bool heldGestureKey = e.key() == Qt::Key_Space || keyOnly("canvas.rotate", e) ||
                                 keyOnly("tool.zoom", e) || keyOnly("tool.eyedropper", e);
     if (heldGestureKey && heldKeyReleaseGraceMs() > 0) {
-        pendingRelease = std::make_unique<QKeyEvent>(QEvent::KeyRelease, e.key(), e.modifiers(),
-                                                     e.nativeScanCode(), e.nativeVirtualKey(),
-                                                     e.nativeModifiers());
+        pendingRelease =
+            std::make_unique<QKeyEvent>(QEvent::KeyRelease, e.key(), e.modifiers(), e.nativeScanCode(),
+                                        e.nativeVirtualKey(), e.nativeModifiers());
         if (!releaseGraceTimer) {
             releaseGraceTimer = new QTimer(this);
             releaseGraceTimer->setSingleShot(true);
@@ -558,7 +571,8 @@ bool CanvasWidget::numberKeyPressed(QKeyEvent* event) {
             return true;
         }
         int value;
-        if (pendingDigit >= 0 && pendingDigitShift == shift && digitTimer.isValid() && digitTimer.elapsed() < 600) {
+        if (pendingDigit >= 0 && pendingDigitShift == shift && digitTimer.isValid() &&
+            digitTimer.elapsed() < 600) {
             value = pendingDigit * 10 + digit;
             pendingDigit = -1;
         } else {

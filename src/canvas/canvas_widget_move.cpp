@@ -169,7 +169,7 @@ void CanvasWidget::finishMove() {
             currentRenderer->setLiveLayerMove(-1, 0.0f, 0.0f, false);
         if (dx != 0 || dy != 0) {
             const LayerPtr layer = doc->layers->activeLayer();
-            if (layer && layer->isTypeLayer() && !(layer->mask && layer->editMask) && !quickMaskOn) {
+            if (layer && layer->isTypeLayer() && !(layer->mask && layer->editMask)) {
                 const TextSettings before = layer->text;
                 layer->text.x += float(dx);
                 layer->text.y += float(dy);
@@ -206,8 +206,9 @@ void CanvasWidget::handleRightClick(float x, float y, QPoint globalPos) {
         if (limits && limits->isTimeUp())
             return;
         if (modal.freeTransform || modal.selectionTransform || modal.liquify || modal.typeEdit) {
-            emit statusMessage(QStringLiteral("Finish or cancel the current edit before picking a different layer."),
-                               QString());
+            emit statusMessage(
+                QStringLiteral("Finish or cancel the current edit before picking a different layer."),
+                QString());
             return;
         }
         const QPointF c = unprojectToCanvas(QPointF(x, y));
@@ -243,8 +244,8 @@ void CanvasWidget::nudgeLayer(int key, bool shift) {
     if (!doc || doc->limits.isTimeUp())
         return;
     const LayerPtr layer = doc->layers->activeLayer();
-    if (!layer || layer->locked || layer->isGroupFolder() || layer->isGroupEnd() || layer->isAdjustmentLayer() ||
-        layer->isFillLayer())
+    if (!layer || layer->locked || layer->isGroupFolder() || layer->isGroupEnd() ||
+        layer->isAdjustmentLayer() || layer->isFillLayer())
         return;
     int32_t step = int32_t(std::lround(1.0 / std::max(double(view.zoom), 0.0001)));
     step = std::max(step, 1) * (shift ? 10 : 1);
@@ -266,7 +267,7 @@ void CanvasWidget::nudgeLayer(int key, bool shift) {
     default:
         return;
     }
-    if (layer->isTypeLayer() && !(layer->mask && layer->editMask) && !doc->quickMaskActive) {
+    if (layer->isTypeLayer() && !(layer->mask && layer->editMask)) {
         const TextSettings before = layer->text;
         layer->text.x += float(dx);
         layer->text.y += float(dy);

@@ -17,8 +17,8 @@
 
 #include "app/settings/app_settings.h"
 #include "document/document.h"
-#include "tools/marquee_shape.h"
 #include "platform/pointer_emulation.h"
+#include "tools/marquee_shape.h"
 
 namespace vesk {
 
@@ -29,6 +29,14 @@ constexpr float kMaxZoom = 64.0f;
 
 bool isSynthesised(const QMouseEvent* e) {
     return e->source() != Qt::MouseEventNotSynthesized;
+}
+
+// The painting has a selection and the canvas point lies in it (a byte above 128).
+bool insideSelection(const std::shared_ptr<CanvasDocument>& doc, QPointF canvasPoint) {
+    const Document* d = doc ? doc->source.get() : nullptr;
+    if (!d || !d->hasSelection())
+        return false;
+    return d->selection->at(int(std::floor(canvasPoint.x())), int(std::floor(canvasPoint.y()))) > 128;
 }
 
 bool isSelectionTool(ToolType t) {
@@ -125,8 +133,9 @@ void CanvasWidget::commitSelectionDragsOnProximityLoss() {
         bool applied = false;
         marquee::shapeFromDrag(st.marquee, applied, *doc->selection, tool == ToolType::EllipseMarquee);
         if (applied) {
-            doc->commitSelectionChange(
-                tool == ToolType::EllipseMarquee ? "Elliptical Marquee" : "Rectangular Marquee", std::move(before));
+            doc->commitSelectionChange(tool == ToolType::EllipseMarquee ? "Elliptical Marquee"
+                                                                        : "Rectangular Marquee",
+                                       std::move(before));
             emit selectionChanged();
         }
     }
@@ -430,13 +439,10 @@ void CanvasWidget::penSideButtonPress(const TabletInput& sample) {
     }
     if (altHeld)
         return;
-    if (isSelectionTool(tool) && currentDocument && currentDocument->source &&
-        currentDocument->source->hasSelection()) {
-        const QPointF c = unprojectToCanvas(QPointF(sample.x, sample.y));
-        if (currentDocument->source->selection->at(int(std::floor(c.x())), int(std::floor(c.y()))) > 128) {
-            emit selectionContextMenuRequested(globalPointOf(sample));
-            return;
-        }
+    if (isSelectionTool(tool) &&
+        insideSelection(currentDocument, unprojectToCanvas(QPointF(sample.x, sample.y)))) {
+        emit selectionContextMenuRequested(globalPointOf(sample));
+        return;
     }
     if (modal.gradientPath) {
         const int node = hitPathNode(QPointF(sample.x, sample.y));
@@ -501,13 +507,9 @@ void CanvasWidget::mousePressEvent(QMouseEvent* event) {
             emit transformContextMenuRequested(event->globalPosition().toPoint());
             return;
         }
-        if (isSelectionTool(tool) && currentDocument && currentDocument->source &&
-            currentDocument->source->hasSelection()) {
-            const QPointF c = unprojectToCanvas(pos);
-            if (currentDocument->source->selection->at(int(std::floor(c.x())), int(std::floor(c.y()))) > 128) {
-                emit selectionContextMenuRequested(event->globalPosition().toPoint());
-                return;
-            }
+        if (isSelectionTool(tool) && insideSelection(currentDocument, unprojectToCanvas(pos))) {
+            emit selectionContextMenuRequested(event->globalPosition().toPoint());
+            return;
         }
         if (modal.gradientPath) {
             const int node = hitPathNode(pos);

@@ -166,12 +166,15 @@ bool CanvasWidget::dispatchToolEvent(const TabletInput& sample, int kind) {
         if (modal.warp)
             press ? warpPress(sample) : move ? warpMove(sample) : warpRelease(sample);
         else
-            press ? freeTransformPress(sample) : move ? freeTransformMove(sample) : freeTransformRelease(sample);
+            press  ? freeTransformPress(sample)
+            : move ? freeTransformMove(sample)
+                   : freeTransformRelease(sample);
         return true;
     }
     if (modal.selectionTransform) {
-        press ? selectionTransformPress(sample)
-              : move ? selectionTransformMove(sample) : selectionTransformRelease(sample);
+        press  ? selectionTransformPress(sample)
+        : move ? selectionTransformMove(sample)
+               : selectionTransformRelease(sample);
         return true;
     }
     if (modal.gradientPath) {

@@ -111,7 +111,8 @@ bool FloatingSelection::stampInto(TiledCanvas& target, int32_t canvasWidth, int3
                 const auto* row = reinterpret_cast<const uint32_t*>(src.constScanLine(iy));
                 for (int32_t x = rx0; x < rx1; ++x) {
                     const int32_t ix = x - placed.x;
-                    if (masked && (ix >= coverage.width() || iy >= coverage.height() || coverage.at(ix, iy) == 0))
+                    if (masked &&
+                        (ix >= coverage.width() || iy >= coverage.height() || coverage.at(ix, iy) == 0))
                         continue;
                     const uint32_t packed = row[ix];
                     if ((packed >> 24) == 0)

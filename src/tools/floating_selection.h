@@ -16,11 +16,11 @@ class TiledCanvas;
 // down again. One per canvas widget. Main thread only.
 class FloatingSelection {
 public:
-    QImage image;                    // Format_RGBA8888, straight alpha
-    Selection coverage{0, 0};        // the selection bytes of the lifted area, image-sized
-    int32_t originX = 0;             // canvas position of the image's top-left when lifted
+    QImage image;             // Format_RGBA8888, straight alpha
+    Selection coverage{0, 0}; // the selection bytes of the lifted area, image-sized
+    int32_t originX = 0;      // canvas position of the image's top-left when lifted
     int32_t originY = 0;
-    int32_t offsetX = 0;             // whole-pixel offset of the drag since then
+    int32_t offsetX = 0; // whole-pixel offset of the drag since then
     int32_t offsetY = 0;
     bool active = false;
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QApplication>
-#include <QWidget>
 #include <QHash>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QWidget>
 
 #include "canvas/key_bindings.h"
 

@@ -111,7 +111,8 @@ std::unique_ptr<CanvasWidget> TestCanvasKeys::makeCanvas(bool withDocument) {
     if (!QTest::qWaitForWindowExposed(w.get()))
         return nullptr;
     if (withDocument) {
-        document_ = std::make_shared<Document>(120, 90, 64, uint8_t(TileFormat::Rgba8), CanvasShape::Rectangle);
+        document_ =
+            std::make_shared<Document>(120, 90, 64, uint8_t(TileFormat::Rgba8), CanvasShape::Rectangle);
         w->setDocument(canvasDocumentFor(document_));
     }
     w->setBrushSmoothing(0.0f);
@@ -132,11 +133,13 @@ void TestCanvasKeys::matching_data() {
     QTest::newRow("Shift+G exact") << "Shift+G" << int(Qt::Key_G) << shift << true << true;
     QTest::newRow("G on Shift+G") << "Shift+G" << int(Qt::Key_G) << 0 << false << true;
     QTest::newRow("lone Shift") << "Shift+G" << int(Qt::Key_Shift) << shift << false << false;
-    QTest::newRow("lone Ctrl") << "Ctrl+A" << int(Qt::Key_Control) << int(Qt::ControlModifier) << false << false;
+    QTest::newRow("lone Ctrl") << "Ctrl+A" << int(Qt::Key_Control) << int(Qt::ControlModifier) << false
+                               << false;
     QTest::newRow("keypad flag ignored") << "1" << int(Qt::Key_1) << int(Qt::KeypadModifier) << true << true;
-    QTest::newRow("Ctrl is not forgiven") << "W" << int(Qt::Key_W) << int(Qt::ControlModifier) << false << false;
-    QTest::newRow("two chords never") << "Ctrl+K, Ctrl+S" << int(Qt::Key_K) << int(Qt::ControlModifier) << false
-                                      << false;
+    QTest::newRow("Ctrl is not forgiven")
+        << "W" << int(Qt::Key_W) << int(Qt::ControlModifier) << false << false;
+    QTest::newRow("two chords never")
+        << "Ctrl+K, Ctrl+S" << int(Qt::Key_K) << int(Qt::ControlModifier) << false << false;
     QTest::newRow("unknown key") << "W" << int(Qt::Key_unknown) << 0 << false << false;
 }
 
@@ -222,8 +225,8 @@ void TestCanvasKeys::viewSlotsStoreAndRestore() {
     QCOMPARE(w->viewSlot(1).rotation, 30.0f);
 
     w->setRotation(0.0f);
-    QWheelEvent wheel(QPointF(50, 50), w->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 240), Qt::NoButton,
-                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(50, 50), w->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 240),
+                      Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(w.get(), &wheel);
     QVERIFY(w->zoom() != zoom);
     QSignalSpy view(w.get(), &CanvasWidget::viewChanged);
@@ -321,7 +324,8 @@ void TestCanvasKeys::selectionKeys() {
     QVERIFY(!document_->hasSelection());
     QCOMPARE(changed.count(), 3);
     QCOMPARE(document_->history->undoLabels(),
-             (QStringList{QStringLiteral("Select All"), QStringLiteral("Select Inverse"), QStringLiteral("Deselect")}));
+             (QStringList{QStringLiteral("Select All"), QStringLiteral("Select Inverse"),
+                          QStringLiteral("Deselect")}));
     // Deselecting nothing records nothing.
     sendKey(w.get(), Qt::Key_D, Qt::ControlModifier);
     QCOMPARE(document_->history->undoCount(), 3);
@@ -507,8 +511,8 @@ void TestCanvasKeys::shortcutOverrideClaims() {
     m = {};
     m.liquify = true;
     w->setModalEditsForTests(m);
-    QVERIFY(claims(Qt::Key_W));                         // liquify.push
-    QVERIFY(claims(Qt::Key_H, Qt::ControlModifier));    // liquify.toggleMesh
+    QVERIFY(claims(Qt::Key_W));                             // liquify.push
+    QVERIFY(claims(Qt::Key_H, Qt::ControlModifier));        // liquify.toggleMesh
     QVERIFY(claims(Qt::Key_BraceRight, Qt::ShiftModifier)); // brush size, Shift forgiven
     QVERIFY(!claims(Qt::Key_K, Qt::ControlModifier));
 

@@ -229,11 +229,13 @@ void TestCanvasMove::ctrlPicksTheLayerUnderThePointer() {
     QVERIFY(!w->isMoveDragging());
     sendMouse(w.get(), QEvent::MouseButtonRelease, empty, Qt::LeftButton, Qt::NoButton, Qt::ControlModifier);
     const QPointF painted = w->canvasToView(QPointF(15, 15));
-    sendMouse(w.get(), QEvent::MouseButtonPress, painted, Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
+    sendMouse(w.get(), QEvent::MouseButtonPress, painted, Qt::LeftButton, Qt::LeftButton,
+              Qt::ControlModifier);
     QCOMPARE(pick.count(), 1);
     QCOMPARE(pick.at(0).at(0).toInt(), 0);
     QVERIFY(w->isMoveDragging());
-    sendMouse(w.get(), QEvent::MouseButtonRelease, painted, Qt::LeftButton, Qt::NoButton, Qt::ControlModifier);
+    sendMouse(w.get(), QEvent::MouseButtonRelease, painted, Qt::LeftButton, Qt::NoButton,
+              Qt::ControlModifier);
 }
 
 void TestCanvasMove::typeLayerMovesItsText() {
@@ -347,6 +349,18 @@ void TestCanvasMove::rightClick() {
     QSignalSpy popup(w.get(), &CanvasWidget::brushPopupRequested);
     sendMouse(w.get(), QEvent::MouseButtonPress, p, Qt::RightButton, Qt::RightButton);
     QCOMPARE(popup.count(), 1);
+
+    // A selection tool over its selection asks for the selection's menu instead.
+    w->setTool(ToolType::RectMarquee);
+    document_->selection->fillRect(0, 0, 30, 30, 255);
+    QSignalSpy selectionMenu(w.get(), &CanvasWidget::selectionContextMenuRequested);
+    sendMouse(w.get(), QEvent::MouseButtonPress, p, Qt::RightButton, Qt::RightButton);
+    QCOMPARE(selectionMenu.count(), 1);
+    QCOMPARE(popup.count(), 1);
+    sendMouse(w.get(), QEvent::MouseButtonPress, w->canvasToView(QPointF(60, 60)), Qt::RightButton,
+              Qt::RightButton);
+    QCOMPARE(selectionMenu.count(), 1);
+    QCOMPARE(popup.count(), 2);
 }
 
 void TestCanvasMove::nudgeSteps_data() {

@@ -114,7 +114,8 @@ void TestSelectionMove::stampClipsToTheCanvas() {
     QVERIFY(f.stampInto(canvas, kW, kH));
     // The canvas ends at 100 x 80: tiles (0..1, 0..1) exist, nothing past the edges.
     for (const auto& [key, tile] : canvas.tiles()) {
-        QVERIFY2(key.tx * 64 < kW && key.ty * 64 < kH, qPrintable(QStringLiteral("%1,%2").arg(key.tx).arg(key.ty)));
+        QVERIFY2(key.tx * 64 < kW && key.ty * 64 < kH,
+                 qPrintable(QStringLiteral("%1,%2").arg(key.tx).arg(key.ty)));
         Q_UNUSED(tile);
     }
     QCOMPARE(canvas.pixelAt(99, 79).b, 1.0f);
@@ -155,7 +156,7 @@ void TestSelectionMove::stampingTwiceStampsOnce() {
 
 void TestSelectionMove::marqueeCommit_data() {
     QTest::addColumn<int>("mode");
-    QTest::addColumn<QRect>("drag"); // start and current corner as a rect's corners
+    QTest::addColumn<QRect>("drag");   // start and current corner as a rect's corners
     QTest::addColumn<int>("expected"); // selected bytes afterwards over a start of 20 x 20 at 0, 0
     QTest::newRow("replace click deselects") << 0 << QRect(QPoint(50, 50), QPoint(51, 51)) << 0;
     QTest::newRow("add click changes nothing") << 1 << QRect(QPoint(50, 50), QPoint(51, 51)) << 400;
