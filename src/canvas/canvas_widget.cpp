@@ -1,5 +1,6 @@
 #include "canvas/canvas_widget.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QOpenGLContext>
 #include <QPainter>
@@ -12,6 +13,7 @@
 #include "canvas/gpu_pane_renderer.h"
 #include "canvas/live_stroke_of.h"
 #include "document/document.h"
+#include "platform/key_state_tracker.h"
 
 namespace vesk {
 
@@ -47,6 +49,8 @@ CanvasWidget::CanvasWidget(QWidget* parent) : QOpenGLWidget(parent, Qt::WindowFl
     setMouseTracking(true);
     setAttribute(Qt::WA_TabletTracking, true);
     tablet.loadWintab();
+    // Whether Space is still down when the pointer comes back is asked of the key tracker.
+    platform::KeyStateTracker::instance().install(QCoreApplication::instance());
 
     AppSettings& settings = AppSettings::instance();
     QSurfaceFormat format;
@@ -330,7 +334,17 @@ void CanvasWidget::copyLiveStroke() {
 }
 
 void CanvasWidget::renderTransformPreview() {}
-void CanvasWidget::paintFloatingPixels() {}
+void CanvasWidget::paintFloatingPixels() {
+    // The move tool's lifted pixels, laid over the frame in the view (the renderer's own
+    // floating slot is for transforms).
+    if (!floating.active || floating.image.isNull())
+        return;
+    QPainter painter(this);
+    painter.setTransform(viewTransform());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, view.zoom < 1.0f);
+    painter.drawImage(QPointF(floating.originX + floating.offsetX, floating.originY + floating.offsetY),
+                      floating.image);
+}
 void CanvasWidget::paintLiquifyPreview() {}
 void CanvasWidget::paintMaskOverlays() {}
 void CanvasWidget::paintStraightLineGuide() {}

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMatrix4x4>
 #include <QObject>
 #include <QOpenGLFunctions_4_5_Core>
@@ -35,11 +36,16 @@ class QTimer;
 #include "canvas/view_transform.h"
 #include "core/colour.h"
 #include "core/core_types.h"
+#include "document/tile_record.h"
 #include "document/view_bookmark.h"
+#include "tools/floating_selection.h"
+#include "tools/selection_tool_state.h"
 
 namespace vesk {
 
 class AppSettings;
+class Document;
+class TiledCanvas;
 
 // The pressure curve of "input/pressureCurveGamma", applied to every pen and mouse sample
 // before it is mapped into canvas space.
@@ -152,8 +158,6 @@ public:
     void setPreloadedPages(std::vector<std::shared_ptr<Document>> documents);
     bool warmProxies(CanvasDocument* document, int budgetMs);
     void discardPixmapCache();
-    // Until the tool logic lands, the only interactions that hold proxy warming back.
-    bool isInteractionActive() const { return stroking || penDown; }
 
     // --- pen and mouse input
     // Pen samples in widget coordinates, from the Wintab filter and the tablet events.
@@ -177,8 +181,8 @@ public:
     void handlePointerPress(const TabletInput& sample);
     void handlePointerMove(const TabletInput& sample);
     void handlePointerRelease(const TabletInput& sample);
-    // Offers a sample to the active tool or mode (kind 0 press, 1 move, 2 release); true when
-    // it took it. The tools land with their own code; until then none takes anything.
+    // Offers a canvas-space sample to the running modal edit or the active tool (kind 0
+    // press, 1 move, 2 release); true when one took it. A press nobody takes is a stroke.
     bool dispatchToolEvent(const TabletInput& sample, int kind);
     void startStabiliser(Stabiliser& stabiliser, const TabletInput& first);
     void beginGpuStroke();
@@ -204,17 +208,95 @@ public:
     void setSpaceHeld(bool held);
     bool isSpaceHeld() const { return spaceHeld; }
     void setRotateKeyHeld(bool held) { rotateKeyHeld = held; }
-    void setTool(ToolType t) { tool = t; }
-    ToolType activeTool() const { return tool; }
+    bool isRotateKeyHeld() const { return rotateKeyHeld; }
     void setQuickMaskActive(bool on) { quickMaskOn = on; }
+    bool isQuickMaskActive() const { return quickMaskOn; }
+
+    // --- tools and edit modes (canvas_widget_tools.cpp)
+    // Ends the eyedropper mode and every modal edit (committing them), then, for another
+    // tool, puts down floating pixels, closes an open polygon and switches.
+    void setTool(ToolType newTool);
+    ToolType activeTool() const { return tool; }
+    // Before document-level commands: liquify, Free Transform and the selection transform
+    // are committed.
+    void finishActiveEdits();
+    // A pointer interaction is in progress: the main window refuses commands and postpones
+    // auto-backups, the shortcut handler swallows tool keys.
+    bool isInteractionActive() const;
     // The eraser toggle: strokes take paint away instead of laying it.
-    void setEraserMode(bool on) {
-        if (eraserMode == on)
-            return;
-        eraserMode = on;
-        emit eraserModeChanged(on);
-    }
+    void setEraserMode(bool on);
+    void toggleEraserMode();
     bool isEraserMode() const { return eraserMode; }
+    // Switches painting into the active layer's mask; nothing for a layer without one.
+    void setMaskEditing(bool on);
+    // The strokes of a running liquify edit and the current one (none while liquify is off).
+    int liquifyHistoryCount() const { return 0; }
+    int liquifyActiveFlag() const { return 0; }
+    bool isEyedropperMode() const { return eyedropperMode; }
+    bool isSpringLoadedTool() const { return springTool; }
+    bool isSpringZoom() const { return springZoom; }
+    SelectionToolState& selectionTools() { return selectionTool; }
+    FloatingSelection& floatingSelection() { return floating; }
+    // Composites floating pixels into target and empties them; nothing when none float.
+    bool stampFloatingPixels(TiledCanvas& target);
+
+    // The modal edits and tool drags of the canvas tools that outlive one pointer event. Their
+    // sessions land with the tools; until then the flags say which one runs, and tests switch
+    // them on to watch the dispatch and the key handling give them priority.
+    struct ModalEdits {
+        bool liquify = false;
+        bool liquifyStroke = false;
+        bool freeTransform = false;
+        bool warp = false;
+        bool selectionTransform = false;
+        bool gradientPath = false;
+        bool pathNodeDrag = false;
+        bool typeEdit = false;
+        bool typeBoxDrag = false;
+        bool textSelectionDrag = false;
+        bool cropFrame = false;
+        bool cropDrag = false;
+        bool lassoPaint = false;
+        bool lassoPaintPending = false;
+        bool gradientDrag = false;
+    };
+    const ModalEdits& modalEdits() const { return modal; }
+    // The tool options' gradient shape is the path shape: a gradient press edits path nodes.
+    void setGradientPathShapeSelected(bool on) { gradientPathShapeSelected = on; }
+    void setModalEditsForTests(const ModalEdits& edits) { modal = edits; }
+
+    // --- the move tool, right click and nudge (canvas_widget_move.cpp)
+    void moveToolPress(const TabletInput& sample);
+    void moveToolDrag(const TabletInput& sample);
+    void finishMove();
+    bool isMoveDragging() const { return moveDragging; }
+    void handleRightClick(float x, float y, QPoint globalPos);
+    // The move tool's arrow keys: the edit target moves by one screen pixel (ten with Shift).
+    void nudgeLayer(int key, bool shift);
+    // Where the heads-up colour picker opens: (widget x, widget y, current colour), with the
+    // grey-only and classic-disc flags set first. Does nothing until the picker is installed.
+    using HudPickerHook =
+        std::function<void(float x, float y, Colour current, bool greyOnly, bool classicDisc)>;
+    void setHudColourPickerHook(HudPickerHook hook) { hudPickerHook = std::move(hook); }
+    void openHudColourPicker(float x, float y, Colour current);
+
+    // --- keys, focus and cursor mode (canvas_widget_keys.cpp, canvas_widget_focus.cpp)
+    bool numberKeyPressed(QKeyEvent* event);
+    void setOpacityByKey(bool shift, int percent);
+    void lassoAltToggle(bool pressed);
+    void beginZoomDrag(QPointF pressPoint);
+    void restoreSpringLoadedTool();
+    void leaveEyedropperMode();
+    void restoreTemporaryTool();
+    bool zoomKeyInMode() const { return zoomKeyInEdit; }
+    void zoomToolClick(bool zoomOut);
+    void zoomToolDrag(QPointF point);
+    void rotateDragTo(QPointF point);
+    void takeFocusOnHover(bool force);
+    void cycleCursorMode();
+    // How long the release of a key held for a gesture (Space, rotate, zoom, eyedropper)
+    // waits for the press that would make it a repeat; 0 handles releases at once.
+    static void setHeldKeyReleaseGraceForTests(int ms);
     // Sample All Layers of the tool options and colour panels: the brush pickup and the clone
     // source read every visible layer instead of the one painted.
     void setSampleAllLayers(bool on) { sampleAllLayers = on; }
@@ -283,6 +365,9 @@ signals:
     void textStyleChanged(const QString& family, double size, bool bold, bool italic, int align);
 
 protected:
+    bool event(QEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void tabletEvent(QTabletEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -330,6 +415,10 @@ private:
     void initSelectionOverlay();
 
     // Pointer handling helpers.
+    QPoint globalPointOf(const TabletInput& sample) const;
+    void engageRotateDrag(QPointF point);
+    void endEyedropperDrag();
+    void commitSelectionDragsOnProximityLoss();
     void penPrologue();
     void syncSpaceKey();
     void refreshCursor();
@@ -341,6 +430,94 @@ private:
     void dragPaneDivider(int divider, QPointF point);
     int paneDividerAt(QPointF point) const;
     int paneAt(QPointF point) const;
+
+    // Seams of the canvas tools (subsystem 7). Each is reached from the dispatch and the
+    // keys by its own name; until its tool lands it takes nothing and changes nothing but
+    // the flag of the mode it ends.
+    void liquifyPress(const TabletInput&) {}
+    void liquifyMove(const TabletInput&) {}
+    void liquifyRelease(const TabletInput&) {}
+    void endLiquify() { modal.liquify = false; }
+    void resetLiquify() {}
+    void toggleLiquifyMesh() {}
+    void freeTransformPress(const TabletInput&) {}
+    void freeTransformMove(const TabletInput&) {}
+    void freeTransformRelease(const TabletInput&) {}
+    void warpPress(const TabletInput&) {}
+    void warpMove(const TabletInput&) {}
+    void warpRelease(const TabletInput&) {}
+    void commitFreeTransform() { modal.freeTransform = modal.warp = false; }
+    void cancelFreeTransform() { modal.freeTransform = modal.warp = false; }
+    void nudgeFreeTransform(int, int) {}
+    void selectionTransformPress(const TabletInput&) {}
+    void selectionTransformMove(const TabletInput&) {}
+    void selectionTransformRelease(const TabletInput&) {}
+    void commitSelectionTransform() { modal.selectionTransform = false; }
+    void cancelSelectionTransform() { modal.selectionTransform = false; }
+    void nudgeSelectionTransform(int, int) {}
+    void updateSelectionTransform() {}
+    void updateTransformHoverHandle() {}
+    void pathPress(const TabletInput&, Qt::KeyboardModifiers) {}
+    void pathMove(const TabletInput&, Qt::KeyboardModifiers) {}
+    void pathRelease(const TabletInput&, Qt::KeyboardModifiers) {}
+    void editPathNode(const TabletInput&) {}
+    int hitPathNode(QPointF) const { return -1; }
+    int selectedPathNode() const { return -1; }
+    void deletePathNode(int) {}
+    void applyPathToFillLayer() {}
+    void endGradientSession() { modal.gradientPath = false; }
+    void gradientDragBegin(const TabletInput&) {}
+    void gradientDragMove(const TabletInput&, Qt::KeyboardModifiers) {}
+    void gradientDragEnd(const TabletInput&, Qt::KeyboardModifiers) {}
+    void dragSelection(const TabletInput&) {}
+    void endSelectionMove() { selectionTool.movingSelection = false; }
+    void typeToolPress(const TabletInput&) {}
+    void typeToolDrag(const TabletInput&) {}
+    void typeToolKey(QKeyEvent*) {}
+    void commitTypeLayer() { modal.typeEdit = false; }
+    void cropPress(const TabletInput&) {}
+    void cropDragMove(const TabletInput&) {}
+    void cropRelease(const TabletInput&) {}
+    void requestCrop() {}
+    void cropEscape() {}
+    void nudgeCropFrame(int, bool) {}
+    void resetCropFrame() { modal.cropFrame = true; }
+    void clearCropFrame() { modal.cropFrame = modal.cropDrag = false; }
+    void marqueePress(const TabletInput&) {}
+    void marqueeMove(const TabletInput&) {}
+    void marqueeRelease(const TabletInput&) {}
+    void lassoPress(const TabletInput&) {}
+    void lassoMove(const TabletInput&) {}
+    void lassoRelease(const TabletInput&) {}
+    void polygonalLassoPress(const TabletInput&) {}
+    void polygonalLassoMove(const TabletInput&) {}
+    void commitPolygonalLasso() {}
+    void magicWandClick(const TabletInput&) {}
+    void lassoPaintPress(const TabletInput&) {}
+    void lassoPaintMove(const TabletInput&) {}
+    void lassoPaintRelease(const TabletInput&) {}
+    void finishLassoPaintShape(bool) {}
+    void cancelLassoPaint() {}
+    void finishLassoPaintCommit() {}
+    void sampleColourAt(float, float, bool) {}
+    void toggleQuickMask() {}
+    void toggleMaskPreview() {}
+    void invertMaskOrLayer() {}
+
+    // Helpers of the keys, the move tool and the tool switch.
+    void keyActionTable(QKeyEvent* event);
+    void handleKeyRelease(QKeyEvent* event);
+    static int& heldKeyReleaseGraceMs();
+    void invalidateCanvasCaches(const void* canvas);
+    // Stamps the floating pixels into the edit target with one "Move Selection" or
+    // "Duplicate Selection" step over the before-images; true when a step was pushed.
+    bool putDownFloatingPixels(Document& doc);
+    void snapshotMoveTiles(TiledCanvas& target, const Rect& rect);
+    void applyBrushSize(float size);
+    void commitSelectionKey(const char* label, int op);
+    void resetColoursKey(bool swap);
+    void showSpringTool(ToolType t);
+    void endRotateDrag();
 
     bool paintLoadingPreview();
     void warmIdleProxies();
@@ -407,6 +584,47 @@ private:
     bool brushAdjustDrag = false;
     bool brushAdjustByBarrel = false;
     bool eyedropperDrag = false;
+    // Held keys and the spring-loaded gestures of the keyboard.
+    bool shiftHeld = false;
+    bool rotateDragged = false;
+    double rotatePrev[2] = {0.0, 0.0};
+    float rotateAccum = 0.0f;
+    bool zoomKeyInEdit = false;
+    bool springZoom = false;
+    bool springZoomUsed = false;
+    bool springZoomRestore = false;
+    ToolType springZoomSavedTool = ToolType::Brush;
+    bool zoomDragActive = false; // the zoom tool's drag: pending from press to release
+    bool zoomDragMoved = false;
+    double zoomToolStart[2] = {0.0, 0.0};
+    float zoomToolStartZoom = 1.0f;
+    bool eyedropperKeyHeld = false;
+    bool eyedropperSampled = false;
+    bool springTool = false;
+    ToolType springSavedTool = ToolType::Brush;
+    int pendingDigit = -1;
+    bool pendingDigitShift = false;
+    QElapsedTimer digitTimer;
+    std::unique_ptr<QKeyEvent> pendingRelease; // a held key's release within its grace
+    QTimer* releaseGraceTimer = nullptr;
+    // The move tool.
+    bool moveDragging = false;
+    float moveLastPoint[2] = {0.0f, 0.0f};
+    double moveAccumX = 0.0;
+    double moveAccumY = 0.0;
+    double layerMoveX = 0.0;
+    double layerMoveY = 0.0;
+    bool wholeLayerMove = false;
+    bool duplicating = false;
+    std::vector<TileRecord> moveBeforeTiles;
+    std::vector<TileKey> moveSavedKeys;
+    FloatingSelection floating;
+    SelectionToolState selectionTool;
+    ModalEdits modal;
+    HudPickerHook hudPickerHook;
+    bool gradientPathShapeSelected = false;
+    bool hudGreyOnly = false;
+    bool hudClassicDisc = false;
     std::optional<StabiliserOptions> stabiliserOptions;
     QTimer* buildUpTimer = nullptr;
     float buildUpPosition[2] = {0.0f, 0.0f};

@@ -16,7 +16,9 @@
 #include <cmath>
 
 #include "app/settings/app_settings.h"
+#include "document/document.h"
 #include "platform/pointer_emulation.h"
+#include "tools/marquee_shape.h"
 
 namespace vesk {
 
@@ -27,6 +29,19 @@ constexpr float kMaxZoom = 64.0f;
 
 bool isSynthesised(const QMouseEvent* e) {
     return e->source() != Qt::MouseEventNotSynthesized;
+}
+
+// The painting has a selection and the canvas point lies in it (a byte above 128).
+bool insideSelection(const std::shared_ptr<CanvasDocument>& doc, QPointF canvasPoint) {
+    const Document* d = doc ? doc->source.get() : nullptr;
+    if (!d || !d->hasSelection())
+        return false;
+    return d->selection->at(int(std::floor(canvasPoint.x())), int(std::floor(canvasPoint.y()))) > 128;
+}
+
+bool isSelectionTool(ToolType t) {
+    const int v = int(t);
+    return (v >= 1 && v <= 4) || t == ToolType::MagicWand;
 }
 
 } // namespace
@@ -74,6 +89,62 @@ void CanvasWidget::refreshCursor() {
         setCursor(Qt::BlankCursor);
     else
         unsetCursor();
+}
+
+QPoint CanvasWidget::globalPointOf(const TabletInput& sample) const {
+    if (sample.hasScreenPos)
+        return QPoint(int(std::lround(sample.screenX)), int(std::lround(sample.screenY)));
+    return mapToGlobal(QPointF(sample.x, sample.y)).toPoint();
+}
+
+void CanvasWidget::engageRotateDrag(QPointF point) {
+    rotationDrag = true;
+    rotatePrev[0] = point.x();
+    rotatePrev[1] = point.y();
+    rotateAccum = view.angle;
+}
+
+void CanvasWidget::endEyedropperDrag() {
+    eyedropperDrag = false;
+    emit colourSampledFinal(brushEngine.foregroundColour);
+    if (eyedropperMode && !eyedropperKeyHeld)
+        leaveEyedropperMode();
+}
+
+void CanvasWidget::commitSelectionDragsOnProximityLoss() {
+    Document* doc = currentDocument ? currentDocument->source.get() : nullptr;
+    if (!doc)
+        return;
+    SelectionToolState& st = selectionTool;
+    if (st.lassoDrawing) {
+        std::vector<uint8_t> before = doc->selection->snapshot();
+        if (st.lassoPoints.size() >= 3)
+            doc->selection->combine(st.lassoPoints, st.lassoMode);
+        else if (st.lassoMode == SelectionMode::Replace)
+            doc->selection->clear();
+        st.lassoDrawing = false;
+        st.lassoPoints.clear();
+        doc->commitSelectionChange("Lasso", std::move(before));
+        emit selectionChanged();
+        restoreSpringLoadedTool();
+    }
+    if (st.marquee.active) {
+        std::vector<uint8_t> before = doc->selection->snapshot();
+        bool applied = false;
+        marquee::shapeFromDrag(st.marquee, applied, *doc->selection, tool == ToolType::EllipseMarquee);
+        if (applied) {
+            doc->commitSelectionChange(tool == ToolType::EllipseMarquee ? "Elliptical Marquee"
+                                                                        : "Rectangular Marquee",
+                                       std::move(before));
+            emit selectionChanged();
+        }
+    }
+    if (modal.lassoPaint) {
+        settleLassoPaint();
+        modal.lassoPaint = false; // the shape's commit lands with lasso paint
+    }
+    if (st.movingSelection)
+        endSelectionMove();
 }
 
 void CanvasWidget::storeLastPointer(const TabletInput& sample) {
@@ -171,14 +242,17 @@ void CanvasWidget::penPress(const TabletInput& sample) {
 
     const bool eyedropperTool = tool == ToolType::Brush || tool == ToolType::Type ||
                                 tool == ToolType::LassoPaint || tool == ToolType::Gradient;
-    if ((altHeld && eyedropperTool) || eyedropperMode) {
-        // The colour sample itself comes with the eyedropper code.
+    const bool eyedropperBlocked =
+        modal.gradientPath || modal.freeTransform || modal.selectionTransform || modal.liquify;
+    if ((altHeld && eyedropperTool && !eyedropperBlocked) || eyedropperMode) {
         eyedropperDrag = true;
+        eyedropperSampled = true;
+        sampleColourAt(sample.x, sample.y, false);
         return;
     }
     penDown = true;
     if (rotateKeyHeld) {
-        rotationDrag = true;
+        engageRotateDrag(QPointF(sample.x, sample.y));
         return;
     }
     if (spaceHeld) {
@@ -196,8 +270,11 @@ void CanvasWidget::penPress(const TabletInput& sample) {
         }
         return;
     }
-    if (tool == ToolType::Zoom) {
-        // The zoom tool's drag lands with the tool code.
+    if (tool == ToolType::Zoom || zoomKeyInEdit) {
+        if (currentDocument && viewLocked(currentDocument->limitedMode().blockZoom))
+            penDown = false;
+        else
+            beginZoomDrag(QPointF(sample.x, sample.y));
         return;
     }
     const TabletInput c = curvedCanvasSample(sample);
@@ -214,13 +291,23 @@ void CanvasWidget::penMove(const TabletInput& sample) {
     storeLastPointer(sample);
     lastPressure = applyPressureCurve(AppSettings::instance(), sample.pressure);
     if (rotateKeyHeld) {
-        rotationDrag = true; // the rotation itself lands with the rotate key
+        if (!rotationDrag)
+            engageRotateDrag(QPointF(sample.x, sample.y));
+        else
+            rotateDragTo(QPointF(sample.x, sample.y));
         return;
     }
     if (brushAdjustDrag)
         return; // the adjust drag lands with the brush cursors
-    if (eyedropperDrag)
+    if (eyedropperDrag) {
+        if (altHeld || eyedropperMode)
+            sampleColourAt(sample.x, sample.y, true);
         return;
+    }
+    if (zoomDragActive) {
+        zoomToolDrag(QPointF(sample.x, sample.y));
+        return;
+    }
     if (ctrlSpaceZoom) {
         const double d = (sample.x - zoomDragStart[0]) - (sample.y - zoomDragStart[1]);
         const float zoom = std::clamp(float(zoomDragStartZoom * std::exp(d * 0.005)), kMinZoom, kMaxZoom);
@@ -264,11 +351,16 @@ void CanvasWidget::penRelease(const TabletInput& sample) {
     const TabletInput c0 = viewToCanvas(sample);
     emit cursorPositionChanged(c0.x, c0.y, 0.0f);
     if (eyedropperDrag) {
-        eyedropperDrag = false;
+        endEyedropperDrag();
         penDown = false;
         return;
     }
     rotationDrag = false;
+    if (zoomDragActive) {
+        zoomToolClick(altHeld);
+        penDown = false;
+        return;
+    }
     if (ctrlSpaceZoom || spacePan) {
         ctrlSpaceZoom = false;
         spacePan = false;
@@ -315,6 +407,7 @@ void CanvasWidget::setPenInProximity(bool inProximity) {
     penEngaged = inProximity;
     emit penProximityChanged(inProximity);
     if (inProximity) {
+        takeFocusOnHover(false);
         pointerOverCanvas = true;
         refreshCursor();
         return;
@@ -327,6 +420,7 @@ void CanvasWidget::setPenInProximity(bool inProximity) {
     if (stroking)
         endStroke(); // the pen left: no catch-up to a point it never reached
     lineEngaged = false;
+    commitSelectionDragsOnProximityLoss();
     update();
 }
 
@@ -343,7 +437,21 @@ void CanvasWidget::penSideButtonPress(const TabletInput& sample) {
             update();
         }
     }
-    // Right-click actions (context menus, the heads-up colour picker) land with the tools.
+    if (altHeld)
+        return;
+    if (isSelectionTool(tool) &&
+        insideSelection(currentDocument, unprojectToCanvas(QPointF(sample.x, sample.y)))) {
+        emit selectionContextMenuRequested(globalPointOf(sample));
+        return;
+    }
+    if (modal.gradientPath) {
+        const int node = hitPathNode(QPointF(sample.x, sample.y));
+        if (node >= 0) {
+            deletePathNode(node);
+            return;
+        }
+    }
+    handleRightClick(sample.x, sample.y, globalPointOf(sample));
 }
 
 void CanvasWidget::penSideButtonRelease(const TabletInput&) {
@@ -381,7 +489,7 @@ void CanvasWidget::mousePressEvent(QMouseEvent* event) {
     ctrlHeld = mods.testFlag(Qt::ControlModifier);
 
     if (rotateKeyHeld && event->button() == Qt::LeftButton && !penEngaged) {
-        rotationDrag = true;
+        engageRotateDrag(pos);
         return;
     }
     if (event->button() == Qt::RightButton) {
@@ -391,7 +499,25 @@ void CanvasWidget::mousePressEvent(QMouseEvent* event) {
             lastPointerX = float(pos.x());
             lastPointerY = float(pos.y());
             setCursor(Qt::BlankCursor);
+            return;
         }
+        if (brushAdjustDrag)
+            return;
+        if (modal.freeTransform) {
+            emit transformContextMenuRequested(event->globalPosition().toPoint());
+            return;
+        }
+        if (isSelectionTool(tool) && insideSelection(currentDocument, unprojectToCanvas(pos))) {
+            emit selectionContextMenuRequested(event->globalPosition().toPoint());
+            return;
+        }
+        if (modal.gradientPath) {
+            const int node = hitPathNode(pos);
+            if (node >= 0)
+                deletePathNode(node);
+            return;
+        }
+        handleRightClick(float(pos.x()), float(pos.y()), event->globalPosition().toPoint());
         return;
     }
     if (penEngaged)
@@ -399,8 +525,12 @@ void CanvasWidget::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         const bool eyedropperTool = tool == ToolType::Brush || tool == ToolType::Type ||
                                     tool == ToolType::LassoPaint || tool == ToolType::Gradient;
-        if ((altHeld && eyedropperTool) || eyedropperMode) {
+        const bool eyedropperBlocked =
+            modal.gradientPath || modal.freeTransform || modal.selectionTransform || modal.liquify;
+        if ((altHeld && eyedropperTool && !eyedropperBlocked) || eyedropperMode) {
             eyedropperDrag = true;
+            eyedropperSampled = true;
+            sampleColourAt(float(pos.x()), float(pos.y()), false);
             return;
         }
         if (spaceHeld) {
@@ -421,8 +551,11 @@ void CanvasWidget::mousePressEvent(QMouseEvent* event) {
             }
             return;
         }
-        if (tool == ToolType::Zoom)
+        if (tool == ToolType::Zoom || zoomKeyInEdit) {
+            if (!(currentDocument && viewLocked(currentDocument->limitedMode().blockZoom)))
+                beginZoomDrag(pos);
             return;
+        }
     }
     if (event->button() == Qt::MiddleButton) {
         if (!(currentDocument && viewLocked(currentDocument->limitedMode().blockPan))) {
@@ -460,8 +593,13 @@ void CanvasWidget::mouseMoveEvent(QMouseEvent* event) {
     lineArmed = mods.testFlag(Qt::ShiftModifier);
     ctrlHeld = mods.testFlag(Qt::ControlModifier);
     const bool left = event->buttons().testFlag(Qt::LeftButton);
-    if (rotateKeyHeld && !penEngaged && left)
+    if (rotateKeyHeld && !penEngaged && left) {
+        if (!rotationDrag)
+            engageRotateDrag(pos);
+        else
+            rotateDragTo(pos);
         return;
+    }
     if (brushAdjustDrag) {
         if (brushAdjustByBarrel || (isSynthesised(event) && penDown))
             return;
@@ -470,10 +608,15 @@ void CanvasWidget::mouseMoveEvent(QMouseEvent* event) {
     if (eyedropperDrag) {
         lastPointerX = float(pos.x());
         lastPointerY = float(pos.y());
+        sampleColourAt(lastPointerX, lastPointerY, true);
         return;
     }
     if (penEngaged)
         return;
+    if (zoomDragActive && left) {
+        zoomToolDrag(pos);
+        return;
+    }
     if (ctrlSpaceZoom) {
         const double d = (pos.x() - zoomDragStart[0]) - (pos.y() - zoomDragStart[1]);
         const float zoom = std::clamp(float(zoomDragStartZoom * std::exp(d * 0.005)), kMinZoom, kMaxZoom);
@@ -532,6 +675,10 @@ void CanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
     }
     if (penEngaged)
         return;
+    if (event->button() == Qt::LeftButton && zoomDragActive) {
+        zoomToolClick(event->modifiers().testFlag(Qt::AltModifier));
+        return;
+    }
     if (event->button() == Qt::LeftButton && (spacePan || ctrlSpaceZoom)) {
         spacePan = false;
         ctrlSpaceZoom = false;
@@ -548,7 +695,7 @@ void CanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
     }
     if (event->button() == Qt::LeftButton) {
         if (eyedropperDrag) {
-            eyedropperDrag = false;
+            endEyedropperDrag();
             return;
         }
         TabletInput s;
@@ -561,27 +708,6 @@ void CanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
         else
             dispatchToolEvent(c, 2);
     }
-}
-
-void CanvasWidget::keyPressEvent(QKeyEvent* event) {
-    // Space is all the keyboard the pointer handlers need; the canvas shortcuts take the rest.
-    if (event->key() == Qt::Key_Space) {
-        if (!event->isAutoRepeat())
-            setSpaceHeld(true);
-        event->accept();
-        return;
-    }
-    QOpenGLWidget::keyPressEvent(event);
-}
-
-void CanvasWidget::keyReleaseEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Space) {
-        if (!event->isAutoRepeat())
-            setSpaceHeld(false);
-        event->accept();
-        return;
-    }
-    QOpenGLWidget::keyReleaseEvent(event);
 }
 
 } // namespace vesk

@@ -91,12 +91,6 @@ PickupSampler CanvasWidget::pickupSamplerFor(const CanvasDocument& doc) const {
     };
 }
 
-bool CanvasWidget::dispatchToolEvent(const TabletInput&, int) {
-    // The selection, transform, crop, type, gradient and lasso-paint tools take their
-    // samples here once they exist; the brush needs none of them.
-    return false;
-}
-
 void CanvasWidget::startStabiliser(Stabiliser& stabiliser, const TabletInput& first) {
     const StabiliserOptions o = stabiliserOptions.value_or(StabiliserOptions{0, 40.0f, 8, true});
     stabiliser.setMode(StabiliserMode(o.mode));

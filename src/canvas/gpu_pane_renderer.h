@@ -43,6 +43,9 @@ public:
     void setRepeatPass(bool on) override { renderer_.setRepeatPass(on); }
     void resetStrokeOverlay() override { renderer_.resetStrokeOverlay(); }
     void setLiveStroke(const LiveStroke& stroke) override { renderer_.setLiveStroke(stroke); }
+    void setLiveLayerMove(int index, float dx, float dy, bool maskOnly) override {
+        renderer_.setLiveLayerMove(index, dx, dy, maskOnly);
+    }
 
     void render(const CanvasDocument& document, const QMatrix4x4& viewProjection, int viewportWidth,
                 int viewportHeight, const Rect& visibleRect, CanvasShape shape, const Colour& paper,

@@ -53,6 +53,9 @@ public:
     virtual void setLiveStroke(const LiveStroke&) {}
     // The paint target's edit-target code while a stroke runs, else -1.
     virtual void setPaintTargetMarker(int32_t) {}
+    // The move tool's whole-layer drag shown before it lands: layer index (-1 none), offset in
+    // canvas pixels, and whether the offset moves the layer's mask.
+    virtual void setLiveLayerMove(int /*index*/, float /*dx*/, float /*dy*/, bool /*maskOnly*/) {}
     // Drawing the eight neighbouring copies of a seamless view.
     virtual void setRepeatPass(bool) {}
 

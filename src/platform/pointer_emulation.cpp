@@ -1,5 +1,7 @@
 #include "platform/pointer_emulation.h"
 
+#include "platform/key_state_tracker.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
@@ -138,7 +140,7 @@ void setPointerTypeLookupForTests(PointerTypeLookup lookup) {
 std::optional<bool> asyncKeyDown(int qtKey) {
     if (keyStateHook())
         return keyStateHook()(qtKey);
-    return std::nullopt;
+    return KeyStateTracker::instance().isDown(qtKey);
 }
 
 void setAsyncKeyStateForTests(std::function<std::optional<bool>(int)> state) {

@@ -74,7 +74,8 @@ const PointerTypeLookup& pointerTypeLookup();
 void setPointerTypeLookupForTests(PointerTypeLookup lookup);
 constexpr uint32_t kPointerTypePen = 3;
 
-// GetAsyncKeyState of a key (a Qt key code): whether it is physically down now. Absent when
+// GetAsyncKeyState of a key (a Qt key code): whether it is physically down now, from the
+// application's key-state tracker once it is installed. Absent when
 // the system cannot tell (here, unless a test set an answer).
 std::optional<bool> asyncKeyDown(int qtKey);
 void setAsyncKeyStateForTests(std::function<std::optional<bool>(int)> state);

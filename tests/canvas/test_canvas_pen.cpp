@@ -479,7 +479,8 @@ void TestCanvasPen::spaceDragPansAndNeverPaints() {
     QCOMPARE(w->panX(), panX + 40.0);
     QCOMPARE(test::paintedPixels(*doc_), 0);
     QTest::keyRelease(w.get(), Qt::Key_Space);
-    QVERIFY(!w->isSpaceHeld());
+    // The release of a held key lands after a short wait for a repeat's press.
+    QTRY_VERIFY(!w->isSpaceHeld());
     w->setPenInProximity(false); // the pen goes away: the mouse is heard again
     mouseStroke(w.get(), start, 4);
     QCOMPARE(completed.count(), 1);

@@ -1,5 +1,6 @@
 #include "ui/mainwindow/main_window.h"
 
+#include "canvas/canvas_focus_guard.h"
 #include "canvas/canvas_widget.h"
 #include "canvas/pane_renderer.h"
 #include "document/document.h"
@@ -125,7 +126,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     preloadTimer_->setInterval(900);
     createPagePreloader();
 
-    // 11. The canvas focus guard arrives with the pen input.
+    // 11. The canvas keeps the keyboard when a button or panel of the window takes it.
+    qApp->installEventFilter(new CanvasFocusGuard(canvas_, this));
     // 12.
     logBootStep(QStringLiteral("building menus"));
     createMenus();
