@@ -270,6 +270,14 @@ void TimelapseExportJob::runPrepareStage() {
     runFfmpeg(args);
 }
 
+// How long the intro still is read. The cut takes exactly one second of it. The fade needs it
+// until 1.5 s, but ffmpeg's xfade (seen with 5.1) repeats a frame of the timelapse and drops
+// its last one when the still ends within about two frames of the fade's end, so the still
+// runs on a while; the frame count still ends the video, so no frame of it shows past the fade.
+double TimelapseExportJob::introSeconds(bool xfade) const {
+    return xfade ? 1.5 + std::max(1.0, 3.0 / fpsUsed()) : 1.0;
+}
+
 void TimelapseExportJob::runEncodeStage() {
     if (cancelled_)
         return;
@@ -300,13 +308,16 @@ void TimelapseExportJob::runEncodeStage() {
         const QString join = xfade ? QStringLiteral("[intro][main]xfade=transition=fade:duration=%1:offset=%2[v]")
                                          .arg(threeDecimals(0.5), threeDecimals(1.0))
                                    : QStringLiteral("[intro][main]concat=n=2:v=1:a=0[v]");
-        // "-pattern_type none": the still's path is a file name, not a pattern, even with a "%" in it.
+        // The still's path is a file name, not a pattern, even with a "%" in it. The option
+        // belongs to the image2 reader, which ffmpeg would not pick by itself for a plain ".jpg".
         args += {QStringLiteral("-loop"),
                  QStringLiteral("1"),
                  QStringLiteral("-framerate"),
                  QString::number(fpsUsed()),
                  QStringLiteral("-t"),
-                 threeDecimals(xfade ? 1.5 : 1.0),
+                 threeDecimals(introSeconds(xfade)),
+                 QStringLiteral("-f"),
+                 QStringLiteral("image2"),
                  QStringLiteral("-pattern_type"),
                  QStringLiteral("none"),
                  QStringLiteral("-i"),

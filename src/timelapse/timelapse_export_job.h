@@ -90,6 +90,7 @@ private:
     // The image sequence of the stream, for ffmpeg's image2 reader.
     QString sequencePattern() const;
     QString stageWord() const;
+    double introSeconds(bool xfade) const;
 
     TimelapseSession session_;
     QString outputBase_;
