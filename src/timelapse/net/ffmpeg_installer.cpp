@@ -140,7 +140,9 @@ void FfmpegInstaller::onReadyRead() {
 void FfmpegInstaller::onDownloadProgress(qint64 got, qint64 total) {
     if (!reply_)
         return;
-    if (total <= 0)
+    // Without a length from the server Qt reports the bytes so far as the total once the
+    // reply ends; the assumed size stands in for it throughout.
+    if (total <= 0 || !reply_->header(QNetworkRequest::ContentLengthHeader).isValid())
         total = kAssumedArchiveSize;
     const int percent = int(std::clamp<qint64>(got * 90 / total, 0, 90));
     emit progress(percent,
