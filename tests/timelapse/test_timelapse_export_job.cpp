@@ -231,7 +231,7 @@ void TestTimelapseExportJob::exports_data() {
     QTest::newRow("odd size") << "odd" << QList<QSize>(2, QSize(1001, 767)) << QList<int>{} << 0 << -1 << false
                               << 0 << 10 << QSize(1000, 766) << QList<int>{0, 1};
     // A "%" in the folder is no pattern field, for the sequence and for the intro still.
-    QTest::newRow("percent in folder") << "50%done 100%art" << QList<QSize>(3, a) << QList<int>{1} << 0 << -1
+    QTest::newRow("percent in folder") << "50%done 100%art take %2" << QList<QSize>(3, a) << QList<int>{1} << 0 << -1
                                        << true << 0 << 4 << a << QList<int>{0, 2};
 }
 
