@@ -30,7 +30,9 @@ QHash<QString, bool>& xfadeCache() {
     return cache;
 }
 
-QString dataDir() { return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation); }
+QString dataDir() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+}
 
 QString classify(const FfmpegRunResult& run) {
     if (!run.started)
@@ -105,7 +107,8 @@ bool probeFfmpeg(const QString& path, QString* reason, const FfmpegWaits& waits)
         outcome.reason = classify(run);
         outcome.ok = outcome.reason.isEmpty();
         if (!outcome.ok)
-            qWarning("[timelapse] ffmpeg at %s will not run - %s", qPrintable(path), qPrintable(outcome.reason));
+            qWarning("[timelapse] ffmpeg at %s will not run - %s", qPrintable(path),
+                     qPrintable(outcome.reason));
         hit = cache.insert(key, outcome);
     }
     if (reason)
@@ -124,15 +127,22 @@ bool ffmpegHasXfade(const QString& path, const FfmpegWaits& waits) {
         runFfmpegAndWait(path, {QStringLiteral("-hide_banner"), QStringLiteral("-filters")}, waits);
     const bool has = run.finished && run.standardOutput.contains(" xfade ");
     if (!has)
-        qWarning("[timelapse] %s has no xfade filter - the intro will cut rather than fade", qPrintable(path));
+        qWarning("[timelapse] %s has no xfade filter - the intro will cut rather than fade",
+                 qPrintable(path));
     cache.insert(path, has);
     return has;
 }
 
-QString ffmpegInstallDir() { return dataDir() + QStringLiteral("/ffmpeg"); }
+QString ffmpegInstallDir() {
+    return dataDir() + QStringLiteral("/ffmpeg");
+}
 
-QString ffmpegInstallPath() { return ffmpegInstallDir() + QStringLiteral("/") + kProgram; }
+QString ffmpegInstallPath() {
+    return ffmpegInstallDir() + QStringLiteral("/") + kProgram;
+}
 
-bool ffmpegInstalled() { return QFileInfo(ffmpegInstallPath()).isFile(); }
+bool ffmpegInstalled() {
+    return QFileInfo(ffmpegInstallPath()).isFile();
+}
 
 } // namespace vesk

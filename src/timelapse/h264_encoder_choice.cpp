@@ -114,7 +114,8 @@ EncoderChoice chooseH264Encoder(const QString& ffmpegPath, int width, int height
             choice.tried.append(QStringLiteral("%1: %2").arg(name, reason));
         }
         if (choice.encoder.isEmpty()) {
-            qWarning("[timelapse] no usable h264 encoder at %dx%d using %s", width, height, qPrintable(ffmpegPath));
+            qWarning("[timelapse] no usable h264 encoder at %dx%d using %s", width, height,
+                     qPrintable(ffmpegPath));
             for (const QString& entry : choice.tried)
                 qWarning("[timelapse]    %s", qPrintable(entry));
         }

@@ -20,7 +20,9 @@ namespace {
 constexpr int kDefaultWatchdogMs = 15000;
 constexpr int kStdErrShown = 1200;
 
-QString threeDecimals(double value) { return QString::number(value, 'f', 3); }
+QString threeDecimals(double value) {
+    return QString::number(value, 'f', 3);
+}
 
 } // namespace
 
@@ -51,7 +53,9 @@ void TimelapseExportJob::setStallWatchdog(int intervalMs, int ticks) {
     stallLimit_ = std::max(1, ticks);
 }
 
-QString TimelapseExportJob::streamNames(int stream) { return timelapseStreamName(stream); }
+QString TimelapseExportJob::streamNames(int stream) {
+    return timelapseStreamName(stream);
+}
 
 void TimelapseExportJob::start() {
     usableFrames_ = session_.availableFrames();
@@ -68,13 +72,14 @@ void TimelapseExportJob::start() {
     }
     QString reason;
     if (!probeFfmpeg(ffmpegPath_, &reason)) {
-        failLater(QStringLiteral(
-                      "The ffmpeg here cannot run:\n%1\n\n%2\n\nthis is likely a build that needs libraries this "
-                      "system does not have - on its own it can do nothing. Install ffmpeg from your system's "
-                      "packages, or get a self-contained (static) build and set its location in Timelapse > "
-                      "Timelapse Preferences, or press \"Download FFmpeg\" there and let Vesk Paint fetch one "
-                      "for you.  Or get in touch through the Vesk Paint website")
-                      .arg(ffmpegPath_, reason));
+        failLater(
+            QStringLiteral(
+                "The ffmpeg here cannot run:\n%1\n\n%2\n\nthis is likely a build that needs libraries this "
+                "system does not have - on its own it can do nothing. Install ffmpeg from your system's "
+                "packages, or get a self-contained (static) build and set its location in Timelapse > "
+                "Timelapse Preferences, or press \"Download FFmpeg\" there and let Vesk Paint fetch one "
+                "for you.  Or get in touch through the Vesk Paint website")
+                .arg(ffmpegPath_, reason));
         return;
     }
 
@@ -103,8 +108,9 @@ void TimelapseExportJob::start() {
         return;
     }
     if (sawFrames)
-        failLater(QStringLiteral("Every frame in this recording is trimmed/hidden, so the video can't be made!\n\n"
-                                 "Use \"Reset\" in the recordings browser to bring them all back."));
+        failLater(
+            QStringLiteral("Every frame in this recording is trimmed/hidden, so the video can't be made!\n\n"
+                           "Use \"Reset\" in the recordings browser to bring them all back."));
     else
         failLater(QStringLiteral("No streams were enabled to export!"));
 }
@@ -194,7 +200,8 @@ void TimelapseExportJob::exportNextStream() {
     targetSize_ = targetVideoSize(sizes, aspectMode_);
     scaleFilter_.clear();
     if (targetSize_.width() > 0) {
-        const QString matte = QStringLiteral("0x%1").arg(matteColour_.rgb() & 0xffffff, 6, 16, QLatin1Char('0'));
+        const QString matte =
+            QStringLiteral("0x%1").arg(matteColour_.rgb() & 0xffffff, 6, 16, QLatin1Char('0'));
         scaleFilter_ = QStringLiteral("scale=%1:%2:force_original_aspect_ratio=decrease,"
                                       "pad=%1:%2:(ow-iw)/2:(oh-ih)/2:color=%3")
                            .arg(targetSize_.width())
@@ -214,7 +221,9 @@ void TimelapseExportJob::exportNextStream() {
         runEncodeStage();
 }
 
-int TimelapseExportJob::prepareFrameCount() const { return lastKept_ - firstKept_ + 1; }
+int TimelapseExportJob::prepareFrameCount() const {
+    return lastKept_ - firstKept_ + 1;
+}
 
 QString TimelapseExportJob::sequencePattern() const {
     // The image2 reader takes "%" as the start of a number field, so one in the folder is doubled.
@@ -234,16 +243,18 @@ void TimelapseExportJob::runPrepareStage() {
     removeTempFile();
     const QString folder = privateTempFolder();
     if (!folder.isEmpty()) {
-        QTemporaryFile file(QStringLiteral("%1/vesk_tl_%2_%3_XXXXXX.mkv")
-                                .arg(folder, QString::number(QCoreApplication::applicationPid()), streamName_));
+        QTemporaryFile file(
+            QStringLiteral("%1/vesk_tl_%2_%3_XXXXXX.mkv")
+                .arg(folder, QString::number(QCoreApplication::applicationPid()), streamName_));
         file.setAutoRemove(false);
         if (file.open())
             tempPath_ = file.fileName();
     }
     if (tempPath_.isEmpty()) {
-        emitFinished(false, QStringLiteral("There was no private temporary folder to prepare the %1 stream in, "
-                                           "so the video could not be made.")
-                                .arg(streamName_));
+        emitFinished(false,
+                     QStringLiteral("There was no private temporary folder to prepare the %1 stream in, "
+                                    "so the video could not be made.")
+                         .arg(streamName_));
         return;
     }
     QStringList args = {QStringLiteral("-y"),
@@ -258,11 +269,16 @@ void TimelapseExportJob::runPrepareStage() {
                         sequencePattern()};
     if (!scaleFilter_.isEmpty())
         args += {QStringLiteral("-vf"), scaleFilter_};
-    args += {QStringLiteral("-r"),        QString::number(fpsUsed()),
-             QStringLiteral("-c:v"),      QStringLiteral("mjpeg"),
-             QStringLiteral("-q:v"),      QStringLiteral("2"),
-             QStringLiteral("-pix_fmt"),  QStringLiteral("yuvj420p"),
-             QStringLiteral("-frames:v"), QString::number(prepareFrameCount()),
+    args += {QStringLiteral("-r"),
+             QString::number(fpsUsed()),
+             QStringLiteral("-c:v"),
+             QStringLiteral("mjpeg"),
+             QStringLiteral("-q:v"),
+             QStringLiteral("2"),
+             QStringLiteral("-pix_fmt"),
+             QStringLiteral("yuvj420p"),
+             QStringLiteral("-frames:v"),
+             QString::number(prepareFrameCount()),
              tempPath_};
     preparing_ = true;
     currentFrame_ = 0;
@@ -305,9 +321,10 @@ void TimelapseExportJob::runEncodeStage() {
         if (!scaleFilter_.isEmpty())
             introChain.append(scaleFilter_);
         introChain.append(timing);
-        const QString join = xfade ? QStringLiteral("[intro][main]xfade=transition=fade:duration=%1:offset=%2[v]")
-                                         .arg(threeDecimals(0.5), threeDecimals(1.0))
-                                   : QStringLiteral("[intro][main]concat=n=2:v=1:a=0[v]");
+        const QString join =
+            xfade ? QStringLiteral("[intro][main]xfade=transition=fade:duration=%1:offset=%2[v]")
+                        .arg(threeDecimals(0.5), threeDecimals(1.0))
+                  : QStringLiteral("[intro][main]concat=n=2:v=1:a=0[v]");
         // The still's path is a file name, not a pattern, even with a "%" in it. The option
         // belongs to the image2 reader, which ffmpeg would not pick by itself for a plain ".jpg".
         args += {QStringLiteral("-loop"),
@@ -332,7 +349,8 @@ void TimelapseExportJob::runEncodeStage() {
     }
 
     QStringList tried;
-    const EncoderChoice choice = chooseH264Encoder(ffmpegPath_, targetSize_.width(), targetSize_.height(), &tried);
+    const EncoderChoice choice =
+        chooseH264Encoder(ffmpegPath_, targetSize_.width(), targetSize_.height(), &tried);
     if (choice.encoder.isEmpty()) {
         releaseProcess();
         QString text = QStringLiteral("None of the H.264 encoders in your copy of ffmpeg could make a %1x%2 "
@@ -342,23 +360,26 @@ void TimelapseExportJob::runEncodeStage() {
         if (targetSize_.width() > 4096 || targetSize_.height() > 4096)
             text += QStringLiteral(
                 "This video is bigger than most encoders will accept (about 4096 pixels a side is the usual "
-                "ceiling). Lowering \"Maximum edge\" in Timelapse Preferences will bring it under - though that "
+                "ceiling). Lowering \"Maximum edge\" in Timelapse Preferences will bring it under - though "
+                "that "
                 "only affects new recordings, not this one, until i add video resizing.\n\n");
-        text += QStringLiteral(
-            "A different ffmpeg might be a good solution, sorry for the hassle. A GPL build carries libx264, a "
-            "software encoder that needs no graphics card and no driver, so it works anywhere just a lil slower - "
-            "grab it online and point at it in Timelapse Preferences.\n\nTried: ");
+        text += QStringLiteral("A different ffmpeg might be a good solution, sorry for the hassle. A GPL "
+                               "build carries libx264, a "
+                               "software encoder that needs no graphics card and no driver, so it works "
+                               "anywhere just a lil slower - "
+                               "grab it online and point at it in Timelapse Preferences.\n\nTried: ");
         QStringList names;
         for (const QString& entry : tried)
             names.append(entry.section(QLatin1Char(':'), 0, 0));
         text += names.join(QStringLiteral(", "));
-        text += QStringLiteral("\n\nExactly why each one refused is in the log - \"Open log folder\" on the "
-                               "Diagnostics page - send that to us by email (found on the Vesk Paint website).");
+        text +=
+            QStringLiteral("\n\nExactly why each one refused is in the log - \"Open log folder\" on the "
+                           "Diagnostics page - send that to us by email (found on the Vesk Paint website).");
         emitFinished(false, text);
         return;
     }
-    args += {QStringLiteral("-r"), QString::number(fpsUsed()), QStringLiteral("-c:v"), choice.encoder,
-             QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
+    args += {QStringLiteral("-r"), QString::number(fpsUsed()), QStringLiteral("-c:v"),
+             choice.encoder,       QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
     args += choice.args;
     args += {QStringLiteral("-frames:v"), QString::number(streamUnits_), outputPath_};
     preparing_ = false;
@@ -432,7 +453,8 @@ void TimelapseExportJob::onFfmpegFinished(int exitCode, QProcess::ExitStatus exi
     if (failed) {
         QFile::remove(outputPath_);
         removeTempFile();
-        emitFinished(false, QStringLiteral("ffmpeg failed while %1 the %2 stream:\n%3").arg(stage, stream, details));
+        emitFinished(false,
+                     QStringLiteral("ffmpeg failed while %1 the %2 stream:\n%3").arg(stage, stream, details));
         return;
     }
     if (preparing_) {
@@ -470,14 +492,15 @@ void TimelapseExportJob::checkStall() {
     releaseProcess();
     QFile::remove(outputPath_);
     removeTempFile();
-    emitFinished(false,
-                 QStringLiteral("ffmpeg stopped responding while %1 the %2 stream - it sat on frame %3 for %4 mins "
-                                "without writing anything, so i've force-stopped it.\n\nPlease send the log "
-                                "(\"Open log folder\" on the Diagnostics page) to me by email (see the website "
-                                "for the address), so I can fix it!")
-                     .arg(stageWord(), streamName_)
-                     .arg(currentFrame_)
-                     .arg(minutes));
+    emitFinished(
+        false,
+        QStringLiteral("ffmpeg stopped responding while %1 the %2 stream - it sat on frame %3 for %4 mins "
+                       "without writing anything, so i've force-stopped it.\n\nPlease send the log "
+                       "(\"Open log folder\" on the Diagnostics page) to me by email (see the website "
+                       "for the address), so I can fix it!")
+            .arg(stageWord(), streamName_)
+            .arg(currentFrame_)
+            .arg(minutes));
 }
 
 void TimelapseExportJob::cancel() {

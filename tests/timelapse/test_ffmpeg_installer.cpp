@@ -139,7 +139,9 @@ void TestFfmpegInstaller::initTestCase() {
     tls_.serve("/ffmpeg.tar.xz", response);
 }
 
-void TestFfmpegInstaller::init() { QDir(ffmpegInstallDir()).removeRecursively(); }
+void TestFfmpegInstaller::init() {
+    QDir(ffmpegInstallDir()).removeRecursively();
+}
 
 void TestFfmpegInstaller::nothingPinnedFailsAtOnce() {
     QCOMPARE(FfmpegInstaller::pinnedSource().address, QUrl());
@@ -189,7 +191,8 @@ void TestFfmpegInstaller::changedByteIsRejectedBeforeTar() {
 
     QTemporaryDir bin;
     const QString runs = bin.filePath("runs");
-    QVERIFY(writeScript(bin.filePath("tar"), "echo run >> '" + QFile::encodeName(runs) + "'\nexec /usr/bin/tar \"$@\""));
+    QVERIFY(writeScript(bin.filePath("tar"),
+                        "echo run >> '" + QFile::encodeName(runs) + "'\nexec /usr/bin/tar \"$@\""));
     PathPrefix path(bin.path());
 
     FfmpegInstaller installer;
@@ -197,9 +200,10 @@ void TestFfmpegInstaller::changedByteIsRejectedBeforeTar() {
     const Run run = runInstaller(installer);
     QCOMPARE(run.reports, 1);
     QVERIFY(!run.ok);
-    QVERIFY2(run.error.startsWith(QLatin1String("The downloaded file didn't match its expected checksum (security "
-                                                "check), so it has been discarded rather than used.")),
-             qPrintable(run.error));
+    QVERIFY2(
+        run.error.startsWith(QLatin1String("The downloaded file didn't match its expected checksum (security "
+                                           "check), so it has been discarded rather than used.")),
+        qPrintable(run.error));
     QCOMPARE(lineCount(runs), 0);
     QCOMPARE(fileBytes(ffmpegInstallPath()), kOldFfmpeg);
     QCOMPARE(downloadFoldersLeft(), QStringList());
@@ -290,10 +294,12 @@ void TestFfmpegInstaller::unpackFailuresKeepTheOldFfmpeg_data() {
     QTest::addColumn<QString>("error");
     QTest::newRow("tar stops part way")
         << QByteArray("echo 'cut' > \"$4/ffmpeg\"\necho 'tar: Unexpected EOF in archive' >&2\nexit 2")
-        << "bin/ffmpeg" << "The system's tar command could not unpack the download:\ntar: Unexpected EOF in archive\n";
-    QTest::newRow("tar never ends") << QByteArray("exec sleep 20") << "bin/ffmpeg"
-                                    << "The system's tar command took too long to unpack the download, so it was "
-                                       "stopped and nothing was installed.";
+        << "bin/ffmpeg"
+        << "The system's tar command could not unpack the download:\ntar: Unexpected EOF in archive\n";
+    QTest::newRow("tar never ends")
+        << QByteArray("exec sleep 20") << "bin/ffmpeg"
+        << "The system's tar command took too long to unpack the download, so it was "
+           "stopped and nothing was installed.";
     QTest::newRow("no bin folder") << QByteArray() << "ffmpeg"
                                    << "The download unpacked, but ffmpeg wasn't inside it as expected!\n";
 }

@@ -38,7 +38,8 @@ private:
 
 QStringList probeFilesLeft() {
     return QDir(privateTempFolder())
-        .entryList({QStringLiteral("vesk_encprobe_%1_*").arg(QCoreApplication::applicationPid())}, QDir::Files);
+        .entryList({QStringLiteral("vesk_encprobe_%1_*").arg(QCoreApplication::applicationPid())},
+                   QDir::Files);
 }
 
 } // namespace
@@ -96,8 +97,9 @@ void TestFfmpegLocation::cleanup() {
 void TestFfmpegLocation::candidatesAndShippedPaths() {
     const QString appDir = QCoreApplication::applicationDirPath();
     const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    const QStringList expected = {appDir + "/ffmpeg", appDir + "/ffmpeg/ffmpeg", appDir + "/ffmpeg/bin/ffmpeg",
-                                  dataDir + "/ffmpeg/ffmpeg", dataDir + "/ffmpeg/bin/ffmpeg"};
+    const QStringList expected = {appDir + "/ffmpeg", appDir + "/ffmpeg/ffmpeg",
+                                  appDir + "/ffmpeg/bin/ffmpeg", dataDir + "/ffmpeg/ffmpeg",
+                                  dataDir + "/ffmpeg/bin/ffmpeg"};
     QCOMPARE(ffmpegCandidates(), expected);
     QCOMPARE(ffmpegInstallDir(), dataDir + "/ffmpeg");
     QCOMPARE(ffmpegInstallPath(), expected[3]);
@@ -149,13 +151,14 @@ void TestFfmpegLocation::probeReasons_data() {
     QTest::newRow("version on stderr") << QByteArray("echo 'ffmpeg version 7.1' >&2") << true << QString();
     QTest::newRow("another tool") << QByteArray("echo 'FFmpeg Version 5'") << false
                                   << "it ran, but it is not ffmpeg(!?)";
-    QTest::newRow("error output cut") << "printf '  " + longError + "  ' >&2; exit 1" << false
-                                      << QString(300, QLatin1Char('e'));
+    QTest::newRow("error output cut")
+        << "printf '  " + longError + "  ' >&2; exit 1" << false << QString(300, QLatin1Char('e'));
     QTest::newRow("exit code") << QByteArray("exit 3") << false << "it exited with code 0x00000003";
     QTest::newRow("crash") << QByteArray("kill -SEGV $$") << false << "it crashed (signal 11)";
     QTest::newRow("missing library")
-        << QByteArray("echo 'ffmpeg: error while loading shared libraries: libavdevice.so.59: cannot open' >&2; "
-                      "exit 127")
+        << QByteArray(
+               "echo 'ffmpeg: error while loading shared libraries: libavdevice.so.59: cannot open' >&2; "
+               "exit 127")
         << false
         << "a shared library it needs is missing (ffmpeg: error while loading shared libraries: "
            "libavdevice.so.59: cannot open)";
@@ -170,7 +173,8 @@ void TestFfmpegLocation::probeReasons() {
     QString why = QStringLiteral("unset");
     QCOMPARE(probeFfmpeg(path, &why), ok);
     QCOMPARE(why, reason);
-    QCOMPARE(log.count(QStringLiteral("[timelapse] ffmpeg at %1 will not run - %2").arg(path, reason)), ok ? 0 : 1);
+    QCOMPARE(log.count(QStringLiteral("[timelapse] ffmpeg at %1 will not run - %2").arg(path, reason)),
+             ok ? 0 : 1);
 }
 
 void TestFfmpegLocation::probeWithoutPathOrPermission() {
@@ -243,7 +247,8 @@ void TestFfmpegLocation::xfadeNeedsTheWholeWord() {
                                 "echo run >> '" + QFile::encodeName(count) + "'; echo '" + listing + "'");
     WarningLog log;
     QCOMPARE(ffmpegHasXfade(path), has);
-    QCOMPARE(log.count(QStringLiteral("has no xfade filter - the intro will cut rather than fade")), has ? 0 : 1);
+    QCOMPARE(log.count(QStringLiteral("has no xfade filter - the intro will cut rather than fade")),
+             has ? 0 : 1);
     // Kept per path until the program ends, even when the file changes.
     QVERIFY(writeScript(path, has ? "exit 1" : "echo ' xfade '"));
     QCOMPARE(ffmpegHasXfade(path), has);
@@ -323,11 +328,16 @@ void TestFfmpegLocation::timeLeftText_data() {
     QTest::addColumn<QString>("text");
     QTest::newRow("seconds") << 50 << qint64(40000) << "canvas stream (1 of 1) - frame 5 of 10"
                              << "canvas stream (1 of 1) - frame 5 of 10   -   about 40s left";
-    QTest::newRow("minutes") << 10 << qint64(20000) << "x" << "x   -   about 3 min left";
-    QTest::newRow("no detail") << 50 << qint64(40000) << "" << "about 40s left";
-    QTest::newRow("too early") << 4 << qint64(20000) << "x" << "x";
-    QTest::newRow("no time yet") << 50 << qint64(0) << "x" << "x";
-    QTest::newRow("rounds to nothing") << 99 << qint64(50000) << "x" << "x";
+    QTest::newRow("minutes") << 10 << qint64(20000) << "x"
+                             << "x   -   about 3 min left";
+    QTest::newRow("no detail") << 50 << qint64(40000) << ""
+                               << "about 40s left";
+    QTest::newRow("too early") << 4 << qint64(20000) << "x"
+                               << "x";
+    QTest::newRow("no time yet") << 50 << qint64(0) << "x"
+                                 << "x";
+    QTest::newRow("rounds to nothing") << 99 << qint64(50000) << "x"
+                                       << "x";
 }
 
 void TestFfmpegLocation::timeLeftText() {

@@ -33,8 +33,8 @@ struct VideoFacts {
     QString codec;
     int width = 0;
     int height = 0;
-    int frames = 0;     // counted by decoding every frame
-    QList<int> greys;   // the grey level at the middle of each
+    int frames = 0;   // counted by decoding every frame
+    QList<int> greys; // the grey level at the middle of each
     double duration = 0;
 };
 
@@ -43,8 +43,8 @@ QList<int> middleGreys(const QString& path, int width, int height);
 VideoFacts probeVideo(const QString& path) {
     QProcess p;
     p.start(QStringLiteral("ffprobe"),
-            {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=codec_name,width,height:format=duration", "-of", "default=noprint_wrappers=1",
-             path});
+            {"-v", "error", "-select_streams", "v:0", "-show_entries",
+             "stream=codec_name,width,height:format=duration", "-of", "default=noprint_wrappers=1", path});
     p.waitForFinished(30000);
     VideoFacts facts;
     for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
@@ -84,7 +84,9 @@ QString joined(const QList<int>& values) {
     return parts.join(QLatin1Char(' '));
 }
 
-int greyOf(int frame) { return 10 + frame * 20 % 240; }
+int greyOf(int frame) {
+    return 10 + frame * 20 % 240;
+}
 
 bool writeFrame(const QString& folder, int frame, const QString& stream, QSize size) {
     QImage image(size, QImage::Format_RGB32);
@@ -133,7 +135,9 @@ QByteArray fakeFfmpeg(const QByteArray& exportBody) {
            exportBody;
 }
 
-bool processGone(qint64 pid) { return ::kill(pid_t(pid), 0) == -1 && errno == ESRCH; }
+bool processGone(qint64 pid) {
+    return ::kill(pid_t(pid), 0) == -1 && errno == ESRCH;
+}
 
 } // namespace
 
@@ -165,7 +169,8 @@ private:
         s.streamWindow = window;
         QDir().mkpath(folder);
         for (int i = 0; i < sizes.size(); ++i) {
-            if (!writeFrame(folder, i, "canvas", sizes[i]) || (window && !writeFrame(folder, i, "window", sizes[i])))
+            if (!writeFrame(folder, i, "canvas", sizes[i]) ||
+                (window && !writeFrame(folder, i, "window", sizes[i])))
                 qWarning("frame %d not written", i);
         }
         return s;
@@ -207,32 +212,34 @@ void TestTimelapseExportJob::exports_data() {
     QTest::addColumn<QList<int>>("frames"); // the source frames shown, in order, after any intro
 
     const QSize a(64, 48), b(80, 50);
-    QTest::newRow("one size") << "one" << QList<QSize>(6, a) << QList<int>{} << 0 << -1 << false << 0 << 10 << a
-                              << QList<int>{0, 1, 2, 3, 4, 5};
-    QTest::newRow("hidden") << "hidden" << QList<QSize>(8, a) << QList<int>{2, 5, 6} << 0 << -1 << false << 0 << 10
-                            << a << QList<int>{0, 1, 3, 4, 7};
-    QTest::newRow("trim only") << "trim" << QList<QSize>(8, a) << QList<int>{} << 2 << 5 << false << 0 << 10 << a
-                               << QList<int>{2, 3, 4, 5};
-    QTest::newRow("intro with xfade") << "intro" << QList<QSize>(4, a) << QList<int>{} << 0 << -1 << true << 0 << 5
-                                      << a << QList<int>{0, 1, 2, 3};
+    QTest::newRow("one size") << "one" << QList<QSize>(6, a) << QList<int>{} << 0 << -1 << false << 0 << 10
+                              << a << QList<int>{0, 1, 2, 3, 4, 5};
+    QTest::newRow("hidden") << "hidden" << QList<QSize>(8, a) << QList<int>{2, 5, 6} << 0 << -1 << false << 0
+                            << 10 << a << QList<int>{0, 1, 3, 4, 7};
+    QTest::newRow("trim only") << "trim" << QList<QSize>(8, a) << QList<int>{} << 2 << 5 << false << 0 << 10
+                               << a << QList<int>{2, 3, 4, 5};
+    QTest::newRow("intro with xfade") << "intro" << QList<QSize>(4, a) << QList<int>{} << 0 << -1 << true << 0
+                                      << 5 << a << QList<int>{0, 1, 2, 3};
     QList<QSize> twoSizes = QList<QSize>(6, a) + QList<QSize>(6, b);
-    QTest::newRow("two sizes, one hidden") << "two" << twoSizes << QList<int>{4} << 0 << -1 << false << 0 << 10 << b
-                                           << QList<int>{0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11};
+    QTest::newRow("two sizes, one hidden") << "two" << twoSizes << QList<int>{4} << 0 << -1 << false << 0
+                                           << 10 << b << QList<int>{0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11};
+    QTest::newRow("two sizes, intro") << "two_intro" << twoSizes << QList<int>{4} << 0 << -1 << true << 0 << 5
+                                      << b << QList<int>{0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11};
     QTest::newRow("two sizes, trimmed and hidden")
         << "two_trim" << twoSizes << QList<int>{7} << 3 << 10 << false << 0 << 10 << b
         << QList<int>{3, 4, 5, 6, 8, 9, 10};
     const QList<QSize> shapes = {QSize(64, 60), QSize(72, 50), QSize(80, 40)};
-    QTest::newRow("largest") << "largest" << shapes << QList<int>{} << 0 << -1 << false << 0 << 10 << QSize(80, 60)
-                             << QList<int>{0, 1, 2};
-    QTest::newRow("final") << "final" << shapes << QList<int>{} << 0 << -1 << false << 1 << 10 << QSize(80, 40)
-                           << QList<int>{0, 1, 2};
-    QTest::newRow("first") << "first" << shapes << QList<int>{} << 0 << -1 << false << 2 << 10 << QSize(64, 60)
-                           << QList<int>{0, 1, 2};
-    QTest::newRow("odd size") << "odd" << QList<QSize>(2, QSize(1001, 767)) << QList<int>{} << 0 << -1 << false
-                              << 0 << 10 << QSize(1000, 766) << QList<int>{0, 1};
+    QTest::newRow("largest") << "largest" << shapes << QList<int>{} << 0 << -1 << false << 0 << 10
+                             << QSize(80, 60) << QList<int>{0, 1, 2};
+    QTest::newRow("final") << "final" << shapes << QList<int>{} << 0 << -1 << false << 1 << 10
+                           << QSize(80, 40) << QList<int>{0, 1, 2};
+    QTest::newRow("first") << "first" << shapes << QList<int>{} << 0 << -1 << false << 2 << 10
+                           << QSize(64, 60) << QList<int>{0, 1, 2};
+    QTest::newRow("odd size") << "odd" << QList<QSize>(2, QSize(1001, 767)) << QList<int>{} << 0 << -1
+                              << false << 0 << 10 << QSize(1000, 766) << QList<int>{0, 1};
     // A "%" in the folder is no pattern field, for the sequence and for the intro still.
-    QTest::newRow("percent in folder") << "50%done 100%art take %2" << QList<QSize>(3, a) << QList<int>{1} << 0 << -1
-                                       << true << 0 << 4 << a << QList<int>{0, 2};
+    QTest::newRow("percent in folder") << "50%done 100%art take %2" << QList<QSize>(3, a) << QList<int>{1}
+                                       << 0 << -1 << true << 0 << 4 << a << QList<int>{0, 2};
 }
 
 void TestTimelapseExportJob::exports() {
@@ -268,12 +275,23 @@ void TestTimelapseExportJob::exports() {
     QCOMPARE(progress.last().at(0).toInt(), 100);
     QCOMPARE(progress.last().at(1).toString(), QStringLiteral("Done"));
 
+    // Stage 1 renders the whole kept range when the frame size changes, and counts it.
+    const bool sizesDiffer =
+        std::any_of(sizes.begin(), sizes.end(), [&](QSize s) { return s != sizes.first(); });
+    const QString preparing = QStringLiteral("canvas stream (1 of 1) - preparing - frame 0 of %1")
+                                  .arg(frames.last() - frames.first() + 1);
+    bool sawPreparing = false;
+    for (const QList<QVariant>& row : progress)
+        sawPreparing |= row.at(1).toString() == preparing;
+    QCOMPARE(sawPreparing, sizesDiffer);
+
     const VideoFacts facts = probeVideo(video);
     const int introFrames = intro ? fps : 0;
     QCOMPARE(facts.codec, QStringLiteral("h264"));
     QCOMPARE(QSize(facts.width, facts.height), videoSize);
     QCOMPARE(facts.frames, introFrames + int(frames.size()));
-    QVERIFY2(qAbs(facts.duration - double(facts.frames) / fps) < 0.06, qPrintable(QString::number(facts.duration)));
+    QVERIFY2(qAbs(facts.duration - double(facts.frames) / fps) < 0.06,
+             qPrintable(QString::number(facts.duration)));
 
     const QList<int>& greys = facts.greys;
     // The intro holds the finished painting: the last frame shown.
@@ -368,7 +386,8 @@ void TestTimelapseExportJob::notFoundArrivesQueued() {
         QCOMPARE(spy.count(), 0);
         QVERIFY(spy.wait(5000));
         QCOMPARE(spy.first().at(0).toBool(), false);
-        QVERIFY(spy.first().at(2).toString().startsWith(QLatin1String("ffmpeg was not found. Try downloading")));
+        QVERIFY(
+            spy.first().at(2).toString().startsWith(QLatin1String("ffmpeg was not found. Try downloading")));
 
         // A cancel before the queued failure arrives is the one report.
         TimelapseExportJob second(session, dir_.filePath("nowhere.mp4"), 10, QString());
@@ -390,7 +409,8 @@ void TestTimelapseExportJob::ffmpegThatCannotStart() {
     TimelapseExportJob job(session, dir_.filePath("noexec.mp4"), 10, path);
     const Outcome out = runJob(job, 10000);
     QVERIFY(out.reported);
-    QVERIFY(out.error.startsWith("The ffmpeg here cannot run:\n" + path + "\n\nthe system would not start it ("));
+    QVERIFY(
+        out.error.startsWith("The ffmpeg here cannot run:\n" + path + "\n\nthe system would not start it ("));
     QVERIFY(out.error.contains(QLatin1String("Permission denied")));
 }
 
@@ -404,7 +424,8 @@ void TestTimelapseExportJob::encodeFailureShowsTheEndOfItsErrors() {
     const Outcome out = runJob(job, 20000);
     QVERIFY(out.reported);
     QVERIFY(!out.ok);
-    QCOMPARE(out.error, "ffmpeg failed while encoding the canvas stream:\n" + QString(1200, QLatin1Char('B')));
+    QCOMPARE(out.error,
+             "ffmpeg failed while encoding the canvas stream:\n" + QString(1200, QLatin1Char('B')));
     QVERIFY(!QFile::exists(dir_.filePath("fails_canvas.mp4")));
 }
 
@@ -423,32 +444,36 @@ void TestTimelapseExportJob::crashIsReported() {
 
 void TestTimelapseExportJob::stalledFfmpegIsStopped() {
     const QString pidFile = dir_.filePath("stall.pid");
-    const QString path = script("stalls", fakeFfmpeg("echo $$ > '" + QFile::encodeName(pidFile) +
-                                                     "'\necho partial > \"$last\"\necho frame=3\nexec sleep 30"));
+    const QString path =
+        script("stalls", fakeFfmpeg("echo $$ > '" + QFile::encodeName(pidFile) +
+                                    "'\necho partial > \"$last\"\necho frame=3\nexec sleep 30"));
     const TimelapseSession session = makeSession(dir_.filePath("stall"), QList<QSize>(4, QSize(16, 16)));
     TimelapseExportJob job(session, dir_.filePath("stall.mp4"), 10, path);
     job.setStallWatchdog(20, 16);
     const Outcome out = runJob(job, 20000);
     QVERIFY(out.reported);
     QVERIFY(!out.ok);
-    QVERIFY2(out.error.startsWith(QLatin1String("ffmpeg stopped responding while encoding the canvas stream - it "
-                                                "sat on frame 3 for 0 mins without writing anything")),
-             qPrintable(out.error));
+    QVERIFY2(
+        out.error.startsWith(QLatin1String("ffmpeg stopped responding while encoding the canvas stream - it "
+                                           "sat on frame 3 for 0 mins without writing anything")),
+        qPrintable(out.error));
     QVERIFY(processGone(fileBytes(pidFile).trimmed().toLongLong()));
     QVERIFY(!QFile::exists(dir_.filePath("stall_canvas.mp4")));
 }
 
 void TestTimelapseExportJob::progressAndCancelInTheSecondStream() {
     const QString pidFile = dir_.filePath("second.pid");
-    const QString path = script(
-        "two_streams", fakeFfmpeg("case \"$last\" in\n"
-                                  "  *_canvas.mp4) echo frame=40; echo frame=100; echo video > \"$last\"; exit 0;;\n"
-                                  "esac\n"
-                                  "echo $$ > '" +
-                                  QFile::encodeName(pidFile) +
-                                  "'\necho partial > \"$last\"\n"
-                                  "printf 'frame=50\\nfps=0.0\\nprogress=continue\\n'\nexec sleep 30"));
-    const TimelapseSession session = makeSession(dir_.filePath("progress"), QList<QSize>(100, QSize(8, 8)), true);
+    const QString path =
+        script("two_streams",
+               fakeFfmpeg("case \"$last\" in\n"
+                          "  *_canvas.mp4) echo frame=40; echo frame=100; echo video > \"$last\"; exit 0;;\n"
+                          "esac\n"
+                          "echo $$ > '" +
+                          QFile::encodeName(pidFile) +
+                          "'\necho partial > \"$last\"\n"
+                          "printf 'frame=50\\nfps=0.0\\nprogress=continue\\n'\nexec sleep 30"));
+    const TimelapseSession session =
+        makeSession(dir_.filePath("progress"), QList<QSize>(100, QSize(8, 8)), true);
     TimelapseExportJob job(session, dir_.filePath("progress.mp4"), 10, path);
     QSignalSpy progress(&job, &TimelapseExportJob::progress);
     QSignalSpy finished(&job, &TimelapseExportJob::finished);

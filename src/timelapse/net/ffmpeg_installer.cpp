@@ -70,10 +70,11 @@ FfmpegInstaller::Source FfmpegInstaller::pinnedSource() {
 }
 
 QString FfmpegInstaller::pinnedMissingText() {
-    return QStringLiteral("This copy of Vesk Paint has no ffmpeg download for this system.\n\nInstall ffmpeg from "
-                          "your system's packages (for example with \"sudo apt install ffmpeg\") and Vesk Paint "
-                          "will find it on its own, or point Vesk Paint at your own copy in Timelapse "
-                          "Preferences.");
+    return QStringLiteral(
+        "This copy of Vesk Paint has no ffmpeg download for this system.\n\nInstall ffmpeg from "
+        "your system's packages (for example with \"sudo apt install ffmpeg\") and Vesk Paint "
+        "will find it on its own, or point Vesk Paint at your own copy in Timelapse "
+        "Preferences.");
 }
 
 FfmpegInstaller::FfmpegInstaller(QObject* parent) : QObject(parent), source_(pinnedSource()) {
@@ -96,8 +97,8 @@ void FfmpegInstaller::start() {
     // Under the program's own temporary folder when it can have one, so nobody else can
     // watch or swap the archive between its check and tar.
     const QString base = privateTempFolder();
-    tempDir_ = std::make_unique<QTemporaryDir>(
-        (base.isEmpty() ? QDir::tempPath() : base) + QStringLiteral("/vesk_ffmpeg_XXXXXX"));
+    tempDir_ = std::make_unique<QTemporaryDir>((base.isEmpty() ? QDir::tempPath() : base) +
+                                               QStringLiteral("/vesk_ffmpeg_XXXXXX"));
     if (!tempDir_->isValid()) {
         finish(false, QStringLiteral("Could not create a temporary folder to download into"));
         return;
@@ -145,8 +146,7 @@ void FfmpegInstaller::onDownloadProgress(qint64 got, qint64 total) {
     if (total <= 0 || !reply_->header(QNetworkRequest::ContentLengthHeader).isValid())
         total = kAssumedArchiveSize;
     const int percent = int(std::clamp<qint64>(got * 90 / total, 0, 90));
-    emit progress(percent,
-                  QStringLiteral("Downloading %1 of %2 MB").arg(got / 1048576).arg(total / 1048576));
+    emit progress(percent, QStringLiteral("Downloading %1 of %2 MB").arg(got / 1048576).arg(total / 1048576));
 }
 
 void FfmpegInstaller::onFinished() {
@@ -175,21 +175,23 @@ void FfmpegInstaller::onFinished() {
         return;
     }
     if (code != QNetworkReply::NoError) {
-        finish(false, QStringLiteral("The download failed!:\n") + errorText +
-                          QStringLiteral("\n\nCheck the internet connection and try again.  You can also install "
-                                         "ffmpeg yourself and point Vesk Paint at it to export timelapses - your "
-                                         "system's ffmpeg package will do, or pick a self-contained (static) "
-                                         "build so you get just one ffmpeg file rather than one that needs loads "
-                                         "of libraries alongside."));
+        finish(false,
+               QStringLiteral("The download failed!:\n") + errorText +
+                   QStringLiteral("\n\nCheck the internet connection and try again.  You can also install "
+                                  "ffmpeg yourself and point Vesk Paint at it to export timelapses - your "
+                                  "system's ffmpeg package will do, or pick a self-contained (static) "
+                                  "build so you get just one ffmpeg file rather than one that needs loads "
+                                  "of libraries alongside."));
         return;
     }
     emit progress(92, QStringLiteral("Checking the download..."));
     const QString digest = QString::fromLatin1(hash_.result().toHex());
     if (digest.compare(source_.sha256, Qt::CaseInsensitive) != 0) {
-        finish(false, QStringLiteral("The downloaded file didn't match its expected checksum (security check), so "
-                                     "it has been discarded rather than used.\n\nThis likely just means the "
-                                     "download was interrupted or something on the network altered it.  Try "
-                                     "again!"));
+        finish(false,
+               QStringLiteral("The downloaded file didn't match its expected checksum (security check), so "
+                              "it has been discarded rather than used.\n\nThis likely just means the "
+                              "download was interrupted or something on the network altered it.  Try "
+                              "again!"));
         return;
     }
     emit progress(95, QStringLiteral("Installing..."));
@@ -213,9 +215,9 @@ bool FfmpegInstaller::installFromArchive(QString* error) {
     QString program = QStandardPaths::findExecutable(QStringLiteral("tar"));
     if (program.isEmpty())
         program = QStringLiteral("tar");
-    tar.start(program,
-              {QStringLiteral("-xf"), archivePath_, QStringLiteral("-C"), unpack, QStringLiteral("--wildcards"),
-               QStringLiteral("--strip-components=2"), QStringLiteral("*/bin/") + kProgramName});
+    tar.start(program, {QStringLiteral("-xf"), archivePath_, QStringLiteral("-C"), unpack,
+                        QStringLiteral("--wildcards"), QStringLiteral("--strip-components=2"),
+                        QStringLiteral("*/bin/") + kProgramName});
     if (!tar.waitForStarted(tarStartMs_)) {
         *error = QStringLiteral("Couldn't unpack the download with the system's tar command!");
         if (tar.state() != QProcess::NotRunning) {
@@ -236,7 +238,8 @@ bool FfmpegInstaller::installFromArchive(QString* error) {
     const QString extracted = unpack + QStringLiteral("/") + kProgramName;
     const bool present = QFileInfo(extracted).isFile();
     if (!present) {
-        *error = QStringLiteral("The download unpacked, but ffmpeg wasn't inside it as expected!\n") + tarErrors;
+        *error =
+            QStringLiteral("The download unpacked, but ffmpeg wasn't inside it as expected!\n") + tarErrors;
         return false;
     }
     // A tar that stops part way may leave a cut-off ffmpeg behind; only a clean exit counts.
