@@ -228,13 +228,15 @@ void TestTimelapseExportJob::exports_data() {
     QTest::newRow("two sizes, trimmed and hidden")
         << "two_trim" << twoSizes << QList<int>{7} << 3 << 10 << false << 0 << 10 << b
         << QList<int>{3, 4, 5, 6, 8, 9, 10};
-    const QList<QSize> shapes = {QSize(64, 60), QSize(72, 50), QSize(80, 40)};
-    QTest::newRow("largest") << "largest" << shapes << QList<int>{} << 0 << -1 << false << 0 << 10
-                             << QSize(80, 60) << QList<int>{0, 1, 2};
+    // Largest, final and first all differ; two of them are sizes the rows above already use,
+    // so fewer encoder tests run.
+    const QList<QSize> shapes = {a, QSize(80, 40), QSize(72, 50)};
+    QTest::newRow("largest") << "largest" << shapes << QList<int>{} << 0 << -1 << false << 0 << 10 << b
+                             << QList<int>{0, 1, 2};
     QTest::newRow("final") << "final" << shapes << QList<int>{} << 0 << -1 << false << 1 << 10
-                           << QSize(80, 40) << QList<int>{0, 1, 2};
-    QTest::newRow("first") << "first" << shapes << QList<int>{} << 0 << -1 << false << 2 << 10
-                           << QSize(64, 60) << QList<int>{0, 1, 2};
+                           << QSize(72, 50) << QList<int>{0, 1, 2};
+    QTest::newRow("first") << "first" << shapes << QList<int>{} << 0 << -1 << false << 2 << 10 << a
+                           << QList<int>{0, 1, 2};
     QTest::newRow("odd size") << "odd" << QList<QSize>(2, QSize(1001, 767)) << QList<int>{} << 0 << -1
                               << false << 0 << 10 << QSize(1000, 766) << QList<int>{0, 1};
     // A "%" in the folder is no pattern field, for the sequence and for the intro still.
