@@ -10,7 +10,7 @@ VESK_PACKAGES=(
     libgl-dev libgl1-mesa-dri libglx-mesa0 libegl1 libxkbcommon-dev
     libstb-dev libdeflate-dev zlib1g-dev libpixman-1-dev
     xvfb xauth fonts-dejavu-core
-    tar ffmpeg openssl imagemagick qt6-image-formats-plugins python3-psd-tools
+    tar xz-utils ffmpeg openssl imagemagick qt6-image-formats-plugins python3-psd-tools
     zip unzip libarchive-tools
 )
 

@@ -173,7 +173,9 @@ int TimelapseSession::keptFrameCount() const {
 }
 
 QString TimelapseSession::framePath(const QString& folder, int frame, const QString& stream) {
-    return QStringLiteral("%1/frame_%2_%3.jpg").arg(folder).arg(frame, 6, 10, QLatin1Char('0')).arg(stream);
+    // One arg() call: chained ones would also fill a "%2" inside the folder's name.
+    return QStringLiteral("%1/frame_%2_%3.jpg")
+        .arg(folder, QStringLiteral("%1").arg(frame, 6, 10, QLatin1Char('0')), stream);
 }
 
 QString TimelapseSession::framePattern(const QString& folder, const QString& stream) {
