@@ -131,10 +131,10 @@ class TestGpuDabs : public QObject {
     }
 
     // Paints the row on both roads; returns false with a message when they differ.
-    void compareRow(const Row& row, bool batched, int flushEvery) {
+    void compareRow(const Row& row, bool batched, int flushEvery, int tileSize = kTile) {
         renderer_->setDabBatching(batched);
-        TiledCanvas cpu(kW, kH, kTile, 0);
-        TiledCanvas gpu(kW, kH, kTile, 0);
+        TiledCanvas cpu(kW, kH, tileSize, 0);
+        TiledCanvas gpu(kW, kH, tileSize, 0);
         if (!row.buffer) {
             fillBackdrop(cpu);
             fillBackdrop(gpu);
@@ -295,6 +295,12 @@ private slots:
         }};
         compareRow(row, true, 1);
         compareRow(row, false, 2);
+    }
+
+    // Small tiles: the drain's reads hold dozens of tiles, copied on several threads.
+    void threadedCopiesMatchTheCpu() {
+        const Row row{[](BrushEngine& e) { e.settings.setTipHardness(0.4f); }};
+        compareRow(row, true, 0, 16);
     }
 
     void emptyQueueAndMissingProgramChangeNothing() {
