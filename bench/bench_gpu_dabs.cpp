@@ -95,7 +95,7 @@ void BM_Line2000(benchmark::State& state) {
         }
         state.PauseTiming();
         if (mode > 0)
-            gl().renderer->invalidateAllTiles();
+            gl().renderer->invalidateLayer(0); // the ring stays
         dabs += count;
         state.ResumeTiming();
     }

@@ -16,6 +16,7 @@
 #include "document/tiled_canvas.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -42,6 +43,12 @@ struct DabTileBatch {
     int32_t ty = 0;
     int32_t offset = 0;
     int32_t count = 0;
+    // The union of the tile's dab boxes, in tile pixels (inclusive): only it is dispatched.
+    int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
+};
+
+struct TileBox {
+    int32_t tx, ty, x0, y0, x1, y1;
 };
 
 BDab packDab(const GpuDab& g) {
@@ -262,19 +269,26 @@ void CanvasRenderer::flushGpuDabs(BrushEngine& engine, TiledCanvas& target, int 
     std::vector<DabTileBatch> batches;
     std::vector<std::vector<uint32_t>> lists;
     std::map<std::pair<int32_t, int32_t>, size_t> batchOf;
-    std::vector<std::vector<std::pair<int32_t, int32_t>>> dabTiles(queue.size());
+    std::vector<std::vector<TileBox>> dabTiles(queue.size());
     for (size_t i = 0; i < queue.size(); ++i) {
         int32_t x0, y0, x1, y1;
         if (!footprint(queue[i], W, H, x0, y0, x1, y1))
             continue;
         for (int32_t ty = floorDiv(y0, ts); ty <= floorDiv(y1, ts); ++ty) {
             for (int32_t tx = floorDiv(x0, ts); tx <= floorDiv(x1, ts); ++tx) {
-                dabTiles[i].emplace_back(tx, ty);
+                const TileBox box{tx, ty, std::max(x0 - tx * ts, 0), std::max(y0 - ty * ts, 0),
+                                  std::min(x1 - tx * ts, ts - 1), std::min(y1 - ty * ts, ts - 1)};
+                dabTiles[i].push_back(box);
                 auto [it, inserted] = batchOf.emplace(std::pair{tx, ty}, batches.size());
                 if (inserted) {
                     batches.push_back(DabTileBatch{tx, ty, 0, 0});
                     lists.emplace_back();
                 }
+                DabTileBatch& batch = batches[it->second];
+                batch.x0 = std::min(batch.x0, box.x0);
+                batch.y0 = std::min(batch.y0, box.y0);
+                batch.x1 = std::max(batch.x1, box.x1);
+                batch.y1 = std::max(batch.y1, box.y1);
                 lists[it->second].push_back(uint32_t(i));
             }
         }
@@ -298,7 +312,11 @@ void CanvasRenderer::flushGpuDabs(BrushEngine& engine, TiledCanvas& target, int 
         glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
         glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, dabBuffers_[0]);
         glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 2, dabBuffers_[1]);
-        const GLuint groups = GLuint((ts + 15) / 16);
+        const GLint originAt = brushUniform("uDispatchOrigin");
+        auto dispatchBox = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+            glUniform2i(originAt, x0, y0);
+            glDispatchCompute(GLuint((x1 - x0 + 16) / 16), GLuint((y1 - y0 + 16) / 16), 1);
+        };
         std::shared_ptr<Tile> tile;
         TileTextureEntry* entry = nullptr;
         if (batched) {
@@ -309,7 +327,7 @@ void CanvasRenderer::flushGpuDabs(BrushEngine& engine, TiledCanvas& target, int 
                 setInt("uDabOffset", b.offset);
                 setInt("uDabCount", b.count);
                 glBindImageTexture(0, entry->texture, 0, GL_FALSE, 0, GL_READ_WRITE, GL_RGBA8);
-                glDispatchCompute(groups, groups, 1);
+                dispatchBox(b.x0, b.y0, b.x1, b.y1);
             }
         } else {
             // Tiles re-uploaded from their pixels must be visible to the first dab.
@@ -320,12 +338,12 @@ void CanvasRenderer::flushGpuDabs(BrushEngine& engine, TiledCanvas& target, int 
                 if (dabTiles[i].empty())
                     continue;
                 setInt("uDabIndex", int(i));
-                for (const auto& [tx, ty] : dabTiles[i]) {
-                    if (!prepareDabTile(target, slot, tx, ty, tile, entry))
+                for (const TileBox& box : dabTiles[i]) {
+                    if (!prepareDabTile(target, slot, box.tx, box.ty, tile, entry))
                         continue;
-                    setDabTileUniforms(target, tx, ty);
+                    setDabTileUniforms(target, box.tx, box.ty);
                     glBindImageTexture(0, entry->texture, 0, GL_FALSE, 0, GL_READ_WRITE, GL_RGBA8);
-                    glDispatchCompute(groups, groups, 1);
+                    dispatchBox(box.x0, box.y0, box.x1, box.y1);
                 }
                 // The next dab sees this one.
                 glMemoryBarrier(GL_SHADER_IMAGE_ACCESS_BARRIER_BIT);

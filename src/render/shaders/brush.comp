@@ -28,6 +28,7 @@ uniform ivec4 uCanvasBounds; // the part of the tile inside the canvas, in tile 
 uniform int uDabOffset;      // batched: first entry of the tile's list in BDabIdxBuf
 uniform int uDabCount;       // batched: entries in the list
 uniform int uDabIndex;       // per-dab: the dab
+uniform ivec2 uDispatchOrigin; // tile pixel of the first invocation (the dispatch covers the dabs' box)
 
 uniform int uTipType; // 0 round, 1 square, 2 stamp, 3 textured
 uniform float uHardness;
@@ -288,7 +289,7 @@ bool paintDab(BDab dab, ivec2 p, float sel, inout vec4 px) {
 }
 
 void main() {
-    ivec2 local = ivec2(gl_GlobalInvocationID.xy);
+    ivec2 local = ivec2(gl_GlobalInvocationID.xy) + uDispatchOrigin;
     ivec2 size = imageSize(uTileImage);
     if (local.x >= size.x || local.y >= size.y)
         return;
