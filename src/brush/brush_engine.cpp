@@ -2,6 +2,8 @@
 
 #include "brush/colour_jitter.h"
 #include "brush/dab_pixel.h"
+#include "brush/round_brush_tip.h"
+#include "brush/square_brush_tip.h"
 #include "brush/stamp_brush_tip.h"
 #include "brush/stamp_texture.h"
 #include "brush/stroke_texture.h"
@@ -11,6 +13,7 @@
 #include "document/tiled_canvas.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace vesk {
@@ -106,7 +109,25 @@ void BrushEngine::textureStartOffset(TextureStart mode, const TabletInput& sampl
                                   settings.texture.rotation, random_, u, v);
 }
 
+float BrushEngine::tipFalloffSetting() const {
+    if (auto* round = dynamic_cast<const RoundBrushTip*>(settings.tip.get()))
+        return round->falloff;
+    if (auto* square = dynamic_cast<const SquareBrushTip*>(settings.tip.get()))
+        return square->falloff;
+    return 0.0f;
+}
+
+float BrushEngine::tipEdgeWidth() const {
+    if (auto* round = dynamic_cast<const RoundBrushTip*>(settings.tip.get()))
+        return round->edgeAAPx;
+    if (auto* square = dynamic_cast<const SquareBrushTip*>(settings.tip.get()))
+        return square->edgeAAPx;
+    return 0.0f;
+}
+
 void BrushEngine::beginStroke(const TabletInput& input, TiledCanvas& target) {
+    static std::atomic<uint64_t> strokeSerials{0};
+    strokeSerial_ = ++strokeSerials;
     BrushSettings& s = settings;
     lastInput_ = input;
     spacingCarry_ = 0.0f;

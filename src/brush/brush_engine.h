@@ -105,6 +105,13 @@ public:
     // routing flags say; the renderer switches the routing on.
     void setGpuDabPassAvailable(bool available) { gpuDabPass_ = available; }
     bool gpuDabPassAvailable() const { return gpuDabPass_; }
+    // The current tip's falloff and anti-alias rim (round and square tips; 0 for others),
+    // which the GPU dab pass needs beside the tip hardness to repeat the CPU profile.
+    float tipFalloffSetting() const;
+    float tipEdgeWidth() const;
+    // Changes at every beginStroke (unique per process), so per-stroke GPU state can tell
+    // one stroke from the next.
+    uint64_t strokeSerial() const { return strokeSerial_; }
 
     void seed(uint32_t value) { random_.seed(value); }
     BrushRandom& random() { return random_; }
@@ -195,6 +202,7 @@ private:
     void fetchTiles(const Rect& box, TiledCanvas& target);
 
     bool gpuDabPass_ = false;
+    uint64_t strokeSerial_ = 0;
     RasterPath rasterPath_ = RasterPath::Fast;
     BrushRandom random_;
     DabCallback dabCallback_;

@@ -174,6 +174,10 @@ void PickupCache::refreshAdjusted(int32_t r0, int32_t r1) {
     }
 }
 
+const std::vector<uint8_t>& PickupCache::activePixels() const {
+    return adjustmentActive() && adjusted.size() == pixels.size() ? adjusted : pixels;
+}
+
 Colour PickupCache::colourAt(int32_t cx, int32_t cy) const {
     if (!valid)
         return Colour{};
@@ -181,8 +185,7 @@ Colour PickupCache::colourAt(int32_t cx, int32_t cy) const {
     const int64_t ly = int64_t(cy) - y;
     if (lx < 0 || ly < 0 || lx >= width || ly >= height)
         return Colour{};
-    const bool useAdjusted = adjustmentActive() && adjusted.size() == pixels.size();
-    const uint8_t* p = (useAdjusted ? adjusted.data() : pixels.data()) + (ly * width + lx) * 4;
+    const uint8_t* p = activePixels().data() + (ly * width + lx) * 4;
     return Colour{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
 }
 

@@ -75,6 +75,9 @@ public:
     // The snapshot's pixel at a canvas position, from the shifted copy while a shift is
     // active; transparent black outside the rectangle or while invalid.
     Colour colourAt(int32_t cx, int32_t cy) const;
+    // The bytes colourAt reads: the shifted copy while a shift is active and the copy has
+    // the plain pixels' size, else the plain pixels.
+    const std::vector<uint8_t>& activePixels() const;
 
     // The pixel ceiling of one snapshot, in pixels (a 16384 x 16384 rectangle).
     static constexpr int64_t kMaxPixels = int64_t(16384) * 16384;

@@ -316,12 +316,6 @@ void CanvasWidget::paintPaneDividers() {
 // Steps owned by subsystems that are built elsewhere. Each lands with its own code; until
 // then the frame goes on without it.
 
-void CanvasWidget::flushGpuDabs() {
-    // The brush engine's GPU queue goes to the stroke buffer or the edit target through
-    // the renderer's dab pass, which lands with the GPU renderer; nothing queues dabs for
-    // the GPU before then (the engine's GPU pass stays unavailable).
-}
-
 void CanvasWidget::copyLiveStroke() {
     if (!currentRenderer)
         return;

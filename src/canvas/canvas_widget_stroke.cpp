@@ -13,6 +13,7 @@
 #include "document/document.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
+#include "document/tile.h"
 #include "document/tiled_canvas.h"
 #include "render/gpu_tile_cache.h"
 
@@ -22,6 +23,8 @@ namespace {
 
 const char* const kLockedText = "Layer is locked - unlock it to paint.";
 const char* const kGroupText = "Groups have no pixels to paint on - pick a layer inside it.";
+const char* const kHalfFloatText =
+    "This painting holds half-float pixels, which the brushes can't paint yet.";
 const char* const kSimulatedTipText =
     "This brush uses a simulated tip that Vesk Paint can't paint with yet - its "
     "settings are kept, but pick another brush to paint.";
@@ -130,6 +133,11 @@ void CanvasWidget::handlePointerPress(const TabletInput& sample) {
     TiledCanvas* target = strokeTargetOf(*doc);
     if (!target && !lineArmed)
         return; // nothing paintable resolves (the quick mask comes with the document model)
+    if (target && target->format() == uint8_t(TileFormat::RgbaHalf)) {
+        // Neither road paints such tiles: say so rather than paint nothing.
+        emit statusMessage(QString::fromUtf8(kHalfFloatText), QString());
+        return;
+    }
     stroking = true;
     lastSample = sample;
 
@@ -151,7 +159,12 @@ void CanvasWidget::handlePointerPress(const TabletInput& sample) {
     brushEngine.cloneCache.background = doc->source ? doc->source->backgroundColour : doc->paper;
     brushEngine.eraseMode = eraserMode;
     brushEngine.wrapAround = doc->seamless;
-    brushEngine.setGpuDabPassAvailable(currentRenderer && currentRenderer->gpuBrushAvailable());
+    // The whole stroke goes to the GPU when the dab pass paints this brush as the CPU does;
+    // no dab of it is rasterised, so no tile has pixels on both sides at once.
+    const bool gpu = currentRenderer && currentRenderer->gpuBrushAvailable() &&
+                     currentRenderer->dabPassServes(brushEngine);
+    brushEngine.setGpuDabPassAvailable(gpu);
+    brushEngine.gpuAll = gpu;
 
     if (lineArmed) {
         stroking = false;
@@ -278,8 +291,13 @@ void CanvasWidget::endStroke() {
     const bool gl = glInitialised;
     if (gl)
         makeCurrent();
-    // Every dab of this engine is rasterised on the CPU until the renderer's dab pass
-    // exists, so there is nothing to flush and no read-back to drain before the commit.
+    // The last dabs are painted and every GPU-painted tile read back before the commit and
+    // the history capture read the pixels.
+    if (gl) {
+        flushGpuDabs();
+        if (currentRenderer)
+            currentRenderer->drainReadbacks();
+    }
     commitStroke();
     if (gl)
         doneCurrent();
@@ -298,7 +316,34 @@ void CanvasWidget::endStroke() {
 void CanvasWidget::beginGpuStroke() {
     if (!currentDocument || !currentRenderer)
         return;
-    // The live buffered stroke and GPU pickup come with the renderer's dab pass.
+    // The colour pickup stays on the CPU: strokes that pick up paint are not routed here.
+}
+
+void CanvasWidget::flushGpuDabs() {
+    CanvasDocument* doc = currentDocument.get();
+    if (!doc || !currentRenderer || brushEngine.gpuQueue().empty())
+        return;
+    TiledCanvas* target = nullptr;
+    int slot = 0;
+    if (Document* document = doc->source.get()) {
+        if (document->buffered && document->strokeBuffer) {
+            target = document->strokeBuffer->pixels.get();
+            slot = kStrokeBufferSlot;
+        } else {
+            target = document->editTargetCanvas();
+            slot = document->editTargetId();
+        }
+    } else {
+        target = strokeTargetOf(*doc);
+        Layer* layer = activeLayerOf(*doc);
+        slot = doc->layers ? doc->layers->activeIndex : 0;
+        if (layer && layer->editMask && layer->mask)
+            slot |= kMaskSlotBit;
+    }
+    if (target)
+        currentRenderer->flushGpuDabs(brushEngine, *target, slot);
+    else
+        brushEngine.gpuQueue().clear();
 }
 
 void CanvasWidget::commitStroke() {

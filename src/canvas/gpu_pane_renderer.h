@@ -50,7 +50,9 @@ public:
     void render(const CanvasDocument& document, const QMatrix4x4& viewProjection, int viewportWidth,
                 int viewportHeight, const Rect& visibleRect, CanvasShape shape, const Colour& paper,
                 unsigned targetFramebuffer) override;
-    bool needsAnotherFrame() const override { return renderer_.proxyWorkPending(); }
+    bool needsAnotherFrame() const override {
+        return renderer_.proxyWorkPending() || renderer_.readbacksInFlight();
+    }
 
     // Under the current GL viewport, with the pane's scissor when it has one.
     void drawWorkspaceBackground() override;
@@ -67,6 +69,11 @@ public:
     }
     void invalidateCanvas(const void* layer) override { renderer_.invalidateCanvas(layer); }
     bool gpuBrushAvailable() const override { return renderer_.gpuBrushAvailable(); }
+    bool dabPassServes(const BrushEngine& engine) const override { return CanvasRenderer::dabPassServes(engine); }
+    void flushGpuDabs(BrushEngine& engine, TiledCanvas& target, int slot) override {
+        renderer_.flushGpuDabs(engine, target, slot);
+    }
+    void drainReadbacks() override { renderer_.drainReadbacks(); }
 
     int64_t proxyBytes() const override;
     int64_t proxyBudgetBytes() const override;

@@ -14,8 +14,10 @@
 
 namespace vesk {
 
+class BrushEngine;
 struct CanvasDocument;
 class LayerFilterStacks;
+class TiledCanvas;
 
 // Workspace and presentation settings the paint cycle copies into a pane's renderer
 // from the settings object before every frame.
@@ -81,6 +83,12 @@ public:
     virtual void setLayerFilterStacks(const LayerFilterStacks*) {}
     // Whether the renderer can paint dabs on the GPU.
     virtual bool gpuBrushAvailable() const { return false; }
+    // Whether the GPU dab pass paints this engine's stroke as the CPU would.
+    virtual bool dabPassServes(const BrushEngine&) const { return false; }
+    // The engine's queued dabs painted into target (its tile-cache slot given) on the GPU.
+    virtual void flushGpuDabs(BrushEngine&, TiledCanvas&, int /*slot*/) {}
+    // Waits until every tile painted on the GPU holds its pixels in CPU memory.
+    virtual void drainReadbacks() {}
 
     // Builds missing proxies within the budget; false when it ran out of time.
     virtual bool warmLayerStackProxies(const CanvasDocument&, int /*budgetMs*/) { return true; }

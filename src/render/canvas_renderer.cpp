@@ -86,6 +86,8 @@ bool CanvasRenderer::brushTextureEntry(BrushTextureMap& map, const std::shared_p
 void CanvasRenderer::releaseGlResources() {
     if (!initialised_)
         return;
+    drainReadbacks();
+    releaseReadbackRing();
     tileCache_.clear();
     filterPass_.release();
     for (BrushTextureMap* map : {&stampTextures_, &tonePlaneTextures_, &assetTextures_})
@@ -145,6 +147,7 @@ void CanvasRenderer::releaseGlResources() {
     backdropTextures_.clear();
     deleteTexture(selectionMaskTexture_);
     selectionRevision_ = -1;
+    selectionMaskBytes_ = nullptr;
     deleteCompositeTargets();
     deleteFramebuffer(strokeMergeFbo_);
     deleteTexture(strokeMergeTex_);
@@ -153,7 +156,6 @@ void CanvasRenderer::releaseGlResources() {
     strokeMergeHeight_ = 0;
     dualCoverageWidth_ = 0;
     dualCoverageHeight_ = 0;
-    releaseBrushTextures(patternTextures_);
     deleteTexture(floatingImageTexture_);
     releaseGroupLevels();
     gpuBrushAvailable_ = false;
@@ -280,6 +282,11 @@ void CanvasRenderer::invalidateAll() {
 }
 
 void CanvasRenderer::releaseCaches() {
+    // Tiles painted on the GPU come home before their textures go.
+    if (initialised_) {
+        drainReadbacks();
+        releaseReadbackRing();
+    }
     tileCache_.clear();
     if (initialised_) {
         deleteTexture(selectionMaskTexture_);
@@ -293,8 +300,6 @@ void CanvasRenderer::releaseCaches() {
     pickupFlushCount_ = 0;
     pickupSource_ = nullptr;
     pickupSlot_ = -1;
-    // The read-back ring is the read-back pass's; with no read in flight there is nothing
-    // of it to release here yet.
     pendingReadbacks_.clear();
 }
 

@@ -24,8 +24,11 @@
 
 namespace vesk {
 
+class BrushEngine;
 class Layer;
 class LayerFilterStacks;
+class StampTexture;
+struct TextureAsset;
 class LayerStack;
 struct Lut3D;
 class Tile;
@@ -91,11 +94,41 @@ struct LayerProxy {
     bool resized = false;
 };
 
-// A GPU result on its way back into a tile (the read-back ring's entry).
+// A tile the dab pass painted on the GPU whose pixels have not yet come back into the tile.
 struct PendingReadback {
-    int32_t tx = 0;
-    int32_t ty = 0;
+    GLuint texture = 0;          // the tile-cache texture holding the newer pixels
+    Tile* tile = nullptr;        // the tile to copy into
+    std::shared_ptr<Tile> owner; // keeps it alive
+    uint64_t generation = 0;     // the flush that last painted it
+    bool claimed = false;        // a read of it is in flight
 };
+
+// One tile of a read in flight: where its bytes land in the slot's buffer.
+struct ReadbackEntry {
+    uint64_t key = 0;
+    GLuint texture = 0;
+    Tile* tile = nullptr;
+    std::shared_ptr<Tile> owner;
+    uint64_t generation = 0; // the pending generation when the read started
+    uint64_t offset = 0;
+    uint64_t bytes = 0;
+};
+
+// One persistent-mapped pixel-pack buffer of the read-back ring.
+struct ReadbackSlot {
+    GLuint buffer = 0;
+    const uint8_t* mapped = nullptr;
+    uint64_t capacity = 0;
+    GLsync fence = nullptr; // set while a read is in flight
+    uint64_t sequence = 0;  // of the read in flight, to find the oldest
+    std::vector<ReadbackEntry> entries;
+};
+inline constexpr int kReadbackSlotCount = 4;
+inline constexpr uint64_t kReadbackSlotBytes = 0x4000000; // 64 MiB
+inline constexpr int kReadbackServiceInFlight = 2;
+
+// Faults the read-back ring can be told to act out, for tests of its fallbacks.
+enum class ReadbackFault : uint8_t { None, MapFailure, WaitFailure };
 
 // One floating preview: pixels displaced from their layer (transform, lasso paint, warp and
 // liquify previews), drawn with the layer whose index it names.
@@ -136,10 +169,8 @@ public:
     void initialise();
     void releaseGlResources();
     bool initialised() const { return initialised_; }
-    // The brush programs compiled and their dab kernel paints: false in this build, whose
-    // brush program is the interface without the kernel.
+    // The brush programs compiled: strokes may paint their dabs on the GPU.
     bool gpuBrushAvailable() const { return gpuBrushAvailable_; }
-    static constexpr bool kGpuDabKernelBuilt = false;
     // The GLSL texts the programs are built from; overrides must be set before initialise.
     ShaderSources& shaderSources() { return sources_; }
     GLuint program(RendererProgram p) const { return programs_[size_t(p)]; }
@@ -240,6 +271,44 @@ public:
     void dropBackdropTextures();
     std::unordered_map<uint64_t, PendingReadback>& pendingReadbacks() { return pendingReadbacks_; }
 
+    // --- GPU brush dab pass
+    // Whether the dab pass paints a stroke of this brush exactly as the CPU would. Strokes it
+    // does not serve (clone, paint pickup, a per-dab texture or second tip, a tip it cannot
+    // sample) are rasterised on the CPU.
+    static bool dabPassServes(const BrushEngine& engine);
+    // Paints every queued dab of the engine into the target's tiles where they live in the
+    // tile cache under slot, enters each painted tile in the pending read-back map and empties
+    // the queue. Nothing (the queue kept) without the brush program; the context is current.
+    // Targets other than 8-bit RGBA never reach here (the canvas keeps them off the GPU).
+    void flushGpuDabs(BrushEngine& engine, TiledCanvas& target, int slot);
+    // Flushes counted since construction, for tests.
+    uint64_t flushGeneration() const { return flushGeneration_; }
+    // The program the last flush used.
+    RendererProgram lastDabProgram() const { return lastDabProgram_; }
+
+    // --- read-back ring (GUI thread, context current)
+    bool ensureReadbackBuffer(int slot);
+    bool startReadback(int slot, bool drain);
+    void completeReadback(int slot, bool wait);
+    // The non-blocking step: finished reads copied in, new ones started (at most two in
+    // flight). Called after every flush and at the start of every frame.
+    void serviceReadbacks();
+    // The blocking step: after it every GPU-painted tile holds its pixels in CPU memory.
+    void drainReadbacks();
+    void releaseReadbackRing();
+    bool pboReadbackEnabled() const { return pboReadback_; }
+    // Set by every drain; the frame pipeline reads and clears it.
+    bool takeReadbackDrained() {
+        const bool was = readbackDrained_;
+        readbackDrained_ = false;
+        return was;
+    }
+    bool readbacksInFlight() const;
+    const ReadbackSlot& readbackSlot(int slot) const { return readbackSlots_[size_t(slot)]; }
+    void setReadbackFault(ReadbackFault fault) { readbackFault_ = fault; }
+    // How many tiles of byteCount bytes the slot packing takes into one 64 MiB buffer.
+    static int tilesPerReadbackSlot(uint64_t byteCount);
+
     // --- composite road resources
     void ensureCompositeTargets(int width, int height);
     void ensureGroupAccumFbo(int level, int width, int height);
@@ -278,11 +347,16 @@ public:
     void renderDualCoverage(const QMatrix4x4& matrix, int width, int height);
     // Whether the last merge took the isolated road (scratch target and stroke program).
     bool lastMergeIsolated() const { return lastMergeIsolated_; }
-    // The cached texture of a texture asset's pattern, uploaded again when the asset's
-    // generation moved on; the asset must have pixels.
-    GLuint patternTexture(const std::shared_ptr<const TextureAsset>& asset);
-    // The stamp's complete levels stacked in one texture, and how many; 0 without any.
-    GLuint stampTexture(const std::shared_ptr<const StampTexture>& stamp, int* levels);
+    // --- brush textures (one cache for the dab pass and the live stroke merge)
+    // The texture of a texture asset: its colour plane as RGBA8 when it has one, else its
+    // grey plane as R8; linear, repeat. Uploaded again when the asset's generation moved on;
+    // 0 for no asset or one without pixels.
+    GLuint textureAssetTexture(const std::shared_ptr<const TextureAsset>& asset);
+    // The stamp's complete levels stacked top to bottom in one R8 texture, and how many;
+    // 0 when the stamp has no levels.
+    GLuint stampLevelsTexture(const std::shared_ptr<const StampTexture>& stamp, int* levels);
+    // A textured tip's tone plane as an R8 size x size texture; 0 without one.
+    GLuint tonePlaneTexture(const std::shared_ptr<const StampTexture>& stamp);
 
     // --- floating previews (set before each frame by the previews that show them)
     void setFloatingLayer(const uchar* rgba, int width, int height, quint64 cacheKey,
@@ -447,7 +521,6 @@ private:
     int strokeMergeHeight_ = 0;
     int dualCoverageWidth_ = 0;
     int dualCoverageHeight_ = 0;
-    BrushTextureMap patternTextures_;
     bool lastMergeIsolated_ = false;
     bool maskImageOnWhite_ = false; // the next layer image starts opaque white (a mask being painted)
     GLuint dualCoverageFbo_ = 0;
@@ -456,6 +529,25 @@ private:
     GLuint dualVao_ = 0;
     float oneCoatBand_ = 0.04f;
     std::array<GLuint, 2> dabBuffers_{};
+    uint64_t flushGeneration_ = 0;
+    RendererProgram lastDabProgram_ = RendererProgram::Count;
+    const uint8_t* selectionMaskBytes_ = nullptr;
+    int selectionMaskWidth_ = 0;
+    int selectionMaskHeight_ = 0;
+    uint64_t selectionMaskStroke_ = 0;
+    std::array<ReadbackSlot, kReadbackSlotCount> readbackSlots_{};
+    bool pboReadback_ = true;
+    bool readbackDrained_ = false;
+    uint64_t readbackSequence_ = 0;
+    ReadbackFault readbackFault_ = ReadbackFault::None;
+    // Copies finished reads into their tiles and does their bookkeeping; entries whose
+    // pending generation moved on are left pending.
+    void copyReadEntries(ReadbackSlot& slot);
+    // The bookkeeping of a tile whose pixels were just read back under key.
+    void noteTileReadBack(uint64_t key, Tile& tile);
+    bool prepareDabTile(TiledCanvas& target, int slot, int32_t tx, int32_t ty, std::shared_ptr<Tile>& tile,
+                        TileTextureEntry*& entry);
+    void setDabTileUniforms(const TiledCanvas& target, int32_t tx, int32_t ty);
     GLuint pickupTexture_ = 0;
     std::unordered_map<uint64_t, GLuint> backdropTextures_;
     uint64_t pickupFlushCount_ = 0;

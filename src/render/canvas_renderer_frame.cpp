@@ -90,6 +90,7 @@ void CanvasRenderer::render(const LayerStack& stack, const FrameView& view) {
 void CanvasRenderer::render(const RenderStack& stack, const FrameView& view) {
     if (!initialised_)
         return;
+    serviceReadbacks();
     const int w = view.viewportWidth;
     const int h = view.viewportHeight;
     const int W = stack.width;

@@ -287,14 +287,8 @@ void CanvasRenderer::buildBrushPrograms() {
         buildComputeProgram(sources_.brushSource(true), "Batched brush compute shader compilation failed:",
                             "Batched brush compute shader link failed:", nullptr);
     const char* batching = batched ? "(with dab batching)" : "(per-dab only)";
-    // The program text has no dab kernel yet: a dispatch would paint nothing, so the GPU
-    // brush stays unavailable and every dab is painted on the CPU.
-    gpuBrushAvailable_ = kGpuDabKernelBuilt;
-    if (gpuBrushAvailable_)
-        qDebug().noquote() << "GPU brush compute shader ready" << batching;
-    else
-        qDebug().noquote() << "GPU brush compute shader compiled" << batching
-                           << "- its dab kernel is not built yet, brushes paint on the CPU";
+    gpuBrushAvailable_ = true;
+    qDebug().noquote() << "GPU brush compute shader ready" << batching;
 }
 
 void CanvasRenderer::buildCompositeProgram() {

@@ -38,69 +38,6 @@ bool attach(QOpenGLFunctions_4_5_Core* gl, GLuint& fbo, GLuint texture) {
 
 } // namespace
 
-GLuint CanvasRenderer::patternTexture(const std::shared_ptr<const TextureAsset>& asset) {
-    BrushTextureEntry* entry = nullptr;
-    if (brushTextureEntry(patternTextures_, asset, asset->generation, entry))
-        return entry->texture;
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (asset->hasColour())
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, asset->width, asset->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     asset->colourPixels.data());
-    else
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, asset->width, asset->height, 0, GL_RED, GL_UNSIGNED_BYTE,
-                     asset->greyPixels.data());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    entry->texture = texture;
-    return texture;
-}
-
-// The stamp's blur levels stacked top to bottom in one R8 texture, as the second-tip shader
-// samples them (level k in rows k * size .. (k + 1) * size - 1). Only the complete levels
-// from the first are uploaded: a short plane would be read past its end.
-GLuint CanvasRenderer::stampTexture(const std::shared_ptr<const StampTexture>& stamp, int* levelsOut) {
-    *levelsOut = 0;
-    const int levels = stamp->completeLevels();
-    if (levels <= 0)
-        return 0;
-    BrushTextureEntry* entry = nullptr;
-    if (brushTextureEntry(stampTextures_, stamp, stamp->generation, entry)) {
-        *levelsOut = entry->levels;
-        return entry->texture;
-    }
-    const int size = stamp->size;
-    const size_t plane = size_t(size) * size_t(size);
-    std::vector<uint8_t> stacked;
-    stacked.reserve(plane * size_t(levels));
-    for (int k = 0; k < levels; ++k) {
-        const std::vector<uint8_t>& level = stamp->levels[size_t(k)];
-        stacked.insert(stacked.end(), level.begin(), level.begin() + std::ptrdiff_t(plane));
-    }
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, size, size * levels, 0, GL_RED, GL_UNSIGNED_BYTE, stacked.data());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    entry->texture = texture;
-    entry->levels = levels;
-    *levelsOut = levels;
-    return texture;
-}
-
 void CanvasRenderer::drawStrokeTiles(TiledCanvas* strokeCanvas, float opacity, TiledCanvas* mask,
                                      int maskSlot, const QMatrix4x4& matrix) {
     bindTileProgram(opacity);
@@ -177,7 +114,7 @@ void CanvasRenderer::renderDualCoverage(const QMatrix4x4& matrix, int width, int
     float levels = 1.0f;
     if (dual.tipKind == 2 && dual.stamp) {
         int complete = 0;
-        texture = stampTexture(dual.stamp, &complete);
+        texture = stampLevelsTexture(dual.stamp, &complete);
         levels = float(std::max(complete, 1));
     }
 
@@ -377,7 +314,7 @@ void CanvasRenderer::mergeStrokeLayer(TiledCanvas* strokeCanvas, float opacity, 
         glUniform1f(at("uSTexDepth"), t.depth);
         glUniform1i(at("uSTexIsColour"), t.asset->hasColour() ? 1 : 0);
         glActiveTexture(GL_TEXTURE2);
-        glBindTexture(GL_TEXTURE_2D, patternTexture(t.asset));
+        glBindTexture(GL_TEXTURE_2D, textureAssetTexture(t.asset));
     }
     glUniform1i(at("uMode"), blendPass ? int(st.blendMode) : 0);
     glUniform1f(at("uOneCoatBand"), st.oneCoatBand);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QPointingDevice>
 #include <QSignalSpy>
 #include <QTabletEvent>
@@ -22,8 +23,10 @@
 #include "document/layer_stack.h"
 #include "document/tiled_canvas.h"
 #include "document/undo_controller.h"
+#include "io/document_io.h"
 #include "pen_test_support.h"
 #include "platform/scripted_pen_driver.h"
+#include "support/image_compare.h"
 #include "support/test_settings.h"
 
 using namespace vesk;
@@ -119,6 +122,8 @@ private slots:
     void pressureCurve();
 
     void strokeShowsOnScreen();
+    void gpuStrokeLandsAsTheCpuWould();
+    void halfFloatLayerRefusesTheStroke();
     void tabletStrokeThroughInk();
     void tabletRoadChoice();
     void tabletInputFields();
@@ -660,6 +665,94 @@ void TestCanvasPen::strokeShowsOnScreen() {
     QVERIFY(qGray(before.pixel(mid)) > 200); // white paper before
     QVERIFY2(qGray(after.pixel(mid)) < 60, qPrintable(QString::number(qGray(after.pixel(mid)))));
     QCOMPARE(after.pixel(off), before.pixel(off));
+}
+
+// The real GPU renderer paints the stroke's dabs; what lands in the layer, in the history and
+// in a file saved right after is what the CPU road paints.
+void TestCanvasPen::gpuStrokeLandsAsTheCpuWould() {
+    auto paint = [&](bool gpu, std::shared_ptr<Document>& document, bool* routed) -> std::unique_ptr<CanvasWidget> {
+        if (gpu)
+            CanvasWidget::setRendererFactory({});
+        auto w = makeCanvas();
+        CanvasWidget::setRendererFactory([] { return std::make_unique<test::NullPaneRenderer>(); });
+        if (!w)
+            return nullptr;
+        if (gpu && !QTest::qWaitFor([&] { return w->isGlInitialised(); }, 5000))
+            return nullptr;
+        document = std::make_shared<Document>(120, 90, 64, uint8_t(TileFormat::Rgba8), CanvasShape::Rectangle);
+        TiledCanvas& pixels = *document->layers->layerAt(0)->pixels;
+        for (int y = 0; y < 90; ++y)
+            for (int x = 0; x < 60; ++x)
+                pixels.setPixel(x, y, Colour{0.2f, 0.6f, float(y) / 90.0f, 1.0f});
+        doc_ = canvasDocumentFor(document);
+        w->setDocument(doc_);
+        w->engine().colour = Colour{0.9f, 0.1f, 0.2f, 1.0f};
+        w->engine().settings.size = 18.0f;
+        w->engine().settings.setTipHardness(0.4f);
+        QPointF p = w->canvasToView(QPointF(20, 30));
+        sendMouse(w.get(), QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+        *routed = w->engine().gpuDabPassAvailable();
+        for (int i = 0; i < 12; ++i) {
+            p += QPointF(6, 3);
+            sendMouse(w.get(), QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton);
+            if (i % 4 == 0)
+                w->repaint(); // the paint cycle flushes the queue
+        }
+        sendMouse(w.get(), QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+        return w;
+    };
+    std::shared_ptr<Document> cpuDoc, gpuDoc;
+    bool cpuRouted = true, gpuRouted = false;
+    auto cpuWidget = paint(false, cpuDoc, &cpuRouted);
+    QVERIFY(cpuWidget);
+    QVERIFY(!cpuRouted);
+    const QImage expected = cpuDoc->layers->layerAt(0)->pixels->toImage();
+    cpuWidget.reset();
+    auto w = paint(true, gpuDoc, &gpuRouted);
+    if (!w)
+        QSKIP("no OpenGL 4.5 context on this display");
+    QVERIFY(gpuRouted);
+    QCOMPARE(gpuDoc->history->undoLabels(), QStringList{QStringLiteral("Brush Stroke")});
+    TiledCanvas& pixels = *gpuDoc->layers->layerAt(0)->pixels;
+    QString message;
+    QVERIFY2(test::compareImages(pixels.toImage(), expected, 1, 4, QStringLiteral("gpu_stroke_layer"), &message),
+             qPrintable(message));
+    QVERIFY(pixels.pixelAt(80, 60).r > 0.8f);
+
+    // Saved right after the release, the file holds the stroke.
+    QTemporaryDir dir;
+    const std::string path = (dir.path() + QStringLiteral("/gpu.wip")).toStdString();
+    QVERIFY(DocumentIO::saveWip(*gpuDoc, path, nullptr));
+    WipReadResult read = DocumentIO::openWip(path);
+    QVERIFY(read.document);
+    QVERIFY2(test::compareImages(read.document->layers->layerAt(0)->pixels->toImage(), expected, 1, 4,
+                                 QStringLiteral("gpu_stroke_saved"), &message),
+             qPrintable(message));
+
+    // Undo takes the stroke away, redo puts the same pixels back.
+    OneDocumentWindow window(*gpuDoc);
+    UndoController undo(window);
+    undo.onUndo();
+    QCOMPARE(gpuDoc->history->undoCount(), 0);
+    QVERIFY(pixels.pixelAt(80, 60).r < 0.1f || pixels.pixelAt(80, 60).a == 0.0f);
+    undo.onRedo();
+    QVERIFY2(test::compareImages(pixels.toImage(), expected, 1, 4, QStringLiteral("gpu_stroke_redo"), &message),
+             qPrintable(message));
+}
+
+void TestCanvasPen::halfFloatLayerRefusesTheStroke() {
+    auto w = makeCanvas();
+    QVERIFY(w);
+    auto document = std::make_shared<Document>(120, 90, 64, uint8_t(TileFormat::RgbaHalf), CanvasShape::Rectangle);
+    doc_ = canvasDocumentFor(document);
+    w->setDocument(doc_);
+    QSignalSpy status(w.get(), &CanvasWidget::statusMessage);
+    mouseStroke(w.get(), w->canvasToView(QPointF(30, 40)), 8);
+    QCOMPARE(status.count(), 1);
+    QCOMPARE(status.at(0).at(0).toString(),
+             QStringLiteral("This painting holds half-float pixels, which the brushes can't paint yet."));
+    QVERIFY(!w->isStroking());
+    QCOMPARE(document->history->undoCount(), 0);
 }
 
 void TestCanvasPen::tabletStrokeThroughInk() {

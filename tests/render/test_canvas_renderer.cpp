@@ -69,12 +69,9 @@ private slots:
         QVERIFY(isLinkedProgram(gl, renderer.program(RendererProgram::FloatQuad)));
         QVERIFY(isLinkedProgram(gl, renderer.program(RendererProgram::FloatMesh)));
         QVERIFY(log.warnings.isEmpty());
-        // The brush programs link, but without a dab kernel the GPU brush is not offered.
-        QVERIFY(!renderer.gpuBrushAvailable());
-        QVERIFY(
-            log.debugs.contains(QStringLiteral("GPU brush compute shader compiled (with dab batching) - its "
-                                               "dab kernel is not built yet, brushes paint on the CPU")));
-        QVERIFY(!log.anyDebugContains(QStringLiteral("GPU brush compute shader ready")));
+        // The brush programs link and the GPU brush is offered.
+        QVERIFY(renderer.gpuBrushAvailable());
+        QVERIFY(log.debugs.contains(QStringLiteral("GPU brush compute shader ready (with dab batching)")));
         QVERIFY(log.debugs.contains(QStringLiteral("Layer composite compute shader ready (42 blend modes)")));
         // Uniform locations are cached after linking.
         QVERIFY(renderer.uniformLocation(RendererProgram::Tile, "uMVP") >= 0);
@@ -134,7 +131,8 @@ private slots:
         QVERIFY(renderer.program(RendererProgram::Brush) != 0);
         QCOMPARE(renderer.program(RendererProgram::BatchedBrush), 0u);
         QVERIFY(log.anyWarningContains(QStringLiteral("Batched brush compute shader compilation failed:")));
-        QVERIFY(log.anyDebugContains(QStringLiteral("GPU brush compute shader compiled (per-dab only)")));
+        QVERIFY(renderer.gpuBrushAvailable());
+        QVERIFY(log.debugs.contains(QStringLiteral("GPU brush compute shader ready (per-dab only)")));
         renderer.releaseGlResources();
     }
 

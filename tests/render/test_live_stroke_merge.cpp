@@ -94,21 +94,21 @@ private slots:
         stamp->size = 8;
         stamp->levels = {std::vector<uint8_t>(64, 200), std::vector<uint8_t>(10, 50)}; // second is short
         int levels = 0;
-        const GLuint first = renderer.stampTexture(stamp, &levels);
+        const GLuint first = renderer.stampLevelsTexture(stamp, &levels);
         QVERIFY(first != 0);
         QCOMPARE(levels, 1);
         QCOMPARE(heightOf(first), 8);
-        QCOMPARE(renderer.stampTexture(stamp, &levels), first); // cached
+        QCOMPARE(renderer.stampLevelsTexture(stamp, &levels), first); // cached
         stamp->levels[1].assign(64, 50);
-        QCOMPARE(renderer.stampTexture(stamp, &levels), first); // not announced: the copy stands
+        QCOMPARE(renderer.stampLevelsTexture(stamp, &levels), first); // not announced: the copy stands
         stamp->markChanged();
-        const GLuint second = renderer.stampTexture(stamp, &levels);
+        const GLuint second = renderer.stampLevelsTexture(stamp, &levels);
         QCOMPARE(levels, 2);
         QCOMPARE(heightOf(second), 16);
         auto empty = std::make_shared<StampTexture>();
         empty->size = 8;
         empty->levels = {std::vector<uint8_t>(63, 1)};
-        QCOMPARE(renderer.stampTexture(empty, &levels), 0u);
+        QCOMPARE(renderer.stampLevelsTexture(empty, &levels), 0u);
         QCOMPARE(levels, 0);
 
         auto asset = std::make_shared<TextureAsset>();
@@ -121,10 +121,10 @@ private slots:
             renderer.glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_UNSIGNED_BYTE, out);
             return int(out[0]);
         };
-        QCOMPARE(texel(renderer.patternTexture(asset)), 10);
+        QCOMPARE(texel(renderer.textureAssetTexture(asset)), 10);
         asset->greyPixels.assign(4, 90);
         asset->markChanged();
-        QCOMPARE(texel(renderer.patternTexture(asset)), 90);
+        QCOMPARE(texel(renderer.textureAssetTexture(asset)), 90);
         renderer.glBindTexture(GL_TEXTURE_2D, 0);
         renderer.releaseGlResources();
     }

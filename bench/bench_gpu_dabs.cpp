@@ -1,0 +1,120 @@
+// Dabs per second of a 2000 px line (spacing 10 %) painted three ways in one run: the CPU
+// rasteriser on one thread, the GPU dab pass per dab, and the batched GPU dab pass, each
+// GPU row with its final read-back drain (timed apart in the "drain_ms" counter). Diameters
+// 8, 64 and 256, hardness 0.5 and 1.0. llvmpipe runs the shader on the CPU here, so the
+// ratios are what this is for.
+// Needs a display with OpenGL 4.5 (DISPLAY=:N LIBGL_ALWAYS_SOFTWARE=1).
+#include "brush/brush_engine.h"
+#include "brush/tablet_input.h"
+#include "document/tiled_canvas.h"
+#include "render/canvas_renderer.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace vesk;
+
+namespace {
+
+struct Gl {
+    QOffscreenSurface surface;
+    QOpenGLContext context;
+    std::unique_ptr<CanvasRenderer> renderer;
+    bool ok = false;
+    Gl() {
+        QSurfaceFormat format;
+        format.setVersion(4, 5);
+        format.setProfile(QSurfaceFormat::CoreProfile);
+        surface.setFormat(format);
+        surface.create();
+        context.setFormat(format);
+        ok = context.create() && context.format().version() >= qMakePair(4, 5) &&
+             context.makeCurrent(&surface);
+        if (ok) {
+            renderer = std::make_unique<CanvasRenderer>();
+            renderer->initialise();
+            ok = renderer->gpuBrushAvailable();
+        }
+    }
+};
+
+Gl& gl() {
+    static Gl g;
+    return g;
+}
+
+// mode 0 CPU, 1 GPU per dab, 2 GPU batched.
+void BM_Line2000(benchmark::State& state) {
+    const int mode = int(state.range(0));
+    const float diameter = float(state.range(1));
+    const float hardness = float(state.range(2)) / 100.0f;
+    if (mode > 0 && !gl().ok) {
+        state.SkipWithError("no OpenGL 4.5 context with the brush program");
+        return;
+    }
+    int64_t dabs = 0;
+    double drainMs = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TiledCanvas canvas(2304, 512, 256, 0);
+        BrushEngine engine(5u);
+        engine.settings.size = diameter;
+        engine.settings.spacing = 0.1f;
+        engine.settings.pressureSize = false;
+        engine.settings.setTipHardness(hardness);
+        engine.settings.setTipEdgeWidth(1.5f);
+        if (mode > 0) {
+            engine.setGpuDabPassAvailable(true);
+            engine.gpuAll = true;
+            gl().renderer->setDabBatching(mode == 2);
+        }
+        int64_t count = 0;
+        engine.setDabCallback([&](float, float, float, float, bool) { ++count; });
+        state.ResumeTiming();
+        TabletInput in;
+        in.x = 150.0f;
+        in.y = 256.0f;
+        engine.beginStroke(in, canvas);
+        for (int i = 1; i <= 40; ++i) {
+            in.x = 150.0f + 50.0f * float(i);
+            engine.continueStroke(in, canvas);
+            if (mode > 0)
+                gl().renderer->flushGpuDabs(engine, canvas, 0); // once per repaint
+        }
+        if (mode > 0) {
+            QElapsedTimer t;
+            t.start();
+            gl().renderer->drainReadbacks();
+            drainMs += double(t.nsecsElapsed()) / 1e6;
+        }
+        state.PauseTiming();
+        if (mode > 0)
+            gl().renderer->invalidateLayer(0); // the ring stays
+        dabs += count;
+        state.ResumeTiming();
+    }
+    state.counters["dabs_per_s"] = benchmark::Counter(double(dabs), benchmark::Counter::kIsRate);
+    state.counters["drain_ms"] = drainMs / double(std::max<int64_t>(state.iterations(), 1));
+}
+BENCHMARK(BM_Line2000)
+    ->ArgNames({"mode", "diameter", "hardness"})
+    ->ArgsProduct({{0, 1, 2}, {8, 64, 256}, {50, 100}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,382 @@
+// The GPU brush dab pass: the brush engine's queued dabs painted into the target canvas's
+// tiles where they live in the GPU tile cache, by the brush compute program (batched: every
+// dab of a tile in one dispatch; per dab: one dispatch per dab and tile, ordered by barriers).
+// Painted tiles wait in the pending read-back map until the read-back ring copies them home.
+//
+// GUI thread, with the canvas context current.
+#include "render/canvas_renderer.h"
+
+#include "brush/brush_engine.h"
+#include "brush/round_brush_tip.h"
+#include "brush/square_brush_tip.h"
+#include "brush/stamp_brush_tip.h"
+#include "brush/stamp_texture.h"
+#include "brush/textured_brush_tip.h"
+#include "core/shader_constants.h"
+#include "document/tiled_canvas.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+namespace vesk {
+
+namespace {
+
+// The std430 record of one dab in the dab storage buffer (96 bytes).
+struct BDab {
+    float centreRad[4];
+    float colour[4];
+    float rotTex[4];
+    float dualPerp[2];
+    uint32_t seed;
+    uint32_t flags;
+    float ceilFlow[4];
+    float extra[4];
+};
+static_assert(sizeof(BDab) == 96, "the shader's BDab is 96 bytes");
+
+struct DabTileBatch {
+    int32_t tx = 0;
+    int32_t ty = 0;
+    int32_t offset = 0;
+    int32_t count = 0;
+    // The union of the tile's dab boxes, in tile pixels (inclusive): only it is dispatched.
+    int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
+};
+
+struct TileBox {
+    int32_t tx, ty, x0, y0, x1, y1;
+};
+
+BDab packDab(const GpuDab& g) {
+    BDab d{};
+    d.centreRad[0] = g.x;
+    d.centreRad[1] = g.y;
+    d.centreRad[2] = g.radius;
+    d.centreRad[3] = g.opacity;
+    std::memcpy(d.colour, g.colour, sizeof d.colour);
+    d.rotTex[0] = std::cos(g.angle);
+    d.rotTex[1] = std::sin(g.angle);
+    d.rotTex[2] = g.textureDepth;
+    d.rotTex[3] = g.textureColourAmount;
+    d.dualPerp[0] = g.dualPerpX;
+    d.dualPerp[1] = g.dualPerpY;
+    d.seed = g.dualSeed;
+    d.flags = g.eraser ? 1u : 0u;
+    d.ceilFlow[0] = g.opacityCeiling;
+    d.ceilFlow[1] = g.flow;
+    d.ceilFlow[2] = g.textureWrapX;
+    d.ceilFlow[3] = g.textureWrapY;
+    d.extra[0] = g.dualArc;
+    d.extra[1] = std::clamp(g.roundness, 0.01f, 1.0f);
+    return d;
+}
+
+int32_t floorDiv(int32_t v, int32_t d) {
+    return v >= 0 ? v / d : -((-v + d - 1) / d);
+}
+
+// The dab's pixel footprint inside the canvas, inclusive; false when empty.
+bool footprint(const GpuDab& g, int32_t W, int32_t H, int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1) {
+    if (W < 1 || H < 1 || !(g.radius > 0.0f) || !std::isfinite(g.x) || !std::isfinite(g.y))
+        return false;
+    const double r = g.radius;
+    const double fx0 = std::max(0.0, std::floor(double(g.x) - r));
+    const double fy0 = std::max(0.0, std::floor(double(g.y) - r));
+    const double fx1 = std::min(double(W - 1), std::ceil(double(g.x) + r));
+    const double fy1 = std::min(double(H - 1), std::ceil(double(g.y) + r));
+    if (!(fx0 <= fx1 && fy0 <= fy1))
+        return false;
+    x0 = int32_t(fx0);
+    y0 = int32_t(fy0);
+    x1 = int32_t(fx1);
+    y1 = int32_t(fy1);
+    return true;
+}
+
+const StampTexture* tipStampOf(const BrushTip* tip, std::shared_ptr<const StampTexture>* shared) {
+    if (auto* s = dynamic_cast<const StampBrushTip*>(tip)) {
+        *shared = s->stamp;
+        return s->stamp.get();
+    }
+    if (auto* t = dynamic_cast<const TexturedBrushTip*>(tip)) {
+        *shared = t->stamp;
+        return t->stamp.get();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool CanvasRenderer::dabPassServes(const BrushEngine& engine) {
+    using namespace shaderconst;
+    const BrushSettings& s = engine.settings;
+    if (s.cloneStamp || s.blending > kBrushOff || s.texture.enabled || s.dual.enabled || s.simulatedTip != 0)
+        return false;
+    const BrushTip* tip = s.tip.get();
+    if (dynamic_cast<const RoundBrushTip*>(tip) || dynamic_cast<const SquareBrushTip*>(tip))
+        return true;
+    std::shared_ptr<const StampTexture> stamp;
+    const StampTexture* st = tipStampOf(tip, &stamp);
+    return st && st->hasLevels();
+}
+
+bool CanvasRenderer::prepareDabTile(TiledCanvas& target, int slot, int32_t tx, int32_t ty,
+                                    std::shared_ptr<Tile>& tile, TileTextureEntry*& entry) {
+    tile = target.tileAt(tx, ty);
+    const int saved = tileCache_.currentSlot();
+    tileCache_.setCurrentSlot(slot);
+    entry = nullptr;
+    tileCache_.sync(tile, &entry);
+    tileCache_.setCurrentSlot(saved);
+    return entry && entry->texture;
+}
+
+void CanvasRenderer::setDabTileUniforms(const TiledCanvas& target, int32_t tx, int32_t ty) {
+    const int32_t ts = target.tileSize();
+    const int32_t ox = ts * tx;
+    const int32_t oy = ts * ty;
+    const int32_t bx = std::max(0, -ox);
+    const int32_t by = std::max(0, -oy);
+    const int32_t bw = std::max(0, std::min(target.width() - ox, ts) - bx);
+    const int32_t bh = std::max(0, std::min(target.height() - oy, ts) - by);
+    glUniform4i(brushUniform("uCanvasBounds"), bx, by, bw, bh);
+    glUniform2i(brushUniform("uTileOrigin"), ox, oy);
+}
+
+void CanvasRenderer::flushGpuDabs(BrushEngine& engine, TiledCanvas& target, int slot) {
+    std::vector<GpuDab>& queue = engine.gpuQueue();
+    const GLuint perDab = programs_[size_t(RendererProgram::Brush)];
+    const GLuint batchedProgram = programs_[size_t(RendererProgram::BatchedBrush)];
+    if (!gpuBrushAvailable_ || !perDab || queue.empty())
+        return;
+    if (target.format() == uint8_t(TileFormat::RgbaHalf)) {
+        // The kernel binds tiles as 8-bit images; the canvas never routes such strokes here.
+        queue.clear();
+        return;
+    }
+    const BrushSettings& s = engine.settings;
+    const bool batched = dabBatching_ && batchedProgram;
+    const GLuint program = batched ? batchedProgram : perDab;
+    lastDabProgram_ = batched ? RendererProgram::BatchedBrush : RendererProgram::Brush;
+    setBrushUniformProgram(program);
+    glUseProgram(program);
+    auto setInt = [this](const char* name, int v) {
+        const GLint at = brushUniform(name);
+        if (at >= 0)
+            glUniform1i(at, v);
+    };
+    auto setFloat = [this](const char* name, float v) {
+        const GLint at = brushUniform(name);
+        if (at >= 0)
+            glUniform1f(at, v);
+    };
+
+    // The tip.
+    const BrushTip* tip = s.tip.get();
+    int tipType = 0;
+    std::shared_ptr<const StampTexture> stamp;
+    if (dynamic_cast<const SquareBrushTip*>(tip))
+        tipType = 1;
+    else if (dynamic_cast<const StampBrushTip*>(tip))
+        tipType = 2;
+    else if (dynamic_cast<const TexturedBrushTip*>(tip))
+        tipType = 3;
+    tipStampOf(tip, &stamp);
+    setInt("uTipType", tipType);
+    setFloat("uHardness", s.tipHardness());
+    setFloat("uFalloffShape", engine.tipFalloffSetting());
+    setFloat("uEdgeAA", engine.tipEdgeWidth());
+    setInt("uFlipX", s.flipX ? 1 : 0);
+    setInt("uFlipY", s.flipY ? 1 : 0);
+    setInt("uDither", s.dither ? 1 : 0);
+    setInt("uNoiseEnabled", s.noise ? 1 : 0);
+    setInt("uCeilingMode", engine.ceilingMode ? 1 : 0);
+    setInt("uSelCapMode", engine.selectionCeiling ? 1 : 0);
+    setInt("uAlphaLock", engine.alphaLockTint ? 1 : 0);
+    setFloat("uTextureStrength", s.textureStrength);
+
+    // Textures are made (on unit 0) before any is bound to its unit.
+    glActiveTexture(GL_TEXTURE0);
+    int levels = 0;
+    GLuint stampTex = tipType >= 2 ? stampLevelsTexture(stamp, &levels) : 0;
+    setInt("uStampSize", stampTex ? stamp->size : 0);
+    setInt("uStampMipLevels", std::max(levels, 1));
+    setInt("uStampTexture", 1);
+    // The tone plane: the CPU reads it for a textured tip with a strength (and so does this).
+    GLuint toneTex = 0;
+    if (tipType == 3 && stampTex && s.textureStrength > shaderconst::kBrushOff)
+        toneTex = tonePlaneTexture(stamp);
+    setInt("uToneOn", toneTex ? 1 : 0);
+    setInt("uLuminosityTexture", 3);
+
+    // The round canvas.
+    const RoundCanvasClip& clip = engine.roundClip;
+    setInt("uCircleClipEnabled", clip.on ? 1 : 0);
+    if (clip.on) {
+        glUniform2f(brushUniform("uCircleClipCentre"), clip.cx, clip.cy);
+        setFloat("uCircleClipRadius", clip.rx);
+        setFloat("uEllipseClipRadiusY", clip.ry);
+    }
+
+    // The selection: the whole canvas's mask as one R8 texture, uploaded once per stroke.
+    const CoverageMask* sel = engine.selection;
+    const bool hasSel = sel && sel->bytes && sel->width > 0 && sel->height > 0;
+    setInt("uHasSelMask", hasSel ? 1 : 0);
+    setInt("uSelMask", 4);
+    if (hasSel) {
+        const bool fresh = selectionMaskTexture_ && selectionMaskBytes_ == sel->bytes &&
+                           selectionMaskWidth_ == sel->width && selectionMaskHeight_ == sel->height &&
+                           selectionMaskStroke_ == engine.strokeSerial();
+        if (!fresh) {
+            deleteTexture(selectionMaskTexture_);
+            glGenTextures(1, &selectionMaskTexture_);
+            glBindTexture(GL_TEXTURE_2D, selectionMaskTexture_);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, sel->width, sel->height, 0, GL_RED, GL_UNSIGNED_BYTE,
+                         sel->bytes);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+            selectionMaskBytes_ = sel->bytes;
+            selectionMaskWidth_ = sel->width;
+            selectionMaskHeight_ = sel->height;
+            selectionMaskStroke_ = engine.strokeSerial();
+        }
+        glUniform2i(brushUniform("uSelMaskSize"), sel->width, sel->height);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, stampTex);
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(GL_TEXTURE_2D, toneTex);
+    glActiveTexture(GL_TEXTURE4);
+    glBindTexture(GL_TEXTURE_2D, hasSel ? selectionMaskTexture_ : 0);
+    glActiveTexture(GL_TEXTURE0);
+
+    // Every dab record in one upload; the tile lists in another.
+    std::vector<BDab> records;
+    records.reserve(queue.size());
+    for (const GpuDab& g : queue)
+        records.push_back(packDab(g));
+    const int32_t W = target.width();
+    const int32_t H = target.height();
+    const int32_t ts = target.tileSize();
+    std::vector<DabTileBatch> batches;
+    std::vector<std::vector<uint32_t>> lists;
+    std::map<std::pair<int32_t, int32_t>, size_t> batchOf;
+    std::vector<std::vector<TileBox>> dabTiles(queue.size());
+    for (size_t i = 0; i < queue.size(); ++i) {
+        int32_t x0, y0, x1, y1;
+        if (!footprint(queue[i], W, H, x0, y0, x1, y1))
+            continue;
+        for (int32_t ty = floorDiv(y0, ts); ty <= floorDiv(y1, ts); ++ty) {
+            for (int32_t tx = floorDiv(x0, ts); tx <= floorDiv(x1, ts); ++tx) {
+                const TileBox box{tx, ty, std::max(x0 - tx * ts, 0), std::max(y0 - ty * ts, 0),
+                                  std::min(x1 - tx * ts, ts - 1), std::min(y1 - ty * ts, ts - 1)};
+                dabTiles[i].push_back(box);
+                auto [it, inserted] = batchOf.emplace(std::pair{tx, ty}, batches.size());
+                if (inserted) {
+                    batches.push_back(DabTileBatch{tx, ty, 0, 0});
+                    lists.emplace_back();
+                }
+                DabTileBatch& batch = batches[it->second];
+                batch.x0 = std::min(batch.x0, box.x0);
+                batch.y0 = std::min(batch.y0, box.y0);
+                batch.x1 = std::max(batch.x1, box.x1);
+                batch.y1 = std::max(batch.y1, box.y1);
+                lists[it->second].push_back(uint32_t(i));
+            }
+        }
+    }
+    std::vector<uint32_t> indices;
+    for (size_t b = 0; b < batches.size(); ++b) {
+        batches[b].offset = int32_t(indices.size());
+        batches[b].count = int32_t(lists[b].size());
+        indices.insert(indices.end(), lists[b].begin(), lists[b].end());
+    }
+
+    if (!batches.empty()) {
+        if (!dabBuffers_[0])
+            glGenBuffers(2, dabBuffers_.data());
+        glBindBuffer(GL_SHADER_STORAGE_BUFFER, dabBuffers_[0]);
+        glBufferData(GL_SHADER_STORAGE_BUFFER, GLsizeiptr(records.size() * sizeof(BDab)), records.data(),
+                     GL_STREAM_DRAW);
+        glBindBuffer(GL_SHADER_STORAGE_BUFFER, dabBuffers_[1]);
+        glBufferData(GL_SHADER_STORAGE_BUFFER, GLsizeiptr(std::max<size_t>(indices.size(), 1) * 4),
+                     indices.empty() ? nullptr : indices.data(), GL_STREAM_DRAW);
+        glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+        glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, dabBuffers_[0]);
+        glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 2, dabBuffers_[1]);
+        const GLint originAt = brushUniform("uDispatchOrigin");
+        auto dispatchBox = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+            glUniform2i(originAt, x0, y0);
+            glDispatchCompute(GLuint((x1 - x0 + 16) / 16), GLuint((y1 - y0 + 16) / 16), 1);
+        };
+        std::shared_ptr<Tile> tile;
+        TileTextureEntry* entry = nullptr;
+        if (batched) {
+            for (const DabTileBatch& b : batches) {
+                if (!prepareDabTile(target, slot, b.tx, b.ty, tile, entry))
+                    continue;
+                setDabTileUniforms(target, b.tx, b.ty);
+                setInt("uDabOffset", b.offset);
+                setInt("uDabCount", b.count);
+                glBindImageTexture(0, entry->texture, 0, GL_FALSE, 0, GL_READ_WRITE, GL_RGBA8);
+                dispatchBox(b.x0, b.y0, b.x1, b.y1);
+            }
+        } else {
+            // Tiles re-uploaded from their pixels must be visible to the first dab.
+            for (const DabTileBatch& b : batches)
+                prepareDabTile(target, slot, b.tx, b.ty, tile, entry);
+            glMemoryBarrier(GL_TEXTURE_UPDATE_BARRIER_BIT | GL_SHADER_IMAGE_ACCESS_BARRIER_BIT);
+            for (size_t i = 0; i < queue.size(); ++i) {
+                if (dabTiles[i].empty())
+                    continue;
+                setInt("uDabIndex", int(i));
+                for (const TileBox& box : dabTiles[i]) {
+                    if (!prepareDabTile(target, slot, box.tx, box.ty, tile, entry))
+                        continue;
+                    setDabTileUniforms(target, box.tx, box.ty);
+                    glBindImageTexture(0, entry->texture, 0, GL_FALSE, 0, GL_READ_WRITE, GL_RGBA8);
+                    dispatchBox(box.x0, box.y0, box.x1, box.y1);
+                }
+                // The next dab sees this one.
+                glMemoryBarrier(GL_SHADER_IMAGE_ACCESS_BARRIER_BIT);
+            }
+        }
+        glBindImageTexture(0, 0, 0, GL_FALSE, 0, GL_READ_WRITE, GL_RGBA8);
+    }
+    glMemoryBarrier(GL_TEXTURE_FETCH_BARRIER_BIT | GL_SHADER_IMAGE_ACCESS_BARRIER_BIT |
+                    GL_TEXTURE_UPDATE_BARRIER_BIT | GL_PIXEL_BUFFER_BARRIER_BIT);
+
+    // The painted tiles now live on the GPU: their textures are the newer copy.
+    ++flushGeneration_;
+    for (const DabTileBatch& b : batches) {
+        const uint64_t key = tileCacheKey(slot, b.tx, b.ty);
+        TileTextureEntry* entry = tileCache_.find(key);
+        std::shared_ptr<Tile> tile = target.findTile(b.tx, b.ty);
+        if (!entry || !tile)
+            continue;
+        tile->markDirty(false);
+        PendingReadback& pending = pendingReadbacks_[key];
+        pending.texture = entry->texture;
+        pending.tile = tile.get();
+        pending.owner = std::move(tile);
+        pending.generation = flushGeneration_;
+    }
+    for (GLenum unit : {GL_TEXTURE4, GL_TEXTURE3, GL_TEXTURE1}) {
+        glActiveTexture(unit);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glUseProgram(0);
+    queue.clear();
+    serviceReadbacks();
+}
+
+} // namespace vesk
