@@ -99,8 +99,10 @@ inline void over(Premul& acc, const Premul& s) {
     acc.a = acc.a * k + s.a;
 }
 
+// Truncates, after a nudge of 1/1024 so that float rounding in the weights never turns 255
+// into 254 (an opaque source would come out a shade transparent everywhere).
 inline uint8_t clampByte(float v) {
-    return uint8_t(std::clamp(v, 0.0f, 255.0f));
+    return uint8_t(std::clamp(v + (1.0f / 1024.0f), 0.0f, 255.0f));
 }
 
 // The grid, its cells and the bins over the output, shared read-only by the workers.
@@ -249,6 +251,11 @@ QImage TransformResampler::resample(const WarpMesh& mesh, const QImage& sourceIn
     grid.w = int32_t(fw);
     grid.h = int32_t(fh);
     const int32_t w = grid.w, h = grid.h;
+    // Bins only choose which cells a pixel tries; every covering cell is in a pixel's bin
+    // whatever their side, so the side never changes a result. When the clip cut the output
+    // down (a corner dragged far out), cells crowd into what is left: size the bins by it.
+    if (std::max(w, h) < extent)
+        grid.binSide = int(std::clamp(std::ceil(double(std::max(w, h)) / n), 4.0, double(grid.binSide)));
     const int32_t b = grid.binSide;
     grid.binsX = int32_t((int64_t(w) + b - 1) / b);
     grid.binsY = int32_t((int64_t(h) + b - 1) / b);
