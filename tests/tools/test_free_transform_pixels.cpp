@@ -1,6 +1,8 @@
 #include "document/history.h"
 #include "document/history_entry.h"
 #include "document/selection.h"
+#include "document/tile_pager.h"
+#include "document/tile_save_snapshots.h"
 #include "document/tiled_canvas.h"
 #include "tools/free_transform_state.h"
 
@@ -180,6 +182,40 @@ private slots:
         QVERIFY(state.captureSource(canvas, &selection, Rect{-8, 0, 16, 16}));
         QCOMPARE(get(canvas, -3, 5), pack(1, 2, 3, 255));
         QCOMPARE(get(canvas, 3, 5), 0u);
+    }
+
+    void packedTilesAndARunningSave() {
+        TiledCanvas canvas(128, 128, kTile, 0);
+        canvas.setPageable(true);
+        paint(canvas, Rect{0, 0, 128, 64}, true);
+        const auto before = tileBytes(canvas);
+        // A packed tile is read back before it is lifted.
+        std::shared_ptr<Tile> packed = canvas.findTile(0, 0);
+        QVERIFY(TilePager::instance().compressTile(*packed));
+        QVERIFY(!packed->isResident());
+        // A background save holds the other tile: it must still read the bytes from before.
+        std::shared_ptr<Tile> saving = canvas.findTile(1, 0);
+        enterSaveSnapshotMode();
+        saving->enterSaveSnapshot();
+
+        FreeTransformState state;
+        QVERIFY(state.captureSource(canvas, nullptr, Rect{0, 0, 128, 64}));
+        QCOMPARE(get(canvas, 3, 3), 0u);
+        QCOMPARE(get(canvas, 70, 3), 0u);
+        uint32_t lifted;
+        std::memcpy(&lifted, state.sourceImage.constScanLine(3) + 3 * 4, 4);
+        QCOMPARE(lifted, pack(15, 9, 6, 255));
+        std::vector<uint8_t> seenBySave;
+        saving->readForSave([&](const uint8_t* bytes, size_t length) { seenBySave.assign(bytes, bytes + length); });
+        QVERIFY(seenBySave == before.at({1, 0}));
+        saving->leaveSaveSnapshot();
+        leaveSaveSnapshotMode();
+
+        // Restoring over a packed copy puts the saved bytes back, not the packed ones.
+        QVERIFY(TilePager::instance().compressTile(*packed));
+        state.restoreSavedTiles(canvas);
+        QVERIFY(tileBytes(canvas) == before);
+        canvas.setPageable(false);
     }
 
     void normalCompositeIsStraightSourceOver() {
