@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+
+#include <emmintrin.h>
 
 namespace vesk {
 
@@ -54,18 +57,34 @@ struct Triangle {
     }
 };
 
-// Cell (i, j) splits into (P00, P01, P11) and (P00, P11, P10), tried in that order.
+// Cell (i, j) splits into (P00, P01, P11) and (P00, P11, P10), tried in that order. Most of a
+// bin's cells miss a given point, so their bounding box (grown by a hair, so that it never
+// rejects a point the barycentric test with its tolerance would take) turns them away first.
 struct Cell {
+    double minX = 0, minY = 0, maxX = -1, maxY = -1;
     Triangle upper;
     Triangle lower;
+
+    bool mayContain(double x, double y) const { return x >= minX && x <= maxX && y >= minY && y <= maxY; }
 };
 
+// A premultiplied colour on the 0..255 scale, lanes r, g, b, a.
 struct Premul {
-    float r = 0, g = 0, b = 0, a = 0;
+    __m128 v = _mm_setzero_ps();
+    float alpha() const { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3))); }
 };
+
+inline __m128 loadTap(const uint8_t* p) {
+    int32_t packed;
+    std::memcpy(&packed, p, 4);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bytes = _mm_cvtsi32_si128(packed);
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
+}
 
 // Bilinear sample at (u, v) of the unit square, neighbours clamped to the image, premultiplied
-// on the 0..255 scale.
+// on the 0..255 scale: red, green and blue summed as weight x channel x alpha / 255, alpha as
+// weight x alpha.
 inline Premul sampleSourceBilinear(const uint8_t* bits, qsizetype stride, int w, int h, double u, double v) {
     const double x = w * u - 0.5, y = h * v - 0.5;
     const double fx = std::floor(x), fy = std::floor(y);
@@ -79,30 +98,33 @@ inline Premul sampleSourceBilinear(const uint8_t* bits, qsizetype stride, int w,
     const uint8_t* r1 = bits + stride * y1;
     const uint8_t* taps[4] = {r0 + x0 * 4, r0 + x1 * 4, r1 + x0 * 4, r1 + x1 * 4};
     const float weights[4] = {(1 - wx) * (1 - wy), wx * (1 - wy), (1 - wx) * wy, wx * wy};
-    float r = 0, g = 0, b = 0, a = 0;
+    __m128 sum = _mm_setzero_ps();
     for (int k = 0; k < 4; ++k) {
         const float wa = weights[k] * taps[k][3];
-        r += wa * taps[k][0];
-        g += wa * taps[k][1];
-        b += wa * taps[k][2];
-        a += wa;
+        // (R, G, B, A) x (wa / 255, wa / 255, wa / 255, weight)
+        const __m128 scale = _mm_setr_ps(wa * (1.0f / 255.0f), wa * (1.0f / 255.0f), wa * (1.0f / 255.0f), weights[k]);
+        sum = _mm_add_ps(sum, _mm_mul_ps(loadTap(taps[k]), scale));
     }
-    constexpr float inv255 = 1.0f / 255.0f;
-    return {r * inv255, g * inv255, b * inv255, a};
+    return {sum};
 }
 
 inline void over(Premul& acc, const Premul& s) {
-    const float k = 1.0f - s.a * (1.0f / 255.0f);
-    acc.r = acc.r * k + s.r;
-    acc.g = acc.g * k + s.g;
-    acc.b = acc.b * k + s.b;
-    acc.a = acc.a * k + s.a;
+    const __m128 k = _mm_set1_ps(1.0f - s.alpha() * (1.0f / 255.0f));
+    acc.v = _mm_add_ps(_mm_mul_ps(acc.v, k), s.v);
 }
 
-// Truncates, after a nudge of 1/1024 so that float rounding in the weights never turns 255
-// into 254 (an opaque source would come out a shade transparent everywhere).
 inline uint8_t clampByte(float v) {
     return uint8_t(std::clamp(v + (1.0f / 1024.0f), 0.0f, 255.0f));
+}
+
+// Straight bytes of a premultiplied sum whose alpha is `alpha`; outAlpha is stored as alpha.
+inline void storeStraight(__m128 premul, float alpha, float outAlpha, uint8_t* p) {
+    alignas(16) float c[4];
+    _mm_store_ps(c, _mm_mul_ps(premul, _mm_set1_ps(255.0f / alpha)));
+    p[0] = clampByte(c[0]);
+    p[1] = clampByte(c[1]);
+    p[2] = clampByte(c[2]);
+    p[3] = clampByte(outAlpha);
 }
 
 // The grid, its cells and the bins over the output, shared read-only by the workers.
@@ -129,6 +151,8 @@ struct WarpGrid {
         for (int32_t k = binStart[size_t(bin)], end = binStart[size_t(bin) + 1]; k < end; ++k) {
             const int32_t index = binCells[size_t(k)];
             const Cell& cell = cells[size_t(index)];
+            if (!cell.mayContain(px, py))
+                continue;
             const int i = index / n, j = index % n;
             double l1 = 0, l2 = 0, u = 0, v = 0;
             if (cell.upper.contains(px, py, l1, l2)) {
@@ -280,12 +304,20 @@ QImage TransformResampler::resample(const WarpMesh& mesh, const QImage& sourceIn
             const QPointF& p01 = points[size_t(i) * side + size_t(j) + 1];
             const QPointF& p10 = points[(size_t(i) + 1) * side + size_t(j)];
             const QPointF& p11 = points[(size_t(i) + 1) * side + size_t(j) + 1];
-            grid.cells[index].upper.set(p00, p01, p11);
-            grid.cells[index].lower.set(p00, p11, p10);
-            const double minX = std::min({p00.x(), p01.x(), p10.x(), p11.x()}) - grid.x0;
-            const double maxX = std::max({p00.x(), p01.x(), p10.x(), p11.x()}) - grid.x0;
-            const double minY = std::min({p00.y(), p01.y(), p10.y(), p11.y()}) - grid.y0;
-            const double maxY = std::max({p00.y(), p01.y(), p10.y(), p11.y()}) - grid.y0;
+            Cell& cell = grid.cells[index];
+            cell.upper.set(p00, p01, p11);
+            cell.lower.set(p00, p11, p10);
+            const double cellMinX = std::min({p00.x(), p01.x(), p10.x(), p11.x()});
+            const double cellMaxX = std::max({p00.x(), p01.x(), p10.x(), p11.x()});
+            const double cellMinY = std::min({p00.y(), p01.y(), p10.y(), p11.y()});
+            const double cellMaxY = std::max({p00.y(), p01.y(), p10.y(), p11.y()});
+            const double slack = 1e-6 * (1 + (cellMaxX - cellMinX) + (cellMaxY - cellMinY));
+            cell.minX = cellMinX - slack;
+            cell.maxX = cellMaxX + slack;
+            cell.minY = cellMinY - slack;
+            cell.maxY = cellMaxY + slack;
+            const double minX = cellMinX - grid.x0, maxX = cellMaxX - grid.x0;
+            const double minY = cellMinY - grid.y0, maxY = cellMaxY - grid.y0;
             BinRange& r = ranges[index];
             if (maxX < 0 || maxY < 0 || minX > w || minY > h) {
                 r = {0, 0, -1, -1};
@@ -334,8 +366,14 @@ QImage TransformResampler::resample(const WarpMesh& mesh, const QImage& sourceIn
         result = Status::TooLarge;
         return {};
     }
-    out.fill(Qt::transparent);
-    std::vector<uint8_t> coverage(size_t(w) * size_t(h), 0);
+    // The first pass writes every pixel and coverage byte, so neither is cleared beforehand
+    // (one pass over fresh memory instead of two).
+    std::unique_ptr<uint8_t[]> coverageBytes(new (std::nothrow) uint8_t[size_t(w) * size_t(h)]);
+    if (!coverageBytes) {
+        result = Status::TooLarge;
+        return {};
+    }
+    uint8_t* const coverage = coverageBytes.get();
     uint8_t* outBits = out.bits();
     const qsizetype outStride = out.bytesPerLine();
     grid.src = source.constBits();
@@ -350,19 +388,19 @@ QImage TransformResampler::resample(const WarpMesh& mesh, const QImage& sourceIn
         const int64_t rowEnd = std::min<int64_t>(h, (task + 1) * rowsPerTask);
         for (int64_t row = task * rowsPerTask; row < rowEnd; ++row) {
             uint8_t* line = outBits + outStride * row;
-            uint8_t* cov = coverage.data() + size_t(row) * size_t(w);
+            uint8_t* cov = coverage + size_t(row) * size_t(w);
             const double py = grid.y0 + row + 0.5;
             for (int32_t col = 0; col < w; ++col) {
                 Premul acc;
-                if (!grid.composite(grid.x0 + col + 0.5, py, acc) || !(acc.a > 0))
-                    continue;
-                cov[col] = 1;
-                const float k = 255.0f / acc.a;
                 uint8_t* p = line + col * 4;
-                p[0] = clampByte(acc.r * k);
-                p[1] = clampByte(acc.g * k);
-                p[2] = clampByte(acc.b * k);
-                p[3] = clampByte(acc.a);
+                float alpha = 0;
+                if (!grid.composite(grid.x0 + col + 0.5, py, acc) || !((alpha = acc.alpha()) > 0)) {
+                    cov[col] = 0;
+                    std::memset(p, 0, 4);
+                    continue;
+                }
+                cov[col] = 1;
+                storeStraight(acc.v, alpha, alpha, p);
             }
         }
     });
@@ -375,7 +413,7 @@ QImage TransformResampler::resample(const WarpMesh& mesh, const QImage& sourceIn
         std::vector<int32_t>& list = bandEdges[size_t(task)];
         const int64_t rowEnd = std::min<int64_t>(h, (task + 1) * rowsPerTask);
         for (int64_t row = task * rowsPerTask; row < rowEnd; ++row) {
-            const uint8_t* cov = coverage.data() + size_t(row) * size_t(w);
+            const uint8_t* cov = coverage + size_t(row) * size_t(w);
             const uint8_t* up = row > 0 ? cov - w : nullptr;
             const uint8_t* down = row + 1 < h ? cov + w : nullptr;
             for (int32_t col = 0; col < w; ++col) {
@@ -407,31 +445,25 @@ QImage TransformResampler::resample(const WarpMesh& mesh, const QImage& sourceIn
     parallel::forEachIndex(int64_t(edges.size()), options.maxThreads, 256, [&](int64_t e) {
         const int32_t index = edges[size_t(e)];
         const int32_t row = index / w, col = index % w;
-        Premul sum;
+        __m128 sum = _mm_setzero_ps();
         bool any = false;
         for (int m = 0; m < 4; ++m) {
             const double py = grid.y0 + row + (m + 0.5) / 4;
             for (int k = 0; k < 4; ++k) {
                 Premul acc;
                 if (grid.composite(grid.x0 + col + (k + 0.5) / 4, py, acc)) {
-                    sum.r += acc.r;
-                    sum.g += acc.g;
-                    sum.b += acc.b;
-                    sum.a += acc.a;
+                    sum = _mm_add_ps(sum, acc.v);
                     any = true;
                 }
             }
         }
         uint8_t* p = outBits + outStride * row + col * 4;
-        if (!any || !(sum.a > 0)) {
+        const float alpha = Premul{sum}.alpha();
+        if (!any || !(alpha > 0)) {
             std::memset(p, 0, 4);
             return;
         }
-        const float k = 255.0f / sum.a;
-        p[0] = clampByte(sum.r * k);
-        p[1] = clampByte(sum.g * k);
-        p[2] = clampByte(sum.b * k);
-        p[3] = clampByte(sum.a / 16.0f);
+        storeStraight(sum, alpha, alpha / 16.0f, p);
     });
 
     outX0 = grid.x0;
