@@ -140,30 +140,51 @@ struct WarpGrid {
     qsizetype srcStride = 0;
     int srcW = 0, srcH = 0;
 
-    // Every cell covering canvas point (px, py) composited over acc in cell order, so later
-    // rows and columns land on top. False when none covers it.
-    bool composite(double px, double py, Premul& acc) const {
+    // Where a lookup of one point stands: its bin's list, and the position after the last hit.
+    struct Cursor {
+        int32_t next = 0;
+        int32_t end = 0;
+    };
+
+    Cursor startAt(double px, double py) const {
         const int bx = std::clamp(int((px - x0) / binSide), 0, binsX - 1);
         const int by = std::clamp(int((py - y0) / binSide), 0, binsY - 1);
-        const int bin = by * binsX + bx;
-        bool hit = false;
+        const size_t bin = size_t(by) * size_t(binsX) + size_t(bx);
+        return {binStart[bin], binStart[bin + 1]};
+    }
+
+    // The next cell of the point's bin, after the cursor, that contains the point: its source
+    // position in (u, v), the cursor moved past it. False when no remaining cell holds it.
+    bool findCell(double px, double py, Cursor& cursor, double& u, double& v) const {
         const double inv = 1.0 / n;
-        for (int32_t k = binStart[size_t(bin)], end = binStart[size_t(bin) + 1]; k < end; ++k) {
-            const int32_t index = binCells[size_t(k)];
+        while (cursor.next < cursor.end) {
+            const int32_t index = binCells[size_t(cursor.next++)];
             const Cell& cell = cells[size_t(index)];
             if (!cell.mayContain(px, py))
                 continue;
             const int i = index / n, j = index % n;
-            double l1 = 0, l2 = 0, u = 0, v = 0;
+            double l1 = 0, l2 = 0;
             if (cell.upper.contains(px, py, l1, l2)) {
                 u = (j + l1 + l2) * inv; // l1 = l01, l2 = l11
                 v = (i + l2) * inv;
-            } else if (cell.lower.contains(px, py, l1, l2)) {
+                return true;
+            }
+            if (cell.lower.contains(px, py, l1, l2)) {
                 u = (j + l1) * inv; // l1 = l11, l2 = l10
                 v = (i + l1 + l2) * inv;
-            } else {
-                continue;
+                return true;
             }
+        }
+        return false;
+    }
+
+    // Every cell covering canvas point (px, py) composited over acc in hit order, so later
+    // rows and columns land on top. False when none covers it.
+    bool composite(double px, double py, Premul& acc) const {
+        Cursor cursor = startAt(px, py);
+        double u = 0, v = 0;
+        bool hit = false;
+        while (findCell(px, py, cursor, u, v)) {
             over(acc, sampleSourceBilinear(src, srcStride, srcW, srcH, u, v));
             hit = true;
         }
