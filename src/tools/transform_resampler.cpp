@@ -140,8 +140,10 @@ struct WarpGrid {
     qsizetype srcStride = 0;
     int srcW = 0, srcH = 0;
 
-    // Where a lookup of one point stands: its bin's list, and the position after the last hit.
+    // Where a lookup of one point stands: the candidate cells (its bin's list, or a part of
+    // it in the same order) and the position after the last hit.
     struct Cursor {
+        const int32_t* list = nullptr;
         int32_t next = 0;
         int32_t end = 0;
     };
@@ -150,15 +152,27 @@ struct WarpGrid {
         const int bx = std::clamp(int((px - x0) / binSide), 0, binsX - 1);
         const int by = std::clamp(int((py - y0) / binSide), 0, binsY - 1);
         const size_t bin = size_t(by) * size_t(binsX) + size_t(bx);
-        return {binStart[bin], binStart[bin + 1]};
+        return {binCells.data(), binStart[bin], binStart[bin + 1]};
     }
 
-    // The next cell of the point's bin, after the cursor, that contains the point: its source
-    // position in (u, v), the cursor moved past it. False when no remaining cell holds it.
+    // The cells of bin (bx, by) whose boxes reach row py, in list order: the candidates of
+    // every point of that row inside the bin.
+    void rowCandidates(int bx, int by, double py, std::vector<int32_t>& out) const {
+        out.clear();
+        const size_t bin = size_t(by) * size_t(binsX) + size_t(bx);
+        for (int32_t k = binStart[bin], end = binStart[bin + 1]; k < end; ++k) {
+            const Cell& cell = cells[size_t(binCells[size_t(k)])];
+            if (py >= cell.minY && py <= cell.maxY)
+                out.push_back(binCells[size_t(k)]);
+        }
+    }
+
+    // The next candidate cell after the cursor that contains the point: its source position
+    // in (u, v), the cursor moved past it. False when no remaining cell holds it.
     bool findCell(double px, double py, Cursor& cursor, double& u, double& v) const {
         const double inv = 1.0 / n;
         while (cursor.next < cursor.end) {
-            const int32_t index = binCells[size_t(cursor.next++)];
+            const int32_t index = cursor.list[cursor.next++];
             const Cell& cell = cells[size_t(index)];
             if (!cell.mayContain(px, py))
                 continue;
@@ -180,8 +194,9 @@ struct WarpGrid {
 
     // Every cell covering canvas point (px, py) composited over acc in hit order, so later
     // rows and columns land on top. False when none covers it.
-    bool composite(double px, double py, Premul& acc) const {
-        Cursor cursor = startAt(px, py);
+    bool composite(double px, double py, Premul& acc) const { return composite(px, py, startAt(px, py), acc); }
+
+    bool composite(double px, double py, Cursor cursor, Premul& acc) const {
         double u = 0, v = 0;
         bool hit = false;
         while (findCell(px, py, cursor, u, v)) {
@@ -406,16 +421,23 @@ QImage TransformResampler::resample(const WarpMesh& mesh, const QImage& sourceIn
     const int64_t tasks = std::max<int64_t>(1, std::min<int64_t>(h, 64));
     const int64_t rowsPerTask = (h + tasks - 1) / tasks;
     parallel::forEachIndex(tasks, options.maxThreads, 1, [&](int64_t task) {
+        std::vector<int32_t> candidates;
         const int64_t rowEnd = std::min<int64_t>(h, (task + 1) * rowsPerTask);
         for (int64_t row = task * rowsPerTask; row < rowEnd; ++row) {
             uint8_t* line = outBits + outStride * row;
             uint8_t* cov = coverage + size_t(row) * size_t(w);
             const double py = grid.y0 + row + 0.5;
+            // A pixel centre's bin is (column / side, row / side); the bin's cells that reach
+            // this row are the only ones any pixel of the row inside the bin can hit.
+            const int by = int(row / grid.binSide);
             for (int32_t col = 0; col < w; ++col) {
+                if (col % grid.binSide == 0)
+                    grid.rowCandidates(col / grid.binSide, by, py, candidates);
                 Premul acc;
                 uint8_t* p = line + col * 4;
                 float alpha = 0;
-                if (!grid.composite(grid.x0 + col + 0.5, py, acc) || !((alpha = acc.alpha()) > 0)) {
+                const WarpGrid::Cursor cursor{candidates.data(), 0, int32_t(candidates.size())};
+                if (!grid.composite(grid.x0 + col + 0.5, py, cursor, acc) || !((alpha = acc.alpha()) > 0)) {
                     cov[col] = 0;
                     std::memset(p, 0, 4);
                     continue;
