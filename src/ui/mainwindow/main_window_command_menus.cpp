@@ -23,20 +23,18 @@ void MainWindow::createSelectMenu() {
     QMenu* m = menuBar()->addMenu(QStringLiteral("&Select"));
     m->setObjectName(QStringLiteral("SelectMenu"));
     commandActions_.selectMenu = m;
-    pendingCommand(makeMenuEntry(m, QStringLiteral("Select &All"), QStringLiteral("select.all")));
+    pendingCommand(makeEntry(m, QStringLiteral("Select &All"), QStringLiteral("select.all")));
     commandActions_.deselect =
-        pendingCommand(makeMenuEntry(m, QStringLiteral("&Deselect"), QStringLiteral("select.deselect")));
+        pendingCommand(makeEntry(m, QStringLiteral("&Deselect"), QStringLiteral("select.deselect")));
     m->addSeparator();
     commandActions_.inverse =
-        pendingCommand(makeMenuEntry(m, QStringLiteral("&Inverse"), QStringLiteral("select.inverse")));
+        pendingCommand(makeEntry(m, QStringLiteral("&Inverse"), QStringLiteral("select.inverse")));
     m->addSeparator();
-    commandActions_.transformSelection =
-        pendingCommand(makeMenuEntry(m, QStringLiteral("&Transform Selection")));
+    commandActions_.transformSelection = pendingCommand(makeEntry(m, QStringLiteral("&Transform Selection")));
     commandActions_.transformSelection->setStatusTip(
         QStringLiteral("Scale, rotate or move the selection itself, not touching the image"));
     m->addSeparator();
-    QAction* hide =
-        makeMenuEntry(m, QStringLiteral("&Hide Selection Edges"), QStringLiteral("select.hideEdges"));
+    QAction* hide = makeEntry(m, QStringLiteral("&Hide Selection Edges"), QStringLiteral("select.hideEdges"));
     hide->setCheckable(true);
     hide->setChecked(false);
     connect(hide, &QAction::triggered, this, [this](bool checked) {
@@ -62,7 +60,7 @@ void MainWindow::createLayerMenu() {
     m->setObjectName(QStringLiteral("LayerMenu"));
     commandActions_.layerMenu = m;
     auto pending = [this](QMenu* menu, const QString& label, const QString& id = QString()) {
-        return pendingCommand(makeMenuEntry(menu, label, id));
+        return pendingCommand(makeEntry(menu, label, id));
     };
     commandActions_.newLayer = pending(m, QStringLiteral("&New Layer"), QStringLiteral("layer.new"));
     QMenu* adjustment = m->addMenu(QStringLiteral("New &Adjustment Layer"));
@@ -116,8 +114,8 @@ void MainWindow::createLayerMenu() {
 }
 
 QAction* MainWindow::addAdjustmentAction(const QString& label, AdjustmentType type) {
-    QAction* action = makeMenuEntry(commandActions_.adjustmentsMenu, label, QString(), this,
-                                    [this, type] { runMenuAdjustment(type); });
+    QAction* action = makeEntry(commandActions_.adjustmentsMenu, label, QString(), this,
+                                [this, type] { runMenuAdjustment(type); });
     adjustmentEntries_.emplace_back(action, type);
     return action;
 }
@@ -134,12 +132,12 @@ void MainWindow::createImageMenu() {
     QMenu* m = menuBar()->addMenu(QStringLiteral("&Image"));
     m->setObjectName(QStringLiteral("ImageMenu"));
     commandActions_.imageMenu = m;
-    commandActions_.canvasSize = pendingCommand(
-        makeMenuEntry(m, QStringLiteral("Canvas &Size..."), QStringLiteral("image.canvasSize")));
+    commandActions_.canvasSize =
+        pendingCommand(makeEntry(m, QStringLiteral("Canvas &Size..."), QStringLiteral("image.canvasSize")));
     commandActions_.imageSize =
-        pendingCommand(makeMenuEntry(m, QStringLiteral("Image &Size..."), QStringLiteral("image.imageSize")));
+        pendingCommand(makeEntry(m, QStringLiteral("Image &Size..."), QStringLiteral("image.imageSize")));
     m->addSeparator();
-    commandActions_.flipCanvasHorizontal = pendingCommand(makeMenuEntry(
+    commandActions_.flipCanvasHorizontal = pendingCommand(makeEntry(
         m, QStringLiteral("Flip Canvas &Horizontal"), QStringLiteral("image.flipCanvasHorizontal")));
     commandActions_.flipCanvasHorizontal->setToolTip(
         QStringLiteral("Mirror the whole painting left-to-right - every layer, masks, and the selection"));
@@ -165,8 +163,8 @@ void MainWindow::createImageMenu() {
     // Not an adjustment: the canvas inverts the edit target (layer, mask or quick mask) on the
     // canvas key "layer.invertMask", whose key the label shows as the menu was built.
     commandActions_.invert = pendingCommand(
-        makeMenuEntry(adjustments, ShortcutRegistry::withShortcutColumn(QStringLiteral("&Invert"),
-                                                                        QStringLiteral("layer.invertMask"))));
+        makeEntry(adjustments, ShortcutRegistry::withShortcutColumn(QStringLiteral("&Invert"),
+                                                                    QStringLiteral("layer.invertMask"))));
     adjust(QStringLiteral("Colour Loo&kup..."), AdjustmentType::ColourLookup);
     adjust(QStringLiteral("Gradient &Map..."), AdjustmentType::GradientMap);
 }
@@ -176,17 +174,17 @@ void MainWindow::createFilterMenu() {
     m->setObjectName(QStringLiteral("FilterMenu"));
     commandActions_.filterMenu = m;
     commandActions_.lastFilter =
-        pendingCommand(makeMenuEntry(m, QStringLiteral("Last Filter"), QStringLiteral("filter.last")));
-    commandActions_.lastFilterSettings = pendingCommand(makeMenuEntry(
-        m, QStringLiteral("Last Filter with &Settings..."), QStringLiteral("filter.lastSettings")));
+        pendingCommand(makeEntry(m, QStringLiteral("Last Filter"), QStringLiteral("filter.last")));
+    commandActions_.lastFilterSettings = pendingCommand(
+        makeEntry(m, QStringLiteral("Last Filter with &Settings..."), QStringLiteral("filter.lastSettings")));
     m->addSeparator();
     commandActions_.liquify =
-        pendingCommand(makeMenuEntry(m, QStringLiteral("Li&quify..."), QStringLiteral("filter.liquify")));
+        pendingCommand(makeEntry(m, QStringLiteral("Li&quify..."), QStringLiteral("filter.liquify")));
     m->addSeparator();
     // One entry per filter kind, in the registry's order. Each will hand a new filter from its
     // factory to the filter dialog once the filter commands exist.
     for (const FilterEntry& entry : kernelFilterRegistry())
-        pendingCommand(makeMenuEntry(m, QStringLiteral("%1...").arg(entry.name)));
+        pendingCommand(makeEntry(m, QStringLiteral("%1...").arg(entry.name)));
     updateLastFilterAction();
 }
 

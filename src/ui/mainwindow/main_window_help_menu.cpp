@@ -12,16 +12,16 @@ void MainWindow::createHelpMenu() {
     QMenu* m = menuBar()->addMenu(QStringLiteral("&Help"));
     m->setObjectName(QStringLiteral("HelpMenu"));
     commandActions_.helpMenu = m;
-    commandActions_.checkForUpdates = makeMenuEntry(m, QStringLiteral("Check for &Updates..."), QString(),
-                                                    this, &MainWindow::onCheckForUpdates);
+    commandActions_.checkForUpdates = makeEntry(m, QStringLiteral("Check for &Updates..."), QString(), this,
+                                                &MainWindow::onCheckForUpdates);
     m->addSeparator();
     QMenu* developer = m->addMenu(QStringLiteral("&Developer"));
     // The colour mixing inspector arrives with the colour editors.
     commandActions_.mixInspector =
-        pendingCommand(makeMenuEntry(developer, QStringLiteral("Colour &Mixing Inspector...")));
+        pendingCommand(makeEntry(developer, QStringLiteral("Colour &Mixing Inspector...")));
     m->addSeparator();
     commandActions_.about =
-        makeMenuEntry(m, QStringLiteral("&About Vesk Paint"), QString(), this, &MainWindow::onAbout);
+        makeEntry(m, QStringLiteral("&About Vesk Paint"), QString(), this, &MainWindow::onAbout);
 }
 
 } // namespace vesk

@@ -44,61 +44,60 @@ void MainWindow::createFileMenu() {
     QMenu* m = menuBar()->addMenu(QStringLiteral("&File"));
     m->setObjectName(QStringLiteral("FileMenu"));
     fileMenu_ = m;
-    actions_.newDocument = makeMenuEntry(m, QStringLiteral("&New..."), QStringLiteral("file.new"), this,
-                                         &MainWindow::onNewDocument);
+    actions_.newDocument =
+        makeEntry(m, QStringLiteral("&New..."), QStringLiteral("file.new"), this, &MainWindow::onNewDocument);
     // The clipboard and the recent list arrive with their commands.
     actions_.open =
-        makeMenuEntry(m, QStringLiteral("&Open..."), QStringLiteral("file.open"), this, &MainWindow::onOpen);
-    pendingCommand(makeMenuEntry(m, QStringLiteral("New From Clip&board")));
-    actions_.close = addDocumentAction(
-        makeMenuEntry(m, QStringLiteral("&Close"), QStringLiteral("file.close"), this, [this] {
+        makeEntry(m, QStringLiteral("&Open..."), QStringLiteral("file.open"), this, &MainWindow::onOpen);
+    pendingCommand(makeEntry(m, QStringLiteral("New From Clip&board")));
+    actions_.close =
+        addDocumentAction(makeEntry(m, QStringLiteral("&Close"), QStringLiteral("file.close"), this, [this] {
             if (tabBar_ && tabBar_->currentIndex() >= 0)
                 closeDocumentAt(tabBar_->currentIndex(), true);
         }));
-    actions_.closeAll = addDocumentAction(makeMenuEntry(
+    actions_.closeAll = addDocumentAction(makeEntry(
         m, QStringLiteral("Close A&ll"), QStringLiteral("file.closeAll"), this, &MainWindow::onCloseAll));
     actions_.recentMenu = m->addMenu(QStringLiteral("Open &Recent"));
-    actions_.gallery =
-        makeMenuEntry(m, QStringLiteral("&Gallery"), QString(), this, &MainWindow::showGallery);
+    actions_.gallery = makeEntry(m, QStringLiteral("&Gallery"), QString(), this, &MainWindow::showGallery);
     actions_.gallery->setToolTip(QStringLiteral(
         "Browse your sketchbooks and recent paintings. Everything you have open will stay open!"));
     m->addSeparator();
     actions_.save = addDocumentAction(
-        makeMenuEntry(m, QStringLiteral("&Save"), QStringLiteral("file.save"), this, &MainWindow::onSave));
+        makeEntry(m, QStringLiteral("&Save"), QStringLiteral("file.save"), this, &MainWindow::onSave));
     actions_.saveAsNewTexture =
-        addDocumentAction(pendingCommand(makeMenuEntry(m, QStringLiteral("Save as Ne&w Texture..."))));
+        addDocumentAction(pendingCommand(makeEntry(m, QStringLiteral("Save as Ne&w Texture..."))));
     actions_.saveAsNewTexture->setToolTip(
         QStringLiteral("File this as a new texture in the library, leaving the original as it was="));
     actions_.saveAsNewTexture->setVisible(false);
-    actions_.saveAs = addDocumentAction(makeMenuEntry(
+    actions_.saveAs = addDocumentAction(makeEntry(
         m, QStringLiteral("Save &As..."), QStringLiteral("file.saveAs"), this, &MainWindow::onSaveAs));
-    actions_.revert = addDocumentAction(makeMenuEntry(
-        m, QStringLiteral("Re&vert"), QStringLiteral("file.revert"), this, &MainWindow::onRevert));
+    actions_.revert = addDocumentAction(
+        makeEntry(m, QStringLiteral("Re&vert"), QStringLiteral("file.revert"), this, &MainWindow::onRevert));
     actions_.revert->setToolTip(
         QStringLiteral("Reload the file from disk, discarding all changes since last save"));
     m->addSeparator();
     addDocumentAction(
-        pendingCommand(makeMenuEntry(m, QStringLiteral("Export &PNG..."), QStringLiteral("file.exportPNG"))));
-    QAction* transparent = addDocumentAction(pendingCommand(makeMenuEntry(
+        pendingCommand(makeEntry(m, QStringLiteral("Export &PNG..."), QStringLiteral("file.exportPNG"))));
+    QAction* transparent = addDocumentAction(pendingCommand(makeEntry(
         m, QStringLiteral("Export PNG (T&ransparent)..."), QStringLiteral("file.exportPNGTransparent"))));
     transparent->setToolTip(QStringLiteral("Export the composite with the bg paper colour as transparent"));
     addDocumentAction(
-        pendingCommand(makeMenuEntry(m, QStringLiteral("Export &JPG..."), QStringLiteral("file.exportJPG"))));
-    addDocumentAction(pendingCommand(makeMenuEntry(m, QStringLiteral("Export &Layers as PNG..."))));
-    addDocumentAction(pendingCommand(makeMenuEntry(m, QStringLiteral("Export PS&D..."))));
+        pendingCommand(makeEntry(m, QStringLiteral("Export &JPG..."), QStringLiteral("file.exportJPG"))));
+    addDocumentAction(pendingCommand(makeEntry(m, QStringLiteral("Export &Layers as PNG..."))));
+    addDocumentAction(pendingCommand(makeEntry(m, QStringLiteral("Export PS&D..."))));
     actions_.psdInspector =
-        makeMenuEntry(m, QStringLiteral("PSD &Inspector..."), QString(), this, &MainWindow::onPsdInspector);
+        makeEntry(m, QStringLiteral("PSD &Inspector..."), QString(), this, &MainWindow::onPsdInspector);
     actions_.psdInspector->setToolTip(
         QStringLiteral("Mostly a dev tool.  Shows the on-disk structure of the opened .psd file, while i go "
                        "through and add more features to be loaded/saved to .psd's"));
     m->addSeparator();
-    addDocumentAction(makeMenuEntry(m, QStringLiteral("Export Heat&map..."), QString(), this,
-                                    &MainWindow::onExportHeatmap));
-    pendingCommand(makeMenuEntry(m, QStringLiteral("Pain&ting Statistics..."), QStringLiteral("file.stats")));
+    addDocumentAction(
+        makeEntry(m, QStringLiteral("Export Heat&map..."), QString(), this, &MainWindow::onExportHeatmap));
+    pendingCommand(makeEntry(m, QStringLiteral("Pain&ting Statistics..."), QStringLiteral("file.stats")));
     m->addSeparator();
     // Quitting is closing the window: its close asks about every unsaved painting first.
     actions_.exit =
-        makeMenuEntry(m, QStringLiteral("E&xit"), QStringLiteral("file.exit"), this, [this] { close(); });
+        makeEntry(m, QStringLiteral("E&xit"), QStringLiteral("file.exit"), this, [this] { close(); });
     connect(m, &QMenu::aboutToShow, this, &MainWindow::refreshFileMenu);
 }
 
@@ -107,60 +106,59 @@ void MainWindow::createEditMenu() {
     m->setObjectName(QStringLiteral("EditMenu"));
     editMenu_ = m;
     actions_.undo =
-        makeMenuEntry(m, QStringLiteral("&Undo"), QStringLiteral("edit.undo"), this, &MainWindow::onUndo);
+        makeEntry(m, QStringLiteral("&Undo"), QStringLiteral("edit.undo"), this, &MainWindow::onUndo);
     actions_.redo =
-        makeMenuEntry(m, QStringLiteral("&Redo"), QStringLiteral("edit.redo"), this, &MainWindow::onRedo);
+        makeEntry(m, QStringLiteral("&Redo"), QStringLiteral("edit.redo"), this, &MainWindow::onRedo);
     m->addSeparator();
     // The clipboard, textures, transforms, fade, preferences and challenge mode arrive with
     // their parts; their entries wait disabled.
-    actions_.cut = pendingCommand(makeMenuEntry(m, QStringLiteral("Cu&t"), QStringLiteral("edit.cut")));
+    actions_.cut = pendingCommand(makeEntry(m, QStringLiteral("Cu&t"), QStringLiteral("edit.cut")));
     actions_.cut->setStatusTip(QStringLiteral("Copy the selected pixels to the clipboard and clear them"));
-    actions_.copy = pendingCommand(makeMenuEntry(m, QStringLiteral("&Copy"), QStringLiteral("edit.copy")));
+    actions_.copy = pendingCommand(makeEntry(m, QStringLiteral("&Copy"), QStringLiteral("edit.copy")));
     actions_.copy->setStatusTip(QStringLiteral("Copy the active layer's selected pixels to the clipboard"));
     QAction* merged =
-        pendingCommand(makeMenuEntry(m, QStringLiteral("Copy &Merged"), QStringLiteral("edit.copyMerged")));
+        pendingCommand(makeEntry(m, QStringLiteral("Copy &Merged"), QStringLiteral("edit.copyMerged")));
     merged->setStatusTip(QStringLiteral("Copy the selected area of all visible layers combined"));
     QMenu* texture = m->addMenu(QStringLiteral("Define &Texture from Selection"));
     texture->menuAction()->setStatusTip(QStringLiteral("Capture the selected area as a texture for rbsuhes"));
-    pendingCommand(makeMenuEntry(texture, QStringLiteral("From Current &Layer")));
-    pendingCommand(makeMenuEntry(texture, QStringLiteral("From All &Visible Layers")));
-    actions_.paste = pendingCommand(makeMenuEntry(m, QStringLiteral("&Paste"), QStringLiteral("edit.paste")));
+    pendingCommand(makeEntry(texture, QStringLiteral("From Current &Layer")));
+    pendingCommand(makeEntry(texture, QStringLiteral("From All &Visible Layers")));
+    actions_.paste = pendingCommand(makeEntry(m, QStringLiteral("&Paste"), QStringLiteral("edit.paste")));
     actions_.paste->setStatusTip(QStringLiteral("Paste clipboard image as a new layer"));
     m->addSeparator();
-    actions_.freeTransform = pendingCommand(
-        makeMenuEntry(m, QStringLiteral("Free &Transform"), QStringLiteral("edit.freeTransform")));
+    actions_.freeTransform =
+        pendingCommand(makeEntry(m, QStringLiteral("Free &Transform"), QStringLiteral("edit.freeTransform")));
     actions_.transformAgain = pendingCommand(
-        makeMenuEntry(m, QStringLiteral("Transform &Again"), QStringLiteral("edit.transformAgain")));
+        makeEntry(m, QStringLiteral("Transform &Again"), QStringLiteral("edit.transformAgain")));
     actions_.transformAgain->setStatusTip(QStringLiteral("Repeat the last transform on the active layer"));
-    actions_.transformAgainCopy = pendingCommand(makeMenuEntry(m, QStringLiteral("Transform Again Cop&ied"),
-                                                               QStringLiteral("edit.transformAgainCopy")));
+    actions_.transformAgainCopy = pendingCommand(
+        makeEntry(m, QStringLiteral("Transform Again Cop&ied"), QStringLiteral("edit.transformAgainCopy")));
     actions_.transformAgainCopy->setStatusTip(
         QStringLiteral("Duplicate the active layer, then repeat the last transform on the copy"));
-    actions_.fadeStroke = pendingCommand(
-        makeMenuEntry(m, QStringLiteral("&Fade Stroke..."), QStringLiteral("edit.fadeStroke")));
+    actions_.fadeStroke =
+        pendingCommand(makeEntry(m, QStringLiteral("&Fade Stroke..."), QStringLiteral("edit.fadeStroke")));
     QMenu* transform = m->addMenu(QStringLiteral("Trans&form"));
     actions_.transformMenu = transform;
+    pendingCommand(makeEntry(transform, QStringLiteral("Rotate 90 &CW"), QStringLiteral("edit.rotate90CW")));
+    pendingCommand(makeEntry(transform, QStringLiteral("Rotate &180"), QStringLiteral("edit.rotate180")));
     pendingCommand(
-        makeMenuEntry(transform, QStringLiteral("Rotate 90 &CW"), QStringLiteral("edit.rotate90CW")));
-    pendingCommand(makeMenuEntry(transform, QStringLiteral("Rotate &180"), QStringLiteral("edit.rotate180")));
-    pendingCommand(
-        makeMenuEntry(transform, QStringLiteral("Rotate 90 CC&W"), QStringLiteral("edit.rotate90CCW")));
+        makeEntry(transform, QStringLiteral("Rotate 90 CC&W"), QStringLiteral("edit.rotate90CCW")));
     transform->addSeparator();
     pendingCommand(
-        makeMenuEntry(transform, QStringLiteral("Flip &Horizontal"), QStringLiteral("edit.flipHorizontal")));
+        makeEntry(transform, QStringLiteral("Flip &Horizontal"), QStringLiteral("edit.flipHorizontal")));
     pendingCommand(
-        makeMenuEntry(transform, QStringLiteral("Flip &Vertical"), QStringLiteral("edit.flipVertical")));
+        makeEntry(transform, QStringLiteral("Flip &Vertical"), QStringLiteral("edit.flipVertical")));
     transform->addSeparator();
     actions_.warp =
-        pendingCommand(makeMenuEntry(transform, QStringLiteral("&Warp"), QStringLiteral("edit.warp")));
+        pendingCommand(makeEntry(transform, QStringLiteral("&Warp"), QStringLiteral("edit.warp")));
     actions_.warp->setCheckable(true);
     actions_.warp->setChecked(false);
     actions_.warp->setStatusTip(QStringLiteral("Warp the thing!"));
     m->addSeparator();
-    actions_.preferences = pendingCommand(
-        makeMenuEntry(m, QStringLiteral("&Preferences..."), QStringLiteral("edit.preferences")));
+    actions_.preferences =
+        pendingCommand(makeEntry(m, QStringLiteral("&Preferences..."), QStringLiteral("edit.preferences")));
     m->addSeparator();
-    actions_.unlockRestrictions = pendingCommand(makeMenuEntry(m, QStringLiteral("Unlock Restrictions...")));
+    actions_.unlockRestrictions = pendingCommand(makeEntry(m, QStringLiteral("Unlock Restrictions...")));
 }
 
 void MainWindow::setDocumentActionLock(bool locked) {

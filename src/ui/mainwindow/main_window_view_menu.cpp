@@ -32,18 +32,18 @@ void MainWindow::createViewMenu() {
     m->setObjectName(QStringLiteral("ViewMenu"));
     commandActions_.viewMenu = m;
     commandActions_.fitWindow =
-        makeMenuEntry(m, QStringLiteral("&Fit to Window"), QStringLiteral("view.fitWindow"), canvas_,
-                      &CanvasWidget::zoomToFit);
+        makeEntry(m, QStringLiteral("&Fit to Window"), QStringLiteral("view.fitWindow"), canvas_,
+                  &CanvasWidget::zoomToFit);
     commandActions_.actualPixels =
-        makeMenuEntry(m, QStringLiteral("&Actual Pixels"), QStringLiteral("view.actualPixels"), canvas_,
-                      &CanvasWidget::zoomToActualSize);
-    commandActions_.zoomIn = makeMenuEntry(m, QStringLiteral("Zoom &In"), QStringLiteral("view.zoomIn"), this,
-                                           &MainWindow::zoomInStep);
-    commandActions_.zoomOut = makeMenuEntry(m, QStringLiteral("Zoom &Out"), QStringLiteral("view.zoomOut"),
-                                            this, &MainWindow::zoomOutStep);
+        makeEntry(m, QStringLiteral("&Actual Pixels"), QStringLiteral("view.actualPixels"), canvas_,
+                  &CanvasWidget::zoomToActualSize);
+    commandActions_.zoomIn = makeEntry(m, QStringLiteral("Zoom &In"), QStringLiteral("view.zoomIn"), this,
+                                       &MainWindow::zoomInStep);
+    commandActions_.zoomOut = makeEntry(m, QStringLiteral("Zoom &Out"), QStringLiteral("view.zoomOut"), this,
+                                        &MainWindow::zoomOutStep);
     m->addSeparator();
 
-    QAction* wrap = makeMenuEntry(m, QStringLiteral("&Wrap Around (Tiling)"));
+    QAction* wrap = makeEntry(m, QStringLiteral("&Wrap Around (Tiling)"));
     wrap->setCheckable(true);
     wrap->setChecked(false);
     wrap->setStatusTip(QStringLiteral("Paint this document as a seamless tiling image - strokes carry over "
@@ -51,7 +51,7 @@ void MainWindow::createViewMenu() {
     connect(wrap, &QAction::toggled, this, &MainWindow::setWrapAround);
     commandActions_.wrapAround = wrap;
 
-    QAction* mirror = makeMenuEntry(m, QStringLiteral("&Mirror View"), QStringLiteral("view.mirror"));
+    QAction* mirror = makeEntry(m, QStringLiteral("&Mirror View"), QStringLiteral("view.mirror"));
     mirror->setCheckable(true);
     mirror->setChecked(false);
     connect(mirror, &QAction::triggered, this, [this] {
@@ -64,36 +64,36 @@ void MainWindow::createViewMenu() {
     connect(canvas_, &CanvasWidget::mirrorChanged, mirror, &QAction::setChecked);
     commandActions_.mirrorView = mirror;
 
-    commandActions_.resetRotation = makeMenuEntry(m, QStringLiteral("Reset &Rotation"),
-                                                  QStringLiteral("view.resetRotation"), this, [this] {
-                                                      if (canvas_)
-                                                          canvas_->setRotation(0.0f);
-                                                  });
+    commandActions_.resetRotation =
+        makeEntry(m, QStringLiteral("Reset &Rotation"), QStringLiteral("view.resetRotation"), this, [this] {
+            if (canvas_)
+                canvas_->setRotation(0.0f);
+        });
     m->addSeparator();
     // Screen modes, greyscale proof, the crosshair and the screencast overlay arrive with
     // their parts; the entries wait disabled with their keys.
     commandActions_.screenMode = pendingCommand(
-        makeMenuEntry(m, QStringLiteral("Cycle &Fullscreen Mode"), QStringLiteral("view.screenMode")));
+        makeEntry(m, QStringLiteral("Cycle &Fullscreen Mode"), QStringLiteral("view.screenMode")));
     addAction(commandActions_.screenMode);
     commandActions_.greyscaleProof = pendingCommand(
-        makeMenuEntry(m, QStringLiteral("&Greyscale Proof"), QStringLiteral("view.greyscaleProof")));
+        makeEntry(m, QStringLiteral("&Greyscale Proof"), QStringLiteral("view.greyscaleProof")));
     commandActions_.greyscaleProof->setCheckable(true);
     commandActions_.greyscaleProof->setChecked(false);
     m->addSeparator();
-    commandActions_.gigaCrosshair = pendingCommand(
-        makeMenuEntry(m, QStringLiteral("&Giga Crosshair"), QStringLiteral("view.gigaCrosshair")));
+    commandActions_.gigaCrosshair =
+        pendingCommand(makeEntry(m, QStringLiteral("&Giga Crosshair"), QStringLiteral("view.gigaCrosshair")));
     commandActions_.gigaCrosshair->setCheckable(true);
     commandActions_.gigaCrosshair->setChecked(false);
     addAction(commandActions_.gigaCrosshair);
-    commandActions_.screencastKeys = pendingCommand(makeMenuEntry(m, QStringLiteral("Screencast &Keys")));
+    commandActions_.screencastKeys = pendingCommand(makeEntry(m, QStringLiteral("Screencast &Keys")));
     commandActions_.screencastKeys->setCheckable(true);
     commandActions_.screencastKeys->setChecked(false);
     commandActions_.screencastKeys->setStatusTip(QStringLiteral(
         "Show what keys and actions you're pressing in corner of the canvas for streaming/recording stuff"));
     m->addSeparator();
     // Reminders of the camera keys, never commands.
-    makeMenuEntry(m, QStringLiteral("Save Camera (Alt+1..5, Camera number mode)"))->setEnabled(false);
-    makeMenuEntry(m, QStringLiteral("Recall Camera (1..5, Camera number mode)"))->setEnabled(false);
+    makeEntry(m, QStringLiteral("Save Camera (Alt+1..5, Camera number mode)"))->setEnabled(false);
+    makeEntry(m, QStringLiteral("Recall Camera (1..5, Camera number mode)"))->setEnabled(false);
     // The entry's states come from the current document each time the menu opens.
     connect(m, &QMenu::aboutToShow, this, &MainWindow::syncWrapAroundAction);
     syncWrapAroundAction();

@@ -12,7 +12,7 @@ namespace vesk {
 // the receiver as context so the connection ends with it. An entry with an id carries the
 // id's current key and follows its rebinding.
 template <typename Receiver, typename Slot>
-QAction* makeMenuEntry(QMenu* menu, const QString& label, const QString& id, Receiver* receiver, Slot slot) {
+QAction* makeEntry(QMenu* menu, const QString& label, const QString& id, Receiver* receiver, Slot slot) {
     QAction* action = menu->addAction(label);
     QObject::connect(action, &QAction::triggered, receiver, slot);
     if (!id.isEmpty())
@@ -21,7 +21,7 @@ QAction* makeMenuEntry(QMenu* menu, const QString& label, const QString& id, Rec
 }
 
 // An entry without a command of its own yet (or whose command is connected by the caller).
-inline QAction* makeMenuEntry(QMenu* menu, const QString& label, const QString& id = QString()) {
+inline QAction* makeEntry(QMenu* menu, const QString& label, const QString& id = QString()) {
     QAction* action = menu->addAction(label);
     if (!id.isEmpty())
         ShortcutRegistry::instance().bindAction(id, action);
