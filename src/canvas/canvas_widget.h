@@ -132,6 +132,20 @@ public:
     void setMirrored(bool mirrored);
     void zoomToFit();
     void zoomToActualSize();
+    // The zoom, clamped to 0.01..64, about the active pane's centre; refused while the
+    // painting's challenge blocks zoom or its time is up (canvas_widget_zoom.cpp).
+    void setZoom(float zoomFactor);
+    // Centres the active pane on a canvas point; refused while the challenge blocks panning
+    // or its time is up.
+    void panToCanvasPoint(float canvasX, float canvasY);
+    // Whether the selection's outline is drawn (Select > Hide Selection Edges turns it off).
+    bool selectionOutlineShown() const { return showSelectionOverlay; }
+    void setSelectionOutlineShown(bool shown) {
+        if (shown != showSelectionOverlay) {
+            showSelectionOverlay = shown;
+            update();
+        }
+    }
     ViewState fitViewState(const QRect& paneRect, const CanvasDocument* document) const;
     ViewState viewState() const;
     void restoreViewState(const ViewState& state);

@@ -1,14 +1,21 @@
 // The main window on the offscreen platform: construction, documents and tabs, titles, the
-// unsaved question, the menu tree, the command guard and undo and redo from the menu. The
-// canvas has no GL context here, so nothing is drawn; the GL test draws.
+// unsaved question, the menu tree with the view, selection, filter and pen reactions of its
+// entries, the command guard and undo and redo from the menu. The canvas has no GL context
+// here, so nothing is drawn; the GL test draws.
+#include "app/settings/app_settings.h"
 #include "canvas/canvas_widget.h"
+#include "document/adjustment_data.h"
 #include "document/document.h"
+#include "document/layer_stack.h"
+#include "filters/filter.h"
 #include "main_window_test_util.h"
+#include "platform/scripted_pen_driver.h"
 #include "support/test_settings.h"
 #include "ui/mainwindow/doc_tab_bar.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/mainwindow/main_window_undo.h"
 #include "ui/mainwindow/shortcut_registry.h"
+#include "ui/overlays/overlay_toast.h"
 
 #include <QGridLayout>
 #include <QMenuBar>
@@ -17,6 +24,8 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QtTest>
+
+#include <functional>
 
 using namespace vesk;
 
@@ -69,6 +78,24 @@ private slots:
     void galleryOverDocuments();
     void menuTree_data();
     void menuTree();
+    void checkableEntries();
+    void transformSelectionNeedsSelection();
+    void lastFilterLabels();
+    void zoomSteps();
+    void zoomRefusedByChallenge();
+    void panCentresCanvasPoint_data();
+    void panCentresCanvasPoint();
+    void wrapAroundMarksModified_data();
+    void wrapAroundMarksModified();
+    void numberKeyMessage_data();
+    void numberKeyMessage();
+    void layerPickShowsLayerName();
+    void penInputSwitch_data();
+    void penInputSwitch();
+    void hideSelectionEdgesWorksWithoutMenuBar();
+    void brushModeActionIds();
+    void keyedOpacityPercent_data();
+    void keyedOpacityPercent();
     void documentActionsLockedWithoutDocument();
     void rebindingUpdatesMenuKey();
     void psdInspectorRule_data();
@@ -115,7 +142,9 @@ void TestMainWindow::constructionStepsInOrder() {
     QStringList titles;
     for (QAction* a : window->menuBar()->actions())
         titles << a->text();
-    QCOMPARE(titles, (QStringList{"&File", "&Edit"}));
+    // Window and Timelapse take their places between View and Help as they arrive.
+    QCOMPARE(titles,
+             (QStringList{"&File", "&Edit", "&Select", "&Layer", "&Image", "Fi&lter", "&View", "&Help"}));
 }
 
 void TestMainWindow::firstDocumentShowsCanvas() {
@@ -360,6 +389,115 @@ void TestMainWindow::menuTree_data() {
                                          "&Preferences...|Ctrl+K",
                                          "-",
                                          "Unlock Restrictions...|"};
+    QTest::newRow("Select") << "&Select"
+                            << QStringList{"Select &All|Ctrl+A",
+                                           "&Deselect|Ctrl+D",
+                                           "-",
+                                           "&Inverse|Ctrl+Shift+I",
+                                           "-",
+                                           "&Transform Selection|",
+                                           "-",
+                                           "&Hide Selection Edges|Ctrl+H"};
+    QTest::newRow("Layer") << "&Layer"
+                           << QStringList{"&New Layer|F2",
+                                          "> New &Adjustment Layer",
+                                          "  &Levels...|",
+                                          "  &Curves...|",
+                                          "  &Brightness/Contrast...|",
+                                          "  &Hue/Saturation...|",
+                                          "  &Vibrance...|",
+                                          "  Colour &Balance...|",
+                                          "  Old &Selective Colour...|",
+                                          "  Selective Colour&+...|",
+                                          "  &Threshold...|",
+                                          "  &Posterise...|",
+                                          "  &Invert|",
+                                          "  Colour Loo&kup...|",
+                                          "  Gradient &Map...|",
+                                          "> New &Fill Layer",
+                                          "  Solid &Colour...|",
+                                          "  &Gradient...|",
+                                          "&Edit Adjustment...|",
+                                          "Edit &Fill Layer...|",
+                                          "&Rasterise Fill Layer|",
+                                          "&Duplicate Layer|Ctrl+J",
+                                          "Extract &Stroke to New Layer|Shift+F",
+                                          "-",
+                                          "&Group Layers|Ctrl+G",
+                                          "&Ungroup Layers|Ctrl+Shift+G",
+                                          "-",
+                                          "Merge &Down|Ctrl+E",
+                                          "Merge &Selected|Ctrl+Shift+E",
+                                          "Merge All to &New Layer|Ctrl+Alt+Shift+E",
+                                          "-",
+                                          "Create/Release &Clipping Mask|Ctrl+Alt+G",
+                                          "-",
+                                          "Toggle Layer &Visibility|Ctrl+Alt+A",
+                                          "Loc&k Transparency|",
+                                          "-",
+                                          "Select Layer &Above|Alt+]",
+                                          "Select Layer &Below|Alt+[",
+                                          "-",
+                                          "Fill with &Foreground|Alt+Backspace",
+                                          "Fill with &Background|Ctrl+Backspace",
+                                          "Fill with Foreground, Preserve &Transparency|Alt+Shift+Backspace",
+                                          "&Clear|Backspace",
+                                          "Delete Layer|Del"};
+    QTest::newRow("Image") << "&Image"
+                           << QStringList{"Canvas &Size...|Ctrl+Alt+C",
+                                          "Image &Size...|Ctrl+Alt+I",
+                                          "-",
+                                          "Flip Canvas &Horizontal|Ctrl+Alt+Shift+X",
+                                          "-",
+                                          "> Ad&justments",
+                                          "  &Levels...|Ctrl+L",
+                                          "  &Curves...|Ctrl+M",
+                                          "  &Brightness/Contrast...|",
+                                          "  &Hue/Saturation...|Ctrl+U",
+                                          "  &Vibrance...|",
+                                          "  Colour &Balance...|",
+                                          "  Old &Selective Colour...|",
+                                          "  Selective Colour&+...|",
+                                          "  &Threshold...|",
+                                          "  &Posterise...|",
+                                          "  &Invert\tCtrl+I|",
+                                          "  Colour Loo&kup...|",
+                                          "  Gradient &Map...|"};
+    QTest::newRow("Filter") << "Fi&lter"
+                            << QStringList{"&Last Filter|Ctrl+F",
+                                           "Last Filter with &Settings...|Ctrl+Alt+F",
+                                           "-",
+                                           "Li&quify...|Ctrl+Shift+X",
+                                           "-",
+                                           "Gaussian Blur...|",
+                                           "Sharpen...|",
+                                           "Sobel Edges...|",
+                                           "High Pass...|",
+                                           "Mosaic...|",
+                                           "Median...|",
+                                           "Textured Blur...|",
+                                           "Limited Palette...|"};
+    QTest::newRow("View") << "&View"
+                          << QStringList{"&Fit to Window|Ctrl+Alt+1",
+                                         "&Actual Pixels|Ctrl+1",
+                                         "Zoom &In|Ctrl+=",
+                                         "Zoom &Out|Ctrl+-",
+                                         "-",
+                                         "&Wrap Around (Tiling)|",
+                                         "&Mirror View|Ctrl+Alt+Z",
+                                         "Reset &Rotation|Esc",
+                                         "-",
+                                         "Cycle &Fullscreen Mode|F",
+                                         "&Greyscale Proof|Ctrl+Y",
+                                         "-",
+                                         "&Giga Crosshair|Ctrl+Shift+H",
+                                         "Screencast &Keys|",
+                                         "-",
+                                         "Save Camera (Alt+1..5, Camera number mode)|",
+                                         "Recall Camera (1..5, Camera number mode)|"};
+    QTest::newRow("Help") << "&Help"
+                          << QStringList{"Check for &Updates...|",         "-", "> &Developer",
+                                         "  Colour &Mixing Inspector...|", "-", "&About Vesk Paint|"};
 }
 
 void TestMainWindow::menuTree() {
@@ -372,6 +510,293 @@ void TestMainWindow::menuTree() {
             found = a->menu();
     QVERIFY(found);
     QCOMPARE(test::menuLines(found), lines);
+}
+
+void TestMainWindow::checkableEntries() {
+    auto window = makeWindow();
+    QStringList checkable;
+    std::function<void(const QMenu*)> walk = [&](const QMenu* menu) {
+        for (const QAction* a : menu->actions()) {
+            if (a->menu())
+                walk(a->menu());
+            else if (a->isCheckable())
+                checkable << a->text() + (a->isChecked() ? "|on" : "|off");
+        }
+    };
+    for (QAction* a : window->menuBar()->actions())
+        walk(a->menu());
+    QCOMPARE(checkable, (QStringList{"&Warp|off", "&Hide Selection Edges|off", "Loc&k Transparency|off",
+                                     "&Wrap Around (Tiling)|off", "&Mirror View|off", "&Greyscale Proof|off",
+                                     "&Giga Crosshair|off", "Screencast &Keys|off"}));
+    const MainWindow::CommandMenuActions& c = window->commandMenuActions();
+    QCOMPARE(c.transformSelection->statusTip(),
+             QStringLiteral("Scale, rotate or move the selection itself, not touching the image"));
+    QCOMPARE(
+        c.flipCanvasHorizontal->toolTip(),
+        QStringLiteral("Mirror the whole painting left-to-right - every layer, masks, and the selection"));
+    QVERIFY(c.wrapAround->statusTip().startsWith(
+        QStringLiteral("Paint this document as a seamless tiling image")));
+    // Live commands, and the adjustment list the quick-mask refresh walks.
+    for (QAction* a : {c.fitWindow, c.actualPixels, c.zoomIn, c.zoomOut, c.mirrorView, c.resetRotation,
+                       c.hideSelectionEdges, c.checkForUpdates, c.about})
+        QVERIFY2(a->isEnabled() && !window->isPendingCommand(a), qPrintable(a->text()));
+    for (QAction* a : {c.newLayer, c.canvasSize, c.liquify, c.screenMode, c.invert, c.mixInspector})
+        QVERIFY2(!a->isEnabled() && window->isPendingCommand(a), qPrintable(a->text()));
+    QCOMPARE(window->adjustmentEntries().size(), size_t(12));
+    QCOMPARE(window->adjustmentEntries().front().second, AdjustmentType::Levels);
+    QCOMPARE(window->adjustmentEntries().back().second, AdjustmentType::GradientMap);
+    // Added to the window itself, so their keys work while the menu bar is hidden.
+    for (QAction* a : {c.hideSelectionEdges, c.screenMode, c.gigaCrosshair})
+        QVERIFY2(window->actions().contains(a), qPrintable(a->text()));
+}
+
+void TestMainWindow::transformSelectionNeedsSelection() {
+    auto window = makeWindow();
+    QVERIFY(!window->transformSelectionApplies());
+    auto doc = smallDoc();
+    window->addDocument(doc, QString(), true);
+    emit window->commandMenuActions().selectMenu->aboutToShow();
+    QVERIFY(!window->transformSelectionApplies());
+    doc->selection->fillRect(10, 10, 20, 20, 255);
+    emit window->commandMenuActions().selectMenu->aboutToShow();
+    QVERIFY(window->transformSelectionApplies());
+    // Its command, the selection transform, is not in this build: the entry waits disabled.
+    QVERIFY(!window->commandMenuActions().transformSelection->isEnabled());
+}
+
+void TestMainWindow::lastFilterLabels() {
+    auto window = makeWindow();
+    const MainWindow::CommandMenuActions& c = window->commandMenuActions();
+    QCOMPARE(c.lastFilter->text(), QStringLiteral("&Last Filter"));
+    QVERIFY(!c.lastFilter->isEnabled());
+    QVERIFY(!c.lastFilterSettings->isEnabled());
+    window->setLastFilter(kernelFilterRegistry().front().create());
+    QCOMPARE(c.lastFilter->text(), QStringLiteral("&Last Filter (Gaussian Blur)"));
+    window->setLastFilter(nullptr);
+    QCOMPARE(c.lastFilter->text(), QStringLiteral("&Last Filter"));
+}
+
+void TestMainWindow::zoomSteps() {
+    auto window = makeWindow();
+    window->addDocument(smallDoc(), QString(), true);
+    CanvasWidget* canvas = window->canvasWidget();
+    canvas->setZoom(1.0f);
+    for (int i = 0; i < 5; ++i)
+        window->commandMenuActions().zoomIn->trigger();
+    QCOMPARE(double(canvas->zoom()) * 100.0, 305.17578125);
+    window->commandMenuActions().zoomOut->trigger();
+    QCOMPARE(canvas->zoom(), 2.44140625f);
+    canvas->setZoom(60.0f);
+    window->commandMenuActions().zoomIn->trigger();
+    QCOMPARE(canvas->zoom(), 64.0f);
+    window->commandMenuActions().zoomIn->trigger();
+    QCOMPARE(canvas->zoom(), 64.0f);
+    canvas->setZoom(0.0001f);
+    QCOMPARE(canvas->zoom(), 0.01f);
+}
+
+void TestMainWindow::zoomRefusedByChallenge() {
+    auto window = makeWindow();
+    auto doc = smallDoc();
+    LimitedMode limits;
+    limits.blockZoom = true;
+    limits.blockPan = true;
+    doc->setLimitedMode(limits);
+    window->addDocument(doc, QString(), true);
+    CanvasWidget* canvas = window->canvasWidget();
+    const float before = canvas->zoom();
+    const double panX = canvas->panX();
+    window->commandMenuActions().zoomIn->trigger();
+    window->commandMenuActions().zoomOut->trigger();
+    canvas->setZoom(before * 3.0f);
+    canvas->panToCanvasPoint(5.0f, 5.0f);
+    QCOMPARE(canvas->zoom(), before);
+    QCOMPARE(canvas->panX(), panX);
+}
+
+void TestMainWindow::panCentresCanvasPoint_data() {
+    QTest::addColumn<bool>("mirrored");
+    QTest::addColumn<float>("angle");
+    QTest::newRow("plain") << false << 0.0f;
+    QTest::newRow("mirrored") << true << 0.0f;
+    QTest::newRow("mirrored and turned") << true << 30.0f;
+}
+
+void TestMainWindow::panCentresCanvasPoint() {
+    QFETCH(bool, mirrored);
+    QFETCH(float, angle);
+    auto window = makeWindow();
+    window->addDocument(smallDoc(), QString(), true);
+    CanvasWidget* canvas = window->canvasWidget();
+    // Without GL nothing lays the panes out on a resize.
+    canvas->layoutPanes();
+    canvas->setZoom(2.0f);
+    canvas->setMirrored(mirrored);
+    canvas->setRotation(angle);
+    const QRect pane = canvas->pane(canvas->activePaneIndex()).rect;
+    QVERIFY(!pane.isEmpty());
+    QSignalSpy changed(canvas, &CanvasWidget::viewChanged);
+    canvas->panToCanvasPoint(40.0f, 200.0f);
+    QCOMPARE(changed.count(), 1);
+    const QPointF at = canvas->canvasToView(QPointF(40.0, 200.0));
+    const QPointF centre(pane.left() + pane.width() * 0.5, pane.top() + pane.height() * 0.5);
+    QVERIFY2(std::abs(at.x() - centre.x()) < 0.01 && std::abs(at.y() - centre.y()) < 0.01,
+             qPrintable(QStringLiteral("%1,%2").arg(at.x()).arg(at.y())));
+    // Zooming keeps the pane centre where it was.
+    canvas->setZoom(5.0f);
+    const QPointF still = canvas->canvasToView(QPointF(40.0, 200.0));
+    QVERIFY(std::abs(still.x() - centre.x()) < 0.01 && std::abs(still.y() - centre.y()) < 0.01);
+}
+
+void TestMainWindow::wrapAroundMarksModified_data() {
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("on")
+        << true
+        << "Wrap around on - strokes tile across the edges. Zoom out to see the repeats, and use "
+           "the Tiling slider to dim them.";
+    QTest::newRow("off") << false << "Wrap around off";
+}
+
+void TestMainWindow::wrapAroundMarksModified() {
+    QFETCH(bool, on);
+    QFETCH(QString, message);
+    auto window = makeWindow();
+    QAction* wrap = window->commandMenuActions().wrapAround;
+    QVERIFY(!wrap->isEnabled());
+    auto doc = smallDoc();
+    doc->wrapAround = !on;
+    window->addDocument(doc, QStringLiteral("Tile"), true);
+    emit window->commandMenuActions().viewMenu->aboutToShow();
+    QVERIFY(wrap->isEnabled());
+    QCOMPARE(wrap->isChecked(), !on);
+    doc->modified = false;
+    window->updateWindowTitle();
+    QVERIFY(!window->windowTitle().contains(QLatin1Char('*')));
+    window->toast()->setClock([] { return int64_t(1000); });
+    wrap->setChecked(on);
+    QCOMPARE(doc->wrapAround, on);
+    QVERIFY(doc->modified);
+    QVERIFY(window->windowTitle().contains(QLatin1Char('*')));
+    QCOMPARE(window->canvasViewOf(doc)->seamless, on);
+    QCOMPARE(window->statusBar()->currentMessage(), message);
+    QCOMPARE(window->toast()->entries().size(), 1);
+    QCOMPARE(window->toast()->entries().first().text, message);
+    QCOMPARE(window->toast()->entries().first().expiry, int64_t(1000 + 4000));
+    // Asking for the state it has changes nothing.
+    doc->modified = false;
+    window->setWrapAround(on);
+    QVERIFY(!doc->modified);
+}
+
+void TestMainWindow::numberKeyMessage_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("camera") << 2 << "Number keys: Camera";
+    QTest::newRow("brushes") << 1 << "Number keys: Brushes";
+    QTest::newRow("opacity") << 0 << "Number keys: Opacity";
+}
+
+void TestMainWindow::numberKeyMessage() {
+    QFETCH(int, mode);
+    auto window = makeWindow();
+    window->toast()->setClock([] { return int64_t(0); });
+    AppSettings::instance().setNumberKeyMode2(mode == 0 ? 1 : 0);
+    AppSettings::instance().setNumberKeyMode2(mode);
+    QTEST(window->statusBar()->currentMessage(), "message");
+    // A passing note: the status bar only.
+    QVERIFY(window->toast()->entries().isEmpty());
+}
+
+void TestMainWindow::layerPickShowsLayerName() {
+    auto window = makeWindow();
+    auto doc = smallDoc();
+    doc->layers->addLayer("Ink");
+    doc->layers->setActiveIndex(0);
+    window->addDocument(doc, QString(), true);
+    window->toast()->setClock([] { return int64_t(0); });
+    emit window->canvasWidget()->selectLayerForMoveRequested(1);
+    QCOMPARE(doc->layers->activeIndex, 1);
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Layer: Ink"));
+    QVERIFY(window->toast()->entries().isEmpty());
+    window->statusBar()->clearMessage();
+    emit window->canvasWidget()->selectLayerForMoveRequested(7);
+    emit window->canvasWidget()->selectLayerForMoveRequested(-1);
+    QCOMPARE(doc->layers->activeIndex, 1);
+    QVERIFY(window->statusBar()->currentMessage().isEmpty());
+}
+
+void TestMainWindow::penInputSwitch_data() {
+    QTest::addColumn<bool>("driver");
+    QTest::addColumn<int>("startApi");
+    QTest::addColumn<int>("newApi");
+    QTest::addColumn<bool>("contextAfter");
+    QTest::addColumn<int>("opens");
+    QTest::addColumn<int>("closes");
+    QTest::newRow("ink only closes the open context") << true << 0 << 2 << false << 0 << 1;
+    QTest::newRow("back to Wintab opens one") << true << 2 << 1 << true << 1 << 0;
+    QTest::newRow("no driver opens nothing") << false << 2 << 0 << false << 0 << 0;
+}
+
+void TestMainWindow::penInputSwitch() {
+    QFETCH(bool, driver);
+    QFETCH(int, startApi);
+    QFETCH(int, newApi);
+    auto* scripted = driver ? new platform::ScriptedPenDriver : nullptr;
+    platform::setPenDriverLoaderForTests(
+        [scripted](const char*) { return std::unique_ptr<platform::PenDriver>(scripted); });
+    AppSettings::instance().setPenApi(startApi);
+    auto window = makeWindow();
+    platform::setPenDriverLoaderForTests({});
+    TabletManager& tablet = window->canvasWidget()->tabletManager();
+    QCOMPARE(tablet.loaded, driver);
+    if (driver && startApi != 2)
+        QVERIFY(tablet.open(uintptr_t(window->winId())));
+    const int opensBefore = scripted ? scripted->callCount("open") : 0;
+    AppSettings::instance().setPenApi(newApi);
+    QTEST(tablet.context != 0, "contextAfter");
+    if (scripted) {
+        QTEST(scripted->callCount("open") - opensBefore, "opens");
+        QTEST(scripted->callCount("close"), "closes");
+        if (tablet.context)
+            QCOMPARE(scripted->openedWindow, uintptr_t(window->winId()));
+    }
+    window.reset();
+    AppSettings::instance().setPenApi(0);
+}
+
+void TestMainWindow::hideSelectionEdgesWorksWithoutMenuBar() {
+    auto window = makeWindow();
+    QAction* hide = window->commandMenuActions().hideSelectionEdges;
+    CanvasWidget* canvas = window->canvasWidget();
+    QVERIFY(canvas->selectionOutlineShown());
+    window->menuBar()->hide();
+    hide->trigger();
+    QVERIFY(hide->isChecked());
+    QVERIFY(!canvas->selectionOutlineShown());
+    hide->trigger();
+    QVERIFY(canvas->selectionOutlineShown());
+}
+
+void TestMainWindow::brushModeActionIds() {
+    QCOMPARE(MainWindow::brushModeActionId(0), QStringLiteral("tool.brush"));
+    QCOMPARE(MainWindow::brushModeActionId(1), QStringLiteral("paint.selectEraserBrush"));
+    QCOMPARE(MainWindow::brushModeActionId(2), QStringLiteral("paint.selectSmudgeBrush"));
+    QCOMPARE(MainWindow::brushModeActionId(7), QStringLiteral("tool.brush"));
+}
+
+void TestMainWindow::keyedOpacityPercent_data() {
+    QTest::addColumn<float>("opacity");
+    QTest::addColumn<int>("percent");
+    QTest::newRow("0.504") << 0.504f << 50;
+    QTest::newRow("1.2") << 1.2f << 100;
+    QTest::newRow("0.995") << 0.995f << 100;
+    QTest::newRow("negative") << -0.3f << 0;
+}
+
+void TestMainWindow::keyedOpacityPercent() {
+    QFETCH(float, opacity);
+    QTEST(MainWindow::keyedOpacityPercent(opacity), "percent");
 }
 
 void TestMainWindow::documentActionsLockedWithoutDocument() {

@@ -143,8 +143,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     idleClock_.start();
     qApp->installEventFilter(this);
 
-    // 15. The Timelapse and Help menus arrive with their parts.
+    // 15. The Timelapse menu arrives with its part; Help stays last on the bar.
     logBootStep(QStringLiteral("timelapse/help menus + status bar"));
+    createHelpMenu();
     createStatusBar();
 
     // 16.

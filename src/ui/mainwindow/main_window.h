@@ -17,9 +17,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -32,6 +34,8 @@ namespace vesk {
 class CanvasWidget;
 class DocTabBar;
 class Document;
+class Filter;
+enum class AdjustmentType : uint8_t;
 class LayerFilterStacks;
 class TimelapseRecorder;
 
@@ -252,6 +256,105 @@ public:
     bool psdInspectorApplies() const;
     void promoteMenuShortcutsToWindow();
 
+    // --- Select, Layer, Image, Filter, View and Help menus and the canvas key reactions
+    // (main_window_command_menus.cpp, main_window_view_menu.cpp, main_window_help_menu.cpp)
+    struct CommandMenuActions {
+        QMenu* selectMenu = nullptr;
+        QMenu* layerMenu = nullptr;
+        QMenu* imageMenu = nullptr;
+        QMenu* adjustmentsMenu = nullptr;
+        QMenu* filterMenu = nullptr;
+        QMenu* viewMenu = nullptr;
+        QMenu* helpMenu = nullptr;
+        QAction* deselect = nullptr;
+        QAction* inverse = nullptr;
+        QAction* transformSelection = nullptr;
+        QAction* hideSelectionEdges = nullptr;
+        QAction* newLayer = nullptr;
+        QAction* duplicateLayer = nullptr;
+        QAction* extractStroke = nullptr;
+        QAction* toggleLayerVisibility = nullptr;
+        QAction* lockTransparency = nullptr;
+        QAction* deleteLayer = nullptr;
+        QAction* canvasSize = nullptr;
+        QAction* imageSize = nullptr;
+        QAction* flipCanvasHorizontal = nullptr;
+        QAction* invert = nullptr;
+        QAction* lastFilter = nullptr;
+        QAction* lastFilterSettings = nullptr;
+        QAction* liquify = nullptr;
+        QAction* fitWindow = nullptr;
+        QAction* actualPixels = nullptr;
+        QAction* zoomIn = nullptr;
+        QAction* zoomOut = nullptr;
+        QAction* wrapAround = nullptr;
+        QAction* mirrorView = nullptr;
+        QAction* resetRotation = nullptr;
+        QAction* screenMode = nullptr;
+        QAction* greyscaleProof = nullptr;
+        QAction* gigaCrosshair = nullptr;
+        QAction* screencastKeys = nullptr;
+        QAction* checkForUpdates = nullptr;
+        QAction* mixInspector = nullptr;
+        QAction* about = nullptr;
+    };
+    const CommandMenuActions& commandMenuActions() const { return commandActions_; }
+    // An Image > Adjustments entry that runs runMenuAdjustment with its type; listed in
+    // adjustmentEntries, which the quick-mask refresh walks.
+    QAction* addAdjustmentAction(const QString& label, AdjustmentType type);
+    using AdjustmentEntry = std::pair<QAction*, AdjustmentType>;
+    const std::vector<AdjustmentEntry>& adjustmentEntries() const { return adjustmentEntries_; }
+    void runMenuAdjustment(AdjustmentType type);
+    // "&Transform Selection" applies: a current document with a selection.
+    bool transformSelectionApplies() const;
+    void refreshSelectMenu();
+    // The Last Filter entries follow the filter that ran last: its name in the label, both
+    // enabled; "&Last Filter" and both disabled before any ran.
+    void updateLastFilterAction();
+    // A finished filter run records its filter here (and the Last Filter entries follow).
+    void setLastFilter(std::shared_ptr<const Filter> filter);
+    const Filter* lastFilter() const { return lastFilter_.get(); }
+    // View > Zoom In and Zoom Out: the active pane's zoom times or divided by 1.25.
+    void zoomInStep();
+    void zoomOutStep();
+    // View > Wrap Around: the current document tiles across its edges (marks it modified).
+    void setWrapAround(bool on);
+    // The Wrap Around entry: enabled with a current document, checked from its flag.
+    void syncWrapAroundAction();
+    // The move tool's layer pick: that layer becomes active, "Layer: %1" in the status bar.
+    void activateLayerFromCanvas(int index);
+    // The pen input setting: Windows Ink only (2) closes an open Wintab context, any other
+    // mode opens one when the driver is loaded; the tablet read-out follows.
+    void onPenInputModeChanged(int mode);
+    // "Number keys: %1" in the status bar only, for 1500 ms.
+    void onNumberKeyModeChanged(int mode);
+    // A keyed layer opacity (0..1) as the layer panel's slider percent, 0..100.
+    static int keyedOpacityPercent(float opacity);
+    void onLayerOpacityKeyed(float opacity);
+    // The remembered brush of each brush mode (0 brush, 1 eraser, 2 smudge), through the
+    // brush panel; nothing without it.
+    void selectInitialBrush();
+    void selectEraserBrush();
+    void selectSmudgeBrush();
+    // The shortcut id that selects a brush mode: the eraser, the smudge, else the brush tool.
+    static QString brushModeActionId(int mode);
+
+private:
+    void createSelectMenu();
+    void createLayerMenu();
+    void createImageMenu();
+    void createFilterMenu();
+    void createViewMenu();
+    void connectCanvasKeyReactions();
+    void createHelpMenu();
+    void selectBrushForMode(int mode);
+    // Enables an entry unless its command is not in this build yet.
+    void setEnabledUnlessPending(QAction* action, bool enabled);
+    CommandMenuActions commandActions_;
+    std::vector<AdjustmentEntry> adjustmentEntries_;
+    std::shared_ptr<const Filter> lastFilter_;
+
+public:
     // --- Refreshing after document changes
     void refreshLayerUi();
     void refreshWholeCanvas();

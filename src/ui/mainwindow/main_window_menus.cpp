@@ -4,7 +4,7 @@
 #include "document/document.h"
 #include "io/document_paths.h"
 #include "ui/mainwindow/doc_tab_bar.h"
-#include "ui/mainwindow/shortcut_registry.h"
+#include "ui/mainwindow/menu_entry.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -12,27 +12,6 @@
 #include <algorithm>
 
 namespace vesk {
-
-namespace {
-
-// One entry: label, the registry id (empty for none) and the command.
-template <typename Receiver, typename Slot>
-QAction* makeEntry(QMenu* menu, const QString& label, const QString& id, Receiver* receiver, Slot slot) {
-    QAction* action = menu->addAction(label);
-    QObject::connect(action, &QAction::triggered, receiver, slot);
-    if (!id.isEmpty())
-        ShortcutRegistry::instance().bindAction(id, action);
-    return action;
-}
-
-QAction* makeEntry(QMenu* menu, const QString& label, const QString& id = QString()) {
-    QAction* action = menu->addAction(label);
-    if (!id.isEmpty())
-        ShortcutRegistry::instance().bindAction(id, action);
-    return action;
-}
-
-} // namespace
 
 QAction* MainWindow::pendingCommand(QAction* action) {
     action->setEnabled(false);
@@ -50,10 +29,15 @@ QAction* MainWindow::addDocumentAction(QAction* action) {
     return action;
 }
 
-// The Select, Layer, Image, Filter and View menus follow the Edit menu here as they arrive.
 void MainWindow::createMenus() {
     createFileMenu();
     createEditMenu();
+    createSelectMenu();
+    createLayerMenu();
+    createImageMenu();
+    createFilterMenu();
+    createViewMenu();
+    connectCanvasKeyReactions();
 }
 
 void MainWindow::createFileMenu() {

@@ -1,0 +1,206 @@
+// The Select, Layer, Image and Filter menus. Their document commands (selection, layer,
+// fill, adjustment, filter, canvas-wide and liquify) arrive with the document commands; until
+// then their entries wait disabled, carrying their keys already.
+#include "ui/mainwindow/main_window.h"
+
+#include "canvas/canvas_widget.h"
+#include "document/adjustment_data.h"
+#include "document/document.h"
+#include "filters/filter.h"
+#include "ui/mainwindow/menu_entry.h"
+
+#include <QMenu>
+#include <QMenuBar>
+
+namespace vesk {
+
+void MainWindow::setEnabledUnlessPending(QAction* action, bool enabled) {
+    if (action && !isPendingCommand(action))
+        action->setEnabled(enabled);
+}
+
+void MainWindow::createSelectMenu() {
+    QMenu* m = menuBar()->addMenu(QStringLiteral("&Select"));
+    m->setObjectName(QStringLiteral("SelectMenu"));
+    commandActions_.selectMenu = m;
+    pendingCommand(makeEntry(m, QStringLiteral("Select &All"), QStringLiteral("select.all")));
+    commandActions_.deselect =
+        pendingCommand(makeEntry(m, QStringLiteral("&Deselect"), QStringLiteral("select.deselect")));
+    m->addSeparator();
+    commandActions_.inverse =
+        pendingCommand(makeEntry(m, QStringLiteral("&Inverse"), QStringLiteral("select.inverse")));
+    m->addSeparator();
+    commandActions_.transformSelection = pendingCommand(makeEntry(m, QStringLiteral("&Transform Selection")));
+    commandActions_.transformSelection->setStatusTip(
+        QStringLiteral("Scale, rotate or move the selection itself, not touching the image"));
+    m->addSeparator();
+    QAction* hide = makeEntry(m, QStringLiteral("&Hide Selection Edges"), QStringLiteral("select.hideEdges"));
+    hide->setCheckable(true);
+    hide->setChecked(false);
+    connect(hide, &QAction::triggered, this, [this](bool checked) {
+        if (canvas_)
+            canvas_->setSelectionOutlineShown(!checked);
+    });
+    commandActions_.hideSelectionEdges = hide;
+    // Its key works while the menu bar is hidden.
+    addAction(hide);
+    connect(m, &QMenu::aboutToShow, this, &MainWindow::refreshSelectMenu);
+}
+
+bool MainWindow::transformSelectionApplies() const {
+    return current_ && current_->selection && !current_->selection->isEmpty();
+}
+
+void MainWindow::refreshSelectMenu() {
+    setEnabledUnlessPending(commandActions_.transformSelection, transformSelectionApplies());
+}
+
+void MainWindow::createLayerMenu() {
+    QMenu* m = menuBar()->addMenu(QStringLiteral("&Layer"));
+    m->setObjectName(QStringLiteral("LayerMenu"));
+    commandActions_.layerMenu = m;
+    auto pending = [this](QMenu* menu, const QString& label, const QString& id = QString()) {
+        return pendingCommand(makeEntry(menu, label, id));
+    };
+    commandActions_.newLayer = pending(m, QStringLiteral("&New Layer"), QStringLiteral("layer.new"));
+    QMenu* adjustment = m->addMenu(QStringLiteral("New &Adjustment Layer"));
+    for (const QString& label :
+         {QStringLiteral("&Levels..."), QStringLiteral("&Curves..."),
+          QStringLiteral("&Brightness/Contrast..."), QStringLiteral("&Hue/Saturation..."),
+          QStringLiteral("&Vibrance..."), QStringLiteral("Colour &Balance..."),
+          QStringLiteral("Old &Selective Colour..."), QStringLiteral("Selective Colour&+..."),
+          QStringLiteral("&Threshold..."), QStringLiteral("&Posterise..."), QStringLiteral("&Invert"),
+          QStringLiteral("Colour Loo&kup..."), QStringLiteral("Gradient &Map...")})
+        pending(adjustment, label);
+    QMenu* fill = m->addMenu(QStringLiteral("New &Fill Layer"));
+    pending(fill, QStringLiteral("Solid &Colour..."));
+    pending(fill, QStringLiteral("&Gradient..."));
+    pending(m, QStringLiteral("&Edit Adjustment..."));
+    pending(m, QStringLiteral("Edit &Fill Layer..."));
+    pending(m, QStringLiteral("&Rasterise Fill Layer"));
+    commandActions_.duplicateLayer =
+        pending(m, QStringLiteral("&Duplicate Layer"), QStringLiteral("layer.duplicate"));
+    commandActions_.extractStroke =
+        pending(m, QStringLiteral("Extract &Stroke to New Layer"), QStringLiteral("layer.extractStroke"));
+    m->addSeparator();
+    pending(m, QStringLiteral("&Group Layers"), QStringLiteral("layer.group"));
+    pending(m, QStringLiteral("&Ungroup Layers"), QStringLiteral("layer.ungroup"));
+    m->addSeparator();
+    pending(m, QStringLiteral("Merge &Down"), QStringLiteral("layer.mergeDown"));
+    pending(m, QStringLiteral("Merge &Selected"), QStringLiteral("layer.mergeSelected"));
+    pending(m, QStringLiteral("Merge All to &New Layer"), QStringLiteral("layer.stampVisible"));
+    m->addSeparator();
+    pending(m, QStringLiteral("Create/Release &Clipping Mask"), QStringLiteral("layer.clippingMask"));
+    m->addSeparator();
+    commandActions_.toggleLayerVisibility =
+        pending(m, QStringLiteral("Toggle Layer &Visibility"), QStringLiteral("layer.toggleVisibility"));
+    commandActions_.lockTransparency =
+        pending(m, QStringLiteral("Loc&k Transparency"), QStringLiteral("layer.lockTransparency"));
+    commandActions_.lockTransparency->setCheckable(true);
+    m->addSeparator();
+    pending(m, QStringLiteral("Select Layer &Above"), QStringLiteral("layer.selectAbove"));
+    pending(m, QStringLiteral("Select Layer &Below"), QStringLiteral("layer.selectBelow"));
+    m->addSeparator();
+    pending(m, QStringLiteral("Fill with &Foreground"), QStringLiteral("layer.fillForeground"));
+    pending(m, QStringLiteral("Fill with &Background"), QStringLiteral("layer.fillBackground"));
+    pending(m, QStringLiteral("Fill with Foreground, Preserve &Transparency"),
+            QStringLiteral("layer.fillForegroundPreserve"));
+    pending(m, QStringLiteral("&Clear"), QStringLiteral("layer.clear"));
+    // With a selection this cuts the selected pixels instead; the label follows when the
+    // layer commands refresh the menu as it opens.
+    commandActions_.deleteLayer = pending(m, QStringLiteral("Delete Layer"), QStringLiteral("layer.delete"));
+    // The layer commands connect their refresh (alpha lock check, last entry's label) to
+    // this menu's aboutToShow.
+}
+
+QAction* MainWindow::addAdjustmentAction(const QString& label, AdjustmentType type) {
+    QAction* action = makeEntry(commandActions_.adjustmentsMenu, label, QString(), this,
+                                [this, type] { runMenuAdjustment(type); });
+    adjustmentEntries_.emplace_back(action, type);
+    return action;
+}
+
+void MainWindow::runMenuAdjustment(AdjustmentType type) {
+    Q_UNUSED(type);
+    if (!current_)
+        return;
+    // The quick-mask adjustments dialog and the destructive adjustment run arrive with the
+    // adjustment commands; the entries stay disabled until then.
+}
+
+void MainWindow::createImageMenu() {
+    QMenu* m = menuBar()->addMenu(QStringLiteral("&Image"));
+    m->setObjectName(QStringLiteral("ImageMenu"));
+    commandActions_.imageMenu = m;
+    commandActions_.canvasSize =
+        pendingCommand(makeEntry(m, QStringLiteral("Canvas &Size..."), QStringLiteral("image.canvasSize")));
+    commandActions_.imageSize =
+        pendingCommand(makeEntry(m, QStringLiteral("Image &Size..."), QStringLiteral("image.imageSize")));
+    m->addSeparator();
+    commandActions_.flipCanvasHorizontal = pendingCommand(makeEntry(
+        m, QStringLiteral("Flip Canvas &Horizontal"), QStringLiteral("image.flipCanvasHorizontal")));
+    commandActions_.flipCanvasHorizontal->setToolTip(
+        QStringLiteral("Mirror the whole painting left-to-right - every layer, masks, and the selection"));
+    m->addSeparator();
+    QMenu* adjustments = m->addMenu(QStringLiteral("Ad&justments"));
+    commandActions_.adjustmentsMenu = adjustments;
+    auto adjust = [this](const QString& label, AdjustmentType type, const QString& id = QString()) {
+        QAction* a = pendingCommand(addAdjustmentAction(label, type));
+        if (!id.isEmpty())
+            ShortcutRegistry::instance().bindAction(id, a);
+    };
+    adjust(QStringLiteral("&Levels..."), AdjustmentType::Levels, QStringLiteral("image.adjustLevels"));
+    adjust(QStringLiteral("&Curves..."), AdjustmentType::Curves, QStringLiteral("image.adjustCurves"));
+    adjust(QStringLiteral("&Brightness/Contrast..."), AdjustmentType::BrightnessContrast);
+    adjust(QStringLiteral("&Hue/Saturation..."), AdjustmentType::HueSaturation,
+           QStringLiteral("image.adjustHueSaturation"));
+    adjust(QStringLiteral("&Vibrance..."), AdjustmentType::Vibrance);
+    adjust(QStringLiteral("Colour &Balance..."), AdjustmentType::ColourBalance);
+    adjust(QStringLiteral("Old &Selective Colour..."), AdjustmentType::OldSelectiveColour);
+    adjust(QStringLiteral("Selective Colour&+..."), AdjustmentType::SelectiveColourPlus);
+    adjust(QStringLiteral("&Threshold..."), AdjustmentType::Threshold);
+    adjust(QStringLiteral("&Posterise..."), AdjustmentType::Posterise);
+    // Not an adjustment: the canvas inverts the edit target (layer, mask or quick mask) on the
+    // canvas key "layer.invertMask", whose key the label shows as the menu was built.
+    commandActions_.invert = pendingCommand(
+        makeEntry(adjustments, ShortcutRegistry::withShortcutColumn(QStringLiteral("&Invert"),
+                                                                    QStringLiteral("layer.invertMask"))));
+    adjust(QStringLiteral("Colour Loo&kup..."), AdjustmentType::ColourLookup);
+    adjust(QStringLiteral("Gradient &Map..."), AdjustmentType::GradientMap);
+}
+
+void MainWindow::createFilterMenu() {
+    QMenu* m = menuBar()->addMenu(QStringLiteral("Fi&lter"));
+    m->setObjectName(QStringLiteral("FilterMenu"));
+    commandActions_.filterMenu = m;
+    commandActions_.lastFilter =
+        pendingCommand(makeEntry(m, QStringLiteral("Last Filter"), QStringLiteral("filter.last")));
+    commandActions_.lastFilterSettings = pendingCommand(
+        makeEntry(m, QStringLiteral("Last Filter with &Settings..."), QStringLiteral("filter.lastSettings")));
+    m->addSeparator();
+    commandActions_.liquify =
+        pendingCommand(makeEntry(m, QStringLiteral("Li&quify..."), QStringLiteral("filter.liquify")));
+    m->addSeparator();
+    // One entry per filter kind, in the registry's order. Each will hand a new filter from its
+    // factory to the filter dialog once the filter commands exist.
+    for (const FilterEntry& entry : kernelFilterRegistry())
+        pendingCommand(makeEntry(m, QStringLiteral("%1...").arg(entry.name)));
+    updateLastFilterAction();
+}
+
+void MainWindow::setLastFilter(std::shared_ptr<const Filter> filter) {
+    lastFilter_ = std::move(filter);
+    updateLastFilterAction();
+}
+
+void MainWindow::updateLastFilterAction() {
+    if (!commandActions_.lastFilter)
+        return;
+    const bool has = lastFilter_ != nullptr;
+    commandActions_.lastFilter->setText(has ? QStringLiteral("&Last Filter (%1)").arg(lastFilter_->name())
+                                            : QStringLiteral("&Last Filter"));
+    setEnabledUnlessPending(commandActions_.lastFilter, has);
+    setEnabledUnlessPending(commandActions_.lastFilterSettings, has);
+}
+
+} // namespace vesk
