@@ -64,6 +64,8 @@ public:
     }
     void invalidateCanvas(const void* layer) override { renderer_.invalidateCanvas(layer); }
     bool gpuBrushAvailable() const override { return renderer_.gpuBrushAvailable(); }
+    void setTileCacheBudget(uint64_t bytes) override { renderer_.setTileCacheBudget(bytes); }
+    void setDabBatching(bool on) override { renderer_.setDabBatching(on); }
 
     int64_t proxyBytes() const override;
     int64_t proxyBudgetBytes() const override;

@@ -1,5 +1,7 @@
 #include "ui/mainwindow/main_window.h"
 
+#include "app/settings/app_settings.h"
+#include "canvas/canvas_document.h"
 #include "canvas/canvas_widget.h"
 #include "canvas/pane_renderer.h"
 #include "document/document.h"
@@ -138,6 +140,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     logBootStep(QStringLiteral("dock panels built"));
 
     // 14.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainWindow::onApplicationStateChanged);
     idleClock_.start();
     qApp->installEventFilter(this);
 
@@ -156,11 +159,22 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     for (QAbstractButton* button : findChildren<QAbstractButton*>())
         button->setFocusPolicy(Qt::NoFocus);
 
-    // 20. The stored-layout chain arrives with the window lifetime.
+    // 20. The layout chain runs from the event loop, once the window has its first size.
+    {
+        const bool stored = hasStoredLayout();
+        QTimer::singleShot(0, this, [this, stored] { pinLeftDockWidths(stored); });
+    }
     // 21.
     connect(canvas_, &CanvasWidget::strokeCompleted, this, &MainWindow::onStrokeCompleted);
     connect(canvas_, &CanvasWidget::statusMessage, this,
-            [this](const QString& text, const QString& foldKey) { showStatus(text, 2500, foldKey); });
+            [this](const QString& text, const QString& foldKey) { showStatus(text, 3000, foldKey); });
+    connect(canvas_, &CanvasWidget::paneDocumentActivated, this, [this](CanvasDocument* view) {
+        if (view)
+            onPaneDocumentActivated(view->source.get());
+    });
+    connect(canvas_, &CanvasWidget::cursorPositionChanged, this, &MainWindow::onCursorPosition);
+    connect(canvas_, &CanvasWidget::viewChanged, this, &MainWindow::onViewChangedForZoom);
+    connect(canvas_, &CanvasWidget::selectLayerForMoveRequested, this, &MainWindow::activateLayerFromCanvas);
     connect(canvas_, &CanvasWidget::frameRendered, this, [this] { ++frameCount_; });
     fpsTimer_ = new QTimer(this);
     connect(fpsTimer_, &QTimer::timeout, this, &MainWindow::onFpsUpdate);
@@ -169,8 +183,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     // 22-26. Colour, layer, history and brush panels, and the recent lists, arrive with
     // their parts.
-    // 27. Created here; started once auto-backup exists.
+    // 27. The timer drives auto-backup, recovery copies and the save reminder alike.
     backupTimer_ = new QTimer(this);
+    backupTimer_->setInterval(AppSettings::instance().backupIntervalMinutes() * 60000);
+    if (backupTimerWanted())
+        backupTimer_->start();
 
     // 28. Recovery copies of unsaved paintings are offered and pruned here once they exist.
     // 29.
@@ -181,11 +198,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // 30.
     connect(canvas_, &CanvasWidget::strokeCompleted, this, [this] { backupPending_ = true; });
 
-    // 31. The challenge status and painting-time read-outs tick here once they exist.
+    // 31. The challenge status ticks here once it exists.
     challengeTimer_ = new QTimer(this);
     challengeTimer_->setInterval(1000);
     paintClock_ = new QTimer(this);
-    paintClock_->setInterval(1000);
+    connect(paintClock_, &QTimer::timeout, this, &MainWindow::onPaintClockTick);
+    paintClock_->start(1000);
 
     // 32. The native window background brush is a Windows matter; Qt paints first here.
     // 33.
@@ -215,16 +233,6 @@ MainWindow::~MainWindow() {
     // The controller refers to its adapter, so it goes first.
     undo_.reset();
     undoWindow_.reset();
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    return QMainWindow::eventFilter(watched, event);
-}
-
-void MainWindow::onFpsUpdate() {
-    // The frame-rate read-out arrives with the status bar; the count restarts each tick.
-    frameCount_ = 0;
-    fpsClock_.restart();
 }
 
 } // namespace vesk
