@@ -348,8 +348,9 @@ void TestMainWindowLifetime::scratchOffBringsEveryEntryBack() {
     MainWindow window;
     auto doc = smallDoc();
     window.addDocument(doc, QString());
-    for (int i = 0; i < 3; ++i)
-        test::paintStrokeStep(*doc, 4 * i, 4 * i, 20);
+    // Over one place, so that every step but the first keeps pixels from before it.
+    for (int i = 0; i < 4; ++i)
+        test::paintStrokeStep(*doc, 10, 10, 20);
     { // one entry on the redo list
         int32_t target = 0;
         QCOMPARE(doc->history->undoTileStep(*doc->layers->activeLayer()->pixels, &target, nullptr),
@@ -359,21 +360,22 @@ void TestMainWindowLifetime::scratchOffBringsEveryEntryBack() {
     for (const auto* list : {&doc->history->undoList(), &doc->history->redoList()})
         for (const HistoryEntryPtr& e : *list)
             entries.push_back(e.get());
-    QVERIFY(entries.size() >= 2);
+    QCOMPARE(entries.size(), size_t(4));
+    int spilled = 0;
     for (HistoryEntry* e : entries)
-        QVERIFY(doc->history->spillToScratch(e) > 0);
-    const uint64_t spilledBytes = doc->history->bytesInMemory();
+        spilled += doc->history->spillToScratch(e) > 0 ? 1 : 0;
+    QCOMPARE(spilled, int(entries.size()) - 1); // the first step's tiles did not exist before it
 
     s.setHistoryScratchEnabled(false);
     QVERIFY(!doc->history->scratchEnabled());
     uint64_t resident = 0;
     for (HistoryEntry* e : entries) {
         QVERIFY(!e->spilled);
+        QVERIFY(!e->damaged);
         QVERIFY(!e->tiles.empty());
         resident += e->residentBytes;
     }
     QCOMPARE(doc->history->bytesInMemory(), resident);
-    QVERIFY(doc->history->bytesInMemory() > spilledBytes);
     s.setUndoCompression(true);
     s.setHistoryScratchDirectory(QString());
 }
@@ -382,6 +384,10 @@ void TestMainWindowLifetime::scratchOffBringsEveryEntryBack() {
 
 void TestMainWindowLifetime::statusBarOrder() {
     MainWindow window;
+    QCOMPARE(window.fpsLabel()->text(), QStringLiteral("FPS: -"));
+    QCOMPARE(window.zoomLabel()->text(), QStringLiteral("Zoom: -"));
+    QCOMPARE(window.positionLabel()->text(), QStringLiteral("X: 0  Y: 0"));
+    QCOMPARE(window.pressureLabel()->text(), QStringLiteral("Pressure: 0%"));
     window.showNormal();
     window.resize(1500, 700);
     window.addDocument(smallDoc(), QString());
@@ -396,8 +402,6 @@ void TestMainWindowLifetime::statusBarOrder() {
     });
     QCOMPARE(byPlace, labels);
     QCOMPARE(window.toolLabel()->text(), QStringLiteral("Tool: Brush"));
-    QCOMPARE(window.fpsLabel()->text(), QStringLiteral("FPS: -"));
-    QCOMPARE(window.zoomLabel()->text(), QStringLiteral("Zoom: -"));
     QCOMPARE(window.versionLabel()->text(), QStringLiteral("v") + QCoreApplication::applicationVersion());
     QCOMPARE(window.canvasSizeLabel()->text(), QStringLiteral("64 x 64 px"));
     QVERIFY(window.paintTimeLabel()->toolTip().contains(QLatin1Char('\n')));
