@@ -15,6 +15,7 @@
 #include "support/test_settings.h"
 #include "ui/mainwindow/doc_tab_bar.h"
 #include "ui/mainwindow/main_window.h"
+#include "ui/overlays/overlay_toast.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -93,6 +94,8 @@ private slots:
     void closeRunsItsStepsInOrder();
     void failedQueuedSaveStopsTheClose();
     void restartRemembersSavedPaths();
+    void presetBrowserKeys_data();
+    void presetBrowserKeys();
 
     void backupTimerFollowsTheFlags();
     void intervalChangeWhileStoppedOnlyLogs();
@@ -117,6 +120,7 @@ private slots:
     void quantiseDuringRefreshLeavesDocument();
     void paneActivationSwitchesDocument();
     void tilingDim();
+    void testToastKey();
 
 private:
     std::unique_ptr<test::ScopedSettingsStore> store_;
@@ -258,6 +262,26 @@ void TestMainWindowLifetime::restartRemembersSavedPaths() {
     QVERIFY(window.restartApplication());
     QVERIFY(relaunchRequested);
     QCOMPARE(relaunchPaths, (QStringList{"/paintings/a.wip", "/paintings/b.psd"}));
+}
+
+void TestMainWindowLifetime::presetBrowserKeys_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("libraryKey");
+    QTest::newRow("Delete") << int(Qt::Key_Delete) << int(Qt::NoModifier) << true;
+    QTest::newRow("Shift+Delete") << int(Qt::Key_Delete) << int(Qt::ShiftModifier) << true;
+    QTest::newRow("Ctrl+Delete") << int(Qt::Key_Delete) << int(Qt::ControlModifier) << false;
+    QTest::newRow("F2") << int(Qt::Key_F2) << int(Qt::NoModifier) << true;
+    QTest::newRow("Shift+F2") << int(Qt::Key_F2) << int(Qt::ShiftModifier) << false;
+    QTest::newRow("Backspace") << int(Qt::Key_Backspace) << int(Qt::NoModifier) << false;
+}
+
+void TestMainWindowLifetime::presetBrowserKeys() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, libraryKey);
+    const QKeyEvent event(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(MainWindow::isPresetBrowserKey(&event), libraryKey);
 }
 
 // --- Reactions to preferences
@@ -676,6 +700,20 @@ void TestMainWindowLifetime::tilingDim() {
     window.onTilingDimChanged(3.0f);
     QVERIFY(doc->modified);
     QCOMPARE(doc->wrapRepeatDim, 1.0f);
+}
+
+void TestMainWindowLifetime::testToastKey() {
+    MainWindow window;
+    QAction* action = nullptr;
+    for (QAction* a : window.actions())
+        if (a->text() == QStringLiteral("Test Toast"))
+            action = a;
+    QVERIFY(action);
+    QCOMPARE(action->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+T")));
+    QCOMPARE(action->shortcutContext(), Qt::ApplicationShortcut);
+    action->trigger();
+    QCOMPARE(window.toast()->entries().size(), 1);
+    QCOMPARE(window.toast()->entries()[0].text, QStringLiteral("This is a test toast"));
 }
 
 QTEST_MAIN(TestMainWindowLifetime)

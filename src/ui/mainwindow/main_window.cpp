@@ -12,8 +12,10 @@
 #include "ui/mainwindow/doc_tab_bar.h"
 #include "ui/mainwindow/main_window_undo.h"
 #include "ui/mainwindow/start_screen_placeholder.h"
+#include "ui/overlays/overlay_toast.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDebug>
 #include <QHBoxLayout>
@@ -176,6 +178,15 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     connect(canvas_, &CanvasWidget::viewChanged, this, &MainWindow::onViewChangedForZoom);
     connect(canvas_, &CanvasWidget::selectLayerForMoveRequested, this, &MainWindow::activateLayerFromCanvas);
     connect(canvas_, &CanvasWidget::frameRendered, this, [this] { ++frameCount_; });
+    // A window-wide key in no menu: shows what a notice looks like on the canvas.
+    auto* testToast = new QAction(QStringLiteral("Test Toast"), this);
+    testToast->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+T")));
+    testToast->setShortcutContext(Qt::ApplicationShortcut);
+    connect(testToast, &QAction::triggered, this, [this] {
+        if (toast_)
+            toast_->showMessage(QStringLiteral("This is a test toast"), 4500, QString());
+    });
+    addAction(testToast);
     fpsTimer_ = new QTimer(this);
     connect(fpsTimer_, &QTimer::timeout, this, &MainWindow::onFpsUpdate);
     fpsClock_.start();
