@@ -74,6 +74,8 @@ public:
         renderer_.flushGpuDabs(engine, target, slot);
     }
     void drainReadbacks() override { renderer_.drainReadbacks(); }
+    void setTileCacheBudget(uint64_t bytes) override { renderer_.setTileCacheBudget(bytes); }
+    void setDabBatching(bool on) override { renderer_.setDabBatching(on); }
 
     int64_t proxyBytes() const override;
     int64_t proxyBudgetBytes() const override;

@@ -95,6 +95,11 @@ public:
     virtual int64_t proxyBytes() const { return 0; }
     virtual int64_t proxyBudgetBytes() const { return 0; }
 
+    // The GPU tile cache's byte budget and whether brush dabs are batched; the main window
+    // pushes them into the first pane's renderer when the performance settings change.
+    virtual void setTileCacheBudget(uint64_t /*bytes*/) {}
+    virtual void setDabBatching(bool /*on*/) {}
+
     // What a further pane's renderer copies from the first pane's when the pane opens.
     virtual void adoptPaneSettingsFrom(const PaneRenderer& /*first*/) {}
 };

@@ -139,6 +139,11 @@ void Document::foldUnsavedStats() {
     raiseStat(&stats, &PaintStats::longestUnsavedMs, ms);
 }
 
+void Document::noteLayerCount(int n) {
+    if (n > 0)
+        raiseStat(&stats, &PaintStats::maxLayers, uint64_t(n));
+}
+
 // --- Edit target and quick mask
 
 TiledCanvas* Document::editTargetCanvas() const {

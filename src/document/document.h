@@ -141,6 +141,8 @@ public:
     // Folds the stretch since the last save into the longest-unsaved statistics of the
     // painting and of the lifetime; asking twice changes nothing more.
     void foldUnsavedStats();
+    // Raises the painting's and the lifetime's most layers to n; nothing for n <= 0.
+    void noteLayerCount(int n);
     // Replaces the challenge record whole (counters, timer start and palette included).
     void setLimitedMode(const LimitedMode& mode) { limits = mode; }
 

@@ -1,6 +1,8 @@
 #include "ui/mainwindow/main_window.h"
 
 #include "canvas/canvas_focus_guard.h"
+#include "app/settings/app_settings.h"
+#include "canvas/canvas_document.h"
 #include "canvas/canvas_widget.h"
 #include "canvas/pane_renderer.h"
 #include "document/document.h"
@@ -11,8 +13,10 @@
 #include "ui/mainwindow/doc_tab_bar.h"
 #include "ui/mainwindow/main_window_undo.h"
 #include "ui/mainwindow/start_screen_placeholder.h"
+#include "ui/overlays/overlay_toast.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDebug>
 #include <QHBoxLayout>
@@ -140,6 +144,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     logBootStep(QStringLiteral("dock panels built"));
 
     // 14.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainWindow::onApplicationStateChanged);
     idleClock_.start();
     qApp->installEventFilter(this);
 
@@ -159,12 +164,32 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     for (QAbstractButton* button : findChildren<QAbstractButton*>())
         button->setFocusPolicy(Qt::NoFocus);
 
-    // 20. The stored-layout chain arrives with the window lifetime.
+    // 20. The layout chain runs from the event loop, once the window has its first size.
+    {
+        const bool stored = hasStoredLayout();
+        QTimer::singleShot(0, this, [this, stored] { pinLeftDockWidths(stored); });
+    }
     // 21.
     connect(canvas_, &CanvasWidget::strokeCompleted, this, &MainWindow::onStrokeCompleted);
     connect(canvas_, &CanvasWidget::statusMessage, this,
-            [this](const QString& text, const QString& foldKey) { showStatus(text, 2500, foldKey); });
+            [this](const QString& text, const QString& foldKey) { showStatus(text, 3000, foldKey); });
+    connect(canvas_, &CanvasWidget::paneDocumentActivated, this, [this](CanvasDocument* view) {
+        if (view)
+            onPaneDocumentActivated(view->source.get());
+    });
+    connect(canvas_, &CanvasWidget::cursorPositionChanged, this, &MainWindow::onCursorPosition);
+    connect(canvas_, &CanvasWidget::viewChanged, this, &MainWindow::onViewChangedForZoom);
+    connect(canvas_, &CanvasWidget::selectLayerForMoveRequested, this, &MainWindow::activateLayerFromCanvas);
     connect(canvas_, &CanvasWidget::frameRendered, this, [this] { ++frameCount_; });
+    // A window-wide key in no menu: shows what a notice looks like on the canvas.
+    auto* testToast = new QAction(QStringLiteral("Test Toast"), this);
+    testToast->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+T")));
+    testToast->setShortcutContext(Qt::ApplicationShortcut);
+    connect(testToast, &QAction::triggered, this, [this] {
+        if (toast_)
+            toast_->showMessage(QStringLiteral("This is a test toast"), 4500, QString());
+    });
+    addAction(testToast);
     fpsTimer_ = new QTimer(this);
     connect(fpsTimer_, &QTimer::timeout, this, &MainWindow::onFpsUpdate);
     fpsClock_.start();
@@ -187,11 +212,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // 30.
     connect(canvas_, &CanvasWidget::strokeCompleted, this, [this] { backupPending_ = true; });
 
-    // 31. The challenge status and painting-time read-outs tick here once they exist.
+    // 31. The challenge status ticks here once it exists.
     challengeTimer_ = new QTimer(this);
     challengeTimer_->setInterval(1000);
     paintClock_ = new QTimer(this);
-    paintClock_->setInterval(1000);
+    connect(paintClock_, &QTimer::timeout, this, &MainWindow::onPaintClockTick);
+    paintClock_->start(1000);
 
     // 32. The native window background brush is a Windows matter; Qt paints first here.
     // 33.
@@ -221,16 +247,6 @@ MainWindow::~MainWindow() {
     // The controller refers to its adapter, so it goes first.
     undo_.reset();
     undoWindow_.reset();
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    return QMainWindow::eventFilter(watched, event);
-}
-
-void MainWindow::onFpsUpdate() {
-    // The frame-rate read-out arrives with the status bar; the count restarts each tick.
-    frameCount_ = 0;
-    fpsClock_.restart();
 }
 
 } // namespace vesk

@@ -4,6 +4,8 @@
 
 #include "canvas/view_state.h"
 #include "io/recovery_copies.h"
+#include "core/core_types.h"
+#include "core/quantise_settings.h"
 #include "io/save_queue.h"
 #include "io/wip_filter_entry.h"
 #include "ui/mainwindow/document_list.h"
@@ -25,6 +27,9 @@
 #include <vector>
 
 class QAction;
+class QDockWidget;
+class QKeyEvent;
+class QLabel;
 class QMenu;
 class QStackedWidget;
 class QTimer;
@@ -375,9 +380,78 @@ public:
 
     UndoController& undoController() { return *undo_; }
 
+    // --- Window lifetime, settings reactions and read-outs (main_window_lifetime.cpp,
+    // main_window_layout.cpp, main_window_reactions.cpp, main_window_status.cpp,
+    // main_window_settings.cpp)
+    // A layout counts as stored only when "ui/geometry" and "ui/dockState" are both non-empty.
+    static bool hasStoredLayout();
+    // The deferred start-up chain; each link queues the next from the event loop.
+    void pinLeftDockWidths(bool hasStored);
+    void finishStartupLayout(const std::vector<std::pair<QDockWidget*, int>>& docks, bool hasStored);
+    void restoreStoredLayout();
+    // Writes "ui/geometry" and "ui/dockState"; in a screen mode, the layout from before it.
+    void saveWindowLayout();
+    // Shows the floating docks the start screen hid, and forgets them.
+    void restoreFloatingDocks();
+    // The start screen remembers here every floating dock it hides.
+    void rememberHiddenFloatingDock(QDockWidget* dock);
+    // The dock state taken before anything stored was applied; empty until the chain ran.
+    const QByteArray& standardDockState() const { return standardDockState_; }
+    // Screen modes: 0 normal; 1 and 2 keep the dock state (and, in 2, the geometry) from
+    // before mode 1 began, so that the stored layout is the user's own.
+    int screenMode() const { return screenMode_; }
+    void setScreenModeLayout(int mode, const QByteArray& savedDockState, const QByteArray& savedGeometry);
+    // The brush library's keys: Delete alone or with Shift, F2 alone.
+    static bool isPresetBrowserKey(const QKeyEvent* event);
+
+    // The backup timer drives auto-backup, unsaved-painting recovery and the save reminder.
+    static bool backupTimerWanted();
+    void setBackupInterval(int minutes);
+    static void logVsyncChange(bool on);
+    QTimer* paintClock() const { return paintClock_; }
+
+    // The status bar's read-outs.
+    QLabel* positionLabel() const { return positionLabel_; }
+    QLabel* pressureLabel() const { return pressureLabel_; }
+    QLabel* challengeLabel() const { return challengeLabel_; }
+    QLabel* fpsLabel() const { return fpsLabel_; }
+    QLabel* toolLabel() const { return toolLabel_; }
+    QLabel* paintTimeLabel() const { return paintTimeLabel_; }
+    QLabel* canvasSizeLabel() const { return canvasSizeLabel_; }
+    QLabel* tabletLabel() const { return tabletLabel_; }
+    QLabel* zoomLabel() const { return zoomLabel_; }
+    QLabel* versionLabel() const { return versionLabel_; }
+    // "Time: ..." for a painting time in one of the two formats.
+    static QString paintTimeText(uint64_t ms, int format);
+    // "%1 x %2 px%3" with the round canvas's suffix.
+    static QString canvasSizeText(int width, int height, CanvasShape shape);
+    void refreshPaintTimeLabel();
+    void updateCanvasSizeLabel();
+    void onPaintClockTick();
+    // Replaces how long the user has been idle (the idle clock by default, -1 while it has
+    // not started); tests drive it. Empty restores the clock.
+    void setIdleClockForTests(std::function<qint64()> elapsedMs) { idleElapsed_ = std::move(elapsedMs); }
+    void restartIdleClock() { idleClock_.restart(); }
+    // Makes a layer active from the canvas and names it in the status bar.
+    void activateLayerFromCanvas(int index);
+
+    // Reactions of the window to its canvas, panels and the application.
+    void onPaneDocumentActivated(Document* doc);
+    void onGalleryFileRenamed(const QString& oldPath, const QString& newPath);
+    void onQuantiseSettingsChanged(const QuantiseSettings& settings);
+    // Up while the per-document refresh loads a document's own settings into the panels, so
+    // that their change signals do not mark the document modified.
+    void setSettingsSyncGuard(bool up) { settingsSyncGuard_ = up; }
+    void onApplicationStateChanged(Qt::ApplicationState state);
+    void onTilingDimChanged(float amount);
+    // Told each step a close passed after the unsaved questions, in order; tests record them.
+    void setCloseStepObserver(std::function<void(const QString&)> observer) {
+        closeStepObserver_ = std::move(observer);
+    }
+
 public slots:
-    // Refreshes the tablet status text (the pen API in use, the pen's state). The status
-    // text arrives with the window's settings reactions; until then there is nothing to show.
+    // Rewrites the "Tablet:" read-out and the process-wide pen-interface text (with why no
+    // driver context is open); after the pen driver road opened or not, and after a switch.
     void updateTabletStatus();
     void onNewDocument();
     // Help > About: the About dialog, modal over the window.
@@ -403,6 +477,10 @@ public slots:
     void onTabMoved(int from, int to);
     // Help > Check for Updates: a new update dialog, shown at once.
     void onCheckForUpdates();
+    void runStartupDocumentFlow();
+    void onOpenSettings();
+    void onActiveLayerChanged(int index);
+    void onCursorPosition(float x, float y, float pressure);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -535,7 +613,8 @@ public:
     bool hasRecoveryLock(const Document* document) const;
     bool isRecoveryLockFree(const QString& path) const;
     QList<RecoveryEntry> listRecoverableCopies() const;
-    // The start-up offer; true when at least one painting was reopened.
+    // The start-up offer, made once per run (the start-up flow and the first files both ask);
+    // true when at least one painting was reopened.
     bool recoverUnsavedDocuments();
     bool openRecoveryCopy(const QString& path, const QString& title);
     // Deletes copies orphaned for more than 7 days; copies other instances hold stay.
@@ -560,8 +639,35 @@ private:
     int longOperations_ = 0;
     std::function<bool()> liquifyProbe_;
     RecoveryPrompt recoveryPrompt_;
+    bool recoveryOffered_ = false;
     // Dropping a lock releases it and removes its file.
     std::unordered_map<const Document*, std::unique_ptr<QLockFile>> recoveryLocks_;
+    // Window lifetime and read-outs.
+    QByteArray standardDockState_;
+    int screenMode_ = 0;
+    QByteArray savedDockState_;
+    QByteArray savedGeometry_;
+    std::vector<QPointer<QDockWidget>> hiddenFloatingDocks_;
+    std::function<qint64()> idleElapsed_;
+    qint64 idleElapsedMs() const;
+    bool settingsSyncGuard_ = false;
+    std::function<void(const QString&)> closeStepObserver_;
+    void noteCloseStep(const QString& step) {
+        if (closeStepObserver_)
+            closeStepObserver_(step);
+    }
+    float lastZoomShown_ = -1.0f;
+    void onViewChangedForZoom();
+    QLabel* positionLabel_ = nullptr;
+    QLabel* pressureLabel_ = nullptr;
+    QLabel* challengeLabel_ = nullptr;
+    QLabel* fpsLabel_ = nullptr;
+    QLabel* toolLabel_ = nullptr;
+    QLabel* paintTimeLabel_ = nullptr;
+    QLabel* canvasSizeLabel_ = nullptr;
+    QLabel* tabletLabel_ = nullptr;
+    QLabel* zoomLabel_ = nullptr;
+    QLabel* versionLabel_ = nullptr;
 };
 
 } // namespace vesk

@@ -41,9 +41,8 @@ struct MainWindow::BackupJob {
 };
 
 void MainWindow::startBackupTimer() {
-    const AppSettings& settings = AppSettings::instance();
-    backupTimer_->setInterval(settings.backupIntervalMinutes() * 60000);
-    if (settings.autoBackupEnabled() || settings.unsavedRecoveryEnabled() || settings.saveReminderEnabled())
+    backupTimer_->setInterval(AppSettings::instance().backupIntervalMinutes() * 60000);
+    if (backupTimerWanted())
         backupTimer_->start();
     else
         backupTimer_->stop();

@@ -5,6 +5,7 @@
 #include "canvas/canvas_document.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
+#include "document/document_stats.h"
 #include "document/tile.h"
 #include "timelapse/timelapse_recorder.h"
 #include "ui/mainwindow/doc_tab_bar.h"
@@ -106,6 +107,8 @@ void MainWindow::refreshForCurrentDocument(int index) {
     refreshLayerUi();
     updateWindowTitle();
     refreshTabDecorations();
+    updateCanvasSizeLabel();
+    refreshPaintTimeLabel();
     preloadTimer_->start();
     canvas_->update();
 }
@@ -161,6 +164,8 @@ bool MainWindow::closeDocumentAt(int index, bool ask) {
         current_.reset();
         canvas_->setDocument(nullptr);
         updateWindowTitle();
+        updateCanvasSizeLabel();
+        refreshPaintTimeLabel();
         canvas_->update();
         updateStartScreen();
     } else if (wasCurrent) {
@@ -200,11 +205,16 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    noteCloseStep(QStringLiteral("saves drained"));
     for (const std::shared_ptr<Document>& doc : documents_.docs)
         discardRecoveryCopy(*doc);
-    // The floating docks hidden by the start screen are shown again, the window layout is
-    // stored and the lifetime statistics are saved here once docks, layouts and the
-    // statistics store exist.
+    noteCloseStep(QStringLiteral("recovery copies discarded"));
+    // Floating docks hidden by the start screen belong to the layout the user keeps.
+    restoreFloatingDocks();
+    saveWindowLayout();
+    noteCloseStep(QStringLiteral("layout saved"));
+    StatsStore::instance().save();
+    noteCloseStep(QStringLiteral("statistics saved"));
     event->accept();
 }
 
@@ -295,12 +305,6 @@ void MainWindow::updateStartScreen() {
         centralStack_->setCurrentWidget(canvas_);
     updateTabBarVisibility();
     setDocumentActionLock(!current_ || galleryOverDocuments_);
-}
-
-void MainWindow::onStrokeCompleted() {
-    if (!current_)
-        return;
-    updateWindowTitle();
 }
 
 } // namespace vesk

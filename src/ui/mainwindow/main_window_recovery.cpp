@@ -88,11 +88,13 @@ void MainWindow::pruneRecoveryFolder() {
 }
 
 bool MainWindow::recoverUnsavedDocuments() {
-    if (!AppSettings::instance().unsavedRecoveryEnabled())
+    if (recoveryOffered_ || !AppSettings::instance().unsavedRecoveryEnabled())
         return false;
     const QList<RecoveryEntry> entries = listRecoverableCopies();
     if (entries.isEmpty())
         return false;
+    // Copies left unchecked are offered again at the next start, not a second time in this one.
+    recoveryOffered_ = true;
     RecoveryDialog dialog(entries, this);
     if (recoveryPrompt_)
         recoveryPrompt_(dialog);

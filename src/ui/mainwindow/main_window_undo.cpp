@@ -71,6 +71,8 @@ void MainWindow::refreshAfterCanvasChange(int oldWidth, int oldHeight, int newWi
     Q_UNUSED(resampled);
     // The canvas view takes the new size; the view keeps its place until the user refits.
     refreshWholeCanvas();
+    updateCanvasSizeLabel();
+    refreshPaintTimeLabel();
 }
 
 bool MainWindow::runWithProgress(const QString& title, const QString& label,

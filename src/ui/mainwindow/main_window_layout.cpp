@@ -1,0 +1,128 @@
+// The stored window layout: the deferred start-up chain that gives the left dock column its
+// first width, takes the standard dock state and restores what the last run stored, and the
+// saving of the layout when the window closes.
+#include "ui/mainwindow/main_window.h"
+
+#include <QDockWidget>
+#include <QSettings>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace vesk {
+
+namespace {
+
+const char* const kGeometryKey = "ui/geometry";
+const char* const kDockStateKey = "ui/dockState";
+
+// While pinned, the left column takes this width whatever the stored layout says.
+constexpr int kPinnedWidth = 319;
+constexpr int kWidgetSizeLimit = 16777215; // 2^24 - 1
+
+// The one store the settings object uses, opened afresh so that every read sees what any
+// other QSettings on the same names wrote.
+const QString kOrganisation = QStringLiteral("Quorrin Studios");
+const QString kApplication = QStringLiteral("Vesk Paint");
+
+// The left column's docks by object name, with the minimum width each gets back after
+// start-up; a dock that does not exist is left out.
+std::vector<std::pair<QDockWidget*, int>> leftColumnDocks(const MainWindow& window) {
+    static const std::pair<const char*, int> kTable[] = {
+        {"BrushesDock", 243}, {"BrushSettingsDock", 200}, {"HistoryDock", 200},
+        {"TexturesDock", 200}, {"StampsDock", 200},
+    };
+    std::vector<std::pair<QDockWidget*, int>> docks;
+    for (const auto& [name, minimum] : kTable)
+        if (auto* dock = window.findChild<QDockWidget*>(QLatin1String(name)))
+            docks.emplace_back(dock, minimum);
+    return docks;
+}
+
+} // namespace
+
+bool MainWindow::hasStoredLayout() {
+    QSettings store(kOrganisation, kApplication);
+    if (store.value(QLatin1String(kGeometryKey)).toByteArray().isEmpty())
+        return false;
+    return !store.value(QLatin1String(kDockStateKey)).toByteArray().isEmpty();
+}
+
+void MainWindow::pinLeftDockWidths(bool hasStored) {
+    const std::vector<std::pair<QDockWidget*, int>> docks = leftColumnDocks(*this);
+    for (const auto& [dock, minimum] : docks) {
+        Q_UNUSED(minimum);
+        dock->setMinimumWidth(kPinnedWidth);
+        dock->setMaximumWidth(kPinnedWidth);
+    }
+    // The docks take the pinned width in the layout pass that runs before this call.
+    QTimer::singleShot(0, this, [this, docks, hasStored] { finishStartupLayout(docks, hasStored); });
+}
+
+void MainWindow::finishStartupLayout(const std::vector<std::pair<QDockWidget*, int>>& docks, bool hasStored) {
+    standardDockState_ = saveState(0);
+    // Docks named in the list may have gone since the list was made.
+    const std::vector<std::pair<QDockWidget*, int>> present = leftColumnDocks(*this);
+    for (const auto& [dock, minimum] : docks) {
+        const bool alive = std::any_of(present.begin(), present.end(),
+                                       [dock = dock](const auto& p) { return p.first == dock; });
+        if (!alive)
+            continue;
+        dock->setMinimumWidth(minimum);
+        dock->setMaximumWidth(kWidgetSizeLimit);
+    }
+    if (hasStored)
+        restoreStoredLayout();
+    QTimer::singleShot(0, this, &MainWindow::runStartupDocumentFlow);
+}
+
+// A pair Qt cannot apply leaves the standard layout in place.
+void MainWindow::restoreStoredLayout() {
+    const QSettings store(kOrganisation, kApplication);
+    const QByteArray geometry = store.value(QLatin1String(kGeometryKey)).toByteArray();
+    const QByteArray dockState = store.value(QLatin1String(kDockStateKey)).toByteArray();
+    if (geometry.isEmpty() || dockState.isEmpty())
+        return;
+    restoreGeometry(geometry);
+    restoreState(dockState, 0);
+}
+
+void MainWindow::runStartupDocumentFlow() {
+    if (!recoverUnsavedDocuments())
+        updateStartScreen();
+}
+
+void MainWindow::saveWindowLayout() {
+    QByteArray geometry = saveGeometry();
+    QByteArray dockState = saveState(0);
+    // In a screen mode the layout on screen is the mode's; the user's own is the one saved
+    // when mode 1 began.
+    if (screenMode_ != 0 && !savedDockState_.isEmpty())
+        dockState = savedDockState_;
+    if (screenMode_ == 2 && !savedGeometry_.isEmpty())
+        geometry = savedGeometry_;
+    QSettings store(kOrganisation, kApplication);
+    store.setValue(QLatin1String(kGeometryKey), geometry);
+    store.setValue(QLatin1String(kDockStateKey), dockState);
+    store.sync();
+}
+
+void MainWindow::rememberHiddenFloatingDock(QDockWidget* dock) {
+    if (dock)
+        hiddenFloatingDocks_.emplace_back(dock);
+}
+
+void MainWindow::restoreFloatingDocks() {
+    for (const QPointer<QDockWidget>& dock : hiddenFloatingDocks_)
+        if (dock)
+            dock->setVisible(true);
+    hiddenFloatingDocks_.clear();
+}
+
+void MainWindow::setScreenModeLayout(int mode, const QByteArray& savedDockState, const QByteArray& savedGeometry) {
+    screenMode_ = mode;
+    savedDockState_ = savedDockState;
+    savedGeometry_ = savedGeometry;
+}
+
+} // namespace vesk

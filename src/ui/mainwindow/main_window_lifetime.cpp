@@ -1,0 +1,44 @@
+// The window between its two ends: the application-wide event filter and the settings
+// command with the restart it can ask for. Closing and the stored layout are beside it
+// (main_window_documents.cpp, main_window_layout.cpp).
+#include "ui/mainwindow/main_window.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+
+namespace vesk {
+
+bool MainWindow::isPresetBrowserKey(const QKeyEvent* event) {
+    if (!event)
+        return false;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Delete)
+        return mods == Qt::NoModifier || mods == Qt::ShiftModifier;
+    return event->key() == Qt::Key_F2 && mods == Qt::NoModifier;
+}
+
+// Every event of every object passes here first, so this stays cheap. The recording
+// indicator's placement and the brush library's keys join here with their objects.
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::Wheel:
+    case QEvent::TabletMove:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+        idleClock_.restart();
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// The settings dialog arrives with its own part; until then Preferences stays disabled and
+// this does nothing. A restart it asks for goes through restartApplication.
+void MainWindow::onOpenSettings() {}
+
+} // namespace vesk
