@@ -326,8 +326,6 @@ public:
     void setWrapAround(bool on);
     // The Wrap Around entry: enabled with a current document, checked from its flag.
     void syncWrapAroundAction();
-    // The move tool's layer pick: that layer becomes active, "Layer: %1" in the status bar.
-    void activateLayerFromCanvas(int index);
     // The pen input setting: Windows Ink only (2) closes an open Wintab context, any other
     // mode opens one when the driver is loaded; the tablet read-out follows.
     void onPenInputModeChanged(int mode);

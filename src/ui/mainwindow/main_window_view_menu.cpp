@@ -24,7 +24,6 @@ namespace {
 constexpr float kZoomStep = 1.25f;
 constexpr int kWrapMessageMs = 4000;
 constexpr int kNumberKeyMessageMs = 1500;
-constexpr int kLayerPickMessageMs = 2000;
 } // namespace
 
 void MainWindow::createViewMenu() {
@@ -141,9 +140,7 @@ void MainWindow::connectCanvasKeyReactions() {
     if (!canvas_)
         return;
     // The move tool: Alt-drag duplicates the layer (the layer commands connect it when they
-    // arrive), a click on a pixel picks its layer.
-    connect(canvas_, &CanvasWidget::selectLayerForMoveRequested, this, &MainWindow::activateLayerFromCanvas,
-            Qt::DirectConnection);
+    // arrive); a click on a pixel picks its layer (connected with the status bar).
     connect(canvas_, &CanvasWidget::selectEraserBrushRequested, this, &MainWindow::selectEraserBrush);
     connect(canvas_, &CanvasWidget::selectSmudgeBrushRequested, this, &MainWindow::selectSmudgeBrush);
     connect(canvas_, &CanvasWidget::selectLastBrushRequested, this, &MainWindow::selectInitialBrush);
@@ -151,17 +148,6 @@ void MainWindow::connectCanvasKeyReactions() {
     AppSettings& settings = AppSettings::instance();
     connect(&settings, &AppSettings::penInputModeChanged, this, &MainWindow::onPenInputModeChanged);
     connect(&settings, &AppSettings::numberKeyModeChanged, this, &MainWindow::onNumberKeyModeChanged);
-}
-
-void MainWindow::activateLayerFromCanvas(int index) {
-    if (!current_ || !current_->layers || index < 0 || index >= int(current_->layers->layers.size()) ||
-        index == current_->layers->activeIndex)
-        return;
-    current_->layers->setActiveIndex(index);
-    refreshLayerUi();
-    statusBar()->showMessage(
-        QStringLiteral("Layer: %1").arg(QString::fromUtf8(current_->layers->activeLayer()->name)),
-        kLayerPickMessageMs);
 }
 
 void MainWindow::onPenInputModeChanged(int mode) {
