@@ -156,7 +156,7 @@ void TabletManager::closeContext() {
 }
 
 QString TabletManager::apiName() const {
-    return context ? QStringLiteral("Wintab (direct)") : QStringLiteral("Windows Ink");
+    return context ? QStringLiteral("Wintab (direct)") : QStringLiteral("System pen input");
 }
 
 bool TabletManager::decodePacket(const uint8_t* packet, const platform::VirtualScreen& screen,

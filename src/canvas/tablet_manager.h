@@ -66,7 +66,7 @@ public:
     void closeContext();
     void computePacketLayout();
     bool has(platform::wintab::Entry entry) const;
-    // "Wintab (direct)" while a context is open, else "Windows Ink".
+    // "Wintab (direct)" while a context is open, else "System pen input" (Qt tablet events).
     QString apiName() const;
 
     // Decodes one packet of packetSize bytes into `out` (cleared first by the caller): the

@@ -194,7 +194,7 @@ void TestWintab::loadNeedsTheFourRequiredEntries() {
     none.loadWintab();
     QVERIFY(!none.loaded);
     QVERIFY(quiet.lines.isEmpty());
-    QCOMPARE(none.apiName(), QStringLiteral("Windows Ink"));
+    QCOMPARE(none.apiName(), QStringLiteral("System pen input"));
 }
 
 void TestWintab::openFillsTheContextAndLogs() {

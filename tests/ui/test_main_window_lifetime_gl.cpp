@@ -561,8 +561,8 @@ void TestMainWindowLifetime::tabletTexts_data() {
     QTest::addColumn<int>("state"); // 0 no driver, 1 driver without context, 2 context open
     QTest::addColumn<QString>("apiInUse");
     QTest::addColumn<QString>("label");
-    QTest::newRow("no driver") << 0 << "Windows Ink (no wintab driver)" << "Tablet: Windows Ink";
-    QTest::newRow("no context") << 1 << "Windows Ink (wintab present, no context)" << "Tablet: Windows Ink";
+    QTest::newRow("no driver") << 0 << "System pen input (no wintab driver)" << "Tablet: System pen input";
+    QTest::newRow("no context") << 1 << "System pen input (wintab present, no context)" << "Tablet: System pen input";
     QTest::newRow("context") << 2 << "Wintab (direct)" << "Tablet: Wintab (direct)";
 }
 
