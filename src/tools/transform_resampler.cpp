@@ -14,14 +14,6 @@ namespace vesk {
 
 namespace {
 
-void bernstein(double t, double b[4]) {
-    const double s = 1 - t;
-    b[0] = s * s * s;
-    b[1] = 3 * s * s * t;
-    b[2] = 3 * s * t * t;
-    b[3] = t * t * t;
-}
-
 // One triangle of a grid cell, as the affine map from canvas space to two of its barycentric
 // weights, relative to its first vertex: l1 = a (x - ax) + b (y - ay), l2 = d (x - ax) + e (y - ay),
 // the first vertex's weight being 1 - l1 - l2.

@@ -5,8 +5,6 @@
 
 namespace vesk {
 
-namespace {
-
 void bernstein(double t, double b[4]) {
     const double s = 1 - t;
     b[0] = s * s * s;
@@ -14,6 +12,8 @@ void bernstein(double t, double b[4]) {
     b[2] = 3 * s * t * t;
     b[3] = t * t * t;
 }
+
+namespace {
 
 void bernsteinDerivative(double t, double d[4]) {
     const double s = 1 - t;

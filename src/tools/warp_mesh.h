@@ -8,6 +8,9 @@
 
 namespace vesk {
 
+// The four cubic Bernstein weights at t, shared by the mesh and the resampler.
+void bernstein(double t, double b[4]);
+
 // What a warp drag holds on to. Surface is a drag only, never a drawn handle.
 enum class WarpHandleKind : int32_t {
     None = 0,
