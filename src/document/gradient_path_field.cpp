@@ -498,12 +498,13 @@ float GradientPathGrid::sampleAt(float x, float y) const {
     const int32_t i0 = int32_t(gx), j0 = int32_t(gy);
     const int32_t i1 = std::min(i0 + 1, columns - 1), j1 = std::min(j0 + 1, rows - 1);
     const float fx = gx - float(i0), fy = gy - float(j0);
+    // Down the two rows first, then across: a fill's row blends its two grid rows once and
+    // then only interpolates across, and gives these same bytes.
     const auto bilinear = [&](const std::vector<float>& v) {
         const size_t c = size_t(columns);
-        const float top = v[size_t(j0) * c + size_t(i0)] * (1.0f - fx) + v[size_t(j0) * c + size_t(i1)] * fx;
-        const float bottom =
-            v[size_t(j1) * c + size_t(i0)] * (1.0f - fx) + v[size_t(j1) * c + size_t(i1)] * fx;
-        return top * (1.0f - fy) + bottom * fy;
+        const float left = v[size_t(j0) * c + size_t(i0)] * (1.0f - fy) + v[size_t(j1) * c + size_t(i0)] * fy;
+        const float right = v[size_t(j0) * c + size_t(i1)] * (1.0f - fy) + v[size_t(j1) * c + size_t(i1)] * fy;
+        return left * (1.0f - fx) + right * fx;
     };
     const float px = bilinear(primary);
     const float py = secondary.empty() ? 0.0f : bilinear(secondary);

@@ -157,20 +157,34 @@ void renderGridRow(const GradientJob& job, uint32_t* out, int32_t x0, int32_t co
     const float* bottom = g.primary.data() + size_t(j1) * size_t(g.columns);
     const float lastColumn = float(g.columns - 1);
     const int32_t lastIndex = g.columns - 1;
+    const auto columnOf = [&](int32_t i) {
+        float gx = ((cx0 + float(i)) - g.originX) * g.invCell;
+        gx = gx < 0.0f ? 0.0f : gx;
+        return lastColumn < gx ? lastColumn : gx;
+    };
+    // The two grid rows blended once for every grid column this row reaches (whole chunks
+    // included): a pixel then reads two neighbours of a short row in place of four.
+    int32_t first = 0;
+    thread_local std::vector<float> blended;
+    if (clamp) {
+        const int32_t reach = (columns + kChunk - 1) / kChunk * kChunk;
+        first = int32_t(columnOf(0));
+        const int32_t last = std::min(int32_t(columnOf(reach - 1)) + 1, lastIndex);
+        blended.resize(size_t(last - first + 1));
+        for (int32_t k = first; k <= last; ++k)
+            blended[size_t(k - first)] = top[k] * (1.0f - fy) + bottom[k] * fy;
+    }
+    const float* row = blended.data();
     for (int32_t done = 0; done < columns; done += kChunk) {
         const int32_t x = x0 + done;
         if (clamp) {
             for (int i = 0; i < kChunk; ++i) {
                 // Pixel centres are finite, so the sample needs no NaN guard here.
-                float gx = ((cx0 + float(done + i)) - g.originX) * g.invCell;
-                gx = gx < 0.0f ? 0.0f : gx;
-                gx = lastColumn < gx ? lastColumn : gx;
+                const float gx = columnOf(done + i);
                 const int32_t i0 = int32_t(gx);
                 const int32_t i1 = i0 + 1 < lastIndex ? i0 + 1 : lastIndex;
                 const float fx = gx - float(i0);
-                const float a = top[i0] * (1.0f - fx) + top[i1] * fx;
-                const float b = bottom[i0] * (1.0f - fx) + bottom[i1] * fx;
-                t[i] = a * (1.0f - fy) + b * fy;
+                t[i] = row[i0 - first] * (1.0f - fx) + row[i1 - first] * fx;
             }
             for (int i = 0; i < kChunk; ++i) {
                 // What wrapGradientPosition does for a clamped path: anything not finite is 0.
