@@ -426,6 +426,12 @@ void TestMainWindowLifetime::statusBarOrder() {
     });
     QCOMPARE(byPlace, labels);
     QCOMPARE(window.toolLabel()->text(), QStringLiteral("Tool: Brush"));
+    // The read-out follows the canvas's own tool changes (its keys among them).
+    window.canvasWidget()->setTool(ToolType::Move);
+    QCOMPARE(window.toolLabel()->text(), QStringLiteral("Tool: Move"));
+    window.canvasWidget()->setTool(ToolType::LassoPaint);
+    QCOMPARE(window.toolLabel()->text(), QStringLiteral("Tool: Lasso Paint"));
+    window.canvasWidget()->setTool(ToolType::Brush);
     QCOMPARE(window.versionLabel()->text(), QStringLiteral("v") + QCoreApplication::applicationVersion());
     QCOMPARE(window.canvasSizeLabel()->text(), QStringLiteral("64 x 64 px"));
     QVERIFY(window.paintTimeLabel()->toolTip().contains(QLatin1Char('\n')));

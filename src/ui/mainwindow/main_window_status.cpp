@@ -11,9 +11,22 @@
 #include <QLabel>
 #include <QStatusBar>
 
+#include <iterator>
+
 namespace vesk {
 
 namespace {
+
+// The tool read-out by tool; a tool outside the table leaves the text as it is.
+QString toolLabelText(ToolType tool) {
+    static const char* const names[] = {"Brush", "Rect Marquee", "Ellipse Marquee", "Lasso",
+                                        "Polygonal Lasso", "Move", "Magic Wand", "Type",
+                                        "Zoom", "Crop", "Lasso Paint", "Gradient"};
+    const int i = int(tool);
+    if (i < 0 || i >= int(std::size(names)))
+        return QString();
+    return QStringLiteral("Tool: ") + QLatin1String(names[i]);
+}
 
 QWidget* makeSpacer(QWidget* parent) {
     auto* spacer = new QWidget(parent);
@@ -46,6 +59,13 @@ void MainWindow::createStatusBar() {
     QStatusBar* bar = statusBar();
     toolLabel_ = makeLabel(QStringLiteral("Tool: Brush"), 120, bar);
     bar->addPermanentWidget(toolLabel_);
+    // The canvas changes tools by its keys too, so the read-out follows the canvas.
+    if (canvas_)
+        connect(canvas_, &CanvasWidget::toolChanged, toolLabel_, [label = toolLabel_](ToolType tool) {
+            const QString text = toolLabelText(tool);
+            if (!text.isEmpty())
+                label->setText(text);
+        });
     paintTimeLabel_ = makeLabel(QString(), 125, bar);
     paintTimeLabel_->setToolTip(
         QStringLiteral("How long you have spent on this painting, totalled across every\nsession it has been "
