@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace vesk {
@@ -37,11 +38,11 @@ struct SegmentBoxes {
 
 // 1 for each segment a bin centred at (x, y) lists: an extension, or a box within `reach` of
 // the centre. Both passes over the bins take their lists from this one function, so the
-// counts and the lists always agree.
+// counts and the lists always agree; returns how many it marked.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-void markListed(const SegmentBoxes& boxes, float x, float y, float reach, uint8_t* flags) {
+uint32_t markListed(const SegmentBoxes& boxes, float x, float y, float reach, uint8_t* flags) {
     const size_t n = boxes.always.size();
     const float* bx0 = boxes.x0.data();
     const float* bx1 = boxes.x1.data();
@@ -49,6 +50,7 @@ void markListed(const SegmentBoxes& boxes, float x, float y, float reach, uint8_
     const float* by1 = boxes.y1.data();
     const uint8_t* always = boxes.always.data();
     const float limit = reach * reach;
+    uint32_t listed = 0;
     for (size_t k = 0; k < n; ++k) {
         float ox = bx0[k] - x;
         ox = ox < x - bx1[k] ? x - bx1[k] : ox;
@@ -56,8 +58,11 @@ void markListed(const SegmentBoxes& boxes, float x, float y, float reach, uint8_
         float oy = by0[k] - y;
         oy = oy < y - by1[k] ? y - by1[k] : oy;
         oy = oy < 0.0f ? 0.0f : oy;
-        flags[k] = uint8_t(always[k] | uint8_t(ox * ox + oy * oy <= limit));
+        const uint8_t flag = uint8_t(always[k] | uint8_t(ox * ox + oy * oy <= limit));
+        flags[k] = flag;
+        listed += flag;
     }
+    return listed;
 }
 
 // The nearest candidate of each of n points, compared by squared distance (the same order as
@@ -104,6 +109,35 @@ void boxBlurLine(float* line, int64_t count, int64_t stride, int r, std::vector<
     for (int64_t i = 0; i < count; ++i) {
         line[i * stride] = float(sum * inv);
         sum += at(i + r + 1) - at(i - r);
+    }
+}
+
+// boxBlurLine on up to kBlurBlock neighbouring columns at once, each with its own running sum
+// in the same order as boxBlurLine's, so the values are its own; the block is read a row of
+// columns at a time instead of one strided value per row.
+constexpr int kBlurBlock = 16;
+void boxBlurColumns(float* base, int64_t count, int64_t stride, int width, int r, std::vector<float>& scratch) {
+    const size_t w = size_t(width);
+    scratch.resize(size_t(count) * w);
+    for (int64_t i = 0; i < count; ++i)
+        std::memcpy(scratch.data() + size_t(i) * w, base + i * stride, w * sizeof(float));
+    const auto rowAt = [&](int64_t i) { return scratch.data() + size_t(std::clamp<int64_t>(i, 0, count - 1)) * w; };
+    double sum[kBlurBlock];
+    for (int c = 0; c < width; ++c) {
+        double s = 0.0;
+        for (int64_t i = -r; i <= r; ++i)
+            s += rowAt(i)[c];
+        sum[c] = s;
+    }
+    const double inv = 1.0 / double(2 * r + 1);
+    for (int64_t i = 0; i < count; ++i) {
+        const float* add = rowAt(i + r + 1);
+        const float* sub = rowAt(i - r);
+        float* out = base + i * stride;
+        for (int c = 0; c < width; ++c) {
+            out[c] = float(sum[c] * inv);
+            sum[c] += add[c] - sub[c];
+        }
     }
 }
 
@@ -250,10 +284,7 @@ void GradientPathField::buildBins(int32_t width, int32_t height) {
                             n, best.data(), t.data());
             for (int64_t c = 0; c < columns; ++c) {
                 const float l = std::sqrt(best[size_t(c)]);
-                markListed(boxes, xs[size_t(c)], ys[size_t(c)], reach + l, flags.data());
-                uint32_t listed = 0;
-                for (uint8_t f : flags)
-                    listed += f;
+                const uint32_t listed = markListed(boxes, xs[size_t(c)], ys[size_t(c)], reach + l, flags.data());
                 nearestOfBin[size_t(r * columns + c)] = l;
                 counts[size_t(r * columns + c)] = listed;
             }
@@ -412,11 +443,12 @@ void GradientPathField::buildGrid(int32_t width, int32_t height) {
     const int columnChunks = int(std::min<int64_t>(std::max<int64_t>(1, columns / 64), columnThreads));
     parallel::forChunks(columns, columnChunks, 1, [&](int64_t begin, int64_t end) {
         std::vector<float> scratch;
-        for (int64_t j = begin; j < end; ++j) {
+        for (int64_t j = begin; j < end; j += kBlurBlock) {
+            const int width = int(std::min<int64_t>(kBlurBlock, end - j));
             for (int pass = 0; pass < 3; ++pass) {
-                boxBlurLine(g.primary.data() + j, rows, columns, r, scratch);
+                boxBlurColumns(g.primary.data() + j, rows, columns, width, r, scratch);
                 if (circular)
-                    boxBlurLine(g.secondary.data() + j, rows, columns, r, scratch);
+                    boxBlurColumns(g.secondary.data() + j, rows, columns, width, r, scratch);
             }
         }
     });
