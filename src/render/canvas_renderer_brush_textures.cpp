@@ -12,12 +12,23 @@ namespace vesk {
 
 namespace {
 
-void setTextureParameters(QOpenGLFunctions_4_5_Core* gl, GLint wrap) {
+// One texture of one level, linear filtering. Rows are uploaded byte-aligned: one-byte
+// pixels of an odd width are not four-byte aligned.
+GLuint uploadTexture(QOpenGLFunctions_4_5_Core* gl, GLint internalFormat, int width, int height, GLenum format,
+                     const void* pixels, GLint wrap) {
+    GLuint texture = 0;
+    gl->glGenTextures(1, &texture);
+    gl->glBindTexture(GL_TEXTURE_2D, texture);
+    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl->glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
+    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    gl->glBindTexture(GL_TEXTURE_2D, 0);
+    return texture;
 }
 
 } // namespace
@@ -32,23 +43,11 @@ GLuint CanvasRenderer::textureAssetTexture(const std::shared_ptr<const TextureAs
     BrushTextureEntry* entry = nullptr;
     if (brushTextureEntry(assetTextures_, asset, asset->generation, entry))
         return entry->texture;
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    if (colour) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, asset->width, asset->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     asset->colourPixels.data());
-    } else {
-        // Grey rows are one byte a pixel: an odd width is not four-byte aligned.
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, asset->width, asset->height, 0, GL_RED, GL_UNSIGNED_BYTE,
-                     asset->greyPixels.data());
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    }
-    setTextureParameters(this, GL_REPEAT);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    entry->texture = texture;
-    return texture;
+    entry->texture = colour ? uploadTexture(this, GL_RGBA8, asset->width, asset->height, GL_RGBA,
+                                            asset->colourPixels.data(), GL_REPEAT)
+                            : uploadTexture(this, GL_R8, asset->width, asset->height, GL_RED,
+                                            asset->greyPixels.data(), GL_REPEAT);
+    return entry->texture;
 }
 
 // Level k occupies rows k * size .. (k + 1) * size - 1. Only the complete levels from the
@@ -73,18 +72,10 @@ GLuint CanvasRenderer::stampLevelsTexture(const std::shared_ptr<const StampTextu
         const std::vector<uint8_t>& level = stamp->levels[size_t(k)];
         stacked.insert(stacked.end(), level.begin(), level.begin() + std::ptrdiff_t(plane));
     }
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, size, size * levels, 0, GL_RED, GL_UNSIGNED_BYTE, stacked.data());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    setTextureParameters(this, GL_CLAMP_TO_EDGE);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    entry->texture = texture;
+    entry->texture = uploadTexture(this, GL_R8, size, size * levels, GL_RED, stacked.data(), GL_CLAMP_TO_EDGE);
     entry->levels = levels;
     *levelsOut = levels;
-    return texture;
+    return entry->texture;
 }
 
 GLuint CanvasRenderer::tonePlaneTexture(const std::shared_ptr<const StampTexture>& stamp) {
@@ -94,17 +85,8 @@ GLuint CanvasRenderer::tonePlaneTexture(const std::shared_ptr<const StampTexture
     BrushTextureEntry* entry = nullptr;
     if (brushTextureEntry(tonePlaneTextures_, stamp, stamp->generation, entry))
         return entry->texture;
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, stamp->size, stamp->size, 0, GL_RED, GL_UNSIGNED_BYTE,
-                 stamp->tone.data());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    setTextureParameters(this, GL_CLAMP_TO_EDGE);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    entry->texture = texture;
-    return texture;
+    entry->texture = uploadTexture(this, GL_R8, stamp->size, stamp->size, GL_RED, stamp->tone.data(), GL_CLAMP_TO_EDGE);
+    return entry->texture;
 }
 
 } // namespace vesk
