@@ -29,6 +29,7 @@ class QTimer;
 #include "brush/stabiliser.h"
 #include "brush/tablet_input.h"
 #include "canvas/canvas_document.h"
+#include "canvas/canvas_tool_host.h"
 #include "canvas/pane_renderer.h"
 #include "canvas/tablet_manager.h"
 #include "canvas/tool_type.h"
@@ -672,6 +673,10 @@ private:
     ToolType tool = ToolType::Brush;
     // 24. Lasso paint draws four seeds from this at the start of each shape.
     std::mt19937 lassoPaintRandom{std::random_device{}()};
+
+    // The host the canvas tools of src/tools are driven through.
+    friend class CanvasToolHost;
+    CanvasToolHost toolHost{*this};
 };
 
 } // namespace vesk

@@ -1,0 +1,61 @@
+// The canvas widget's side of the tool host.
+
+#include "canvas/canvas_tool_host.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+
+#include "app/settings/app_settings.h"
+#include "canvas/canvas_document.h"
+#include "canvas/canvas_widget.h"
+
+namespace vesk {
+
+Document* CanvasToolHost::document() {
+    const auto& doc = widget_.currentDocument;
+    return doc ? doc->source.get() : nullptr;
+}
+
+float CanvasToolHost::zoom() const { return widget_.view.zoom; }
+float CanvasToolHost::viewAngle() const { return widget_.view.angle; }
+bool CanvasToolHost::viewMirrored() const { return widget_.view.mirrored; }
+
+QPointF CanvasToolHost::canvasToView(QPointF canvasPoint) const {
+    return widget_.view.canvasToView(canvasPoint, widget_.viewCanvasOf(widget_.currentDocument.get()));
+}
+
+QPointF CanvasToolHost::viewToCanvas(QPointF viewPoint) const {
+    return widget_.view.viewToCanvas(viewPoint, widget_.viewCanvasOf(widget_.currentDocument.get()));
+}
+
+Qt::KeyboardModifiers CanvasToolHost::modifiers() const {
+    // The widget's own held flags follow key presses the application may not have seen
+    // (a grab, a focus change); the application's flags follow synthetic events.
+    Qt::KeyboardModifiers m = QGuiApplication::keyboardModifiers();
+    if (widget_.shiftHeld)
+        m |= Qt::ShiftModifier;
+    if (widget_.altHeld)
+        m |= Qt::AltModifier;
+    if (widget_.ctrlHeld)
+        m |= Qt::ControlModifier;
+    return m;
+}
+
+void CanvasToolHost::invalidateCanvas(const void* canvas) { widget_.invalidateCanvasCaches(canvas); }
+void CanvasToolHost::requestRepaint() { widget_.update(); }
+void CanvasToolHost::statusMessage(const QString& text) { emit widget_.statusMessage(text); }
+void CanvasToolHost::selectionChanged() { emit widget_.selectionChanged(); }
+void CanvasToolHost::maskChanged() { emit widget_.maskChanged(); }
+
+int64_t CanvasToolHost::nowMs() const {
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+
+AppSettings& CanvasToolHost::settings() { return AppSettings::instance(); }
+
+} // namespace vesk

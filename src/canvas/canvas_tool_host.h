@@ -1,0 +1,34 @@
+#pragma once
+
+#include "tools/tool_host.h"
+
+namespace vesk {
+
+class CanvasWidget;
+
+// The canvas widget as the host of the canvas tools: the shown painting, the active pane's
+// view, the held modifiers and the widget's signals. Owned by the widget; main thread only.
+class CanvasToolHost final : public ToolHost {
+public:
+    explicit CanvasToolHost(CanvasWidget& widget) : widget_(widget) {}
+
+    Document* document() override;
+    float zoom() const override;
+    float viewAngle() const override;
+    bool viewMirrored() const override;
+    QPointF canvasToView(QPointF canvasPoint) const override;
+    QPointF viewToCanvas(QPointF viewPoint) const override;
+    Qt::KeyboardModifiers modifiers() const override;
+    void invalidateCanvas(const void* canvas) override;
+    void requestRepaint() override;
+    void statusMessage(const QString& text) override;
+    void selectionChanged() override;
+    void maskChanged() override;
+    int64_t nowMs() const override;
+    AppSettings& settings() override;
+
+private:
+    CanvasWidget& widget_;
+};
+
+} // namespace vesk

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QPointF>
+#include <QString>
+#include <QVariant>
+#include <Qt>
+
+#include <cstdint>
+
+namespace vesk {
+
+class Document;
+class AppSettings;
+
+// What a canvas tool may ask of the widget that shows the painting. The tools live below the
+// widgets (Qt Core and Gui only); the canvas widget implements this for the shown pane and
+// tests implement it with a recording host. Every call is made on the main thread.
+//
+// The interface grows with the tools: each adds the calls it needs in a block of its own.
+// Keep additions small and describable without the widget (no GL, no QWidget types).
+class ToolHost {
+public:
+    virtual ~ToolHost() = default;
+
+    // The painting being edited; null when no painting is shown.
+    virtual Document* document() = 0;
+
+    // The view of the active pane: logical widget pixels per canvas pixel, the clockwise
+    // angle in degrees and the horizontal mirror, and the mapping both ways.
+    virtual float zoom() const = 0;
+    virtual float viewAngle() const = 0;
+    virtual bool viewMirrored() const = 0;
+    virtual QPointF canvasToView(QPointF canvasPoint) const = 0;
+    virtual QPointF viewToCanvas(QPointF viewPoint) const = 0;
+
+    // The keyboard modifiers of the event being handled.
+    virtual Qt::KeyboardModifiers modifiers() const = 0;
+
+    // The pixels of one canvas (a layer's pixels, a mask, the selection) changed: the
+    // renderer drops what it holds of it and the composite is rebuilt. Null rebuilds the
+    // composite only.
+    virtual void invalidateCanvas(const void* canvas) = 0;
+    // Asks for a repaint of the widget at the next frame.
+    virtual void requestRepaint() = 0;
+
+    // The widget's signals.
+    virtual void statusMessage(const QString& text) = 0;
+    virtual void selectionChanged() = 0;
+    virtual void maskChanged() = 0;
+
+    // Milliseconds of a monotonic clock.
+    virtual int64_t nowMs() const = 0;
+    // The program's settings (tests give their own store).
+    virtual AppSettings& settings() = 0;
+};
+
+} // namespace vesk

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+#include <QTransform>
+
+#include <memory>
+#include <vector>
+
+#include "app/settings/app_settings.h"
+#include "tools/tool_host.h"
+
+namespace vesk::test {
+
+// A tool host without a widget: a painting set by the test, a view given as zoom, angle and
+// mirror about the canvas origin, modifiers set by hand, and every call the tool makes
+// recorded so a test can check what was invalidated, repainted and said. Settings live in
+// the test's own AppSettings (make a ScopedSettingsStore first).
+class RecordingToolHost : public ToolHost {
+public:
+    Document* doc = nullptr;
+    float zoomFactor = 1.0f;
+    float angle = 0.0f;
+    bool mirrored = false;
+    QPointF pan{0.0, 0.0};
+    Qt::KeyboardModifiers mods = Qt::NoModifier;
+    int64_t clock = 0;
+
+    std::vector<const void*> invalidated;
+    int repaints = 0;
+    QStringList messages;
+    int selectionChanges = 0;
+    int maskChanges = 0;
+
+    Document* document() override { return doc; }
+    float zoom() const override { return zoomFactor; }
+    float viewAngle() const override { return angle; }
+    bool viewMirrored() const override { return mirrored; }
+    QTransform viewMapping() const {
+        QTransform t;
+        t.translate(pan.x(), pan.y());
+        t.rotate(angle);
+        t.scale(mirrored ? -zoomFactor : zoomFactor, zoomFactor);
+        return t;
+    }
+    QPointF canvasToView(QPointF p) const override { return viewMapping().map(p); }
+    QPointF viewToCanvas(QPointF p) const override { return viewMapping().inverted().map(p); }
+    Qt::KeyboardModifiers modifiers() const override { return mods; }
+    void invalidateCanvas(const void* canvas) override { invalidated.push_back(canvas); }
+    void requestRepaint() override { ++repaints; }
+    void statusMessage(const QString& text) override { messages << text; }
+    void selectionChanged() override { ++selectionChanges; }
+    void maskChanged() override { ++maskChanges; }
+    int64_t nowMs() const override { return clock; }
+    AppSettings& settings() override {
+        if (!settings_)
+            settings_ = std::make_unique<AppSettings>();
+        return *settings_;
+    }
+
+private:
+    std::unique_ptr<AppSettings> settings_;
+};
+
+} // namespace vesk::test
