@@ -10,13 +10,13 @@
 #include "app/settings/startup_facts.h"
 #include "core/colour_math.h"
 #include "core/compositing.h"
+#include "core/huge_pages.h"
 #include "core/parallel_for.h"
 #include "core/shader_constants.h"
 #include "document/flatten_row_kernels.h"
 #include "document/layer_stack.h"
 
 #if defined(__linux__)
-#include <sys/mman.h>
 #endif
 
 namespace vesk::groupflat {
@@ -483,15 +483,7 @@ constexpr int64_t kBandBytes = 256 * 1024;
 std::vector<uint8_t> outputBuffer(size_t bytes) {
     std::vector<uint8_t> out;
     out.reserve(bytes);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
-    if (bytes >= 2 * kHuge) {
-        const uintptr_t begin = (reinterpret_cast<uintptr_t>(out.data()) + kHuge - 1) & ~(kHuge - 1);
-        const uintptr_t end = (reinterpret_cast<uintptr_t>(out.data()) + bytes) & ~(kHuge - 1);
-        if (end > begin)
-            madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE); // advice only
-    }
-#endif
+    adviseHugePages(out.data(), bytes);
     out.resize(bytes);
     return out;
 }

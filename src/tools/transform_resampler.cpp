@@ -1,5 +1,6 @@
 #include "tools/transform_resampler.h"
 
+#include "core/huge_pages.h"
 #include "core/parallel_for.h"
 
 #include <algorithm>
@@ -147,39 +148,35 @@ struct WarpGrid {
         return {binCells.data(), binStart[bin], binStart[bin + 1]};
     }
 
-    // The cells of bin (bx, by) whose boxes reach row py, in list order: the candidates of
-    // every point of that row inside the bin.
-    void rowCandidates(int bx, int by, double py, std::vector<int32_t>& out) const {
-        out.clear();
-        const size_t bin = size_t(by) * size_t(binsX) + size_t(bx);
-        for (int32_t k = binStart[bin], end = binStart[bin + 1]; k < end; ++k) {
-            const Cell& cell = cells[size_t(binCells[size_t(k)])];
-            if (py >= cell.minY && py <= cell.maxY)
-                out.push_back(binCells[size_t(k)]);
-        }
-    }
-
     // The next candidate cell after the cursor that contains the point: its source position
     // in (u, v), the cursor moved past it. False when no remaining cell holds it.
     bool findCell(double px, double py, Cursor& cursor, double& u, double& v) const {
-        const double inv = 1.0 / n;
         while (cursor.next < cursor.end) {
-            const int32_t index = cursor.list[cursor.next++];
-            const Cell& cell = cells[size_t(index)];
-            if (!cell.mayContain(px, py))
-                continue;
-            const int i = index / n, j = index % n;
-            double l1 = 0, l2 = 0;
-            if (cell.upper.contains(px, py, l1, l2)) {
-                u = (j + l1 + l2) * inv; // l1 = l01, l2 = l11
-                v = (i + l2) * inv;
+            if (locate(cursor.list[cursor.next++], px, py, u, v))
                 return true;
-            }
-            if (cell.lower.contains(px, py, l1, l2)) {
-                u = (j + l1) * inv; // l1 = l11, l2 = l10
-                v = (i + l1 + l2) * inv;
-                return true;
-            }
+        }
+        return false;
+    }
+
+    // The source position (u, v) of canvas point (px, py) in cell `index`; false when the
+    // cell does not hold it. The one test of both the lookup and the rasteriser, so the two
+    // take the same points.
+    bool locate(int32_t index, double px, double py, double& u, double& v) const {
+        const Cell& cell = cells[size_t(index)];
+        if (!cell.mayContain(px, py))
+            return false;
+        const double inv = 1.0 / n;
+        const int i = index / n, j = index % n;
+        double l1 = 0, l2 = 0;
+        if (cell.upper.contains(px, py, l1, l2)) {
+            u = (j + l1 + l2) * inv; // l1 = l01, l2 = l11
+            v = (i + l2) * inv;
+            return true;
+        }
+        if (cell.lower.contains(px, py, l1, l2)) {
+            u = (j + l1) * inv; // l1 = l11, l2 = l10
+            v = (i + l1 + l2) * inv;
+            return true;
         }
         return false;
     }
@@ -202,6 +199,31 @@ struct WarpGrid {
 bool finite(const QPointF& p) {
     return std::isfinite(p.x()) && std::isfinite(p.y());
 }
+
+// A patch whose effective points all sit at rest is the identity of the unit square.
+bool atRest(const WarpMesh& mesh) {
+    const std::array<QPointF, 16> e = mesh.effectivePoints();
+    for (int i = 0; i < 16; ++i) {
+        const QPointF d = e[size_t(i)] - WarpMesh::restPoint(i);
+        if (std::abs(d.x()) > 1e-12 || std::abs(d.y()) > 1e-12)
+            return false;
+    }
+    return true;
+}
+
+// The canvas-to-unit mapping of a patch at rest under an affine corner mapping: the source
+// position of a canvas point is one affine step away, with no grid to search.
+struct AffineInverse {
+    double m11 = 1, m12 = 0, m21 = 0, m22 = 1, dx = 0, dy = 0;
+
+    // The same tolerance as the triangles' barycentric test.
+    bool locate(double px, double py, double& u, double& v) const {
+        u = m11 * px + m21 * py + dx;
+        v = m12 * px + m22 * py + dy;
+        constexpr double eps = 0.000000001;
+        return u >= -eps && u <= 1 + eps && v >= -eps && v <= 1 + eps;
+    }
+};
 
 } // namespace
 
@@ -258,13 +280,26 @@ QImage TransformResampler::resample(const WarpMesh& mesh, const QImage& sourceIn
     if (!(cx1 - cx0 > 0) || !(cy1 - cy0 > 0))
         return {};
     const double extent = std::max(cx1 - cx0, cy1 - cy0);
+    AffineInverse affineInverse;
+    bool affine = unitToCanvas.isAffine() && atRest(mesh);
+    if (affine) {
+        bool invertible = false;
+        const QTransform back = unitToCanvas.inverted(&invertible);
+        affineInverse = {back.m11(), back.m12(), back.m21(), back.m22(), back.dx(), back.dy()};
+        affine = invertible && std::isfinite(back.m11()) && std::isfinite(back.m12()) && std::isfinite(back.m21()) &&
+                 std::isfinite(back.m22()) && std::isfinite(back.dx()) && std::isfinite(back.dy());
+    }
     WarpGrid grid;
     grid.n = int(std::clamp(std::ceil(extent / 4), 16.0, 512.0));
     const int n = grid.n;
     grid.binSide = int(std::clamp(std::ceil(extent / n), 4.0, 64.0));
 
+    // At rest the four corners bound the patch; otherwise the grid points do.
     std::vector<QPointF> points;
-    evaluateWarpPatch(mesh, n, points);
+    if (affine)
+        points = {QPointF(0, 0), QPointF(1, 0), QPointF(0, 1), QPointF(1, 1)};
+    else
+        evaluateWarpPatch(mesh, n, points);
     double gx0 = std::numeric_limits<double>::max(), gy0 = gx0;
     double gx1 = -gx0, gy1 = -gx0;
     for (QPointF& p : points) {
@@ -308,92 +343,94 @@ QImage TransformResampler::resample(const WarpMesh& mesh, const QImage& sourceIn
     // down (a corner dragged far out), cells crowd into what is left: size the bins by it.
     if (std::max(w, h) < extent)
         grid.binSide = int(std::clamp(std::ceil(double(std::max(w, h)) / n), 4.0, double(grid.binSide)));
-    const int32_t b = grid.binSide;
-    grid.binsX = int32_t((int64_t(w) + b - 1) / b);
-    grid.binsY = int32_t((int64_t(h) + b - 1) / b);
-    const int64_t binCount = int64_t(grid.binsX) * grid.binsY;
-    if (binCount > (int64_t(1) << 26)) {
-        result = Status::TooLarge;
-        return {};
-    }
-
-    // Cells, and the bins each one touches; cells wholly outside the output are left out.
-    const size_t side = size_t(n) + 1;
-    grid.cells.resize(size_t(n) * size_t(n));
+    // The grid's bins, its cells and the bins each one touches; cells wholly outside the
+    // output are left out. Not needed at rest.
     struct BinRange {
         int32_t bx0, by0, bx1, by1; // inclusive; bx1 < bx0 when the cell is left out
     };
-    std::vector<BinRange> ranges(grid.cells.size());
-    std::vector<int64_t> counts(size_t(binCount) + 1, 0);
-    for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) {
-            const size_t index = size_t(i) * size_t(n) + size_t(j);
-            const QPointF& p00 = points[size_t(i) * side + size_t(j)];
-            const QPointF& p01 = points[size_t(i) * side + size_t(j) + 1];
-            const QPointF& p10 = points[(size_t(i) + 1) * side + size_t(j)];
-            const QPointF& p11 = points[(size_t(i) + 1) * side + size_t(j) + 1];
-            Cell& cell = grid.cells[index];
-            cell.upper.set(p00, p01, p11);
-            cell.lower.set(p00, p11, p10);
-            const double cellMinX = std::min({p00.x(), p01.x(), p10.x(), p11.x()});
-            const double cellMaxX = std::max({p00.x(), p01.x(), p10.x(), p11.x()});
-            const double cellMinY = std::min({p00.y(), p01.y(), p10.y(), p11.y()});
-            const double cellMaxY = std::max({p00.y(), p01.y(), p10.y(), p11.y()});
-            const double slack = 1e-6 * (1 + (cellMaxX - cellMinX) + (cellMaxY - cellMinY));
-            cell.minX = cellMinX - slack;
-            cell.maxX = cellMaxX + slack;
-            cell.minY = cellMinY - slack;
-            cell.maxY = cellMaxY + slack;
-            const double minX = cellMinX - grid.x0, maxX = cellMaxX - grid.x0;
-            const double minY = cellMinY - grid.y0, maxY = cellMaxY - grid.y0;
-            BinRange& r = ranges[index];
-            if (maxX < 0 || maxY < 0 || minX > w || minY > h) {
-                r = {0, 0, -1, -1};
-                continue;
-            }
-            auto binOf = [b](double v, int32_t bins) {
-                return int32_t(std::clamp(std::floor(v / b), 0.0, double(bins - 1)));
-            };
-            r = {binOf(minX, grid.binsX), binOf(minY, grid.binsY), binOf(maxX, grid.binsX),
-                 binOf(maxY, grid.binsY)};
-            for (int32_t by = r.by0; by <= r.by1; ++by)
-                for (int32_t bx = r.bx0; bx <= r.bx1; ++bx)
-                    ++counts[size_t(by) * size_t(grid.binsX) + size_t(bx)];
+    std::vector<BinRange> ranges;
+    if (!affine) {
+        const int32_t b = grid.binSide;
+        grid.binsX = int32_t((int64_t(w) + b - 1) / b);
+        grid.binsY = int32_t((int64_t(h) + b - 1) / b);
+        const int64_t binCount = int64_t(grid.binsX) * grid.binsY;
+        if (binCount > (int64_t(1) << 26)) {
+            result = Status::TooLarge;
+            return {};
         }
-    }
-    int64_t total = 0;
-    for (int64_t& c : counts) {
-        const int64_t here = c;
-        c = total;
-        total += here;
-    }
-    if (total > (int64_t(1) << 28)) {
-        result = Status::TooLarge;
-        return {};
-    }
-    grid.binStart.resize(counts.size());
-    for (size_t k = 0; k < counts.size(); ++k)
-        grid.binStart[k] = int32_t(counts[k]);
-    grid.binCells.resize(size_t(total));
-    {
-        std::vector<int32_t> fill(grid.binStart.begin(), grid.binStart.end() - 1);
-        for (size_t index = 0; index < ranges.size(); ++index) {
-            const BinRange& r = ranges[index];
-            for (int32_t by = r.by0; by <= r.by1; ++by)
-                for (int32_t bx = r.bx0; bx <= r.bx1; ++bx)
-                    grid.binCells[size_t(fill[size_t(by) * size_t(grid.binsX) + size_t(bx)]++)] = int32_t(index);
-        }
-    }
-    ranges.clear();
-    ranges.shrink_to_fit();
-    points.clear();
-    points.shrink_to_fit();
 
+        const size_t side = size_t(n) + 1;
+        grid.cells.resize(size_t(n) * size_t(n));
+        ranges.resize(grid.cells.size());
+        std::vector<int64_t> counts(size_t(binCount) + 1, 0);
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < n; ++j) {
+                const size_t index = size_t(i) * size_t(n) + size_t(j);
+                const QPointF& p00 = points[size_t(i) * side + size_t(j)];
+                const QPointF& p01 = points[size_t(i) * side + size_t(j) + 1];
+                const QPointF& p10 = points[(size_t(i) + 1) * side + size_t(j)];
+                const QPointF& p11 = points[(size_t(i) + 1) * side + size_t(j) + 1];
+                Cell& cell = grid.cells[index];
+                cell.upper.set(p00, p01, p11);
+                cell.lower.set(p00, p11, p10);
+                const double cellMinX = std::min({p00.x(), p01.x(), p10.x(), p11.x()});
+                const double cellMaxX = std::max({p00.x(), p01.x(), p10.x(), p11.x()});
+                const double cellMinY = std::min({p00.y(), p01.y(), p10.y(), p11.y()});
+                const double cellMaxY = std::max({p00.y(), p01.y(), p10.y(), p11.y()});
+                const double slack = 1e-6 * (1 + (cellMaxX - cellMinX) + (cellMaxY - cellMinY));
+                cell.minX = cellMinX - slack;
+                cell.maxX = cellMaxX + slack;
+                cell.minY = cellMinY - slack;
+                cell.maxY = cellMaxY + slack;
+                const double minX = cellMinX - grid.x0, maxX = cellMaxX - grid.x0;
+                const double minY = cellMinY - grid.y0, maxY = cellMaxY - grid.y0;
+                BinRange& r = ranges[index];
+                if (maxX < 0 || maxY < 0 || minX > w || minY > h) {
+                    r = {0, 0, -1, -1};
+                    continue;
+                }
+                auto binOf = [b](double v, int32_t bins) {
+                    return int32_t(std::clamp(std::floor(v / b), 0.0, double(bins - 1)));
+                };
+                r = {binOf(minX, grid.binsX), binOf(minY, grid.binsY), binOf(maxX, grid.binsX),
+                     binOf(maxY, grid.binsY)};
+                for (int32_t by = r.by0; by <= r.by1; ++by)
+                    for (int32_t bx = r.bx0; bx <= r.bx1; ++bx)
+                        ++counts[size_t(by) * size_t(grid.binsX) + size_t(bx)];
+            }
+        }
+        int64_t total = 0;
+        for (int64_t& c : counts) {
+            const int64_t here = c;
+            c = total;
+            total += here;
+        }
+        if (total > (int64_t(1) << 28)) {
+            result = Status::TooLarge;
+            return {};
+        }
+        grid.binStart.resize(counts.size());
+        for (size_t k = 0; k < counts.size(); ++k)
+            grid.binStart[k] = int32_t(counts[k]);
+        grid.binCells.resize(size_t(total));
+        {
+            std::vector<int32_t> fill(grid.binStart.begin(), grid.binStart.end() - 1);
+            for (size_t index = 0; index < ranges.size(); ++index) {
+                const BinRange& r = ranges[index];
+                for (int32_t by = r.by0; by <= r.by1; ++by)
+                    for (int32_t bx = r.bx0; bx <= r.bx1; ++bx)
+                        grid.binCells[size_t(fill[size_t(by) * size_t(grid.binsX) + size_t(bx)]++)] = int32_t(index);
+            }
+        }
+        points.clear();
+        points.shrink_to_fit();
+    }
     QImage out(w, h, QImage::Format_RGBA8888);
     if (out.isNull()) {
         result = Status::TooLarge;
         return {};
     }
+    adviseHugePages(out.bits(), size_t(out.sizeInBytes()));
     // The first pass writes every pixel and coverage byte, so neither is cleared beforehand
     // (one pass over fresh memory instead of two).
     std::unique_ptr<uint8_t[]> coverageBytes(new (std::nothrow) uint8_t[size_t(w) * size_t(h)]);
@@ -402,6 +439,7 @@ QImage TransformResampler::resample(const WarpMesh& mesh, const QImage& sourceIn
         return {};
     }
     uint8_t* const coverage = coverageBytes.get();
+    adviseHugePages(coverage, size_t(w) * size_t(h));
     uint8_t* outBits = out.bits();
     const qsizetype outStride = out.bytesPerLine();
     grid.src = source.constBits();
@@ -409,36 +447,104 @@ QImage TransformResampler::resample(const WarpMesh& mesh, const QImage& sourceIn
     grid.srcW = source.width();
     grid.srcH = source.height();
 
-    // First pass: the pixel centres, in bands of rows.
     const int64_t tasks = std::max<int64_t>(1, std::min<int64_t>(h, 64));
     const int64_t rowsPerTask = (h + tasks - 1) / tasks;
-    parallel::forEachIndex(tasks, options.maxThreads, 1, [&](int64_t task) {
-        std::vector<int32_t> candidates;
-        const int64_t rowEnd = std::min<int64_t>(h, (task + 1) * rowsPerTask);
-        for (int64_t row = task * rowsPerTask; row < rowEnd; ++row) {
-            uint8_t* line = outBits + outStride * row;
-            uint8_t* cov = coverage + size_t(row) * size_t(w);
-            const double py = grid.y0 + row + 0.5;
-            // A pixel centre's bin is (column / side, row / side); the bin's cells that reach
-            // this row are the only ones any pixel of the row inside the bin can hit.
-            const int by = int(row / grid.binSide);
-            for (int32_t col = 0; col < w; ++col) {
-                if (col % grid.binSide == 0)
-                    grid.rowCandidates(col / grid.binSide, by, py, candidates);
-                Premul acc;
-                uint8_t* p = line + col * 4;
-                float alpha = 0;
-                const WarpGrid::Cursor cursor{candidates.data(), 0, int32_t(candidates.size())};
-                if (!grid.composite(grid.x0 + col + 0.5, py, cursor, acc) || !((alpha = acc.alpha()) > 0)) {
-                    cov[col] = 0;
-                    std::memset(p, 0, 4);
-                    continue;
+    // Coverage is whether a pixel centre lies on the patch at all, whatever the paint's alpha
+    // there: only the outline and folds are supersampled, transparency inside the paint is
+    // already smooth under the bilinear taps.
+    if (affine) {
+        // First pass at rest: each pixel centre's source position, one affine step apart.
+        const int64_t bands = std::max<int64_t>(1, std::min<int64_t>(h, 1024));
+        const int64_t rowsPerBand = (h + bands - 1) / bands;
+        parallel::forEachIndex(bands, options.maxThreads, 1, [&](int64_t band) {
+            const int64_t rowEnd = std::min<int64_t>(h, (band + 1) * rowsPerBand);
+            for (int64_t row = band * rowsPerBand; row < rowEnd; ++row) {
+                uint8_t* line = outBits + outStride * row;
+                uint8_t* cov = coverage + size_t(row) * size_t(w);
+                const double py = grid.y0 + row + 0.5;
+                for (int32_t col = 0; col < w; ++col) {
+                    uint8_t* p = line + col * 4;
+                    double u = 0, v = 0;
+                    cov[col] = affineInverse.locate(grid.x0 + col + 0.5, py, u, v);
+                    const Premul sample = cov[col] ? sampleSourceBilinear(grid.src, grid.srcStride, grid.srcW,
+                                                                          grid.srcH, u, v)
+                                                   : Premul{};
+                    const float alpha = sample.alpha();
+                    if (!(alpha > 0))
+                        std::memset(p, 0, 4);
+                    else
+                        storeStraight(sample.v, alpha, alpha, p);
                 }
-                cov[col] = 1;
-                storeStraight(acc.v, alpha, alpha, p);
+            }
+        });
+    } else {
+        // First pass: the pixel centres, one row of bins at a time. Each cell that reaches the
+        // band is drawn over the pixel centres of its box in cell order, into a premultiplied
+        // band buffer: every pixel meets its covering cells in the order the lookup would find
+        // them, without searching the bin's list at each pixel.
+        std::vector<int32_t> bandStart(size_t(grid.binsY) + 1, 0);
+        for (const BinRange& r : ranges)
+            for (int32_t by = r.by0; by <= r.by1 && r.bx1 >= r.bx0; ++by)
+                ++bandStart[size_t(by) + 1];
+        for (size_t k = 1; k < bandStart.size(); ++k)
+            bandStart[k] += bandStart[k - 1];
+        std::vector<int32_t> bandCells(size_t(bandStart.back()));
+        {
+            std::vector<int32_t> fill(bandStart.begin(), bandStart.end() - 1);
+            for (size_t index = 0; index < ranges.size(); ++index) {
+                const BinRange& r = ranges[index];
+                for (int32_t by = r.by0; by <= r.by1 && r.bx1 >= r.bx0; ++by)
+                    bandCells[size_t(fill[size_t(by)]++)] = int32_t(index);
             }
         }
-    });
+        ranges.clear();
+        ranges.shrink_to_fit();
+        parallel::forEachIndex(grid.binsY, options.maxThreads, 1, [&](int64_t by) {
+            const int32_t row0 = int32_t(by) * grid.binSide;
+            const int32_t row1 = std::min(h, row0 + grid.binSide);
+            if (row0 >= row1)
+                return;
+            thread_local std::vector<Premul> band;
+            band.assign(size_t(row1 - row0) * size_t(w), Premul{});
+            uint8_t* const cov0 = coverage + size_t(row0) * size_t(w);
+            std::memset(cov0, 0, size_t(row1 - row0) * size_t(w));
+            for (int32_t k = bandStart[size_t(by)]; k < bandStart[size_t(by) + 1]; ++k) {
+                const int32_t index = bandCells[size_t(k)];
+                const Cell& cell = grid.cells[size_t(index)];
+                // Pixel centres inside the cell's box, a pixel wider on each side; locate() decides.
+                const int32_t r0 = std::max(row0, int32_t(std::floor(cell.minY - grid.y0 - 0.5)));
+                const int32_t r1 = std::min(row1 - 1, int32_t(std::ceil(cell.maxY - grid.y0 - 0.5)));
+                const int32_t c0 = std::max(0, int32_t(std::floor(cell.minX - grid.x0 - 0.5)));
+                const int32_t c1 = std::min(w - 1, int32_t(std::ceil(cell.maxX - grid.x0 - 0.5)));
+                for (int32_t row = r0; row <= r1; ++row) {
+                    const double py = grid.y0 + row + 0.5;
+                    Premul* accRow = band.data() + size_t(row - row0) * size_t(w);
+                    uint8_t* cov = coverage + size_t(row) * size_t(w);
+                    for (int32_t col = c0; col <= c1; ++col) {
+                        double u = 0, v = 0;
+                        if (!grid.locate(index, grid.x0 + col + 0.5, py, u, v))
+                            continue;
+                        over(accRow[col], sampleSourceBilinear(grid.src, grid.srcStride, grid.srcW, grid.srcH, u, v));
+                        cov[col] = 1;
+                    }
+                }
+            }
+            for (int32_t row = row0; row < row1; ++row) {
+                uint8_t* line = outBits + outStride * row;
+                uint8_t* cov = coverage + size_t(row) * size_t(w);
+                const Premul* accRow = band.data() + size_t(row - row0) * size_t(w);
+                for (int32_t col = 0; col < w; ++col) {
+                    uint8_t* p = line + col * 4;
+                    const float alpha = Premul{accRow[col]}.alpha();
+                    if (!cov[col] || !(alpha > 0)) {
+                        std::memset(p, 0, 4);
+                        continue;
+                    }
+                    storeStraight(accRow[col].v, alpha, alpha, p);
+                }
+            }
+        });
+    }
 
     // Edge pixels: coverage differing from a neighbour, and covered pixels on the border. Bands
     // collect their own lists, joined in band order.
@@ -477,6 +583,15 @@ QImage TransformResampler::resample(const WarpMesh& mesh, const QImage& sourceIn
     }
 
     // Second pass: 4 x 4 supersampling of the edge pixels.
+    const auto compositeAt = [&](double px, double py, Premul& acc) {
+        if (!affine)
+            return grid.composite(px, py, acc);
+        double u = 0, v = 0;
+        if (!affineInverse.locate(px, py, u, v))
+            return false;
+        over(acc, sampleSourceBilinear(grid.src, grid.srcStride, grid.srcW, grid.srcH, u, v));
+        return true;
+    };
     parallel::forEachIndex(int64_t(edges.size()), options.maxThreads, 256, [&](int64_t e) {
         const int32_t index = edges[size_t(e)];
         const int32_t row = index / w, col = index % w;
@@ -486,7 +601,7 @@ QImage TransformResampler::resample(const WarpMesh& mesh, const QImage& sourceIn
             const double py = grid.y0 + row + (m + 0.5) / 4;
             for (int k = 0; k < 4; ++k) {
                 Premul acc;
-                if (grid.composite(grid.x0 + col + (k + 0.5) / 4, py, acc)) {
+                if (compositeAt(grid.x0 + col + (k + 0.5) / 4, py, acc)) {
                     sum = _mm_add_ps(sum, acc.v);
                     any = true;
                 }

@@ -171,6 +171,40 @@ private slots:
         QVERIFY(outsideClear > 500);
     }
 
+    // At rest under an affine mapping the resampler takes each pixel's source position
+    // straight from the inverse mapping; a mesh a hair off rest goes through the grid. Both
+    // roads must draw the same picture, outline included.
+    void restRoadAgreesWithTheGrid_data() {
+        QTest::addColumn<double>("degrees");
+        QTest::addColumn<double>("sx");
+        QTest::addColumn<double>("sy");
+        QTest::newRow("rotated and scaled") << 17.0 << 1.3 << 0.8;
+        QTest::newRow("turned and mirrored") << 200.0 << -0.9 << 1.7;
+    }
+    void restRoadAgreesWithTheGrid() {
+        QFETCH(double, degrees);
+        QFETCH(double, sx);
+        QFETCH(double, sy);
+        const QImage source = patternImage(120, 90);
+        const QTransform mapping = affineUnitMapping(120 * sx, 90 * sy, degrees, 150.25, 111.5);
+        WarpMesh nearlyAtRest;
+        nearlyAtRest.points[5] += QPointF(1e-9, 0);
+        QVERIFY(!nearlyAtRest.isWarped());
+        int32_t ax = 0, ay = 0, bx = 0, by = 0;
+        const QImage a = TransformResampler::resample(WarpMesh(), source, mapping, ax, ay);
+        const QImage b = TransformResampler::resample(nearlyAtRest, source, mapping, bx, by);
+        QVERIFY(!a.isNull());
+        QCOMPARE(ax, bx);
+        QCOMPARE(ay, by);
+        QCOMPARE(a.size(), b.size());
+        int worst = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width() * 4; ++x)
+                worst = std::max(worst, std::abs(int(a.constScanLine(y)[x]) - int(b.constScanLine(y)[x])));
+        QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
+        QVERIFY(countAlpha(a) > 8000);
+    }
+
     void edgesAreAntialiased() {
         QImage source(20, 20, QImage::Format_RGBA8888);
         source.fill(QColor(200, 40, 10, 255));
