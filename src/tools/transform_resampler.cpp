@@ -363,7 +363,10 @@ QImage TransformResampler::resample(const WarpMesh& mesh, const QImage& sourceIn
         grid.cells.resize(size_t(n) * size_t(n));
         ranges.resize(grid.cells.size());
         std::vector<int64_t> counts(size_t(binCount) + 1, 0);
-        for (int i = 0; i < n; ++i) {
+        // The cells are independent of each other: rows of them on every thread, then the
+        // bin counts in cell order on this one.
+        parallel::forEachIndex(n, options.maxThreads, 8, [&](int64_t row) {
+            const int i = int(row);
             for (int j = 0; j < n; ++j) {
                 const size_t index = size_t(i) * size_t(n) + size_t(j);
                 const QPointF& p00 = points[size_t(i) * side + size_t(j)];
@@ -394,11 +397,12 @@ QImage TransformResampler::resample(const WarpMesh& mesh, const QImage& sourceIn
                 };
                 r = {binOf(minX, grid.binsX), binOf(minY, grid.binsY), binOf(maxX, grid.binsX),
                      binOf(maxY, grid.binsY)};
-                for (int32_t by = r.by0; by <= r.by1; ++by)
-                    for (int32_t bx = r.bx0; bx <= r.bx1; ++bx)
-                        ++counts[size_t(by) * size_t(grid.binsX) + size_t(bx)];
             }
-        }
+        });
+        for (const BinRange& r : ranges)
+            for (int32_t by = r.by0; by <= r.by1; ++by)
+                for (int32_t bx = r.bx0; bx <= r.bx1; ++bx)
+                    ++counts[size_t(by) * size_t(grid.binsX) + size_t(bx)];
         int64_t total = 0;
         for (int64_t& c : counts) {
             const int64_t here = c;
