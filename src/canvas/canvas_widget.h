@@ -359,6 +359,8 @@ public:
     void swapInLassoPaintPreview();
     SelectionToolState& selectionToolState() { return selectionTool; }
     LassoPaintState& lassoPaintState() { return lassoPaint; }
+    // The marching-ants renderer (null before GL starts), for tests.
+    const SelectionRenderer* selectionOverlayRenderer() const { return selectionOverlay.get(); }
 
     // Public members other subsystems read or write directly.
     QImage filterPreviewImage;

@@ -248,7 +248,15 @@ void CanvasWidget::paintLassoPaintPreview(QPainter* painter) {
             const Colour f = brushEngine.foregroundColour;
             auto channel = [](float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
             c = QColor(channel(f.r), channel(f.g), channel(f.b));
-            c = c.lightness() < 128 ? c.lighter(200) : c.darker(220);
+            if (c.lightness() < 128) {
+                // lighter() scales the HSV value, which leaves black (and near-black) as dark as
+                // it was; lighten from at least a dark grey so a black brush's outline shows.
+                if (c.value() < 64)
+                    c = QColor::fromHsv(c.hsvHue(), c.hsvSaturation(), 64);
+                c = c.lighter(200);
+            } else {
+                c = c.darker(220);
+            }
         }
         c.setAlpha(200);
         const QPolygonF line = polyline(lassoPaint.points);

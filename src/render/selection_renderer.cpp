@@ -159,6 +159,7 @@ void SelectionRenderer::draw(const Selection& selection, const QMatrix4x4& viewP
     const float offsetX = canvasWidth >= 1 ? dragOffsetX / float(canvasWidth) : 0.0f;
     const float offsetY = canvasHeight >= 1 ? dragOffsetY / float(canvasHeight) : 0.0f;
     lastOffset_ = QPointF(offsetX, offsetY);
+    ++draws_;
     glUseProgram(program_);
     glUniformMatrix4fv(locMvp_, 1, GL_FALSE, mvp.constData());
     glUniform1f(locTime_, float(clock_.elapsed()) / 1000.0f);

@@ -42,6 +42,7 @@ public:
 
     // For tests: uploads made (whole or partial) and the offset of the last draw, in uv.
     uint64_t uploadCount() const { return uploads_; }
+    uint64_t drawCount() const { return draws_; }
     QPointF lastMaskOffset() const { return lastOffset_; }
 
 private:
@@ -56,6 +57,7 @@ private:
     int textureHeight_ = 0;
     QElapsedTimer clock_;
     uint64_t uploads_ = 0;
+    uint64_t draws_ = 0;
     QPointF lastOffset_;
 };
 
