@@ -170,7 +170,7 @@ void CanvasWidget::paintMaskOverlays() {
     if (quickMaskOn && doc->quickMaskCanvas) {
         const Selection* clip = doc->hasSelection() ? &selection : nullptr;
         currentRenderer->renderQuickMaskOverlay(doc->quickMaskCanvas.get(), kQuickMaskSlot, viewMatrix, w, h, shape,
-                                                framebuffer, clip, MaskOverlay::QuickMaskTint, clip, doc->width(),
+                                                framebuffer, clip, MaskOverlay::QuickMaskTint, nullptr, doc->width(),
                                                 doc->height(), quickMaskFloat());
     }
 
