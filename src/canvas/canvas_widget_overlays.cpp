@@ -60,7 +60,8 @@ void CanvasWidget::releaseOverlayGl() {
 }
 
 bool CanvasWidget::lassoPaintQuickMaskFloat(MaskFloatImage* out) const {
-    if (!out || !quickMaskOn || !(lassoPaint.active || lassoPaint.commitPending) || lassoPaint.previewImage.isNull())
+    if (!out || !quickMaskOn || !(lassoPaint.active || lassoPaint.commitPending) ||
+        lassoPaint.previewImage.isNull())
         return false;
     const QImage& image = lassoPaint.previewImage;
     out->pixels = image.constBits();
@@ -91,9 +92,9 @@ void CanvasWidget::paintFloatingPixels() {
         image = image.convertToFormat(QImage::Format_RGBA8888);
     const int x = floating.originX + floating.offsetX;
     const int y = floating.originY + floating.offsetY;
-    if (currentRenderer && currentRenderer->drawFloatingImage(image.constBits(), image.width(), image.height(),
-                                                              quint64(floating.image.cacheKey()), x, y,
-                                                              viewMatrix, 1.0f))
+    if (currentRenderer &&
+        currentRenderer->drawFloatingImage(image.constBits(), image.width(), image.height(),
+                                           quint64(floating.image.cacheKey()), x, y, viewMatrix, 1.0f))
         return;
     QPainter painter(this);
     painter.setTransform(viewTransform());
@@ -116,7 +117,8 @@ void CanvasWidget::paintMaskOverlays() {
     MaskFloatImage image;
     MaskFloat maskFloat;
     auto quickMaskFloat = [&]() -> const MaskFloat* {
-        if (!lassoPaintQuickMaskFloat(&image) || !image.valid || image.bytesPerLine != qsizetype(image.width) * 4)
+        if (!lassoPaintQuickMaskFloat(&image) || !image.valid ||
+            image.bytesPerLine != qsizetype(image.width) * 4)
             return nullptr;
         const QRectF r = image.placement;
         maskFloat.pixels = image.pixels;
@@ -150,8 +152,9 @@ void CanvasWidget::paintMaskOverlays() {
             preview = &selection;
         if (canvas || preview) {
             const MaskFloat* f = canvas && maskPreviewLayer == -1 ? quickMaskFloat() : nullptr;
-            currentRenderer->renderQuickMaskOverlay(canvas, slot, viewMatrix, w, h, shape, framebuffer, preview,
-                                                    MaskOverlay::Preview, preview, doc->width(), doc->height(), f);
+            currentRenderer->renderQuickMaskOverlay(canvas, slot, viewMatrix, w, h, shape, framebuffer,
+                                                    preview, MaskOverlay::Preview, preview, doc->width(),
+                                                    doc->height(), f);
             return;
         }
         // A layer without a mask, or nothing to show: as if the preview were off.
@@ -169,9 +172,9 @@ void CanvasWidget::paintMaskOverlays() {
     // 2. The quick-mask tint.
     if (quickMaskOn && doc->quickMaskCanvas) {
         const Selection* clip = doc->hasSelection() ? &selection : nullptr;
-        currentRenderer->renderQuickMaskOverlay(doc->quickMaskCanvas.get(), kQuickMaskSlot, viewMatrix, w, h, shape,
-                                                framebuffer, clip, MaskOverlay::QuickMaskTint, nullptr, doc->width(),
-                                                doc->height(), quickMaskFloat());
+        currentRenderer->renderQuickMaskOverlay(doc->quickMaskCanvas.get(), kQuickMaskSlot, viewMatrix, w, h,
+                                                shape, framebuffer, clip, MaskOverlay::QuickMaskTint, nullptr,
+                                                doc->width(), doc->height(), quickMaskFloat());
     }
 
     // 3. The marching ants, sliding with a dragged selection without a new upload.
@@ -189,7 +192,8 @@ void CanvasWidget::paintMaskOverlays() {
     const bool dragging = floating.active;
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     selectionOverlay->draw(selection, viewMatrix, doc->width(), doc->height(), view.zoom,
-                           dragging ? float(floating.offsetX) : 0.0f, dragging ? float(floating.offsetY) : 0.0f);
+                           dragging ? float(floating.offsetX) : 0.0f,
+                           dragging ? float(floating.offsetY) : 0.0f);
 }
 
 void CanvasWidget::paintSelectionShapes() {

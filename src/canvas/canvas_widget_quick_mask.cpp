@@ -168,11 +168,12 @@ void CanvasWidget::toggleMaskPreview() {
         maskPreviewOn = true;
     } else {
         const QKeySequence key = boundKey(QStringLiteral("select.quickMask"));
-        emit statusMessage(key.isEmpty()
-                               ? QStringLiteral("Nothing to preview - make a selection, or turn on Quick Mask.")
-                               : QStringLiteral("Nothing to preview - make a selection, or press %1 for Quick Mask.")
-                                     .arg(key.toString(QKeySequence::NativeText)),
-                           QString());
+        emit statusMessage(
+            key.isEmpty()
+                ? QStringLiteral("Nothing to preview - make a selection, or turn on Quick Mask.")
+                : QStringLiteral("Nothing to preview - make a selection, or press %1 for Quick Mask.")
+                      .arg(key.toString(QKeySequence::NativeText)),
+            QString());
         return;
     }
     maskPreviewLayer = -1;
@@ -344,7 +345,8 @@ void CanvasWidget::invertLayerPixels() {
     }
     if (layer->isAdjustmentLayer() || layer->isTypeLayer() || layer->isFillLayer() || !layer->isOrdinary()) {
         emit statusMessage(
-            QStringLiteral("Nothing to invert - this layer has no pixels of its own. Rasterise it first."), QString());
+            QStringLiteral("Nothing to invert - this layer has no pixels of its own. Rasterise it first."),
+            QString());
         return;
     }
     if (doc->limits.isTimeUp())
@@ -413,10 +415,12 @@ void CanvasWidget::restrictCoverageToSelection(const Document& doc, std::vector<
 namespace {
 
 // Whether any byte inside the rectangle differs between the two canvas-sized buffers.
-bool changedInside(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int32_t width, const Rect& r) {
+bool changedInside(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int32_t width,
+                   const Rect& r) {
     for (int32_t y = r.y; y < r.y + r.height; ++y) {
         const size_t row = size_t(y) * size_t(width);
-        if (!std::equal(a.begin() + ptrdiff_t(row + size_t(r.x)), a.begin() + ptrdiff_t(row + size_t(r.x + r.width)),
+        if (!std::equal(a.begin() + ptrdiff_t(row + size_t(r.x)),
+                        a.begin() + ptrdiff_t(row + size_t(r.x + r.width)),
                         b.begin() + ptrdiff_t(row + size_t(r.x))))
             return true;
     }

@@ -14,7 +14,8 @@
 
 namespace vesk {
 
-void CanvasRenderer::bindFloatingImage(const uchar* rgba, int width, int height, quint64 cacheKey, bool linear) {
+void CanvasRenderer::bindFloatingImage(const uchar* rgba, int width, int height, quint64 cacheKey,
+                                       bool linear) {
     const bool fresh = floatingImageTexture_ != 0;
     if (!floatingImageTexture_)
         glGenTextures(1, &floatingImageTexture_);
@@ -36,8 +37,8 @@ void CanvasRenderer::bindFloatingImage(const uchar* rgba, int width, int height,
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
 }
 
-void CanvasRenderer::drawFloatingImage(const uchar* rgba, int width, int height, quint64 cacheKey, int x, int y,
-                                       const QMatrix4x4& viewProjection, float opacity) {
+void CanvasRenderer::drawFloatingImage(const uchar* rgba, int width, int height, quint64 cacheKey, int x,
+                                       int y, const QMatrix4x4& viewProjection, float opacity) {
     const GLuint program = programs_[size_t(RendererProgram::Tile)];
     if (!initialised_ || !program || !rgba || width <= 0 || height <= 0)
         return;
@@ -94,9 +95,11 @@ bool CanvasRenderer::uploadSelectionMask(const Selection* selection, GLenum text
     // that is no longer the one cached here is treated as unknown.
     const bool known = selectionMaskTexture_ && selectionMaskSourceTexture_ == selectionMaskTexture_;
     const bool current = known && selectionMaskSource_ == selection && selectionMaskSourceWidth_ == w &&
-                         selectionMaskSourceHeight_ == h && selectionRevision_ == int64_t(selection->revision());
+                         selectionMaskSourceHeight_ == h &&
+                         selectionRevision_ == int64_t(selection->revision());
     if (!current) {
-        if (selectionMaskTexture_ && (!known || selectionMaskSourceWidth_ != w || selectionMaskSourceHeight_ != h))
+        if (selectionMaskTexture_ &&
+            (!known || selectionMaskSourceWidth_ != w || selectionMaskSourceHeight_ != h))
             deleteTexture(selectionMaskTexture_);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         if (selectionMaskTexture_) {
@@ -159,11 +162,12 @@ void CanvasRenderer::drawOverlayTiles(TiledCanvas* canvas, int slot, const QMatr
     tileCache_.setCurrentSlot(savedSlot);
 }
 
-void CanvasRenderer::renderQuickMaskOverlay(TiledCanvas* maskCanvas, int slot, const QMatrix4x4& viewProjection,
-                                            int viewportWidth, int viewportHeight, CanvasShape shape,
-                                            unsigned targetFramebuffer, const Selection* adjustmentClip,
-                                            MaskOverlay mode, const Selection* previewSelection,
-                                            int canvasWidth, int canvasHeight, const MaskFloat* maskFloat) {
+void CanvasRenderer::renderQuickMaskOverlay(TiledCanvas* maskCanvas, int slot,
+                                            const QMatrix4x4& viewProjection, int viewportWidth,
+                                            int viewportHeight, CanvasShape shape, unsigned targetFramebuffer,
+                                            const Selection* adjustmentClip, MaskOverlay mode,
+                                            const Selection* previewSelection, int canvasWidth,
+                                            int canvasHeight, const MaskFloat* maskFloat) {
     const RendererProgram id = RendererProgram::QuickMask;
     const GLuint program = programs_[size_t(id)];
     if (!initialised_ || !program || viewportWidth <= 0 || viewportHeight <= 0)
@@ -301,7 +305,8 @@ void CanvasRenderer::renderQuickMaskOverlay(TiledCanvas* maskCanvas, int slot, c
         }
         if (quickMaskTableChanged_) {
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, 256, 1, 0, GL_RED, GL_UNSIGNED_BYTE, quickMaskTable_.data());
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, 256, 1, 0, GL_RED, GL_UNSIGNED_BYTE,
+                         quickMaskTable_.data());
             glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
             quickMaskTableChanged_ = false;
         }

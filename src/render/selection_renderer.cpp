@@ -45,7 +45,8 @@ void SelectionRenderer::initialise() {
         GLint status = 0;
         glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
         if (!status) {
-            qWarning().noquote() << "Selection overlay shader compilation failed:" << shaderLog(this, shader, false);
+            qWarning().noquote() << "Selection overlay shader compilation failed:"
+                                 << shaderLog(this, shader, false);
             ok = false;
         }
         return shader;

@@ -13,11 +13,11 @@ namespace vesk {
 // being drawn and the asynchronous preview of its result. One per canvas widget; the lasso
 // paint tool fills it. Main thread only.
 struct LassoPaintState {
-    bool active = false;       // a shape is being drawn
-    bool polygonMode = false;  // clicks place vertices
-    bool hasRubberBand = false; // the last point follows the pointer
+    bool active = false;         // a shape is being drawn
+    bool polygonMode = false;    // clicks place vertices
+    bool hasRubberBand = false;  // the last point follows the pointer
     std::vector<Point2D> points; // canvas pixels
-    bool carve = false;         // the result removes paint (or coverage)
+    bool carve = false;          // the result removes paint (or coverage)
     // The result computed in the background: straight RGBA8888 pixels and the canvas
     // rectangle they cover.
     QImage previewImage;

@@ -36,8 +36,8 @@ public:
         return lines;
     }
     void renderQuickMaskOverlay(TiledCanvas* maskCanvas, int slot, const QMatrix4x4&, int, int, CanvasShape,
-                                unsigned, const Selection* clip, MaskOverlay mode, const Selection* preview, int, int,
-                                const MaskFloat* maskFloat) override {
+                                unsigned, const Selection* clip, MaskOverlay mode, const Selection* preview,
+                                int, int, const MaskFloat* maskFloat) override {
         trace() << QStringLiteral("mode=%1 slot=%2 canvas=%3 preview=%4 clip=%5 float=%6")
                        .arg(int(mode))
                        .arg(slot, 0, 16)
@@ -134,8 +134,10 @@ private slots:
     void previewOfTheSelectionOrTheQuickMask_data() {
         QTest::addColumn<bool>("quickMask");
         QTest::addColumn<QString>("call");
-        QTest::newRow("selection") << false << QStringLiteral("mode=1 slot=0 canvas=0 preview=1 clip=1 float=0");
-        QTest::newRow("quick mask") << true << QStringLiteral("mode=1 slot=4000 canvas=1 preview=0 clip=0 float=0");
+        QTest::newRow("selection") << false
+                                   << QStringLiteral("mode=1 slot=0 canvas=0 preview=1 clip=1 float=0");
+        QTest::newRow("quick mask") << true
+                                    << QStringLiteral("mode=1 slot=4000 canvas=1 preview=0 clip=0 float=0");
     }
     void previewOfTheSelectionOrTheQuickMask() {
         QFETCH(bool, quickMask);
@@ -290,8 +292,10 @@ private slots:
             const QImage image = shapes(*w);
             const QColor vertex = unpremultiplied(image.pixel(w->canvasToView(QPointF(20, 20)).toPoint()));
             // The dot lies over the two outline pens at the vertex.
-            QVERIFY2(std::abs(vertex.red() - 230) <= 20 && std::abs(vertex.green() - 180) <= 20,
-                     qPrintable(QStringLiteral("%1 %2 %3").arg(vertex.red()).arg(vertex.green()).arg(vertex.blue())));
+            QVERIFY2(
+                std::abs(vertex.red() - 230) <= 20 && std::abs(vertex.green() - 180) <= 20,
+                qPrintable(
+                    QStringLiteral("%1 %2 %3").arg(vertex.red()).arg(vertex.green()).arg(vertex.blue())));
         }
         const QImage image = shapes(*w);
         int near = 0;

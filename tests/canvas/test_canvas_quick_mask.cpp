@@ -284,9 +284,12 @@ private slots:
     void nothingToPreview_data() {
         QTest::addColumn<bool>("bound");
         QTest::addColumn<QString>("text");
-        QTest::newRow("bound") << true << QStringLiteral("Nothing to preview - make a selection, or press Q for Quick Mask.");
+        QTest::newRow("bound") << true
+                               << QStringLiteral(
+                                      "Nothing to preview - make a selection, or press Q for Quick Mask.");
         QTest::newRow("unbound") << false
-                                 << QStringLiteral("Nothing to preview - make a selection, or turn on Quick Mask.");
+                                 << QStringLiteral(
+                                        "Nothing to preview - make a selection, or turn on Quick Mask.");
     }
     void nothingToPreview() {
         QFETCH(bool, bound);
@@ -446,8 +449,9 @@ private slots:
         QTest::newRow("ordinary") << 0 << QString();
         QTest::newRow("locked") << 1 << QStringLiteral("Layer is locked.");
         QTest::newRow("fill layer") << 2
-                                    << QStringLiteral("Nothing to invert - this layer has no pixels of its own. "
-                                                      "Rasterise it first.");
+                                    << QStringLiteral(
+                                           "Nothing to invert - this layer has no pixels of its own. "
+                                           "Rasterise it first.");
     }
     void invertLayerPixels() {
         QFETCH(int, kind);

@@ -69,8 +69,8 @@ class TestMaskOverlays : public QObject {
     void overlay(TiledCanvas* mask, MaskOverlay mode, CanvasShape shape = CanvasShape::Rectangle,
                  const Selection* preview = nullptr, const MaskFloat* maskFloat = nullptr,
                  const Selection* clip = nullptr) {
-        renderer_->renderQuickMaskOverlay(mask, 0x4000, view().viewProjection, W, H, shape, target_->framebuffer(),
-                                          clip, mode, preview, W, H, maskFloat);
+        renderer_->renderQuickMaskOverlay(mask, 0x4000, view().viewProjection, W, H, shape,
+                                          target_->framebuffer(), clip, mode, preview, W, H, maskFloat);
     }
 
 private slots:
@@ -96,7 +96,7 @@ private slots:
     // Coverage 0 (a black tile) and no tile at all are masked: tinted. Coverage 1 shows no tint.
     void tintOverMaskedAreasOnly() {
         TiledCanvas mask(W, H, kTile, 0);
-        fillGrey(mask, 0, 0, 16, 16, 0);  // masked
+        fillGrey(mask, 0, 0, 16, 16, 0);    // masked
         fillGrey(mask, 16, 0, 32, 16, 255); // unmasked
         // The bottom row of tiles does not exist.
         beginFrame();
@@ -123,8 +123,8 @@ private slots:
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x)
                 mask.setPixel(x, y,
-                              Colour{float(maskPixel.redF()), float(maskPixel.greenF()), float(maskPixel.blueF()),
-                                     float(maskPixel.alphaF())});
+                              Colour{float(maskPixel.redF()), float(maskPixel.greenF()),
+                                     float(maskPixel.blueF()), float(maskPixel.alphaF())});
         beginFrame();
         overlay(&mask, MaskOverlay::Preview);
         const QColor got = target_->read().pixelColor(9, 7);
@@ -138,7 +138,8 @@ private slots:
         beginFrame();
         overlay(nullptr, MaskOverlay::Preview, CanvasShape::Rectangle, &selection);
         const QImage out = target_->read();
-        QVERIFY2(near(out.pixelColor(3, 10), QColor(200, 200, 200)), qPrintable(describe(out.pixelColor(3, 10))));
+        QVERIFY2(near(out.pixelColor(3, 10), QColor(200, 200, 200)),
+                 qPrintable(describe(out.pixelColor(3, 10))));
         QVERIFY2(near(out.pixelColor(25, 10), QColor(0, 0, 0)), qPrintable(describe(out.pixelColor(25, 10))));
     }
 
@@ -169,7 +170,8 @@ private slots:
         QVERIFY2(near(out.pixelColor(W / 2, H / 2), expectedInside),
                  qPrintable(describe(out.pixelColor(W / 2, H / 2))));
         for (const QPoint corner : {QPoint(0, 0), QPoint(W - 1, 0), QPoint(0, H - 1), QPoint(W - 1, H - 1)})
-            QVERIFY2(near(out.pixelColor(corner), kBackground, 0), qPrintable(describe(out.pixelColor(corner))));
+            QVERIFY2(near(out.pixelColor(corner), kBackground, 0),
+                     qPrintable(describe(out.pixelColor(corner))));
         // The edge is antialiased: a pixel just on the ellipse lies between the two.
         const QColor rim = out.pixelColor(W / 2, 0);
         QVERIFY2(rim.red() <= expectedInside.red(), qPrintable(describe(rim)));
@@ -205,7 +207,8 @@ private slots:
         beginFrame();
         overlay(&mask, MaskOverlay::Preview, CanvasShape::Rectangle, nullptr, nullptr, &clip);
         const QImage out = target_->read();
-        QVERIFY2(near(out.pixelColor(4, 10), QColor(255, 255, 255)), qPrintable(describe(out.pixelColor(4, 10))));
+        QVERIFY2(near(out.pixelColor(4, 10), QColor(255, 255, 255)),
+                 qPrintable(describe(out.pixelColor(4, 10))));
         QVERIFY2(near(out.pixelColor(24, 10), QColor(0, 0, 0)), qPrintable(describe(out.pixelColor(24, 10))));
     }
 
@@ -233,9 +236,12 @@ private slots:
         beginFrame();
         overlay(&mask, MaskOverlay::Preview, CanvasShape::Rectangle, nullptr, &f);
         const QImage out = target_->read();
-        QVERIFY2(near(out.pixelColor(11, 12), QColor(128, 128, 128)), qPrintable(describe(out.pixelColor(11, 12))));
-        QVERIFY2(near(out.pixelColor(20, 12), QColor(255, 255, 255)), qPrintable(describe(out.pixelColor(20, 12))));
-        QVERIFY2(near(out.pixelColor(2, 2), QColor(255, 255, 255)), qPrintable(describe(out.pixelColor(2, 2))));
+        QVERIFY2(near(out.pixelColor(11, 12), QColor(128, 128, 128)),
+                 qPrintable(describe(out.pixelColor(11, 12))));
+        QVERIFY2(near(out.pixelColor(20, 12), QColor(255, 255, 255)),
+                 qPrintable(describe(out.pixelColor(20, 12))));
+        QVERIFY2(near(out.pixelColor(2, 2), QColor(255, 255, 255)),
+                 qPrintable(describe(out.pixelColor(2, 2))));
     }
 
     // Normal adds the picture's luma by its alpha; cut takes coverage away under its alpha.
@@ -286,7 +292,8 @@ private slots:
         beginFrame();
         overlay(&mask, MaskOverlay::Preview);
         const QImage out = target_->read();
-        QVERIFY2(near(out.pixelColor(5, 5), QColor(128, 128, 128)), qPrintable(describe(out.pixelColor(5, 5))));
+        QVERIFY2(near(out.pixelColor(5, 5), QColor(128, 128, 128)),
+                 qPrintable(describe(out.pixelColor(5, 5))));
         QVERIFY2(near(out.pixelColor(20, 15), QColor(0, 0, 0)), qPrintable(describe(out.pixelColor(20, 15))));
     }
 
