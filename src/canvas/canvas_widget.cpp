@@ -178,6 +178,7 @@ void CanvasWidget::setDocument(std::shared_ptr<CanvasDocument> document) {
             emit viewChanged();
         }
     }
+    syncQuickMaskState();
     updateViewTransform();
     update();
 }
@@ -328,36 +329,15 @@ void CanvasWidget::copyLiveStroke() {
 }
 
 void CanvasWidget::renderTransformPreview() {}
-void CanvasWidget::paintFloatingPixels() {
-    // The move tool's lifted pixels, laid over the frame in the view (the renderer's own
-    // floating slot is for transforms).
-    if (!floating.active || floating.image.isNull())
-        return;
-    QPainter painter(this);
-    painter.setTransform(viewTransform());
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, view.zoom < 1.0f);
-    painter.drawImage(QPointF(floating.originX + floating.offsetX, floating.originY + floating.offsetY),
-                      floating.image);
-}
 void CanvasWidget::paintLiquifyPreview() {}
-void CanvasWidget::paintMaskOverlays() {}
 void CanvasWidget::paintStraightLineGuide() {}
 void CanvasWidget::paintTextCaret() {}
 void CanvasWidget::paintTextEditor() {}
 void CanvasWidget::paintCursorPass() {}
 void CanvasWidget::paintStabiliserStrings() {}
 void CanvasWidget::paintHudColourPicker() {}
-void CanvasWidget::paintSelectionShapes() {}
 void CanvasWidget::paintGradientDecorations() {}
 void CanvasWidget::paintCropAndTransformFrames() {}
-void CanvasWidget::paintFilterPreview() {}
 void CanvasWidget::settleLassoPaint() {}
-void CanvasWidget::releaseOverlayGl() {
-    // The liquify engine and the selection overlay release their GL objects here.
-    glReady = false;
-}
-void CanvasWidget::initSelectionOverlay() {
-    // The selection overlay program is built here once its renderer exists.
-}
 
 } // namespace vesk

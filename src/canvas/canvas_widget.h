@@ -14,6 +14,7 @@
 #include <QString>
 #include <QTransform>
 
+class QPainter;
 class QTabletEvent;
 class QTimer;
 
@@ -39,13 +40,17 @@ class QTimer;
 #include "core/core_types.h"
 #include "document/tile_record.h"
 #include "document/view_bookmark.h"
+#include "render/mask_overlay.h"
+#include "render/selection_renderer.h"
 #include "tools/floating_selection.h"
+#include "tools/lasso_paint_state.h"
 #include "tools/selection_tool_state.h"
 
 namespace vesk {
 
 class AppSettings;
 class Document;
+class Selection;
 class TiledCanvas;
 
 // The pressure curve of "input/pressureCurveGamma", applied to every pen and mouse sample
@@ -224,7 +229,6 @@ public:
     bool isSpaceHeld() const { return spaceHeld; }
     void setRotateKeyHeld(bool held) { rotateKeyHeld = held; }
     bool isRotateKeyHeld() const { return rotateKeyHeld; }
-    void setQuickMaskActive(bool on) { quickMaskOn = on; }
     bool isQuickMaskActive() const { return quickMaskOn; }
 
     // --- tools and edit modes (canvas_widget_tools.cpp)
@@ -320,6 +324,43 @@ public:
     // The frame-rate cap: -1 to render now, else the milliseconds to wait before the
     // next frame may render (cap in frames per second, 0 = none).
     static int frameCapDelay(int fpsCap, int64_t elapsedMs);
+
+    // --- quick mask, mask preview and mask commands (canvas_widget_quick_mask.cpp)
+    // Each needs a painting attached to the current view and does nothing without one.
+    void toggleQuickMask();
+    // Adopts the painting's quick-mask flag after the current document changed.
+    void syncQuickMaskState();
+    void toggleMaskPreview();
+    void previewLayerMask(int layerIndex);
+    bool isMaskPreviewOn() const { return maskPreviewOn; }
+    int maskPreviewLayerIndex() const { return maskPreviewLayer; }
+    // The undo count when quick mask was entered (-1 outside it): undo stops there.
+    int quickMaskUndoBase() const { return quickMaskEntryUndoCount; }
+    void addMaskFromSelection();
+    void applyLayerMask();
+    void fillMask(bool white);
+    void invertMask();
+    // The edit target inverted: the quick mask, the mask being edited, or the layer's pixels.
+    void invertMaskOrLayer();
+    void moveMaskToLayer(int from, int to);
+    bool loadSelectionIntoQuickMask(int storedIndex, SelectionMode mode);
+    void applyMaskPreviewColours();
+    void restoreQuickMaskColours();
+
+    // --- overlay painting (canvas_widget_overlays.cpp)
+    // The in-progress shapes of the selection tools and lasso paint, into an open painter on
+    // the widget (or an image of its size).
+    void paintLassoPaintPreview(QPainter* painter);
+    // Where the filter dialog's before/after preview goes for a mode (1 corner inset, 2 left
+    // half, 3 whole widget); null for any other mode.
+    QRect comparePreviewRect(int mode) const;
+    void clearFilterOverlay();
+    bool lassoPaintQuickMaskFloat(MaskFloatImage* out) const;
+    void swapInLassoPaintPreview();
+    SelectionToolState& selectionToolState() { return selectionTool; }
+    LassoPaintState& lassoPaintState() { return lassoPaint; }
+    // The marching-ants renderer (null before GL starts), for tests.
+    const SelectionRenderer* selectionOverlayRenderer() const { return selectionOverlay.get(); }
 
     // Public members other subsystems read or write directly.
     QImage filterPreviewImage;
@@ -423,7 +464,7 @@ private:
     void paintSelectionShapes();
     void paintGradientDecorations();
     void paintCropAndTransformFrames();
-    void paintFilterPreview();
+    int paintFilterPreview(); // 0 drawn, 1 nothing to draw
     void paintPaneDividers();
     void settleLassoPaint();
     void releaseOverlayGl();
@@ -515,9 +556,7 @@ private:
     void cancelLassoPaint() {}
     void finishLassoPaintCommit() {}
     void sampleColourAt(float, float, bool) {}
-    void toggleQuickMask() {}
-    void toggleMaskPreview() {}
-    void invertMaskOrLayer() {}
+    // toggleQuickMask, toggleMaskPreview and invertMaskOrLayer are public, with the mask commands.
 
     // Helpers of the keys, the move tool and the tool switch.
     void keyActionTable(QKeyEvent* event);
@@ -541,7 +580,7 @@ private:
     bool quickMaskOn = false;
     bool maskPreviewOn = false;
     int maskPreviewLayer = -1;
-    int quickMaskUndoCount = -1;
+    int quickMaskEntryUndoCount = -1;
     Colour savedCurrentColour{0.0f, 0.0f, 0.0f, 1.0f};
     Colour savedForeground{0.0f, 0.0f, 0.0f, 1.0f};
     Colour savedBackground{0.0f, 0.0f, 0.0f, 1.0f};
@@ -673,6 +712,22 @@ private:
     ToolType tool = ToolType::Brush;
     // 24. Lasso paint draws four seeds from this at the start of each shape.
     std::mt19937 lassoPaintRandom{std::random_device{}()};
+
+    // Overlays, quick mask and mask commands.
+    std::vector<uint8_t> quickMaskSavedSelection;
+    bool quickMaskColoursSaved = false;
+    LassoPaintState lassoPaint;
+    std::unique_ptr<SelectionRenderer> selectionOverlay; // made with the GL context
+    const Selection* antsSelection = nullptr;           // the selection the ants texture holds
+    Document* sourceDocument() const;
+    void dropQuickMaskCaches();
+    void invalidateLayerCaches(const void* layer);
+    void invertLayerPixels();
+    void invertCanvasRegion(TiledCanvas& canvas, int32_t targetId, const char* label);
+    void invertQuickMask();
+    static void restrictCoverageToSelection(const Document& doc, std::vector<uint8_t>& coverage,
+                                            const std::vector<uint8_t>& old);
+    bool quickMaskSessionOnly(const Document& doc) const;
 
     // The host the canvas tools of src/tools are driven through.
     friend class CanvasToolHost;

@@ -81,6 +81,7 @@ void CanvasWidget::releaseContextGl() {
     // Qt still lets the dying context be made current here. The renderers go back to their
     // constructed state, and the next initializeGL builds them again on the new context.
     makeCurrent();
+    releaseOverlayGl();
     for (ViewPane& p : panes) {
         if (p.renderer)
             p.renderer->releaseGlResources();

@@ -84,6 +84,27 @@ public:
     // renderer; nothing when first is not a GPU pane renderer.
     void adoptPaneSettingsFrom(const PaneRenderer& first) override;
 
+    void renderQuickMaskOverlay(TiledCanvas* maskCanvas, int slot, const QMatrix4x4& viewProjection,
+                                int viewportWidth, int viewportHeight, CanvasShape shape, unsigned targetFramebuffer,
+                                const Selection* adjustmentClip, MaskOverlay mode, const Selection* previewSelection,
+                                int canvasWidth, int canvasHeight, const MaskFloat* maskFloat) override {
+        renderer_.renderQuickMaskOverlay(maskCanvas, slot, viewProjection, viewportWidth, viewportHeight, shape,
+                                         targetFramebuffer, adjustmentClip, mode, previewSelection, canvasWidth,
+                                         canvasHeight, maskFloat);
+    }
+    bool drawFloatingImage(const uchar* rgba, int width, int height, quint64 cacheKey, int x, int y,
+                           const QMatrix4x4& viewProjection, float opacity) override {
+        if (!renderer_.initialised())
+            return false;
+        renderer_.drawFloatingImage(rgba, width, height, cacheKey, x, y, viewProjection, opacity);
+        return true;
+    }
+    void drawBrushCircle(float centreX, float centreY, float innerRadius, float outerRadius, int viewportWidth,
+                         int viewportHeight, float opacity) override {
+        renderer_.drawBrushCircle(centreX, centreY, innerRadius, outerRadius, viewportWidth, viewportHeight,
+                                  opacity);
+    }
+
 private:
     CanvasRenderer renderer_;
     // The last render call's viewport and canvas, which the dimming cover draws over.

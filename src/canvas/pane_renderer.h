@@ -9,6 +9,7 @@
 #include "core/core_types.h"
 #include "document/tile_key.h"
 #include "render/live_stroke.h"
+#include "render/mask_overlay.h"
 
 #include <vector>
 
@@ -17,6 +18,7 @@ namespace vesk {
 class BrushEngine;
 struct CanvasDocument;
 class LayerFilterStacks;
+class Selection;
 class TiledCanvas;
 
 // Workspace and presentation settings the paint cycle copies into a pane's renderer
@@ -102,6 +104,25 @@ public:
 
     // What a further pane's renderer copies from the first pane's when the pane opens.
     virtual void adoptPaneSettingsFrom(const PaneRenderer& /*first*/) {}
+
+    // --- overlays drawn after render, into the target framebuffer of the last render call
+    // The quick-mask tint or the greyscale preview of a mask canvas (its tiles under slot), or
+    // of previewSelection without one; see CanvasRenderer::renderQuickMaskOverlay.
+    virtual void renderQuickMaskOverlay(TiledCanvas* /*maskCanvas*/, int /*slot*/, const QMatrix4x4& /*vp*/,
+                                        int /*viewportWidth*/, int /*viewportHeight*/, CanvasShape /*shape*/,
+                                        unsigned /*targetFramebuffer*/, const Selection* /*adjustmentClip*/,
+                                        MaskOverlay /*mode*/, const Selection* /*previewSelection*/,
+                                        int /*canvasWidth*/, int /*canvasHeight*/, const MaskFloat* /*maskFloat*/) {}
+    // The move tool's lifted pixels (straight RGBA8 rows) at canvas (x, y); false when this
+    // renderer cannot draw them, so the caller paints them itself.
+    virtual bool drawFloatingImage(const uchar* /*rgba*/, int /*width*/, int /*height*/, quint64 /*cacheKey*/,
+                                   int /*x*/, int /*y*/, const QMatrix4x4& /*vp*/, float /*opacity*/) {
+        return false;
+    }
+    // The brush ring in device pixels, origin at the viewport's top-left corner.
+    virtual void drawBrushCircle(float /*centreX*/, float /*centreY*/, float /*innerRadius*/,
+                                 float /*outerRadius*/, int /*viewportWidth*/, int /*viewportHeight*/,
+                                 float /*opacity*/) {}
 };
 
 } // namespace vesk

@@ -140,6 +140,8 @@ void CanvasRenderer::releaseGlResources() {
         deleteProgram(p);
     for (GLuint& texture : quickMaskTextures_)
         deleteTexture(texture);
+    coverageCopyWidth_ = 0;
+    coverageCopyHeight_ = 0;
     deleteTexture(cloneTexture_);
     deleteTexture(pickupTexture_);
     for (auto& [key, texture] : backdropTextures_)

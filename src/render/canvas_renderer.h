@@ -5,6 +5,7 @@
 #include "document/tile_key.h"
 #include "render/gpu_tile_cache.h"
 #include "render/live_stroke.h"
+#include "render/mask_overlay.h"
 #include "render/render_stack.h"
 #include "render/renderer_filter_pass.h"
 #include "render/shader_sources.h"
@@ -31,6 +32,7 @@ class StampTexture;
 struct TextureAsset;
 class LayerStack;
 struct Lut3D;
+class Selection;
 class Tile;
 class TiledCanvas;
 
@@ -370,6 +372,36 @@ public:
                                  const QMatrix4x4& matrix, float opacity);
     const std::vector<FloatingSlot>& floatingSlots() const { return floatingSlots_; }
 
+    // --- overlays drawn by the canvas view after render (canvas_renderer_overlays.cpp)
+    // Each draws nothing when its program or its input is missing; none reports an error.
+    using MaskOverlay = vesk::MaskOverlay;
+    using MaskFloat = vesk::MaskFloat;
+    // The move tool's lifted pixels (straight RGBA8 rows, 4-byte aligned) at canvas (x, y).
+    void drawFloatingImage(const uchar* rgba, int width, int height, quint64 cacheKey, int x, int y,
+                           const QMatrix4x4& viewProjection, float opacity);
+    // The brush ring in device pixels, origin at the viewport's top-left corner.
+    void drawBrushCircle(float centreX, float centreY, float innerRadius, float outerRadius, int viewportWidth,
+                         int viewportHeight, float opacity);
+    // The quick-mask tint or the greyscale preview of maskCanvas (its tiles under slot); without
+    // a mask canvas, previewSelection is shown as if it were the mask at canvasWidth x
+    // canvasHeight. adjustmentClip limits the adjustment table; maskFloat may be null.
+    void renderQuickMaskOverlay(TiledCanvas* maskCanvas, int slot, const QMatrix4x4& viewProjection,
+                                int viewportWidth, int viewportHeight, CanvasShape shape,
+                                unsigned targetFramebuffer, const Selection* adjustmentClip, MaskOverlay mode,
+                                const Selection* previewSelection, int canvasWidth, int canvasHeight,
+                                const MaskFloat* maskFloat);
+    // Makes the selection-mask texture current (uploaded again only when the selection, its
+    // size or its revision changed) and binds it on textureUnit; unit 0 is active afterwards.
+    // False (nothing bound) for a selection without size or bytes.
+    bool uploadSelectionMask(const Selection* selection, GLenum textureUnit);
+    // The quick-mask adjustment dialog's table: the 256 bytes and the on flag, set together;
+    // the texture is refreshed on the next overlay draw.
+    void setQuickMaskAdjustment(const uint8_t* table, bool on);
+    void switchOffQuickMaskAdjustment() { quickMaskTableOn_ = false; }
+    bool quickMaskAdjustmentOn() const { return quickMaskTableOn_; }
+    // Whole-mask uploads of the selection-mask texture since construction, for tests.
+    uint64_t selectionMaskUploads() const { return selectionMaskUploads_; }
+
 private:
     struct GroupLevel {
         GLuint framebuffer = 0;
@@ -558,6 +590,24 @@ private:
     int64_t selectionRevision_ = -1;
     std::array<GLuint, 2> quickMaskTextures_{};
     GLuint floatingImageTexture_ = 0;
+    // Overlay state: what the floating-image texture holds, the coverage copy of blend-mode
+    // mask floats (quickMaskTextures_[1]) and the adjustment table (quickMaskTextures_[0]),
+    // and the selection the selection-mask texture was made from.
+    quint64 floatingImageKey_ = 0;
+    int floatingImageWidth_ = 0;
+    int floatingImageHeight_ = 0;
+    int coverageCopyWidth_ = 0;
+    int coverageCopyHeight_ = 0;
+    std::array<uint8_t, 256> quickMaskTable_{};
+    bool quickMaskTableOn_ = false;
+    bool quickMaskTableChanged_ = false;
+    const Selection* selectionMaskSource_ = nullptr;
+    GLuint selectionMaskSourceTexture_ = 0; // the dab pass may replace the texture
+    int selectionMaskSourceWidth_ = 0;
+    int selectionMaskSourceHeight_ = 0;
+    uint64_t selectionMaskUploads_ = 0;
+    void bindFloatingImage(const uchar* rgba, int width, int height, quint64 cacheKey, bool linear);
+    void drawOverlayTiles(TiledCanvas* canvas, int slot, const QMatrix4x4& viewProjection);
     std::unordered_map<std::string, GLint> brushUniforms_;
     GLuint brushUniformProgram_ = 0;
 

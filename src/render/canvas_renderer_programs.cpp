@@ -33,7 +33,7 @@ const DrawProgramSpec kDrawPrograms[] = {
      true,
      {"uMVP", "uMode", "uTexture", "uViewport", "uCanvasSize", "uCircleClip", "uCircleCentre",
       "uCircleRadius", "uEllipseRadiusY", "uRuby", "uLut", "uLutOn", "uSelMask", "uSelMaskOn",
-      "uPreviewFromSel", "uSrcOpacity", "uSrcPremul", "uDstCov", "uBlendMode"}},
+      "uPreviewFromSel", "uSrcOpacity", "uSrcPremul", "uDstCov", "uBlendMode", "uViewportOrigin"}},
     {RendererProgram::Workspace,
      "fullscreen.vert",
      "workspace.frag",

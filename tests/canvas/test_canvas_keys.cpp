@@ -691,7 +691,7 @@ void TestCanvasKeys::quickMaskRefusesTheTypeTool() {
     auto w = makeCanvas();
     QVERIFY(w);
     w->setTool(ToolType::Type);
-    w->setQuickMaskActive(true);
+    w->toggleQuickMask();
     QSignalSpy status(w.get(), &CanvasWidget::statusMessage);
     QVERIFY(w->dispatchToolEvent(at(10, 10), 0));
     QCOMPARE(status.count(), 1);

@@ -336,7 +336,7 @@ void TestCanvasMove::rightClick() {
     sendMouse(w.get(), QEvent::MouseButtonPress, p, Qt::RightButton, Qt::RightButton);
     QCOMPARE(opened, 1);
     QVERIFY(!grey);
-    w->setQuickMaskActive(true);
+    w->toggleQuickMask();
     sendMouse(w.get(), QEvent::MouseButtonPress, p, Qt::RightButton, Qt::RightButton);
     QCOMPARE(opened, 2);
     QVERIFY(grey);

@@ -397,7 +397,10 @@ void TestMainWindow::menuTree_data() {
                                            "-",
                                            "&Transform Selection|",
                                            "-",
-                                           "&Hide Selection Edges|Ctrl+H"};
+                                           "&Hide Selection Edges|Ctrl+H",
+                                           "-",
+                                           "&Quick Mask\tQ|",
+                                           "Mask &Preview (greyscale)\tAlt+Q|"};
     QTest::newRow("Layer") << "&Layer"
                            << QStringList{"&New Layer|F2",
                                           "> New &Adjustment Layer",
@@ -431,6 +434,13 @@ void TestMainWindow::menuTree_data() {
                                           "Merge All to &New Layer|Ctrl+Alt+Shift+E",
                                           "-",
                                           "Create/Release &Clipping Mask|Ctrl+Alt+G",
+                                          "-",
+                                          "> Layer &Mask",
+                                          "  &Add Mask|",
+                                          "  Apply Layer &Mask|",
+                                          "  Fill Mask &White|",
+                                          "  Fill Mask &Black|",
+                                          "  &Invert Mask|",
                                           "-",
                                           "Toggle Layer &Visibility|Ctrl+Alt+A",
                                           "Loc&k Transparency|",
@@ -538,9 +548,9 @@ void TestMainWindow::checkableEntries() {
         QStringLiteral("Paint this document as a seamless tiling image")));
     // Live commands, and the adjustment list the quick-mask refresh walks.
     for (QAction* a : {c.fitWindow, c.actualPixels, c.zoomIn, c.zoomOut, c.mirrorView, c.resetRotation,
-                       c.hideSelectionEdges, c.checkForUpdates, c.about})
+                       c.hideSelectionEdges, c.checkForUpdates, c.about, c.invert})
         QVERIFY2(a->isEnabled() && !window->isPendingCommand(a), qPrintable(a->text()));
-    for (QAction* a : {c.newLayer, c.canvasSize, c.liquify, c.screenMode, c.invert, c.mixInspector})
+    for (QAction* a : {c.newLayer, c.canvasSize, c.liquify, c.screenMode, c.mixInspector})
         QVERIFY2(!a->isEnabled() && window->isPendingCommand(a), qPrintable(a->text()));
     QCOMPARE(window->adjustmentEntries().size(), size_t(12));
     QCOMPARE(window->adjustmentEntries().front().second, AdjustmentType::Levels);

@@ -44,6 +44,20 @@ void MainWindow::createSelectMenu() {
     commandActions_.hideSelectionEdges = hide;
     // Its key works while the menu bar is hidden.
     addAction(hide);
+    // Quick mask and the mask preview: their keys are the canvas's own, so the entries show
+    // them without binding them a second time.
+    m->addSeparator();
+    auto canvasCommand = [this](QMenu* menu, const QString& label, const QString& keyId, auto command) {
+        return makeEntry(menu, keyId.isEmpty() ? label : ShortcutRegistry::withShortcutColumn(label, keyId),
+                         QString(), this, [this, command] {
+                             if (canvas_)
+                                 (canvas_->*command)();
+                         });
+    };
+    canvasCommand(m, QStringLiteral("&Quick Mask"), QStringLiteral("select.quickMask"),
+                  &CanvasWidget::toggleQuickMask);
+    canvasCommand(m, QStringLiteral("Mask &Preview (greyscale)"), QStringLiteral("select.maskPreview"),
+                  &CanvasWidget::toggleMaskPreview);
     connect(m, &QMenu::aboutToShow, this, &MainWindow::refreshSelectMenu);
 }
 
@@ -91,6 +105,20 @@ void MainWindow::createLayerMenu() {
     pending(m, QStringLiteral("Merge All to &New Layer"), QStringLiteral("layer.stampVisible"));
     m->addSeparator();
     pending(m, QStringLiteral("Create/Release &Clipping Mask"), QStringLiteral("layer.clippingMask"));
+    m->addSeparator();
+    // Layer masks.
+    QMenu* masks = m->addMenu(QStringLiteral("Layer &Mask"));
+    auto maskCommand = [this](QMenu* menu, const QString& label, auto command) {
+        return makeEntry(menu, label, QString(), this, [this, command] {
+            if (canvas_)
+                command(*canvas_);
+        });
+    };
+    maskCommand(masks, QStringLiteral("&Add Mask"), [](CanvasWidget& c) { c.addMaskFromSelection(); });
+    maskCommand(masks, QStringLiteral("Apply Layer &Mask"), [](CanvasWidget& c) { c.applyLayerMask(); });
+    maskCommand(masks, QStringLiteral("Fill Mask &White"), [](CanvasWidget& c) { c.fillMask(true); });
+    maskCommand(masks, QStringLiteral("Fill Mask &Black"), [](CanvasWidget& c) { c.fillMask(false); });
+    maskCommand(masks, QStringLiteral("&Invert Mask"), [](CanvasWidget& c) { c.invertMask(); });
     m->addSeparator();
     commandActions_.toggleLayerVisibility =
         pending(m, QStringLiteral("Toggle Layer &Visibility"), QStringLiteral("layer.toggleVisibility"));
@@ -162,9 +190,13 @@ void MainWindow::createImageMenu() {
     adjust(QStringLiteral("&Posterise..."), AdjustmentType::Posterise);
     // Not an adjustment: the canvas inverts the edit target (layer, mask or quick mask) on the
     // canvas key "layer.invertMask", whose key the label shows as the menu was built.
-    commandActions_.invert = pendingCommand(
-        makeEntry(adjustments, ShortcutRegistry::withShortcutColumn(QStringLiteral("&Invert"),
-                                                                    QStringLiteral("layer.invertMask"))));
+    commandActions_.invert =
+        makeEntry(adjustments,
+                  ShortcutRegistry::withShortcutColumn(QStringLiteral("&Invert"), QStringLiteral("layer.invertMask")),
+                  QString(), this, [this] {
+                      if (canvas_)
+                          canvas_->invertMaskOrLayer();
+                  });
     adjust(QStringLiteral("Colour Loo&kup..."), AdjustmentType::ColourLookup);
     adjust(QStringLiteral("Gradient &Map..."), AdjustmentType::GradientMap);
 }

@@ -208,4 +208,14 @@ void MainWindowUndo::updateWindowTitle() {
     window_.updateWindowTitle();
 }
 
+bool MainWindowUndo::quickMaskActive() const {
+    const CanvasWidget* canvas = window_.canvasWidget();
+    return canvas && canvas->isQuickMaskActive();
+}
+
+int MainWindowUndo::quickMaskUndoBase() const {
+    const CanvasWidget* canvas = window_.canvasWidget();
+    return canvas ? canvas->quickMaskUndoBase() : -1;
+}
+
 } // namespace vesk

@@ -41,6 +41,9 @@ public:
     bool runWithProgress(const QString& title, const QString& label,
                          const std::function<bool(const ProgressReporter&)>& task) override;
     void updateWindowTitle() override;
+    // Quick mask: undo stops at the count the canvas noted when the session began.
+    bool quickMaskActive() const override;
+    int quickMaskUndoBase() const override;
 
 private:
     MainWindow& window_;
