@@ -327,7 +327,6 @@ void CanvasWidget::copyLiveStroke() {
         currentRenderer->resetStrokeOverlay();
 }
 
-void CanvasWidget::renderTransformPreview() {}
 void CanvasWidget::paintFloatingPixels() {
     // The move tool's lifted pixels, laid over the frame in the view (the renderer's own
     // floating slot is for transforms).
@@ -349,7 +348,11 @@ void CanvasWidget::paintStabiliserStrings() {}
 void CanvasWidget::paintHudColourPicker() {}
 void CanvasWidget::paintSelectionShapes() {}
 void CanvasWidget::paintGradientDecorations() {}
-void CanvasWidget::paintCropAndTransformFrames() {}
+void CanvasWidget::paintCropAndTransformFrames() {
+    paintCropFrame();
+    paintTransformFrame();
+}
+void CanvasWidget::paintCropFrame() {}
 void CanvasWidget::paintFilterPreview() {}
 void CanvasWidget::settleLassoPaint() {}
 void CanvasWidget::releaseOverlayGl() {
