@@ -152,6 +152,10 @@ void CanvasWidget::setLassoCursorMode(int mode) {
 // Current document and panes
 
 void CanvasWidget::setDocument(std::shared_ptr<CanvasDocument> document) {
+    // An open transform holds lifted pixels of the painting shown: it is put down there
+    // before another painting is shown.
+    if (currentDocument && (!document || document->source != currentDocument->source))
+        commitTransforms();
     currentDocument = std::move(document);
     panes[size_t(activePane)].document = currentDocument;
     if (currentDocument) {

@@ -104,6 +104,7 @@ private slots:
     void handlesKeepTheirScreenSize();
     void keysReachTheTransform();
     void mouseDragMovesTheBoxAndSpaceStillPans();
+    void showingAnotherPaintingPutsTheTransformDown();
 
 private:
     bool makeCanvas();
@@ -379,6 +380,21 @@ void TestCanvasTransform::mouseDragMovesTheBoxAndSpaceStillPans() {
     QCOMPARE(w_->panX(), panX + 12.0);
     QCOMPARE(w_->transformState().primary.box.corners[0], start + QPointF(5, 3));
     w_->cancelTransforms();
+}
+
+void TestCanvasTransform::showingAnotherPaintingPutsTheTransformDown() {
+    QVERIFY(makeCanvas());
+    w_->beginFreeTransform();
+    sendKey(w_.get(), Qt::Key_Right);
+    auto other = std::make_shared<Document>(kW, kH, 32, uint8_t(0), CanvasShape::Rectangle);
+    block(*other->layers->layerAt(0)->pixels, QRect(2, 2, 30, 30), 77);
+    const QImage otherBefore = other->layers->layerAt(0)->pixels->toImage();
+    w_->setDocument(canvasDocumentFor(other));
+    QVERIFY(!w_->transformState().isOpen());
+    QCOMPARE(doc_->history->undoLabels(), QStringList{QStringLiteral("Free Transform")});
+    QCOMPARE(layer(1).pixels->opaqueBounds(), (Rect{21, 16, 60, 44}));
+    QCOMPARE(other->layers->layerAt(0)->pixels->toImage(), otherBefore);
+    QCOMPARE(other->history->undoCount(), 0);
 }
 
 QTEST_MAIN(TestCanvasTransform)
