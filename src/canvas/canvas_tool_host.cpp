@@ -58,4 +58,30 @@ int64_t CanvasToolHost::nowMs() const {
 
 AppSettings& CanvasToolHost::settings() { return AppSettings::instance(); }
 
+// Free Transform and the selection transform: the dispatch and the keys read the modal
+// flags, so they follow the session before the signal goes out.
+void CanvasToolHost::transformModeChanged(bool active) {
+    widget_.syncTransformModes();
+    emit widget_.transformModeChanged(active);
+}
+void CanvasToolHost::warpModeChanged(bool active) {
+    widget_.syncTransformModes();
+    emit widget_.warpModeChanged(active);
+}
+void CanvasToolHost::warpStateChanged(double strengthPct) { emit widget_.warpStateChanged(strengthPct); }
+void CanvasToolHost::transformRepeatChanged(bool available) { emit widget_.transformRepeatChanged(available); }
+void CanvasToolHost::quickMaskFloatBlendAvailable(bool available, int mode) {
+    emit widget_.quickMaskFloatBlendAvailable(available, mode);
+}
+void CanvasToolHost::selectionTransformModeChanged(bool active) {
+    widget_.syncTransformModes();
+    emit widget_.selectionTransformModeChanged(active);
+}
+void CanvasToolHost::selectionTransformGeometryChanged(double x, double y, double wPercent, double hPercent) {
+    emit widget_.selectionTransformGeometryChanged(x, y, wPercent, hPercent);
+}
+void CanvasToolHost::strokeCompleted() { emit widget_.strokeCompleted(); }
+void CanvasToolHost::takeFocus() { widget_.setFocus(Qt::OtherFocusReason); }
+void CanvasToolHost::refreshCursor() { widget_.refreshCursor(); }
+
 } // namespace vesk

@@ -27,6 +27,18 @@ public:
     int64_t nowMs() const override;
     AppSettings& settings() override;
 
+    // Free Transform and the selection transform.
+    void transformModeChanged(bool active) override;
+    void warpModeChanged(bool active) override;
+    void warpStateChanged(double strengthPct) override;
+    void transformRepeatChanged(bool available) override;
+    void quickMaskFloatBlendAvailable(bool available, int mode) override;
+    void selectionTransformModeChanged(bool active) override;
+    void selectionTransformGeometryChanged(double x, double y, double wPercent, double hPercent) override;
+    void strokeCompleted() override;
+    void takeFocus() override;
+    void refreshCursor() override;
+
 private:
     CanvasWidget& widget_;
 };

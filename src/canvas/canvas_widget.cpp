@@ -152,6 +152,10 @@ void CanvasWidget::setLassoCursorMode(int mode) {
 // Current document and panes
 
 void CanvasWidget::setDocument(std::shared_ptr<CanvasDocument> document) {
+    // An open transform holds lifted pixels of the painting shown: it is put down there
+    // before another painting is shown.
+    if (currentDocument && (!document || document->source != currentDocument->source))
+        commitTransforms();
     currentDocument = std::move(document);
     panes[size_t(activePane)].document = currentDocument;
     if (currentDocument) {
@@ -328,7 +332,6 @@ void CanvasWidget::copyLiveStroke() {
         currentRenderer->resetStrokeOverlay();
 }
 
-void CanvasWidget::renderTransformPreview() {}
 void CanvasWidget::paintLiquifyPreview() {}
 void CanvasWidget::paintStraightLineGuide() {}
 void CanvasWidget::paintTextCaret() {}
@@ -337,7 +340,11 @@ void CanvasWidget::paintCursorPass() {}
 void CanvasWidget::paintStabiliserStrings() {}
 void CanvasWidget::paintHudColourPicker() {}
 void CanvasWidget::paintGradientDecorations() {}
-void CanvasWidget::paintCropAndTransformFrames() {}
+void CanvasWidget::paintCropAndTransformFrames() {
+    paintCropFrame();
+    paintTransformFrame();
+}
+void CanvasWidget::paintCropFrame() {}
 void CanvasWidget::settleLassoPaint() {}
 
 } // namespace vesk

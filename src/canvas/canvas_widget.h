@@ -9,6 +9,7 @@
 #include <QOpenGLWidget>
 #include <QPixmap>
 #include <QPoint>
+#include <QPolygonF>
 #include <QRect>
 #include <QRectF>
 #include <QString>
@@ -45,6 +46,7 @@ class QTimer;
 #include "tools/floating_selection.h"
 #include "tools/lasso_paint_state.h"
 #include "tools/selection_tool_state.h"
+#include "tools/transform_session.h"
 
 namespace vesk {
 
@@ -361,6 +363,35 @@ public:
     LassoPaintState& lassoPaintState() { return lassoPaint; }
     // The marching-ants renderer (null before GL starts), for tests.
     const SelectionRenderer* selectionOverlayRenderer() const { return selectionOverlay.get(); }
+    // --- Free Transform and the selection transform (canvas_widget_transform.cpp)
+    // The main window hands over the layer panel's picked rows before it opens a transform.
+    void setMultiTargetLayers(std::vector<int32_t> layers) { transformSession.multiTargetLayers = std::move(layers); }
+    void beginFreeTransform();
+    std::vector<int32_t> collectTransformTargets() const;
+    Rect liquifyTargetBounds(const std::vector<int32_t>& targets) const;
+    void flipTransform(bool horizontal);
+    void rotateTransform(int quarters);
+    void transformAgain();
+    bool pasteIntoQuickMask(const QImage& image, int x, int y);
+    void setQuickMaskFloatBlend(int mode);
+    void setWarpMode(bool on);
+    void setWarpStrength(double strengthPct);
+    void resetWarp();
+    std::vector<WarpHandle> warpHandlesInCanvas() const { return transformSession.warpHandlesInCanvas(); }
+    void beginSelectionTransform();
+    void setSelectionTransformPosition(double x, double y);
+    void setSelectionTransformScale(double wPercent, double hPercent);
+    void commitTransforms() {
+        commitFreeTransform();
+        commitSelectionTransform();
+    }
+    void cancelTransforms() {
+        cancelFreeTransform();
+        cancelSelectionTransform();
+    }
+    // True, with the record filled, when a float over the quick mask is shown as mask.
+    bool transformShowsAsMask(QuickMaskFloat& out) const;
+    const TransformSession& transformState() const { return transformSession; }
 
     // Public members other subsystems read or write directly.
     QImage filterPreviewImage;
@@ -465,6 +496,8 @@ private:
     void paintGradientDecorations();
     void paintCropAndTransformFrames();
     int paintFilterPreview(); // 0 drawn, 1 nothing to draw
+    void paintCropFrame();
+    void paintTransformFrame();
     void paintPaneDividers();
     void settleLassoPaint();
     void releaseOverlayGl();
@@ -496,23 +529,23 @@ private:
     void endLiquify() { modal.liquify = false; }
     void resetLiquify() {}
     void toggleLiquifyMesh() {}
-    void freeTransformPress(const TabletInput&) {}
-    void freeTransformMove(const TabletInput&) {}
-    void freeTransformRelease(const TabletInput&) {}
-    void warpPress(const TabletInput&) {}
-    void warpMove(const TabletInput&) {}
-    void warpRelease(const TabletInput&) {}
-    void commitFreeTransform() { modal.freeTransform = modal.warp = false; }
-    void cancelFreeTransform() { modal.freeTransform = modal.warp = false; }
-    void nudgeFreeTransform(int, int) {}
-    void selectionTransformPress(const TabletInput&) {}
-    void selectionTransformMove(const TabletInput&) {}
-    void selectionTransformRelease(const TabletInput&) {}
-    void commitSelectionTransform() { modal.selectionTransform = false; }
-    void cancelSelectionTransform() { modal.selectionTransform = false; }
-    void nudgeSelectionTransform(int, int) {}
-    void updateSelectionTransform() {}
-    void updateTransformHoverHandle() {}
+    void freeTransformPress(const TabletInput& sample);
+    void freeTransformMove(const TabletInput& sample);
+    void freeTransformRelease(const TabletInput& sample);
+    void warpPress(const TabletInput& sample);
+    void warpMove(const TabletInput& sample);
+    void warpRelease(const TabletInput& sample);
+    void commitFreeTransform();
+    void cancelFreeTransform();
+    void nudgeFreeTransform(int dx, int dy);
+    void selectionTransformPress(const TabletInput& sample);
+    void selectionTransformMove(const TabletInput& sample);
+    void selectionTransformRelease(const TabletInput& sample);
+    void commitSelectionTransform();
+    void cancelSelectionTransform();
+    void nudgeSelectionTransform(int dx, int dy);
+    void updateSelectionTransform();
+    void updateTransformHoverHandle();
     void pathPress(const TabletInput&, Qt::KeyboardModifiers) {}
     void pathMove(const TabletInput&, Qt::KeyboardModifiers) {}
     void pathRelease(const TabletInput&, Qt::KeyboardModifiers) {}
@@ -728,6 +761,15 @@ private:
     static void restrictCoverageToSelection(const Document& doc, std::vector<uint8_t>& coverage,
                                             const std::vector<uint8_t>& old);
     bool quickMaskSessionOnly(const Document& doc) const;
+    // Free Transform and the selection transform.
+    TransformSession transformSession{toolHost};
+    void syncTransformModes();
+    void uploadTransformPreview(int& slot, const FreeTransformState& state);
+    void uploadWarpPreviewMesh(int slot, const FreeTransformState& state);
+    void paintTransformHandles();
+    void drawTransformBox(QPainter& painter, const TransformBox& box, bool hoversPivot) const;
+    void paintWarpOverlay(QPainter& painter) const;
+    QPolygonF warpIsoCurve(bool alongU, double t) const;
 
     // The host the canvas tools of src/tools are driven through.
     friend class CanvasToolHost;

@@ -124,6 +124,26 @@ void Selection::markChanged() {
     emptinessKnown_ = false;
 }
 
+void Selection::markDirty(int32_t x, int32_t y, int32_t w, int32_t h) {
+    const bool wasDirty = dirty_;
+    ++revision_;
+    dirty_ = true;
+    emptinessKnown_ = false;
+    const int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
+    const int64_t x1 = std::min<int64_t>(int64_t(x) + std::max(w, 0), width_);
+    const int64_t y1 = std::min<int64_t>(int64_t(y) + std::max(h, 0), height_);
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    const Rect r{int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0)};
+    if (!wasDirty || (dirtyRect_.width == 0 && dirtyRect_.height == 0)) {
+        dirtyRect_ = r;
+        return;
+    }
+    const int32_t ux0 = std::min(dirtyRect_.x, r.x), uy0 = std::min(dirtyRect_.y, r.y);
+    const int32_t ux1 = std::max(dirtyRect_.right(), r.right()), uy1 = std::max(dirtyRect_.bottom(), r.bottom());
+    dirtyRect_ = Rect{ux0, uy0, ux1 - ux0, uy1 - uy0};
+}
+
 void Selection::markKnown(bool empty) {
     ++revision_;
     dirty_ = true;

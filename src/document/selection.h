@@ -80,6 +80,10 @@ public:
     // keeps the length and calls markChanged afterwards.
     std::vector<uint8_t>& mutableMask();
     void markChanged();
+    // For code that rewrote only part of the bytes: marks changed like markChanged, but the
+    // dirty rectangle only grows by the given one (clipped to the mask), so the upload stays
+    // as small as the edit. A consumer that caught up (dirty cleared) starts a new rectangle.
+    void markDirty(int32_t x, int32_t y, int32_t w, int32_t h);
     // Replaces the bytes wholesale (undo and redo of a selection step). Ignored, returning
     // false, when the length is not width x height.
     bool restoreMask(std::vector<uint8_t> bytes);

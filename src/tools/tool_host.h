@@ -52,6 +52,20 @@ public:
     virtual int64_t nowMs() const = 0;
     // The program's settings (tests give their own store).
     virtual AppSettings& settings() = 0;
+
+    // Free Transform and the selection transform: the widget's mode signals, and the focus and
+    // cursor a transform takes when it opens or closes. No-ops for hosts that show nothing.
+    virtual void transformModeChanged(bool /*active*/) {}
+    virtual void warpModeChanged(bool /*active*/) {}
+    virtual void warpStateChanged(double /*strengthPct*/) {}
+    virtual void transformRepeatChanged(bool /*available*/) {}
+    virtual void quickMaskFloatBlendAvailable(bool /*available*/, int /*mode*/) {}
+    virtual void selectionTransformModeChanged(bool /*active*/) {}
+    virtual void selectionTransformGeometryChanged(double /*x*/, double /*y*/, double /*wPercent*/,
+                                                   double /*hPercent*/) {}
+    virtual void strokeCompleted() {}
+    virtual void takeFocus() {}
+    virtual void refreshCursor() {}
 };
 
 } // namespace vesk

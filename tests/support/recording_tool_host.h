@@ -5,7 +5,9 @@
 #include <QStringList>
 #include <QTransform>
 
+#include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/settings/app_settings.h"
@@ -58,6 +60,32 @@ public:
             settings_ = std::make_unique<AppSettings>();
         return *settings_;
     }
+
+    // Free Transform and the selection transform.
+    std::vector<bool> transformModes;
+    std::vector<bool> warpModes;
+    std::vector<double> warpStates;
+    std::vector<bool> repeatStates;
+    std::vector<std::pair<bool, int>> floatBlendStates;
+    std::vector<bool> selectionTransformModes;
+    std::vector<std::array<double, 4>> selectionGeometries;
+    int strokesCompleted = 0;
+    int focusTaken = 0;
+    int cursorRefreshes = 0;
+    void transformModeChanged(bool active) override { transformModes.push_back(active); }
+    void warpModeChanged(bool active) override { warpModes.push_back(active); }
+    void warpStateChanged(double pct) override { warpStates.push_back(pct); }
+    void transformRepeatChanged(bool available) override { repeatStates.push_back(available); }
+    void quickMaskFloatBlendAvailable(bool available, int mode) override {
+        floatBlendStates.emplace_back(available, mode);
+    }
+    void selectionTransformModeChanged(bool active) override { selectionTransformModes.push_back(active); }
+    void selectionTransformGeometryChanged(double x, double y, double w, double h) override {
+        selectionGeometries.push_back({x, y, w, h});
+    }
+    void strokeCompleted() override { ++strokesCompleted; }
+    void takeFocus() override { ++focusTaken; }
+    void refreshCursor() override { ++cursorRefreshes; }
 
 private:
     std::unique_ptr<AppSettings> settings_;

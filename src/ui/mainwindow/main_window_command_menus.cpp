@@ -30,7 +30,11 @@ void MainWindow::createSelectMenu() {
     commandActions_.inverse =
         pendingCommand(makeEntry(m, QStringLiteral("&Inverse"), QStringLiteral("select.inverse")));
     m->addSeparator();
-    commandActions_.transformSelection = pendingCommand(makeEntry(m, QStringLiteral("&Transform Selection")));
+    commandActions_.transformSelection =
+        makeEntry(m, QStringLiteral("&Transform Selection"), QString(), this, [this] {
+            if (canvas_)
+                canvas_->beginSelectionTransform();
+        });
     commandActions_.transformSelection->setStatusTip(
         QStringLiteral("Scale, rotate or move the selection itself, not touching the image"));
     m->addSeparator();

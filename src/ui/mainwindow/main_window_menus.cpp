@@ -126,11 +126,29 @@ void MainWindow::createEditMenu() {
     actions_.paste = pendingCommand(makeEntry(m, QStringLiteral("&Paste"), QStringLiteral("edit.paste")));
     actions_.paste->setStatusTip(QStringLiteral("Paste clipboard image as a new layer"));
     m->addSeparator();
+    // Free Transform, Transform Again, the quarter turns, the flips and Warp act on the canvas.
     actions_.freeTransform =
-        pendingCommand(makeEntry(m, QStringLiteral("Free &Transform"), QStringLiteral("edit.freeTransform")));
-    actions_.transformAgain = pendingCommand(
-        makeEntry(m, QStringLiteral("Transform &Again"), QStringLiteral("edit.transformAgain")));
+        makeEntry(m, QStringLiteral("Free &Transform"), QStringLiteral("edit.freeTransform"), this, [this] {
+            if (canvas_)
+                canvas_->beginFreeTransform();
+        });
+    actions_.transformAgain = makeEntry(m, QStringLiteral("Transform &Again"), QStringLiteral("edit.transformAgain"),
+                                        this, [this] {
+                                            // A repeat through a selection would move only part of
+                                            // the layer by a motion recorded for another shape.
+                                            const Document* doc = canvas_ && canvas_->document()
+                                                                      ? canvas_->document()->source.get()
+                                                                      : nullptr;
+                                            if (!doc || doc->hasSelection() ||
+                                                (canvas_->transformState().isOpen() &&
+                                                 canvas_->transformState().primary.liftedThroughSelection))
+                                                return;
+                                            canvas_->transformAgain();
+                                        });
+    actions_.transformAgain->setEnabled(false);
     actions_.transformAgain->setStatusTip(QStringLiteral("Repeat the last transform on the active layer"));
+    if (canvas_)
+        connect(canvas_, &CanvasWidget::transformRepeatChanged, actions_.transformAgain, &QAction::setEnabled);
     actions_.transformAgainCopy = pendingCommand(
         makeEntry(m, QStringLiteral("Transform Again Cop&ied"), QStringLiteral("edit.transformAgainCopy")));
     actions_.transformAgainCopy->setStatusTip(
@@ -139,21 +157,35 @@ void MainWindow::createEditMenu() {
         pendingCommand(makeEntry(m, QStringLiteral("&Fade Stroke..."), QStringLiteral("edit.fadeStroke")));
     QMenu* transform = m->addMenu(QStringLiteral("Trans&form"));
     actions_.transformMenu = transform;
-    pendingCommand(makeEntry(transform, QStringLiteral("Rotate 90 &CW"), QStringLiteral("edit.rotate90CW")));
-    pendingCommand(makeEntry(transform, QStringLiteral("Rotate &180"), QStringLiteral("edit.rotate180")));
-    pendingCommand(
-        makeEntry(transform, QStringLiteral("Rotate 90 CC&W"), QStringLiteral("edit.rotate90CCW")));
+    const auto onCanvas = [this](auto call) {
+        return [this, call] {
+            if (canvas_)
+                call(*canvas_);
+        };
+    };
+    makeEntry(transform, QStringLiteral("Rotate 90 &CW"), QStringLiteral("edit.rotate90CW"), this,
+              onCanvas([](CanvasWidget& c) { c.rotateTransform(1); }));
+    makeEntry(transform, QStringLiteral("Rotate &180"), QStringLiteral("edit.rotate180"), this,
+              onCanvas([](CanvasWidget& c) { c.rotateTransform(2); }));
+    makeEntry(transform, QStringLiteral("Rotate 90 CC&W"), QStringLiteral("edit.rotate90CCW"), this,
+              onCanvas([](CanvasWidget& c) { c.rotateTransform(3); }));
     transform->addSeparator();
-    pendingCommand(
-        makeEntry(transform, QStringLiteral("Flip &Horizontal"), QStringLiteral("edit.flipHorizontal")));
-    pendingCommand(
-        makeEntry(transform, QStringLiteral("Flip &Vertical"), QStringLiteral("edit.flipVertical")));
+    makeEntry(transform, QStringLiteral("Flip &Horizontal"), QStringLiteral("edit.flipHorizontal"), this,
+              onCanvas([](CanvasWidget& c) { c.flipTransform(true); }));
+    makeEntry(transform, QStringLiteral("Flip &Vertical"), QStringLiteral("edit.flipVertical"), this,
+              onCanvas([](CanvasWidget& c) { c.flipTransform(false); }));
     transform->addSeparator();
-    actions_.warp =
-        pendingCommand(makeEntry(transform, QStringLiteral("&Warp"), QStringLiteral("edit.warp")));
+    actions_.warp = makeEntry(transform, QStringLiteral("&Warp"), QStringLiteral("edit.warp"));
     actions_.warp->setCheckable(true);
     actions_.warp->setChecked(false);
     actions_.warp->setStatusTip(QStringLiteral("Warp the thing!"));
+    connect(actions_.warp, &QAction::triggered, this, [this](bool checked) {
+        if (canvas_)
+            canvas_->setWarpMode(checked);
+    });
+    // The mirror sets the check without triggering the command again.
+    if (canvas_)
+        connect(canvas_, &CanvasWidget::warpModeChanged, actions_.warp, &QAction::setChecked);
     m->addSeparator();
     actions_.preferences =
         pendingCommand(makeEntry(m, QStringLiteral("&Preferences..."), QStringLiteral("edit.preferences")));
