@@ -58,4 +58,12 @@ int64_t CanvasToolHost::nowMs() const {
 
 AppSettings& CanvasToolHost::settings() { return AppSettings::instance(); }
 
+// Gradient tool.
+Colour CanvasToolHost::foregroundColour() const { return widget_.brushEngine.foregroundColour; }
+Colour CanvasToolHost::backgroundColour() const { return widget_.brushEngine.backgroundColour; }
+const GradientToolOptions* CanvasToolHost::gradientToolOptions() const { return widget_.gradientOptions; }
+void CanvasToolHost::strokeCompleted() { emit widget_.strokeCompleted(); }
+void CanvasToolHost::gradientPathSessionChanged(bool active) { emit widget_.gradientPathSessionChanged(active); }
+void CanvasToolHost::gradientPathFillLayerRequested() { emit widget_.gradientPathFillLayerRequested(); }
+
 } // namespace vesk

@@ -27,6 +27,14 @@ public:
     int64_t nowMs() const override;
     AppSettings& settings() override;
 
+    // Gradient tool.
+    Colour foregroundColour() const override;
+    Colour backgroundColour() const override;
+    const GradientToolOptions* gradientToolOptions() const override;
+    void strokeCompleted() override;
+    void gradientPathSessionChanged(bool active) override;
+    void gradientPathFillLayerRequested() override;
+
 private:
     CanvasWidget& widget_;
 };

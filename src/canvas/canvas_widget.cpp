@@ -152,6 +152,7 @@ void CanvasWidget::setLassoCursorMode(int mode) {
 // Current document and panes
 
 void CanvasWidget::setDocument(std::shared_ptr<CanvasDocument> document) {
+    endGradientSession(); // a path session belongs to the painting it was started on
     currentDocument = std::move(document);
     panes[size_t(activePane)].document = currentDocument;
     if (currentDocument) {
@@ -341,14 +342,12 @@ void CanvasWidget::paintFloatingPixels() {
 }
 void CanvasWidget::paintLiquifyPreview() {}
 void CanvasWidget::paintMaskOverlays() {}
-void CanvasWidget::paintStraightLineGuide() {}
 void CanvasWidget::paintTextCaret() {}
 void CanvasWidget::paintTextEditor() {}
 void CanvasWidget::paintCursorPass() {}
 void CanvasWidget::paintStabiliserStrings() {}
 void CanvasWidget::paintHudColourPicker() {}
 void CanvasWidget::paintSelectionShapes() {}
-void CanvasWidget::paintGradientDecorations() {}
 void CanvasWidget::paintCropAndTransformFrames() {}
 void CanvasWidget::paintFilterPreview() {}
 void CanvasWidget::settleLassoPaint() {}

@@ -32,6 +32,13 @@ public:
     QStringList messages;
     int selectionChanges = 0;
     int maskChanges = 0;
+    // Gradient tool.
+    Colour foreground{0.0f, 0.0f, 0.0f, 1.0f};
+    Colour background{1.0f, 1.0f, 1.0f, 1.0f};
+    const GradientToolOptions* gradientOptions = nullptr;
+    int strokesCompleted = 0;
+    std::vector<bool> pathSessionChanges;
+    int fillLayerRequests = 0;
 
     Document* document() override { return doc; }
     float zoom() const override { return zoomFactor; }
@@ -58,6 +65,12 @@ public:
             settings_ = std::make_unique<AppSettings>();
         return *settings_;
     }
+    Colour foregroundColour() const override { return foreground; }
+    Colour backgroundColour() const override { return background; }
+    const GradientToolOptions* gradientToolOptions() const override { return gradientOptions; }
+    void strokeCompleted() override { ++strokesCompleted; }
+    void gradientPathSessionChanged(bool active) override { pathSessionChanges.push_back(active); }
+    void gradientPathFillLayerRequested() override { ++fillLayerRequests; }
 
 private:
     std::unique_ptr<AppSettings> settings_;
