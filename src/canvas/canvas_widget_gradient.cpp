@@ -17,7 +17,6 @@ namespace vesk {
 void CanvasWidget::syncGradientModal() {
     modal.gradientPath = gradientSession.active();
     modal.pathNodeDrag = gradientSession.draggedNode() >= 0;
-    modal.gradientDrag = gradientTool.drag().dragging;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -30,7 +29,7 @@ void CanvasWidget::gradientDragBegin(const TabletInput& sample) {
         return;
     }
     gradientTool.dragBegin(QPointF(sample.x, sample.y), lineArmed ? Qt::ShiftModifier : Qt::NoModifier);
-    syncGradientModal();
+    modal.gradientDrag = true;
 }
 
 void CanvasWidget::gradientDragMove(const TabletInput& sample, Qt::KeyboardModifiers modifiers) {
@@ -39,7 +38,7 @@ void CanvasWidget::gradientDragMove(const TabletInput& sample, Qt::KeyboardModif
 
 void CanvasWidget::gradientDragEnd(const TabletInput& sample, Qt::KeyboardModifiers modifiers) {
     gradientTool.dragEnd(QPointF(sample.x, sample.y), modifiers);
-    syncGradientModal();
+    modal.gradientDrag = false;
 }
 
 void CanvasWidget::commitGradientPath() {
@@ -117,7 +116,9 @@ void CanvasWidget::refreshGradientPreview() {
 
 void CanvasWidget::paintGradientDecorations() {
     const bool session = gradientSession.active() && gradientSession.path().nodes.size() >= 2;
-    if (!session && !gradientTool.drag().dragging)
+    // A tool switch in the middle of a drag drops it without a release: the flag says so.
+    const bool dragging = modal.gradientDrag && gradientTool.drag().dragging;
+    if (!session && !dragging)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -129,7 +129,8 @@ void GradientPathSession::move(QPointF p, Qt::KeyboardModifiers modifiers) {
             const double length = distance(p, anchor);
             if (length > 0.0) {
                 constexpr double step = std::numbers::pi / 4.0;
-                const double angle = std::round(std::atan2(p.y() - anchor.y(), p.x() - anchor.x()) / step) * step;
+                const double angle =
+                    std::round(std::atan2(p.y() - anchor.y(), p.x() - anchor.x()) / step) * step;
                 to = anchor + QPointF(length * std::cos(angle), length * std::sin(angle));
             }
         }
@@ -174,8 +175,8 @@ void GradientPathSession::release() {
         if (!tooShort) {
             const GradientPathNode& a = path_.nodes.front();
             const GradientPathNode& b = path_.nodes.back();
-            tooShort = distance(host_.canvasToView(QPointF(a.x, a.y)), host_.canvasToView(QPointF(b.x, b.y))) <
-                       kShortestDefiningDrag;
+            tooShort = distance(host_.canvasToView(QPointF(a.x, a.y)),
+                                host_.canvasToView(QPointF(b.x, b.y))) < kShortestDefiningDrag;
         }
         if (tooShort) {
             end();
@@ -452,8 +453,9 @@ const QImage& GradientPathSession::previewImage(QSize widgetSize, qreal dpr) {
     }
     const ViewMapping m = currentMapping(widgetSize, dpr);
     if (imageStale_ || image_.isNull() || m.widgetSize != imageMapping_.widgetSize ||
-        m.devicePixelRatio != imageMapping_.devicePixelRatio || mappingMoved(m.origin, imageMapping_.origin) ||
-        mappingMoved(m.xAxis, imageMapping_.xAxis) || mappingMoved(m.yAxis, imageMapping_.yAxis))
+        m.devicePixelRatio != imageMapping_.devicePixelRatio ||
+        mappingMoved(m.origin, imageMapping_.origin) || mappingMoved(m.xAxis, imageMapping_.xAxis) ||
+        mappingMoved(m.yAxis, imageMapping_.yAxis))
         buildPreviewImage(m);
     return image_;
 }
@@ -487,12 +489,14 @@ void GradientPathSession::buildPreviewImage(const ViewMapping& m) {
                     row[i] = 0;
                     continue;
                 }
-                const GradientPathPosition p = GradientTool::pathPositionAt(field_, float(c.x()), float(c.y()));
+                const GradientPathPosition p =
+                    GradientTool::pathPositionAt(field_, float(c.x()), float(c.y()));
                 Colour colour = ramp.at(p.t);
                 if (ramp.dither)
                     colour.addDitherNoise(uint32_t(i), uint32_t(j));
                 const float alpha = colour.a * opacity * p.fade;
-                row[i] = qRgba(unitToByte(colour.r), unitToByte(colour.g), unitToByte(colour.b), unitToByte(alpha));
+                row[i] = qRgba(unitToByte(colour.r), unitToByte(colour.g), unitToByte(colour.b),
+                               unitToByte(alpha));
             }
         }
     });

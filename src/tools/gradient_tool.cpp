@@ -116,13 +116,15 @@ GradientPathPosition GradientTool::pathPositionAt(const GradientPathField& field
     return out;
 }
 
-bool GradientTool::commit(const GradientPathField* field, const GradientGeometry& geometry, int64_t elapsedMs) {
+bool GradientTool::commit(const GradientPathField* field, const GradientGeometry& geometry,
+                          int64_t elapsedMs) {
     Document* doc = host_.document();
     if (!doc || !doc->layers)
         return false;
     TiledCanvas* target = doc->editTargetCanvas();
     if (!target) {
-        host_.statusMessage(QStringLiteral("This layer has no pixels to fill. Pick a normal layer, or its mask."));
+        host_.statusMessage(
+            QStringLiteral("This layer has no pixels to fill. Pick a normal layer, or its mask."));
         return false;
     }
     const bool quickMask = doc->quickMaskActive;
@@ -265,7 +267,8 @@ bool GradientTool::commit(const GradientPathField* field, const GradientGeometry
     if (!records.empty()) {
         auto entry = std::make_unique<HistoryEntry>();
         entry->kind = HistoryEntryKind::TileStep;
-        entry->label = field ? (mask ? "Gradient+ (Mask)" : "Gradient+") : (mask ? "Gradient (Mask)" : "Gradient");
+        entry->label =
+            field ? (mask ? "Gradient+ (Mask)" : "Gradient+") : (mask ? "Gradient (Mask)" : "Gradient");
         entry->target = targetId;
         entry->tiles = std::move(records);
         doc->history->push(std::move(entry));
@@ -273,14 +276,15 @@ bool GradientTool::commit(const GradientPathField* field, const GradientGeometry
     host_.invalidateCanvas(target);
 
     // The heat map reads the ramp without its dither noise, at one pixel per cell.
-    doc->heatMap.addCoverage(area.x, area.y, area.width, area.height, opacity, false, [&](int32_t x, int32_t y) {
-        const float sel = selected(x, y);
-        if (!(sel > 0.0f))
-            return 0.0f;
-        float fade = 1.0f;
-        const float t = positionAt(float(x) + 0.5f, float(y) + 0.5f, fade);
-        return sel * baked.at(t).a * fade;
-    });
+    doc->heatMap.addCoverage(area.x, area.y, area.width, area.height, opacity, false,
+                             [&](int32_t x, int32_t y) {
+                                 const float sel = selected(x, y);
+                                 if (!(sel > 0.0f))
+                                     return 0.0f;
+                                 float fade = 1.0f;
+                                 const float t = positionAt(float(x) + 0.5f, float(y) + 0.5f, fade);
+                                 return sel * baked.at(t).a * fade;
+                             });
 
     addStat(&doc->stats, &PaintStats::gradients);
     if (!mask && !quickMask && elapsedMs > 0) {

@@ -32,7 +32,8 @@ void drag(CanvasWidget* w, QPointF from, QPointF to, int steps, Qt::KeyboardModi
     const QPointF a = w->canvasToView(from), b = w->canvasToView(to);
     sendMouse(w, QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton, mods);
     for (int i = 1; i <= steps; ++i)
-        sendMouse(w, QEvent::MouseMove, a + (b - a) * (double(i) / steps), Qt::NoButton, Qt::LeftButton, mods);
+        sendMouse(w, QEvent::MouseMove, a + (b - a) * (double(i) / steps), Qt::NoButton, Qt::LeftButton,
+                  mods);
     sendMouse(w, QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton, mods);
 }
 
@@ -107,7 +108,8 @@ private slots:
         CanvasWidget* w = makeCanvas();
         QVERIFY(w);
         const auto view = [w](double x, double y) { return w->canvasToView(QPointF(x, y)); };
-        sendMouse(w, QEvent::MouseButtonPress, view(20, 30), Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
+        sendMouse(w, QEvent::MouseButtonPress, view(20, 30), Qt::LeftButton, Qt::LeftButton,
+                  Qt::ShiftModifier);
         sendMouse(w, QEvent::MouseMove, view(60, 30), Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
         const Qt::KeyboardModifiers both = Qt::ShiftModifier | Qt::ControlModifier;
         sendMouse(w, QEvent::MouseMove, view(60, 60), Qt::NoButton, Qt::LeftButton, both);
@@ -116,7 +118,8 @@ private slots:
         // Without Ctrl the line stretches again from the moved start.
         sendMouse(w, QEvent::MouseMove, view(90, 60), Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
         QVERIFY(std::abs(w->straightLineStart().x() - 20.0) < 0.01);
-        sendMouse(w, QEvent::MouseButtonRelease, view(90, 60), Qt::LeftButton, Qt::NoButton, Qt::ShiftModifier);
+        sendMouse(w, QEvent::MouseButtonRelease, view(90, 60), Qt::LeftButton, Qt::NoButton,
+                  Qt::ShiftModifier);
         const TiledCanvas& pixels = layerPixels();
         QVERIFY(pixels.pixelAt(50, 60).a > 0.5f);
         QCOMPARE(pixels.pixelAt(40, 30).a, 0.0f);
@@ -175,7 +178,8 @@ private:
         widget_->show();
         if (!QTest::qWaitForWindowExposed(widget_.get()))
             return nullptr;
-        document_ = std::make_shared<Document>(120, 90, 64, uint8_t(TileFormat::Rgba8), CanvasShape::Rectangle);
+        document_ =
+            std::make_shared<Document>(120, 90, 64, uint8_t(TileFormat::Rgba8), CanvasShape::Rectangle);
         widget_->setDocument(canvasDocumentFor(document_));
         widget_->setBrushSmoothing(0.0f);
         widget_->engine().settings.size = 6.0f;

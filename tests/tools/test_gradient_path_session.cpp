@@ -176,7 +176,8 @@ private slots:
         // (30, 42) lies 70.46 px from (100, 50) at 186.5 degrees: onto 180 at that distance.
         QTest::newRow("first, from the second") << 0 << QPointF(30, 42) << QPointF(100 - 70.4557, 50);
         // (150, 19) lies 58.83 px from (100, 50) at -31.8 degrees: onto -45.
-        QTest::newRow("last, from the one before") << 2 << QPointF(150, 19) << QPointF(100 + 41.5994, 50 - 41.5994);
+        QTest::newRow("last, from the one before")
+            << 2 << QPointF(150, 19) << QPointF(100 + 41.5994, 50 - 41.5994);
     }
     void shiftSnapsFromTheNeighbour() {
         QFETCH(int, node);
@@ -215,7 +216,8 @@ private slots:
         QFETCH(int, steps);
         Fixture f;
         const LayerPtr layer =
-            f.addFillLayer(withPath ? std::vector<GradientPathNode>{{10, 10, 0}, {190, 90, 0}} : std::vector<GradientPathNode>{});
+            f.addFillLayer(withPath ? std::vector<GradientPathNode>{{10, 10, 0}, {190, 90, 0}}
+                                    : std::vector<GradientPathNode>{});
         QVERIFY(f.session.beginFillLayerEdit(1));
         QCOMPARE(f.host.pathSessionChanges, std::vector<bool>{true});
         QCOMPARE(f.session.path().nodes.size(), size_t(withPath ? 2 : 3));
@@ -264,7 +266,8 @@ private slots:
         f.doc->layers->eraseLayer(1);
         f.session.apply();
         QVERIFY(!f.session.active());
-        QCOMPARE(f.host.messages.last(), QStringLiteral("That fill layer has gone - the path was not applied."));
+        QCOMPARE(f.host.messages.last(),
+                 QStringLiteral("That fill layer has gone - the path was not applied."));
         QCOMPARE(f.doc->history->undoCount(), 0);
     }
 

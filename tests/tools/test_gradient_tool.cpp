@@ -81,8 +81,8 @@ private slots:
         f.drag(s, e);
         QCOMPARE(f.doc->history->undoLabels(), QStringList{QStringLiteral("Gradient")});
         const double dx = e.x() - s.x(), dy = e.y() - s.y();
-        for (const QPoint p : {QPoint(0, 0), QPoint(20, 12), QPoint(33, 20), QPoint(50, 5), QPoint(70, 31),
-                               QPoint(95, 39)}) {
+        for (const QPoint p :
+             {QPoint(0, 0), QPoint(20, 12), QPoint(33, 20), QPoint(50, 5), QPoint(70, 31), QPoint(95, 39)}) {
             const double cx = p.x() + 0.5 - s.x(), cy = p.y() + 0.5 - s.y();
             const double t = style == 1 ? std::hypot(cx, cy) / std::hypot(dx, dy)
                                         : (cx * dx + cy * dy) / (dx * dx + dy * dy);
@@ -124,9 +124,12 @@ private slots:
         QTest::addColumn<QPointF>("end");
         QTest::addColumn<QPointF>("snapped");
         QTest::addColumn<QString>("label");
-        QTest::newRow("down-right") << QPointF(10, 9) << QPointF(9.5131, 9.5131) << QStringLiteral("-45.0\u00b0  13 px");
-        QTest::newRow("nearly up") << QPointF(2, -20) << QPointF(0, -20.0998) << QStringLiteral("90.0\u00b0  20 px");
-        QTest::newRow("left") << QPointF(-30, 4) << QPointF(-30.2655, 0) << QStringLiteral("-180.0\u00b0  30 px");
+        QTest::newRow("down-right") << QPointF(10, 9) << QPointF(9.5131, 9.5131)
+                                    << QStringLiteral("-45.0\u00b0  13 px");
+        QTest::newRow("nearly up") << QPointF(2, -20) << QPointF(0, -20.0998)
+                                   << QStringLiteral("90.0\u00b0  20 px");
+        QTest::newRow("left") << QPointF(-30, 4) << QPointF(-30.2655, 0)
+                              << QStringLiteral("-180.0\u00b0  30 px");
     }
     void shiftSnapsTo45Degrees() {
         QFETCH(QPointF, end);
@@ -186,31 +189,68 @@ private slots:
         QVERIFY(kept.r > 0.99f && kept.b < 0.01f);
     }
 
-    void maskTakesGreyWithTheStopsAlpha() {
+    void masksTakeGreyWithTheStopsAlpha_data() {
+        QTest::addColumn<bool>("quickMask");
+        QTest::newRow("layer mask") << false;
+        QTest::newRow("quick mask") << true;
+    }
+    void masksTakeGreyWithTheStopsAlpha() {
+        QFETCH(bool, quickMask);
         Fixture f;
         Layer& layer = *f.doc->layers->layerAt(0);
-        layer.addWhiteMask();
-        QVERIFY(layer.editMask);
+        TiledCanvas* mask = nullptr;
+        if (quickMask) {
+            layer.locked = true; // the quick mask is painted whatever the layer's lock
+            f.doc->enterQuickMask();
+            mask = f.doc->quickMaskCanvas.get();
+        } else {
+            layer.addWhiteMask();
+            mask = layer.mask.get();
+        }
+        QVERIFY(mask);
+        mask->setPixel(95, 5, Colour{1, 1, 1, 1});
         f.options.s.preset = 1; // foreground to transparent
         f.host.foreground = Colour{1, 0, 0, 1};
-        f.drag(QPointF(0, 0), QPointF(96, 0));
+        f.tool.dragBegin(QPointF(0, 0), Qt::NoModifier);
+        QTest::qWait(5);
+        f.tool.dragEnd(QPointF(96, 0), Qt::NoModifier);
         QCOMPARE(f.doc->history->undoLabels(), QStringList{QStringLiteral("Gradient (Mask)")});
         QCOMPARE(f.host.maskChanges, 1);
-        const Colour start = layer.mask->pixelAt(0, 5);
+        const Colour start = mask->pixelAt(0, 5);
         QVERIFY2(std::abs(start.r - 0.2126f) < 0.01f && start.r == start.g && start.g == start.b,
                  qPrintable(QStringLiteral("%1 %2 %3").arg(start.r).arg(start.g).arg(start.b)));
-        // Towards the far end the stop's alpha runs out and the white mask shows through.
-        const Colour end = layer.mask->pixelAt(95, 5);
+        // Towards the far end the stop's alpha runs out and the white beneath shows through.
+        const Colour end = mask->pixelAt(95, 5);
         QVERIFY2(end.r > 0.98f && end.a == 1.0f, qPrintable(QString::number(end.r)));
         QCOMPARE(layer.pixels->tileCount(), size_t(0));
         QCOMPARE(f.doc->stats.colourUses.size(), size_t(0)); // masks count no colours
+        QCOMPARE(f.doc->stats.gradients, uint64_t(1));
+    }
+
+    void spentChallengeTimeRefusesSilently() {
+        Fixture f;
+        LimitedMode limits;
+        limits.limitTime = true;
+        limits.timeLimitSeconds = 60;
+        limits.timerStartMs = challengeClockMs() - 60 * 1000 - 500; // the whole minute spent
+        f.doc->setLimitedMode(limits);
+        f.drag(QPointF(0, 0), QPointF(96, 0));
+        QCOMPARE(f.doc->history->undoCount(), 0);
+        QVERIFY(f.host.messages.isEmpty());
+        QCOMPARE(f.pixels().tileCount(), size_t(0));
+        // With the clock not yet started the whole limit is left.
+        limits.timerStartMs = 0;
+        f.doc->setLimitedMode(limits);
+        f.drag(QPointF(0, 0), QPointF(96, 0));
+        QCOMPARE(f.doc->history->undoCount(), 1);
     }
 
     void refusals_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("message");
         QTest::newRow("locked") << 0 << QStringLiteral("Layer is locked.");
-        QTest::newRow("no pixels") << 1 << QStringLiteral("This layer has no pixels to fill. Pick a normal layer, or its mask.");
+        QTest::newRow("no pixels")
+            << 1 << QStringLiteral("This layer has no pixels to fill. Pick a normal layer, or its mask.");
     }
     void refusals() {
         QFETCH(int, kind);

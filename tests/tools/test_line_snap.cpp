@@ -21,9 +21,9 @@ private slots:
             << 8 << QPointF(5, 5) << QPointF(15, 13) << QPointF(5 + 9.0, 5 + 9.0);
         QTest::newRow("4: 30 degrees goes right")
             << 4 << QPointF(0, 0) << QPointF(10, 5.7735) << QPointF(10, 0);
-        QTest::newRow("24: 15 degrees kept") << 24 << QPointF(0, 0)
-                                            << QPointF(10 * std::cos(M_PI / 12), 10 * std::sin(M_PI / 12))
-                                            << QPointF(10 * std::cos(M_PI / 12), 10 * std::sin(M_PI / 12));
+        QTest::newRow("24: 15 degrees kept")
+            << 24 << QPointF(0, 0) << QPointF(10 * std::cos(M_PI / 12), 10 * std::sin(M_PI / 12))
+            << QPointF(10 * std::cos(M_PI / 12), 10 * std::sin(M_PI / 12));
         QTest::newRow("on the anchor") << 8 << QPointF(3, 4) << QPointF(3, 4) << QPointF(3, 4);
     }
     void snapsOntoNearestDirection() {
