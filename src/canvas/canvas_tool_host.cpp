@@ -83,5 +83,11 @@ void CanvasToolHost::selectionTransformGeometryChanged(double x, double y, doubl
 void CanvasToolHost::strokeCompleted() { emit widget_.strokeCompleted(); }
 void CanvasToolHost::takeFocus() { widget_.setFocus(Qt::OtherFocusReason); }
 void CanvasToolHost::refreshCursor() { widget_.refreshCursor(); }
+// Gradient tool.
+Colour CanvasToolHost::foregroundColour() const { return widget_.brushEngine.foregroundColour; }
+Colour CanvasToolHost::backgroundColour() const { return widget_.brushEngine.backgroundColour; }
+const GradientToolOptions* CanvasToolHost::gradientToolOptions() const { return widget_.gradientOptions; }
+void CanvasToolHost::gradientPathSessionChanged(bool active) { emit widget_.gradientPathSessionChanged(active); }
+void CanvasToolHost::gradientPathFillLayerRequested() { emit widget_.gradientPathFillLayerRequested(); }
 
 } // namespace vesk

@@ -38,6 +38,12 @@ public:
     void strokeCompleted() override;
     void takeFocus() override;
     void refreshCursor() override;
+    // Gradient tool.
+    Colour foregroundColour() const override;
+    Colour backgroundColour() const override;
+    const GradientToolOptions* gradientToolOptions() const override;
+    void gradientPathSessionChanged(bool active) override;
+    void gradientPathFillLayerRequested() override;
 
 private:
     CanvasWidget& widget_;

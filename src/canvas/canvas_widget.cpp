@@ -156,6 +156,7 @@ void CanvasWidget::setDocument(std::shared_ptr<CanvasDocument> document) {
     // before another painting is shown.
     if (currentDocument && (!document || document->source != currentDocument->source))
         commitTransforms();
+    endGradientSession(); // a path session belongs to the painting it was started on
     currentDocument = std::move(document);
     panes[size_t(activePane)].document = currentDocument;
     if (currentDocument) {
@@ -333,13 +334,11 @@ void CanvasWidget::copyLiveStroke() {
 }
 
 void CanvasWidget::paintLiquifyPreview() {}
-void CanvasWidget::paintStraightLineGuide() {}
 void CanvasWidget::paintTextCaret() {}
 void CanvasWidget::paintTextEditor() {}
 void CanvasWidget::paintCursorPass() {}
 void CanvasWidget::paintStabiliserStrings() {}
 void CanvasWidget::paintHudColourPicker() {}
-void CanvasWidget::paintGradientDecorations() {}
 void CanvasWidget::paintCropAndTransformFrames() {
     paintCropFrame();
     paintTransformFrame();

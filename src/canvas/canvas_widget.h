@@ -45,6 +45,8 @@ class QTimer;
 #include "render/selection_renderer.h"
 #include "tools/floating_selection.h"
 #include "tools/lasso_paint_state.h"
+#include "tools/gradient_path_session.h"
+#include "tools/gradient_tool.h"
 #include "tools/selection_tool_state.h"
 #include "tools/transform_session.h"
 
@@ -323,6 +325,29 @@ public:
     void setSampleAllLayers(bool on) { sampleAllLayers = on; }
     bool sampleAllLayersOn() const { return sampleAllLayers; }
 
+    // --- the gradient tool and its path sessions (canvas_widget_gradient.cpp)
+    // The tool options panel the gradient tool reads; null (the defaults) until there is one.
+    void setGradientToolOptions(const GradientToolOptions* options) { gradientOptions = options; }
+    const GradientDragState& gradientDrag() const { return gradientTool.drag(); }
+    GradientTool& gradientToolLogic() { return gradientTool; }
+    const GradientPathSession& gradientPathSession() const { return gradientSession; }
+    // Paints the drag or the session's path into the edit target.
+    void commitGradientPath();
+    // Starts editing the path of the gradient fill layer at index (the fill editor's action).
+    void beginGradientPathEdit(int layerIndex);
+    bool recordGradientPathEdit();
+    void renderGradientPreview(bool rebuildField);
+    void refreshGradientPreviewNow() { renderGradientPreview(false); }
+    // The tool options' gradient settings changed.
+    void refreshGradientPreview();
+
+    // --- straight lines (canvas_widget_line.cpp)
+    void updateStraightLine(const TabletInput& sample);
+    void commitStraightLine(const TabletInput& release);
+    bool isStraightLineMode() const { return lineEngaged; }
+    QPointF straightLineStart() const { return QPointF(lineAnchor[0], lineAnchor[1]); }
+    QPointF straightLineEnd() const { return QPointF(lineEnd[0], lineEnd[1]); }
+
     // The frame-rate cap: -1 to render now, else the milliseconds to wait before the
     // next frame may render (cap in frames per second, 0 = none).
     static int frameCapDelay(int fpsCap, int64_t elapsedMs);
@@ -546,18 +571,18 @@ private:
     void nudgeSelectionTransform(int dx, int dy);
     void updateSelectionTransform();
     void updateTransformHoverHandle();
-    void pathPress(const TabletInput&, Qt::KeyboardModifiers) {}
-    void pathMove(const TabletInput&, Qt::KeyboardModifiers) {}
-    void pathRelease(const TabletInput&, Qt::KeyboardModifiers) {}
-    void editPathNode(const TabletInput&) {}
-    int hitPathNode(QPointF) const { return -1; }
-    int selectedPathNode() const { return -1; }
-    void deletePathNode(int) {}
-    void applyPathToFillLayer() {}
-    void endGradientSession() { modal.gradientPath = false; }
-    void gradientDragBegin(const TabletInput&) {}
-    void gradientDragMove(const TabletInput&, Qt::KeyboardModifiers) {}
-    void gradientDragEnd(const TabletInput&, Qt::KeyboardModifiers) {}
+    void pathPress(const TabletInput& sample, Qt::KeyboardModifiers modifiers);
+    void pathMove(const TabletInput& sample, Qt::KeyboardModifiers modifiers);
+    void pathRelease(const TabletInput& sample, Qt::KeyboardModifiers modifiers);
+    void editPathNode(const TabletInput& sample);
+    int hitPathNode(QPointF viewPoint) const;
+    int selectedPathNode() const;
+    void deletePathNode(int index);
+    void applyPathToFillLayer();
+    void endGradientSession();
+    void gradientDragBegin(const TabletInput& sample);
+    void gradientDragMove(const TabletInput& sample, Qt::KeyboardModifiers modifiers);
+    void gradientDragEnd(const TabletInput& sample, Qt::KeyboardModifiers modifiers);
     void dragSelection(const TabletInput&) {}
     void endSelectionMove() { selectionTool.movingSelection = false; }
     void typeToolPress(const TabletInput&) {}
@@ -770,6 +795,16 @@ private:
     void drawTransformBox(QPainter& painter, const TransformBox& box, bool hoversPivot) const;
     void paintWarpOverlay(QPainter& painter) const;
     QPolygonF warpIsoCurve(bool alongU, double t) const;
+    // Gradient tool: the drag and commit, the path session over them, the panel they read;
+    // straight lines: moved past 3 screen pixels, and the pointer's last canvas point.
+    GradientTool gradientTool{toolHost};
+    GradientPathSession gradientSession{toolHost, gradientTool};
+    const GradientToolOptions* gradientOptions = nullptr;
+    void syncGradientModal();
+    void paintGradientHud(QPainter& painter);
+    void paintGradientPreview(QPainter& painter);
+    bool lineMoved = false;
+    QPointF linePointer;
 
     // The host the canvas tools of src/tools are driven through.
     friend class CanvasToolHost;

@@ -328,7 +328,7 @@ void CanvasWidget::penMove(const TabletInput& sample) {
     }
     const TabletInput c = curvedCanvasSample(sample);
     emit cursorPositionChanged(c.x, c.y, c.pressure);
-    if (stroking) {
+    if (stroking || (lineEngaged && penDown)) {
         handlePointerMove(c);
         updateLiveRadius(c.pressure);
     } else if (!dispatchToolEvent(c, 1)) {
@@ -397,6 +397,8 @@ void CanvasWidget::penHover(const TabletInput& sample) {
         hover.tiltY = float(tx * std::sin(a) + sample.tiltY * std::cos(a));
     }
     lastSample = hover;
+    if (modal.gradientPath)
+        dispatchToolEvent(hover, 1); // the path session's hover marks
     refreshCursor();
     emit cursorPositionChanged(hover.x, hover.y, 0.0f);
     update();
@@ -645,11 +647,11 @@ void CanvasWidget::mouseMoveEvent(QMouseEvent* event) {
     pointerOverCanvas = true;
     const TabletInput c = curvedCanvasSample(s);
     emit cursorPositionChanged(c.x, c.y, c.pressure);
-    if (stroking) {
+    if (stroking || (lineEngaged && left)) {
         handlePointerMove(c);
         updateLiveRadius(c.pressure);
-    } else if (left) {
-        dispatchToolEvent(c, 1);
+    } else if (left || modal.gradientPath) {
+        dispatchToolEvent(c, 1); // a path session also follows the hovering pointer
     }
     update();
 }

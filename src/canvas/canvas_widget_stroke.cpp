@@ -173,6 +173,8 @@ void CanvasWidget::handlePointerPress(const TabletInput& sample) {
         lineAnchor[1] = lineEnd[1] = lineSnapped[1] = sample.y;
         lineStartSample = sample;
         lineEndSample = sample;
+        lineMoved = false;
+        linePointer = QPointF(sample.x, sample.y);
         update();
         return;
     }
@@ -233,6 +235,10 @@ void CanvasWidget::handlePointerMove(const TabletInput& sample) {
     CanvasDocument* doc = currentDocument.get();
     if (!doc)
         return;
+    if (lineEngaged) {
+        updateStraightLine(sample);
+        return;
+    }
     if (dispatchToolEvent(sample, 1) || !stroking)
         return;
     TabletInput out = sample;
@@ -264,9 +270,7 @@ void CanvasWidget::handlePointerRelease(const TabletInput& sample) {
     if (dispatchToolEvent(sample, 2))
         return;
     if (lineEngaged) {
-        // The straight line's own commit lands with the tool code; until then it ends here.
-        lineEngaged = false;
-        update();
+        commitStraightLine(sample);
         return;
     }
     if (!stroking)

@@ -4,6 +4,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace vesk {
@@ -47,6 +48,13 @@ struct HeatMap {
     // to 60 % of the radius and a smooth rim beyond; an erasing dab takes weight away (never
     // below 0). Nothing on an empty grid or for a weight of 0 or less.
     void stampDab(float x, float y, float radius, float weight, bool eraser);
+
+    // An area filled at once (a gradient): every cell meeting the canvas area x, y, w, h reads
+    // coverageAt at the canvas pixel under its centre and adds min(coverage, 1) x amount x 50
+    // (takes it away with erase, never below 0). Coverage of 0 or less leaves a cell alone.
+    // Nothing on an empty grid or area or for an amount of 0 or less.
+    void addCoverage(int32_t x, int32_t y, int32_t w, int32_t h, float amount, bool erase,
+                     const std::function<float(int32_t canvasX, int32_t canvasY)>& coverageAt);
 
     // The "VHM1" block of the .wip file: tag, version 1, grid and canvas sizes (big-endian
     // QDataStream, Qt 6.0), then the cells as little-endian floats through qCompress level 6.

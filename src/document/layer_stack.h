@@ -93,6 +93,11 @@ public:
     LayerBlock blockRange(int32_t index) const;
     // The entry and every enclosing folder are visible.
     bool isShown(int32_t index) const;
+    // A layer the canvas leaves out of its picture while something drawn over it stands in
+    // for it (a fill layer whose path is being edited). Only the view reads it: the layer's
+    // own visibility, and with it files, exports and copies, stay as they are. Compared,
+    // never dereferenced.
+    const Layer* hiddenInView = nullptr;
     std::vector<int32_t> layersAtPoint(int32_t x, int32_t y) const;
     BakedAdjustmentList bakeAdjustments() const;
     // Makes every end marker and folder match: unmatched ones become ordinary layers.

@@ -24,7 +24,7 @@ RenderStack renderStackOf(const LayerStack& stack) {
         r.blendIfDefault = layer.blendIf.isDefault();
         r.blendIf = r.blendIfDefault ? nullptr : &layer.blendIf;
         r.kind = uint8_t(layer.kind);
-        r.effectivelyVisible = stack.isShown(i);
+        r.effectivelyVisible = stack.isShown(i) && &layer != stack.hiddenInView;
         r.clipped = layer.clipped;
         r.isolatedGroup = layer.isGroupFolder() && stack.isIsolatedGroup(i);
         r.passThrough = layer.passThrough;

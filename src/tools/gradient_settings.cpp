@@ -23,4 +23,8 @@ GradientRamp GradientSettings::resolveRamp(Colour foreground, Colour background)
     return ramp;
 }
 
+GradientSettings GradientSettings::fromToolOptions(const GradientToolOptions* panel) {
+    return panel ? panel->gradientSettings() : GradientSettings{};
+}
+
 } // namespace vesk

@@ -8,6 +8,8 @@
 
 namespace vesk {
 
+class GradientToolOptions;
+
 // Everything the gradient tool draws with, as the tool options hand it over. A plain value.
 struct GradientSettings {
     uint8_t preset = 0; // 0 foreground to background, 1 foreground to transparent, 2 custom stops
@@ -28,6 +30,17 @@ struct GradientSettings {
     // The ramp between the current foreground and background: the custom stops normalised, or
     // two stops made of the two colours (foreground to its own colour at alpha 0 for source 1).
     GradientRamp resolveRamp(Colour foreground, Colour background) const;
+
+    // The panel's settings, read afresh on every use; the defaults above without a panel.
+    static GradientSettings fromToolOptions(const GradientToolOptions* panel);
+};
+
+// The tool options panel as the gradient tool reads it. Implemented by the panel; main
+// thread only.
+class GradientToolOptions {
+public:
+    virtual ~GradientToolOptions() = default;
+    virtual GradientSettings gradientSettings() const = 0;
 };
 
 } // namespace vesk

@@ -7,10 +7,13 @@
 
 #include <cstdint>
 
+#include "core/colour.h"
+
 namespace vesk {
 
 class Document;
 class AppSettings;
+class GradientToolOptions;
 
 // What a canvas tool may ask of the widget that shows the painting. The tools live below the
 // widgets (Qt Core and Gui only); the canvas widget implements this for the shown pane and
@@ -66,6 +69,15 @@ public:
     virtual void strokeCompleted() {}
     virtual void takeFocus() {}
     virtual void refreshCursor() {}
+    // Gradient tool: the two colours a ramp runs between, the tool options panel it reads
+    // (null without one), and the widget's end-of-commit signal.
+    virtual Colour foregroundColour() const = 0;
+    virtual Colour backgroundColour() const = 0;
+    virtual const GradientToolOptions* gradientToolOptions() const = 0;
+    // A fill layer's path session started (true) or ended (false); the session asks for a
+    // new gradient fill layer from its path (answered at once, reading the session).
+    virtual void gradientPathSessionChanged(bool active) = 0;
+    virtual void gradientPathFillLayerRequested() = 0;
 };
 
 } // namespace vesk

@@ -477,8 +477,17 @@ void TestCanvasKeys::dispatchGivesModalEditsPriority() {
     m.freeTransform = which == 1 || which == 2;
     m.warp = which == 2;
     m.selectionTransform = which == 3;
-    m.gradientPath = which == 4;
-    w->setModalEditsForTests(m);
+    if (which == 4) {
+        // A real path session: editing a fill layer's path keeps the brush tool, and a click
+        // on empty canvas leaves such a session running.
+        const LayerPtr fill = document_->layers->addLayer("Gradient Fill");
+        fill->fill.kind = FillKind::Gradient;
+        fill->refreshFillContent();
+        w->beginGradientPathEdit(document_->layers->count() - 1);
+        QVERIFY(w->modalEdits().gradientPath);
+    } else {
+        w->setModalEditsForTests(m);
+    }
     for (int phase = 0; phase < 3; ++phase)
         QVERIFY(w->dispatchToolEvent(at(10, 10), phase));
     const QPointF p = w->canvasToView(QPointF(40, 40));

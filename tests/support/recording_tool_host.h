@@ -34,6 +34,13 @@ public:
     QStringList messages;
     int selectionChanges = 0;
     int maskChanges = 0;
+    // Gradient tool.
+    Colour foreground{0.0f, 0.0f, 0.0f, 1.0f};
+    Colour background{1.0f, 1.0f, 1.0f, 1.0f};
+    const GradientToolOptions* gradientOptions = nullptr;
+    int strokesCompleted = 0;
+    std::vector<bool> pathSessionChanges;
+    int fillLayerRequests = 0;
 
     Document* document() override { return doc; }
     float zoom() const override { return zoomFactor; }
@@ -60,6 +67,12 @@ public:
             settings_ = std::make_unique<AppSettings>();
         return *settings_;
     }
+    Colour foregroundColour() const override { return foreground; }
+    Colour backgroundColour() const override { return background; }
+    const GradientToolOptions* gradientToolOptions() const override { return gradientOptions; }
+    void strokeCompleted() override { ++strokesCompleted; }
+    void gradientPathSessionChanged(bool active) override { pathSessionChanges.push_back(active); }
+    void gradientPathFillLayerRequested() override { ++fillLayerRequests; }
 
     // Free Transform and the selection transform.
     std::vector<bool> transformModes;
@@ -83,7 +96,6 @@ public:
     void selectionTransformGeometryChanged(double x, double y, double w, double h) override {
         selectionGeometries.push_back({x, y, w, h});
     }
-    void strokeCompleted() override { ++strokesCompleted; }
     void takeFocus() override { ++focusTaken; }
     void refreshCursor() override { ++cursorRefreshes; }
 
