@@ -82,7 +82,6 @@ public:
     std::vector<std::pair<bool, int>> floatBlendStates;
     std::vector<bool> selectionTransformModes;
     std::vector<std::array<double, 4>> selectionGeometries;
-    int strokesCompleted = 0;
     int focusTaken = 0;
     int cursorRefreshes = 0;
     void transformModeChanged(bool active) override { transformModes.push_back(active); }
