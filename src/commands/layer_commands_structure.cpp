@@ -6,7 +6,10 @@
 #include "document/layer.h"
 #include "document/layer_stack.h"
 
+#include <QFloat16>
+
 #include <algorithm>
+#include <cstring>
 
 namespace vesk {
 
@@ -201,7 +204,9 @@ void LayerCommands::duplicateLayerAt(int index) {
 }
 
 // The selected pixels of one layer into a new layer, tile by tile over the selection's
-// bounds: alpha times the selection byte; a destination tile is made only where a pixel lands.
+// bounds: alpha times the selection byte, the colour as it is. A destination tile is made only
+// where a pixel lands. 8-bit tiles scale the alpha byte, rounded; half-float tiles scale the
+// alpha half.
 void LayerCommands::layerViaCopy(Document& doc, int index) {
     LayerStack& stack = *doc.layers;
     const Selection& selection = *doc.selection;
@@ -212,27 +217,58 @@ void LayerCommands::layerViaCopy(Document& doc, int index) {
     const int32_t size = target.tileSize();
     const int32_t x1 = std::min(b.x + b.width, doc.width());
     const int32_t y1 = std::min(b.y + b.height, doc.height());
+    const uint8_t* bytes = selection.mask().data();
     for (const TileKey& key : source.tileKeysInRect(b)) {
         const std::shared_ptr<Tile> from = source.findTile(key.tx, key.ty);
         if (!from)
             continue;
         const int32_t ox = key.tx * size;
         const int32_t oy = key.ty * size;
+        const bool rgba8 = from->isRgba8();
+        const int bpp = from->bytesPerPixel();
+        const uint8_t* src = from->pixelsForRead();
         std::shared_ptr<Tile> into;
+        uint8_t* dst = nullptr;
         for (int32_t y = std::max({b.y, oy, 0}); y < std::min(y1, oy + size); ++y) {
+            const uint8_t* row = bytes + size_t(y) * size_t(selection.width());
             for (int32_t x = std::max({b.x, ox, 0}); x < std::min(x1, ox + size); ++x) {
-                const uint8_t s = selection.at(x, y);
+                const uint32_t s = row[x];
                 if (s == 0)
                     continue;
-                Colour c = from->colourAt(x - ox, y - oy);
-                c.a *= float(s) / 255.0f;
-                if (c.a <= 0.0f)
-                    continue;
-                if (!into)
-                    into = target.tileAt(key.tx, key.ty);
-                into->setPixel(x - ox, y - oy, c.toRgba8());
+                const size_t at = (size_t(y - oy) * size_t(size) + size_t(x - ox)) * size_t(bpp);
+                if (rgba8) {
+                    const uint32_t a = src[at + 3];
+                    if (a == 0)
+                        continue;
+                    if (!into) {
+                        into = target.tileAt(key.tx, key.ty);
+                        if (into->byteSize() != from->byteSize())
+                            break;
+                        dst = into->pixelsForWrite();
+                    }
+                    std::memcpy(dst + at, src + at, 3);
+                    dst[at + 3] = uint8_t((a * s + 127) / 255);
+                } else {
+                    qfloat16 px[4];
+                    std::memcpy(px, src + at, sizeof px);
+                    const float a = float(px[3]) * float(s) / 255.0f;
+                    if (!(a > 0.0f))
+                        continue;
+                    if (!into) {
+                        into = target.tileAt(key.tx, key.ty);
+                        if (into->byteSize() != from->byteSize())
+                            break;
+                        dst = into->pixelsForWrite();
+                    }
+                    px[3] = qfloat16(a);
+                    std::memcpy(dst + at, px, sizeof px);
+                }
             }
+            if (into && !dst)
+                break;
         }
+        if (into && dst)
+            into->recordWrite();
     }
     target.touchAllTiles();
     doc.history->pushLayerInsert("Layer via Copy", stack.activeIndex, layer->duplicate(), index, stack.activeIndex);

@@ -6,6 +6,7 @@
 #include "document/document_stats.h"
 #include "filters/filter.h"
 
+#include <QFloat16>
 #include <QtTest>
 
 #include <functional>
@@ -74,6 +75,7 @@ private slots:
     void activeAfterDeletion();
     void duplicateUnlocksCopy();
     void layerViaCopyScalesAlpha();
+    void layerViaCopyHalfFloat();
 
     void groupSeparatedLayersGathers();
     void ungroupNestedDissolvesInnermost();
@@ -394,6 +396,28 @@ void TestLayerCommands::layerViaCopyScalesAlpha() {
     QCOMPARE(copy.pixelAt(10, 10).g, 1.0f);
     QCOMPARE(b.host.doc->history->undoLabels(), (QStringList{"Layer via Copy", "Deselect"}));
     QVERIFY(!b.host.doc->hasSelection());
+}
+
+void TestLayerCommands::layerViaCopyHalfFloat() {
+    CommandBench b;
+    b.host.doc = smallDocument(1);
+    LayerPtr l = b.host.doc->layers->addLayer("Paint");
+    const std::shared_ptr<Tile> tile = l->pixels->tileAt(0, 0);
+    qfloat16* p = reinterpret_cast<qfloat16*>(tile->pixelsForWrite());
+    for (int i = 0; i < 16 * 16; ++i) {
+        p[i * 4] = qfloat16(2.0f); // beyond 1: half-float keeps it
+        p[i * 4 + 1] = p[i * 4 + 2] = qfloat16(0.25f);
+        p[i * 4 + 3] = qfloat16(1.0f);
+    }
+    tile->recordWrite();
+    b.host.doc->selection->fillRect(0, 0, 8, 16, 51); // a fifth
+    b.commands.onDuplicateLayer();
+    const std::shared_ptr<Tile> copy = b.host.doc->layers->layerAt(1)->pixels->findTile(0, 0);
+    QVERIFY(copy);
+    const qfloat16* q = reinterpret_cast<const qfloat16*>(copy->pixelsForRead());
+    QCOMPARE(float(q[0]), 2.0f);
+    QVERIFY(std::abs(float(q[3]) - 0.2f) < 0.001f);
+    QCOMPARE(float(q[(8) * 4 + 3]), 0.0f); // outside the selection
 }
 
 // --- Group and merge
