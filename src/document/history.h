@@ -127,9 +127,10 @@ public:
     void pushGroupLayers(const std::string& label, int32_t endIndex, int32_t folderIndex,
                          std::shared_ptr<Layer> endMarker, std::shared_ptr<Layer> folder,
                          int32_t activeBefore, int32_t activeAfter);
+    // The folder's filter stack is kept with the step and put back with the folder on undo.
     void pushDissolveGroup(const std::string& label, int32_t endIndex, int32_t folderIndex,
                            std::shared_ptr<Layer> endMarker, std::shared_ptr<Layer> folder,
-                           int32_t activeBefore, int32_t activeAfter);
+                           int32_t activeBefore, int32_t activeAfter, HistoryFilterStack folderFilters = {});
     void pushRemoveLayers(const std::string& label, int32_t index, std::vector<std::shared_ptr<Layer>> layers,
                           std::vector<HistoryFilterStack> filters, int32_t activeBefore, int32_t activeAfter);
     void pushDuplicateLayers(const std::string& label, int32_t index,

@@ -366,6 +366,7 @@ HistoryStepResult History::undoStructureStep(LayerStack& stack, RestoredFilters*
     case StructureOp::DissolveGroup:
         insertCopy(stack, e.index, e.layerA);
         insertCopy(stack, e.index2, e.layerB);
+        noteFilters(filters, stack, e.index2, e.filtersB);
         break;
     case StructureOp::RemoveBlock:
         stack.insertLayers(e.index, e.layers);

@@ -245,9 +245,11 @@ void History::pushGroupLayers(const std::string& label, int32_t endIndex, int32_
 
 void History::pushDissolveGroup(const std::string& label, int32_t endIndex, int32_t folderIndex,
                                 std::shared_ptr<Layer> endMarker, std::shared_ptr<Layer> folder,
-                                int32_t activeBefore, int32_t activeAfter) {
-    pushStructure(groupBlockEntry(StructureOp::DissolveGroup, label, endIndex, folderIndex,
-                                  std::move(endMarker), std::move(folder), activeBefore, activeAfter));
+                                int32_t activeBefore, int32_t activeAfter, HistoryFilterStack folderFilters) {
+    HistoryEntryPtr e = groupBlockEntry(StructureOp::DissolveGroup, label, endIndex, folderIndex,
+                                        std::move(endMarker), std::move(folder), activeBefore, activeAfter);
+    e->filtersB = std::move(folderFilters);
+    pushStructure(std::move(e));
 }
 
 void History::pushRemoveLayers(const std::string& label, int32_t index,

@@ -69,6 +69,15 @@ public:
     // (named "Group N" when name is empty), which becomes active. -1 when the block is not
     // inside the stack; otherwise the folder's index.
     int32_t groupLayers(int32_t first, int32_t count, const std::string& name);
+    // The Duplicate command's copy of one ordinary layer, inserted directly above it and made
+    // active: named with " copy" appended, its pixels copied tile by tile, its mask copied,
+    // unlocked, without alpha lock, its mask enabled. Null for an invalid index.
+    // (layer_stack_duplicate.cpp)
+    LayerPtr duplicateLayer(int32_t index);
+    // Copies a whole group above itself; only the copied folder gets " copy" and is unlocked.
+    // The copied folder becomes active; its index, or -1 unless index is a folder with a
+    // matching end marker.
+    int32_t duplicateGroup(int32_t folderIndex);
     void setTilePaging(bool flag);
 
     // --- Removal and order

@@ -42,6 +42,9 @@ class Document;
 class Filter;
 enum class AdjustmentType : uint8_t;
 class LayerFilterStacks;
+class LayerCommands;
+class MainWindowLayerHost;
+enum class BlendMode : uint8_t;
 class TimelapseRecorder;
 
 class MainWindowUndo;
@@ -666,6 +669,65 @@ private:
     QLabel* tabletLabel_ = nullptr;
     QLabel* zoomLabel_ = nullptr;
     QLabel* versionLabel_ = nullptr;
+
+    // --- Layer commands (main_window_layer_commands.cpp). The commands themselves are engine
+    // code (LayerCommands) over the host the window implements; these slots only forward.
+public:
+    LayerCommands& layerCommands() { return *layerCommands_; }
+    std::vector<int> layerCommandTargets() const;
+    void pushLayerPropsStep(int layerIndex, const QString& label, const std::function<void()>& change);
+    // The Layer menu as it opens: the transparency lock's check and the delete entry's text.
+    void refreshLayerMenuState();
+    // Pending opacity and hue-blending drags become their steps; before the current document
+    // changes and before a document closes.
+    void flushPendingLayerEdits();
+
+public slots:
+    void onAddLayer();
+    void onRemoveLayer();
+    void removeLayerAt(int index);
+    void onDuplicateLayer();
+    void duplicateLayerAt(int index);
+    void onLayerMultiDuplicate(const std::vector<int>& blockTops, int belowLayer);
+    void onGroupLayers();
+    void onUngroupLayers();
+    bool dissolveGroupAt(int headerIdx, const char* desc);
+    void onMergeDown();
+    void onMergeSelectedOrToBottom();
+    void mergeSelectedLayers(const std::vector<int>& indices, const QString& desc);
+    void onMergeAllToNewLayer();
+    void onLayerMultiReorder(const std::vector<int>& blockTops, int belowLayer);
+    void onLayerReverseOrder(const std::vector<int>& layerTops, int scopeHeader);
+    void onLayerVisibilityChanged(int layerIndex, bool visible);
+    void onToggleActiveLayerVisibility();
+    void onLayerLockChanged(int layerIndex, bool locked);
+    void onToggleLockTransparency(int layerIndex, bool alphaLocked);
+    void onToggleActiveLayerAlphaLock();
+    void onToggleClippingMask();
+    void onRenameLayer(int layerIndex, const QString& newName);
+    void onToggleGroupBlending(int layerIndex);
+    void onToggleLayerMaskEnabled(int layerIndex);
+    void onSetBlendMode(vesk::BlendMode mode);
+    void onSelectLayerAbove();
+    void onSelectLayerBelow();
+    void onLayerOpacityChanged(float opacity);
+    void onLayerHueBlendChanged(float amount);
+    void flushPendingOpacityStep();
+    void flushPendingHueBlendStep();
+    void onFillForeground();
+    void onFillBackground();
+    void onFillForegroundPreserve();
+    void onClearLayer();
+    void clearActiveEditTarget();
+    void onEraseLayer(int layerIndex);
+    void onFlipLayer(int layerIndex, bool horizontal);
+
+private:
+    friend class MainWindowLayerHost;
+    void createLayerCommands();
+    // Shared pointers: the host's type is complete only in its own source file.
+    std::shared_ptr<MainWindowLayerHost> layerHost_;
+    std::shared_ptr<LayerCommands> layerCommands_;
 };
 
 } // namespace vesk

@@ -74,13 +74,17 @@ void MainWindow::refreshSelectMenu() {
 }
 
 void MainWindow::createLayerMenu() {
+    createLayerCommands();
     QMenu* m = menuBar()->addMenu(QStringLiteral("&Layer"));
     m->setObjectName(QStringLiteral("LayerMenu"));
     commandActions_.layerMenu = m;
     auto pending = [this](QMenu* menu, const QString& label, const QString& id = QString()) {
         return pendingCommand(makeEntry(menu, label, id));
     };
-    commandActions_.newLayer = pending(m, QStringLiteral("&New Layer"), QStringLiteral("layer.new"));
+    auto live = [this, m](const QString& label, const QString& id, void (MainWindow::*slot)()) {
+        return makeEntry(m, label, id, this, slot);
+    };
+    commandActions_.newLayer = live(QStringLiteral("&New Layer"), QStringLiteral("layer.new"), &MainWindow::onAddLayer);
     QMenu* adjustment = m->addMenu(QStringLiteral("New &Adjustment Layer"));
     for (const QString& label :
          {QStringLiteral("&Levels..."), QStringLiteral("&Curves..."),
@@ -97,18 +101,21 @@ void MainWindow::createLayerMenu() {
     pending(m, QStringLiteral("Edit &Fill Layer..."));
     pending(m, QStringLiteral("&Rasterise Fill Layer"));
     commandActions_.duplicateLayer =
-        pending(m, QStringLiteral("&Duplicate Layer"), QStringLiteral("layer.duplicate"));
+        live(QStringLiteral("&Duplicate Layer"), QStringLiteral("layer.duplicate"), &MainWindow::onDuplicateLayer);
     commandActions_.extractStroke =
         pending(m, QStringLiteral("Extract &Stroke to New Layer"), QStringLiteral("layer.extractStroke"));
     m->addSeparator();
-    pending(m, QStringLiteral("&Group Layers"), QStringLiteral("layer.group"));
-    pending(m, QStringLiteral("&Ungroup Layers"), QStringLiteral("layer.ungroup"));
+    live(QStringLiteral("&Group Layers"), QStringLiteral("layer.group"), &MainWindow::onGroupLayers);
+    live(QStringLiteral("&Ungroup Layers"), QStringLiteral("layer.ungroup"), &MainWindow::onUngroupLayers);
     m->addSeparator();
-    pending(m, QStringLiteral("Merge &Down"), QStringLiteral("layer.mergeDown"));
-    pending(m, QStringLiteral("Merge &Selected"), QStringLiteral("layer.mergeSelected"));
-    pending(m, QStringLiteral("Merge All to &New Layer"), QStringLiteral("layer.stampVisible"));
+    live(QStringLiteral("Merge &Down"), QStringLiteral("layer.mergeDown"), &MainWindow::onMergeDown);
+    live(QStringLiteral("Merge &Selected"), QStringLiteral("layer.mergeSelected"),
+         &MainWindow::onMergeSelectedOrToBottom);
+    live(QStringLiteral("Merge All to &New Layer"), QStringLiteral("layer.stampVisible"),
+         &MainWindow::onMergeAllToNewLayer);
     m->addSeparator();
-    pending(m, QStringLiteral("Create/Release &Clipping Mask"), QStringLiteral("layer.clippingMask"));
+    live(QStringLiteral("Create/Release &Clipping Mask"), QStringLiteral("layer.clippingMask"),
+         &MainWindow::onToggleClippingMask);
     m->addSeparator();
     // Layer masks.
     QMenu* masks = m->addMenu(QStringLiteral("Layer &Mask"));
@@ -124,25 +131,36 @@ void MainWindow::createLayerMenu() {
     maskCommand(masks, QStringLiteral("Fill Mask &Black"), [](CanvasWidget& c) { c.fillMask(false); });
     maskCommand(masks, QStringLiteral("&Invert Mask"), [](CanvasWidget& c) { c.invertMask(); });
     m->addSeparator();
-    commandActions_.toggleLayerVisibility =
-        pending(m, QStringLiteral("Toggle Layer &Visibility"), QStringLiteral("layer.toggleVisibility"));
-    commandActions_.lockTransparency =
-        pending(m, QStringLiteral("Loc&k Transparency"), QStringLiteral("layer.lockTransparency"));
+    commandActions_.toggleLayerVisibility = live(QStringLiteral("Toggle Layer &Visibility"),
+                                                 QStringLiteral("layer.toggleVisibility"),
+                                                 &MainWindow::onToggleActiveLayerVisibility);
+    commandActions_.lockTransparency = live(QStringLiteral("Loc&k Transparency"),
+                                            QStringLiteral("layer.lockTransparency"),
+                                            &MainWindow::onToggleActiveLayerAlphaLock);
     commandActions_.lockTransparency->setCheckable(true);
     m->addSeparator();
-    pending(m, QStringLiteral("Select Layer &Above"), QStringLiteral("layer.selectAbove"));
-    pending(m, QStringLiteral("Select Layer &Below"), QStringLiteral("layer.selectBelow"));
+    live(QStringLiteral("Select Layer &Above"), QStringLiteral("layer.selectAbove"), &MainWindow::onSelectLayerAbove);
+    live(QStringLiteral("Select Layer &Below"), QStringLiteral("layer.selectBelow"), &MainWindow::onSelectLayerBelow);
     m->addSeparator();
-    pending(m, QStringLiteral("Fill with &Foreground"), QStringLiteral("layer.fillForeground"));
-    pending(m, QStringLiteral("Fill with &Background"), QStringLiteral("layer.fillBackground"));
-    pending(m, QStringLiteral("Fill with Foreground, Preserve &Transparency"),
-            QStringLiteral("layer.fillForegroundPreserve"));
-    pending(m, QStringLiteral("&Clear"), QStringLiteral("layer.clear"));
-    // With a selection this cuts the selected pixels instead; the label follows when the
-    // layer commands refresh the menu as it opens.
-    commandActions_.deleteLayer = pending(m, QStringLiteral("Delete Layer"), QStringLiteral("layer.delete"));
-    // The layer commands connect their refresh (alpha lock check, last entry's label) to
-    // this menu's aboutToShow.
+    live(QStringLiteral("Fill with &Foreground"), QStringLiteral("layer.fillForeground"),
+         &MainWindow::onFillForeground);
+    live(QStringLiteral("Fill with &Background"), QStringLiteral("layer.fillBackground"),
+         &MainWindow::onFillBackground);
+    live(QStringLiteral("Fill with Foreground, Preserve &Transparency"),
+         QStringLiteral("layer.fillForegroundPreserve"), &MainWindow::onFillForegroundPreserve);
+    live(QStringLiteral("&Clear"), QStringLiteral("layer.clear"), &MainWindow::onClearLayer);
+    // With a selection this cuts the selected pixels instead; the label follows as the menu
+    // opens.
+    commandActions_.deleteLayer = makeEntry(m, QStringLiteral("Delete Layer"), QStringLiteral("layer.delete"), this,
+                                            [this] {
+                                                if (current_ && current_->hasSelection()) {
+                                                    if (actions_.cut)
+                                                        actions_.cut->trigger();
+                                                    return;
+                                                }
+                                                onRemoveLayer();
+                                            });
+    connect(m, &QMenu::aboutToShow, this, &MainWindow::refreshLayerMenuState);
 }
 
 QAction* MainWindow::addAdjustmentAction(const QString& label, AdjustmentType type) {

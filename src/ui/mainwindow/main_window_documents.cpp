@@ -66,6 +66,7 @@ int MainWindow::addDocument(std::shared_ptr<Document> doc, const QString& title,
 void MainWindow::refreshForCurrentDocument(int index) {
     if (index < 0 || index >= documents_.count())
         return;
+    flushPendingLayerEdits();
     if (galleryOverDocuments_) {
         galleryOverDocuments_ = false;
         updateStartScreen();
@@ -139,6 +140,7 @@ void MainWindow::onTabMoved(int from, int to) {
 bool MainWindow::closeDocumentAt(int index, bool ask) {
     if (index < 0 || index >= documents_.count())
         return false;
+    flushPendingLayerEdits();
     if (ask && !confirmCloseUnsaved(index))
         return false;
     const std::shared_ptr<Document> closing = documents_.docs[size_t(index)];

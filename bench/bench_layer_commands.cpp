@@ -1,0 +1,167 @@
+// Merge Down of two painted 4096 x 4096 layers (Normal 100 % and Multiply 60 %) beside pixman
+// compositing the same pixels on one thread (premultiplied, as pixman works), and Layer via
+// Copy of a 4096 x 4096 selection through the command. Items are canvas pixels.
+
+#include <benchmark/benchmark.h>
+
+#include <pixman.h>
+
+#include <memory>
+#include <vector>
+
+#include "commands/layer_commands.h"
+#include "document/document.h"
+#include "document/layer_stack.h"
+
+using namespace vesk;
+
+namespace {
+
+constexpr int32_t kSide = 4096;
+
+uint32_t hashPixel(uint32_t x, uint32_t y, uint32_t seed) {
+    uint32_t h = x * 0x9E3779B1u ^ y * 0x85EBCA77u ^ seed * 0xC2B2AE3Du;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    h *= 0x297A2D39u;
+    h ^= h >> 15;
+    return h;
+}
+
+// 40 % opaque, 30 % translucent, 30 % empty pixels.
+uint32_t paintPixel(uint32_t x, uint32_t y, uint32_t layer) {
+    const uint32_t h = hashPixel(x, y, layer);
+    const uint32_t k = (h >> 24) % 10u;
+    if (k < 3)
+        return 0;
+    const uint32_t alpha = k < 7 ? 255u : 32u + (hashPixel(y, x, layer) & 0xBFu);
+    return (h & 0xFFFFFFu) | (alpha << 24);
+}
+
+uint32_t premultiply(uint32_t v) {
+    const uint32_t a = v >> 24;
+    auto mul = [a](uint32_t c) { return (c * a + 127) / 255; };
+    return mul(v & 0xFF) | (mul((v >> 8) & 0xFF) << 8) | (mul((v >> 16) & 0xFF) << 16) | (a << 24);
+}
+
+void paintLayer(Layer& layer, uint32_t seed, std::vector<uint32_t>* premultiplied) {
+    if (premultiplied)
+        premultiplied->assign(size_t(kSide) * kSide, 0);
+    const int32_t tiles = kSide / 256;
+    for (int32_t ty = 0; ty < tiles; ++ty) {
+        for (int32_t tx = 0; tx < tiles; ++tx) {
+            auto tile = layer.pixels->tileAt(tx, ty);
+            auto* p = reinterpret_cast<uint32_t*>(tile->pixelsForWrite());
+            for (int32_t y = 0; y < 256; ++y) {
+                for (int32_t x = 0; x < 256; ++x) {
+                    const uint32_t cx = uint32_t(tx * 256 + x);
+                    const uint32_t cy = uint32_t(ty * 256 + y);
+                    const uint32_t v = paintPixel(cx, cy, seed);
+                    p[y * 256 + x] = v;
+                    if (premultiplied)
+                        (*premultiplied)[size_t(cy) * kSide + cx] = premultiply(v);
+                }
+            }
+            tile->recordWrite();
+        }
+    }
+}
+
+struct MergeFixture {
+    LayerPtr lower;
+    LayerPtr upper;
+    std::vector<uint32_t> lowerPre;
+    std::vector<uint32_t> upperPre;
+
+    MergeFixture() {
+        LayerStack stack(kSide, kSide, 256, uint8_t(TileFormat::Rgba8));
+        lower = stack.addLayer("Lower");
+        upper = stack.addLayer("Upper");
+        paintLayer(*lower, 1, &lowerPre);
+        paintLayer(*upper, 2, &upperPre);
+    }
+};
+
+MergeFixture& mergeFixture() {
+    static MergeFixture f;
+    return f;
+}
+
+void ourMergeDown(benchmark::State& state, BlendMode mode, float opacity) {
+    MergeFixture& f = mergeFixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        LayerStack stack(kSide, kSide, 256, uint8_t(TileFormat::Rgba8));
+        stack.insertLayerPtr(0, f.lower->duplicate());
+        stack.insertLayerPtr(1, f.upper->duplicate());
+        stack.layerAt(1)->blendMode = mode;
+        stack.layerAt(1)->opacity = opacity;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(stack.mergeDown(1));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
+}
+
+void pixmanMergeDown(benchmark::State& state, pixman_op_t op, float opacity) {
+    MergeFixture& f = mergeFixture();
+    std::vector<uint32_t> dst(size_t(kSide) * kSide);
+    std::vector<uint32_t> src = f.upperPre;
+    pixman_image_t* target = pixman_image_create_bits(PIXMAN_a8b8g8r8, kSide, kSide, dst.data(), kSide * 4);
+    pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8b8g8r8, kSide, kSide, src.data(), kSide * 4);
+    pixman_image_t* mask = nullptr;
+    if (opacity < 1.0f) {
+        const pixman_color_t c{0, 0, 0, uint16_t(opacity * 65535.0f + 0.5f)};
+        mask = pixman_image_create_solid_fill(&c);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        dst = f.lowerPre;
+        state.ResumeTiming();
+        pixman_image_composite32(op, source, mask, target, 0, 0, 0, 0, 0, 0, kSide, kSide);
+        benchmark::DoNotOptimize(dst.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
+    if (mask)
+        pixman_image_unref(mask);
+    pixman_image_unref(source);
+    pixman_image_unref(target);
+}
+
+class BenchHost : public LayerCommandHost {
+public:
+    std::shared_ptr<Document> doc;
+    std::shared_ptr<Document> currentDocument() const override { return doc; }
+};
+
+void layerViaCopy(benchmark::State& state) {
+    BenchHost host;
+    host.doc = std::make_shared<Document>(kSide, kSide, 256, uint8_t(TileFormat::Rgba8), CanvasShape::Rectangle);
+    LayerStack& stack = *host.doc->layers;
+    stack.layers.clear();
+    paintLayer(*stack.addLayer("Paint"), 3, nullptr);
+    LayerCommands commands(host);
+    for (auto _ : state) {
+        state.PauseTiming();
+        while (stack.count() > 1)
+            stack.removeAt(stack.count() - 1);
+        stack.setActiveIndex(0);
+        host.doc->history->clear();
+        host.doc->selection->fillRect(0, 0, kSide, kSide, 200);
+        state.ResumeTiming();
+        commands.onDuplicateLayer();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(ourMergeDown, normal_100, BlendMode::Normal, 1.0f)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(pixmanMergeDown, over_100, PIXMAN_OP_OVER, 1.0f)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ourMergeDown, multiply_60, BlendMode::Multiply, 0.6f)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(pixmanMergeDown, multiply_60, PIXMAN_OP_MULTIPLY, 0.6f)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(layerViaCopy)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/colour.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vesk {
+
+class Document;
+class Layer;
+class LayerFilterStacks;
+class TiledCanvas;
+
+// What the layer commands need of the window around them: the current document, the layer
+// panel's selection, the stroke guard, messages, the filter stacks and the refreshes. The main
+// window implements it; tests implement it over a bare document. Every call is made on the
+// main thread. The defaults do nothing, so a host implements only what it has.
+class LayerCommandHost {
+public:
+    virtual ~LayerCommandHost() = default;
+
+    // The document the commands act on; null when none is current.
+    virtual std::shared_ptr<Document> currentDocument() const = 0;
+    // The layer indices of the layer panel's selected rows, in the panel's order; empty
+    // without a panel.
+    virtual std::vector<int> selectedLayerRows() const { return {}; }
+
+    // True, after showing "<refusal> - finish the stroke first.", while the canvas has an
+    // interaction in flight; the command then changes nothing.
+    virtual bool refuseWhileStroking(const QString& /*refusal*/) { return false; }
+    // In the status bar and as an on-canvas toast (empty fold key) for holdMs.
+    virtual void showStatus(const QString& /*text*/, int /*holdMs*/) {}
+    // "text" followed by " (key)" when the action id has a key bound, else text alone.
+    virtual QString withShortcutHint(const QString& text, const QString& /*actionId*/) const { return text; }
+    // The "canvas/newLayersHueBlending" setting.
+    virtual bool newLayersHueBlending() const { return false; }
+
+    // The non-destructive filter stacks of every open document's layers; null without any.
+    virtual LayerFilterStacks* filterStacks() { return nullptr; }
+    // Runs work with the canvas's OpenGL context current: destroying a filter may release
+    // GPU objects.
+    virtual void withGlContext(const std::function<void()>& work) { work(); }
+
+    // --- The canvas widget's state
+    virtual bool liquifyActive() const { return false; }
+    // While a lasso-paint shape is being drawn: takes back its rubber-band point, then its last
+    // placed point while more than one remains, and answers true. False when no shape is drawn.
+    virtual bool trimLassoPaintShape() { return false; }
+    // Ends a liquify session and commits pending transforms.
+    virtual void finishActiveEdits() {}
+    virtual Colour foregroundColour() const { return Colour{0.0f, 0.0f, 0.0f, 1.0f}; }
+    virtual Colour backgroundColour() const { return Colour{1.0f, 1.0f, 1.0f, 1.0f}; }
+    // Fills the selection, or the whole edit target, and records its own step.
+    virtual void fillWithColour(Colour /*colour*/, bool /*preserveTransparency*/) {}
+
+    // --- Refreshes after a change
+    virtual void invalidateCanvas(const TiledCanvas* /*canvas*/) {}
+    virtual void invalidateLayer(const Layer* /*layer*/) {}
+    virtual void invalidateAll() {}
+    virtual void refreshLayerUi() {}
+    virtual void rebuildLayerPanel() {}
+    virtual void syncLayerFilterPanel() {}
+    virtual void refreshHistoryPanel() {}
+    virtual void repaint() {}
+    virtual void updateWindowTitle() {}
+    virtual void updateCursor() {}
+    virtual void selectionChanged() {}
+    virtual void maskChanged() {}
+};
+
+} // namespace vesk

@@ -1,0 +1,213 @@
+#pragma once
+
+// A bare document for the layer commands: a host that records what the commands ask of the
+// window, an undo window over the same document, stack dumps and pixel hashes.
+
+#include "commands/layer_command_host.h"
+#include "commands/layer_commands.h"
+#include "commands/layer_props_snapshot.h"
+#include "document/document.h"
+#include "document/document_undo.h"
+#include "document/history_entry.h"
+#include "document/layer.h"
+#include "document/layer_stack.h"
+#include "document/undo_controller.h"
+#include "filters/layer_filter_history.h"
+#include "filters/layer_filter_stacks.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace vesk::test {
+
+class RecordingLayerHost : public LayerCommandHost {
+public:
+    std::shared_ptr<Document> doc;
+    std::vector<int> rows;
+    bool stroking = false;
+    bool liquify = false;
+    bool hueSetting = false;
+    QString ungroupKey; // empty: no key bound
+    QStringList refusals;
+    QStringList messages;
+    LayerFilterStacks stacks;
+    int glWork = 0;
+
+    std::shared_ptr<Document> currentDocument() const override { return doc; }
+    std::vector<int> selectedLayerRows() const override { return rows; }
+    bool refuseWhileStroking(const QString& refusal) override {
+        if (stroking)
+            refusals << refusal;
+        return stroking;
+    }
+    void showStatus(const QString& text, int) override { messages << text; }
+    QString withShortcutHint(const QString& text, const QString&) const override {
+        return ungroupKey.isEmpty() ? text : text + QStringLiteral(" (") + ungroupKey + QStringLiteral(")");
+    }
+    bool newLayersHueBlending() const override { return hueSetting; }
+    LayerFilterStacks* filterStacks() override { return &stacks; }
+    void withGlContext(const std::function<void()>& work) override {
+        ++glWork;
+        work();
+    }
+    bool liquifyActive() const override { return liquify; }
+};
+
+// Undo and redo of the steps the commands push, with the property and mask steps written
+// back as the window does it.
+class RecordingUndoWindow : public UndoWindow {
+public:
+    explicit RecordingUndoWindow(RecordingLayerHost& host) : host_(host) {}
+    UndoDocument* currentDocument() override { return host_.doc ? &host_.doc->undoTarget() : nullptr; }
+    void restoreLayerPropsStep(const std::shared_ptr<Layer>& layer, const LayerProperties& props) override {
+        if (host_.doc && layer && host_.doc->layers->indexOf(layer.get()) >= 0)
+            LayerPropsSnapshot(props).applyTo(*layer);
+    }
+    void restoreLayerMaskStep(const std::shared_ptr<Layer>& layer, const std::shared_ptr<TiledCanvas>& mask,
+                              bool editMask) override {
+        if (host_.doc && layer && host_.doc->layers->indexOf(layer.get()) >= 0)
+            layer->restoreMask(mask, editMask);
+    }
+
+private:
+    RecordingLayerHost& host_;
+};
+
+struct CommandBench {
+    RecordingLayerHost host;
+    LayerCommands commands{host};
+    RecordingUndoWindow undoWindow{host};
+    UndoController undo{undoWindow};
+
+    CommandBench() { undo.setFilterStacks(std::make_unique<LayerFilterHistoryStacks>(host.stacks)); }
+};
+
+inline std::shared_ptr<Document> smallDocument(uint8_t format = 0) {
+    auto doc = std::make_shared<Document>(64, 64, 16, format, CanvasShape::Rectangle);
+    doc->layers->layers.clear();
+    doc->layers->activeIndex = 0;
+    doc->layers->nextLayerNumber = 0;
+    doc->layers->nextGroupNumber = 0;
+    return doc;
+}
+
+// A square of colour into a layer's pixels, through the canvas.
+inline void paintRect(Layer& layer, int x, int y, int w, int h, Colour c) {
+    for (int yy = y; yy < y + h; ++yy)
+        for (int xx = x; xx < x + w; ++xx)
+            layer.pixels->setPixel(xx, yy, c);
+}
+
+// Five painted layers "L0" to "L4", each its own colour and place, active 2.
+inline std::shared_ptr<Document> fiveLayers() {
+    auto doc = smallDocument();
+    for (int i = 0; i < 5; ++i) {
+        LayerPtr l = doc->layers->addLayer("L" + std::to_string(i));
+        paintRect(*l, 4 + i * 9, 2 + i * 7, 17, 18,
+                  Colour{0.2f * float(i), 1.0f - 0.2f * float(i), 0.5f, 0.6f + 0.1f * float(i)});
+    }
+    doc->layers->setActiveIndex(2);
+    return doc;
+}
+
+// L0, </group>, L1, L2, [G], L3, with the folder at 4 and L1 active.
+inline std::shared_ptr<Document> groupedLayers() {
+    auto doc = smallDocument();
+    LayerStack& s = *doc->layers;
+    for (int i = 0; i < 4; ++i) {
+        LayerPtr l = s.addLayer("L" + std::to_string(i));
+        paintRect(*l, 3 + i * 11, 5 + i * 5, 14, 22, Colour{1.0f, 0.25f * float(i), 0.1f, 0.9f});
+    }
+    s.groupLayers(1, 2, "G");
+    s.setActiveIndex(2);
+    return doc;
+}
+
+// Bottom to top: "name(flags)" per layer and "@active".
+inline QString dumpStack(const LayerStack& s) {
+    QStringList parts;
+    for (const LayerPtr& l : s.layers) {
+        QString text = QString::fromStdString(l->name);
+        if (l->isGroupFolder())
+            text = QLatin1Char('[') + text + QLatin1Char(']');
+        QStringList flags;
+        if (!l->visible)
+            flags << "hidden";
+        if (l->locked)
+            flags << "locked";
+        if (l->alphaLock)
+            flags << "alpha";
+        if (l->clipped)
+            flags << "clip";
+        if (l->isGroupFolder() && !l->passThrough)
+            flags << "iso";
+        if (l->opacity != 1.0f)
+            flags << QStringLiteral("o=%1").arg(double(l->opacity), 0, 'f', 2);
+        if (l->blendMode != BlendMode::Normal)
+            flags << QStringLiteral("mode=%1").arg(int(l->blendMode));
+        if (l->hueBlend != 0.0f)
+            flags << QStringLiteral("hue=%1").arg(double(l->hueBlend), 0, 'f', 2);
+        if (l->mask)
+            flags << (l->editMask ? "mask*" : "mask");
+        if (!flags.isEmpty())
+            text += QLatin1Char('(') + flags.join(QLatin1Char(',')) + QLatin1Char(')');
+        parts << text;
+    }
+    return parts.join(QStringLiteral(" | ")) + QStringLiteral(" @%1").arg(s.activeIndex);
+}
+
+inline void hashBytes(uint64_t& h, const void* data, size_t n) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < n; ++i) {
+        h ^= p[i];
+        h *= 1099511628211ull;
+    }
+}
+
+// Every tile that holds a non-zero byte, by key, of every layer's pixels and mask.
+inline uint64_t hashCanvas(uint64_t h, const TiledCanvas* canvas) {
+    if (!canvas)
+        return h;
+    std::vector<TileKey> keys;
+    for (const auto& [key, tile] : canvas->tiles())
+        keys.push_back(key);
+    std::sort(keys.begin(), keys.end(),
+              [](TileKey a, TileKey b) { return a.ty != b.ty ? a.ty < b.ty : a.tx < b.tx; });
+    for (const TileKey& key : keys) {
+        const std::shared_ptr<Tile> tile = canvas->findTile(key.tx, key.ty);
+        const uint8_t* p = tile->pixelsForRead();
+        if (std::all_of(p, p + tile->byteSize(), [](uint8_t b) { return b == 0; }))
+            continue;
+        hashBytes(h, &key, sizeof key);
+        hashBytes(h, p, size_t(tile->byteSize()));
+    }
+    return h;
+}
+
+// Order-independent: the sum of each layer's own hash, layers without content left out, so a
+// reorder or an empty new layer keeps it and any change of a layer's pixels or mask moves it.
+inline uint64_t hashPixels(const LayerStack& s) {
+    const uint64_t basis = 1469598103934665603ull;
+    uint64_t sum = 0;
+    for (const LayerPtr& l : s.layers) {
+        uint64_t h = hashCanvas(basis, l->pixels.get());
+        hashBytes(h, "|", 1);
+        h = hashCanvas(h, l->mask.get());
+        uint64_t empty = basis;
+        hashBytes(empty, "|", 1);
+        if (h != empty)
+            sum += h;
+    }
+    return sum;
+}
+
+inline QString lastLabel(const Document& doc) {
+    const QStringList labels = doc.history->undoLabels();
+    return labels.isEmpty() ? QString() : labels.last();
+}
+
+} // namespace vesk::test
