@@ -139,6 +139,9 @@ private slots:
 
     void layerPropertiesUndoWritesEveryField();
     void adjustmentUndoRestoresBlendMode();
+    void fillUndoRendersTheFillAgain();
+    void typeUndoRendersTheTextAgain_data();
+    void typeUndoRendersTheTextAgain();
     void deleteMaskUndoRestoresMaskAndEditing();
     void moveMaskUndoRestoresBothMasks_data();
     void moveMaskUndoRestoresBothMasks();
@@ -168,6 +171,7 @@ private slots:
     void rememberedBrushSize();
     void brushModeRestoresRememberedSize();
     void colourReachesLiveBrush();
+    void challengeRestrictionsFollowTheDocument();
     void liquifyLayerMemory_data();
     void liquifyLayerMemory();
 
@@ -229,6 +233,66 @@ void TestMainWindowModes::adjustmentUndoRestoresBlendMode() {
     w->onRedo();
     QVERIFY(layer->adjustment == after);
     QCOMPARE(layer->blendMode, BlendMode::Screen);
+}
+
+void TestMainWindowModes::fillUndoRendersTheFillAgain() {
+    auto w = windowWithDocument(64, 64);
+    Document& doc = *w->currentDocument();
+    FillData red;
+    red.kind = FillKind::Solid;
+    red.colour = Colour{1.0f, 0.0f, 0.0f, 1.0f};
+    LayerPtr layer = doc.layers->addFillLayer(red, "Fill");
+    layer->refreshFillContent();
+    FillData blue = red;
+    blue.colour = Colour{0.0f, 0.0f, 1.0f, 1.0f};
+    layer->fill = blue;
+    layer->refreshFillContent();
+    doc.history->pushFillEdit(layer, doc.layers->indexOf(layer.get()), "Edit Fill", red, blue);
+    QCOMPARE(layer->pixels->pixelAt(30, 30).b, 1.0f);
+
+    w->onUndo();
+    QCOMPARE(layer->fill.colour.r, 1.0f);
+    QCOMPARE(layer->pixels->pixelAt(30, 30).r, 1.0f);
+    QCOMPARE(layer->pixels->pixelAt(30, 30).b, 0.0f);
+    w->onRedo();
+    QCOMPARE(layer->pixels->pixelAt(30, 30).b, 1.0f);
+}
+
+void TestMainWindowModes::typeUndoRendersTheTextAgain_data() {
+    QTest::addColumn<bool>("rendererInstalled");
+    QTest::newRow("with the text renderer: cleared and drawn again") << true;
+    QTest::newRow("without one: the pixels it has are kept") << false;
+}
+
+void TestMainWindowModes::typeUndoRendersTheTextAgain() {
+    QFETCH(bool, rendererInstalled);
+    // A stand-in renderer: one green pixel at the text's position.
+    if (rendererInstalled)
+        Layer::setTextRenderer([](Layer& layer) {
+            layer.pixels->setPixel(int(layer.text.x), int(layer.text.y), Colour{0.0f, 1.0f, 0.0f, 1.0f});
+        });
+    auto w = windowWithDocument(64, 64);
+    Document& doc = *w->currentDocument();
+    LayerPtr layer = doc.layers->addLayer("Type");
+    TextSettings before;
+    before.text = "Before";
+    before.x = 3;
+    before.y = 4;
+    TextSettings after = before;
+    after.text = "After";
+    after.x = 20;
+    after.y = 21;
+    layer->isText = true;
+    layer->text = after;
+    layer->pixels->setPixel(20, 21, Colour{1.0f, 0.0f, 0.0f, 1.0f});
+    doc.history->pushTextEdit(layer, doc.layers->indexOf(layer.get()), before, after);
+
+    w->onUndo();
+    Layer::setTextRenderer({});
+    QCOMPARE(layer->text.text, std::string("Before"));
+    QVERIFY(layer->isTypeLayer());
+    QCOMPARE(layer->pixels->pixelAt(3, 4).g, rendererInstalled ? 1.0f : 0.0f);
+    QCOMPARE(layer->pixels->pixelAt(20, 21).a, rendererInstalled ? 0.0f : 1.0f);
 }
 
 void TestMainWindowModes::deleteMaskUndoRestoresMaskAndEditing() {
@@ -694,6 +758,25 @@ void TestMainWindowModes::colourReachesLiveBrush() {
     const BrushEngine& engine = w->canvasWidget()->engine();
     QCOMPARE(engine.colour.g, c.g);
     QCOMPARE(engine.foregroundColour.b, c.b);
+}
+
+// Undo and Redo follow the challenge of the painting made current; without a document nothing
+// changes.
+void TestMainWindowModes::challengeRestrictionsFollowTheDocument() {
+    auto w = windowWithDocument();
+    auto blocked = MainWindow::makeBlankDocument(64, 64);
+    blocked->limits.blockUndoRedo = true;
+    w->addDocument(blocked, QString(), true);
+    QVERIFY(!w->menuActions().undo->isEnabled());
+    QVERIFY(!w->menuActions().redo->isEnabled());
+    w->refreshForCurrentDocument(0);
+    QVERIFY(w->menuActions().undo->isEnabled());
+    w->refreshForCurrentDocument(1);
+    QVERIFY(!w->menuActions().undo->isEnabled());
+    // Liquify exempts Undo; its end must not hand back what the challenge took.
+    enterLiquify(*w, true);
+    enterLiquify(*w, false);
+    QVERIFY(!w->menuActions().undo->isEnabled());
 }
 
 void TestMainWindowModes::liquifyLayerMemory_data() {
