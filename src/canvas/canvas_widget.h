@@ -256,6 +256,10 @@ public:
     int liquifyHistoryCount() const { return 0; }
     int liquifyActiveFlag() const { return 0; }
     bool isEyedropperMode() const { return eyedropperMode; }
+    // The layers Free Transform and liquify act on, as the window copies them from the layer
+    // panel's selected rows right before either starts (indices; empty: the active layer).
+    void setMultiLayerTargets(std::vector<int> indices) { multiLayerTargetList = std::move(indices); }
+    const std::vector<int>& multiLayerTargets() const { return multiLayerTargetList; }
     bool isSpringLoadedTool() const { return springTool; }
     bool isSpringZoom() const { return springZoom; }
     SelectionToolState& selectionTools() { return selectionTool; }
@@ -644,6 +648,7 @@ private:
     Colour savedBackground{0.0f, 0.0f, 0.0f, 1.0f};
     uint8_t savedCloneStamp = 0;
     bool showSelectionOverlay = true;
+    std::vector<int> multiLayerTargetList;
     // 3.
     std::shared_ptr<CanvasDocument> currentDocument;
     // 5. (the preloaded list is public above)

@@ -68,6 +68,14 @@ public:
         renderer_.invalidateTiles(slot, keys);
     }
     void invalidateCanvas(const void* layer) override { renderer_.invalidateCanvas(layer); }
+    void invalidateAllTiles() override { renderer_.invalidateAllTiles(); }
+    void invalidateCanvasRefs(const TiledCanvas* canvas) override { renderer_.invalidateCanvasRefs(canvas); }
+    void setCanvasSize(int width, int height) override { renderer_.setCanvasSize(width, height); }
+    bool greyscaleProof() const override { return greyscaleProof_; }
+    void setGreyscaleProof(bool on) override {
+        greyscaleProof_ = on;
+        renderer_.workspace().greyscaleProof = on;
+    }
     bool gpuBrushAvailable() const override { return renderer_.gpuBrushAvailable(); }
     bool dabPassServes(const BrushEngine& engine) const override { return CanvasRenderer::dabPassServes(engine); }
     void flushGpuDabs(BrushEngine& engine, TiledCanvas& target, int slot) override {
@@ -107,6 +115,7 @@ public:
 
 private:
     CanvasRenderer renderer_;
+    bool greyscaleProof_ = false; // mirrors the workspace flag, which has no const reader
     // The last render call's viewport and canvas, which the dimming cover draws over.
     int viewportWidth_ = 0;
     int viewportHeight_ = 0;

@@ -80,6 +80,15 @@ public:
     virtual void invalidateLayer(int /*slot*/) {}
     virtual void invalidateTiles(int /*slot*/, const std::vector<TileKey>& /*keys*/) {}
     virtual void invalidateCanvas(const void* /*layer*/) {}
+    // invalidateAll, with every layer entry stale and every tile uploaded again at the next
+    // paint; every cache entry whose pixel or mask canvas is `canvas`; and the canvas size
+    // every cached layer entry is told after a resample.
+    virtual void invalidateAllTiles() { invalidateAll(); }
+    virtual void invalidateCanvasRefs(const TiledCanvas* /*canvas*/) {}
+    virtual void setCanvasSize(int /*width*/, int /*height*/) {}
+    // View > Greyscale Proof: the composite is shown in grey (how is the settings' mode).
+    virtual bool greyscaleProof() const { return false; }
+    virtual void setGreyscaleProof(bool) {}
     // The window's layer filter stacks, which decide whether a layer takes the live-filter road.
     // Only the pointer is kept; no GL work.
     virtual void setLayerFilterStacks(const LayerFilterStacks*) {}

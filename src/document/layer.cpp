@@ -194,6 +194,10 @@ void Layer::rerenderText() {
         renderer(*this);
 }
 
+bool Layer::hasTextRenderer() {
+    return bool(textRenderer());
+}
+
 void Layer::setTextRenderer(TextRenderer renderer) {
     textRenderer() = std::move(renderer);
 }

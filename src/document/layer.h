@@ -115,6 +115,9 @@ public:
     void rerenderText();
     using TextRenderer = std::function<void(Layer& layer)>;
     static void setTextRenderer(TextRenderer renderer);
+    // Whether a text renderer is installed, so that a caller about to clear a type layer's
+    // pixels for re-rendering knows they will come back.
+    static bool hasTextRenderer();
 
     // The mask's coverage at canvas pixel (x, y): 1 without an enabled mask or where the mask
     // has no tile, else the mask pixel's luma (alpha ignored; 0 in a half-float tile). Reads

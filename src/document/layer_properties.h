@@ -9,6 +9,8 @@
 
 namespace vesk {
 
+class Layer;
+
 // A layer's own properties, as the layer properties dialog edits them and a properties
 // history step restores them. Copies are plain value copies (the blend-if custom channels
 // included).
@@ -28,5 +30,10 @@ struct LayerProperties {
 
     bool operator==(const LayerProperties&) const = default;
 };
+
+// The layer's twelve properties as one record, and the record written back into a layer (all
+// twelve together; nothing else of the layer changes).
+LayerProperties layerPropertiesOf(const Layer& layer);
+void writeLayerProperties(Layer& layer, const LayerProperties& props);
 
 } // namespace vesk

@@ -181,6 +181,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     connect(canvas_, &CanvasWidget::viewChanged, this, &MainWindow::onViewChangedForZoom);
     connect(canvas_, &CanvasWidget::selectLayerForMoveRequested, this, &MainWindow::activateLayerFromCanvas);
     connect(canvas_, &CanvasWidget::frameRendered, this, [this] { ++frameCount_; });
+    connectModeReactions();
     // A window-wide key in no menu: shows what a notice looks like on the canvas.
     auto* testToast = new QAction(QStringLiteral("Test Toast"), this);
     testToast->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+T")));

@@ -4,10 +4,13 @@
 
 #include "canvas/view_state.h"
 #include "io/recovery_copies.h"
+#include "core/blend_mode.h"
+#include "core/colour.h"
 #include "core/core_types.h"
 #include "core/quantise_settings.h"
 #include "io/save_queue.h"
 #include "io/wip_filter_entry.h"
+#include "ui/mainwindow/action_lock_set.h"
 #include "ui/mainwindow/document_list.h"
 #include "ui/mainwindow/sketchbook_page_context.h"
 
@@ -45,6 +48,13 @@ class LayerFilterStacks;
 class LayerCommands;
 class MainWindowLayerHost;
 enum class BlendMode : uint8_t;
+class Layer;
+class TiledCanvas;
+struct AdjustmentData;
+struct BrushSettings;
+struct FillData;
+struct LayerProperties;
+struct TextSettings;
 class TimelapseRecorder;
 
 class MainWindowUndo;
@@ -257,7 +267,9 @@ public:
     bool isPendingCommand(const QAction* action) const;
     QAction* addDocumentAction(QAction* action);
     const std::vector<QAction*>& documentActions() const { return documentActions_; }
-    // Disables the document actions and the Edit menu (Preferences excepted) while locked.
+    // While locked (no document, or the start screen over the documents) the document File
+    // actions and the contents of Edit, Select, Layer, Image and Filter (Preferences excepted)
+    // are disabled, with the four menu titles; unlocking gives back what it took.
     void setDocumentActionLock(bool locked);
     void refreshFileMenu();
     // "PSD &Inspector..." applies: a current document shown, whose path ends in .psd or .psb.
@@ -728,6 +740,81 @@ private:
     // Shared pointers: the host's type is complete only in its own source file.
     std::shared_ptr<MainWindowLayerHost> layerHost_;
     std::shared_ptr<LayerCommands> layerCommands_;
+    // --- Undo appliers, action locks, mode chrome and tool switching (main_window_undo.cpp,
+    // main_window_locks.cpp, main_window_chrome.cpp, main_window_tool_switch.cpp). GUI thread.
+public:
+    // The appliers of moved history entries: each finds its layer by identity in the current
+    // document's stack and changes nothing at all (not the modified mark either) when there is
+    // no current document, the layer is null or it has left the stack.
+    void restoreLayerPropsStep(const std::shared_ptr<Layer>& layer, const LayerProperties& props);
+    void restoreAdjustmentStep(const std::shared_ptr<Layer>& layer, const AdjustmentData& data, BlendMode mode);
+    void restoreTypeLayerStep(const std::shared_ptr<Layer>& layer, const TextSettings& text);
+    void restoreFillStep(const std::shared_ptr<Layer>& layer, const FillData& fill);
+    // An empty mask removes the layer's mask.
+    void restoreLayerMaskStep(const std::shared_ptr<Layer>& layer, const std::shared_ptr<TiledCanvas>& mask,
+                              bool editMask);
+    // The undo history panel follows the document (or the quick-mask session); nothing until
+    // the panel exists.
+    void refreshHistoryPanel();
+    void refreshLiquifyHistory();
+    // The canvas entered (true) or left liquify: the liquify lock, the layer memory, the chrome.
+    void refreshLiquifyHistoryPanel(bool active);
+    // Opacity and visibility of each layer, bottom to top, taken when liquify began and given
+    // back when it ends (unless the layer count changed meanwhile).
+    struct LiquifyLayerState {
+        float opacity = 1.0f;
+        bool visible = true;
+    };
+    const std::vector<LiquifyLayerState>& liquifyLayerMemory() const { return liquifyLayerMemory_; }
+
+    // The three action locks over the Edit, Select, Layer, Image and Filter menus.
+    void setLiquifyLock(bool locked);
+    void setQuickMaskLock(bool locked);
+    const ActionLockSet& actionLocks() const { return actionLocks_; }
+    // Enables or disables an entry through the locks: a held entry keeps the value for its
+    // release. Entries whose commands are not in this build are never enabled.
+    void setLockedActionEnabled(QAction* action, bool enabled);
+    // The canvas's quick-mask report: chrome, lock, adjustments submenu, history panel.
+    void onQuickMaskChanged(bool active);
+    // Status bar and tab styles for liquify (first) or quick mask.
+    void applyQuickMaskChrome();
+    static QString standardTabStyle();
+    void refreshAdjustmentsMenuForQuickMask();
+    static bool quickMaskAdjustmentApplies(AdjustmentType type);
+    void toggleGreyscaleProof();
+    void updateTransformAgainActions();
+    void showSelectionEdgesForTransform();
+    void attachMultiTargets();
+    // The challenge-mode state of the menu entries (the brush panel's share comes with it).
+    void applyRestrictionsToBrushPanel();
+
+    // Tool switching and per-mode brush size.
+    void onToolChanged(ToolType tool);
+    // "Tool: ..." by tool; empty for a value outside the table (the label then keeps its text).
+    static QString toolLabelText(ToolType tool);
+    // The tool options page: eyedropper 11, Free Transform 5, selection transform 7, else by tool.
+    static int toolOptionsPage(ToolType tool, bool eyedropper, bool freeTransform, bool selectionTransform);
+    void onColourChanged(const Colour& colour);
+    int brushMode() const { return brushMode_; }
+    static QString brushSizeKey(int mode);
+    void rememberBrushSize();
+    void setBrushMode(int mode);
+    // The remembered size applied to live settings (clamped to 1..3000, the minimum kept in
+    // ratio, the brush's limits after); false, with settings untouched, when there is nothing
+    // to do: no remembered size, no live size, or the two equal within 1e-5 relative.
+    static bool applyRememberedBrushSize(BrushSettings& settings, float remembered);
+
+private:
+    void connectModeReactions();
+    // Leaf actions of a menu, depth first; a submenu's own action is walked, not listed.
+    static void collectMenuActions(QMenu* menu, std::vector<QAction*>& out, const QMenu* skip = nullptr);
+    int liveLayerIndex(const Layer* layer) const;
+    // The renderer of the first pane with the canvas's context current around `work`.
+    void withMainRenderer(const std::function<void(PaneRenderer&)>& work);
+    ActionLockSet actionLocks_;
+    std::vector<LiquifyLayerState> liquifyLayerMemory_;
+    int brushMode_ = 0;
+    bool transformRepeatable_ = false; // the canvas's last transformRepeatChanged report
 };
 
 } // namespace vesk

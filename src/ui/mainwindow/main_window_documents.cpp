@@ -106,6 +106,8 @@ void MainWindow::refreshForCurrentDocument(int index) {
         suppressTabSignals_ = false;
     }
     refreshLayerUi();
+    // The challenge mode of the painting now current decides Undo, Redo and the new-layer entries.
+    applyRestrictionsToBrushPanel();
     updateWindowTitle();
     refreshTabDecorations();
     updateCanvasSizeLabel();

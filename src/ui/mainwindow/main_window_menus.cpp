@@ -193,19 +193,6 @@ void MainWindow::createEditMenu() {
     actions_.unlockRestrictions = pendingCommand(makeEntry(m, QStringLiteral("Unlock Restrictions...")));
 }
 
-void MainWindow::setDocumentActionLock(bool locked) {
-    auto apply = [this, locked](QAction* a) {
-        if (a && !isPendingCommand(a))
-            a->setEnabled(!locked);
-    };
-    for (QAction* a : documentActions_)
-        apply(a);
-    if (editMenu_)
-        for (QAction* a : editMenu_->actions())
-            if (a != actions_.preferences)
-                apply(a);
-}
-
 bool MainWindow::psdInspectorApplies() const {
     if (!current_ || galleryOverDocuments_)
         return false;

@@ -17,17 +17,6 @@ namespace vesk {
 
 namespace {
 
-// The tool read-out by tool; a tool outside the table leaves the text as it is.
-QString toolLabelText(ToolType tool) {
-    static const char* const names[] = {"Brush", "Rect Marquee", "Ellipse Marquee", "Lasso",
-                                        "Polygonal Lasso", "Move", "Magic Wand", "Type",
-                                        "Zoom", "Crop", "Lasso Paint", "Gradient"};
-    const int i = int(tool);
-    if (i < 0 || i >= int(std::size(names)))
-        return QString();
-    return QStringLiteral("Tool: ") + QLatin1String(names[i]);
-}
-
 QWidget* makeSpacer(QWidget* parent) {
     auto* spacer = new QWidget(parent);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -62,7 +51,7 @@ void MainWindow::createStatusBar() {
     // The canvas changes tools by its keys too, so the read-out follows the canvas.
     if (canvas_)
         connect(canvas_, &CanvasWidget::toolChanged, toolLabel_, [label = toolLabel_](ToolType tool) {
-            const QString text = toolLabelText(tool);
+            const QString text = MainWindow::toolLabelText(tool);
             if (!text.isEmpty())
                 label->setText(text);
         });

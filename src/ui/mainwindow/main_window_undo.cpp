@@ -6,7 +6,10 @@
 #include "document/document_undo.h"
 #include "document/history_entry.h"
 #include "document/layer.h"
+#include "document/layer_properties.h"
 #include "document/layer_stack.h"
+#include "document/text_settings.h"
+#include "document/tiled_canvas.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/overlays/overlay_toast.h"
 
@@ -29,8 +32,10 @@ void MainWindow::onRedo() {
     updateWindowTitle();
 }
 
-// The layer panel, history panel and navigator refresh here once they exist.
+// The layer panel and navigator refresh here once they exist.
 void MainWindow::refreshLayerUi() {
+    updateTransformAgainActions();
+    refreshHistoryPanel();
     if (canvas_)
         canvas_->update();
 }
@@ -55,24 +60,142 @@ void MainWindow::invalidateCanvasCaches() {
 
 void MainWindow::refreshWholeCanvas() {
     if (current_)
-        if (const auto it = canvasViews_.find(current_.get()); it != canvasViews_.end())
-            it->second->syncFromSource();
-    invalidateCanvasCaches();
-    refreshLayerUi();
-    updateWindowTitle();
+        refreshAfterCanvasChange(current_->width(), current_->height(), current_->width(), current_->height(),
+                                 false);
 }
 
+// The old size is not used: everything here reads the document as it now is.
 void MainWindow::refreshAfterCanvasChange(int oldWidth, int oldHeight, int newWidth, int newHeight,
                                           bool resampled) {
     Q_UNUSED(oldWidth);
     Q_UNUSED(oldHeight);
-    Q_UNUSED(newWidth);
-    Q_UNUSED(newHeight);
-    Q_UNUSED(resampled);
-    // The canvas view takes the new size; the view keeps its place until the user refits.
-    refreshWholeCanvas();
+    if (!current_)
+        return;
+    // The canvas's view of the painting takes the new size before the renderer is told.
+    if (const auto it = canvasViews_.find(current_.get()); it != canvasViews_.end())
+        it->second->syncFromSource();
+    withMainRenderer([&](PaneRenderer& r) {
+        r.invalidateAllTiles();
+        if (resampled)
+            r.setCanvasSize(newWidth, newHeight);
+    });
+    refreshLayerUi();
+    // The navigator thumbnail follows here once the navigator exists.
+    updateWindowTitle();
     updateCanvasSizeLabel();
     refreshPaintTimeLabel();
+    if (canvas_) {
+        emit canvas_->selectionChanged();
+        // The crop frame is fitted to the new canvas here once the crop tool exists.
+        canvas_->update();
+    }
+}
+
+// --- Appliers of moved history entries
+
+int MainWindow::liveLayerIndex(const Layer* layer) const {
+    if (!current_ || !layer)
+        return -1;
+    return current_->layers->indexOf(layer);
+}
+
+void MainWindow::withMainRenderer(const std::function<void(PaneRenderer&)>& work) {
+    if (!canvas_ || canvas_->paneCount() == 0)
+        return;
+    PaneRenderer* renderer = canvas_->pane(0).renderer.get();
+    if (!renderer)
+        return;
+    const bool gl = canvas_->isGlInitialised();
+    if (gl)
+        canvas_->makeCurrent();
+    work(*renderer);
+    if (gl)
+        canvas_->doneCurrent();
+}
+
+void MainWindow::restoreLayerPropsStep(const std::shared_ptr<Layer>& layer, const LayerProperties& props) {
+    if (liveLayerIndex(layer.get()) < 0)
+        return;
+    writeLayerProperties(*layer, props);
+    current_->modified = true;
+    // The renderer composites with the new properties at the next frame.
+    refreshLayerUi();
+    if (canvas_)
+        canvas_->update();
+    updateWindowTitle();
+}
+
+void MainWindow::restoreAdjustmentStep(const std::shared_ptr<Layer>& layer, const AdjustmentData& data,
+                                       BlendMode mode) {
+    if (liveLayerIndex(layer.get()) < 0)
+        return;
+    layer->adjustment = data;
+    layer->blendMode = mode;
+    current_->modified = true;
+    // An adjustment editor of the modifier panel showing this layer reloads here once the
+    // panel exists.
+    refreshLayerUi();
+    if (canvas_)
+        canvas_->update();
+    updateWindowTitle();
+}
+
+void MainWindow::restoreFillStep(const std::shared_ptr<Layer>& layer, const FillData& fill) {
+    const int index = liveLayerIndex(layer.get());
+    if (index < 0)
+        return;
+    layer->fill = fill;
+    current_->modified = true;
+    // Marks every tile written, so each consumer of the change log reads the new pixels.
+    layer->refreshFillContent();
+    const TiledCanvas* pixels = layer->pixels.get();
+    withMainRenderer([&](PaneRenderer& r) {
+        r.invalidateLayer(index);
+        r.invalidateCanvasRefs(pixels);
+        r.invalidateAll();
+    });
+    refreshLayerUi();
+    if (canvas_)
+        canvas_->update();
+    updateWindowTitle();
+}
+
+void MainWindow::restoreTypeLayerStep(const std::shared_ptr<Layer>& layer, const TextSettings& text) {
+    const int index = liveLayerIndex(layer.get());
+    if (index < 0)
+        return;
+    layer->text = text;
+    layer->isText = true;
+    current_->modified = true;
+    // The pixels are cleared only when the text renderer can draw them again; without it (no
+    // type tool in this build) the layer keeps the rendering it has rather than going blank.
+    if (Layer::hasTextRenderer()) {
+        layer->pixels->clear();
+        layer->rerenderText();
+        layer->pixels->touchAllTiles();
+    }
+    withMainRenderer([&](PaneRenderer& r) { r.invalidateLayer(index); });
+    refreshLayerUi();
+    if (canvas_)
+        canvas_->update();
+    updateWindowTitle();
+}
+
+// The window title is left as it is: a mask step's title follows from the next refresh.
+void MainWindow::restoreLayerMaskStep(const std::shared_ptr<Layer>& layer,
+                                      const std::shared_ptr<TiledCanvas>& mask, bool editMask) {
+    if (liveLayerIndex(layer.get()) < 0)
+        return;
+    layer->restoreMask(mask, editMask);
+    current_->modified = true;
+    const Layer* raw = layer.get();
+    withMainRenderer([&](PaneRenderer& r) {
+        r.invalidateCanvas(raw);
+        r.invalidateAll();
+    });
+    refreshLayerUi();
+    if (canvas_)
+        canvas_->update();
 }
 
 bool MainWindow::runWithProgress(const QString& title, const QString& label,
@@ -216,6 +339,33 @@ bool MainWindowUndo::quickMaskActive() const {
 int MainWindowUndo::quickMaskUndoBase() const {
     const CanvasWidget* canvas = window_.canvasWidget();
     return canvas ? canvas->quickMaskUndoBase() : -1;
+}
+
+void MainWindowUndo::restoreLayerPropsStep(const std::shared_ptr<Layer>& layer, const LayerProperties& props) {
+    window_.restoreLayerPropsStep(layer, props);
+}
+
+void MainWindowUndo::restoreAdjustmentStep(const std::shared_ptr<Layer>& layer, const AdjustmentData& data,
+                                           BlendMode mode) {
+    window_.restoreAdjustmentStep(layer, data, mode);
+}
+
+void MainWindowUndo::restoreTypeLayerStep(const std::shared_ptr<Layer>& layer, const TextSettings& text) {
+    window_.restoreTypeLayerStep(layer, text);
+}
+
+void MainWindowUndo::restoreFillStep(const std::shared_ptr<Layer>& layer, const FillData& fill) {
+    window_.restoreFillStep(layer, fill);
+}
+
+void MainWindowUndo::restoreLayerMaskStep(const std::shared_ptr<Layer>& layer,
+                                          const std::shared_ptr<TiledCanvas>& mask, bool editMask) {
+    window_.restoreLayerMaskStep(layer, mask, editMask);
+}
+
+void MainWindowUndo::emitSelectionChanged() {
+    if (CanvasWidget* canvas = window_.canvasWidget())
+        emit canvas->selectionChanged();
 }
 
 } // namespace vesk

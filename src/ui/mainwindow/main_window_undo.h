@@ -16,10 +16,11 @@ class MainWindow;
 std::unique_ptr<QMessageBox> clearHistoryBox(int steps, const QString& megabytes, QWidget* parent);
 
 // The main window as the undo commands see it: the current document, the command guard,
-// messages, the progress dialog and the canvas refreshes. The appliers of moved entries
-// (layer properties, adjustments, fills, type, masks), the temporary canvas modes (liquify,
-// transforms, crop, lasso paint) and the panels join here as their parts arrive; until then
-// the defaults of UndoWindow stand. Owned by the window; GUI thread only.
+// messages, the progress dialog, the canvas refreshes and the appliers of moved entries
+// (layer properties, adjustments, fills, type, masks), which the window itself implements.
+// The temporary canvas modes (liquify, transforms, crop, lasso paint) and the panels join
+// here as their parts arrive; until then the defaults of UndoWindow stand. Owned by the
+// window; GUI thread only.
 class MainWindowUndo final : public UndoWindow {
 public:
     explicit MainWindowUndo(MainWindow& window) : window_(window) {}
@@ -44,6 +45,14 @@ public:
     // Quick mask: undo stops at the count the canvas noted when the session began.
     bool quickMaskActive() const override;
     int quickMaskUndoBase() const override;
+    void emitSelectionChanged() override;
+    void restoreLayerPropsStep(const std::shared_ptr<Layer>& layer, const LayerProperties& props) override;
+    void restoreAdjustmentStep(const std::shared_ptr<Layer>& layer, const AdjustmentData& data,
+                               BlendMode mode) override;
+    void restoreTypeLayerStep(const std::shared_ptr<Layer>& layer, const TextSettings& text) override;
+    void restoreFillStep(const std::shared_ptr<Layer>& layer, const FillData& fill) override;
+    void restoreLayerMaskStep(const std::shared_ptr<Layer>& layer, const std::shared_ptr<TiledCanvas>& mask,
+                              bool editMask) override;
 
 private:
     MainWindow& window_;

@@ -69,13 +69,14 @@ void MainWindow::createViewMenu() {
                 canvas_->setRotation(0.0f);
         });
     m->addSeparator();
-    // Screen modes, greyscale proof, the crosshair and the screencast overlay arrive with
+    // Screen modes, the crosshair and the screencast overlay arrive with
     // their parts; the entries wait disabled with their keys.
     commandActions_.screenMode = pendingCommand(
         makeEntry(m, QStringLiteral("Cycle &Fullscreen Mode"), QStringLiteral("view.screenMode")));
     addAction(commandActions_.screenMode);
-    commandActions_.greyscaleProof = pendingCommand(
-        makeEntry(m, QStringLiteral("&Greyscale Proof"), QStringLiteral("view.greyscaleProof")));
+    commandActions_.greyscaleProof = makeEntry(m, QStringLiteral("&Greyscale Proof"),
+                                               QStringLiteral("view.greyscaleProof"), this,
+                                               &MainWindow::toggleGreyscaleProof);
     commandActions_.greyscaleProof->setCheckable(true);
     commandActions_.greyscaleProof->setChecked(false);
     m->addSeparator();

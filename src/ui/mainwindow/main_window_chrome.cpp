@@ -1,0 +1,105 @@
+// How the window looks and what it allows while the canvas is in liquify or quick mask: the
+// reactions to the canvas's mode reports, the tinted status bar and tabs, and the liquify
+// layer memory.
+#include "ui/mainwindow/main_window.h"
+
+#include "canvas/canvas_widget.h"
+#include "document/document.h"
+#include "document/layer.h"
+#include "document/layer_stack.h"
+#include "ui/mainwindow/doc_tab_bar.h"
+
+#include <QStatusBar>
+
+#include <algorithm>
+
+namespace vesk {
+
+QString MainWindow::standardTabStyle() {
+    return QStringLiteral("QTabBar::tab { background: #2a2a2a; color: #9a9a9a; padding: 4px 12px; border-top: "
+                          "2px solid transparent; }QTabBar::tab:hover:!selected { background: #333333; color: "
+                          "#c0c0c0; }QTabBar::tab:selected { background: #454545; color: #ffffff; border-top: 2px "
+                          "solid #d9a441; }");
+}
+
+void MainWindow::connectModeReactions() {
+    if (!canvas_)
+        return;
+    connect(canvas_, &CanvasWidget::liquifyModeChanged, this, &MainWindow::refreshLiquifyHistoryPanel);
+    connect(canvas_, &CanvasWidget::liquifyHistoryChanged, this, &MainWindow::refreshLiquifyHistory);
+    connect(canvas_, &CanvasWidget::quickMaskChanged, this, &MainWindow::onQuickMaskChanged);
+    connect(canvas_, &CanvasWidget::selectionChanged, this, &MainWindow::showSelectionEdgesForTransform);
+    connect(canvas_, &CanvasWidget::selectionTransformModeChanged, this, [this](bool active) {
+        if (active)
+            showSelectionEdgesForTransform();
+    });
+    connect(canvas_, &CanvasWidget::transformRepeatChanged, this, [this](bool available) {
+        transformRepeatable_ = available;
+        updateTransformAgainActions();
+    });
+}
+
+// Liquify is tested first: quick mask entered during liquify keeps the liquify tint.
+void MainWindow::applyQuickMaskChrome() {
+    QString bar;
+    QString tabExtra;
+    if (canvas_ && canvas_->modalEdits().liquify) {
+        bar = QStringLiteral("QStatusBar { background: rgb(26, 40, 58); }QStatusBar QLabel { color: rgb(210, 225, "
+                             "245); }");
+        tabExtra = QStringLiteral("QTabBar::tab:selected { background: rgb(40, 64, 96); color: rgb(220, 235, 255); }");
+    } else if (canvas_ && canvas_->isQuickMaskActive()) {
+        bar = QStringLiteral("QStatusBar { background: rgb(122, 44, 44); }QStatusBar QLabel { color: rgb(255, 232, "
+                             "232); }");
+        tabExtra =
+            QStringLiteral("QTabBar::tab:selected { background: rgb(150, 56, 56); color: rgb(255, 236, 236); }");
+    }
+    statusBar()->setStyleSheet(bar);
+    // The later selected-tab rule of the extra wins over the standard one.
+    if (tabBar_)
+        tabBar_->setStyleSheet(standardTabStyle() + tabExtra);
+}
+
+void MainWindow::onQuickMaskChanged(bool active) {
+    applyQuickMaskChrome();
+    setQuickMaskLock(active);
+    refreshAdjustmentsMenuForQuickMask();
+    // The history panel takes its quick-mask look here once it exists.
+    refreshHistoryPanel();
+}
+
+// The undo history panel (the document's list, or the quick-mask session's) is rebuilt here
+// once the panel exists; until then there is nothing to show it in.
+void MainWindow::refreshHistoryPanel() {}
+
+// The liquify stroke list of the history panel, once the panel exists.
+void MainWindow::refreshLiquifyHistory() {}
+
+void MainWindow::refreshLiquifyHistoryPanel(bool active) {
+    setLiquifyLock(active);
+    // The history panel's liquify look (and its emptied list on the way out) is set here once
+    // the panel exists.
+    if (active) {
+        refreshLiquifyHistory();
+        liquifyLayerMemory_.clear();
+        if (current_)
+            for (const LayerPtr& layer : current_->layers->layers)
+                liquifyLayerMemory_.push_back({layer->opacity, layer->visible});
+    } else {
+        if (current_) {
+            LayerStack& stack = *current_->layers;
+            // A layer added or removed meanwhile leaves no way to pair the memory with the layers.
+            if (!liquifyLayerMemory_.empty() && liquifyLayerMemory_.size() == stack.layers.size())
+                for (size_t i = 0; i < stack.layers.size(); ++i) {
+                    stack.layers[i]->opacity = std::clamp(liquifyLayerMemory_[i].opacity, 0.0f, 1.0f);
+                    stack.layers[i]->visible = liquifyLayerMemory_[i].visible;
+                }
+            refreshLayerUi();
+            if (canvas_)
+                canvas_->update();
+        }
+        liquifyLayerMemory_.clear();
+    }
+    applyQuickMaskChrome();
+}
+
+} // namespace vesk

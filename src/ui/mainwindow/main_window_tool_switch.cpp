@@ -1,0 +1,145 @@
+// The window's share of tool and brush state: what follows a tool change, the live brush
+// colour, and the brush size remembered per brush mode (brush, eraser, smudge).
+#include "ui/mainwindow/main_window.h"
+
+#include "app/settings/app_settings.h"
+#include "brush/brush_engine.h"
+#include "brush/brush_settings.h"
+#include "canvas/canvas_widget.h"
+
+#include <QLabel>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace vesk {
+
+namespace {
+
+constexpr float kMaxBrushSize = 3000.0f;
+
+} // namespace
+
+QString MainWindow::toolLabelText(ToolType tool) {
+    static const char* const names[] = {"Brush", "Rect Marquee", "Ellipse Marquee", "Lasso",
+                                        "Polygonal Lasso", "Move", "Magic Wand", "Type",
+                                        "Zoom", "Crop", "Lasso Paint", "Gradient"};
+    const int i = int(tool);
+    if (i < 0 || i >= int(std::size(names)))
+        return QString();
+    return QStringLiteral("Tool: ") + QLatin1String(names[i]);
+}
+
+// The modes the canvas drives come first: the eyedropper over everything, then Free Transform
+// over the selection transform.
+int MainWindow::toolOptionsPage(ToolType tool, bool eyedropper, bool freeTransform, bool selectionTransform) {
+    if (eyedropper)
+        return 11;
+    if (freeTransform)
+        return 5;
+    if (selectionTransform)
+        return 7;
+    switch (tool) {
+    case ToolType::Brush:
+    case ToolType::Lasso:
+        return 3;
+    case ToolType::Move:
+        return 6;
+    case ToolType::MagicWand:
+        return 1;
+    case ToolType::Type:
+        return 2;
+    case ToolType::Zoom:
+        return 4;
+    case ToolType::Crop:
+        return 8;
+    case ToolType::LassoPaint:
+        return 9;
+    case ToolType::Gradient:
+        return 10;
+    default:
+        return 0;
+    }
+}
+
+void MainWindow::onToolChanged(ToolType tool) {
+    if (canvas_)
+        canvas_->setTool(tool);
+    // The tool options bar takes the tool and turns to its page (toolOptionsPage) once it exists.
+    updateOverlayMode(tool);
+    if (toolLabel_) {
+        const QString text = toolLabelText(tool);
+        if (!text.isEmpty())
+            toolLabel_->setText(text);
+    }
+    // The docks scoped to tools follow here once the screen modes' scoped docks exist.
+}
+
+// The colour panel's swatch and the brush panel's stroke preview follow here once they exist.
+void MainWindow::onColourChanged(const Colour& colour) {
+    if (!canvas_)
+        return;
+    BrushEngine& engine = canvas_->engine();
+    engine.colour = colour;
+    engine.foregroundColour = colour;
+}
+
+QString MainWindow::brushSizeKey(int mode) {
+    switch (mode) {
+    case 0:
+        return QStringLiteral("brush/sizeBrush");
+    case 1:
+        return QStringLiteral("brush/sizeEraser");
+    case 2:
+        return QStringLiteral("brush/sizeSmudge");
+    default:
+        return QString();
+    }
+}
+
+void MainWindow::rememberBrushSize() {
+    if (!canvas_)
+        return;
+    const QString key = brushSizeKey(brushMode_);
+    if (key.isEmpty())
+        return;
+    const float size = std::clamp(canvas_->engine().settings.size, 0.0f, kMaxBrushSize);
+    AppSettings::instance().settings.setValue(key, double(size));
+}
+
+bool MainWindow::applyRememberedBrushSize(BrushSettings& settings, float remembered) {
+    remembered = std::clamp(remembered, 0.0f, kMaxBrushSize);
+    if (!(remembered > 0.0f))
+        return false;
+    const double current = settings.size;
+    if (!(current > 0.0))
+        return false;
+    // Equal within a relative 1e-5: the size the user sees is the one remembered.
+    if (std::abs(current - double(remembered)) * 100000.0 <= std::min(std::abs(current), double(remembered)))
+        return false;
+    const float size = std::clamp(remembered, 1.0f, kMaxBrushSize);
+    settings.minSizePx = std::clamp(float(double(settings.minSizePx) / current * double(size)), 0.0f, size);
+    settings.size = size;
+    settings.applyLimits();
+    return true;
+}
+
+// The brush panel's quick controls and the overlay sliders follow the restored size here
+// once they exist.
+void MainWindow::setBrushMode(int mode) {
+    brushMode_ = (mode == 1 || mode == 2) ? mode : 0;
+    if (!canvas_)
+        return;
+    const float remembered =
+        std::clamp(AppSettings::instance().settings.value(brushSizeKey(brushMode_), 0.0).toFloat(), 0.0f,
+                   kMaxBrushSize);
+    BrushSettings settings = canvas_->engine().settings;
+    if (!applyRememberedBrushSize(settings, remembered))
+        return;
+    canvas_->engine().settings = std::move(settings);
+    canvas_->update();
+    rememberBrushSize();
+}
+
+} // namespace vesk
