@@ -58,4 +58,13 @@ int64_t CanvasToolHost::nowMs() const {
 
 AppSettings& CanvasToolHost::settings() { return AppSettings::instance(); }
 
+// The type tool.
+Colour CanvasToolHost::typeTextColour() const { return widget_.brushEngine.foregroundColour; }
+void CanvasToolHost::focusCanvasForTyping() { widget_.setFocus(Qt::OtherFocusReason); }
+void CanvasToolHost::textStyleChanged(const QString& family, double size, bool bold, bool italic, int align) {
+    emit widget_.textStyleChanged(family, size, bold, italic, align);
+}
+void CanvasToolHost::typeEditFinished() { emit widget_.strokeCompleted(); }
+void CanvasToolHost::dropAllLayerCaches() { widget_.invalidateCanvasCaches(nullptr); }
+
 } // namespace vesk

@@ -27,6 +27,13 @@ public:
     int64_t nowMs() const override;
     AppSettings& settings() override;
 
+    // The type tool.
+    Colour typeTextColour() const override;
+    void focusCanvasForTyping() override;
+    void textStyleChanged(const QString& family, double size, bool bold, bool italic, int align) override;
+    void typeEditFinished() override;
+    void dropAllLayerCaches() override;
+
 private:
     CanvasWidget& widget_;
 };

@@ -152,6 +152,8 @@ void CanvasWidget::setLassoCursorMode(int mode) {
 // Current document and panes
 
 void CanvasWidget::setDocument(std::shared_ptr<CanvasDocument> document) {
+    if (modal.typeEdit && document != currentDocument)
+        cancelTypeEdit(); // the edit belongs to the painting shown until now
     currentDocument = std::move(document);
     panes[size_t(activePane)].document = currentDocument;
     if (currentDocument) {
@@ -342,8 +344,6 @@ void CanvasWidget::paintFloatingPixels() {
 void CanvasWidget::paintLiquifyPreview() {}
 void CanvasWidget::paintMaskOverlays() {}
 void CanvasWidget::paintStraightLineGuide() {}
-void CanvasWidget::paintTextCaret() {}
-void CanvasWidget::paintTextEditor() {}
 void CanvasWidget::paintCursorPass() {}
 void CanvasWidget::paintStabiliserStrings() {}
 void CanvasWidget::paintHudColourPicker() {}

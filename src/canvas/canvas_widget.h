@@ -41,6 +41,7 @@ class QTimer;
 #include "document/view_bookmark.h"
 #include "tools/floating_selection.h"
 #include "tools/selection_tool_state.h"
+#include "tools/type_tool.h"
 
 namespace vesk {
 
@@ -486,10 +487,10 @@ private:
     void gradientDragEnd(const TabletInput&, Qt::KeyboardModifiers) {}
     void dragSelection(const TabletInput&) {}
     void endSelectionMove() { selectionTool.movingSelection = false; }
-    void typeToolPress(const TabletInput&) {}
-    void typeToolDrag(const TabletInput&) {}
-    void typeToolKey(QKeyEvent*) {}
-    void commitTypeLayer() { modal.typeEdit = false; }
+    void typeToolPress(const TabletInput& sample);
+    void typeToolDrag(const TabletInput& sample);
+    void typeToolKey(QKeyEvent* event);
+    void commitTypeLayer();
     void cropPress(const TabletInput&) {}
     void cropDragMove(const TabletInput&) {}
     void cropRelease(const TabletInput&) {}
@@ -673,6 +674,22 @@ private:
     ToolType tool = ToolType::Brush;
     // 24. Lasso paint draws four seeds from this at the start of each shape.
     std::mt19937 lassoPaintRandom{std::random_device{}()};
+
+    // The type tool (canvas_widget_type.cpp): the edit in progress and the style of new type
+    // layers, which the tool options' text controls set.
+public:
+    void cancelTypeEdit();
+    void setTextFont(const QString& family);
+    void setTextSize(float pixels);
+    void setTextBold(bool on);
+    void setTextItalic(bool on);
+    void setTextAlign(int align);
+    const TypeTool& typeToolState() const { return typeTool; }
+
+private:
+    // The modal flags the dispatch and the keys read follow the tool's state.
+    void syncTypeToolFlags();
+    TypeTool typeTool{toolHost};
 
     // The host the canvas tools of src/tools are driven through.
     friend class CanvasToolHost;

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "core/colour.h"
+
 namespace vesk {
 
 class Document;
@@ -52,6 +54,18 @@ public:
     virtual int64_t nowMs() const = 0;
     // The program's settings (tests give their own store).
     virtual AppSettings& settings() = 0;
+
+    // The type tool.
+    // The colour the text of a new type layer takes: the current foreground.
+    virtual Colour typeTextColour() const = 0;
+    // Typing goes to the canvas from now on.
+    virtual void focusCanvasForTyping() = 0;
+    // Editing of a type layer began: the tool options show its style (align 0 to 3).
+    virtual void textStyleChanged(const QString& family, double size, bool bold, bool italic, int align) = 0;
+    // A type edit was committed or cancelled (the widget's strokeCompleted).
+    virtual void typeEditFinished() = 0;
+    // Layers came or went: the renderer drops everything it caches of the layers.
+    virtual void dropAllLayerCaches() = 0;
 };
 
 } // namespace vesk

@@ -59,6 +59,27 @@ public:
         return *settings_;
     }
 
+    // The type tool.
+    Colour foreground{0.0f, 0.0f, 0.0f, 1.0f};
+    int focusRequests = 0;
+    struct TextStyle {
+        QString family;
+        double size = 0.0;
+        bool bold = false;
+        bool italic = false;
+        int align = 0;
+    };
+    std::vector<TextStyle> textStyles;
+    int typeEditsFinished = 0;
+    int allLayerCacheDrops = 0;
+    Colour typeTextColour() const override { return foreground; }
+    void focusCanvasForTyping() override { ++focusRequests; }
+    void textStyleChanged(const QString& family, double size, bool bold, bool italic, int align) override {
+        textStyles.push_back({family, size, bold, italic, align});
+    }
+    void typeEditFinished() override { ++typeEditsFinished; }
+    void dropAllLayerCaches() override { ++allLayerCacheDrops; }
+
 private:
     std::unique_ptr<AppSettings> settings_;
 };
