@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "document/layer.h"
+#include "document/layer_stack.h"
 #include "document/tile_key.h"
 #include "document/tiled_canvas.h"
 #include "tools/text_offsets.h"
@@ -326,6 +327,14 @@ void TypeLayer::render(Layer& layer) {
 
 void TypeLayer::installRenderer() {
     Layer::setTextRenderer([](Layer& layer) { TypeLayer::render(layer); });
+    // The canvas flip moves a type layer's text by the box its image is drawn in.
+    LayerStack::setTextBoxProvider([](const Layer& layer, Rect& box) {
+        const RasterisedText text = rasteriseText(layer.text);
+        if (!text.valid)
+            return false;
+        box = Rect{text.x, text.y, text.image.width(), text.image.height()};
+        return true;
+    });
 }
 
 } // namespace vesk

@@ -86,8 +86,9 @@ public:
     // The body of Layer::rerenderText: drops the layer's tiles and writes the text's pixels
     // afresh, every tile marked changed. Nothing for a layer that is not a type layer.
     static void render(Layer& layer);
-    // Makes Layer::rerenderText render through render(); called once at start-up (and by
-    // tests), so the undo history, the move tool and the canvas flip re-render too.
+    // Makes Layer::rerenderText render through render() and gives the canvas flip the box
+    // each text image is drawn in; called once at start-up (and by tests), so the undo
+    // history, the move tool and the canvas flip re-render type layers too.
     static void installRenderer();
 };
 

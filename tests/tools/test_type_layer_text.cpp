@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "document/layer.h"
+#include "document/layer_stack.h"
 #include "document/tiled_canvas.h"
 #include "tools/test_font.h"
 #include "tools/text_offsets.h"
@@ -67,6 +68,7 @@ private slots:
     void aLongWordWrapsInside();
     void imageCornerLiesOutsideTheBlock();
     void rerenderReplacesTheTiles();
+    void canvasFlipMirrorsTheTextBox();
     void beyondAnyCanvasRendersNothing_data();
     void beyondAnyCanvasRendersNothing();
     void offsetsStayOnCharacterStarts_data();
@@ -329,6 +331,29 @@ void TestTypeLayerText::rerenderReplacesTheTiles() {
     layer.text.text.clear();
     layer.rerenderText();
     QCOMPARE(layer.pixels->tileCount(), size_t(0));
+}
+
+void TestTypeLayerText::canvasFlipMirrorsTheTextBox() {
+    LayerStack stack(1000, 200, 64, 0);
+    LayerPtr layer = stack.addLayer("Type");
+    layer->isText = true;
+    // Trailing spaces widen the image on one side only, so a box other than the image's
+    // would land elsewhere.
+    layer->text = record("ab     ");
+    layer->text.x = 100.4f;
+    layer->rerenderText();
+    const RasterisedText before = TypeLayer::rasteriseText(layer->text);
+    QVERIFY(before.valid);
+    stack.flipAll(true);
+    QCOMPARE(layer->text.x, 1000.0f - float(before.image.width()) - 2.0f * float(before.x) + 100.4f);
+    QCOMPARE(layer->text.y, 60.0f);
+    layer->rerenderText();
+    const RasterisedText after = TypeLayer::rasteriseText(layer->text);
+    QVERIFY(std::abs(after.x - (1000 - before.x - before.image.width())) <= 1);
+    QCOMPARE(after.y, before.y);
+    // The text reads the right way round at its new place.
+    QVERIFY(!layer->pixels->opaqueBounds().isEmpty());
+    QVERIFY(layer->pixels->opaqueBounds().x < after.x + 12);
 }
 
 void TestTypeLayerText::beyondAnyCanvasRendersNothing_data() {
