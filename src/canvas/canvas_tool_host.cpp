@@ -66,5 +66,8 @@ void CanvasToolHost::textStyleChanged(const QString& family, double size, bool b
 }
 void CanvasToolHost::typeEditFinished() { emit widget_.strokeCompleted(); }
 void CanvasToolHost::dropAllLayerCaches() { widget_.invalidateCanvasCaches(nullptr); }
+void CanvasToolHost::dropLayerCaches(int32_t layerIndex, const void* canvas) {
+    widget_.invalidateLayerCaches(layerIndex, canvas);
+}
 
 } // namespace vesk

@@ -33,6 +33,7 @@ public:
     void textStyleChanged(const QString& family, double size, bool bold, bool italic, int align) override;
     void typeEditFinished() override;
     void dropAllLayerCaches() override;
+    void dropLayerCaches(int32_t layerIndex, const void* canvas) override;
 
 private:
     CanvasWidget& widget_;

@@ -689,6 +689,8 @@ public:
 private:
     // The modal flags the dispatch and the keys read follow the tool's state.
     void syncTypeToolFlags();
+    // Drops what the renderer caches of one layer, leaving the other layers' caches alone.
+    void invalidateLayerCaches(int32_t layerIndex, const void* canvas);
     TypeTool typeTool{toolHost};
 
     // The host the canvas tools of src/tools are driven through.

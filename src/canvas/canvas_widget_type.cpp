@@ -14,6 +14,18 @@ void CanvasWidget::syncTypeToolFlags() {
     modal.textSelectionDrag = typeTool.isDragging();
 }
 
+void CanvasWidget::invalidateLayerCaches(int32_t layerIndex, const void* canvas) {
+    if (!currentRenderer)
+        return;
+    // Invalidation deletes textures at once, so it needs the context.
+    if (glInitialised)
+        makeCurrent();
+    currentRenderer->invalidateLayer(layerIndex);
+    currentRenderer->invalidateCanvas(canvas);
+    if (glInitialised)
+        doneCurrent();
+}
+
 void CanvasWidget::typeToolPress(const TabletInput& sample) {
     typeTool.press(QPointF(sample.x, sample.y), toolHost.modifiers());
     syncTypeToolFlags();

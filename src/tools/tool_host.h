@@ -66,6 +66,9 @@ public:
     virtual void typeEditFinished() = 0;
     // Layers came or went: the renderer drops everything it caches of the layers.
     virtual void dropAllLayerCaches() = 0;
+    // One layer's pixels were rendered afresh: the renderer drops what it caches of that
+    // layer (its stack index and its pixel canvas) and nothing else.
+    virtual void dropLayerCaches(int32_t layerIndex, const void* canvas) = 0;
 };
 
 } // namespace vesk

@@ -194,7 +194,7 @@ void TypeTool::commit() {
     layer->text.text = state_.text;
     layer->rerenderText();
     typeStyle = layer->text;
-    host_.invalidateCanvas(layer->pixels.get());
+    host_.dropLayerCaches(index, layer->pixels.get());
     if (isNew) {
         // The active index from before the insert: under a group folder that was the folder
         // itself, at the new layer's index, not the entry below it.
@@ -229,7 +229,7 @@ void TypeTool::cancel() {
     } else {
         layer->text = state_.snapshot;
         layer->rerenderText();
-        host_.invalidateCanvas(layer->pixels.get());
+        host_.dropLayerCaches(index, layer->pixels.get());
     }
     host_.dropAllLayerCaches();
     host_.typeEditFinished();
@@ -282,7 +282,7 @@ void TypeTool::syncTypeText() {
         return;
     layer->text.text = state_.text;
     layer->rerenderText();
-    host_.invalidateCanvas(layer->pixels.get());
+    host_.dropLayerCaches(state_.layerIndex, layer->pixels.get());
 }
 
 std::vector<QRectF> TypeTool::selectionRects() const {

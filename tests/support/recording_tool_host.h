@@ -72,6 +72,7 @@ public:
     std::vector<TextStyle> textStyles;
     int typeEditsFinished = 0;
     int allLayerCacheDrops = 0;
+    std::vector<int32_t> layerCacheDrops;
     Colour typeTextColour() const override { return foreground; }
     void focusCanvasForTyping() override { ++focusRequests; }
     void textStyleChanged(const QString& family, double size, bool bold, bool italic, int align) override {
@@ -79,6 +80,7 @@ public:
     }
     void typeEditFinished() override { ++typeEditsFinished; }
     void dropAllLayerCaches() override { ++allLayerCacheDrops; }
+    void dropLayerCaches(int32_t layerIndex, const void*) override { layerCacheDrops.push_back(layerIndex); }
 
 private:
     std::unique_ptr<AppSettings> settings_;

@@ -288,8 +288,12 @@ void TestTypeTool::pressThenEscapeLeavesEverything() {
     QCOMPARE(host_->focusRequests, 1);
     QCOMPARE(host_->textStyles.size(), size_t(1));
     QCOMPARE(host_->textStyles[0].size, 30.0);
+    QCOMPARE(host_->allLayerCacheDrops, 1); // a layer came
     type(QStringLiteral("Hi"));
     QVERIFY(made->pixels->tileCount() > 0); // re-rendered as it is typed
+    // Each key drops the caches of the edited layer only.
+    QCOMPARE(host_->layerCacheDrops, (std::vector<int32_t>{2, 2}));
+    QCOMPARE(host_->allLayerCacheDrops, 1);
     key(Qt::Key_Escape);
     QVERIFY(!tool_->isEditing());
     QCOMPARE(doc_->layers->count(), layers);
