@@ -19,6 +19,7 @@
 #include "platform/named_mutex.h"
 #include "platform/pen_service_property.h"
 #include "platform/process_launcher.h"
+#include "tools/type_layer_text.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -75,6 +76,8 @@ int runApplication(int argc, char** argv) {
     QObject::connect(&settings, &AppSettings::uiThemeChanged, app.get(),
                      [](int theme) { applyTheme(theme); });
     trackBrushPixelMode(settings);
+    // Type layers re-render through the engine wherever their record changes (undo, move, flip).
+    TypeLayer::installRenderer();
 
     // Markers for the world outside the program; nothing here waits on them. Held to the end.
     static platform::NamedMutex globalMarker(QStringLiteral("Global\\VeskPaint.Running"));

@@ -89,5 +89,16 @@ Colour CanvasToolHost::backgroundColour() const { return widget_.brushEngine.bac
 const GradientToolOptions* CanvasToolHost::gradientToolOptions() const { return widget_.gradientOptions; }
 void CanvasToolHost::gradientPathSessionChanged(bool active) { emit widget_.gradientPathSessionChanged(active); }
 void CanvasToolHost::gradientPathFillLayerRequested() { emit widget_.gradientPathFillLayerRequested(); }
+// The type tool.
+Colour CanvasToolHost::typeTextColour() const { return widget_.brushEngine.foregroundColour; }
+void CanvasToolHost::focusCanvasForTyping() { widget_.setFocus(Qt::OtherFocusReason); }
+void CanvasToolHost::textStyleChanged(const QString& family, double size, bool bold, bool italic, int align) {
+    emit widget_.textStyleChanged(family, size, bold, italic, align);
+}
+void CanvasToolHost::typeEditFinished() { emit widget_.strokeCompleted(); }
+void CanvasToolHost::dropAllLayerCaches() { widget_.invalidateCanvasCaches(nullptr); }
+void CanvasToolHost::dropLayerCaches(int32_t layerIndex, const void* canvas) {
+    widget_.invalidateLayerCaches(layerIndex, canvas);
+}
 
 } // namespace vesk

@@ -44,6 +44,13 @@ public:
     const GradientToolOptions* gradientToolOptions() const override;
     void gradientPathSessionChanged(bool active) override;
     void gradientPathFillLayerRequested() override;
+    // The type tool.
+    Colour typeTextColour() const override;
+    void focusCanvasForTyping() override;
+    void textStyleChanged(const QString& family, double size, bool bold, bool italic, int align) override;
+    void typeEditFinished() override;
+    void dropAllLayerCaches() override;
+    void dropLayerCaches(int32_t layerIndex, const void* canvas) override;
 
 private:
     CanvasWidget& widget_;

@@ -157,6 +157,8 @@ void CanvasWidget::setDocument(std::shared_ptr<CanvasDocument> document) {
     if (currentDocument && (!document || document->source != currentDocument->source))
         commitTransforms();
     endGradientSession(); // a path session belongs to the painting it was started on
+    if (modal.typeEdit && document != currentDocument)
+        cancelTypeEdit(); // the edit belongs to the painting shown until now
     currentDocument = std::move(document);
     panes[size_t(activePane)].document = currentDocument;
     if (currentDocument) {
@@ -334,8 +336,6 @@ void CanvasWidget::copyLiveStroke() {
 }
 
 void CanvasWidget::paintLiquifyPreview() {}
-void CanvasWidget::paintTextCaret() {}
-void CanvasWidget::paintTextEditor() {}
 void CanvasWidget::paintCursorPass() {}
 void CanvasWidget::paintStabiliserStrings() {}
 void CanvasWidget::paintHudColourPicker() {}

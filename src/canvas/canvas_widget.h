@@ -49,6 +49,7 @@ class QTimer;
 #include "tools/gradient_tool.h"
 #include "tools/selection_tool_state.h"
 #include "tools/transform_session.h"
+#include "tools/type_tool.h"
 
 namespace vesk {
 
@@ -589,10 +590,10 @@ private:
     void gradientDragEnd(const TabletInput& sample, Qt::KeyboardModifiers modifiers);
     void dragSelection(const TabletInput&) {}
     void endSelectionMove() { selectionTool.movingSelection = false; }
-    void typeToolPress(const TabletInput&) {}
-    void typeToolDrag(const TabletInput&) {}
-    void typeToolKey(QKeyEvent*) {}
-    void commitTypeLayer() { modal.typeEdit = false; }
+    void typeToolPress(const TabletInput& sample);
+    void typeToolDrag(const TabletInput& sample);
+    void typeToolKey(QKeyEvent* event);
+    void commitTypeLayer();
     void cropPress(const TabletInput&) {}
     void cropDragMove(const TabletInput&) {}
     void cropRelease(const TabletInput&) {}
@@ -810,6 +811,23 @@ private:
     void paintGradientPreview(QPainter& painter);
     bool lineMoved = false;
     QPointF linePointer;
+    // The type tool (canvas_widget_type.cpp): the edit in progress and the style of new type
+    // layers, which the tool options' text controls set.
+public:
+    void cancelTypeEdit();
+    void setTextFont(const QString& family);
+    void setTextSize(float pixels);
+    void setTextBold(bool on);
+    void setTextItalic(bool on);
+    void setTextAlign(int align);
+    const TypeTool& typeToolState() const { return typeTool; }
+
+private:
+    // The modal flags the dispatch and the keys read follow the tool's state.
+    void syncTypeToolFlags();
+    // Drops what the renderer caches of one layer, leaving the other layers' caches alone.
+    void invalidateLayerCaches(int32_t layerIndex, const void* canvas);
+    TypeTool typeTool{toolHost};
 
     // The host the canvas tools of src/tools are driven through.
     friend class CanvasToolHost;

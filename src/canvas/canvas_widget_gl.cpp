@@ -247,8 +247,8 @@ void CanvasWidget::paintGL() {
         paintLiquifyPreview(); // 5.12
         paintMaskOverlays();
         paintStraightLineGuide();
+        paintTextEditor(); // the selection under the caret
         paintTextCaret();
-        paintTextEditor();
         glDisable(GL_SCISSOR_TEST);    // 5.13
         paintCursorPass();             // 5.14
         paintStabiliserStrings();      // 5.15

@@ -197,6 +197,7 @@ bool CanvasWidget::dispatchToolEvent(const TabletInput& sample, int kind) {
         }
         if (modal.textSelectionDrag) {
             modal.textSelectionDrag = false;
+            typeTool.endDrag();
             return true;
         }
     }

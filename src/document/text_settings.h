@@ -18,10 +18,10 @@ struct TextSettings {
     bool bold = false; // weight 700 instead of 400
     bool italic = false;
     bool underline = false;
-    float letterSpacing = 0.0f; // extra spacing in thousandths of size; 0 keeps the font's
-    float lineHeight = 0.0f;    // line advance in pixels; 0 or less uses the font's
-    uint8_t align = 0;          // 0 left, 1 centre, 2 right
-    uint8_t antialias = 4;      // anything but 0 renders antialiased
+    float tracking = 0.0f;    // extra spacing between letters in thousandths of size; 0 keeps the font's
+    float lineSpacing = 0.0f; // baseline to baseline in pixels; 0 or less uses the font's
+    uint8_t alignment = 0;    // 0 left, 1 centre, 2 right, 3 justify (laid out and drawn as left)
+    uint8_t antialias = 4;    // anything but 0 renders antialiased
     bool boxed = false;         // laid out in a box and wrapped
     float boxWidth = 0.0f;      // wrap width; lines wrap only when boxed and > 0
     float boxHeight = 0.0f;
@@ -30,6 +30,8 @@ struct TextSettings {
     std::array<double, 6> transform{1.0, 0.0, 0.0, 1.0, 0.0, 0.0}; // affine, identity by default
 
     bool rendersAntialiased() const { return antialias != 0; }
+    // Every field alike; the type tool records an edit only when the record changed.
+    bool operator==(const TextSettings&) const = default;
 };
 
 } // namespace vesk

@@ -317,9 +317,9 @@ void writeText(wip::ByteWriter& out, const TextSettings& t) {
     out.boolean(t.bold);
     out.boolean(t.italic);
     out.boolean(t.underline);
-    out.f32(t.letterSpacing);
-    out.f32(t.lineHeight);
-    out.i32(t.align);
+    out.f32(t.tracking);
+    out.f32(t.lineSpacing);
+    out.i32(t.alignment);
     out.i32(t.antialias);
     out.boolean(t.boxed);
     out.f32(t.boxWidth);
@@ -339,11 +339,11 @@ TextSettings readText(WipByteReader& in) {
     t.bold = in.readBool();
     t.italic = in.readBool();
     t.underline = in.readBool();
-    t.letterSpacing = in.readFloat();
-    t.lineHeight = in.readFloat();
+    t.tracking = in.readFloat();
+    t.lineSpacing = in.readFloat();
     const int32_t align = in.readInt32();
     if (align >= 0 && align <= 3)
-        t.align = uint8_t(align);
+        t.alignment = uint8_t(align);
     const int32_t aa = in.readInt32();
     if (aa >= 0 && aa <= 4)
         t.antialias = uint8_t(aa);

@@ -78,6 +78,20 @@ public:
     // new gradient fill layer from its path (answered at once, reading the session).
     virtual void gradientPathSessionChanged(bool active) = 0;
     virtual void gradientPathFillLayerRequested() = 0;
+    // The type tool.
+    // The colour the text of a new type layer takes: the current foreground.
+    virtual Colour typeTextColour() const = 0;
+    // Typing goes to the canvas from now on.
+    virtual void focusCanvasForTyping() = 0;
+    // Editing of a type layer began: the tool options show its style (align 0 to 3).
+    virtual void textStyleChanged(const QString& family, double size, bool bold, bool italic, int align) = 0;
+    // A type edit was committed or cancelled (the widget's strokeCompleted).
+    virtual void typeEditFinished() = 0;
+    // Layers came or went: the renderer drops everything it caches of the layers.
+    virtual void dropAllLayerCaches() = 0;
+    // One layer's pixels were rendered afresh: the renderer drops what it caches of that
+    // layer (its stack index and its pixel canvas) and nothing else.
+    virtual void dropLayerCaches(int32_t layerIndex, const void* canvas) = 0;
 };
 
 } // namespace vesk

@@ -74,7 +74,7 @@ std::shared_ptr<Document> richDocument() {
     text->text.text = "Hello\nworld";
     text->text.fontFamily = "Serif";
     text->text.bold = true;
-    text->text.align = 2;
+    text->text.alignment = 2;
     text->text.antialias = 0;
     text->text.transform = {1.0, 0.1, -0.1, 1.0, 5.5, -3.25};
     paintPattern(*text->pixels, 5, 5, 20, 20, 6);
@@ -137,10 +137,10 @@ QString compareLayers(const Layer& a, const Layer& b) {
         return "fill of " + QString::fromStdString(a.name);
     const TextSettings &ta = a.text, &tb = b.text;
     if (a.isText &&
-        std::tie(ta.text, ta.fontFamily, ta.size, ta.bold, ta.italic, ta.underline, ta.letterSpacing,
-                 ta.lineHeight, ta.align, ta.antialias, ta.boxed, ta.boxWidth, ta.boxHeight, ta.x, ta.y,
+        std::tie(ta.text, ta.fontFamily, ta.size, ta.bold, ta.italic, ta.underline, ta.tracking,
+                 ta.lineSpacing, ta.alignment, ta.antialias, ta.boxed, ta.boxWidth, ta.boxHeight, ta.x, ta.y,
                  ta.transform) != std::tie(tb.text, tb.fontFamily, tb.size, tb.bold, tb.italic, tb.underline,
-                                           tb.letterSpacing, tb.lineHeight, tb.align, tb.antialias, tb.boxed,
+                                           tb.tracking, tb.lineSpacing, tb.alignment, tb.antialias, tb.boxed,
                                            tb.boxWidth, tb.boxHeight, tb.x, tb.y, tb.transform))
         return "text of " + QString::fromStdString(a.name);
     if (tileContent(*a.pixels) != tileContent(*b.pixels))

@@ -98,6 +98,29 @@ public:
     void takeFocus() override { ++focusTaken; }
     void refreshCursor() override { ++cursorRefreshes; }
 
+    // The type tool.
+    Colour foreground{0.0f, 0.0f, 0.0f, 1.0f};
+    int focusRequests = 0;
+    struct TextStyle {
+        QString family;
+        double size = 0.0;
+        bool bold = false;
+        bool italic = false;
+        int align = 0;
+    };
+    std::vector<TextStyle> textStyles;
+    int typeEditsFinished = 0;
+    int allLayerCacheDrops = 0;
+    std::vector<int32_t> layerCacheDrops;
+    Colour typeTextColour() const override { return foreground; }
+    void focusCanvasForTyping() override { ++focusRequests; }
+    void textStyleChanged(const QString& family, double size, bool bold, bool italic, int align) override {
+        textStyles.push_back({family, size, bold, italic, align});
+    }
+    void typeEditFinished() override { ++typeEditsFinished; }
+    void dropAllLayerCaches() override { ++allLayerCacheDrops; }
+    void dropLayerCaches(int32_t layerIndex, const void*) override { layerCacheDrops.push_back(layerIndex); }
+
 private:
     std::unique_ptr<AppSettings> settings_;
 };
