@@ -90,6 +90,8 @@ CanvasWidget::CanvasWidget(QWidget* parent) : QOpenGLWidget(parent, Qt::WindowFl
     connect(&settings, &AppSettings::cursorModeChanged, this, [this](int mode) { setCursorMode(mode); });
     connect(&settings, &AppSettings::lassoCursorModeChanged, this,
             [this](int mode) { setLassoCursorMode(mode); });
+    connect(&settings, &AppSettings::cloneSampleBackgroundChanged, this,
+            [this](bool) { resampleCloneSourceForBackground(); });
 }
 
 CanvasWidget::~CanvasWidget() {
@@ -349,7 +351,7 @@ void CanvasWidget::paintStabiliserStrings() {}
 void CanvasWidget::paintHudColourPicker() {}
 void CanvasWidget::paintSelectionShapes() {}
 void CanvasWidget::paintGradientDecorations() {}
-void CanvasWidget::paintCropAndTransformFrames() {}
+void CanvasWidget::paintTransformFrame() {}
 void CanvasWidget::paintFilterPreview() {}
 void CanvasWidget::settleLassoPaint() {}
 void CanvasWidget::releaseOverlayGl() {

@@ -145,6 +145,16 @@ void MainWindowUndo::refreshLayerUi() {
     window_.refreshLayerUi();
 }
 
+bool MainWindowUndo::cropUndo() {
+    CanvasWidget* canvas = window_.canvasWidget();
+    return canvas && canvas->cropUndo();
+}
+
+bool MainWindowUndo::cropRedo() {
+    CanvasWidget* canvas = window_.canvasWidget();
+    return canvas && canvas->cropRedo();
+}
+
 void MainWindowUndo::repaintCanvas() {
     if (CanvasWidget* canvas = window_.canvasWidget())
         canvas->update();

@@ -41,6 +41,9 @@ public:
     bool runWithProgress(const QString& title, const QString& label,
                          const std::function<bool(const ProgressReporter&)>& task) override;
     void updateWindowTitle() override;
+    // The crop tool's frame edits, stepped before the painting's history.
+    bool cropUndo() override;
+    bool cropRedo() override;
 
 private:
     MainWindow& window_;
