@@ -181,6 +181,9 @@ void CanvasWidget::setDocument(std::shared_ptr<CanvasDocument> document) {
         }
     }
     updateViewTransform();
+    // The crop frame belongs to the painting on screen: a new one starts from its canvas.
+    if (tool == ToolType::Crop)
+        resetCropFrame();
     update();
 }
 

@@ -650,6 +650,10 @@ void CanvasWidget::mouseMoveEvent(QMouseEvent* event) {
         updateLiveRadius(c.pressure);
     } else if (left) {
         dispatchToolEvent(c, 1);
+    } else if (selectionTool.polygonOpen) {
+        polygonalLassoMove(c); // the open edge follows the hovering pointer
+    } else if (tool == ToolType::Crop && modal.cropFrame) {
+        updateCropCursor(QPointF(c.x, c.y));
     }
     update();
 }

@@ -162,6 +162,10 @@ void TestCanvasSeltools::polygonalLassoKeys() {
     click(w.get(), QPointF(60, 10));
     click(w.get(), QPointF(60, 60));
     QVERIFY(w->selectionTools().polygonOpen);
+    // Between clicks the open edge follows the hovering pointer.
+    sendMouse(w.get(), QEvent::MouseMove, w->canvasToView(QPointF(30.5, 70.5)), Qt::NoButton, Qt::NoButton);
+    const Point2D band = w->selectionTools().polygonRubberBand;
+    QVERIFY(std::abs(band.x - 30.5f) < 0.01f && std::abs(band.y - 70.5f) < 0.01f);
     sendKey(w.get(), Qt::Key_Escape);
     QVERIFY(!w->selectionTools().polygonOpen);
     QVERIFY(document_->history->undoLabels().isEmpty());
@@ -321,6 +325,15 @@ void TestCanvasSeltools::cropKeysAndRequest() {
     QVERIFY(!w->cropFrameState().dragging());
     sendMouse(w.get(), QEvent::MouseButtonRelease, w->canvasToView(QPointF(90, 55)), Qt::LeftButton, Qt::NoButton);
     QCOMPARE(w->cropFrameState().rect, before);
+
+    // A double click inside the frame crops to it.
+    const QPointF inside = w->canvasToView(QPointF(20, 20));
+    sendMouse(w.get(), QEvent::MouseButtonPress, inside, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(w.get(), QEvent::MouseButtonRelease, inside, Qt::LeftButton, Qt::NoButton);
+    sendMouse(w.get(), QEvent::MouseButtonDblClick, inside, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(w.get(), QEvent::MouseButtonRelease, inside, Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(requested.count(), 2);
+    QCOMPARE(requested.last().at(0).toInt(), -15);
 
     w->setTool(ToolType::Brush);
     QVERIFY(!w->cropFrameState().present);

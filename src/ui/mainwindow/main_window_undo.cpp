@@ -71,6 +71,9 @@ void MainWindow::refreshAfterCanvasChange(int oldWidth, int oldHeight, int newWi
     Q_UNUSED(resampled);
     // The canvas view takes the new size; the view keeps its place until the user refits.
     refreshWholeCanvas();
+    // A crop frame of the old size would crop what is no longer there.
+    if (canvas_)
+        canvas_->resetCropFrameToCanvas();
     updateCanvasSizeLabel();
     refreshPaintTimeLabel();
 }
