@@ -195,8 +195,8 @@ void CanvasWidget::requestCrop() {
         return;
     const Rect r = cropFrame.pixelRect();
     if (r == Rect{0, 0, currentDocument->width, currentDocument->height}) {
-        emit statusMessage(QStringLiteral("The crop frame already covers the whole canvas - nothing to crop."),
-                           QString());
+        emit statusMessage(
+            QStringLiteral("The crop frame already covers the whole canvas - nothing to crop."), QString());
         return;
     }
     addStat(&currentDocument->statistics(), &PaintStats::crops);
@@ -236,14 +236,38 @@ void CanvasWidget::updateCropCursor(QPointF p) {
     const double mx = (l + rr) / 2.0, my = (t + b) / 2.0;
     QPointF anchor, dir;
     switch (h) {
-    case CropHandle::TopLeft: anchor = {l, t}; dir = {-1, -1}; break;
-    case CropHandle::Top: anchor = {mx, t}; dir = {0, -1}; break;
-    case CropHandle::TopRight: anchor = {rr, t}; dir = {1, -1}; break;
-    case CropHandle::Right: anchor = {rr, my}; dir = {1, 0}; break;
-    case CropHandle::BottomRight: anchor = {rr, b}; dir = {1, 1}; break;
-    case CropHandle::Bottom: anchor = {mx, b}; dir = {0, 1}; break;
-    case CropHandle::BottomLeft: anchor = {l, b}; dir = {-1, 1}; break;
-    default: anchor = {l, my}; dir = {-1, 0}; break;
+    case CropHandle::TopLeft:
+        anchor = {l, t};
+        dir = {-1, -1};
+        break;
+    case CropHandle::Top:
+        anchor = {mx, t};
+        dir = {0, -1};
+        break;
+    case CropHandle::TopRight:
+        anchor = {rr, t};
+        dir = {1, -1};
+        break;
+    case CropHandle::Right:
+        anchor = {rr, my};
+        dir = {1, 0};
+        break;
+    case CropHandle::BottomRight:
+        anchor = {rr, b};
+        dir = {1, 1};
+        break;
+    case CropHandle::Bottom:
+        anchor = {mx, b};
+        dir = {0, 1};
+        break;
+    case CropHandle::BottomLeft:
+        anchor = {l, b};
+        dir = {-1, 1};
+        break;
+    default:
+        anchor = {l, my};
+        dir = {-1, 0};
+        break;
     }
     const double reach = 16.0 / std::max(double(view.zoom), 0.0001);
     const QPointF d = canvasToView(anchor + dir * reach) - canvasToView(anchor);
@@ -311,7 +335,8 @@ void CanvasWidget::paintCropFrame() {
 
     painter.setPen(QPen(kHandleLine, 1.0));
     painter.setBrush(kHandleFill);
-    for (const QPointF& p : {tl, (tl + tr) / 2.0, tr, (tr + br) / 2.0, br, (br + bl) / 2.0, bl, (bl + tl) / 2.0})
+    for (const QPointF& p :
+         {tl, (tl + tr) / 2.0, tr, (tr + br) / 2.0, br, (br + bl) / 2.0, bl, (bl + tl) / 2.0})
         painter.drawRect(QRectF(p.x() - 4.0, p.y() - 4.0, 8.0, 8.0));
 
     if (dragging) {

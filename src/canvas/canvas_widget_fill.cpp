@@ -121,10 +121,12 @@ void CanvasWidget::sampleCloneSource() {
                                                  int64_t stride) {
             std::vector<uint32_t> rows(size_t(rw) * size_t(rh));
             for (int32_t row = 0; row < rh; ++row)
-                std::memcpy(rows.data() + size_t(row) * size_t(rw), out + int64_t(row) * stride, size_t(rw) * 4);
+                std::memcpy(rows.data() + size_t(row) * size_t(rw), out + int64_t(row) * stride,
+                            size_t(rw) * 4);
             stack->gatherVisibleForSampling(x, y, rw, rh, rows, rw);
             for (int32_t row = 0; row < rh; ++row)
-                std::memcpy(out + int64_t(row) * stride, rows.data() + size_t(row) * size_t(rw), size_t(rw) * 4);
+                std::memcpy(out + int64_t(row) * stride, rows.data() + size_t(row) * size_t(rw),
+                            size_t(rw) * 4);
         };
         filled = PickupCache::sampleAllLayers(cache, reader, left, top, w, h);
     } else {

@@ -88,7 +88,8 @@ void fillSelection(Document& doc, TiledCanvas& target, const Colour& colour, boo
                     const uint32_t old = tile->pixel(lx, ly);
                     if ((old >> 24) == 0)
                         continue;
-                    tile->setPixel(lx, ly, tintKeepingAlpha(old, colour, clamp01(float(sb) / 255.0f * colour.a)));
+                    tile->setPixel(lx, ly,
+                                   tintKeepingAlpha(old, colour, clamp01(float(sb) / 255.0f * colour.a)));
                 } else if (sb < 253) {
                     const uint32_t old = tile->pixel(lx, ly);
                     const uint32_t out = compositeOver(old, colour, float(sb) / 255.0f * colour.a);

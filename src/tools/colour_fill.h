@@ -14,8 +14,8 @@ class TiledCanvas;
 namespace colourfill {
 
 struct Result {
-    bool filled = false;         // false: refused, nothing changed or recorded
-    bool maskTarget = false;     // a layer mask or the quick mask (filled with luma grey)
+    bool filled = false;     // false: refused, nothing changed or recorded
+    bool maskTarget = false; // a layer mask or the quick mask (filled with luma grey)
     TiledCanvas* target = nullptr;
 };
 

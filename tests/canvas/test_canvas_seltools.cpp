@@ -100,7 +100,8 @@ std::unique_ptr<CanvasWidget> TestCanvasSeltools::makeCanvas(int width, int heig
     w->show();
     if (!QTest::qWaitForWindowExposed(w.get()))
         return nullptr;
-    document_ = std::make_shared<Document>(width, height, 64, uint8_t(TileFormat::Rgba8), CanvasShape::Rectangle);
+    document_ =
+        std::make_shared<Document>(width, height, 64, uint8_t(TileFormat::Rgba8), CanvasShape::Rectangle);
     auto view = canvasDocumentFor(document_);
     QImage white(width, height, QImage::Format_RGBA8888);
     white.fill(Qt::white);
@@ -270,7 +271,8 @@ void TestCanvasSeltools::cropFrameFollowsARotatedMirroredView() {
         out /= std::hypot(out.x(), out.y());
         // Three pixels outward lies in the shade unless the handle is drawn there.
         const int g = grey(frame, v + out * 3.0);
-        QVERIFY2(g > 200, qPrintable(QStringLiteral("corner %1,%2: %3").arg(corner.x()).arg(corner.y()).arg(g)));
+        QVERIFY2(g > 200,
+                 qPrintable(QStringLiteral("corner %1,%2: %3").arg(corner.x()).arg(corner.y()).arg(g)));
     }
     w->setTool(ToolType::Brush);
     const QImage plain = w->grabFramebuffer();
@@ -323,7 +325,8 @@ void TestCanvasSeltools::cropKeysAndRequest() {
     sendKey(w.get(), Qt::Key_Escape);
     QCOMPARE(w->cropFrameState().rect, before);
     QVERIFY(!w->cropFrameState().dragging());
-    sendMouse(w.get(), QEvent::MouseButtonRelease, w->canvasToView(QPointF(90, 55)), Qt::LeftButton, Qt::NoButton);
+    sendMouse(w.get(), QEvent::MouseButtonRelease, w->canvasToView(QPointF(90, 55)), Qt::LeftButton,
+              Qt::NoButton);
     QCOMPARE(w->cropFrameState().rect, before);
 
     // A double click inside the frame crops to it.

@@ -63,7 +63,8 @@ Rgba expectedPixel(Rgba old, Rgba fill, int s, bool keepAlpha) {
         if (old.a == 0)
             return old;
         const double t = std::clamp(s / 255.0 * ca, 0.0, 1.0);
-        return {old.r + t * (fill.r - old.r), old.g + t * (fill.g - old.g), old.b + t * (fill.b - old.b), old.a};
+        return {old.r + t * (fill.r - old.r), old.g + t * (fill.g - old.g), old.b + t * (fill.b - old.b),
+                old.a};
     }
     if (s >= 253)
         return fill;
@@ -206,7 +207,7 @@ void TestColourFill::alphaLockKeepsTransparencyWithoutTheFlag() {
     paint(*layer->pixels);
     layer->alphaLock = true;
     QVERIFY(colourfill::fill(doc, Colour{1, 1, 1, 1}, false, 0).filled);
-    QCOMPARE(px(*layer->pixels, 35, 5).a, 0.0);  // still nothing there
+    QCOMPARE(px(*layer->pixels, 35, 5).a, 0.0);   // still nothing there
     QCOMPARE(px(*layer->pixels, 22, 5).a, 128.0); // alpha kept
     QCOMPARE(px(*layer->pixels, 22, 5).r, 255.0); // colour moved
 }

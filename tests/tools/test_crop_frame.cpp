@@ -84,7 +84,8 @@ void TestCropFrame::newFrame_data() {
     // Anchor (50, 40).
     QTest::newRow("down right") << QPointF(70, 50) << false << false << QRectF(50, 40, 20, 10);
     QTest::newRow("up left, normalised") << QPointF(30, 35) << false << false << QRectF(30, 35, 20, 5);
-    QTest::newRow("Shift squares to the larger side") << QPointF(70, 45) << true << false << QRectF(50, 40, 20, 20);
+    QTest::newRow("Shift squares to the larger side")
+        << QPointF(70, 45) << true << false << QRectF(50, 40, 20, 20);
     QTest::newRow("Shift keeps the signs") << QPointF(45, 20) << true << false << QRectF(30, 20, 20, 20);
     QTest::newRow("Alt centres on the anchor") << QPointF(60, 45) << false << true << QRectF(40, 35, 20, 10);
     QTest::newRow("Shift and Alt") << QPointF(60, 42) << true << true << QRectF(40, 30, 20, 20);
@@ -115,16 +116,20 @@ void TestCropFrame::handleDrag_data() {
     // Start (10, 10, 40, 20), centre (30, 20).
     QTest::newRow("move") << 9 << QPointF(5, -3) << false << false << QRectF(15, 7, 40, 20);
     QTest::newRow("right edge") << 4 << QPointF(10, 7) << false << false << QRectF(10, 10, 50, 20);
-    QTest::newRow("Shift on an edge keeps no ratio") << 4 << QPointF(10, 7) << true << false << QRectF(10, 10, 50, 20);
+    QTest::newRow("Shift on an edge keeps no ratio")
+        << 4 << QPointF(10, 7) << true << false << QRectF(10, 10, 50, 20);
     QTest::newRow("bottom right, free") << 5 << QPointF(10, 10) << false << false << QRectF(10, 10, 50, 30);
     QTest::newRow("Shift on a corner keeps 2:1 (width leads)")
         << 5 << QPointF(20, 2) << true << false << QRectF(10, 10, 60, 30);
     QTest::newRow("Shift on a corner keeps 2:1 (height leads)")
         << 5 << QPointF(2, 20) << true << false << QRectF(10, 10, 80, 40);
-    QTest::newRow("Shift on the top left corner") << 1 << QPointF(-20, 0) << true << false << QRectF(-10, 0, 60, 30);
+    QTest::newRow("Shift on the top left corner")
+        << 1 << QPointF(-20, 0) << true << false << QRectF(-10, 0, 60, 30);
     QTest::newRow("Alt mirrors an edge") << 8 << QPointF(-5, 0) << false << true << QRectF(5, 10, 50, 20);
-    QTest::newRow("Shift and Alt on a corner") << 5 << QPointF(20, 2) << true << true << QRectF(-10, 0, 80, 40);
-    QTest::newRow("dragged past the opposite edge") << 4 << QPointF(-50, 0) << false << false << QRectF(0, 10, 10, 20);
+    QTest::newRow("Shift and Alt on a corner")
+        << 5 << QPointF(20, 2) << true << true << QRectF(-10, 0, 80, 40);
+    QTest::newRow("dragged past the opposite edge")
+        << 4 << QPointF(-50, 0) << false << false << QRectF(0, 10, 10, 20);
 }
 
 void TestCropFrame::handleDrag() {
@@ -152,7 +157,8 @@ void TestCropFrame::pixelRect_data() {
     QTest::addColumn<int>("w");
     QTest::addColumn<int>("h");
     QTest::newRow("edges rounded apart") << QRectF(0.5, 0.5, 10.4, 10.6) << 1 << 1 << 10 << 10;
-    QTest::newRow("negative halves round away from zero") << QRectF(-2.5, -1.5, 5.0, 3.0) << -3 << -2 << 6 << 4;
+    QTest::newRow("negative halves round away from zero")
+        << QRectF(-2.5, -1.5, 5.0, 3.0) << -3 << -2 << 6 << 4;
     QTest::newRow("a sliver is one pixel") << QRectF(3.1, 3.1, 0.2, 0.2) << 3 << 3 << 1 << 1;
     QTest::newRow("beyond the canvas kept") << QRectF(-20, -10, 300, 200) << -20 << -10 << 300 << 200;
 }

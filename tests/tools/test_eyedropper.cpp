@@ -97,7 +97,7 @@ void TestEyedropper::sizeThreeAveragesNinePixels() {
 // is white only when every read pixel is one of them.
 void TestEyedropper::sizeHundredOneReadsTheSpreadGrid() {
     const int offsets[] = {-50, -47, -43, -40, -37, -33, -30, -27, -23, -20, -17, -13, -10, -7, -3, 0,
-                           3,   7,   10,  13,  17,  20,  23,  27,  30,  33,  37,  40,  43,  47,  50};
+                           3,   7,   10,  13,  17,  20,  23,  27,  30,  33,  37,  40,  43,  47, 50};
     auto doc = makeDoc(120, 120);
     TiledCanvas& c = *doc->layers->layerAt(0)->pixels;
     for (int y = 0; y < 120; ++y)

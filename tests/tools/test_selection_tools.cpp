@@ -69,18 +69,26 @@ Qt::KeyboardModifiers modsOf(int mode) {
 }
 
 // The mask a mode leaves, from the mask before and the shape's pixels, written out by hand.
-std::vector<uint8_t> expectedMask(const std::vector<uint8_t>& before, const std::function<bool(int, int)>& inShape,
-                                  int mode) {
+std::vector<uint8_t> expectedMask(const std::vector<uint8_t>& before,
+                                  const std::function<bool(int, int)>& inShape, int mode) {
     std::vector<uint8_t> out = before;
     for (int y = 0; y < kH; ++y) {
         for (int x = 0; x < kW; ++x) {
             uint8_t& b = out[size_t(y * kW + x)];
             const bool in = inShape(x, y);
             switch (mode) {
-            case 0: b = in ? 255 : 0; break;
-            case 1: b = in ? 255 : b; break;
-            case 2: b = in ? 0 : b; break;
-            case 3: b = in ? b : 0; break;
+            case 0:
+                b = in ? 255 : 0;
+                break;
+            case 1:
+                b = in ? 255 : b;
+                break;
+            case 2:
+                b = in ? 0 : b;
+                break;
+            case 3:
+                b = in ? b : 0;
+                break;
             }
         }
     }
@@ -125,7 +133,8 @@ void TestSelectionTools::shapeByToolAndMode_data() {
     const char* modes[] = {"replace", "add", "subtract", "intersect"};
     for (const char* t : tools)
         for (int m = 0; m < 4; ++m)
-            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(t, modes[m]))) << QString::fromLatin1(t) << m;
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(t, modes[m])))
+                << QString::fromLatin1(t) << m;
 }
 
 // Each tool's shape overlaps both the hard block and the soft strip, so every mode's rule
@@ -278,7 +287,9 @@ void TestSelectionTools::pressInsideStartsAMove() {
         else
             f.tools.polygonalPress(p, modsOf(mode));
         QCOMPARE(f.state.movingSelection, moves);
-        const bool shape = kind == 0 ? f.state.marquee.active : kind == 1 ? f.state.lassoDrawing : f.state.polygonOpen;
+        const bool shape = kind == 0   ? f.state.marquee.active
+                           : kind == 1 ? f.state.lassoDrawing
+                                       : f.state.polygonOpen;
         QCOMPARE(shape, !moves);
     }
 }
