@@ -90,6 +90,8 @@ CanvasWidget::CanvasWidget(QWidget* parent) : QOpenGLWidget(parent, Qt::WindowFl
     connect(&settings, &AppSettings::cursorModeChanged, this, [this](int mode) { setCursorMode(mode); });
     connect(&settings, &AppSettings::lassoCursorModeChanged, this,
             [this](int mode) { setLassoCursorMode(mode); });
+    connect(&settings, &AppSettings::cloneSampleBackgroundChanged, this,
+            [this](bool) { resampleCloneSourceForBackground(); });
 }
 
 CanvasWidget::~CanvasWidget() {
@@ -187,6 +189,9 @@ void CanvasWidget::setDocument(std::shared_ptr<CanvasDocument> document) {
     }
     syncQuickMaskState();
     updateViewTransform();
+    // The crop frame belongs to the painting on screen: a new one starts from its canvas.
+    if (tool == ToolType::Crop)
+        resetCropFrame();
     update();
 }
 
@@ -339,11 +344,6 @@ void CanvasWidget::paintLiquifyPreview() {}
 void CanvasWidget::paintCursorPass() {}
 void CanvasWidget::paintStabiliserStrings() {}
 void CanvasWidget::paintHudColourPicker() {}
-void CanvasWidget::paintCropAndTransformFrames() {
-    paintCropFrame();
-    paintTransformFrame();
-}
-void CanvasWidget::paintCropFrame() {}
 void CanvasWidget::settleLassoPaint() {}
 
 } // namespace vesk

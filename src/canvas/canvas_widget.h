@@ -47,6 +47,8 @@ class QTimer;
 #include "tools/lasso_paint_state.h"
 #include "tools/gradient_path_session.h"
 #include "tools/gradient_tool.h"
+#include "tools/crop_frame.h"
+#include "tools/selection_tools.h"
 #include "tools/selection_tool_state.h"
 #include "tools/transform_session.h"
 #include "tools/type_tool.h"
@@ -352,6 +354,41 @@ public:
     bool isStraightLineMode() const { return lineEngaged; }
     QPointF straightLineStart() const { return QPointF(lineAnchor[0], lineAnchor[1]); }
     QPointF straightLineEnd() const { return QPointF(lineEnd[0], lineEnd[1]); }
+    // --- selecting, sampling, cropping and filling (canvas_widget_select.cpp,
+    // canvas_widget_crop.cpp, canvas_widget_fill.cpp)
+    // A byte above 128 under the canvas point (truncated) of a painting with a selection.
+    bool isInsideSelection(float x, float y) const;
+    void beginSelectionMove(const TabletInput& sample);
+    void polygonalLassoDoubleClick(const TabletInput& sample);
+    // The tool options panel's magic wand values; Tolerance 32, Range 32 and Contiguous
+    // without a panel.
+    void setMagicWandOptions(std::optional<MagicWandOptions> options) { magicWandOptions = options; }
+    // The eyedropper's square side: "canvas/eyedropperSampleSize" snapped to an allowed size.
+    int snappedSampleSize() const;
+    // The swatch colour of the eyedropper HUD at a widget point; mid grey where nothing reads.
+    Colour eyedropperSwatchSample(float x, float y) const;
+    // Freezes the clone stamp's source block around the stored source point.
+    void sampleCloneSource();
+    // "brush/cloneSampleBackground" changed: the frozen block is read again when it came
+    // from the source point's own painting.
+    void resampleCloneSourceForBackground();
+    // Fills the edit target (within the selection when there is one) with one undo step.
+    // Refuses silently without a target canvas, on a locked layer and when time is up.
+    void fillWithColour(const Colour& colour, bool preserveTransparency);
+    // The crop tool's frame and its operations.
+    const CropFrame& cropFrameState() const { return cropFrame; }
+    void resetCropFrame();
+    void clearCropFrame();
+    void resetCropFrameToCanvas();
+    void cropDoubleClick();
+    void nudgeCropFrame(int key, bool shift);
+    void cropEscape();
+    void requestCrop();
+    void setCropFrame(double x, double y, double width, double height);
+    // Frame undo and redo, offered before the painting's history; true when taken.
+    bool cropUndo();
+    bool cropRedo();
+    void updateCropCursor(QPointF canvasPoint);
 
     // The frame-rate cap: -1 to render now, else the milliseconds to wait before the
     // next frame may render (cap in frames per second, 0 = none).
@@ -492,6 +529,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    // A double click's second press is dispatched as a press first; then the polygonal lasso
+    // closes or the crop frame crops (canvas_widget_select.cpp).
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void initializeGL() override;
     void resizeGL(int w, int h) override;
     void paintGL() override;
@@ -588,37 +628,32 @@ private:
     void gradientDragBegin(const TabletInput& sample);
     void gradientDragMove(const TabletInput& sample, Qt::KeyboardModifiers modifiers);
     void gradientDragEnd(const TabletInput& sample, Qt::KeyboardModifiers modifiers);
-    void dragSelection(const TabletInput&) {}
-    void endSelectionMove() { selectionTool.movingSelection = false; }
+    void dragSelection(const TabletInput& sample);
+    void endSelectionMove();
     void typeToolPress(const TabletInput& sample);
     void typeToolDrag(const TabletInput& sample);
     void typeToolKey(QKeyEvent* event);
     void commitTypeLayer();
-    void cropPress(const TabletInput&) {}
-    void cropDragMove(const TabletInput&) {}
-    void cropRelease(const TabletInput&) {}
-    void requestCrop() {}
-    void cropEscape() {}
-    void nudgeCropFrame(int, bool) {}
-    void resetCropFrame() { modal.cropFrame = true; }
-    void clearCropFrame() { modal.cropFrame = modal.cropDrag = false; }
-    void marqueePress(const TabletInput&) {}
-    void marqueeMove(const TabletInput&) {}
-    void marqueeRelease(const TabletInput&) {}
-    void lassoPress(const TabletInput&) {}
-    void lassoMove(const TabletInput&) {}
-    void lassoRelease(const TabletInput&) {}
-    void polygonalLassoPress(const TabletInput&) {}
-    void polygonalLassoMove(const TabletInput&) {}
-    void commitPolygonalLasso() {}
-    void magicWandClick(const TabletInput&) {}
+    void cropPress(const TabletInput& sample);
+    void cropDragMove(const TabletInput& sample);
+    void cropRelease(const TabletInput& sample);
+    void marqueePress(const TabletInput& sample, Qt::KeyboardModifiers mods);
+    void marqueeMove(const TabletInput& sample);
+    void marqueeRelease(const TabletInput& sample);
+    void lassoPress(const TabletInput& sample, Qt::KeyboardModifiers mods);
+    void lassoMove(const TabletInput& sample);
+    void lassoRelease(const TabletInput& sample);
+    void polygonalLassoPress(const TabletInput& sample, Qt::KeyboardModifiers mods);
+    void polygonalLassoMove(const TabletInput& sample);
+    void commitPolygonalLasso();
+    void magicWandClick(const TabletInput& sample, Qt::KeyboardModifiers mods);
     void lassoPaintPress(const TabletInput&) {}
     void lassoPaintMove(const TabletInput&) {}
     void lassoPaintRelease(const TabletInput&) {}
     void finishLassoPaintShape(bool) {}
     void cancelLassoPaint() {}
     void finishLassoPaintCommit() {}
-    void sampleColourAt(float, float, bool) {}
+    void sampleColourAt(float x, float y, bool preview);
     // toggleQuickMask, toggleMaskPreview and invertMaskOrLayer are public, with the mask commands.
 
     // Helpers of the keys, the move tool and the tool switch.
@@ -828,6 +863,13 @@ private:
     // Drops what the renderer caches of one layer, leaving the other layers' caches alone.
     void invalidateLayerCaches(int32_t layerIndex, const void* canvas);
     TypeTool typeTool{toolHost};
+    // Selection tools, eyedropper, clone source, crop and fill.
+    std::optional<MagicWandOptions> magicWandOptions;
+    CropFrame cropFrame;
+    std::weak_ptr<Document> cloneSourceDocument;  // the painting the clone point belongs to
+    std::weak_ptr<Document> cloneSampledDocument; // the painting the frozen block was read from
+    bool cloneFromComposite = false;
+    SelectionTools selectionDriver{toolHost, selectionTool};
 
     // The host the canvas tools of src/tools are driven through.
     friend class CanvasToolHost;

@@ -652,6 +652,10 @@ void CanvasWidget::mouseMoveEvent(QMouseEvent* event) {
         updateLiveRadius(c.pressure);
     } else if (left || modal.gradientPath) {
         dispatchToolEvent(c, 1); // a path session also follows the hovering pointer
+    } else if (selectionTool.polygonOpen) {
+        polygonalLassoMove(c); // the open edge follows the hovering pointer
+    } else if (tool == ToolType::Crop && modal.cropFrame) {
+        updateCropCursor(QPointF(c.x, c.y));
     }
     update();
 }

@@ -242,19 +242,19 @@ bool CanvasWidget::dispatchToolEvent(const TabletInput& sample, int kind) {
         return false;
     case ToolType::RectMarquee:
     case ToolType::EllipseMarquee:
-        marqueePress(sample);
+        marqueePress(sample, mods);
         return true;
     case ToolType::Lasso:
-        lassoPress(sample);
+        lassoPress(sample, mods);
         return true;
     case ToolType::PolygonalLasso:
-        polygonalLassoPress(sample);
+        polygonalLassoPress(sample, mods);
         return true;
     case ToolType::Move:
         moveToolPress(sample);
         return true;
     case ToolType::MagicWand:
-        magicWandClick(sample);
+        magicWandClick(sample, mods);
         return true;
     case ToolType::Type:
         if (quickMaskOn) {

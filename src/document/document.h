@@ -164,6 +164,16 @@ public:
     // with overWhite, else over transparent; transparent outside the canvas. While a buffered
     // stroke runs, its buffer at the stroke opacity lies over that, as the commit will put it.
     Colour sampleColour(int32_t x, int32_t y, bool merged, bool overWhite) const;
+    // The eyedropper's colour at a canvas pixel, alpha 1: the composite over the paper
+    // (adjustment layers through `baked`) or the edit target's stored colour, the paper where
+    // that is transparent. Seamless paintings wrap the pixel into the canvas. False, leaving
+    // `out` alone, off the canvas, outside a round canvas, or without an edit target canvas.
+    bool sampleEyedropperPoint(int32_t x, int32_t y, bool composite, const BakedAdjustmentList* baked,
+                               Colour& out) const;
+    // The mean of a square of side `size` centred on the pixel, read on a grid of at most 31
+    // x 31 pixels; pixels off the canvas are left out. Fails as the centre's point sample does.
+    bool sampleEyedropperArea(int32_t x, int32_t y, int32_t size, bool composite, const BakedAdjustmentList* baked,
+                              Colour& out) const;
 
     // --- Selection
     bool hasSelection() const;

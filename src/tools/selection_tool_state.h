@@ -8,6 +8,14 @@
 
 namespace vesk {
 
+// The freehand lasso's point rule: a point closer than kMinSpacing canvas pixels (Euclidean)
+// to the last one is dropped, so a slow hand does not pile up points.
+struct LassoStroke {
+    static constexpr float kMinSpacing = 3.0f;
+    // True when p was appended.
+    static bool addPoint(std::vector<Point2D>& points, Point2D p);
+};
+
 // The selection tools' drags that outlive one pointer event: the marquee drag, the freehand
 // lasso being drawn, the polygonal lasso left open between clicks, and a selection-outline
 // move. One per canvas widget. Main thread only.
@@ -24,6 +32,10 @@ struct SelectionToolState {
     Point2D polygonRubberBand; // the pointer end of the segment still being placed
 
     bool movingSelection = false;
+
+    // The selection tools' additions: the move's anchor, the press point advanced by every
+    // whole-pixel step, so fractions of a pixel carry over to later moves.
+    Point2D moveAnchor;
 
     // The open polygon becomes a freehand drag with the same points and mode, which goes on
     // from the last point; the polygon is closed and emptied.

@@ -51,9 +51,11 @@ public:
     Colour backgroundColour() const override {
         return w_.canvas_ ? w_.canvas_->engine().backgroundColour : LayerCommandHost::backgroundColour();
     }
-    // The canvas widget's selection-aware fill lands with the canvas fill commands; until then
-    // the three fill entries change nothing.
-    void fillWithColour(Colour, bool) override {}
+    // The canvas's fill: through the selection when there is one, into the edit target.
+    void fillWithColour(Colour colour, bool preserveTransparency) override {
+        if (w_.canvas_)
+            w_.canvas_->fillWithColour(colour, preserveTransparency);
+    }
 
     void invalidateCanvas(const TiledCanvas* canvas) override {
         const Layer* owner = nullptr;

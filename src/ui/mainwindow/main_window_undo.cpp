@@ -86,7 +86,8 @@ void MainWindow::refreshAfterCanvasChange(int oldWidth, int oldHeight, int newWi
     refreshPaintTimeLabel();
     if (canvas_) {
         emit canvas_->selectionChanged();
-        // The crop frame is fitted to the new canvas here once the crop tool exists.
+        // A crop frame of the old size would crop what is no longer there.
+        canvas_->resetCropFrameToCanvas();
         canvas_->update();
     }
 }
@@ -266,6 +267,38 @@ bool MainWindowUndo::confirmClearHistory(int steps, const QString& megabytes) {
 
 void MainWindowUndo::refreshLayerUi() {
     window_.refreshLayerUi();
+}
+
+bool MainWindowUndo::cropUndo() {
+    CanvasWidget* canvas = window_.canvasWidget();
+    return canvas && canvas->cropUndo();
+}
+
+void MainWindowUndo::flushPendingOpacityStep() { window_.flushPendingOpacityStep(); }
+
+bool MainWindowUndo::hasPendingSelectionTransform() const {
+    const CanvasWidget* canvas = window_.canvasWidget();
+    return canvas && canvas->transformState().isSelectionTransformOpen();
+}
+
+bool MainWindowUndo::hasPendingFreeTransform() const {
+    const CanvasWidget* canvas = window_.canvasWidget();
+    return canvas && canvas->transformState().isOpen();
+}
+
+void MainWindowUndo::cancelSelectionTransform() {
+    if (CanvasWidget* canvas = window_.canvasWidget())
+        canvas->cancelTransforms();
+}
+
+void MainWindowUndo::cancelFreeTransform() {
+    if (CanvasWidget* canvas = window_.canvasWidget())
+        canvas->cancelTransforms();
+}
+
+bool MainWindowUndo::cropRedo() {
+    CanvasWidget* canvas = window_.canvasWidget();
+    return canvas && canvas->cropRedo();
 }
 
 void MainWindowUndo::repaintCanvas() {

@@ -53,6 +53,16 @@ public:
     void restoreFillStep(const std::shared_ptr<Layer>& layer, const FillData& fill) override;
     void restoreLayerMaskStep(const std::shared_ptr<Layer>& layer, const std::shared_ptr<TiledCanvas>& mask,
                               bool editMask) override;
+    // The crop tool's frame edits, stepped before the painting's history.
+    bool cropUndo() override;
+    bool cropRedo() override;
+    // A slider drag still waiting for its step is recorded before undo and redo move.
+    void flushPendingOpacityStep() override;
+    // An open transform is put back before undo goes further.
+    bool hasPendingSelectionTransform() const override;
+    bool hasPendingFreeTransform() const override;
+    void cancelSelectionTransform() override;
+    void cancelFreeTransform() override;
 
 private:
     MainWindow& window_;
