@@ -582,6 +582,9 @@ private:
     void syncSpaceKey();
     void refreshCursor();
     void endStroke(); // flush, drain, commit and end; shared by release and proximity loss
+    // The last dabs painted and every GPU-painted tile read back before the commit reads the
+    // pixels, all inside the widget's context when it has one; then the stroke committed.
+    void settleAndCommitStroke();
     void rebuildViewAfterNavigation();
     void storeLastPointer(const TabletInput& sample);
     TabletInput curvedCanvasSample(const TabletInput& widgetSample) const;

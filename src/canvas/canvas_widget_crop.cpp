@@ -4,6 +4,7 @@
 // thread only.
 
 #include "canvas/canvas_widget.h"
+#include "canvas/key_bindings.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -141,22 +142,8 @@ void CanvasWidget::nudgeCropFrame(int key, bool shift) {
         return;
     const double step = shift ? 10.0 : 1.0;
     double dx = 0.0, dy = 0.0;
-    switch (key) {
-    case Qt::Key_Left:
-        dx = -step;
-        break;
-    case Qt::Key_Right:
-        dx = step;
-        break;
-    case Qt::Key_Up:
-        dy = -step;
-        break;
-    case Qt::Key_Down:
-        dy = step;
-        break;
-    default:
+    if (!arrowKeyOffset(key, step, dx, dy))
         return;
-    }
     cropFrame.nudge(dx, dy);
     const QRectF& r = cropFrame.rect;
     emit cropGeometryChanged(r.x(), r.y(), r.width(), r.height());

@@ -70,18 +70,8 @@ void CanvasWidget::commitStraightLine(const TabletInput& release) {
     beginGpuStroke();
     if (a != b)
         document->continueStroke(brushEngine, second, view.zoom);
-    const bool gl = glInitialised;
-    if (gl)
-        makeCurrent();
-    if (gl) {
-        flushGpuDabs();
-        if (currentRenderer)
-            currentRenderer->drainReadbacks();
-    }
-    commitStroke();
+    settleAndCommitStroke();
     document->endStroke(brushEngine); // one "Brush Stroke" entry, with the statistics
-    if (gl)
-        doneCurrent();
     brushEngine.sampler = nullptr;
 
     lastStrokeEndX = float(b.x());

@@ -2,6 +2,7 @@
 // the canvas and the arrow-key nudge. Main thread only.
 
 #include "canvas/canvas_widget.h"
+#include "canvas/key_bindings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -251,22 +252,8 @@ void CanvasWidget::nudgeLayer(int key, bool shift) {
     step = std::max(step, 1) * (shift ? 10 : 1);
     int32_t dx = 0;
     int32_t dy = 0;
-    switch (key) {
-    case Qt::Key_Left:
-        dx = -step;
-        break;
-    case Qt::Key_Right:
-        dx = step;
-        break;
-    case Qt::Key_Up:
-        dy = -step;
-        break;
-    case Qt::Key_Down:
-        dy = step;
-        break;
-    default:
+    if (!arrowKeyOffset(key, step, dx, dy))
         return;
-    }
     if (layer->isTypeLayer() && !(layer->mask && layer->editMask)) {
         const TextSettings before = layer->text;
         layer->text.x += float(dx);

@@ -292,19 +292,7 @@ void CanvasWidget::endStroke() {
     if (buildUpTimer)
         buildUpTimer->stop();
     Document* document = currentDocument ? currentDocument->source.get() : nullptr;
-    const bool gl = glInitialised;
-    if (gl)
-        makeCurrent();
-    // The last dabs are painted and every GPU-painted tile read back before the commit and
-    // the history capture read the pixels.
-    if (gl) {
-        flushGpuDabs();
-        if (currentRenderer)
-            currentRenderer->drainReadbacks();
-    }
-    commitStroke();
-    if (gl)
-        doneCurrent();
+    settleAndCommitStroke();
     if (document)
         document->endStroke(brushEngine); // one "Brush Stroke" entry when a pixel changed
     else
@@ -315,6 +303,19 @@ void CanvasWidget::endStroke() {
     lastStrokeEndValid = true;
     emit strokeCompleted();
     update();
+}
+
+void CanvasWidget::settleAndCommitStroke() {
+    const bool gl = glInitialised;
+    if (gl) {
+        makeCurrent();
+        flushGpuDabs();
+        if (currentRenderer)
+            currentRenderer->drainReadbacks();
+    }
+    commitStroke();
+    if (gl)
+        doneCurrent();
 }
 
 void CanvasWidget::beginGpuStroke() {

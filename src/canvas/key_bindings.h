@@ -2,6 +2,7 @@
 
 #include <QKeySequence>
 #include <QString>
+#include <Qt>
 
 class QKeyEvent;
 
@@ -41,5 +42,27 @@ bool matchesKeyOnly(const QKeySequence& binding, const QKeyEvent& event);
 bool keyMatches(const QString& id, const QKeyEvent& event);
 bool keyMatchesIgnoringShift(const QString& id, const QKeyEvent& event);
 bool keyMatchesKeyOnly(const QString& id, const QKeyEvent& event);
+
+// The offset of an arrow key moved `step` units (left and up negative); false, with the
+// offsets untouched, for any other key.
+template <typename T>
+bool arrowKeyOffset(int key, T step, T& dx, T& dy) {
+    switch (key) {
+    case Qt::Key_Left:
+        dx = -step;
+        return true;
+    case Qt::Key_Right:
+        dx = step;
+        return true;
+    case Qt::Key_Up:
+        dy = -step;
+        return true;
+    case Qt::Key_Down:
+        dy = step;
+        return true;
+    default:
+        return false;
+    }
+}
 
 } // namespace vesk

@@ -132,7 +132,17 @@ bool FreeTransformState::renderInto(TiledCanvas& canvas) {
     if (sourceImage.isNull())
         return true;
     const Rect area = workingArea(canvas);
-    if (hasWarp()) {
+    // Qt's painter puts a pure translation down on whole pixels, so a layer nudged by a
+    // fraction would land snapped while the preview showed it blended: such moves go through
+    // the resampler, which at rest is the inverse mapping with bilinear taps.
+    const QTransform mappingNow = toQTransform();
+    QTransform pixelMap;
+    const bool fractionalMove =
+        QTransform::quadToQuad(box.localRectPolygon(), box.cornerPolygon(), pixelMap) &&
+        pixelMap.type() <= QTransform::TxTranslate &&
+        (std::abs(pixelMap.dx() - std::round(pixelMap.dx())) > 1e-6 ||
+         std::abs(pixelMap.dy() - std::round(pixelMap.dy())) > 1e-6);
+    if (hasWarp() || fractionalMove) {
         QTransform toUnit;
         if (!box.canvasToUnit(toUnit))
             return true; // a degenerate quad renders nothing
@@ -140,7 +150,7 @@ bool FreeTransformState::renderInto(TiledCanvas& canvas) {
         options.clip = &area;
         TransformResampler::Status status = TransformResampler::Status::Empty;
         int32_t x = 0, y = 0;
-        const QImage image = TransformResampler::resample(warp, sourceImage, toQTransform(), x, y, options, &status);
+        const QImage image = TransformResampler::resample(warp, sourceImage, mappingNow, x, y, options, &status);
         if (status == TransformResampler::Status::TooLarge)
             return false;
         if (image.isNull())

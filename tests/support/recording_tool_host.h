@@ -99,7 +99,6 @@ public:
     void refreshCursor() override { ++cursorRefreshes; }
 
     // The type tool.
-    Colour foreground{0.0f, 0.0f, 0.0f, 1.0f};
     int focusRequests = 0;
     struct TextStyle {
         QString family;

@@ -339,6 +339,23 @@ private slots:
         QCOMPARE(alphaOf(get(canvas, 39, 35)), uint8_t(0));
     }
 
+    // A move by half a pixel blends each pixel over two, as the preview shows it; it is not
+    // put down on whole pixels.
+    void fractionalMoveIsNotSnapped() {
+        TiledCanvas canvas(128, 128, kTile, 0);
+        for (int32_t y = 20; y < 40; ++y)
+            put(canvas, 30, y, pack(200, 100, 50, 255));
+        FreeTransformState state;
+        QVERIFY(state.captureSource(canvas, nullptr, Rect{30, 20, 1, 20}));
+        moveBox(state.box, 10.5, 0);
+        QVERIFY(state.renderInto(canvas));
+        // The one-pixel line now covers half of x = 40 and half of x = 41.
+        QVERIFY2(std::abs(int(alphaOf(get(canvas, 40, 30))) - 128) <= 2, qPrintable(QString::number(alphaOf(get(canvas, 40, 30)))));
+        QVERIFY(std::abs(int(alphaOf(get(canvas, 41, 30))) - 128) <= 2);
+        QCOMPARE(int(get(canvas, 40, 30) & 0xff), 200); // straight colour kept
+        QCOMPARE(alphaOf(get(canvas, 30, 30)), uint8_t(0));
+    }
+
     void warpRoadRendersThroughTheResampler() {
         TiledCanvas canvas(128, 128, kTile, 0);
         paint(canvas, Rect{20, 20, 40, 40}, true);

@@ -100,9 +100,12 @@ void enterLiquify(MainWindow& w, bool on) {
     emit w.canvasWidget()->liquifyModeChanged(on);
 }
 
+// Through the canvas's own toggle, which reports quickMaskChanged to the window.
 void enterQuickMask(MainWindow& w, bool on) {
-    w.canvasWidget()->setQuickMaskActive(on);
-    emit w.canvasWidget()->quickMaskChanged(on);
+    CanvasWidget* canvas = w.canvasWidget();
+    if (canvas->isQuickMaskActive() != on)
+        canvas->toggleQuickMask();
+    QCOMPARE(canvas->isQuickMaskActive(), on);
 }
 
 QAction* adjustmentEntry(const MainWindow& w, AdjustmentType type) {
