@@ -33,9 +33,21 @@ QString sha256(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
-QStringList downloadFoldersLeft() {
+QStringList downloadFolders() {
     QStringList left = QDir(privateTempFolder()).entryList({"vesk_ffmpeg_*"}, QDir::Dirs);
     left += QDir(QDir::tempPath()).entryList({"vesk_ffmpeg_*"}, QDir::Dirs);
+    return left;
+}
+
+// The temporary folders are shared with every other process of this user (a killed run may
+// have left one): a test counts only the download folders that were not there when it began.
+QStringList foldersAtStart;
+
+QStringList downloadFoldersLeft() {
+    QStringList left;
+    for (const QString& name : downloadFolders())
+        if (!foldersAtStart.contains(name))
+            left << name;
     return left;
 }
 
@@ -141,6 +153,7 @@ void TestFfmpegInstaller::initTestCase() {
 
 void TestFfmpegInstaller::init() {
     QDir(ffmpegInstallDir()).removeRecursively();
+    foldersAtStart = downloadFolders();
 }
 
 void TestFfmpegInstaller::nothingPinnedFailsAtOnce() {

@@ -567,11 +567,11 @@ void TestMainWindow::transformSelectionNeedsSelection() {
     window->addDocument(doc, QString(), true);
     emit window->commandMenuActions().selectMenu->aboutToShow();
     QVERIFY(!window->transformSelectionApplies());
+    QVERIFY(!window->commandMenuActions().transformSelection->isEnabled());
     doc->selection->fillRect(10, 10, 20, 20, 255);
     emit window->commandMenuActions().selectMenu->aboutToShow();
     QVERIFY(window->transformSelectionApplies());
-    // Its command, the selection transform, is not in this build: the entry waits disabled.
-    QVERIFY(!window->commandMenuActions().transformSelection->isEnabled());
+    QVERIFY(window->commandMenuActions().transformSelection->isEnabled());
 }
 
 void TestMainWindow::lastFilterLabels() {
