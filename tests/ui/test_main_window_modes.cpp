@@ -152,6 +152,8 @@ private slots:
     void appliersLeaveRemovedLayerAlone();
     void layerDeletionUndoCarriesFilters();
     void canvasResizeUndoFollowsInLabels();
+    void cropRequestCropsInOneStep_data();
+    void cropRequestCropsInOneStep();
 
     void noDocumentLocksMenusAndGivesThemBack();
     void liquifyLeavesUndoRedoAndVisibility();
@@ -457,6 +459,40 @@ void TestMainWindowModes::canvasResizeUndoFollowsInLabels() {
     QCOMPARE(w->canvasSizeLabel()->text(), before);
     QVERIFY(selection.count() >= 1);
     QCOMPARE(w->canvasWidget()->document()->width, 256);
+}
+
+// The crop tool's request, as the canvas sends it: the canvas cut or grown to the rectangle in
+// one "Crop" step that undo takes back; the whole canvas records nothing.
+void TestMainWindowModes::cropRequestCropsInOneStep_data() {
+    QTest::addColumn<QRect>("kept");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("step");
+    QTest::newRow("inside") << QRect(10, 20, 100, 50) << QSize(100, 50) << true;
+    QTest::newRow("past the edges") << QRect(-10, -10, 276, 266) << QSize(276, 266) << true;
+    QTest::newRow("whole canvas") << QRect(0, 0, 256, 256) << QSize(256, 256) << false;
+    QTest::newRow("empty") << QRect(5, 5, 0, 10) << QSize(256, 256) << false;
+}
+
+void TestMainWindowModes::cropRequestCropsInOneStep() {
+    QFETCH(QRect, kept);
+    QFETCH(QSize, size);
+    QFETCH(bool, step);
+    auto w = windowWithDocument(256, 256);
+    Document& doc = *w->currentDocument();
+    doc.selection->fillRect(20, 30, 4, 4, 255);
+    const int undoBefore = doc.history->undoCount();
+    emit w->canvasWidget()->cropRequested(kept.x(), kept.y(), kept.width(), kept.height());
+    QCOMPARE(QSize(doc.width(), doc.height()), size);
+    QCOMPARE(w->canvasWidget()->document()->width, size.width());
+    QCOMPARE(doc.history->undoCount(), undoBefore + (step ? 1 : 0));
+    if (!step)
+        return;
+    QCOMPARE(doc.history->undoLabels().last(), QStringLiteral("Crop"));
+    // The selection moves with the canvas origin.
+    QCOMPARE(int(doc.selection->at(20 - kept.x(), 30 - kept.y())), 255);
+    w->onUndo();
+    QCOMPARE(QSize(doc.width(), doc.height()), QSize(256, 256));
+    QCOMPARE(int(doc.selection->at(20, 30)), 255);
 }
 
 // --- Locks

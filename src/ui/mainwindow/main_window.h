@@ -377,6 +377,8 @@ public:
     void refreshLayerUi();
     void refreshWholeCanvas();
     void refreshAfterCanvasChange(int oldWidth, int oldHeight, int newWidth, int newHeight, bool resampled);
+    // The crop tool's kept rectangle, in canvas pixels: one "Crop" step (main_window_crop.cpp).
+    void onCropRequested(int x, int y, int w, int h);
     // Every cached tile of the canvas renderer is dropped and the canvas repaints.
     void invalidateCanvasCaches();
     // Runs one invalidation on the first pane's renderer with the canvas's context current

@@ -29,6 +29,7 @@ void MainWindow::connectModeReactions() {
     connect(canvas_, &CanvasWidget::liquifyHistoryChanged, this, &MainWindow::refreshLiquifyHistory);
     connect(canvas_, &CanvasWidget::quickMaskChanged, this, &MainWindow::onQuickMaskChanged);
     connect(canvas_, &CanvasWidget::selectionChanged, this, &MainWindow::showSelectionEdgesForTransform);
+    connect(canvas_, &CanvasWidget::cropRequested, this, &MainWindow::onCropRequested);
     connect(canvas_, &CanvasWidget::selectionTransformModeChanged, this, [this](bool active) {
         if (active)
             showSelectionEdgesForTransform();
