@@ -827,6 +827,8 @@ private:
     void invertLayerPixels();
     void invertCanvasRegion(TiledCanvas& canvas, int32_t targetId, const char* label);
     void invertQuickMask();
+    void commitQuickMaskCoverage(Document& doc, const std::vector<uint8_t>& coverage, std::vector<TileRecord> before,
+                                 const Rect& region, const char* label);
     static void restrictCoverageToSelection(const Document& doc, std::vector<uint8_t>& coverage,
                                             const std::vector<uint8_t>& old);
     bool quickMaskSessionOnly(const Document& doc) const;

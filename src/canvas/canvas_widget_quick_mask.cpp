@@ -429,6 +429,25 @@ bool changedInside(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
 
 } // namespace
 
+// New quick-mask coverage within the region written as one quick-mask tile step, the renderer
+// told which tiles changed.
+void CanvasWidget::commitQuickMaskCoverage(Document& doc, const std::vector<uint8_t>& coverage,
+                                           std::vector<TileRecord> before, const Rect& region, const char* label) {
+    std::vector<TileKey> touched;
+    doc.setQuickMaskCoverage(coverage, &touched, region);
+    pushTileStep(doc, std::move(before), kEditTargetQuickMask, label);
+    if (currentRenderer) {
+        if (glInitialised)
+            makeCurrent();
+        currentRenderer->invalidateTiles(kQuickMaskSlot, touched);
+        if (glInitialised)
+            doneCurrent();
+    }
+    doc.modified = true;
+    emit strokeCompleted();
+    update();
+}
+
 void CanvasWidget::invertQuickMask() {
     Document* doc = sourceDocument();
     if (!doc || !quickMaskOn || !doc->quickMaskCanvas)
@@ -442,19 +461,7 @@ void CanvasWidget::invertQuickMask() {
     restrictCoverageToSelection(*doc, coverage, old);
     if (!changedInside(coverage, old, doc->width(), region))
         return;
-    std::vector<TileKey> touched;
-    doc->setQuickMaskCoverage(coverage, &touched, region);
-    pushTileStep(*doc, std::move(before), kEditTargetQuickMask, "Invert Quick Mask");
-    if (currentRenderer) {
-        if (glInitialised)
-            makeCurrent();
-        currentRenderer->invalidateTiles(kQuickMaskSlot, touched);
-        if (glInitialised)
-            doneCurrent();
-    }
-    doc->modified = true;
-    emit strokeCompleted();
-    update();
+    commitQuickMaskCoverage(*doc, coverage, std::move(before), region, "Invert Quick Mask");
 }
 
 bool CanvasWidget::loadSelectionIntoQuickMask(int storedIndex, SelectionMode mode) {
@@ -476,19 +483,7 @@ bool CanvasWidget::loadSelectionIntoQuickMask(int storedIndex, SelectionMode mod
     restrictCoverageToSelection(*doc, coverage, old);
     if (!changedInside(coverage, old, doc->width(), region))
         return false;
-    std::vector<TileKey> touched;
-    doc->setQuickMaskCoverage(coverage, &touched, region);
-    pushTileStep(*doc, std::move(before), kEditTargetQuickMask, "Load Selection into Quick Mask");
-    if (currentRenderer) {
-        if (glInitialised)
-            makeCurrent();
-        currentRenderer->invalidateTiles(kQuickMaskSlot, touched);
-        if (glInitialised)
-            doneCurrent();
-    }
-    doc->modified = true;
-    emit strokeCompleted();
-    update();
+    commitQuickMaskCoverage(*doc, coverage, std::move(before), region, "Load Selection into Quick Mask");
     return true;
 }
 

@@ -28,15 +28,6 @@
 
 namespace vesk {
 
-namespace {
-
-const char* const kTabBarStyle =
-    "QTabBar::tab { background: #2a2a2a; color: #9a9a9a; padding: 4px 12px; border-top: 2px solid "
-    "transparent; }QTabBar::tab:hover:!selected { background: #333333; color: #c0c0c0; "
-    "}QTabBar::tab:selected { background: #454545; color: #ffffff; border-top: 2px solid #d9a441; }";
-
-} // namespace
-
 QString MainWindow::bootLine(qint64 elapsedMs, const QString& text) {
     return QStringLiteral("[boot %1ms] %2").arg(elapsedMs, 5).arg(text);
 }
@@ -89,7 +80,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     tabBar_->setElideMode(Qt::ElideRight);
     tabBar_->setIconSize(QSize(19, 19));
     tabBar_->setFocusPolicy(Qt::NoFocus);
-    tabBar_->setStyleSheet(QString::fromLatin1(kTabBarStyle));
+    tabBar_->setStyleSheet(standardTabStyle());
     connect(tabBar_, &QTabBar::currentChanged, this, &MainWindow::onTabCurrentChanged);
     connect(tabBar_, &QTabBar::tabBarClicked, this, &MainWindow::onTabBarClicked);
     connect(tabBar_, &QTabBar::tabCloseRequested, this, &MainWindow::onTabCloseRequested);
