@@ -185,6 +185,9 @@ public:
     void setPreloadedPages(std::vector<std::shared_ptr<Document>> documents);
     bool warmProxies(CanvasDocument* document, int budgetMs);
     void discardPixmapCache();
+    // The part of the document the active pane shows, in canvas pixels, ignoring rotation
+    // (a mirrored view mirrors it about the canvas centre); all zero without a document.
+    QRectF visibleCanvasRect() const;
 
     // --- pen and mouse input
     // Pen samples in widget coordinates, from the Wintab filter and the tablet events.

@@ -4,6 +4,7 @@
 #include "document/tiled_canvas.h"
 #include "filters/layer_filter_stacks.h"
 #include "render/render_stack_of.h"
+#include "render/view_scale.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -108,7 +109,7 @@ void CanvasRenderer::render(const RenderStack& stack, const FrameView& view) {
     visibleRect_ = view.visibleRect;
 
     const QMatrix4x4& m = view.viewProjection;
-    const float zoom = float(w) * std::sqrt(m(0, 0) * m(0, 0) + m(1, 0) * m(1, 0)) * 0.5f;
+    const float zoom = canvasAxisDevicePixels(m, w, h);
     const int factor = proxyFactorFor(W, H);
     const bool wantProxies = proxiesWanted(factor, zoom, tileCache_.samplingMode() == 1, stack.tileFormat);
     lastZoom_ = zoom;

@@ -1,6 +1,7 @@
 // The live stroke merge: the stroke buffer shown merged into its layer with every
 // stroke-level pass the commit runs on the CPU, so the picture does not change on release.
 #include "render/canvas_renderer.h"
+#include "render/view_scale.h"
 
 #include "brush/stamp_texture.h"
 #include "brush/texture_asset.h"
@@ -276,7 +277,7 @@ void CanvasRenderer::mergeStrokeLayer(TiledCanvas* strokeCanvas, float opacity, 
     glUniform2f(at("uTexel"), 1.0f / float(std::max(w, 1)), 1.0f / float(std::max(h, 1)));
     // The rim width is held in canvas pixels (capped as the commit caps it); the shader
     // rounds each tap to whole canvas pixels and scales it to the screen.
-    const float zoom = float(w) * std::sqrt(matrix(0, 0) * matrix(0, 0) + matrix(1, 0) * matrix(1, 0)) * 0.5f;
+    const float zoom = canvasAxisDevicePixels(matrix, w, h);
     glUniform1f(at("uTapPx"), std::min(st.wetRimRadius, 64.0f));
     glUniform1f(at("uTapZoom"), zoom);
     glUniform1f(at("uFill"), st.wetFill);

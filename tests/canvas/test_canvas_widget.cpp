@@ -108,6 +108,8 @@ private slots:
     void zoomToFitAndActualSize();
     void resizeKeepsCanvasOnWindow();
     void restoreViewStateFollowsWidgetMove();
+    void visibleCanvasRect_data();
+    void visibleCanvasRect();
 
 private:
     bool waitForGl(CanvasWidget& w);
@@ -691,6 +693,36 @@ void TestCanvasWidget::restoreViewStateFollowsWidgetMove() {
     s.valid = false;
     w.restoreViewState(s);
     QCOMPARE(w.panX(), 50.0);
+}
+
+void TestCanvasWidget::visibleCanvasRect_data() {
+    QTest::addColumn<float>("angle");
+    QTest::addColumn<bool>("mirrored");
+    QTest::addColumn<QRectF>("expected");
+    QTest::newRow("plain") << 0.0f << false << QRectF(-50, -25, 400, 300);
+    // Mirrored about the canvas centre (x = 20 for the 40 px page): -50..350 becomes -310..90.
+    QTest::newRow("mirrored") << 0.0f << true << QRectF(-310, -25, 400, 300);
+    QTest::newRow("rotation ignored") << 30.0f << false << QRectF(-50, -25, 400, 300);
+}
+
+void TestCanvasWidget::visibleCanvasRect() {
+    QFETCH(float, angle);
+    QFETCH(bool, mirrored);
+    QFETCH(QRectF, expected);
+    CanvasWidget w;
+    QCOMPARE(w.visibleCanvasRect(), QRectF());
+    w.resize(800, 600);
+    QVERIFY(waitForGl(w));
+    w.setDocument(makeDocument(quadrants()));
+    ViewState state;
+    state.valid = true;
+    state.zoom = 2.0f;
+    state.panX = 100;
+    state.panY = 50;
+    state.angle = angle;
+    state.mirrored = mirrored;
+    w.restoreViewState(state);
+    QCOMPARE(w.visibleCanvasRect(), expected);
 }
 
 QTEST_MAIN(TestCanvasWidget)
