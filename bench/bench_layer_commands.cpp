@@ -90,15 +90,23 @@ MergeFixture& mergeFixture() {
 
 void ourMergeDown(benchmark::State& state, BlendMode mode, float opacity) {
     MergeFixture& f = mergeFixture();
+    // The stacks are made and freed outside the timing: a real merge hands the upper layer to
+    // the history, it frees nothing.
+    std::unique_ptr<LayerStack> stack;
     for (auto _ : state) {
         state.PauseTiming();
-        LayerStack stack(kSide, kSide, 256, uint8_t(TileFormat::Rgba8));
-        stack.insertLayerPtr(0, f.lower->duplicate());
-        stack.insertLayerPtr(1, f.upper->duplicate());
-        stack.layerAt(1)->blendMode = mode;
-        stack.layerAt(1)->opacity = opacity;
+        stack.reset();
+        stack = std::make_unique<LayerStack>(kSide, kSide, 256, uint8_t(TileFormat::Rgba8));
+        stack->insertLayerPtr(0, f.lower->duplicate());
+        stack->insertLayerPtr(1, f.upper->duplicate());
+        stack->layerAt(1)->blendMode = mode;
+        stack->layerAt(1)->opacity = opacity;
+        LayerPtr upper = stack->layerAt(1);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(stack.mergeDown(1));
+        benchmark::DoNotOptimize(stack->mergeDown(1));
+        state.PauseTiming();
+        upper.reset();
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
 }

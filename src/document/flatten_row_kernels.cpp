@@ -286,6 +286,12 @@ void vectorFloats(float* out, const uint8_t* d, const uint8_t* s, int64_t n, flo
 
 } // namespace
 
+bool rowKernelCovers(BlendMode mode, float hueBlend) {
+    if (mode == BlendMode::Normal)
+        return !(hueBlend > shaderconst::kHueBlendOff);
+    return hasRowKernel(mode);
+}
+
 bool hasRowKernel(BlendMode mode) {
     switch (mode) {
     case BlendMode::Normal:

@@ -19,6 +19,10 @@ namespace vesk::groupflat {
 // and the separable modes whose channel rule is plain arithmetic.
 bool hasRowKernel(BlendMode mode);
 
+// True when blendRow gives compositePixel's bytes for a layer of this mode and Hue Blending
+// amount (Normal only with hue blending off; the other modes ignore it).
+bool rowKernelCovers(BlendMode mode, float hueBlend);
+
 // n pixels of s over the n pixels of d at opacity, for a mode hasRowKernel accepts.
 void blendRow(BlendMode mode, uint8_t* d, const uint8_t* s, int64_t n, float opacity);
 

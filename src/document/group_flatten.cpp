@@ -67,7 +67,7 @@ struct Blender {
         if (blendIf && blendIf->isDefault())
             blendIf = nullptr;
         plainOver = mode == BlendMode::Normal && !(hueBlend > shaderconst::kHueBlendOff);
-        rowKernel = !blendIf && (plainOver || (mode != BlendMode::Normal && hasRowKernel(mode)));
+        rowKernel = !blendIf && rowKernelCovers(mode, hueBlend);
     }
 
     // s and op > 0 given; d is the destination pixel's bytes.

@@ -7,6 +7,7 @@
 
 #include "core/compositing.h"
 #include "core/parallel_for.h"
+#include "document/flatten_row_kernels.h"
 #include "document/layer_stack.h"
 
 namespace vesk {
@@ -161,11 +162,31 @@ bool LayerStack::mergeDown(int32_t index) {
             }
             jobs.push_back(std::move(job));
         }
+        // Tiles with no mask tile or clip to weigh their pixels take whole rows through the
+        // flattener's row kernels, which give the same bytes as the pixel loop below.
+        const bool rowsAllowed = !clipCanvas && !blendIfOn && opacity > 0.0f && groupflat::rowKernelCovers(mode, hueBlend);
         parallel::forEachIndex(int64_t(jobs.size()), 0, 1, [&](int64_t j) {
             MergeJob& job = jobs[size_t(j)];
             uint8_t* out = job.lower ? job.lower : job.scratch.data();
             const int32_t ox = job.key.tx * size;
             const int32_t oy = job.key.ty * size;
+            if (rowsAllowed && !job.mask.present) {
+                const int32_t x0 = std::max(0, -ox);
+                const int32_t x1 = std::min(size, cw - ox);
+                for (int32_t py = std::max(0, -oy); py < std::min(size, ch - oy) && x0 < x1; ++py) {
+                    const size_t rowStart = size_t(py) * size + size_t(x0);
+                    const uint8_t* s = job.upper + rowStart * 4;
+                    const int32_t n = x1 - x0;
+                    int32_t k = 0;
+                    while (k < n && s[size_t(k) * 4 + 3] == 0)
+                        ++k;
+                    if (k == n)
+                        continue;
+                    groupflat::blendRow(mode, out + (rowStart + size_t(k)) * 4, s + size_t(k) * 4, n - k, opacity);
+                    job.changed = true;
+                }
+                return;
+            }
             for (int32_t py = 0; py < size; ++py) {
                 const int32_t y = oy + py;
                 if (y < 0 || y >= ch)

@@ -62,6 +62,8 @@ private slots:
     void mergeDownRefusals();
     void mergeDownMatchesCompositor_data();
     void mergeDownMatchesCompositor();
+    void mergeDownIsExactPerPixel_data();
+    void mergeDownIsExactPerPixel();
     void mergeDownCreatesTilesWhereLowerHasNone();
     void mergeDownAdjustmentTouchesOnlyPaintedPixels();
     void mergeVisibleMatchesSampler_data();
@@ -381,6 +383,60 @@ void TestLayerStack::mergeDownMatchesCompositor() {
     QCOMPARE(stack.activeIndex, 0);
     // The sampler composites the lower layer onto transparent first, a last-bit difference.
     VESK_COMPARE_IMAGES(layerImage(*lower), expected, 1, 0, QStringLiteral("mergedown_%1").arg(mode));
+}
+
+void TestLayerStack::mergeDownIsExactPerPixel_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<float>("opacity");
+    QTest::addColumn<float>("hueBlend");
+    QTest::addColumn<bool>("partialMask");
+    QTest::newRow("normal") << int(BlendMode::Normal) << 1.0f << 0.0f << false;
+    QTest::newRow("normal 35 %") << int(BlendMode::Normal) << 0.35f << 0.0f << false;
+    QTest::newRow("normal hue blending") << int(BlendMode::Normal) << 1.0f << 0.5f << false;
+    QTest::newRow("multiply 60 %") << int(BlendMode::Multiply) << 0.6f << 0.0f << false;
+    QTest::newRow("linear light, mask on one tile") << int(BlendMode::LinearLight) << 0.8f << 0.0f << true;
+    QTest::newRow("overlay") << int(BlendMode::Overlay) << 0.9f << 0.0f << false;
+}
+
+// Every merged byte is compositePixel's, whichever road a tile takes (canvas edges cut the
+// right and bottom tiles, the lower layer lacks some tiles).
+void TestLayerStack::mergeDownIsExactPerPixel() {
+    QFETCH(int, mode);
+    QFETCH(float, opacity);
+    QFETCH(float, hueBlend);
+    QFETCH(bool, partialMask);
+    LayerStack stack(45, 37, 16, kRgba8);
+    LayerPtr lower = test::noiseLayer(stack, 64);
+    LayerPtr upper = test::noiseLayer(stack, 65, BlendMode(mode), opacity);
+    upper->hueBlend = hueBlend;
+    if (partialMask) {
+        upper->ensureMask();
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                upper->mask->setPixel(16 + x, y, Colour{float(x) / 15.0f, float(x) / 15.0f, float(x) / 15.0f, 1});
+    }
+    std::vector<uint32_t> expected;
+    for (int y = 0; y < stack.height; ++y) {
+        for (int x = 0; x < stack.width; ++x) {
+            const Colour src = upper->pixels->pixelAt(x, y);
+            const Colour dst = lower->pixels->pixelAt(x, y);
+            float w = opacity;
+            if (partialMask && x >= 16 && x < 32 && y < 16)
+                w *= upper->mask->pixelAt(x, y).r;
+            expected.push_back(src.a > 0.0f && w > 0.0f
+                                   ? compositePixel(BlendMode(mode), src, dst, w, hueBlend, 0.04f).toRgba8()
+                                   : dst.toRgba8());
+        }
+    }
+    QVERIFY(stack.mergeDown(1));
+    for (int y = 0; y < stack.height; ++y)
+        for (int x = 0; x < stack.width; ++x)
+            if (lower->pixels->pixelAt(x, y).toRgba8() != expected[size_t(y) * stack.width + x])
+                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2): %3 against %4")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(lower->pixels->pixelAt(x, y).toRgba8(), 8, 16)
+                                     .arg(expected[size_t(y) * stack.width + x], 8, 16)));
 }
 
 void TestLayerStack::mergeDownCreatesTilesWhereLowerHasNone() {
