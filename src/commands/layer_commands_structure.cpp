@@ -5,11 +5,13 @@
 #include "document/document_stats.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
+#include "core/parallel_for.h"
 
 #include <QFloat16>
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace vesk {
 
@@ -218,17 +220,37 @@ void LayerCommands::layerViaCopy(Document& doc, int index) {
     const int32_t x1 = std::min(b.x + b.width, doc.width());
     const int32_t y1 = std::min(b.y + b.height, doc.height());
     const uint8_t* bytes = selection.mask().data();
-    for (const TileKey& key : source.tileKeysInRect(b)) {
-        const std::shared_ptr<Tile> from = source.findTile(key.tx, key.ty);
-        if (!from)
-            continue;
+    struct CopyJob {
+        TileKey key;
+        std::shared_ptr<Tile> from;
+        const uint8_t* src = nullptr;
+        std::shared_ptr<Tile> written;
+    };
+    std::vector<CopyJob> jobs;
+    for (const TileKey& key : source.tileKeysInRect(b))
+        if (std::shared_ptr<Tile> from = source.findTile(key.tx, key.ty))
+            jobs.push_back(CopyJob{key, from, from->pixelsForRead(), nullptr});
+    // Tiles are copied on every core. Making a destination tile (the tile map, paging) is
+    // serialised, and the change log is written once all are done.
+    std::mutex tileMapLock;
+    parallel::forEachIndex(int64_t(jobs.size()), 0, 1, [&](int64_t k) {
+        CopyJob& job = jobs[size_t(k)];
+        const TileKey key = job.key;
+        const Tile& from = *job.from;
         const int32_t ox = key.tx * size;
         const int32_t oy = key.ty * size;
-        const bool rgba8 = from->isRgba8();
-        const int bpp = from->bytesPerPixel();
-        const uint8_t* src = from->pixelsForRead();
+        const bool rgba8 = from.isRgba8();
+        const int bpp = from.bytesPerPixel();
+        const uint8_t* src = job.src;
         std::shared_ptr<Tile> into;
         uint8_t* dst = nullptr;
+        auto openTarget = [&]() {
+            std::lock_guard<std::mutex> hold(tileMapLock);
+            into = target.tileAt(key.tx, key.ty);
+            if (into->byteSize() == from.byteSize())
+                dst = into->pixelsForWrite();
+            return dst != nullptr;
+        };
         for (int32_t y = std::max({b.y, oy, 0}); y < std::min(y1, oy + size); ++y) {
             const uint8_t* row = bytes + size_t(y) * size_t(selection.width());
             for (int32_t x = std::max({b.x, ox, 0}); x < std::min(x1, ox + size); ++x) {
@@ -240,12 +262,8 @@ void LayerCommands::layerViaCopy(Document& doc, int index) {
                     const uint32_t a = src[at + 3];
                     if (a == 0)
                         continue;
-                    if (!into) {
-                        into = target.tileAt(key.tx, key.ty);
-                        if (into->byteSize() != from->byteSize())
-                            break;
-                        dst = into->pixelsForWrite();
-                    }
+                    if (!dst && (into || !openTarget()))
+                        break;
                     std::memcpy(dst + at, src + at, 3);
                     dst[at + 3] = uint8_t((a * s + 127) / 255);
                 } else {
@@ -254,12 +272,8 @@ void LayerCommands::layerViaCopy(Document& doc, int index) {
                     const float a = float(px[3]) * float(s) / 255.0f;
                     if (!(a > 0.0f))
                         continue;
-                    if (!into) {
-                        into = target.tileAt(key.tx, key.ty);
-                        if (into->byteSize() != from->byteSize())
-                            break;
-                        dst = into->pixelsForWrite();
-                    }
+                    if (!dst && (into || !openTarget()))
+                        break;
                     px[3] = qfloat16(a);
                     std::memcpy(dst + at, px, sizeof px);
                 }
@@ -268,8 +282,11 @@ void LayerCommands::layerViaCopy(Document& doc, int index) {
                 break;
         }
         if (into && dst)
-            into->recordWrite();
-    }
+            job.written = std::move(into);
+    });
+    for (CopyJob& job : jobs)
+        if (job.written)
+            job.written->recordWrite();
     target.touchAllTiles();
     doc.history->pushLayerInsert("Layer via Copy", stack.activeIndex, layer->duplicate(), index, stack.activeIndex);
     addStat(&doc.stats, &PaintStats::layersCreated);
