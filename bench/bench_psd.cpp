@@ -3,7 +3,7 @@
 // the tile bytes it decodes; and saving such a painting, beside ImageMagick converting the same
 // layers from MIFF files (quick to read) to PSD. The file is written once by ImageMagick from eleven PNGs
 // (the first becomes its merged image, channels PackBits-compressed) under a policy of the benchmark's own,
-// since Debian's caps the pixel cache and the sides.
+// since Debian's caps the pixel cache and the sides. Both writes end with the file synced to disk.
 #include "document/document.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
@@ -25,6 +25,9 @@
 #include <cmath>
 #include <memory>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace vesk;
 
@@ -214,9 +217,20 @@ void BM_PsdWriteImageMagick(benchmark::State& state) {
         state.SkipWithError("ImageMagick set-up failed");
         return;
     }
-    for (auto _ : state)
-        if (!f.runMagick(f.miffs + QStringList{"-compress", "RLE", f.dir.filePath("magick.psd")}, 600000))
+    // Our save syncs the file to disk before it replaces the old one; ImageMagick does not, so
+    // its file is synced here too, inside the timing, to compare the same work.
+    const QString out = f.dir.filePath("magick.psd");
+    for (auto _ : state) {
+        if (!f.runMagick(f.miffs + QStringList{"-compress", "RLE", out}, 600000)) {
             state.SkipWithError("ImageMagick could not write the PSD");
+            return;
+        }
+        const int fd = ::open(QFile::encodeName(out).constData(), O_RDONLY);
+        if (fd < 0 || ::fsync(fd) != 0)
+            state.SkipWithError("could not sync ImageMagick's PSD");
+        if (fd >= 0)
+            ::close(fd);
+    }
 }
 
 } // namespace
