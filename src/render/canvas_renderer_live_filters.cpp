@@ -17,6 +17,7 @@ void CanvasRenderer::runLiveFilters(const RenderStack& stack, const RenderLayer&
     // The layer texture was drawn into; its texels must be visible to the compute passes.
     glMemoryBarrier(GL_FRAMEBUFFER_BARRIER_BIT | GL_TEXTURE_UPDATE_BARRIER_BIT | GL_SHADER_IMAGE_ACCESS_BARRIER_BIT);
     filterPass_.setViewMapping(view.viewProjection, w, h, float(stack.width), float(stack.height));
+    filterPass_.roundCanvas = view.shape == CanvasShape::Round;
     filterPass_.runStack(*entries, layerTex_, w, h);
 }
 

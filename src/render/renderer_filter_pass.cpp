@@ -66,6 +66,9 @@ bool RendererFilterPass::build(int32_t width, int32_t height) {
             if (requiredProgram(p.id))
                 required = required && slot != 0;
         }
+        if (canvasClip_)
+            glDeleteProgram(canvasClip_);
+        canvasClip_ = compileProgram(sources_.source(QStringLiteral("live_canvas_clip.comp")));
         ready_ = required;
         // A failed required program leaves the pass uninitialised, so the next build tries
         // again.
@@ -93,6 +96,7 @@ bool RendererFilterPass::build(int32_t width, int32_t height) {
 void RendererFilterPass::release() {
     if (functionsReady_) {
         filtercompute::deletePrograms(*this, programs_);
+        filtercompute::deletePrograms(*this, std::span<GLuint>(&canvasClip_, 1));
         for (GLuint* texture : {&textureA_, &textureB_, &textureC_, &paletteTable_, &pattern_})
             deleteTexture(*texture);
         filtercompute::deleteTextures(*this, levels_);

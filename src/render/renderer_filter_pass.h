@@ -66,6 +66,8 @@ public:
     GLuint textureA() const { return textureA_; }
     GLuint textureB() const { return textureB_; }
     GLuint program(LiveFilterProgram p) const { return programs_[size_t(p)]; }
+    // Clears the texels off the canvas; optional, like the palette program.
+    GLuint canvasClipProgram() const { return canvasClip_; }
     // The GLSL texts; tests put broken ones in before the first build.
     ShaderSources& shaderSources() { return sources_; }
 
@@ -79,6 +81,8 @@ public:
     QPointF iY{0.0, 1.0};
     float canvasWidth = 0.0f;
     float canvasHeight = 0.0f;
+    // The canvas is the ellipse inside its rectangle.
+    bool roundCanvas = false;
 
     // The scale, basis and canvas size of a layer image drawn through a view: the image is the
     // viewport of w x h device pixels, the view maps canvas pixels to normalised device
@@ -91,7 +95,9 @@ public:
     bool run(const Filter& filter, GLuint source, GLuint destination);
     // Builds at w x h and runs the enabled filters of the entries in order on the working
     // image, ping-ponging with texture A; the result ends in the working image. A filter that
-    // does not run is skipped. The number of filters that ran (0 when the pass is not ready).
+    // does not run is skipped. What the filters spread past the canvas edge is cleared, as
+    // the layer has no pixels there. The number of filters that ran (0 when the pass is not
+    // ready).
     int runStack(const std::vector<LayerFilterEntry>& entries, GLuint working, int w, int h);
 
     // The Gaussian of sigma from input to output through a scratch image neither of them is;
@@ -120,6 +126,7 @@ private:
     // Makes the pattern texture hold the asset; false when it has no pixels.
     bool ensurePattern(const std::shared_ptr<const TextureAsset>& asset);
     void ensureLevels();
+    void clipToCanvas(GLuint image);
     // The basis uniforms of a program that lays things out in canvas pixels; an axis-aligned
     // one when the filter's pattern does not follow the view's rotation.
     void setBasisUniforms(GLuint program, bool followsRotation, bool withInverse);
@@ -139,6 +146,7 @@ private:
     GLuint textureB_ = 0;
     GLuint textureC_ = 0;
     std::array<GLuint, size_t(LiveFilterProgram::Count)> programs_{};
+    GLuint canvasClip_ = 0;
     GLuint paletteTable_ = 0;
     // NaN until the table is filled: no curve compares equal to it.
     float paletteCurve_ = std::numeric_limits<float>::quiet_NaN();

@@ -149,7 +149,25 @@ int RendererFilterPass::runStack(const std::vector<LayerFilterEntry>& entries, G
     }
     if (from != working)
         copyImage(from, working);
+    if (applied > 0)
+        clipToCanvas(working);
     return applied;
+}
+
+void RendererFilterPass::clipToCanvas(GLuint image) {
+    const GLuint p = canvasClip_;
+    if (!p)
+        return;
+    glUseProgram(p);
+    glUniform2f(glGetUniformLocation(p, "uOrigin"), float(origin.x()), float(origin.y()));
+    glUniform2f(glGetUniformLocation(p, "uBX"), float(bX.x()), float(bX.y()));
+    glUniform2f(glGetUniformLocation(p, "uBY"), float(bY.x()), float(bY.y()));
+    glUniform1f(glGetUniformLocation(p, "uCanvasW"), canvasWidth);
+    glUniform1f(glGetUniformLocation(p, "uCanvasH"), canvasHeight);
+    glUniform1i(glGetUniformLocation(p, "uRound"), roundCanvas ? 1 : 0);
+    glBindImageTexture(0, image, 0, GL_FALSE, 0, GL_READ_WRITE, GL_RGBA16F);
+    filtercompute::dispatchGroups(*this, width_, height_);
+    glUseProgram(0);
 }
 
 void RendererFilterPass::runCombine(LiveFilterProgram id, GLuint source, GLuint blurred, GLuint output,

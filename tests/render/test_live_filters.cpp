@@ -747,6 +747,75 @@ private slots:
         renderer.releaseGlResources();
     }
 
+    // What a blur spreads past the canvas edge is cleared: the workspace around the canvas
+    // (and outside a round canvas's ellipse) shows no colour of the layer.
+    void filtersStayOnTheCanvas_data() {
+        QTest::addColumn<float>("degrees");
+        QTest::addColumn<bool>("round");
+        QTest::newRow("upright") << 0.0f << false;
+        QTest::newRow("turned 30") << 30.0f << false;
+        QTest::newRow("round") << 0.0f << true;
+    }
+
+    void filtersStayOnTheCanvas() {
+        QFETCH(float, degrees);
+        QFETCH(bool, round);
+        GlTestContext ctx;
+        VESK_RENDER_REQUIRE_GL(ctx);
+        vesk::test::ScopedSettingsStore settings;
+        const int cw = 40, ch = 30, vs = 90;
+        Document doc(cw, ch, 64, 0, round ? CanvasShape::Round : CanvasShape::Rectangle);
+        for (int y = 0; y < ch; ++y)
+            for (int x = 0; x < cw; ++x)
+                doc.layers->layerAt(0)->pixels->setPixel(x, y, Colour{1.0f, 0.0f, 0.0f, 1.0f});
+        LayerFilterStacks stacks;
+        stacks.add(doc.layers->layerAt(0).get(), make("blur", {3.0f}));
+        CanvasRenderer renderer;
+        renderer.initialise();
+        renderer.setLayerFilterStacks(&stacks);
+        RenderTarget target(vs, vs);
+        target.bind();
+        FrameView view = turnedView(vs, vs, cw, ch, 1.5f, degrees, target.framebuffer());
+        view.shape = round ? CanvasShape::Round : CanvasShape::Rectangle;
+        renderer.render(*doc.layers, view);
+        QCOMPARE(renderer.lastFrameRoad(), FrameRoad::Composite);
+        const std::vector<Colour> frame = vesk::test::readComposite(renderer, vs, vs);
+        const QMatrix4x4 toCanvas = view.viewProjection.inverted();
+        int outside = 0;
+        for (int y = 0; y < vs; ++y)
+            for (int x = 0; x < vs; ++x) {
+                // readComposite gives the top row first; NDC y grows upwards.
+                const QVector3D c = toCanvas.map(
+                    QVector3D((x + 0.5f) / vs * 2.0f - 1.0f, 1.0f - (y + 0.5f) / vs * 2.0f, 0.0f));
+                double qx = c.x(), qy = c.y();
+                bool in = qx >= 0 && qy >= 0 && qx < cw && qy < ch;
+                if (round) {
+                    const double ex = (qx - cw / 2.0) / (cw / 2.0), ey = (qy - ch / 2.0) / (ch / 2.0);
+                    in = ex * ex + ey * ey <= 1.0;
+                }
+                // A texel within a hair of the edge may go either way.
+                const double margin = 0.05;
+                const bool clearlyOut =
+                    round ? !in && std::hypot((qx - cw / 2.0) / (cw / 2.0), (qy - ch / 2.0) / (ch / 2.0)) > 1.0 + margin
+                          : (qx < -margin || qy < -margin || qx > cw + margin || qy > ch + margin);
+                if (clearlyOut) {
+                    ++outside;
+                    QVERIFY2(frame[size_t(y * vs + x)].a == 0.0f,
+                             qPrintable(QString("texel %1, %2 (canvas %3, %4) holds alpha %5")
+                                            .arg(x)
+                                            .arg(y)
+                                            .arg(qx)
+                                            .arg(qy)
+                                            .arg(double(frame[size_t(y * vs + x)].a))));
+                }
+            }
+        QVERIFY(outside > 100);
+        // The middle of the canvas is still the opaque red layer.
+        const Colour middle = frame[size_t((vs / 2) * vs + vs / 2)];
+        QVERIFY(std::abs(middle.r - 1.0f) < 1e-3f && std::abs(middle.a - 1.0f) < 1e-3f);
+        renderer.releaseGlResources();
+    }
+
     // The mapping handed to the filters: the zoom whatever the rotation, and a basis that
     // takes texel centres to their canvas points.
     void viewMapping_data() {
