@@ -14,6 +14,7 @@
 #include "document/tiled_canvas.h"
 #include "filters/filter.h"
 #include "filters/layer_filter_stacks.h"
+#include "filters/limited_palette_filter.h"
 #include "render_test_support.h"
 #include "support/test_settings.h"
 
@@ -451,8 +452,7 @@ private slots:
         pass.release();
     }
 
-    // The pattern picks between the source and four blurs of it; the pattern's texels are
-    // sampled at their centres here, so the model needs no filtering of its own.
+    // The pattern picks between the source and four blurs of it.
     void texturedBlurLevels_data() {
         QTest::addColumn<float>("degrees");
         QTest::addColumn<float>("brightness");
@@ -472,6 +472,9 @@ private slots:
         QOpenGLFunctions_4_5_Core gl;
         QVERIFY(gl.initializeOpenGLFunctions());
         const int w = 34, h = 26, tw = 7, th = 5;
+        // Half a texel of offset puts every sample on a texel's centre, where the pattern's
+        // filtering cannot round.
+        const float offX = 0.5f / tw, offY = 0.5f / th;
         const Image source = randomImage(w, h, 31);
         auto asset = std::make_shared<TextureAsset>();
         asset->width = tw;
@@ -479,7 +482,7 @@ private slots:
         std::mt19937 rng(4);
         for (int i = 0; i < tw * th; ++i)
             asset->greyPixels.push_back(uint8_t(rng() % 256));
-        const std::unique_ptr<Filter> filter = make("texblur", {6.0f, 1.0f, degrees, 0.0f, 0.0f, brightness, contrast});
+        const std::unique_ptr<Filter> filter = make("texblur", {6.0f, 1.0f, degrees, offX, offY, brightness, contrast});
         filter->setTexture(asset, "pattern.png");
         RendererFilterPass pass;
         QVERIFY(pass.build(w, h));
@@ -496,12 +499,19 @@ private slots:
         Image expected(w, h);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
-                const double dx = x + 0.5 - w / 2.0, dy = y + 0.5 - h / 2.0;
+                // The pattern sits by pixel index, as the baked filter places it.
+                const double dx = x - w / 2.0, dy = y - h / 2.0;
                 const double rx = std::cos(t) * dx - std::sin(t) * dy + w / 2.0;
                 const double ry = std::sin(t) * dx + std::cos(t) * dy + h / 2.0;
-                const int px = ((int(std::lround(rx - 0.5)) % tw) + tw) % tw;
-                const int py = ((int(std::lround(ry - 0.5)) % th) + th) % th;
-                const float g = asset->greyPixels[size_t(py * tw + px)] / 255.0f;
+                const auto grey = [&](int gx, int gy) {
+                    return asset->greyPixels[size_t(((gy % th + th) % th) * tw + (gx % tw + tw) % tw)] / 255.0f;
+                };
+                const double u = tw * (rx / tw + offX) - 0.5, v = th * (ry / th + offY) - 0.5;
+                const int u0 = int(std::floor(u)), v0 = int(std::floor(v));
+                const float fu = float(u - u0), fv = float(v - v0);
+                const float top = grey(u0, v0) + (grey(u0 + 1, v0) - grey(u0, v0)) * fu;
+                const float bottom = grey(u0, v0 + 1) + (grey(u0 + 1, v0 + 1) - grey(u0, v0 + 1)) * fu;
+                const float g = top + (bottom - top) * fv;
                 const float f = 4.0f * std::clamp((g - 0.5f) * m + 0.5f + lift, 0.0f, 1.0f);
                 const int level = std::min(int(f), 4);
                 const int next = std::min(level + 1, 4);
@@ -543,6 +553,136 @@ private slots:
         QVERIFY(pass.run(*filter, input, pass.textureA()));
         QVERIFY(worstDifference(download(gl, pass.textureA(), w, h), gaussianModel(source, 1.5f)) <= 1.0f / 255.0f);
         QCOMPARE(pass.patternTexture(), 0u);
+        gl.glDeleteTextures(1, &input);
+        pass.release();
+    }
+
+    // The limited palette through the dispatch is the palette pass itself, in each mode (the
+    // pass is held to the CPU filter byte for byte by the filter-runner tests); a filter that
+    // only calls itself "limitedpal" does not run.
+    void limitedPaletteThroughRun_data() {
+        QTest::addColumn<float>("mode");
+        QTest::newRow("bit depth") << 0.0f;
+        QTest::newRow("palette") << 1.0f;
+        QTest::newRow("greyscale") << 2.0f;
+    }
+
+    void limitedPaletteThroughRun() {
+        QFETCH(float, mode);
+        GlTestContext ctx;
+        VESK_RENDER_REQUIRE_GL(ctx);
+        QOpenGLFunctions_4_5_Core gl;
+        QVERIFY(gl.initializeOpenGLFunctions());
+        const int w = 33, h = 17;
+        const Image source = randomImage(w, h, 13);
+        const std::unique_ptr<Filter> filter = make("limitedpal", {0.0f, 0.95f, mode, 3.0f, 4.0f, 2.0f, 2.0f});
+        RendererFilterPass pass;
+        QVERIFY(pass.build(w, h));
+        const GLuint input = upload(gl, source);
+        QVERIFY(pass.run(*filter, input, pass.textureA()));
+        const Image viaRun = download(gl, pass.textureA(), w, h);
+        const GLuint direct = upload(gl, Image(w, h));
+        QVERIFY(pass.runPalettePass(static_cast<const LimitedPaletteFilter&>(*filter), input, direct));
+        QCOMPARE(worstDifference(viaRun, download(gl, direct, w, h)), 0.0f);
+        QVERIFY(worstDifference(viaRun, source) > 1.0f / 255.0f); // it did change the image
+
+        class Impostor : public UnknownFilter {
+        public:
+            QString id() const override { return QStringLiteral("limitedpal"); }
+        };
+        QVERIFY(!pass.run(Impostor(), input, pass.textureA()));
+        gl.glDeleteTextures(1, &input);
+        gl.glDeleteTextures(1, &direct);
+        pass.release();
+    }
+
+    // The live passes against the filters' own CPU results on one 8-bit test image, compared
+    // premultiplied in 8-bit levels. The mosaic with whole cells of 8 texels samples every pixel
+    // of a cell once, so it matches the exact cell means, and Sobel is the CPU's own formula; the
+    // others are computed differently (see the top of this file) and their largest difference
+    // is logged.
+    void againstBakedFilters_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QList<float>>("values");
+        QTest::addColumn<int>("bound"); // levels; -1: logged only
+        QTest::newRow("sobel") << "sobel" << QList<float>{1.0f} << 1;
+        QTest::newRow("mosaic 8, whole cells") << "mosaic" << QList<float>{8.0f, 16.0f, -8.0f} << 1;
+        // Cells cut by the image edge: 8 x 8 samples over fewer texels weigh them unevenly.
+        QTest::newRow("mosaic 8, offset 3, 5") << "mosaic" << QList<float>{8.0f, 3.0f, 5.0f} << -1;
+        QTest::newRow("blur 2.5") << "blur" << QList<float>{2.5f} << -1;
+        QTest::newRow("sharpen 1, 1") << "sharpen" << QList<float>{1.0f, 1.0f} << -1;
+        QTest::newRow("high pass 3") << "highpass" << QList<float>{3.0f} << -1;
+        QTest::newRow("median 2") << "median" << QList<float>{2.0f, 1.0f, 0.0f} << -1;
+        QTest::newRow("textured blur 8") << "texblur" << QList<float>{8.0f} << -1;
+    }
+
+    void againstBakedFilters() {
+        QFETCH(QString, id);
+        QFETCH(QList<float>, values);
+        QFETCH(int, bound);
+        GlTestContext ctx;
+        VESK_RENDER_REQUIRE_GL(ctx);
+        QOpenGLFunctions_4_5_Core gl;
+        QVERIFY(gl.initializeOpenGLFunctions());
+        const int w = 64, h = 48;
+        QImage bytes(w, h, QImage::Format_RGBA8888);
+        std::mt19937 rng(21);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uchar* p = bytes.scanLine(y) + 4 * x;
+                const bool block = ((x / 7) + (y / 6)) % 2 == 0;
+                for (int c = 0; c < 3; ++c)
+                    p[c] = uchar(block ? 40 + 150 * c : int(rng() % 256));
+                p[3] = uchar(x < 10 ? 0 : (x < 30 ? int(rng() % 256) : 255));
+                // The layer texture holds premultiplied colour: what a transparent pixel
+                // stores never reaches the live pass, while the CPU Sobel would read it.
+                if (p[3] == 0)
+                    p[0] = p[1] = p[2] = 0;
+            }
+        Image source(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uchar* p = bytes.constScanLine(y) + 4 * x;
+                const float a = p[3] / 255.0f;
+                for (int c = 0; c < 3; ++c)
+                    source.at(x, y, c) = p[c] / 255.0f * a;
+                source.at(x, y, 3) = a;
+            }
+        source = source.stored();
+        const std::unique_ptr<Filter> filter = make(id, values);
+        if (id == "texblur") {
+            auto asset = std::make_shared<TextureAsset>();
+            asset->width = 16;
+            asset->height = 16;
+            for (int i = 0; i < 256; ++i)
+                asset->greyPixels.push_back(uint8_t((i % 16) * 16));
+            filter->setTexture(asset, "stripes.png");
+        }
+        RendererFilterPass pass;
+        QVERIFY(pass.build(w, h));
+        setBasis(pass, {QPointF(0.5, 0.5), QPointF(1, 0), QPointF(0, 1)}, 1.0f, float(w), float(h));
+        const GLuint input = upload(gl, source);
+        QVERIFY(pass.run(*filter, input, pass.textureA()));
+        const Image gpu = download(gl, pass.textureA(), w, h);
+        QImage baked(w, h, QImage::Format_RGBA8888);
+        filter->applyCpu(bytes, baked);
+        int worst = 0;
+        QString where;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uchar* p = baked.constScanLine(y) + 4 * x;
+                for (int c = 0; c < 4; ++c) {
+                    const float cpu = c == 3 ? p[3] / 255.0f : p[c] / 255.0f * (p[3] / 255.0f);
+                    const int d = int(std::lround(std::abs(gpu.at(x, y, c) - cpu) * 255.0f));
+                    if (d > worst)
+                        where = QString("at %1, %2 channel %3").arg(x).arg(y).arg(c);
+                    worst = std::max(worst, d);
+                }
+            }
+        qInfo("%s: largest premultiplied difference of the live pass to the baked filter: %d levels %s",
+              QTest::currentDataTag(), worst, qPrintable(where));
+        if (bound >= 0)
+            QVERIFY2(worst <= bound, qPrintable(QString("%1 levels").arg(worst)));
         gl.glDeleteTextures(1, &input);
         pass.release();
     }

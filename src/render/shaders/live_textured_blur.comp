@@ -40,7 +40,9 @@ void main() {
     ivec2 size = imageSize(lvl0);
     if (p.x >= size.x || p.y >= size.y)
         return;
-    vec2 cp = uOrigin + float(p.x) * uBX + float(p.y) * uBY;
+    // The baked filter places its pattern by pixel index, a pixel's corner, where the basis
+    // gives the texel's centre: the half pixel keeps the two in register.
+    vec2 cp = uOrigin + float(p.x) * uBX + float(p.y) * uBY - vec2(0.5);
     vec2 d = cp - vec2(uCenterX, uCenterY);
     vec2 rp = vec2(uCos * d.x - uSin * d.y, uSin * d.x + uCos * d.y) + vec2(uCenterX, uCenterY);
     vec2 uv = vec2(rp.x / uTileW + uOffX, rp.y / uTileH + uOffY);
