@@ -122,7 +122,8 @@ private:
     void runSobel(GLuint source, GLuint output, float amount);
     void runMosaic(const Filter& filter, const std::vector<float>& values, GLuint source, GLuint output);
     void runMedian(const std::vector<float>& values, GLuint source, GLuint output);
-    void runTexturedBlur(const Filter& filter, const std::vector<float>& values, GLuint source, GLuint output);
+    void runTexturedBlur(const Filter& filter, const std::vector<float>& values, GLuint source,
+                         GLuint output);
     // Makes the pattern texture hold the asset; false when it has no pixels.
     bool ensurePattern(const std::shared_ptr<const TextureAsset>& asset);
     void ensureLevels();

@@ -54,8 +54,8 @@ void RendererFilterPass::setViewMapping(const QMatrix4x4& viewProjection, int w,
     if (invertible && w > 0 && h > 0) {
         // Canvas points of the centres of viewport pixels (0, 0), (1, 0) and (0, 1).
         const auto canvasAt = [&](float x, float y) {
-            const QVector4D ndc((x + 0.5f) / float(w) * 2.0f - 1.0f, (y + 0.5f) / float(h) * 2.0f - 1.0f, 0.0f,
-                                1.0f);
+            const QVector4D ndc((x + 0.5f) / float(w) * 2.0f - 1.0f, (y + 0.5f) / float(h) * 2.0f - 1.0f,
+                                0.0f, 1.0f);
             const QVector4D c = inverse * ndc;
             const float cw = c.w() == 0.0f ? 1.0f : c.w();
             return QPointF(c.x() / cw, c.y() / cw);
@@ -112,7 +112,8 @@ bool RendererFilterPass::run(const Filter& filter, GLuint source, GLuint destina
         // As the second filter of a stack the source is texture A: the blur's intermediate
         // is then the third scratch image.
         gaussianBlur(source, textureB_, valueAt(values, 1, 1.0f) * scale);
-        runCombine(LiveFilterProgram::SharpenCombine, source, textureB_, destination, valueAt(values, 0, 1.0f));
+        runCombine(LiveFilterProgram::SharpenCombine, source, textureB_, destination,
+                   valueAt(values, 0, 1.0f));
     } else if (id == QLatin1String("sobel")) {
         runSobel(source, destination, valueAt(values, 0, 1.0f));
     } else if (id == QLatin1String("highpass")) {
@@ -212,8 +213,8 @@ void RendererFilterPass::runMedian(const std::vector<float>& values, GLuint sour
     const float radius = valueAt(values, 0, 2.0f) * scale;
     // NaN and huge radii land on the limits, never in an integer conversion.
     const int r = radius >= float(kMaxMedianRadius) ? kMaxMedianRadius
-                  : radius >= 1.0f                   ? int(std::lround(radius))
-                                                     : 1;
+                  : radius >= 1.0f                  ? int(std::lround(radius))
+                                                    : 1;
     const float threshold = std::clamp(valueAt(values, 2, 0.0f), 0.0f, 255.0f) / 255.0f;
 
     const GLuint across = program(LiveFilterProgram::MedianHorizontal);
@@ -273,8 +274,8 @@ void RendererFilterPass::ensureLevels() {
     levelHeight_ = height_;
 }
 
-void RendererFilterPass::runTexturedBlur(const Filter& filter, const std::vector<float>& values, GLuint source,
-                                         GLuint output) {
+void RendererFilterPass::runTexturedBlur(const Filter& filter, const std::vector<float>& values,
+                                         GLuint source, GLuint output) {
     const float radius = valueAt(values, 0, 8.0f) * scale;
     const std::shared_ptr<const TextureAsset> asset = filter.texture();
     if (!ensurePattern(asset)) {

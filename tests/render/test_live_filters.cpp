@@ -69,7 +69,9 @@ struct Image {
     Image(int width, int height) : w(width), h(height), px(size_t(width) * size_t(height) * 4, 0.0f) {}
     float& at(int x, int y, int c) { return px[(size_t(y) * size_t(w) + size_t(x)) * 4 + size_t(c)]; }
     float at(int x, int y, int c) const { return px[(size_t(y) * size_t(w) + size_t(x)) * 4 + size_t(c)]; }
-    float clamped(int x, int y, int c) const { return at(std::clamp(x, 0, w - 1), std::clamp(y, 0, h - 1), c); }
+    float clamped(int x, int y, int c) const {
+        return at(std::clamp(x, 0, w - 1), std::clamp(y, 0, h - 1), c);
+    }
     // Straight colour (alpha as it is), 0 where there is no coverage.
     float straight(int x, int y, int c) const {
         const float a = clamped(x, y, 3);
@@ -192,7 +194,8 @@ Image mosaicModel(const Image& s, const Basis& b, float cell, float offX, float 
             double sum[4] = {};
             for (int j = 0; j < 8; ++j)
                 for (int i = 0; i < 8; ++i) {
-                    const QPointF q(a[0] + (e[0] - a[0]) * (i + 0.5) / 8.0, a[1] + (e[1] - a[1]) * (j + 0.5) / 8.0);
+                    const QPointF q(a[0] + (e[0] - a[0]) * (i + 0.5) / 8.0,
+                                    a[1] + (e[1] - a[1]) * (j + 0.5) / 8.0);
                     const QPointF t = inverseMap(b, q);
                     const int tx = std::clamp(int(std::floor(t.x() + 0.5)), 0, s.w - 1);
                     const int ty = std::clamp(int(std::floor(t.y() + 0.5)), 0, s.h - 1);
@@ -222,9 +225,9 @@ Image medianModel(const Image& s, int r, float threshold) {
                         for (int i = -r; i <= r; ++i) {
                             const int sx = axis == 0 ? x + i : x;
                             const int sy = axis == 0 ? y : y + i;
-                            const float v = std::clamp(from.straight(std::clamp(sx, 0, s.w - 1),
-                                                                     std::clamp(sy, 0, s.h - 1), c),
-                                                       0.0f, 1.0f);
+                            const float v = std::clamp(
+                                from.straight(std::clamp(sx, 0, s.w - 1), std::clamp(sy, 0, s.h - 1), c),
+                                0.0f, 1.0f);
                             count += int(std::floor(v * 255.0f + 0.5f)) <= mid;
                         }
                         if (count > r)
@@ -258,7 +261,8 @@ GLuint upload(QOpenGLFunctions_4_5_Core& gl, const Image& image) {
 Image download(QOpenGLFunctions_4_5_Core& gl, GLuint texture, int w, int h) {
     Image out(w, h);
     gl.glMemoryBarrier(GL_TEXTURE_UPDATE_BARRIER_BIT);
-    gl.glGetTextureImage(texture, 0, GL_RGBA, GL_FLOAT, GLsizei(out.px.size() * sizeof(float)), out.px.data());
+    gl.glGetTextureImage(texture, 0, GL_RGBA, GL_FLOAT, GLsizei(out.px.size() * sizeof(float)),
+                         out.px.data());
     return out;
 }
 
@@ -329,6 +333,9 @@ private slots:
         QVERIFY(pass.build(24, 16));
         for (int p = 0; p < int(LiveFilterProgram::Count); ++p)
             QVERIFY2(pass.program(LiveFilterProgram(p)) != 0, qPrintable(QString("program %1").arg(p)));
+        QVERIFY(pass.canvasClipProgram() != 0);
+        // The level images are made by the first textured blur.
+        QCOMPARE(pass.levelTexture(0), 0u);
         QVERIFY2(log.warnings.isEmpty(), qPrintable(log.warnings.join('\n')));
         pass.release();
     }
@@ -351,8 +358,8 @@ private slots:
         QTest::newRow("median 2, threshold 255 keeps the source")
             << "median" << QList<float>{2.0f, 1.0f, 255.0f} << 1.0f;
         QTest::newRow("median 1 at scale 0.3 uses r 1") << "median" << QList<float>{1.0f, 1.0f, 0.0f} << 0.3f;
-        QTest::newRow("median 50 at scale 2 stops at r 40") << "median" << QList<float>{50.0f, 1.0f, 0.0f}
-                                                              << 2.0f;
+        QTest::newRow("median 50 at scale 2 stops at r 40")
+            << "median" << QList<float>{50.0f, 1.0f, 0.0f} << 2.0f;
     }
 
     void programsAgainstModels() {
@@ -482,7 +489,8 @@ private slots:
         std::mt19937 rng(4);
         for (int i = 0; i < tw * th; ++i)
             asset->greyPixels.push_back(uint8_t(rng() % 256));
-        const std::unique_ptr<Filter> filter = make("texblur", {6.0f, 1.0f, degrees, offX, offY, brightness, contrast});
+        const std::unique_ptr<Filter> filter =
+            make("texblur", {6.0f, 1.0f, degrees, offX, offY, brightness, contrast});
         filter->setTexture(asset, "pattern.png");
         RendererFilterPass pass;
         QVERIFY(pass.build(w, h));
@@ -504,7 +512,8 @@ private slots:
                 const double rx = std::cos(t) * dx - std::sin(t) * dy + w / 2.0;
                 const double ry = std::sin(t) * dx + std::cos(t) * dy + h / 2.0;
                 const auto grey = [&](int gx, int gy) {
-                    return asset->greyPixels[size_t(((gy % th + th) % th) * tw + (gx % tw + tw) % tw)] / 255.0f;
+                    return asset->greyPixels[size_t(((gy % th + th) % th) * tw + (gx % tw + tw) % tw)] /
+                           255.0f;
                 };
                 const double u = tw * (rx / tw + offX) - 0.5, v = th * (ry / th + offY) - 0.5;
                 const int u0 = int(std::floor(u)), v0 = int(std::floor(v));
@@ -517,7 +526,8 @@ private slots:
                 const int next = std::min(level + 1, 4);
                 for (int c = 0; c < 4; ++c)
                     expected.at(x, y, c) =
-                        levels[level].at(x, y, c) + (levels[next].at(x, y, c) - levels[level].at(x, y, c)) * (f - level);
+                        levels[level].at(x, y, c) +
+                        (levels[next].at(x, y, c) - levels[level].at(x, y, c)) * (f - level);
             }
         QString where;
         const float worst = worstDifference(gpu, expected, &where);
@@ -533,6 +543,10 @@ private slots:
         asset->markChanged();
         QVERIFY(pass.run(*filter, input, pass.textureA()));
         QCOMPARE(pass.patternUploads(), 2);
+        // A new size lets the levels go and keeps the pattern.
+        QVERIFY(pass.build(w + 3, h));
+        QCOMPARE(pass.levelTexture(0), 0u);
+        QVERIFY(pass.patternTexture() != 0);
         gl.glDeleteTextures(1, &input);
         pass.release();
     }
@@ -551,7 +565,8 @@ private slots:
         setBasis(pass, {QPointF(0.5, 0.5), QPointF(1, 0), QPointF(0, 1)}, 1.0f, float(w), float(h));
         const GLuint input = upload(gl, source);
         QVERIFY(pass.run(*filter, input, pass.textureA()));
-        QVERIFY(worstDifference(download(gl, pass.textureA(), w, h), gaussianModel(source, 1.5f)) <= 1.0f / 255.0f);
+        QVERIFY(worstDifference(download(gl, pass.textureA(), w, h), gaussianModel(source, 1.5f)) <=
+                1.0f / 255.0f);
         QCOMPARE(pass.patternTexture(), 0u);
         gl.glDeleteTextures(1, &input);
         pass.release();
@@ -575,7 +590,8 @@ private slots:
         QVERIFY(gl.initializeOpenGLFunctions());
         const int w = 33, h = 17;
         const Image source = randomImage(w, h, 13);
-        const std::unique_ptr<Filter> filter = make("limitedpal", {0.0f, 0.95f, mode, 3.0f, 4.0f, 2.0f, 2.0f});
+        const std::unique_ptr<Filter> filter =
+            make("limitedpal", {0.0f, 0.95f, mode, 3.0f, 4.0f, 2.0f, 2.0f});
         RendererFilterPass pass;
         QVERIFY(pass.build(w, h));
         const GLuint input = upload(gl, source);
@@ -776,7 +792,8 @@ private slots:
 
         LayerFilterStacks stacks;
         if (brokenProgram) {
-            renderer.filterPass().shaderSources().setOverride("live_sobel.comp", "#version 450 core\nnope(\n");
+            renderer.filterPass().shaderSources().setOverride("live_sobel.comp",
+                                                              "#version 450 core\nnope(\n");
             stacks.add(layer, make("blur", {3.0f}));
         } else {
             stacks.add(layer, std::make_unique<UnknownFilter>());
@@ -852,13 +869,14 @@ private slots:
                                     .arg(double(1.0f - model.at(x, y, 3)));
                     worst = std::max(worst, d);
                 }
-            QVERIFY2(worst <= 2.0f / 255.0f,
-                     qPrintable(QString("zoom %1: worst %2 %3").arg(double(z)).arg(double(worst)).arg(where)));
+            QVERIFY2(
+                worst <= 2.0f / 255.0f,
+                qPrintable(QString("zoom %1: worst %2 %3").arg(double(z)).arg(double(worst)).arg(where)));
         }
         // The blurred square differs from the sharp one, or the check above proves nothing.
         const std::vector<Colour> upright = frame(zoom, 0.0f);
-        QVERIFY(std::abs(compositeRed(upright, vs, vs / 2 - 14, vs / 2) - compositeRed(sharp, vs, vs / 2 - 14, vs / 2)) >
-                0.1f);
+        QVERIFY(std::abs(compositeRed(upright, vs, vs / 2 - 14, vs / 2) -
+                         compositeRed(sharp, vs, vs / 2 - 14, vs / 2)) > 0.1f);
 
         // Turned frames against the upright one turned, sampled bilinearly, inside the canvas.
         for (float degrees : {45.0f, 90.0f}) {
@@ -876,10 +894,12 @@ private slots:
                         continue;
                     const int x0 = int(std::floor(ux)), y0 = int(std::floor(uy));
                     const float fx = float(ux - x0), fy = float(uy - y0);
-                    const float top = compositeRed(upright, vs, x0, y0) * (1 - fx) + compositeRed(upright, vs, x0 + 1, y0) * fx;
-                    const float bottom =
-                        compositeRed(upright, vs, x0, y0 + 1) * (1 - fx) + compositeRed(upright, vs, x0 + 1, y0 + 1) * fx;
-                    worst = std::max(worst, std::abs(compositeRed(turned, vs, x, y) - (top + (bottom - top) * fy)));
+                    const float top = compositeRed(upright, vs, x0, y0) * (1 - fx) +
+                                      compositeRed(upright, vs, x0 + 1, y0) * fx;
+                    const float bottom = compositeRed(upright, vs, x0, y0 + 1) * (1 - fx) +
+                                         compositeRed(upright, vs, x0 + 1, y0 + 1) * fx;
+                    worst = std::max(worst,
+                                     std::abs(compositeRed(turned, vs, x, y) - (top + (bottom - top) * fy)));
                 }
             QVERIFY2(worst <= 6.0f / 255.0f,
                      qPrintable(QString("%1 degrees: worst %2").arg(double(degrees)).arg(double(worst))));
@@ -936,7 +956,8 @@ private slots:
                 // A texel within a hair of the edge may go either way.
                 const double margin = 0.05;
                 const bool clearlyOut =
-                    round ? !in && std::hypot((qx - cw / 2.0) / (cw / 2.0), (qy - ch / 2.0) / (ch / 2.0)) > 1.0 + margin
+                    round ? !in && std::hypot((qx - cw / 2.0) / (cw / 2.0), (qy - ch / 2.0) / (ch / 2.0)) >
+                                       1.0 + margin
                           : (qx < -margin || qy < -margin || qx > cw + margin || qy > ch + margin);
                 if (clearlyOut) {
                     ++outside;
@@ -980,7 +1001,8 @@ private slots:
         QVERIFY(std::abs(std::hypot(pass.bX.x(), pass.bX.y()) * zoom - 1.0) < 1e-4);
         // A canvas point maps to the texel whose centre shows it.
         const QPointF canvasPoint(10.0, 7.0);
-        const QVector3D ndc = view.viewProjection.map(QVector3D(float(canvasPoint.x()), float(canvasPoint.y()), 0.0f));
+        const QVector3D ndc =
+            view.viewProjection.map(QVector3D(float(canvasPoint.x()), float(canvasPoint.y()), 0.0f));
         const QPointF texel((ndc.x() + 1.0) / 2.0 * vw - 0.5, (ndc.y() + 1.0) / 2.0 * vh - 0.5);
         const QPointF d = canvasPoint - pass.origin;
         QVERIFY(std::abs(pass.iX.x() * d.x() + pass.iX.y() * d.y() - texel.x()) < 1e-2);
