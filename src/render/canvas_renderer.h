@@ -456,6 +456,9 @@ private:
     bool isStrokeTarget(int index) const;
     void drawStrokeTiles(TiledCanvas* strokeCanvas, float opacity, TiledCanvas* mask, int maskSlot,
                          const QMatrix4x4& matrix);
+    // Live layer filters: the enabled filters of the layer run on the layer texture, seen
+    // through the view; the result stays in the layer texture.
+    void runLiveFilters(const RenderStack& stack, const RenderLayer& layer, const FrameView& view);
 
     void drawLayerDirect(const RenderStack& stack, int index, const QMatrix4x4& viewProjection);
     void bindTileProgram(float opacity);

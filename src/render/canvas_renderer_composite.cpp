@@ -196,6 +196,7 @@ void CanvasRenderer::compositePixelLayer(const RenderStack& stack, int i, Compos
     renderLayerToFBO(L.pixels, maskEnabled && !maskAsImage ? L.mask : nullptr, tileOpacity, matrix, w, h,
                      L.identity, false, mergePixels ? st.canvas : nullptr, st.opacity, dx, dy);
     visibleRect_ = savedVisible;
+    runLiveFilters(stack, L, view);
 
     const BlendMode mode = clipGroup ? BlendMode::Normal : L.blendMode;
     const BlendIfData* blendIf = clipGroup ? nullptr : L.blendIf;

@@ -26,7 +26,16 @@ const ProgramSource kPrograms[] = {
     {LiveFilterProgram::BlurVertical, "filter_gaussian.comp",
      "#define IMAGE_FORMAT rgba16f\n#define BLUR_AXIS ivec2(0, 1)\n#define PREMULTIPLY_INPUT 0\n"
      "#define UNPREMULTIPLY_OUTPUT 0\n"},
+    {LiveFilterProgram::SharpenCombine, "live_combine.comp", "#define COMBINE_SHARPEN 1\n"},
+    {LiveFilterProgram::Sobel, "live_sobel.comp", ""},
+    {LiveFilterProgram::HighPassCombine, "live_combine.comp", "#define COMBINE_SHARPEN 0\n"},
     {LiveFilterProgram::Copy, "filter_copy.comp", "#define IMAGE_FORMAT rgba16f\n"},
+    {LiveFilterProgram::Mosaic, "live_mosaic.comp", ""},
+    {LiveFilterProgram::MedianHorizontal, "live_median.comp",
+     "#define MEDIAN_AXIS ivec2(1, 0)\n#define MEDIAN_THRESHOLD 0\n"},
+    {LiveFilterProgram::MedianVertical, "live_median.comp",
+     "#define MEDIAN_AXIS ivec2(0, 1)\n#define MEDIAN_THRESHOLD 1\n"},
+    {LiveFilterProgram::TexturedBlurMix, "live_textured_blur.comp", ""},
     {LiveFilterProgram::LimitedPalette, "live_palette.comp", ""},
 };
 
@@ -57,6 +66,9 @@ bool RendererFilterPass::build(int32_t width, int32_t height) {
             if (requiredProgram(p.id))
                 required = required && slot != 0;
         }
+        if (canvasClip_)
+            glDeleteProgram(canvasClip_);
+        canvasClip_ = compileProgram(sources_.source(QStringLiteral("live_canvas_clip.comp")));
         ready_ = required;
         // A failed required program leaves the pass uninitialised, so the next build tries
         // again.
@@ -69,6 +81,9 @@ bool RendererFilterPass::build(int32_t width, int32_t height) {
     deleteTexture(textureA_);
     deleteTexture(textureB_);
     deleteTexture(textureC_);
+    filtercompute::deleteTextures(*this, levels_);
+    levelWidth_ = 0;
+    levelHeight_ = 0;
     width_ = std::max(0, width);
     height_ = std::max(0, height);
     if (width_ > 0 && height_ > 0) {
@@ -81,9 +96,16 @@ bool RendererFilterPass::build(int32_t width, int32_t height) {
 void RendererFilterPass::release() {
     if (functionsReady_) {
         filtercompute::deletePrograms(*this, programs_);
-        for (GLuint* texture : {&textureA_, &textureB_, &textureC_, &paletteTable_})
+        filtercompute::deletePrograms(*this, std::span<GLuint>(&canvasClip_, 1));
+        for (GLuint* texture : {&textureA_, &textureB_, &textureC_, &paletteTable_, &pattern_})
             deleteTexture(*texture);
+        filtercompute::deleteTextures(*this, levels_);
     }
+    levelWidth_ = 0;
+    levelHeight_ = 0;
+    patternAsset_.reset();
+    patternWidth_ = 0;
+    patternHeight_ = 0;
     paletteCurve_ = std::numeric_limits<float>::quiet_NaN();
     initialised_ = false;
     ready_ = false;
@@ -131,11 +153,18 @@ void RendererFilterPass::gaussianBlur(GLuint input, GLuint output, float sigma) 
         copyImage(input, output);
         return;
     }
+    gaussian(input, output, sigma, scratchApartFrom(input, output));
+}
+
+void RendererFilterPass::gaussian(GLuint input, GLuint output, float sigma, GLuint temporary) {
+    if (!(sigma >= 0.5f)) {
+        copyImage(input, output);
+        return;
+    }
     const GLuint horizontal = program(LiveFilterProgram::BlurHorizontal);
     const GLuint vertical = program(LiveFilterProgram::BlurVertical);
     if (!horizontal || !vertical)
         return;
-    const GLuint temporary = scratchApartFrom(input, output);
     const int radius = filtercompute::gaussianRadius(sigma);
     const float invTwoSigmaSq = 1.0f / (2.0f * sigma * sigma);
     const GLuint programs[] = {horizontal, vertical};
