@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     // Adjustment, fill and type layers.
     Document kinds(64, 64, 16, uint8_t(TileFormat::Rgba8), CanvasShape::Rectangle);
     LayerPtr curves = kinds.layers->addAdjustmentLayer(AdjustmentType::Curves, "Curves");
-    curves->adjustment.params.curve = {{0, 0.1f}, {0.5f, 0.6f}, {1, 0.9f}};
+    curves->adjustment.curves.master = {{0, 0.1f}, {0.5f, 0.6f}, {1, 0.9f}};
     kinds.layers->addAdjustmentLayer(AdjustmentType::GradientMap, "Map");
     FillData fill;
     fill.kind = FillKind::Gradient;

@@ -29,7 +29,7 @@ class BrushEngine;
 class Layer;
 class LayerFilterStacks;
 class StampTexture;
-struct TextureAsset;
+class TextureAsset;
 class LayerStack;
 struct Lut3D;
 class Selection;
