@@ -33,11 +33,19 @@ bool wantsProxy(const RenderLayer& layer) {
     return layer.kind == RenderLayer::Pixels && layer.effectivelyVisible && !layer.adjustment && layer.pixels;
 }
 
-// Rounds num / den to the nearest integer, halves up (num, den >= 0, den > 0).
-inline uint8_t roundedRatio(uint64_t num, uint64_t den) {
-    const uint64_t v = (2 * num + den) / (2 * den);
-    return uint8_t(std::min<uint64_t>(v, 255));
-}
+// num / den rounded to the nearest integer, halves up, capped at 255: floor((2 num + den) /
+// (2 den)) by a multiply with the rounded-up reciprocal, exact while 2 num + den < 2^34
+// (sums of at most 256 x 256 pixels stay below that).
+struct RoundedDivider {
+    uint64_t den = 1;
+    uint64_t magic = 0; // ceil(2^64 / (2 den))
+    explicit RoundedDivider(uint64_t d) : den(d), magic(~uint64_t(0) / (2 * d) + 1) {}
+    uint8_t operator()(uint64_t num) const {
+        const uint64_t t = 2 * num + den;
+        const uint64_t k = uint64_t((unsigned __int128)t * magic >> 64);
+        return uint8_t(std::min<uint64_t>(k, 255));
+    }
+};
 
 } // namespace
 
@@ -69,6 +77,8 @@ void CanvasRenderer::downsampleTileBlock(Tile& tile, int factor, int canvasWidth
     if (x0 >= x1 || y0 >= y1)
         return;
     const uint64_t area = uint64_t(f) * uint64_t(f);
+    const RoundedDivider colourOf(255 * area);
+    const RoundedDivider alphaOf(area);
     for (int oy = 0; oy < s; ++oy) {
         const int by0 = std::max(oy * f, y0);
         const int by1 = std::min(oy * f + f, y1);
@@ -83,28 +93,34 @@ void CanvasRenderer::downsampleTileBlock(Tile& tile, int factor, int canvasWidth
             uint64_t r = 0, g = 0, b = 0, a = 0;
             for (int y = by0; y < by1; ++y) {
                 const uint8_t* p = px + (size_t(y) * size_t(n) + size_t(bx0)) * 4;
+                uint32_t rr = 0, gg = 0, bb = 0, aa = 0;
                 for (int x = bx0; x < bx1; ++x, p += 4) {
                     const uint32_t al = p[3];
-                    r += uint32_t(p[0]) * al;
-                    g += uint32_t(p[1]) * al;
-                    b += uint32_t(p[2]) * al;
-                    a += al;
+                    rr += uint32_t(p[0]) * al;
+                    gg += uint32_t(p[1]) * al;
+                    bb += uint32_t(p[2]) * al;
+                    aa += al;
                 }
+                r += rr;
+                g += gg;
+                b += bb;
+                a += aa;
             }
             if (a == 0)
                 continue;
             uint8_t* o = out + (size_t(oy) * size_t(s) + size_t(ox)) * 4;
             if (premultiplied) {
                 // (sum of c * a) / (f * f), in bytes: sum(C * A) / (255 * f * f).
-                o[0] = roundedRatio(r, 255 * area);
-                o[1] = roundedRatio(g, 255 * area);
-                o[2] = roundedRatio(b, 255 * area);
+                o[0] = colourOf(r);
+                o[1] = colourOf(g);
+                o[2] = colourOf(b);
             } else {
-                o[0] = roundedRatio(r, a);
-                o[1] = roundedRatio(g, a);
-                o[2] = roundedRatio(b, a);
+                const RoundedDivider byAlpha(a);
+                o[0] = byAlpha(r);
+                o[1] = byAlpha(g);
+                o[2] = byAlpha(b);
             }
-            o[3] = roundedRatio(a, area);
+            o[3] = alphaOf(a);
         }
     }
 }

@@ -171,6 +171,52 @@ private slots:
             QCOMPARE(int(out[i]), 0); // the other blocks are empty
     }
 
+    void blockRuleRoundsExactly_data() {
+        QTest::addColumn<int>("factor");
+        QTest::addColumn<bool>("premultiplied");
+        for (int f : {2, 4, 16, 256})
+            for (bool pre : {true, false})
+                QTest::addRow("factor %d %s", f, pre ? "premultiplied" : "straight") << f << pre;
+    }
+    void blockRuleRoundsExactly() {
+        // Every texel against the plain integer form of the rule: round(sum / count), halves up.
+        QFETCH(int, factor);
+        QFETCH(bool, premultiplied);
+        std::mt19937 rng(uint32_t(factor) * 2 + premultiplied);
+        std::uniform_int_distribution<int> byte(0, 255);
+        Tile tile(0, 0, kTile, 0);
+        uint8_t* px = tile.pixelsForWrite();
+        for (int i = 0; i < kTile * kTile * 4; ++i)
+            px[i] = uint8_t(byte(rng));
+        for (int i = 3; i < kTile * kTile * 4; i += 4 * 97)
+            px[i] = 255; // some opaque pixels: the largest sums
+        const int s = kTile / factor;
+        std::vector<uint8_t> out(size_t(s) * size_t(s) * 4);
+        CanvasRenderer::downsampleTileBlock(tile, factor, kTile, kTile, premultiplied, out.data());
+        const uint64_t area = uint64_t(factor) * uint64_t(factor);
+        auto rounded = [](uint64_t num, uint64_t den) { return std::min<uint64_t>((2 * num + den) / (2 * den), 255); };
+        for (int oy = 0; oy < s; ++oy) {
+            for (int ox = 0; ox < s; ++ox) {
+                uint64_t sum[4] = {0, 0, 0, 0};
+                for (int y = oy * factor; y < oy * factor + factor; ++y) {
+                    for (int x = ox * factor; x < ox * factor + factor; ++x) {
+                        const uint8_t* p = px + (size_t(y) * kTile + size_t(x)) * 4;
+                        for (int c = 0; c < 3; ++c)
+                            sum[c] += uint64_t(p[c]) * p[3];
+                        sum[3] += p[3];
+                    }
+                }
+                const uint8_t* o = out.data() + (size_t(oy) * size_t(s) + size_t(ox)) * 4;
+                for (int c = 0; c < 3; ++c) {
+                    const uint64_t want =
+                        sum[3] == 0 ? 0 : premultiplied ? rounded(sum[c], 255 * area) : rounded(sum[c], sum[3]);
+                    QCOMPARE(uint64_t(o[c]), want);
+                }
+                QCOMPARE(uint64_t(o[3]), rounded(sum[3], area));
+            }
+        }
+    }
+
     void frameZoomIgnoresRotation_data() {
         QTest::addColumn<float>("angle");
         QTest::newRow("0 degrees") << 0.0f;
