@@ -79,6 +79,25 @@ void CanvasRenderer::downsampleTileBlock(Tile& tile, int factor, int canvasWidth
     const uint64_t area = uint64_t(f) * uint64_t(f);
     const RoundedDivider colourOf(255 * area);
     const RoundedDivider alphaOf(area);
+    if (f == 2 && premultiplied && x0 == 0 && y0 == 0 && x1 == n && y1 == n) {
+        // The common case of a whole tile halved, without the general loop's bookkeeping.
+        for (int oy = 0; oy < s; ++oy) {
+            const uint8_t* r0 = px + size_t(2 * oy) * size_t(n) * 4;
+            const uint8_t* r1 = r0 + size_t(n) * 4;
+            uint8_t* o = out + size_t(oy) * size_t(s) * 4;
+            for (int ox = 0; ox < s; ++ox, r0 += 8, r1 += 8, o += 4) {
+                const uint32_t a0 = r0[3], a1 = r0[7], a2 = r1[3], a3 = r1[7];
+                const uint32_t a = a0 + a1 + a2 + a3;
+                if (a == 0)
+                    continue;
+                o[0] = colourOf(r0[0] * a0 + r0[4] * a1 + r1[0] * a2 + r1[4] * a3);
+                o[1] = colourOf(r0[1] * a0 + r0[5] * a1 + r1[1] * a2 + r1[5] * a3);
+                o[2] = colourOf(r0[2] * a0 + r0[6] * a1 + r1[2] * a2 + r1[6] * a3);
+                o[3] = alphaOf(a);
+            }
+        }
+        return;
+    }
     for (int oy = 0; oy < s; ++oy) {
         const int by0 = std::max(oy * f, y0);
         const int by1 = std::min(oy * f + f, y1);

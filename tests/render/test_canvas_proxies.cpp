@@ -234,6 +234,25 @@ private slots:
         m.rotate(angle, 0, 0, 1);
         m.scale(0.3f, 0.3f);
         QVERIFY(std::abs(canvasAxisDevicePixels(m, w, h) - 0.3f) < 1e-5f);
+        // The frame reads its zoom the same way: a small 16:9 pane, rotated the same.
+        GlTestContext ctx;
+        VESK_RENDER_REQUIRE_GL(ctx);
+        CanvasRenderer renderer;
+        renderer.initialise();
+        RenderTarget target(160, 90);
+        FrameView view = zoomedView(160, 90, 1.0f, 100, 100, target.framebuffer());
+        view.viewProjection = QMatrix4x4();
+        view.viewProjection.ortho(0, 160, 90, 0, -1, 1);
+        view.viewProjection.translate(80, 45);
+        view.viewProjection.rotate(angle, 0, 0, 1);
+        view.viewProjection.scale(0.3f, 0.3f);
+        RenderStack empty;
+        empty.width = 5000;
+        empty.height = 100;
+        renderer.render(empty, view);
+        QVERIFY(std::abs(renderer.lastFrameZoom() - 0.3f) < 1e-5f);
+        QVERIFY(renderer.lastFrameWantedProxies()); // factor 2, zoom 0.3: read right at any angle
+        renderer.releaseGlResources();
     }
 
     // ------------------------------------------------------------ on the GPU
