@@ -3,7 +3,8 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-vesk_ensure_packages "${VESK_PACKAGES[@]}" libbenchmark-dev libmypaint-dev libpixman-1-dev libpng-dev
+vesk_ensure_packages "${VESK_PACKAGES[@]}" libbenchmark-dev libmypaint-dev libpixman-1-dev libpng-dev \
+    libopencv-imgproc-dev
 build="$VESK_ROOT/build/bench"
 vesk_configure "$build" Release -DVESK_BENCH=ON -DVESK_TESTS=OFF
 cmake --build "$build" -j "$(vesk_jobs)"

@@ -40,6 +40,10 @@ void CanvasWidget::setRendererFactory(RendererFactory factory) {
         factory ? std::move(factory) : RendererFactory(GpuPaneRenderer::createFromSettings);
 }
 
+std::unique_ptr<PaneRenderer> CanvasWidget::makePaneRenderer() {
+    return rendererFactoryStore() ? rendererFactoryStore()() : nullptr;
+}
+
 void CanvasWidget::setMessageBoxHook(MessageBoxHook hook) {
     messageBoxHook() = hook ? std::move(hook) : MessageBoxHook(showCriticalBox);
 }
@@ -161,6 +165,7 @@ void CanvasWidget::setDocument(std::shared_ptr<CanvasDocument> document) {
     endGradientSession(); // a path session belongs to the painting it was started on
     if (modal.typeEdit && document != currentDocument)
         cancelTypeEdit(); // the edit belongs to the painting shown until now
+    finishPaneEdits();
     currentDocument = std::move(document);
     panes[size_t(activePane)].document = currentDocument;
     if (currentDocument) {
@@ -172,6 +177,7 @@ void CanvasWidget::setDocument(std::shared_ptr<CanvasDocument> document) {
             if (glInitialised)
                 doneCurrent();
         }
+        resetToolStateForDocument();
         view.angle = 0.0f;
         if (view.mirrored) {
             view.mirrored = false;

@@ -469,6 +469,24 @@ public:
     LoadingPreview loadingPreview;
     std::vector<std::shared_ptr<CanvasDocument>> preloadedDocuments;
 
+    // View panes (canvas_widget_panes.cpp): up to four panes side by side (orientation 1) or
+    // stacked (any other value). openPane puts the document in a new pane after the active
+    // one and returns its index, or -1 (no document, four panes already).
+    int openPane(std::shared_ptr<CanvasDocument> document, int orientation);
+    void removePane(int index);
+    // Back to the one active pane.
+    void unsplitView();
+    // Removes every pane showing the document, except the only pane left.
+    void closePanesOfDocument(const CanvasDocument* document);
+    void activatePane(int index, bool emitSignal);
+    // True when a pane shows the document; an inactive one showing it becomes active.
+    bool isShowingDocument(const CanvasDocument* document);
+    int paneSplitOrientation() const { return splitOrientation; }
+    // Before the active pane's document changes: edits that belong to it are finished.
+    void finishPaneEdits();
+    // The per-document tool state started afresh for the document now shown.
+    void resetToolStateForDocument();
+
 signals:
     void paneDocumentActivated(vesk::CanvasDocument* doc);
     void strokeCompleted();
@@ -878,6 +896,11 @@ private:
     std::weak_ptr<Document> cloneSampledDocument; // the painting the frozen block was read from
     bool cloneFromComposite = false;
     SelectionTools selectionDriver{toolHost, selectionTool};
+
+    // View panes: a renderer made by the installed factory; work done with the context
+    // current when GL is initialised.
+    static std::unique_ptr<PaneRenderer> makePaneRenderer();
+    void withContext(const std::function<void()>& work);
 
     // The host the canvas tools of src/tools are driven through.
     friend class CanvasToolHost;

@@ -299,7 +299,7 @@ void CanvasWidget::warmIdleProxies() {
 bool CanvasWidget::warmProxies(CanvasDocument* document, int budgetMs) {
     if (!currentRenderer)
         return false;
-    if (!document)
+    if (!document || currentRenderer->layerStackProxiesReady(*document))
         return true;
     makeCurrent();
     const bool finished = currentRenderer->warmLayerStackProxies(*document, budgetMs);

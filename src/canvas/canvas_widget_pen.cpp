@@ -224,9 +224,12 @@ void CanvasWidget::penPress(const TabletInput& sample) {
             draggedDivider = divider;
             return;
         }
-        // Activating another pane lands with the pane operations; a press there does nothing.
-        if (paneAt(p) != activePane)
+        // A press in another pane makes it the active one and does nothing else.
+        if (const int hit = paneAt(p); hit != activePane) {
+            if (hit >= 0)
+                activatePane(hit, true);
             return;
+        }
     }
     penEngaged = true;
     if (!QApplication::activeModalWidget()) {
@@ -480,8 +483,11 @@ void CanvasWidget::mousePressEvent(QMouseEvent* event) {
             draggedDivider = divider;
             return;
         }
-        if (paneAt(p) != activePane)
+        if (const int hit = paneAt(p); hit != activePane) {
+            if (hit >= 0)
+                activatePane(hit, true);
             return;
+        }
     }
     syncSpaceKey();
     const Qt::KeyboardModifiers mods = event->modifiers();

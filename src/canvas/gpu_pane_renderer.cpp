@@ -97,6 +97,16 @@ void GpuPaneRenderer::dimCanvasArea(const QMatrix4x4& viewProjection, CanvasShap
                             shape == CanvasShape::Round, opacity);
 }
 
+bool GpuPaneRenderer::warmLayerStackProxies(const CanvasDocument& document, int budgetMs) {
+    if (!renderer_.initialised() || !document.layers)
+        return true;
+    return !renderer_.warmLayerStackProxies(*document.layers, budgetMs);
+}
+
+bool GpuPaneRenderer::layerStackProxiesReady(const CanvasDocument& document) const {
+    return !document.layers || renderer_.layerStackProxiesReady(*document.layers);
+}
+
 int64_t GpuPaneRenderer::proxyBytes() const {
     uint64_t total = 0;
     for (const auto& [layer, proxy] : renderer_.proxies())

@@ -85,6 +85,9 @@ public:
     void setTileCacheBudget(uint64_t bytes) override { renderer_.setTileCacheBudget(bytes); }
     void setDabBatching(bool on) override { renderer_.setDabBatching(on); }
 
+    // The renderer's warming, told the other way round: true once nothing is left to build.
+    bool warmLayerStackProxies(const CanvasDocument& document, int budgetMs) override;
+    bool layerStackProxiesReady(const CanvasDocument& document) const override;
     int64_t proxyBytes() const override;
     int64_t proxyBudgetBytes() const override;
 

@@ -103,6 +103,8 @@ public:
 
     // Builds missing proxies within the budget; false when it ran out of time.
     virtual bool warmLayerStackProxies(const CanvasDocument&, int /*budgetMs*/) { return true; }
+    // Whether every visible layer of the document has a current proxy (nothing to warm).
+    virtual bool layerStackProxiesReady(const CanvasDocument&) const { return true; }
     virtual int64_t proxyBytes() const { return 0; }
     virtual int64_t proxyBudgetBytes() const { return 0; }
 

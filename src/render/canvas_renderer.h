@@ -80,20 +80,28 @@ struct WorkspaceSettings {
     int greyscaleProofMode = 0; // 0 perceptual, 1 lightness, 2 luma
 };
 
-// The downsampled copy of one layer for zoomed-out views. Only the parts the invalidations
-// and the pruning act on are here; building proxies is the proxy pass's.
+// The downsampled copy of one layer (and its mask) for zoomed-out views of large canvases:
+// the layer reduced by a power-of-two factor into an RGBA8 texture with a mip chain.
 struct LayerProxy {
-    std::weak_ptr<const void> layer;
+    std::weak_ptr<const void> layer; // expired: another layer now lives at the key's address
     const TiledCanvas* pixels = nullptr;
     const TiledCanvas* mask = nullptr;
-    GLuint colourTexture = 0;
-    GLuint maskTexture = 0;
+    GLuint colourTexture = 0; // premultiplied
+    GLuint maskTexture = 0;   // straight
+    int32_t proxyWidth = 0;
+    int32_t proxyHeight = 0;
+    int32_t factor = 0;
+    int32_t texelsPerTile = 0;
     int32_t canvasWidth = 0;
     int32_t canvasHeight = 0;
+    bool hasMask = false; // the mask texture belongs to the current state
     uint64_t bytes = 0;
     uint64_t lastProxyFrame = 0;
     bool stale = true;
+    // Set by a canvas resize: a deferred rebuild keeps the old textures on screen meanwhile.
     bool resized = false;
+    bool colourMipsDirty = false;
+    bool maskMipsDirty = false;
 };
 
 // A tile the dab pass painted on the GPU whose pixels have not yet come back into the tile.
@@ -260,6 +268,39 @@ public:
     std::unordered_map<const void*, LayerProxy>& proxies() { return proxies_; }
     const std::unordered_map<const void*, LayerProxy>& proxies() const { return proxies_; }
     std::unordered_map<const TiledCanvas*, int64_t>& changeCursors() { return changeCursors_; }
+    // Canvas proxies: building them and keeping them current (canvas_renderer_proxy.cpp).
+    // The reduced size of a canvas at a factor: ceil(width / factor) x ceil(height / factor).
+    static int proxySideFor(int side, int factor) { return factor > 0 ? (side + factor - 1) / factor : 0; }
+    // The block rule for one 8-bit tile on the CPU: out receives (tileSize / factor)^2 RGBA8
+    // texels, the premultiplied (or, when not premultiplied, alpha-weighted straight) mean of
+    // each factor x factor block, pixels outside the canvas counted as clear.
+    static void downsampleTileBlock(Tile& tile, int factor, int canvasWidth, int canvasHeight, bool premultiplied,
+                                    uint8_t* out);
+    // The whole canvas by the block rule into a proxyWidth x proxyHeight RGBA8 buffer, tiles
+    // spread over worker threads; no GL. Clears every tile's change-log mark.
+    static void downsampleCanvas(TiledCanvas& canvas, int factor, int proxyWidth, int proxyHeight,
+                                 bool premultiplied, uint8_t* out);
+    // Brings one layer's proxy up to date (the frame's proxy walk); mask null unless enabled.
+    void updateLayerProxy(const std::shared_ptr<const void>& layer, TiledCanvas* pixels, TiledCanvas* mask,
+                          int layerIndex);
+    // Outside a frame's proxy walk every rebuild runs at once.
+    // Builds one proxy texture from every tile of the canvas (created when texture is 0).
+    void buildProxyFull(GLuint& texture, int proxyWidth, int proxyHeight, int texelsPerTile, int factor,
+                        TiledCanvas& canvas, bool premultiplied);
+    // Whether every visible ordinary layer has a current proxy.
+    bool layerStackProxiesReady(const RenderStack& stack) const;
+    bool layerStackProxiesReady(const LayerStack& stack) const;
+    // Builds missing proxies within the budget; true when work remains (the budget ran out).
+    bool warmLayerStackProxies(const RenderStack& stack, long long budgetMs);
+    bool warmLayerStackProxies(const LayerStack& stack, long long budgetMs);
+    // The milliseconds clock of the proxy timers (monotonic); tests inject their own.
+    void setProxyClock(std::function<int64_t()> clock) { proxyClock_ = std::move(clock); }
+    // The next frame's proxy update may regenerate mips at once (set after a read-back drain).
+    void forceProxyUpdate() { proxyForce_ = true; }
+    uint64_t proxyFrame() const { return proxyFrame_; }
+    int proxiesRebuiltThisFrame() const { return proxyRebuilds_; }
+    // Proxy blocks downsampled on the GPU since construction, for tests.
+    uint64_t gpuProxyBlocks() const { return gpuProxyBlocks_; }
 
     // --- invalidation (document code; deletes textures at once, so the context is current)
     void invalidateAll();
@@ -629,10 +670,32 @@ private:
 
     std::unordered_map<const TiledCanvas*, int64_t> changeCursors_;
 
+    // Canvas proxies (canvas_renderer_proxy.cpp)
+    int64_t proxyNowMs() const;
+    void runProxyWalk(const RenderStack& stack, int factor);
+    LayerProxy& proxyEntry(const void* key);
+    void resetProxy(LayerProxy& proxy);
+    bool proxyCurrent(const LayerProxy& proxy, const RenderLayer& layer, int width, int height) const;
+    void buildProxyTextures(LayerProxy& proxy, TiledCanvas& pixels, TiledCanvas* mask);
+    bool updateProxyBlocks(LayerProxy& proxy, TiledCanvas& canvas, GLuint texture, bool premultiplied,
+                           int gpuSlot);
+    void downsampleBlockOnGpu(GLuint tileTexture, GLuint proxyTexture, const LayerProxy& proxy, int32_t tx,
+                              int32_t ty, int blockWidth, int blockHeight);
+    void uploadProxyBlock(GLuint texture, const LayerProxy& proxy, int32_t tx, int32_t ty, int blockWidth,
+                          int blockHeight, const uint8_t* texels);
+    void setProxyFilter(GLuint texture);
+    std::function<int64_t()> proxyClock_;
+    int64_t proxyLastUpdateMs_ = -1; // the 120 ms update timer; -1: never started
+    int64_t proxyRebuildStartMs_ = 0;
+    int proxyRebuilds_ = 0;
+    bool proxyUpdatesAllowed_ = false;
+    bool frameUsesProxies_ = false;
+    bool inProxyWalk_ = false; // the per-frame rebuild cut-off applies only inside the walk
+    uint64_t gpuProxyBlocks_ = 0;
+
     // frame bookkeeping
     bool proxyWorkPending_ = false;
     bool proxyForce_ = false;
-    QElapsedTimer proxyTimer_;
     FrameRoad lastRoad_ = FrameRoad::None;
     bool lastNeedsComposite_ = false;
     float lastZoom_ = 0.0f;

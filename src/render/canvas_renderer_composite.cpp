@@ -194,7 +194,8 @@ void CanvasRenderer::compositePixelLayer(const RenderStack& stack, int i, Compos
     }
     const bool mergePixels = strokeTarget && !st.paintsMask;
     renderLayerToFBO(L.pixels, maskEnabled && !maskAsImage ? L.mask : nullptr, tileOpacity, matrix, w, h,
-                     L.identity, false, mergePixels ? st.canvas : nullptr, st.opacity, dx, dy);
+                     L.identity, frameUsesProxies_ && !maskAsImage, mergePixels ? st.canvas : nullptr, st.opacity,
+                     dx, dy);
     visibleRect_ = savedVisible;
     runLiveFilters(stack, L, view);
 

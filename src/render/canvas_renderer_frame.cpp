@@ -121,8 +121,9 @@ void CanvasRenderer::render(const RenderStack& stack, const FrameView& view) {
 
     proxyWorkPending_ = false;
     ++proxyFrame_;
-    // Proxies are not built yet (the proxy pass is a later step): layers are drawn from their
-    // tiles at every zoom, so no proxy update walk runs.
+    frameUsesProxies_ = wantProxies;
+    if (wantProxies)
+        runProxyWalk(stack, factor);
 
     lastNeedsComposite_ = needsComposite(stack) && programs_[size_t(RendererProgram::Composite)] != 0;
     // Adjustment layers and live filters are not drawn by either road yet; everything else
@@ -282,11 +283,22 @@ void CanvasRenderer::drawLayerDirect(const RenderStack& stack, int index, const 
     draw.right = float(stack.width) - dx;
     draw.bottom = float(stack.height) - dy;
     draw.maskEnabled = layer.mask && layer.maskEnabled;
-    if (draw.maskEnabled)
-        syncMaskTiles(layer.mask, index | kMaskSlotBit, area);
-    bindTileProgram(layer.opacity);
-    drawLayerTiles(layer.pixels, area, draw);
-    glBindVertexArray(0);
+    // A stroke into a masked layer shows the mask as it is painted: tiles then.
+    const LayerProxy* proxy = nullptr;
+    if (frameUsesProxies_ && !(draw.maskEnabled && isStrokeTarget(index))) {
+        const auto it = proxies_.find(layer.identity);
+        if (it != proxies_.end() && it->second.colourTexture)
+            proxy = &it->second;
+    }
+    if (proxy) {
+        drawProxy(*proxy, layer.opacity, draw.maskEnabled, draw.matrix);
+    } else {
+        if (draw.maskEnabled)
+            syncMaskTiles(layer.mask, index | kMaskSlotBit, area);
+        bindTileProgram(layer.opacity);
+        drawLayerTiles(layer.pixels, area, draw);
+        glBindVertexArray(0);
+    }
     // The direct road merges only what plain source-over shows right: a Normal stroke that
     // neither erases, paints the mask nor keeps alpha (the frame's composite test sends the
     // others down the composite road).
@@ -312,8 +324,15 @@ void CanvasRenderer::renderLayerToFBO(TiledCanvas* pixels, TiledCanvas* mask, fl
     glClear(GL_COLOR_BUFFER_BIT);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    (void)useProxy; // proxies are not built yet: always from tiles
-    if (pixels) {
+    const LayerProxy* proxy = nullptr;
+    if (useProxy && layer) {
+        const auto it = proxies_.find(layer);
+        if (it != proxies_.end() && it->second.colourTexture)
+            proxy = &it->second;
+    }
+    if (proxy) {
+        drawProxy(*proxy, opacity, mask != nullptr, matrix);
+    } else if (pixels) {
         const int slot = tileCache_.currentSlot();
         TileDraw draw;
         RenderLayer identityOnly; // the proxy to mark stale on an upload

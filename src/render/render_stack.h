@@ -8,6 +8,7 @@
 #include <QMatrix4x4>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace vesk {
@@ -25,6 +26,9 @@ struct RenderLayer {
     };
 
     const void* identity = nullptr; // the layer's address: the key of its proxy entry
+    // The layer itself, for its proxy entry to notice when another layer takes its address;
+    // layers without one are always drawn from their tiles.
+    std::weak_ptr<const void> owner;
     TiledCanvas* pixels = nullptr;
     TiledCanvas* mask = nullptr;
     bool maskEnabled = false;

@@ -15,6 +15,7 @@ RenderStack renderStackOf(const LayerStack& stack) {
         const Layer& layer = *stack.layers[size_t(i)];
         RenderLayer r;
         r.identity = &layer;
+        r.owner = stack.layers[size_t(i)];
         r.pixels = layer.pixels.get();
         r.mask = layer.mask.get();
         r.maskEnabled = layer.maskEnabled;

@@ -3,6 +3,7 @@
 // entries, the command guard and undo and redo from the menu. The canvas has no GL context
 // here, so nothing is drawn; the GL test draws.
 #include "app/settings/app_settings.h"
+#include "canvas/canvas_document.h"
 #include "canvas/canvas_widget.h"
 #include "document/adjustment_data.h"
 #include "document/document.h"
@@ -79,6 +80,9 @@ private slots:
     void menuTree_data();
     void menuTree();
     void checkableEntries();
+    void arrangeTwoUp_data();
+    void arrangeTwoUp();
+    void arrangeEntriesWithoutADocument();
     void transformSelectionNeedsSelection();
     void lastFilterLabels();
     void zoomSteps();
@@ -144,7 +148,7 @@ void TestMainWindow::constructionStepsInOrder() {
         titles << a->text();
     // Window and Timelapse take their places between View and Help as they arrive.
     QCOMPARE(titles,
-             (QStringList{"&File", "&Edit", "&Select", "&Layer", "&Image", "Fi&lter", "&View", "&Help"}));
+             (QStringList{"&File", "&Edit", "&Select", "&Layer", "&Image", "Fi&lter", "&View", "&Window", "&Help"}));
 }
 
 void TestMainWindow::firstDocumentShowsCanvas() {
@@ -505,6 +509,10 @@ void TestMainWindow::menuTree_data() {
                                          "-",
                                          "Save Camera (Alt+1..5, Camera number mode)|",
                                          "Recall Camera (1..5, Camera number mode)|"};
+    QTest::newRow("Window") << "&Window"
+                            << QStringList{"> &Arrange", "  2-up &Vertical|", "  2-up &Horizontal|",
+                                           "  &New Window for Current Document|", "  -",
+                                           "  &Consolidate All to Tabs|"};
     QTest::newRow("Help") << "&Help"
                           << QStringList{"Check for &Updates...|",         "-", "> &Developer",
                                          "  Colour &Mixing Inspector...|", "-", "&About Vesk Paint|"};
@@ -520,6 +528,63 @@ void TestMainWindow::menuTree() {
             found = a->menu();
     QVERIFY(found);
     QCOMPARE(test::menuLines(found), lines);
+}
+
+void TestMainWindow::arrangeTwoUp_data() {
+    QTest::addColumn<int>("documents");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<bool>("vertical");
+    QTest::addColumn<int>("partner");
+    QTest::newRow("one document: shown twice") << 1 << 0 << true << 0;
+    QTest::newRow("two documents: the other one") << 2 << 0 << false << 1;
+    QTest::newRow("three, first current: the second") << 3 << 0 << true << 1;
+    QTest::newRow("three, third current: wraps to the first") << 3 << 2 << false << 0;
+}
+
+void TestMainWindow::arrangeTwoUp() {
+    QFETCH(int, documents);
+    QFETCH(int, current);
+    QFETCH(bool, vertical);
+    QFETCH(int, partner);
+    auto window = makeWindow();
+    std::vector<std::shared_ptr<Document>> docs;
+    for (int i = 0; i < documents; ++i) {
+        docs.push_back(smallDoc());
+        window->addDocument(docs.back(), QStringLiteral("doc %1").arg(i), true);
+    }
+    window->tabBar()->setCurrentIndex(current);
+    QCOMPARE(window->currentDocument(), docs[size_t(current)]);
+    CanvasWidget* canvas = window->canvasWidget();
+    // An earlier split goes first: the arrangement always ends with two panes.
+    window->openCurrentInNewPane();
+    window->openCurrentInNewPane();
+    QCOMPARE(canvas->paneCount(), 3);
+    window->arrangeTwoUp(vertical);
+    QCOMPARE(canvas->paneCount(), 2);
+    QCOMPARE(canvas->paneSplitOrientation(), vertical ? 1 : 2);
+    QCOMPARE(canvas->pane(0).document->source, docs[size_t(current)]);
+    QCOMPARE(canvas->pane(1).document->source, docs[size_t(partner)]);
+    QCOMPARE(canvas->activePaneIndex(), 0);
+    if (partner != current) {
+        // Choosing the partner's tab brings its pane forward rather than replacing the first.
+        window->tabBar()->setCurrentIndex(partner);
+        QCOMPARE(canvas->activePaneIndex(), 1);
+        QCOMPARE(canvas->pane(0).document->source, docs[size_t(current)]);
+        // Closing it takes its pane away; the one pane left shows the tab now current.
+        QVERIFY(window->closeDocumentAt(partner, false));
+        QCOMPARE(canvas->paneCount(), 1);
+        QCOMPARE(canvas->document()->source, window->currentDocument());
+    }
+    window->consolidateAllToTabs();
+    QCOMPARE(canvas->paneCount(), 1);
+    QCOMPARE(canvas->zoom(), 1.0f);
+}
+
+void TestMainWindow::arrangeEntriesWithoutADocument() {
+    auto window = makeWindow();
+    window->arrangeTwoUp(true);
+    window->openCurrentInNewPane();
+    QCOMPARE(window->canvasWidget()->paneCount(), 1);
 }
 
 void TestMainWindow::checkableEntries() {

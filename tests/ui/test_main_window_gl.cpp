@@ -323,8 +323,9 @@ void TestMainWindowGl::uploadsFollowTheTouchedTiles() {
     QTRY_VERIFY(canvas->isGlInitialised());
     auto* gpu = dynamic_cast<GpuPaneRenderer*>(canvas->renderer());
     QVERIFY(gpu);
-    // Zoomed out so the whole painting is on screen.
-    canvas->restoreViewState(ViewState{0.5f, 10.0, 10.0, 0.0f, false, true, {}, false});
+    // The whole painting on screen at actual size: below zoom 1 in smooth filtering the
+    // layers would be drawn from their proxies, not their tiles.
+    canvas->restoreViewState(ViewState{1.0f, 10.0, 10.0, 0.0f, false, true, {}, false});
     const GpuTileCache& cache = gpu->gpu().tileCache();
     auto uploadsOfNextFrame = [&] {
         const uint64_t before = cache.uploadCount();

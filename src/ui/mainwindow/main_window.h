@@ -817,6 +817,19 @@ private:
     std::vector<LiquifyLayerState> liquifyLayerMemory_;
     int brushMode_ = 0;
     bool transformRepeatable_ = false; // the canvas's last transformRepeatChanged report
+
+    // --- View panes: Window > Arrange (main_window_panes.cpp). GUI thread.
+public:
+    // The canvas in two panes, side by side (vertical) or one above the other: the current
+    // document and the next open one (the current one twice when it is alone).
+    void arrangeTwoUp(bool vertical);
+    void openCurrentInNewPane();
+    void consolidateAllToTabs();
+    // The document the second pane of a 2-up shows.
+    std::shared_ptr<Document> twoUpPartner() const;
+
+private:
+    void createArrangeMenu();
 };
 
 } // namespace vesk

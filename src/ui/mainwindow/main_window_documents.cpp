@@ -82,7 +82,8 @@ void MainWindow::refreshForCurrentDocument(int index) {
         recorder_->switchDocument(current_.get(), documents_.titleFor(current_.get()));
 
     const std::shared_ptr<CanvasDocument> view = canvasViewOf(current_);
-    const bool showing = canvas_->document() == view;
+    // A pane already showing it becomes the active one.
+    const bool showing = canvas_->isShowingDocument(view.get());
     if (!showing) {
         canvas_->setDocument(view);
         const auto saved = viewStates_.find(current_.get());
@@ -99,6 +100,8 @@ void MainWindow::refreshForCurrentDocument(int index) {
             });
         }
     }
+    // A large painting is drawn zoomed out from its proxies: the missing ones are built now.
+    canvas_->warmProxies(view.get(), 400);
     loadViewState();
     if (index != tabBar_->currentIndex()) {
         suppressTabSignals_ = true;
@@ -152,6 +155,8 @@ bool MainWindow::closeDocumentAt(int index, bool ask) {
     const bool wasCurrent = closing == current_;
     if (recorder_)
         recorder_->forgetDocument(closing.get());
+    if (const auto shown = canvasViews_.find(closing.get()); shown != canvasViews_.end())
+        canvas_->closePanesOfDocument(shown->second.get());
     canvasViews_.erase(closing.get());
     viewStates_.erase(closing.get());
     // Stacks are keyed by layer address: a later layer at the same address must not inherit them.

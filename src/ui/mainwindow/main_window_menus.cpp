@@ -37,6 +37,7 @@ void MainWindow::createMenus() {
     createImageMenu();
     createFilterMenu();
     createViewMenu();
+    createArrangeMenu();
     connectCanvasKeyReactions();
 }
 

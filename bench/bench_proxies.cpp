@@ -1,0 +1,223 @@
+// Canvas proxies on the GPU renderer (llvmpipe under Xvfb here, so absolute numbers are a
+// software rasteriser's; the ratios are what the benchmarks are for):
+// - a frame of an 8192 x 8192 painting of four painted layers at zoom 0.2, drawn from the
+//   layers' proxies and, in the same run, from their tiles (the same stack without the layer
+//   owners the proxies are kept for). Goal: the proxy frame at least 10x faster;
+// - the full proxy build of one layer: the block downsample on the worker threads, with and
+//   without its upload, beside OpenCV's area resize of the same pixels on as many threads
+//   (when OpenCV is there). Goal: the downsample at least level with OpenCV.
+// Needs a display with OpenGL 4.5 (DISPLAY=:N LIBGL_ALWAYS_SOFTWARE=1).
+#include "core/parallel_for.h"
+#include "document/tiled_canvas.h"
+#include "render/canvas_renderer.h"
+
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+
+#include <benchmark/benchmark.h>
+
+#ifdef VESK_HAVE_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace vesk;
+
+namespace {
+
+constexpr int kSide = 8192;
+constexpr int kTile = 256;
+constexpr float kZoom = 0.2f;
+constexpr int kViewport = 1640; // the whole canvas at zoom 0.2
+
+struct Gl {
+    QOffscreenSurface surface;
+    QOpenGLContext context;
+    bool ok = false;
+    Gl() {
+        QSurfaceFormat format;
+        format.setVersion(4, 5);
+        format.setProfile(QSurfaceFormat::CoreProfile);
+        surface.setFormat(format);
+        surface.create();
+        context.setFormat(format);
+        ok = context.create() && context.format().version() >= qMakePair(4, 5) &&
+             context.makeCurrent(&surface);
+    }
+};
+
+Gl& gl() {
+    static Gl g;
+    return g;
+}
+
+// A layer painted all over in a pattern of its own, mostly translucent.
+std::unique_ptr<TiledCanvas> paintedCanvas(int seed) {
+    auto canvas = std::make_unique<TiledCanvas>(kSide, kSide, kTile, uint8_t(0));
+    for (int ty = 0; ty < kSide / kTile; ++ty) {
+        for (int tx = 0; tx < kSide / kTile; ++tx) {
+            auto tile = canvas->tileAt(tx, ty);
+            uint8_t* p = tile->pixelsForWrite();
+            for (int y = 0; y < kTile; ++y) {
+                for (int x = 0; x < kTile; ++x, p += 4) {
+                    const int gx = tx * kTile + x, gy = ty * kTile + y;
+                    p[0] = uint8_t(gx * (seed + 1) >> 5);
+                    p[1] = uint8_t(gy >> 5);
+                    p[2] = uint8_t((gx ^ gy) * seed);
+                    p[3] = uint8_t(96 + ((gx + gy * seed) & 127));
+                }
+            }
+            tile->recordWrite();
+        }
+    }
+    return canvas;
+}
+
+struct Painting {
+    std::vector<std::unique_ptr<TiledCanvas>> canvases;
+    std::vector<std::shared_ptr<int>> owners;
+    RenderStack withOwners;
+    RenderStack tilesOnly;
+    Painting() {
+        withOwners.width = tilesOnly.width = kSide;
+        withOwners.height = tilesOnly.height = kSide;
+        withOwners.tileSize = tilesOnly.tileSize = kTile;
+        for (int i = 0; i < 4; ++i) {
+            canvases.push_back(paintedCanvas(i + 1));
+            owners.push_back(std::make_shared<int>(i));
+            RenderLayer layer;
+            layer.identity = owners.back().get();
+            layer.pixels = canvases.back().get();
+            tilesOnly.layers.push_back(layer);
+            layer.owner = owners.back();
+            withOwners.layers.push_back(layer);
+        }
+    }
+};
+
+Painting& painting() {
+    static Painting p;
+    return p;
+}
+
+struct Screen {
+    CanvasRenderer renderer;
+    GLuint fbo = 0;
+    GLuint colour = 0;
+    FrameView view;
+    Screen() {
+        renderer.initialise();
+        renderer.workspace().shadow = false;
+        renderer.workspace().background = 1; // plain: the frame's cost is the layers'
+        renderer.glGenTextures(1, &colour);
+        renderer.glBindTexture(GL_TEXTURE_2D, colour);
+        renderer.glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, kViewport, kViewport);
+        renderer.glGenFramebuffers(1, &fbo);
+        renderer.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        renderer.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+        view.viewProjection.ortho(0, float(kViewport), float(kViewport), 0, -1, 1);
+        view.viewProjection.scale(kZoom, kZoom);
+        view.viewportWidth = kViewport;
+        view.viewportHeight = kViewport;
+        view.visibleRect = Rect{0, 0, kSide, kSide};
+        view.targetFramebuffer = fbo;
+    }
+    ~Screen() {
+        renderer.glDeleteFramebuffers(1, &fbo);
+        renderer.glDeleteTextures(1, &colour);
+        renderer.releaseGlResources();
+    }
+    void frame(const RenderStack& stack) {
+        renderer.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        renderer.render(stack, view);
+        renderer.glFinish();
+    }
+};
+
+void BM_FrameFromProxies(benchmark::State& state) {
+    if (!gl().ok)
+        return state.SkipWithError("no OpenGL 4.5 context");
+    Screen screen;
+    Painting& p = painting();
+    screen.renderer.warmLayerStackProxies(p.withOwners, 1000000);
+    screen.frame(p.withOwners);
+    for (auto _ : state)
+        screen.frame(p.withOwners);
+    state.counters["tiles_cached"] = double(screen.renderer.tileCache().size());
+}
+BENCHMARK(BM_FrameFromProxies)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+void BM_FrameFromTiles(benchmark::State& state) {
+    if (!gl().ok)
+        return state.SkipWithError("no OpenGL 4.5 context");
+    Screen screen;
+    Painting& p = painting();
+    screen.frame(p.tilesOnly); // every tile uploaded once
+    for (auto _ : state)
+        screen.frame(p.tilesOnly);
+    state.counters["tiles_cached"] = double(screen.renderer.tileCache().size());
+}
+BENCHMARK(BM_FrameFromTiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_ProxyDownsample(benchmark::State& state) {
+    TiledCanvas& canvas = *painting().canvases.front();
+    std::vector<uint8_t> out(size_t(kSide / 2) * size_t(kSide / 2) * 4);
+    for (auto _ : state) {
+        CanvasRenderer::downsampleCanvas(canvas, 2, kSide / 2, kSide / 2, true, out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["threads"] = parallel::hardwareThreads();
+}
+BENCHMARK(BM_ProxyDownsample)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ProxyBuildWithUpload(benchmark::State& state) {
+    if (!gl().ok)
+        return state.SkipWithError("no OpenGL 4.5 context");
+    Screen screen;
+    TiledCanvas& canvas = *painting().canvases.front();
+    GLuint texture = 0;
+    for (auto _ : state) {
+        screen.renderer.buildProxyFull(texture, kSide / 2, kSide / 2, kTile / 2, 2, canvas, true);
+        screen.renderer.glFinish();
+    }
+    screen.renderer.glDeleteTextures(1, &texture);
+}
+BENCHMARK(BM_ProxyBuildWithUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+#ifdef VESK_HAVE_OPENCV
+// The same pixels as one premultiplied image, reduced by OpenCV's area resize.
+void BM_OpenCvAreaResize(benchmark::State& state) {
+    TiledCanvas& canvas = *painting().canvases.front();
+    cv::Mat image(kSide, kSide, CV_8UC4);
+    canvas.readRect(0, 0, kSide, kSide, image.data, int64_t(image.step));
+    for (int y = 0; y < kSide; ++y) {
+        uint8_t* p = image.ptr<uint8_t>(y);
+        for (int x = 0; x < kSide; ++x, p += 4)
+            for (int c = 0; c < 3; ++c)
+                p[c] = uint8_t((p[c] * p[3] + 127) / 255);
+    }
+    cv::setNumThreads(parallel::hardwareThreads());
+    cv::Mat out;
+    for (auto _ : state) {
+        cv::resize(image, out, cv::Size(kSide / 2, kSide / 2), 0, 0, cv::INTER_AREA);
+        benchmark::DoNotOptimize(out.data);
+    }
+    state.counters["threads"] = cv::getNumThreads();
+}
+BENCHMARK(BM_OpenCvAreaResize)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

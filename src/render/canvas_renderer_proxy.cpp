@@ -1,0 +1,522 @@
+// Canvas proxies: one reduced texture per layer (and per layer mask) that zoomed-out views of
+// large canvases sample instead of thousands of tiles. Built on the CPU in parallel, kept
+// current from each canvas's change log, on the GPU where the tile is already cached there.
+#include "render/canvas_renderer.h"
+
+#include "core/parallel_for.h"
+#include "document/layer_stack.h"
+#include "document/tiled_canvas.h"
+#include "render/render_stack_of.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace vesk {
+
+namespace {
+
+// Rebuilds after the first in a frame stop once this much of the frame went on them.
+constexpr int64_t kRebuildCutOffMs = 39;
+// Proxy mips are regenerated at most this often (besides forced and factor-1 frames).
+constexpr int64_t kProxyUpdateIntervalMs = 120;
+
+uint64_t proxyBytesFor(int proxyWidth, int proxyHeight, bool withMask) {
+    const uint64_t one = uint64_t(proxyWidth) * uint64_t(proxyHeight) * 16ull / 3ull;
+    return withMask ? one * 2 : one;
+}
+
+bool wantsProxy(const RenderLayer& layer) {
+    return layer.kind == RenderLayer::Pixels && layer.effectivelyVisible && !layer.adjustment && layer.pixels;
+}
+
+// num / den rounded to the nearest integer, halves up, capped at 255: floor((2 num + den) /
+// (2 den)) by a multiply with the rounded-up reciprocal, exact while 2 num + den < 2^34
+// (sums of at most 256 x 256 pixels stay below that).
+struct RoundedDivider {
+    uint64_t den = 1;
+    uint64_t magic = 0; // ceil(2^64 / (2 den))
+    explicit RoundedDivider(uint64_t d) : den(d), magic(~uint64_t(0) / (2 * d) + 1) {}
+    uint8_t operator()(uint64_t num) const {
+        const uint64_t t = 2 * num + den;
+        const uint64_t k = uint64_t((unsigned __int128)t * magic >> 64);
+        return uint8_t(std::min<uint64_t>(k, 255));
+    }
+};
+
+} // namespace
+
+int64_t CanvasRenderer::proxyNowMs() const {
+    if (proxyClock_)
+        return proxyClock_();
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// ---------------------------------------------------------------- the CPU block rule
+
+void CanvasRenderer::downsampleTileBlock(Tile& tile, int factor, int canvasWidth, int canvasHeight,
+                                         bool premultiplied, uint8_t* out) {
+    const int n = tile.size();
+    const int f = std::max(factor, 1);
+    const int s = n / f;
+    std::memset(out, 0, size_t(s) * size_t(s) * 4);
+    if (!tile.isRgba8())
+        return;
+    const uint8_t* px = tile.residentPixels();
+    const int64_t originX = int64_t(tile.tx()) * n;
+    const int64_t originY = int64_t(tile.ty()) * n;
+    // Pixels of the tile that lie inside the canvas; outside ones count as clear.
+    const int x0 = int(std::clamp<int64_t>(-originX, 0, n));
+    const int y0 = int(std::clamp<int64_t>(-originY, 0, n));
+    const int x1 = int(std::clamp<int64_t>(canvasWidth - originX, 0, n));
+    const int y1 = int(std::clamp<int64_t>(canvasHeight - originY, 0, n));
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    const uint64_t area = uint64_t(f) * uint64_t(f);
+    const RoundedDivider colourOf(255 * area);
+    const RoundedDivider alphaOf(area);
+    if (f == 2 && premultiplied && x0 == 0 && y0 == 0 && x1 == n && y1 == n) {
+        // The common case of a whole tile halved, without the general loop's bookkeeping.
+        for (int oy = 0; oy < s; ++oy) {
+            const uint8_t* r0 = px + size_t(2 * oy) * size_t(n) * 4;
+            const uint8_t* r1 = r0 + size_t(n) * 4;
+            uint8_t* o = out + size_t(oy) * size_t(s) * 4;
+            for (int ox = 0; ox < s; ++ox, r0 += 8, r1 += 8, o += 4) {
+                const uint32_t a0 = r0[3], a1 = r0[7], a2 = r1[3], a3 = r1[7];
+                const uint32_t a = a0 + a1 + a2 + a3;
+                if (a == 0)
+                    continue;
+                o[0] = colourOf(r0[0] * a0 + r0[4] * a1 + r1[0] * a2 + r1[4] * a3);
+                o[1] = colourOf(r0[1] * a0 + r0[5] * a1 + r1[1] * a2 + r1[5] * a3);
+                o[2] = colourOf(r0[2] * a0 + r0[6] * a1 + r1[2] * a2 + r1[6] * a3);
+                o[3] = alphaOf(a);
+            }
+        }
+        return;
+    }
+    for (int oy = 0; oy < s; ++oy) {
+        const int by0 = std::max(oy * f, y0);
+        const int by1 = std::min(oy * f + f, y1);
+        if (by0 >= by1)
+            continue;
+        for (int ox = 0; ox < s; ++ox) {
+            const int bx0 = std::max(ox * f, x0);
+            const int bx1 = std::min(ox * f + f, x1);
+            if (bx0 >= bx1)
+                continue;
+            // Sums in units of 1/255 (alpha) and 1/255^2 (colour times alpha), exact.
+            uint64_t r = 0, g = 0, b = 0, a = 0;
+            for (int y = by0; y < by1; ++y) {
+                const uint8_t* p = px + (size_t(y) * size_t(n) + size_t(bx0)) * 4;
+                uint32_t rr = 0, gg = 0, bb = 0, aa = 0;
+                for (int x = bx0; x < bx1; ++x, p += 4) {
+                    const uint32_t al = p[3];
+                    rr += uint32_t(p[0]) * al;
+                    gg += uint32_t(p[1]) * al;
+                    bb += uint32_t(p[2]) * al;
+                    aa += al;
+                }
+                r += rr;
+                g += gg;
+                b += bb;
+                a += aa;
+            }
+            if (a == 0)
+                continue;
+            uint8_t* o = out + (size_t(oy) * size_t(s) + size_t(ox)) * 4;
+            if (premultiplied) {
+                // (sum of c * a) / (f * f), in bytes: sum(C * A) / (255 * f * f).
+                o[0] = colourOf(r);
+                o[1] = colourOf(g);
+                o[2] = colourOf(b);
+            } else {
+                const RoundedDivider byAlpha(a);
+                o[0] = byAlpha(r);
+                o[1] = byAlpha(g);
+                o[2] = byAlpha(b);
+            }
+            o[3] = alphaOf(a);
+        }
+    }
+}
+
+void CanvasRenderer::downsampleCanvas(TiledCanvas& canvas, int factor, int proxyWidth, int proxyHeight,
+                                      bool premultiplied, uint8_t* out) {
+    std::memset(out, 0, size_t(proxyWidth) * size_t(proxyHeight) * 4);
+    const int n = canvas.tileSize();
+    const int s = n / std::max(factor, 1);
+    if (s <= 0)
+        return;
+    // Paged in and stamped on this thread; the workers only read resident bytes.
+    std::vector<Tile*> tiles;
+    tiles.reserve(canvas.tileCount());
+    for (const auto& [key, tile] : canvas.tiles()) {
+        tile->pixelsForRead();
+        tile->clearInChangeLog();
+        if (key.tx < 0 || key.ty < 0 || int64_t(key.tx) * s >= proxyWidth || int64_t(key.ty) * s >= proxyHeight)
+            continue;
+        tiles.push_back(tile.get());
+    }
+    const int W = canvas.width();
+    const int H = canvas.height();
+    parallel::forChunks(int64_t(tiles.size()), 0, 1, [&](int64_t begin, int64_t end) {
+        std::vector<uint8_t> block(size_t(s) * size_t(s) * 4);
+        for (int64_t i = begin; i < end; ++i) {
+            Tile& tile = *tiles[size_t(i)];
+            downsampleTileBlock(tile, factor, W, H, premultiplied, block.data());
+            const int dx = tile.tx() * s;
+            const int dy = tile.ty() * s;
+            const int bw = std::min(s, proxyWidth - dx);
+            const int bh = std::min(s, proxyHeight - dy);
+            for (int y = 0; y < bh; ++y)
+                std::memcpy(out + (size_t(dy + y) * size_t(proxyWidth) + size_t(dx)) * 4,
+                            block.data() + size_t(y) * size_t(s) * 4, size_t(bw) * 4);
+        }
+    });
+}
+
+// ---------------------------------------------------------------- textures
+
+void CanvasRenderer::setProxyFilter(GLuint texture) {
+    const bool smooth = tileCache_.samplingMode() == 1;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, smooth ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, smooth ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+void CanvasRenderer::buildProxyFull(GLuint& texture, int proxyWidth, int proxyHeight, int texelsPerTile,
+                                    int factor, TiledCanvas& canvas, bool premultiplied) {
+    (void)texelsPerTile; // follows from the canvas's tile size and the factor
+    if (proxyWidth <= 0 || proxyHeight <= 0)
+        return;
+    std::vector<uint8_t> buffer(size_t(proxyWidth) * size_t(proxyHeight) * 4);
+    downsampleCanvas(canvas, factor, proxyWidth, proxyHeight, premultiplied, buffer.data());
+    canvas.trimChangeLog();
+    changeCursors_[&canvas] = canvas.changeLogEnd();
+    // A texture of another size is made anew: its storage is immutable.
+    if (texture) {
+        GLint w = 0, h = 0;
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+        if (w != proxyWidth || h != proxyHeight)
+            deleteTexture(texture);
+    }
+    if (!texture) {
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        int levels = 1;
+        for (int side = std::max(proxyWidth, proxyHeight); side > 1; side /= 2)
+            ++levels;
+        glTexStorage2D(GL_TEXTURE_2D, levels, GL_RGBA8, proxyWidth, proxyHeight);
+    }
+    setProxyFilter(texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, proxyWidth, proxyHeight, GL_RGBA, GL_UNSIGNED_BYTE, buffer.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void CanvasRenderer::uploadProxyBlock(GLuint texture, const LayerProxy& proxy, int32_t tx, int32_t ty,
+                                      int blockWidth, int blockHeight, const uint8_t* texels) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, proxy.texelsPerTile);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, tx * proxy.texelsPerTile, ty * proxy.texelsPerTile, blockWidth, blockHeight,
+                    GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
+
+void CanvasRenderer::downsampleBlockOnGpu(GLuint tileTexture, GLuint proxyTexture, const LayerProxy& proxy,
+                                          int32_t tx, int32_t ty, int blockWidth, int blockHeight) {
+    const RendererProgram id = RendererProgram::ProxyDownsample;
+    glUseProgram(programs_[size_t(id)]);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, tileTexture);
+    // uTile samples unit 0, the sampler's default.
+    glBindImageTexture(0, proxyTexture, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA8);
+    const int n = proxy.texelsPerTile * proxy.factor;
+    glUniform1i(uniformLocation(id, "uFactor"), proxy.factor);
+    glUniform2i(uniformLocation(id, "uDstOffset"), tx * proxy.texelsPerTile, ty * proxy.texelsPerTile);
+    glUniform2i(uniformLocation(id, "uBlockSize"), blockWidth, blockHeight);
+    glUniform2i(uniformLocation(id, "uSrcOrigin"), tx * n, ty * n);
+    glUniform2i(uniformLocation(id, "uCanvasMax"), proxy.canvasWidth, proxy.canvasHeight);
+    glDispatchCompute(GLuint((blockWidth + 7) / 8), GLuint((blockHeight + 7) / 8), 1);
+    ++gpuProxyBlocks_;
+}
+
+// ---------------------------------------------------------------- entries
+
+LayerProxy& CanvasRenderer::proxyEntry(const void* key) {
+    LayerProxy& proxy = proxies_[key];
+    if (proxy.layer.expired() && (proxy.colourTexture || proxy.maskTexture || proxy.pixels))
+        resetProxy(proxy);
+    return proxy;
+}
+
+void CanvasRenderer::resetProxy(LayerProxy& proxy) {
+    deleteTexture(proxy.colourTexture);
+    deleteTexture(proxy.maskTexture);
+    if (proxy.pixels)
+        changeCursors_.erase(proxy.pixels);
+    if (proxy.mask)
+        changeCursors_.erase(proxy.mask);
+    proxy = LayerProxy{};
+}
+
+bool CanvasRenderer::proxyCurrent(const LayerProxy& proxy, const RenderLayer& layer, int width,
+                                  int height) const {
+    const int factor = proxyFactorFor(width, height);
+    const bool withMask = layer.mask && layer.maskEnabled;
+    return !proxy.layer.expired() && !proxy.stale && proxy.colourTexture &&
+           proxy.proxyWidth == proxySideFor(width, factor) && proxy.proxyHeight == proxySideFor(height, factor) &&
+           proxy.factor == factor && proxy.hasMask == withMask;
+}
+
+void CanvasRenderer::buildProxyTextures(LayerProxy& proxy, TiledCanvas& pixels, TiledCanvas* mask) {
+    const int W = pixels.width();
+    const int H = pixels.height();
+    const int factor = proxyFactorFor(W, H);
+    proxy.canvasWidth = W;
+    proxy.canvasHeight = H;
+    proxy.factor = factor;
+    proxy.texelsPerTile = pixels.tileSize() / factor;
+    proxy.proxyWidth = proxySideFor(W, factor);
+    proxy.proxyHeight = proxySideFor(H, factor);
+    buildProxyFull(proxy.colourTexture, proxy.proxyWidth, proxy.proxyHeight, proxy.texelsPerTile, factor, pixels,
+                   true);
+    if (mask)
+        buildProxyFull(proxy.maskTexture, proxy.proxyWidth, proxy.proxyHeight, proxy.texelsPerTile, factor, *mask,
+                       false);
+    else
+        deleteTexture(proxy.maskTexture);
+    proxy.hasMask = mask != nullptr;
+    proxy.pixels = &pixels;
+    proxy.mask = mask;
+    proxy.bytes = proxyBytesFor(proxy.proxyWidth, proxy.proxyHeight, proxy.hasMask);
+    proxy.stale = false;
+    proxy.resized = false;
+    proxy.colourMipsDirty = false;
+    proxy.maskMipsDirty = false;
+}
+
+// ---------------------------------------------------------------- keeping a proxy current
+
+bool CanvasRenderer::updateProxyBlocks(LayerProxy& proxy, TiledCanvas& canvas, GLuint texture, bool premultiplied,
+                                       int gpuSlot) {
+    auto cursor = changeCursors_.find(&canvas);
+    int64_t position = cursor == changeCursors_.end() ? -1 : cursor->second;
+    struct Visitor {
+        CanvasRenderer& r;
+        LayerProxy& proxy;
+        GLuint texture;
+        bool premultiplied;
+        int gpuSlot;
+        int W, H;
+        bool changed = false;
+        bool usedGpu = false;
+        std::vector<uint8_t> block;
+
+        bool blockOf(TileKey key, int& bw, int& bh) const {
+            const int s = proxy.texelsPerTile;
+            if (key.tx < 0 || key.ty < 0)
+                return false;
+            bw = std::min<int64_t>(s, proxy.proxyWidth - int64_t(key.tx) * s);
+            bh = std::min<int64_t>(s, proxy.proxyHeight - int64_t(key.ty) * s);
+            return bw > 0 && bh > 0;
+        }
+        void present(TileKey key, const std::shared_ptr<Tile>& tile) {
+            tile->clearInChangeLog();
+            int bw = 0, bh = 0;
+            if (!blockOf(key, bw, bh))
+                return;
+            changed = true;
+            const GLuint program = r.programs_[size_t(RendererProgram::ProxyDownsample)];
+            if (gpuSlot >= 0 && program) {
+                if (TileTextureEntry* entry = r.tileCache_.find(tileCacheKey(gpuSlot, key.tx, key.ty))) {
+                    if (r.tileCache_.isStale(*entry, *tile)) {
+                        const int saved = r.tileCache_.currentSlot();
+                        r.tileCache_.setCurrentSlot(gpuSlot);
+                        r.tileCache_.upload(tile);
+                        tile->markDirty(false);
+                        r.tileCache_.setCurrentSlot(saved);
+                    }
+                    r.downsampleBlockOnGpu(entry->texture, texture, proxy, key.tx, key.ty, bw, bh);
+                    usedGpu = true;
+                    return;
+                }
+            }
+            tile->pixelsForRead();
+            block.resize(size_t(proxy.texelsPerTile) * size_t(proxy.texelsPerTile) * 4);
+            downsampleTileBlock(*tile, proxy.factor, W, H, premultiplied, block.data());
+            r.uploadProxyBlock(texture, proxy, key.tx, key.ty, bw, bh, block.data());
+        }
+        void missing(TileKey key) {
+            int bw = 0, bh = 0;
+            if (!blockOf(key, bw, bh))
+                return;
+            changed = true;
+            block.assign(size_t(proxy.texelsPerTile) * size_t(proxy.texelsPerTile) * 4, 0);
+            r.uploadProxyBlock(texture, proxy, key.tx, key.ty, bw, bh, block.data());
+        }
+    } visitor{*this, proxy, texture, premultiplied, gpuSlot, canvas.width(), canvas.height(), false, false, {}};
+
+    if (position < 0 || !canvas.changesSince(position, visitor)) {
+        // The log was trimmed past what this proxy has seen: every tile again.
+        GLuint t = texture;
+        buildProxyFull(t, proxy.proxyWidth, proxy.proxyHeight, proxy.texelsPerTile, proxy.factor, canvas,
+                       premultiplied);
+        if (premultiplied)
+            proxy.colourTexture = t;
+        else
+            proxy.maskTexture = t;
+        return false; // mips made by the rebuild
+    }
+    changeCursors_[&canvas] = position;
+    if (visitor.usedGpu)
+        glMemoryBarrier(GL_TEXTURE_UPDATE_BARRIER_BIT | GL_TEXTURE_FETCH_BARRIER_BIT |
+                        GL_SHADER_IMAGE_ACCESS_BARRIER_BIT);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return visitor.changed;
+}
+
+void CanvasRenderer::updateLayerProxy(const std::shared_ptr<const void>& layer, TiledCanvas* pixels,
+                                      TiledCanvas* mask, int layerIndex) {
+    if (!layer || !pixels)
+        return;
+    LayerProxy& proxy = proxyEntry(layer.get());
+    proxy.layer = layer;
+    proxy.lastProxyFrame = proxyFrame_;
+
+    const int W = pixels->width();
+    const int H = pixels->height();
+    const int factor = proxyFactorFor(W, H);
+    const int pw = proxySideFor(W, factor);
+    const int ph = proxySideFor(H, factor);
+    const bool withMask = mask != nullptr;
+    const bool rebuild = proxy.stale || !proxy.colourTexture || proxy.proxyWidth != pw || proxy.proxyHeight != ph ||
+                         proxy.factor != factor || proxy.hasMask != withMask;
+    if (rebuild) {
+        if (inProxyWalk_ && proxyRebuilds_ > 0 && proxyNowMs() - proxyRebuildStartMs_ > kRebuildCutOffMs) {
+            // Deferred, never dropped: stale stays and the caller asks for another frame.
+            const bool changedShape = proxy.pixels != pixels || proxy.proxyWidth != pw || proxy.proxyHeight != ph ||
+                                      proxy.factor != factor;
+            if (!proxy.resized && changedShape) {
+                deleteTexture(proxy.colourTexture);
+                deleteTexture(proxy.maskTexture);
+                proxy.hasMask = false;
+            }
+            proxy.stale = true;
+            proxyWorkPending_ = true;
+            return;
+        }
+        ++proxyRebuilds_;
+        buildProxyTextures(proxy, *pixels, mask);
+        return;
+    }
+    if (updateProxyBlocks(proxy, *pixels, proxy.colourTexture, true, layerIndex))
+        proxy.colourMipsDirty = true;
+    if (mask && proxy.maskTexture && updateProxyBlocks(proxy, *mask, proxy.maskTexture, false, -1))
+        proxy.maskMipsDirty = true;
+    if (proxyUpdatesAllowed_) {
+        for (auto [texture, dirty] : {std::pair{proxy.colourTexture, &proxy.colourMipsDirty},
+                                      std::pair{proxy.maskTexture, &proxy.maskMipsDirty}}) {
+            if (!*dirty || !texture)
+                continue;
+            glBindTexture(GL_TEXTURE_2D, texture);
+            glGenerateMipmap(GL_TEXTURE_2D);
+            *dirty = false;
+        }
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+}
+
+void CanvasRenderer::runProxyWalk(const RenderStack& stack, int factor) {
+    QElapsedTimer walkTimer;
+    walkTimer.start();
+    if (takeReadbackDrained())
+        proxyForce_ = true;
+    const int64_t now = proxyNowMs();
+    proxyUpdatesAllowed_ = factor == 1 || proxyForce_ || proxyLastUpdateMs_ < 0 ||
+                           now - proxyLastUpdateMs_ >= kProxyUpdateIntervalMs;
+    proxyRebuildStartMs_ = now;
+    proxyRebuilds_ = 0;
+    inProxyWalk_ = true;
+    for (int i = 0; i < int(stack.layers.size()); ++i) {
+        const RenderLayer& layer = stack.layers[size_t(i)];
+        if (!wantsProxy(layer))
+            continue;
+        const std::shared_ptr<const void> owner = layer.owner.lock();
+        if (!owner)
+            continue; // a layer without an owner is drawn from its tiles
+        updateLayerProxy(owner, layer.pixels, layer.mask && layer.maskEnabled ? layer.mask : nullptr, i);
+    }
+    inProxyWalk_ = false;
+    if (proxyUpdatesAllowed_) {
+        proxyLastUpdateMs_ = proxyNowMs();
+        proxyForce_ = false;
+    }
+    const qint64 micros = walkTimer.nsecsElapsed() / 1000;
+    if (micros > 500)
+        qDebug().noquote() << QStringLiteral("[perf] proxy update ") + QString::number(micros / 1000.0) +
+                                  QStringLiteral("ms");
+}
+
+// ---------------------------------------------------------------- readiness and warming
+
+bool CanvasRenderer::layerStackProxiesReady(const RenderStack& stack) const {
+    if (stack.tileFormat == 1)
+        return true; // never drawn from proxies
+    for (const RenderLayer& layer : stack.layers) {
+        if (!wantsProxy(layer))
+            continue;
+        const auto it = proxies_.find(layer.identity);
+        if (it == proxies_.end() || !proxyCurrent(it->second, layer, layer.pixels->width(), layer.pixels->height()))
+            return false;
+    }
+    return true;
+}
+
+bool CanvasRenderer::layerStackProxiesReady(const LayerStack& stack) const {
+    return layerStackProxiesReady(renderStackOf(stack));
+}
+
+bool CanvasRenderer::warmLayerStackProxies(const RenderStack& stack, long long budgetMs) {
+    if (!initialised_ || stack.tileFormat == 1)
+        return false;
+    const int64_t start = proxyNowMs();
+    bool ranOut = false;
+    for (const RenderLayer& layer : stack.layers) {
+        if (!wantsProxy(layer))
+            continue;
+        const std::shared_ptr<const void> owner = layer.owner.lock();
+        if (!owner)
+            continue;
+        LayerProxy& proxy = proxyEntry(layer.identity);
+        if (proxyCurrent(proxy, layer, layer.pixels->width(), layer.pixels->height())) {
+            proxy.layer = owner;
+            continue;
+        }
+        if (proxyNowMs() - start >= budgetMs) {
+            ranOut = true;
+            continue;
+        }
+        buildProxyTextures(proxy, *layer.pixels, layer.mask && layer.maskEnabled ? layer.mask : nullptr);
+        proxy.layer = owner;
+        proxy.lastProxyFrame = 0;
+    }
+    return ranOut;
+}
+
+bool CanvasRenderer::warmLayerStackProxies(const LayerStack& stack, long long budgetMs) {
+    return warmLayerStackProxies(renderStackOf(stack), budgetMs);
+}
+
+} // namespace vesk

@@ -1,0 +1,591 @@
+// Canvas proxies: the factor and size rule, the block rule, full and incremental builds read
+// back from their textures, the rebuild cut-off, warming and readiness, and a zoomed-out
+// frame of a large canvas drawn from proxies.
+#include "render/canvas_renderer.h"
+
+#include "document/tiled_canvas.h"
+#include "render/view_scale.h"
+#include "render_test_support.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <random>
+
+using namespace vesk;
+using vesk::test::GlTestContext;
+using vesk::test::RenderTarget;
+
+namespace {
+
+constexpr int kTile = 256;
+
+uint32_t rgba(int r, int g, int b, int a) {
+    return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24;
+}
+
+// Writes through the tile and logs the write, as painting does.
+void paint(TiledCanvas& canvas, int x, int y, uint32_t value) {
+    auto tile = canvas.tileAt(x / canvas.tileSize(), y / canvas.tileSize());
+    tile->pixelsForWrite();
+    tile->setPixel(x % canvas.tileSize(), y % canvas.tileSize(), value);
+    tile->recordWrite();
+}
+
+void paintRandomly(TiledCanvas& canvas, std::mt19937& rng, int count) {
+    std::uniform_int_distribution<int> xs(0, canvas.width() - 1), ys(0, canvas.height() - 1), byte(0, 255);
+    for (int i = 0; i < count; ++i)
+        paint(canvas, xs(rng), ys(rng), rgba(byte(rng), byte(rng), byte(rng), byte(rng)));
+}
+
+std::vector<uint8_t> readTexture(CanvasRenderer& r, GLuint texture, int width, int height, int level = 0) {
+    std::vector<uint8_t> out(size_t(width) * size_t(height) * 4);
+    r.glFinish();
+    r.glBindTexture(GL_TEXTURE_2D, texture);
+    r.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    r.glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    r.glBindTexture(GL_TEXTURE_2D, 0);
+    return out;
+}
+
+std::vector<uint8_t> cpuProxy(TiledCanvas& canvas, bool premultiplied = true) {
+    const int f = CanvasRenderer::proxyFactorFor(canvas.width(), canvas.height());
+    const int pw = CanvasRenderer::proxySideFor(canvas.width(), f);
+    const int ph = CanvasRenderer::proxySideFor(canvas.height(), f);
+    std::vector<uint8_t> out(size_t(pw) * size_t(ph) * 4);
+    CanvasRenderer::downsampleCanvas(canvas, f, pw, ph, premultiplied, out.data());
+    return out;
+}
+
+int largestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    if (a.size() != b.size())
+        return 1000;
+    int worst = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+    return worst;
+}
+
+// One layer of a test stack: its canvas, an owner standing in for the layer, its record.
+struct ProxyLayer {
+    std::unique_ptr<TiledCanvas> pixels;
+    std::unique_ptr<TiledCanvas> mask;
+    std::shared_ptr<int> owner = std::make_shared<int>(0);
+    RenderLayer info() const {
+        RenderLayer r;
+        r.identity = owner.get();
+        r.owner = owner;
+        r.pixels = pixels.get();
+        r.mask = mask.get();
+        r.maskEnabled = mask != nullptr;
+        return r;
+    }
+};
+
+RenderStack stackOf(const std::vector<ProxyLayer>& layers, int width, int height) {
+    RenderStack stack;
+    stack.width = width;
+    stack.height = height;
+    stack.tileSize = kTile;
+    for (const ProxyLayer& l : layers)
+        stack.layers.push_back(l.info());
+    return stack;
+}
+
+// The canvas scaled by zoom from the viewport's top-left corner.
+FrameView zoomedView(int viewW, int viewH, float zoom, int canvasW, int canvasH, GLuint framebuffer) {
+    FrameView v;
+    v.viewProjection.ortho(0, float(viewW), float(viewH), 0, -1, 1);
+    v.viewProjection.scale(zoom, zoom);
+    v.viewportWidth = viewW;
+    v.viewportHeight = viewH;
+    v.visibleRect = {0, 0, canvasW, canvasH};
+    v.paperColour = {1.0f, 1.0f, 1.0f, 1.0f};
+    v.targetFramebuffer = framebuffer;
+    return v;
+}
+
+} // namespace
+
+class TestCanvasProxies : public QObject {
+    Q_OBJECT
+
+private slots:
+    // ------------------------------------------------------------ headless maths
+
+    void factorAndSize_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("factor");
+        QTest::addColumn<int>("proxyWidth");
+        QTest::addColumn<int>("proxyHeight");
+        QTest::newRow("10000 x 3000") << 10000 << 3000 << 4 << 2500 << 750;
+        QTest::newRow("4096 square needs none") << 4096 << 4096 << 1 << 4096 << 4096;
+        QTest::newRow("one pixel past 4096") << 4097 << 100 << 2 << 2049 << 50;
+        QTest::newRow("40000 x 10") << 40000 << 10 << 16 << 2500 << 1;
+        QTest::newRow("capped at 256") << 2000000 << 3 << 256 << 7813 << 1;
+    }
+    void factorAndSize() {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, factor);
+        QFETCH(int, proxyWidth);
+        QFETCH(int, proxyHeight);
+        const int f = CanvasRenderer::proxyFactorFor(width, height);
+        QCOMPARE(f, factor);
+        QCOMPARE(CanvasRenderer::proxySideFor(width, f), proxyWidth);
+        QCOMPARE(CanvasRenderer::proxySideFor(height, f), proxyHeight);
+        if (width == 10000)
+            QCOMPARE(kTile / f, 64); // texels a tile
+    }
+
+    void blockRule_data() {
+        QTest::addColumn<bool>("premultiplied");
+        QTest::addColumn<int>("canvasSide");
+        QTest::addColumn<uint32_t>("expected");
+        // One opaque red pixel and three clear ones in a 2 x 2 block.
+        QTest::newRow("premultiplied mean") << true << 8 << rgba(64, 0, 0, 64);
+        QTest::newRow("straight mean") << false << 8 << rgba(255, 0, 0, 64);
+        // The same block cut by the canvas edge after its first column and row: the three
+        // pixels outside are red too, but count as clear.
+        QTest::newRow("edge counted clear") << true << 1 << rgba(64, 0, 0, 64);
+    }
+    void blockRule() {
+        QFETCH(bool, premultiplied);
+        QFETCH(int, canvasSide);
+        QFETCH(uint32_t, expected);
+        Tile tile(0, 0, 4, 0);
+        tile.pixelsForWrite();
+        tile.setPixel(0, 0, rgba(255, 0, 0, 255));
+        if (canvasSide < 4) {
+            tile.setPixel(1, 0, rgba(255, 0, 0, 255));
+            tile.setPixel(0, 1, rgba(255, 0, 0, 255));
+            tile.setPixel(1, 1, rgba(255, 0, 0, 255));
+        }
+        uint8_t out[2 * 2 * 4];
+        CanvasRenderer::downsampleTileBlock(tile, 2, canvasSide, canvasSide, premultiplied, out);
+        uint32_t got = 0;
+        std::memcpy(&got, out, 4);
+        QCOMPARE(QString::number(got, 16), QString::number(expected, 16));
+        for (int i = 4; i < 16; ++i)
+            QCOMPARE(int(out[i]), 0); // the other blocks are empty
+    }
+
+    void blockRuleRoundsExactly_data() {
+        QTest::addColumn<int>("factor");
+        QTest::addColumn<bool>("premultiplied");
+        for (int f : {2, 4, 16, 256})
+            for (bool pre : {true, false})
+                QTest::addRow("factor %d %s", f, pre ? "premultiplied" : "straight") << f << pre;
+    }
+    void blockRuleRoundsExactly() {
+        // Every texel against the plain integer form of the rule: round(sum / count), halves up.
+        QFETCH(int, factor);
+        QFETCH(bool, premultiplied);
+        std::mt19937 rng(uint32_t(factor) * 2 + premultiplied);
+        std::uniform_int_distribution<int> byte(0, 255);
+        Tile tile(0, 0, kTile, 0);
+        uint8_t* px = tile.pixelsForWrite();
+        for (int i = 0; i < kTile * kTile * 4; ++i)
+            px[i] = uint8_t(byte(rng));
+        for (int i = 3; i < kTile * kTile * 4; i += 4 * 97)
+            px[i] = 255; // some opaque pixels: the largest sums
+        const int s = kTile / factor;
+        std::vector<uint8_t> out(size_t(s) * size_t(s) * 4);
+        CanvasRenderer::downsampleTileBlock(tile, factor, kTile, kTile, premultiplied, out.data());
+        const uint64_t area = uint64_t(factor) * uint64_t(factor);
+        auto rounded = [](uint64_t num, uint64_t den) { return std::min<uint64_t>((2 * num + den) / (2 * den), 255); };
+        for (int oy = 0; oy < s; ++oy) {
+            for (int ox = 0; ox < s; ++ox) {
+                uint64_t sum[4] = {0, 0, 0, 0};
+                for (int y = oy * factor; y < oy * factor + factor; ++y) {
+                    for (int x = ox * factor; x < ox * factor + factor; ++x) {
+                        const uint8_t* p = px + (size_t(y) * kTile + size_t(x)) * 4;
+                        for (int c = 0; c < 3; ++c)
+                            sum[c] += uint64_t(p[c]) * p[3];
+                        sum[3] += p[3];
+                    }
+                }
+                const uint8_t* o = out.data() + (size_t(oy) * size_t(s) + size_t(ox)) * 4;
+                for (int c = 0; c < 3; ++c) {
+                    const uint64_t want =
+                        sum[3] == 0 ? 0 : premultiplied ? rounded(sum[c], 255 * area) : rounded(sum[c], sum[3]);
+                    QCOMPARE(uint64_t(o[c]), want);
+                }
+                QCOMPARE(uint64_t(o[3]), rounded(sum[3], area));
+            }
+        }
+    }
+
+    void frameZoomIgnoresRotation_data() {
+        QTest::addColumn<float>("angle");
+        QTest::newRow("0 degrees") << 0.0f;
+        QTest::newRow("90 degrees") << 90.0f;
+        QTest::newRow("37 degrees") << 37.0f;
+    }
+    void frameZoomIgnoresRotation() {
+        QFETCH(float, angle);
+        // A 16:9 pane at zoom 0.3: the canvas x axis spans 0.3 device pixels a canvas pixel
+        // whichever way it points.
+        const int w = 1600, h = 900;
+        QMatrix4x4 m;
+        m.ortho(0, float(w), float(h), 0, -1, 1);
+        m.translate(800, 450);
+        m.rotate(angle, 0, 0, 1);
+        m.scale(0.3f, 0.3f);
+        QVERIFY(std::abs(canvasAxisDevicePixels(m, w, h) - 0.3f) < 1e-5f);
+        // The frame reads its zoom the same way: a small 16:9 pane, rotated the same.
+        GlTestContext ctx;
+        VESK_RENDER_REQUIRE_GL(ctx);
+        CanvasRenderer renderer;
+        renderer.initialise();
+        RenderTarget target(160, 90);
+        FrameView view = zoomedView(160, 90, 1.0f, 100, 100, target.framebuffer());
+        view.viewProjection = QMatrix4x4();
+        view.viewProjection.ortho(0, 160, 90, 0, -1, 1);
+        view.viewProjection.translate(80, 45);
+        view.viewProjection.rotate(angle, 0, 0, 1);
+        view.viewProjection.scale(0.3f, 0.3f);
+        RenderStack empty;
+        empty.width = 5000;
+        empty.height = 100;
+        renderer.render(empty, view);
+        QVERIFY(std::abs(renderer.lastFrameZoom() - 0.3f) < 1e-5f);
+        QVERIFY(renderer.lastFrameWantedProxies()); // factor 2, zoom 0.3: read right at any angle
+        renderer.releaseGlResources();
+    }
+
+    // ------------------------------------------------------------ on the GPU
+
+    void fullBuildEqualsCpuDownsample() {
+        GlTestContext ctx;
+        VESK_RENDER_REQUIRE_GL(ctx);
+        CanvasRenderer renderer;
+        renderer.initialise();
+        ProxyLayer layer;
+        layer.pixels = std::make_unique<TiledCanvas>(4608, 700, kTile, uint8_t(0));
+        std::mt19937 rng(7);
+        paintRandomly(*layer.pixels, rng, 4000);
+        // The last column of tiles reaches past the canvas: its outside pixels stay out.
+        for (int y = 0; y < 700; y += 3)
+            layer.pixels->tileAt(4608 / kTile, y / kTile)->setPixel(5, y % kTile, rgba(0, 255, 0, 255));
+        renderer.updateLayerProxy(layer.owner, layer.pixels.get(), nullptr, 0);
+        const LayerProxy& proxy = renderer.proxies().at(layer.owner.get());
+        QCOMPARE(proxy.factor, 2);
+        QCOMPARE(proxy.proxyWidth, 2304);
+        QCOMPARE(proxy.proxyHeight, 350);
+        QCOMPARE(proxy.bytes, uint64_t(2304) * 350 * 16 / 3);
+        QVERIFY(!proxy.stale);
+        QCOMPARE(largestDifference(readTexture(renderer, proxy.colourTexture, 2304, 350), cpuProxy(*layer.pixels)),
+                 0);
+        renderer.releaseGlResources();
+    }
+
+    void incrementalUpdateEqualsFreshBuild_data() {
+        QTest::addColumn<bool>("tilesOnGpu");
+        QTest::newRow("CPU road") << false;
+        QTest::newRow("GPU road") << true;
+    }
+    void incrementalUpdateEqualsFreshBuild() {
+        QFETCH(bool, tilesOnGpu);
+        GlTestContext ctx;
+        VESK_RENDER_REQUIRE_GL(ctx);
+        CanvasRenderer renderer;
+        renderer.initialise();
+        ProxyLayer layer;
+        layer.pixels = std::make_unique<TiledCanvas>(5000, 900, kTile, uint8_t(0));
+        std::mt19937 rng(11);
+        paintRandomly(*layer.pixels, rng, 3000);
+        layer.mask = std::make_unique<TiledCanvas>(5000, 900, kTile, uint8_t(0));
+        paintRandomly(*layer.mask, rng, 500);
+        const int slot = 3;
+        renderer.updateLayerProxy(layer.owner, layer.pixels.get(), layer.mask.get(), slot);
+        const uint64_t builtFrom = renderer.gpuProxyBlocks();
+        const int rebuilt = renderer.proxiesRebuiltThisFrame();
+
+        paintRandomly(*layer.pixels, rng, 400);
+        paintRandomly(*layer.mask, rng, 100);
+        // Whole tiles erased: their blocks must come back clear.
+        QVERIFY(layer.pixels->removeTile(TileKey{1, 1}));
+        QVERIFY(layer.pixels->removeTile(TileKey{18, 3}));
+        if (tilesOnGpu) {
+            renderer.tileCache().setCurrentSlot(slot);
+            for (const auto& [key, tile] : layer.pixels->tiles())
+                renderer.tileCache().ensure(tile);
+            // Painted after the upload: the cache entries are stale and must be refreshed.
+            paintRandomly(*layer.pixels, rng, 200);
+        }
+        renderer.updateLayerProxy(layer.owner, layer.pixels.get(), layer.mask.get(), slot);
+        const LayerProxy& proxy = renderer.proxies().at(layer.owner.get());
+        QCOMPARE(renderer.proxiesRebuiltThisFrame(), rebuilt); // incremental, no rebuild
+        if (tilesOnGpu)
+            QVERIFY(renderer.gpuProxyBlocks() > builtFrom);
+        else
+            QCOMPARE(renderer.gpuProxyBlocks(), builtFrom);
+        QVERIFY(proxy.colourMipsDirty);
+        const int tolerance = tilesOnGpu ? 1 : 0; // the GPU rounds its own way
+        QVERIFY(largestDifference(readTexture(renderer, proxy.colourTexture, proxy.proxyWidth, proxy.proxyHeight),
+                                  cpuProxy(*layer.pixels)) <= tolerance);
+        QCOMPARE(largestDifference(readTexture(renderer, proxy.maskTexture, proxy.proxyWidth, proxy.proxyHeight),
+                                   cpuProxy(*layer.mask, false)),
+                 0);
+        renderer.releaseGlResources();
+    }
+
+    void trimmedChangeLogFallsBackToFullBuild() {
+        GlTestContext ctx;
+        VESK_RENDER_REQUIRE_GL(ctx);
+        CanvasRenderer renderer;
+        renderer.initialise();
+        ProxyLayer layer;
+        layer.pixels = std::make_unique<TiledCanvas>(4600, 300, kTile, uint8_t(0));
+        paint(*layer.pixels, 10, 10, rgba(255, 255, 255, 255));
+        renderer.updateLayerProxy(layer.owner, layer.pixels.get(), nullptr, 0);
+        // A change the proxy must show, then enough log traffic that its entry is dropped.
+        auto tile = layer.pixels->tileAt(5, 0);
+        tile->pixelsForWrite();
+        for (int x = 0; x < kTile; ++x)
+            tile->setPixel(x, 7, rgba(0, 0, 255, 255));
+        for (size_t i = 0; i < TileChangeLog::kTrimThreshold + 2; ++i) {
+            tile->recordWrite();
+            tile->clearInChangeLog();
+        }
+        layer.pixels->trimChangeLog();
+        QVERIFY(layer.pixels->changeLogBase() > renderer.changeCursors().at(layer.pixels.get()));
+        renderer.updateLayerProxy(layer.owner, layer.pixels.get(), nullptr, 0);
+        const LayerProxy& proxy = renderer.proxies().at(layer.owner.get());
+        QCOMPARE(largestDifference(readTexture(renderer, proxy.colourTexture, proxy.proxyWidth, proxy.proxyHeight),
+                                   cpuProxy(*layer.pixels)),
+                 0);
+        QCOMPARE(renderer.changeCursors().at(layer.pixels.get()), layer.pixels->changeLogEnd());
+        renderer.releaseGlResources();
+    }
+
+    void layerAtTheSameAddressGetsANewProxy() {
+        GlTestContext ctx;
+        VESK_RENDER_REQUIRE_GL(ctx);
+        CanvasRenderer renderer;
+        renderer.initialise();
+        auto first = std::make_shared<int>(1);
+        const void* address = first.get();
+        TiledCanvas red(4200, 256, kTile, 0), green(4200, 256, kTile, 0);
+        red.fill(Colour{1, 0, 0, 1}, false);
+        green.fill(Colour{0, 1, 0, 1}, false);
+        renderer.updateLayerProxy(first, &red, nullptr, 0);
+        first.reset();
+        // Another layer at the freed address (the aliasing pointer stands in for the allocator
+        // handing the address out again), whose canvas is new but of the same size.
+        auto second = std::make_shared<int>(2);
+        const std::shared_ptr<const void> atSameAddress(second, address);
+        renderer.updateLayerProxy(atSameAddress, &green, nullptr, 0);
+        const LayerProxy& proxy = renderer.proxies().at(address);
+        QCOMPARE(proxy.pixels, &green);
+        const std::vector<uint8_t> texels = readTexture(renderer, proxy.colourTexture, proxy.proxyWidth, proxy.proxyHeight);
+        QCOMPARE(int(texels[0]), 0);
+        QCOMPARE(int(texels[1]), 255);
+        renderer.releaseGlResources();
+    }
+
+    void rebuildsAreCutOffAfter39Ms_data() {
+        QTest::addColumn<int>("msPerBuild");
+        QTest::addColumn<bool>("deferred");
+        QTest::newRow("39 ms: built") << 39 << false;
+        QTest::newRow("40 ms: deferred") << 40 << true;
+    }
+    void rebuildsAreCutOffAfter39Ms() {
+        QFETCH(int, msPerBuild);
+        QFETCH(bool, deferred);
+        GlTestContext ctx;
+        VESK_RENDER_REQUIRE_GL(ctx);
+        CanvasRenderer renderer;
+        renderer.initialise();
+        // Every reading of the clock is msPerBuild later than the one before.
+        int64_t now = 1000;
+        renderer.setProxyClock([&] {
+            const int64_t t = now;
+            now += msPerBuild;
+            return t;
+        });
+        std::vector<ProxyLayer> layers(2);
+        for (ProxyLayer& l : layers) {
+            l.pixels = std::make_unique<TiledCanvas>(4600, 300, kTile, uint8_t(0));
+            paint(*l.pixels, 3, 3, rgba(0, 0, 0, 255));
+        }
+        const RenderStack stack = stackOf(layers, 4600, 300);
+        RenderTarget target(256, 64);
+        target.clear(0, 0, 0, 1);
+        renderer.render(stack, zoomedView(256, 64, 0.05f, 4600, 300, target.framebuffer()));
+        QVERIFY(renderer.lastFrameWantedProxies());
+        const LayerProxy& second = renderer.proxies().at(layers[1].owner.get());
+        QCOMPARE(renderer.proxyWorkPending(), deferred);
+        QCOMPARE(second.stale, deferred);
+        QCOMPARE(second.colourTexture == 0, deferred);
+        QCOMPARE(renderer.proxiesRebuiltThisFrame(), deferred ? 1 : 2);
+        // Deferred, never dropped: the next frame builds it first.
+        renderer.render(stack, zoomedView(256, 64, 0.05f, 4600, 300, target.framebuffer()));
+        QVERIFY(!renderer.proxyWorkPending());
+        QVERIFY(renderer.layerStackProxiesReady(stack));
+        renderer.releaseGlResources();
+    }
+
+    void warmingWithinABudget() {
+        GlTestContext ctx;
+        VESK_RENDER_REQUIRE_GL(ctx);
+        CanvasRenderer renderer;
+        renderer.initialise();
+        renderer.setProxyClock([] { return int64_t(500); });
+        std::vector<ProxyLayer> layers(2);
+        for (ProxyLayer& l : layers) {
+            l.pixels = std::make_unique<TiledCanvas>(4600, 300, kTile, uint8_t(0));
+            paint(*l.pixels, 3, 3, rgba(0, 0, 0, 255));
+        }
+        const RenderStack stack = stackOf(layers, 4600, 300);
+        QVERIFY(!renderer.layerStackProxiesReady(stack));
+        // Budget 0 runs out before the first build.
+        QVERIFY(renderer.warmLayerStackProxies(stack, 0));
+        for (const auto& [key, proxy] : renderer.proxies())
+            QCOMPARE(proxy.colourTexture, GLuint(0));
+        QVERIFY(!renderer.layerStackProxiesReady(stack));
+        QVERIFY(!renderer.warmLayerStackProxies(stack, 1000));
+        QVERIFY(renderer.layerStackProxiesReady(stack));
+        QCOMPARE(renderer.proxies().at(layers[0].owner.get()).lastProxyFrame, uint64_t(0));
+        // Nothing left to do: nothing rebuilt, and no time needed.
+        const GLuint texture = renderer.proxies().at(layers[0].owner.get()).colourTexture;
+        QVERIFY(!renderer.warmLayerStackProxies(stack, 0));
+        QCOMPARE(renderer.proxies().at(layers[0].owner.get()).colourTexture, texture);
+        renderer.releaseGlResources();
+    }
+
+    void readinessFailsOnEachCondition_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("stale") << "stale";
+        QTest::newRow("no colour texture") << "texture";
+        QTest::newRow("entry missing") << "missing";
+        QTest::newRow("canvas grown") << "size";
+        QTest::newRow("mask switched on") << "mask";
+        QTest::newRow("layer gone from the address") << "expired";
+        QTest::newRow("hidden layer does not count") << "hidden";
+    }
+    void readinessFailsOnEachCondition() {
+        QFETCH(QString, change);
+        GlTestContext ctx;
+        VESK_RENDER_REQUIRE_GL(ctx);
+        CanvasRenderer renderer;
+        renderer.initialise();
+        std::vector<ProxyLayer> layers(2);
+        for (ProxyLayer& l : layers) {
+            l.pixels = std::make_unique<TiledCanvas>(4600, 300, kTile, uint8_t(0));
+            paint(*l.pixels, 3, 3, rgba(0, 0, 0, 255));
+        }
+        RenderStack stack = stackOf(layers, 4600, 300);
+        QVERIFY(!renderer.warmLayerStackProxies(stack, 1000));
+        QVERIFY(renderer.layerStackProxiesReady(stack));
+        LayerProxy& proxy = renderer.proxies().at(layers[1].owner.get());
+        bool ready = false;
+        if (change == "stale") {
+            proxy.stale = true;
+        } else if (change == "texture") {
+            renderer.glDeleteTextures(1, &proxy.colourTexture);
+            proxy.colourTexture = 0;
+        } else if (change == "missing") {
+            renderer.glDeleteTextures(1, &proxy.colourTexture);
+            renderer.proxies().erase(layers[1].owner.get());
+        } else if (change == "size") {
+            layers[1].pixels->setSize(4800, 300);
+        } else if (change == "mask") {
+            layers[1].mask = std::make_unique<TiledCanvas>(4600, 300, kTile, uint8_t(0));
+            stack = stackOf(layers, 4600, 300);
+        } else if (change == "expired") {
+            proxy.layer.reset();
+        } else if (change == "hidden") {
+            renderer.glDeleteTextures(1, &proxy.colourTexture);
+            proxy.colourTexture = 0;
+            stack.layers[1].effectivelyVisible = false;
+            ready = true;
+        }
+        QCOMPARE(renderer.layerStackProxiesReady(stack), ready);
+        renderer.releaseGlResources();
+    }
+
+    void halfFloatStackNeverUsesProxies() {
+        QVERIFY(!CanvasRenderer::proxiesWanted(2, 0.1f, true, 1));
+        QVERIFY(CanvasRenderer::proxiesWanted(2, 0.5f, false, 0));
+        QVERIFY(!CanvasRenderer::proxiesWanted(2, 0.51f, true, 0));
+        QVERIFY(CanvasRenderer::proxiesWanted(1, 0.9f, true, 0));
+        QVERIFY(!CanvasRenderer::proxiesWanted(1, 0.9f, false, 0));
+    }
+
+    void zoomedOutLargeCanvasIsDrawnFromProxies() {
+        GlTestContext ctx;
+        VESK_RENDER_REQUIRE_GL(ctx);
+        CanvasRenderer renderer;
+        renderer.initialise();
+        renderer.setFilterMode(0); // nearest: each device pixel samples one texel of one mip level
+        renderer.workspace().shadow = false;
+        const int side = 8192;
+        std::vector<ProxyLayer> layers(2);
+        layers[0].pixels = std::make_unique<TiledCanvas>(side, side, kTile, uint8_t(0));
+        layers[1].pixels = std::make_unique<TiledCanvas>(side, side, kTile, uint8_t(0));
+        // Smooth colour over a 2048-pixel block, and a half-transparent band above it.
+        for (int ty = 0; ty < 8; ++ty) {
+            for (int tx = 0; tx < 8; ++tx) {
+                auto a = layers[0].pixels->tileAt(tx + 4, ty + 4);
+                auto b = layers[1].pixels->tileAt(tx + 6, ty + 2);
+                a->pixelsForWrite();
+                b->pixelsForWrite();
+                for (int y = 0; y < kTile; ++y) {
+                    for (int x = 0; x < kTile; ++x) {
+                        const int gx = tx * kTile + x, gy = ty * kTile + y;
+                        a->setPixel(x, y, rgba(gx / 8, gy / 8, 128, 255));
+                        b->setPixel(x, y, rgba(30, 200, gx / 16, 128));
+                    }
+                }
+                a->recordWrite();
+                b->recordWrite();
+            }
+        }
+        const RenderStack stack = stackOf(layers, side, side);
+        // Built ahead of the frame, as the window does when the painting becomes current.
+        QVERIFY(!renderer.warmLayerStackProxies(stack, 1000000));
+        // Zoom 1/8 on a 1024 viewport: mip level 2 of the 4096 proxies, one texel a pixel.
+        const int view = 1024;
+        RenderTarget target(view, view);
+        target.clear(0, 0, 0, 1);
+        renderer.render(stack, zoomedView(view, view, 0.125f, side, side, target.framebuffer()));
+        QVERIFY(renderer.lastFrameWantedProxies());
+        QCOMPARE(renderer.lastFrameRoad(), FrameRoad::Direct);
+        QCOMPARE(renderer.proxies().size(), size_t(2));
+        QCOMPARE(renderer.tileCache().size(), size_t(0)); // not one tile uploaded
+        const QImage image = target.read();
+        // The CPU flatten over white paper, box-averaged over 8 x 8 canvas pixels.
+        int worst = 0;
+        for (int py = 0; py < view; py += 7) {
+            for (int px = 0; px < view; px += 7) {
+                double sum[3] = {0, 0, 0};
+                for (int y = 0; y < 8; ++y) {
+                    for (int x = 0; x < 8; ++x) {
+                        double c[3] = {1, 1, 1};
+                        for (const ProxyLayer& l : layers) {
+                            const Colour s = l.pixels->pixelAt(px * 8 + x, py * 8 + y);
+                            c[0] = s.r * s.a + c[0] * (1 - s.a);
+                            c[1] = s.g * s.a + c[1] * (1 - s.a);
+                            c[2] = s.b * s.a + c[2] * (1 - s.a);
+                        }
+                        for (int k = 0; k < 3; ++k)
+                            sum[k] += c[k] / 64.0;
+                    }
+                }
+                const QRgb got = image.pixel(px, py);
+                const int d[3] = {std::abs(qRed(got) - int(std::lround(sum[0] * 255))),
+                                  std::abs(qGreen(got) - int(std::lround(sum[1] * 255))),
+                                  std::abs(qBlue(got) - int(std::lround(sum[2] * 255)))};
+                worst = std::max({worst, d[0], d[1], d[2]});
+            }
+        }
+        QVERIFY2(worst <= 2, qPrintable(QStringLiteral("largest difference %1").arg(worst)));
+        renderer.releaseGlResources();
+    }
+};
+
+QTEST_MAIN(TestCanvasProxies)
+#include "test_canvas_proxies.moc"
