@@ -711,6 +711,47 @@ private slots:
         QCOMPARE(b.host.stacks.count(a), 0);
     }
 
+    // In quick mask the filter edits the grey coverage, whatever the active layer's lock, and
+    // leaves it grey; the layer-filter option is not offered.
+    void filterOnQuickMask() {
+        Bench b;
+        b.host.doc = paintedDocument();
+        Document& doc = *b.host.doc;
+        doc.layers->layerAt(0)->locked = true;
+        doc.enterQuickMask();
+        b.host.quickMask = true;
+        std::vector<uint8_t> coverage(64 * 64, 0);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 32; ++x)
+                coverage[size_t(y * 64 + x)] = 255;
+        doc.setQuickMaskCoverage(coverage);
+        bool offered = true;
+        b.host.filterDialog = [&](FilterDialogRequest& request) {
+            offered = request.offerLayerFilter;
+            request.filter->setParameter(0, 3.0f);
+            FilterCommands::applyFilter(*request.document, *request.filter, true, 0);
+            FilterDialogOutcome out;
+            out.accepted = true;
+            out.filter = std::move(request.filter);
+            return out;
+        };
+        b.filters.runFilterDialog(std::make_unique<BlurFilter>());
+        QVERIFY(!offered);
+        QVERIFY(b.host.messages.isEmpty());
+        const std::vector<uint8_t> now = doc.snapshotQuickMaskCoverage();
+        QVERIFY(now[size_t(10 * 64 + 31)] < 255 && now[size_t(10 * 64 + 32)] > 0);
+        QCOMPARE(int(now[size_t(10 * 64 + 2)]), 255);
+        QCOMPARE(int(now[size_t(10 * 64 + 60)]), 0);
+        for (int x = 28; x < 36; ++x) {
+            const Colour c = doc.quickMaskCanvas->pixelAt(x, 10);
+            QCOMPARE(c.toRgba8() >> 24, 0xffu);
+            QCOMPARE(c.r, c.g);
+            QCOMPARE(c.g, c.b);
+        }
+        b.undo.onUndo();
+        QVERIFY(doc.snapshotQuickMaskCoverage() == coverage);
+    }
+
     void rowPlan_data() {
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("hardware");
