@@ -52,8 +52,9 @@ void AdjustmentCommands::editActiveAdjustment() {
     const LayerStack& stack = *doc->layers;
     const LayerPtr layer = stack.contains(stack.activeIndex) ? stack.activeLayer() : nullptr;
     if (!layer || !layer->isAdjustmentLayer()) {
-        host_.showInformation(QStringLiteral("Adjustment Layer"),
-                              QStringLiteral("Select an adjustment layer first, then choose Edit Adjustment."));
+        host_.showInformation(
+            QStringLiteral("Adjustment Layer"),
+            QStringLiteral("Select an adjustment layer first, then choose Edit Adjustment."));
         return;
     }
     host_.runAdjustmentDialog(layer.get(), 1, nullptr);
@@ -85,9 +86,10 @@ void AdjustmentCommands::onDestructiveAdjustment(AdjustmentType type) {
         return;
     }
     if (target->isAdjustmentLayer()) {
-        host_.showInformation(QStringLiteral("Adjustments"),
-                              QStringLiteral("The active layer is an adjustment layer, which has no pixels to "
-                                             "adjust. Select a normal layer, or use Edit Adjustment for this one."));
+        host_.showInformation(
+            QStringLiteral("Adjustments"),
+            QStringLiteral("The active layer is an adjustment layer, which has no pixels to "
+                           "adjust. Select a normal layer, or use Edit Adjustment for this one."));
         return;
     }
     if (doc->limits.isTimeUp())
@@ -103,18 +105,20 @@ void AdjustmentCommands::onDestructiveAdjustment(AdjustmentType type) {
     adjLayer->clipped = true;
     if (doc->hasSelection()) {
         const Selection& sel = *doc->selection;
-        adjLayer->setMaskFromSelection(CoverageMask{sel.mask().data(), sel.width(), sel.height()}, sel.bounds());
+        adjLayer->setMaskFromSelection(CoverageMask{sel.mask().data(), sel.width(), sel.height()},
+                                       sel.bounds());
     }
     host_.invalidateAll();
     host_.repaint();
 
     bool addAsLayer = false;
     const bool ok = host_.runAdjustmentDialog(adjLayer.get(), 0, &addAsLayer);
-    finishDestructiveAdjustment(ok, addAsLayer, type, targetIdx, target, adjLayer, rect, std::move(snaps), source);
+    finishDestructiveAdjustment(ok, addAsLayer, type, targetIdx, target, adjLayer, rect, std::move(snaps),
+                                source);
 }
 
-void AdjustmentCommands::finishDestructiveAdjustment(bool ok, bool addAsLayer, AdjustmentType type, int targetIdx,
-                                                     const std::shared_ptr<Layer>& target,
+void AdjustmentCommands::finishDestructiveAdjustment(bool ok, bool addAsLayer, AdjustmentType type,
+                                                     int targetIdx, const std::shared_ptr<Layer>& target,
                                                      const std::shared_ptr<Layer>& adjLayer, Rect rect,
                                                      std::vector<TileRecord> snaps, const QImage& source) {
     const std::shared_ptr<Document> doc = host_.currentDocument();
@@ -128,7 +132,8 @@ void AdjustmentCommands::finishDestructiveAdjustment(bool ok, bool addAsLayer, A
         if (adjLayer->mask)
             addStat(&doc->stats, &PaintStats::layerMasksMade);
         stack.setActiveIndex(b);
-        doc->history->pushLayerInsert(layerLabel(adjLayer->adjustment.type), b, adjLayer->duplicate(), targetIdx, b);
+        doc->history->pushLayerInsert(layerLabel(adjLayer->adjustment.type), b, adjLayer->duplicate(),
+                                      targetIdx, b);
         addStat(&doc->stats, &PaintStats::layersCreated);
         host_.invalidateAll();
         host_.repaint();
@@ -177,8 +182,8 @@ void AdjustmentCommands::finishDestructiveAdjustment(bool ok, bool addAsLayer, A
 
 QImage AdjustmentCommands::bakeAdjustment(const QImage& source, const AdjustmentData& data, BlendMode mode,
                                           float opacity) {
-    const QImage src = source.format() == QImage::Format_RGBA8888 ? source
-                                                                   : source.convertToFormat(QImage::Format_RGBA8888);
+    const QImage src =
+        source.format() == QImage::Format_RGBA8888 ? source : source.convertToFormat(QImage::Format_RGBA8888);
     QImage out(src.size(), QImage::Format_RGBA8888);
     if (out.isNull())
         return out;
@@ -191,7 +196,8 @@ QImage AdjustmentCommands::bakeAdjustment(const QImage& source, const Adjustment
                 std::copy(s, s + 4, d);
                 continue;
             }
-            const Colour c{float(s[0]) / 255.0f, float(s[1]) / 255.0f, float(s[2]) / 255.0f, float(s[3]) / 255.0f};
+            const Colour c{float(s[0]) / 255.0f, float(s[1]) / 255.0f, float(s[2]) / 255.0f,
+                           float(s[3]) / 255.0f};
             Colour a = applyBakedAdjustment(baked, c, true, x, y);
             a.a = c.a;
             const Colour r = compositePixel(mode, a, c, opacity, 0.0f, kLayerOneCoatBand);

@@ -31,12 +31,14 @@ public:
     // adjustment layer, or removes it and, when accepted, bakes its adjustment into target's
     // pixels within rect (snaps and source are those pixels from before).
     void finishDestructiveAdjustment(bool ok, bool addAsLayer, AdjustmentType type, int targetIdx,
-                                     const std::shared_ptr<Layer>& target, const std::shared_ptr<Layer>& adjLayer,
-                                     Rect rect, std::vector<TileRecord> snaps, const QImage& source);
+                                     const std::shared_ptr<Layer>& target,
+                                     const std::shared_ptr<Layer>& adjLayer, Rect rect,
+                                     std::vector<TileRecord> snaps, const QImage& source);
 
     // The pixels of source (straight RGBA8) with the adjustment composited over each, by the
     // blend mode and opacity; fully transparent pixels come back unchanged.
-    static QImage bakeAdjustment(const QImage& source, const AdjustmentData& data, BlendMode mode, float opacity);
+    static QImage bakeAdjustment(const QImage& source, const AdjustmentData& data, BlendMode mode,
+                                 float opacity);
 
 private:
     LayerCommandHost& host_;

@@ -108,7 +108,8 @@ void FilterCommands::onLastFilterWithSettings() {
         runFilterDialog(lastFilter_->clone());
 }
 
-bool FilterCommands::applyFilter(Document& document, const Filter& filter, bool keepAlpha, int hardwareThreads) {
+bool FilterCommands::applyFilter(Document& document, const Filter& filter, bool keepAlpha,
+                                 int hardwareThreads) {
     TiledCanvas* canvas = document.editTargetCanvas();
     if (!canvas)
         return false;

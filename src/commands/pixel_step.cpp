@@ -7,7 +7,8 @@
 
 namespace vesk {
 
-void pushPixelStep(Document& document, const std::string& label, int32_t target, std::vector<TileRecord> before) {
+void pushPixelStep(Document& document, const std::string& label, int32_t target,
+                   std::vector<TileRecord> before) {
     if (before.empty())
         return;
     auto entry = std::make_unique<HistoryEntry>();

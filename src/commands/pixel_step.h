@@ -14,6 +14,7 @@ class Document;
 // the edit-target code names (a layer index, with kEditTargetMaskBit for its mask, or
 // kEditTargetQuickMask). A layer target remembers its layer, so undo finds it by identity.
 // Without records nothing is recorded.
-void pushPixelStep(Document& document, const std::string& label, int32_t target, std::vector<TileRecord> before);
+void pushPixelStep(Document& document, const std::string& label, int32_t target,
+                   std::vector<TileRecord> before);
 
 } // namespace vesk

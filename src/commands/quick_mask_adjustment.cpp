@@ -40,7 +40,8 @@ QSize QuickMaskAdjustment::previewSize(int32_t width, int32_t height) {
     return QSize(std::max(1, int(double(width) * s)), std::max(1, int(double(height) * s)));
 }
 
-QImage QuickMaskAdjustment::previewImage(const std::vector<uint8_t>& coverage, int32_t width, int32_t height) {
+QImage QuickMaskAdjustment::previewImage(const std::vector<uint8_t>& coverage, int32_t width,
+                                         int32_t height) {
     if (width <= 0 || height <= 0 || coverage.size() != size_t(width) * size_t(height))
         return QImage();
     const QSize size = previewSize(width, height);

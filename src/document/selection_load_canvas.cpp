@@ -37,7 +37,8 @@ uint8_t valueOfHalf(const uint8_t* p, bool useLuma) {
 
 } // namespace
 
-void Selection::loadFromCanvas(const TiledCanvas& canvas, bool useLuma, uint8_t missingValue, SelectionMode mode) {
+void Selection::loadFromCanvas(const TiledCanvas& canvas, bool useLuma, uint8_t missingValue,
+                               SelectionMode mode) {
     const int32_t t = canvas.tileSize();
     if (t <= 0 || !hasBytes())
         return;
@@ -63,7 +64,8 @@ void Selection::loadFromCanvas(const TiledCanvas& canvas, bool useLuma, uint8_t 
                 for (int32_t x = x0; x < x1; ++x) {
                     uint8_t v = missingValue;
                     if (pixels) {
-                        const uint8_t* p = pixels + (size_t(y - y0) * size_t(t) + size_t(x - x0)) * size_t(bpp);
+                        const uint8_t* p =
+                            pixels + (size_t(y - y0) * size_t(t) + size_t(x - x0)) * size_t(bpp);
                         v = rgba8 ? valueOfRgba8(p, useLuma) : valueOfHalf(p, useLuma);
                     }
                     if (clipValue)

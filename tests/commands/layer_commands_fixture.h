@@ -12,8 +12,8 @@
 #include "document/layer.h"
 #include "document/layer_stack.h"
 #include "document/undo_controller.h"
-#include "filters/layer_filter_history.h"
 #include "filters/filter.h"
+#include "filters/layer_filter_history.h"
 #include "filters/layer_filter_stacks.h"
 
 #include <QStringList>

@@ -70,9 +70,10 @@ void paintStroke(Document& doc, bool erase = false) {
             const float a = 0.5f;
             const float outA = a + c.a * (1.0f - a);
             pixels.setPixel(x, y,
-                            erase ? Colour{c.r, c.g, c.b, c.a * 0.5f}
-                                  : Colour{(a + c.r * c.a * (1.0f - a)) / outA, (c.g * c.a * (1.0f - a)) / outA,
-                                           (c.b * c.a * (1.0f - a)) / outA, outA});
+                            erase
+                                ? Colour{c.r, c.g, c.b, c.a * 0.5f}
+                                : Colour{(a + c.r * c.a * (1.0f - a)) / outA, (c.g * c.a * (1.0f - a)) / outA,
+                                         (c.b * c.a * (1.0f - a)) / outA, outA});
         }
     }
     doc.recordLastStroke(0, before, erase, Colour{1.0f, 0.0f, 0.0f, 1.0f}, true, nullptr);
@@ -366,8 +367,9 @@ private slots:
         b.strokes.onFadeLastStroke();
         b.strokes.onExtractLastStroke();
         QVERIFY(!asked);
-        QCOMPARE(b.host.messages, (QStringList{QStringLiteral("Nothing to fade - paint a stroke first."),
-                                               QStringLiteral("Nothing to extract - paint a stroke first.")}));
+        QCOMPARE(b.host.messages,
+                 (QStringList{QStringLiteral("Nothing to fade - paint a stroke first."),
+                              QStringLiteral("Nothing to extract - paint a stroke first.")}));
         QCOMPARE(doc.layers->count(), 1);
     }
 
@@ -420,7 +422,8 @@ private slots:
         QVERIFY(rowBytes(*stack.layerAt(0)->pixels, 5, 0, 64) == beforeStroke);
         const std::vector<Colour> now = composite();
         for (size_t i = 0; i < now.size(); ++i) {
-            QVERIFY2(std::fabs(now[i].r - painted[i].r) <= 1.0f / 255.0f + 1e-4f, qPrintable(QString::number(i)));
+            QVERIFY2(std::fabs(now[i].r - painted[i].r) <= 1.0f / 255.0f + 1e-4f,
+                     qPrintable(QString::number(i)));
             QVERIFY(std::fabs(now[i].g - painted[i].g) <= 1.0f / 255.0f + 1e-4f);
             QVERIFY(std::fabs(now[i].b - painted[i].b) <= 1.0f / 255.0f + 1e-4f);
             QVERIFY(std::fabs(now[i].a - painted[i].a) <= 1.0f / 255.0f + 1e-4f);
@@ -506,7 +509,8 @@ private slots:
         b.adjustments.onDestructiveAdjustment(AdjustmentType::Levels);
         QCOMPARE(dumpStack(*doc.layers), QStringLiteral("A | Levels(mask*) @1"));
         QCOMPARE(doc.history->undoLabels(), QStringList{QStringLiteral("Levels Layer")});
-        QCOMPARE(b.host.messages.last(), QStringLiteral("Added as an adjustment layer, masked to your selection"));
+        QCOMPARE(b.host.messages.last(),
+                 QStringLiteral("Added as an adjustment layer, masked to your selection"));
         QVERIFY(doc.layers->layerAt(1)->isAdjustmentLayer());
         // The target's pixels are as they were.
         QCOMPARE(hashCanvas(1469598103934665603ull, doc.layers->layerAt(0)->pixels.get()), targetHash);
@@ -516,7 +520,8 @@ private slots:
         c.host.adjustmentDialog = b.host.adjustmentDialog;
         c.adjustments.onDestructiveAdjustment(AdjustmentType::Levels);
         QCOMPARE(dumpStack(*c.host.doc->layers), QStringLiteral("A | Levels @1"));
-        QCOMPARE(c.host.messages.last(), QStringLiteral("Added as an adjustment layer - its settings stay editable."));
+        QCOMPARE(c.host.messages.last(),
+                 QStringLiteral("Added as an adjustment layer - its settings stay editable."));
         c.undo.onUndo();
         QCOMPARE(dumpStack(*c.host.doc->layers), QStringLiteral("A @0"));
     }
@@ -585,10 +590,11 @@ private slots:
         Document& doc = *b.host.doc;
         doc.layers->addAdjustmentLayer(AdjustmentType::Curves, "");
         b.adjustments.onAdjustmentMenuItem(AdjustmentType::Levels);
-        QCOMPARE(b.host.information,
-                 QStringList{QStringLiteral("Adjustments | The active layer is an adjustment layer, which has no "
-                                            "pixels to adjust. Select a normal layer, or use Edit Adjustment for "
-                                            "this one.")});
+        QCOMPARE(
+            b.host.information,
+            QStringList{QStringLiteral("Adjustments | The active layer is an adjustment layer, which has no "
+                                       "pixels to adjust. Select a normal layer, or use Edit Adjustment for "
+                                       "this one.")});
         doc.layers->setActiveIndex(0);
         doc.layers->layerAt(0)->locked = true;
         b.adjustments.onAdjustmentMenuItem(AdjustmentType::Levels);
@@ -705,7 +711,8 @@ private slots:
         const Layer* a = doc.layers->layerAt(0).get();
         QCOMPARE(b.host.stacks.count(a), 1);
         QCOMPARE(doc.history->undoLabels(), QStringList{QStringLiteral("Add Filter: Gaussian Blur")});
-        QCOMPARE(b.host.messages.last(), QStringLiteral("Added as a layer filter - its settings stay editable."));
+        QCOMPARE(b.host.messages.last(),
+                 QStringLiteral("Added as a layer filter - its settings stay editable."));
         QVERIFY(!b.filters.lastFilter());
         b.undo.onUndo();
         QCOMPARE(b.host.stacks.count(a), 0);

@@ -56,7 +56,9 @@ class TestAdjustMenu : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { CanvasWidget::setMessageBoxHook([](const QString&, const QString&) {}); }
+    void initTestCase() {
+        CanvasWidget::setMessageBoxHook([](const QString&, const QString&) {});
+    }
     void init() { store_ = std::make_unique<test::ScopedSettingsStore>(); }
     void cleanup() { store_.reset(); }
 
@@ -88,8 +90,9 @@ private slots:
             QVERIFY2(a && a->isEnabled() && !window.isPendingCommand(a), qPrintable(text));
             a->trigger();
         }
-        QCOMPARE(doc->history->undoLabels(), (QStringList{QStringLiteral("Select All"), QStringLiteral("Select Inverse"),
-                                                          QStringLiteral("Select All"), QStringLiteral("Deselect")}));
+        QCOMPARE(doc->history->undoLabels(),
+                 (QStringList{QStringLiteral("Select All"), QStringLiteral("Select Inverse"),
+                              QStringLiteral("Select All"), QStringLiteral("Deselect")}));
         QCOMPARE(changed.count(), 4);
         QVERIFY(doc->selection->isEmpty());
     }
@@ -106,8 +109,10 @@ private slots:
             dialog.spinBox()->setValue(0);
             ++previews;
             // The preview already shows the stroke gone.
-            [&] { QCOMPARE(doc->layers->layerAt(0)->pixels->pixelAt(10, 10).toRgba8(),
-                           (Colour{0.0f, 0.0f, 1.0f, 1.0f}.toRgba8())); }();
+            [&] {
+                QCOMPARE(doc->layers->layerAt(0)->pixels->pixelAt(10, 10).toRgba8(),
+                         (Colour{0.0f, 0.0f, 1.0f, 1.0f}.toRgba8()));
+            }();
             return int(QDialog::Accepted);
         });
         fade->trigger();
@@ -115,7 +120,8 @@ private slots:
         QCOMPARE(doc->history->undoLabels().last(), QStringLiteral("Fade"));
         // Undo brings the stroke back, but the record is spent.
         window.onUndo();
-        QCOMPARE(doc->layers->layerAt(0)->pixels->pixelAt(10, 10).toRgba8(), (Colour{1.0f, 0.0f, 0.0f, 1.0f}.toRgba8()));
+        QCOMPARE(doc->layers->layerAt(0)->pixels->pixelAt(10, 10).toRgba8(),
+                 (Colour{1.0f, 0.0f, 0.0f, 1.0f}.toRgba8()));
         fade->trigger();
         QCOMPARE(previews, 1);
 

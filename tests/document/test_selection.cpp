@@ -70,7 +70,6 @@ const std::vector<Point2D> kStar = {
     {20.3f, 1.2f}, {31.7f, 36.1f}, {2.4f, 14.6f}, {38.2f, 14.9f}, {8.6f, 36.3f}};
 const std::vector<Point2D> kTriangle = {{2.3f, 1.2f}, {37.7f, 5.1f}, {6.4f, 33.8f}};
 
-
 // A 40 x 24 canvas in tiles of 16 (three columns, two rows of cells, the last ones cut short)
 // with tiles at (0, 0) and (2, 1) only, every pixel a different colour and alpha.
 std::unique_ptr<TiledCanvas> twoTileCanvas() {
@@ -532,7 +531,6 @@ private slots:
         QCOMPARE(selectionBoundsInCanvas(&s, 20, 20), (Rect{0, 0, 20, 20}));
     }
 
-
     // --- Loading a canvas into the selection
 
     void loadFromCanvas_data() {
@@ -610,7 +608,7 @@ private slots:
         TiledCanvas canvas(2, 1, 16, 1);
         uint8_t* p = canvas.tileAt(0, 0)->pixelsForWrite();
         // Pixel 0: colour (0.5, 2.0 clamped to 1, 0) at alpha 0.25; pixel 1: alpha above 1.
-        const qfloat16 px[8] = {qfloat16(0.5f), qfloat16(2.0f),  qfloat16(0.0f), qfloat16(0.25f),
+        const qfloat16 px[8] = {qfloat16(0.5f), qfloat16(2.0f), qfloat16(0.0f), qfloat16(0.25f),
                                 qfloat16(0.0f), qfloat16(0.0f), qfloat16(1.0f), qfloat16(3.0f)};
         std::memcpy(p, px, sizeof px);
         Selection s(2, 1);

@@ -838,8 +838,8 @@ public:
     // previews on a temporary one); "Add as Layer" shows only when addAsLayer is given. True
     // when accepted. Until the editor is in this build only the test hook answers (rejecting
     // otherwise), and the entries that open it stay disabled.
-    bool runAdjustmentDialog(Layer* layer, CanvasWidget* canvas, Document* document, QWidget* parent, int mode,
-                             bool* addAsLayer);
+    bool runAdjustmentDialog(Layer* layer, CanvasWidget* canvas, Document* document, QWidget* parent,
+                             int mode, bool* addAsLayer);
     using AdjustmentDialogHook = std::function<bool(Layer* layer, int mode, bool* addAsLayer)>;
     void setAdjustmentDialogHook(AdjustmentDialogHook hook) { adjustmentDialogHook_ = std::move(hook); }
     // The filter dialog; as the adjustment editor, only the test hook answers for now.

@@ -24,11 +24,11 @@ void MainWindow::createSelectMenu() {
     m->setObjectName(QStringLiteral("SelectMenu"));
     commandActions_.selectMenu = m;
     makeEntry(m, QStringLiteral("Select &All"), QStringLiteral("select.all"), this, &MainWindow::onSelectAll);
-    commandActions_.deselect =
-        makeEntry(m, QStringLiteral("&Deselect"), QStringLiteral("select.deselect"), this, &MainWindow::onDeselect);
+    commandActions_.deselect = makeEntry(m, QStringLiteral("&Deselect"), QStringLiteral("select.deselect"),
+                                         this, &MainWindow::onDeselect);
     m->addSeparator();
-    commandActions_.inverse =
-        makeEntry(m, QStringLiteral("&Inverse"), QStringLiteral("select.inverse"), this, &MainWindow::onSelectInverse);
+    commandActions_.inverse = makeEntry(m, QStringLiteral("&Inverse"), QStringLiteral("select.inverse"), this,
+                                        &MainWindow::onSelectInverse);
     m->addSeparator();
     commandActions_.transformSelection =
         makeEntry(m, QStringLiteral("&Transform Selection"), QString(), this, [this] {
@@ -102,17 +102,20 @@ void MainWindow::createLayerMenu() {
              {QStringLiteral("&Invert"), Adj::Invert},
              {QStringLiteral("Colour Loo&kup..."), Adj::ColourLookup},
              {QStringLiteral("Gradient &Map..."), Adj::GradientMap}})
-        pendingCommand(makeEntry(adjustment, label, QString(), this, [this, type = type] { onNewAdjustmentLayer(type); }));
+        pendingCommand(makeEntry(adjustment, label, QString(), this,
+                                 [this, type = type] { onNewAdjustmentLayer(type); }));
     QMenu* fill = m->addMenu(QStringLiteral("New &Fill Layer"));
     pending(fill, QStringLiteral("Solid &Colour..."));
     pending(fill, QStringLiteral("&Gradient..."));
-    pendingCommand(makeEntry(m, QStringLiteral("&Edit Adjustment..."), QString(), this, &MainWindow::editActiveAdjustment));
+    pendingCommand(makeEntry(m, QStringLiteral("&Edit Adjustment..."), QString(), this,
+                             &MainWindow::editActiveAdjustment));
     pending(m, QStringLiteral("Edit &Fill Layer..."));
     pending(m, QStringLiteral("&Rasterise Fill Layer"));
     commandActions_.duplicateLayer =
         live(QStringLiteral("&Duplicate Layer"), QStringLiteral("layer.duplicate"), &MainWindow::onDuplicateLayer);
-    commandActions_.extractStroke = live(QStringLiteral("Extract &Stroke to New Layer"),
-                                         QStringLiteral("layer.extractStroke"), &MainWindow::onExtractLastStroke);
+    commandActions_.extractStroke =
+        live(QStringLiteral("Extract &Stroke to New Layer"), QStringLiteral("layer.extractStroke"),
+             &MainWindow::onExtractLastStroke);
     m->addSeparator();
     live(QStringLiteral("&Group Layers"), QStringLiteral("layer.group"), &MainWindow::onGroupLayers);
     live(QStringLiteral("&Ungroup Layers"), QStringLiteral("layer.ungroup"), &MainWindow::onUngroupLayers);
@@ -235,11 +238,11 @@ void MainWindow::createFilterMenu() {
     m->setObjectName(QStringLiteral("FilterMenu"));
     commandActions_.filterMenu = m;
     // Enabled once a filter ran (updateLastFilterAction).
-    commandActions_.lastFilter =
-        makeEntry(m, QStringLiteral("Last Filter"), QStringLiteral("filter.last"), this, &MainWindow::onLastFilterRedo);
-    commandActions_.lastFilterSettings = makeEntry(m, QStringLiteral("Last Filter with &Settings..."),
-                                                   QStringLiteral("filter.lastSettings"), this,
-                                                   &MainWindow::onLastFilterWithSettings);
+    commandActions_.lastFilter = makeEntry(m, QStringLiteral("Last Filter"), QStringLiteral("filter.last"),
+                                           this, &MainWindow::onLastFilterRedo);
+    commandActions_.lastFilterSettings =
+        makeEntry(m, QStringLiteral("Last Filter with &Settings..."), QStringLiteral("filter.lastSettings"),
+                  this, &MainWindow::onLastFilterWithSettings);
     m->addSeparator();
     commandActions_.liquify =
         pendingCommand(makeEntry(m, QStringLiteral("Li&quify..."), QStringLiteral("filter.liquify")));
