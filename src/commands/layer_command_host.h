@@ -1,16 +1,22 @@
 #pragma once
 
 #include "core/colour.h"
+#include "document/tile_key.h"
+
+#include "commands/filter_dialog_run.h"
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace vesk {
 
+enum class AdjustmentType : uint8_t;
 class Document;
+class Filter;
 class Layer;
 class LayerFilterStacks;
 class TiledCanvas;
@@ -70,6 +76,36 @@ public:
     virtual void updateCursor() {}
     virtual void selectionChanged() {}
     virtual void maskChanged() {}
+
+    // --- Adjustment, filter, selection and last-stroke commands
+    // A modal information box with a short title.
+    virtual void showInformation(const QString& /*title*/, const QString& /*text*/) {}
+    // Whether the canvas edits the quick mask.
+    virtual bool quickMaskActive() const { return false; }
+    // The renderer forgets its copies of these tiles of one layer (or of the quick mask, by
+    // its slot) and uploads them again.
+    virtual void invalidateTiles(int /*slot*/, const std::vector<TileKey>& /*keys*/) {}
+    // The adjustment editor on a layer, modal: mode 1 edits an adjustment layer and records
+    // its own "Adjustment" step on accept; mode 0 previews on a temporary layer and records
+    // nothing. Its "Add as Layer" button shows only when addAsLayer is given, which is set to
+    // true only for an accepted dialog closed with that button. True when accepted; a rejected
+    // dialog has put the layer's data, blend mode and visibility back.
+    virtual bool runAdjustmentDialog(Layer* /*layer*/, int /*mode*/, bool* addAsLayer) {
+        if (addAsLayer)
+            *addAsLayer = false;
+        return false;
+    }
+    // The quick-mask adjustments dialog for the type, modal; it records its own step.
+    virtual void runQuickMaskAdjustDialog(AdjustmentType /*type*/) {}
+    // The filter dialog on the request, modal, with its result (see FilterDialogOutcome).
+    virtual FilterDialogOutcome runFilterDialog(FilterDialogRequest request);
+    // The last destructive filter changed (null: none); the Last Filter entries follow it.
+    virtual void lastFilterChanged(const std::shared_ptr<const Filter>& /*filter*/) {}
+    // The Fade dialog, modal: preview(percent) for every change the user makes; true when
+    // accepted, with the final percent.
+    virtual bool runFadeDialog(const std::function<void(int percent)>& /*preview*/, int& /*percent*/) {
+        return false;
+    }
 };
 
 } // namespace vesk

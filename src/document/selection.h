@@ -13,6 +13,8 @@
 
 namespace vesk {
 
+class TiledCanvas;
+
 // How a new shape meets the current selection. Stored as a byte.
 enum class SelectionMode : uint8_t {
     Replace = 0,
@@ -141,6 +143,15 @@ public:
     // The clip is not applied here; the caller refreshes it.
     void transform(const QRectF& source, const SelectionWarp& warp);
 
+    // Combines a canvas sharing the mask's origin into the mask by mode, tile by tile: each
+    // pixel's value is its alpha, or with useLuma its Rec. 601 luma (8-bit tiles in integer
+    // arithmetic, half-float tiles clamped and rounded). Positions without a tile read as
+    // missingValue and are skipped where that value changes nothing (add or subtract 0,
+    // intersect 255); no tile is created in the canvas. Values that replace or raise a byte
+    // take the shape clip on the way, so bytes that were clipped already are not darkened
+    // a second time. Marked changed; nothing without bytes or with a tile size below 1.
+    void loadFromCanvas(const TiledCanvas& canvas, bool useLuma, uint8_t missingValue, SelectionMode mode);
+
     // A copy of the bytes to compare against after an edit; empty when there are none.
     std::vector<uint8_t> snapshot() const;
     // Whether an edit that started from `before` left something to record: false when this
@@ -207,6 +218,22 @@ std::vector<uint8_t> scaleCoverage(const std::vector<uint8_t>& bytes, int32_t wi
 // The rounded byte product used by every multiplication of coverage bytes.
 inline uint8_t multiplyCoverage(uint32_t a, uint32_t b) {
     return uint8_t((a * b + 127u) / 255u);
+}
+
+// A mask byte m meeting an incoming value v by mode: replace v, add the larger, subtract
+// m scaled by the complement of v, intersect m scaled by v.
+inline uint8_t combineCoverage(SelectionMode mode, uint8_t m, uint8_t v) {
+    switch (mode) {
+    case SelectionMode::Replace:
+        return v;
+    case SelectionMode::Add:
+        return m > v ? m : v;
+    case SelectionMode::Subtract:
+        return multiplyCoverage(255u - v, m);
+    case SelectionMode::Intersect:
+        return multiplyCoverage(v, m);
+    }
+    return m;
 }
 
 } // namespace vesk

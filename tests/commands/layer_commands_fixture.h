@@ -12,6 +12,7 @@
 #include "document/layer.h"
 #include "document/layer_stack.h"
 #include "document/undo_controller.h"
+#include "filters/filter.h"
 #include "filters/layer_filter_history.h"
 #include "filters/layer_filter_stacks.h"
 
@@ -55,6 +56,48 @@ public:
         work();
     }
     bool liquifyActive() const override { return liquify; }
+
+    // --- Adjustment, filter, selection and last-stroke commands: the dialogs are scripts
+    // (absent: the dialog is cancelled), every other call is counted or recorded.
+    QStringList information; // "title | text"
+    bool quickMask = false;
+    int repaints = 0;
+    int selectionSignals = 0;
+    int invalidateAlls = 0;
+    std::vector<std::pair<int, std::vector<TileKey>>> invalidatedTiles;
+    std::function<bool(Layer* layer, int mode, bool* addAsLayer)> adjustmentDialog;
+    std::vector<int> adjustmentDialogModes;
+    std::vector<AdjustmentType> quickMaskDialogs;
+    std::function<FilterDialogOutcome(FilterDialogRequest& request)> filterDialog;
+    std::shared_ptr<const Filter> lastFilterShown;
+    std::function<bool(const std::function<void(int)>& preview, int& percent)> fadeDialog;
+
+    void showInformation(const QString& title, const QString& text) override {
+        information << title + QStringLiteral(" | ") + text;
+    }
+    bool quickMaskActive() const override { return quickMask; }
+    void repaint() override { ++repaints; }
+    void selectionChanged() override { ++selectionSignals; }
+    void invalidateAll() override { ++invalidateAlls; }
+    void invalidateTiles(int slot, const std::vector<TileKey>& keys) override {
+        invalidatedTiles.emplace_back(slot, keys);
+    }
+    bool runAdjustmentDialog(Layer* layer, int mode, bool* addAsLayer) override {
+        adjustmentDialogModes.push_back(mode);
+        if (addAsLayer)
+            *addAsLayer = false;
+        return adjustmentDialog ? adjustmentDialog(layer, mode, addAsLayer) : false;
+    }
+    void runQuickMaskAdjustDialog(AdjustmentType type) override { quickMaskDialogs.push_back(type); }
+    FilterDialogOutcome runFilterDialog(FilterDialogRequest request) override {
+        if (filterDialog)
+            return filterDialog(request);
+        return LayerCommandHost::runFilterDialog(std::move(request));
+    }
+    void lastFilterChanged(const std::shared_ptr<const Filter>& filter) override { lastFilterShown = filter; }
+    bool runFadeDialog(const std::function<void(int)>& preview, int& percent) override {
+        return fadeDialog ? fadeDialog(preview, percent) : false;
+    }
 };
 
 // Undo and redo of the steps the commands push, with the property and mask steps written

@@ -1,5 +1,8 @@
 #include "document/selection.h"
 #include "document/selection_shape_clip.h"
+#include "document/tiled_canvas.h"
+
+#include <QFloat16>
 
 #include <QtTest>
 
@@ -66,6 +69,37 @@ std::vector<uint8_t> rowOf(const Selection& s, int y) {
 const std::vector<Point2D> kStar = {
     {20.3f, 1.2f}, {31.7f, 36.1f}, {2.4f, 14.6f}, {38.2f, 14.9f}, {8.6f, 36.3f}};
 const std::vector<Point2D> kTriangle = {{2.3f, 1.2f}, {37.7f, 5.1f}, {6.4f, 33.8f}};
+
+// A 40 x 24 canvas in tiles of 16 (three columns, two rows of cells, the last ones cut short)
+// with tiles at (0, 0) and (2, 1) only, every pixel a different colour and alpha.
+std::unique_ptr<TiledCanvas> twoTileCanvas() {
+    auto canvas = std::make_unique<TiledCanvas>(40, 24, 16, 0);
+    for (const auto& [tx, ty] : {std::pair{0, 0}, std::pair{2, 1}}) {
+        uint8_t* p = canvas->tileAt(tx, ty)->pixelsForWrite();
+        for (int i = 0; i < 16 * 16; ++i) {
+            p[i * 4 + 0] = uint8_t(i * 7);
+            p[i * 4 + 1] = uint8_t(255 - i * 3);
+            p[i * 4 + 2] = uint8_t(i * 13 + 5);
+            p[i * 4 + 3] = uint8_t(i * 11 + 1);
+        }
+    }
+    return canvas;
+}
+
+// The byte a mode leaves from mask byte m and incoming value v, written out from the rules.
+uint8_t modeRule(SelectionMode mode, uint8_t m, uint8_t v) {
+    switch (mode) {
+    case SelectionMode::Replace:
+        return v;
+    case SelectionMode::Add:
+        return std::max(m, v);
+    case SelectionMode::Subtract:
+        return uint8_t(((255 - v) * m + 127) / 255);
+    case SelectionMode::Intersect:
+        return uint8_t((v * m + 127) / 255);
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -495,6 +529,112 @@ private slots:
         // A canvas that shrank under a selection not yet resized: the part inside, or all of it.
         QCOMPARE(selectionBoundsInCanvas(&s, 27, 20), (Rect{25, 5, 2, 3}));
         QCOMPARE(selectionBoundsInCanvas(&s, 20, 20), (Rect{0, 0, 20, 20}));
+    }
+
+    // --- Loading a canvas into the selection
+
+    void loadFromCanvas_data() {
+        QTest::addColumn<bool>("useLuma");
+        QTest::addColumn<int>("missing");
+        QTest::addColumn<SelectionMode>("mode");
+        for (const bool luma : {false, true})
+            for (const int missing : {0, 255})
+                for (const SelectionMode mode : {SelectionMode::Replace, SelectionMode::Add,
+                                                 SelectionMode::Subtract, SelectionMode::Intersect})
+                    QTest::addRow("%s missing %d mode %d", luma ? "luma" : "alpha", missing, int(mode))
+                        << luma << missing << mode;
+    }
+
+    // Every pixel against the rules: tiles give their alpha or luma, cells without a tile
+    // the missing value; a pixel read from the wrong tile or offset shows in its byte.
+    void loadFromCanvas() {
+        QFETCH(bool, useLuma);
+        QFETCH(int, missing);
+        QFETCH(SelectionMode, mode);
+        const std::unique_ptr<TiledCanvas> canvas = twoTileCanvas();
+        Selection s = patterned(40, 24);
+        const std::vector<uint8_t> before = s.mask();
+        const uint64_t revision = s.revision();
+        s.loadFromCanvas(*canvas, useLuma, uint8_t(missing), mode);
+        QVERIFY(s.revision() > revision);
+        for (int y = 0; y < 24; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                const bool inTile = (x < 16 && y < 16) || (x >= 32 && y >= 16);
+                uint8_t v = uint8_t(missing);
+                if (inTile) {
+                    const int i = (y % 16) * 16 + (x % 16);
+                    const int r = uint8_t(i * 7), g = uint8_t(255 - i * 3), b = uint8_t(i * 13 + 5);
+                    v = useLuma ? uint8_t((77 * r + 150 * g + 29 * b + 128) >> 8) : uint8_t(i * 11 + 1);
+                }
+                const uint8_t m = before[size_t(y * 40 + x)];
+                QCOMPARE(int(s.mask()[size_t(y * 40 + x)]), int(modeRule(mode, m, v)));
+            }
+        }
+    }
+
+    void loadFromCanvasExtremes() {
+        // Opaque white and black in a mask read 255 and 0 by luma.
+        TiledCanvas mask(4, 1, 16, 0);
+        mask.setPixel(0, 0, Colour{1.0f, 1.0f, 1.0f, 1.0f});
+        mask.setPixel(1, 0, Colour{0.0f, 0.0f, 0.0f, 1.0f});
+        Selection s(4, 1);
+        s.loadFromCanvas(mask, true, 255, SelectionMode::Replace);
+        QCOMPARE(int(s.at(0, 0)), 255);
+        QCOMPARE(int(s.at(1, 0)), 0);
+
+        // No tiles at all: alpha with replace empties the mask, add and subtract change nothing.
+        TiledCanvas empty(40, 24, 16, 0);
+        for (const SelectionMode mode : {SelectionMode::Add, SelectionMode::Subtract}) {
+            Selection p = patterned(40, 24);
+            const std::vector<uint8_t> was = p.mask();
+            p.loadFromCanvas(empty, false, 0, mode);
+            QVERIFY(p.mask() == was);
+        }
+        Selection r = patterned(40, 24);
+        r.loadFromCanvas(empty, false, 0, SelectionMode::Replace);
+        QVERIFY(r.isEmpty());
+        // A mask without tiles reveals everything: replace selects all, intersect keeps.
+        r.loadFromCanvas(empty, true, 255, SelectionMode::Replace);
+        QVERIFY(std::all_of(r.mask().begin(), r.mask().end(), [](uint8_t b) { return b == 255; }));
+        Selection i = patterned(40, 24);
+        const std::vector<uint8_t> was = i.mask();
+        i.loadFromCanvas(empty, true, 255, SelectionMode::Intersect);
+        QVERIFY(i.mask() == was);
+        // Reading never makes tiles in the canvas.
+        QCOMPARE(empty.tileCount(), size_t(0));
+    }
+
+    void loadFromCanvasHalfFloat() {
+        TiledCanvas canvas(2, 1, 16, 1);
+        uint8_t* p = canvas.tileAt(0, 0)->pixelsForWrite();
+        // Pixel 0: colour (0.5, 2.0 clamped to 1, 0) at alpha 0.25; pixel 1: alpha above 1.
+        const qfloat16 px[8] = {qfloat16(0.5f), qfloat16(2.0f), qfloat16(0.0f), qfloat16(0.25f),
+                                qfloat16(0.0f), qfloat16(0.0f), qfloat16(1.0f), qfloat16(3.0f)};
+        std::memcpy(p, px, sizeof px);
+        Selection s(2, 1);
+        s.loadFromCanvas(canvas, false, 0, SelectionMode::Replace);
+        QCOMPARE(int(s.at(0, 0)), 64);  // 0.25 * 255 + 0.5
+        QCOMPARE(int(s.at(1, 0)), 255); // clamped
+        s.loadFromCanvas(canvas, true, 0, SelectionMode::Replace);
+        QCOMPARE(int(s.at(0, 0)), int(std::clamp(0.299f * 0.5f + 0.587f, 0.0f, 1.0f) * 255.0f + 0.5f));
+        QCOMPARE(int(s.at(1, 0)), int(0.114f * 255.0f + 0.5f));
+    }
+
+    // On a round canvas the loaded values take the clip once: adding an opaque layer over a
+    // selection that already carries the clip leaves its soft edge as it was.
+    void loadFromCanvasClipsOnce() {
+        Selection s(48, 32);
+        s.setShapeClip(selectionclip::forCanvas(48, 32, CanvasShape::Round));
+        const std::vector<uint8_t> clip = s.shapeClip();
+        QVERIFY(std::any_of(clip.begin(), clip.end(), [](uint8_t c) { return c > 0 && c < 255; }));
+        TiledCanvas opaque(48, 32, 16, 0);
+        opaque.fill(Colour{0.2f, 0.4f, 0.6f, 1.0f}, false);
+        s.loadFromCanvas(opaque, false, 0, SelectionMode::Replace);
+        QVERIFY(s.mask() == clip);
+        s.loadFromCanvas(opaque, false, 0, SelectionMode::Add);
+        QVERIFY(s.mask() == clip);
+        s.loadFromCanvas(opaque, false, 0, SelectionMode::Intersect);
+        QVERIFY(s.mask() == clip);
     }
 
     void historyChunks() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/tool_type.h"
+#include "commands/filter_dialog_run.h"
 
 #include "canvas/view_state.h"
 #include "io/recovery_copies.h"
@@ -46,6 +47,13 @@ class Filter;
 enum class AdjustmentType : uint8_t;
 class LayerFilterStacks;
 class LayerCommands;
+class LayerCommandHost;
+class AdjustmentCommands;
+class FadeDialog;
+class FilterCommands;
+class LastStrokeCommands;
+class SelectionCommands;
+enum class SelectionMode : uint8_t;
 class MainWindowLayerHost;
 enum class BlendMode : uint8_t;
 class Layer;
@@ -830,6 +838,58 @@ public:
 
 private:
     void createArrangeMenu();
+    // --- Adjustment, filter, selection and last-stroke commands (main_window_adjust_commands.cpp).
+    // Engine code over the layer commands' host; these slots forward, and the dialogs the
+    // commands ask for are run here.
+public:
+    SelectionCommands& selectionCommands();
+    LastStrokeCommands& lastStrokeCommands();
+    AdjustmentCommands& adjustmentCommands();
+    FilterCommands& filterCommands();
+    // The adjustment editor on a layer, modal (mode 1 edits an adjustment layer, mode 0
+    // previews on a temporary one); "Add as Layer" shows only when addAsLayer is given. True
+    // when accepted. Until the editor is in this build only the test hook answers (rejecting
+    // otherwise), and the entries that open it stay disabled.
+    bool runAdjustmentDialog(Layer* layer, CanvasWidget* canvas, Document* document, QWidget* parent,
+                             int mode, bool* addAsLayer);
+    using AdjustmentDialogHook = std::function<bool(Layer* layer, int mode, bool* addAsLayer)>;
+    void setAdjustmentDialogHook(AdjustmentDialogHook hook) { adjustmentDialogHook_ = std::move(hook); }
+    // The filter dialog; as the adjustment editor, only the test hook answers for now.
+    using FilterDialogHook = std::function<FilterDialogOutcome(FilterDialogRequest request)>;
+    void setFilterDialogHook(FilterDialogHook hook) { filterDialogHook_ = std::move(hook); }
+    FilterDialogOutcome runFilterDialogWindow(FilterDialogRequest request);
+    // Replaces exec() of the Fade dialog (tests drive it): returns the dialog's result code.
+    using FadeDialogHook = std::function<int(FadeDialog& dialog)>;
+    void setFadeDialogHook(FadeDialogHook hook) { fadeDialogHook_ = std::move(hook); }
+    bool runFadeDialog(const std::function<void(int percent)>& preview, int& percent);
+    void runFilterDialog(std::unique_ptr<Filter> filter);
+
+public slots:
+    void onSelectAll();
+    void onDeselect();
+    void onSelectInverse();
+    void applyStoredSelection(int index, vesk::SelectionMode mode);
+    void onSelectLayerAlpha(int layerIndex, vesk::SelectionMode mode);
+    void onSelectLayerMask(int layerIndex, vesk::SelectionMode mode);
+    void onFadeLastStroke();
+    void onExtractLastStroke();
+    void onNewAdjustmentLayer(vesk::AdjustmentType type);
+    void editActiveAdjustment();
+    void onAdjustmentMenuItem(vesk::AdjustmentType type);
+    void onLastFilterRedo();
+    void onLastFilterWithSettings();
+
+private:
+    void createAdjustCommands();
+    // The layer commands' host, made with them (defined beside it, where its type is whole).
+    LayerCommandHost& layerCommandHost();
+    std::shared_ptr<SelectionCommands> selectionCommands_;
+    std::shared_ptr<LastStrokeCommands> lastStrokeCommands_;
+    std::shared_ptr<AdjustmentCommands> adjustmentCommands_;
+    std::shared_ptr<FilterCommands> filterCommands_;
+    AdjustmentDialogHook adjustmentDialogHook_;
+    FilterDialogHook filterDialogHook_;
+    FadeDialogHook fadeDialogHook_;
 };
 
 } // namespace vesk

@@ -23,12 +23,12 @@ void MainWindow::createSelectMenu() {
     QMenu* m = menuBar()->addMenu(QStringLiteral("&Select"));
     m->setObjectName(QStringLiteral("SelectMenu"));
     commandActions_.selectMenu = m;
-    pendingCommand(makeEntry(m, QStringLiteral("Select &All"), QStringLiteral("select.all")));
-    commandActions_.deselect =
-        pendingCommand(makeEntry(m, QStringLiteral("&Deselect"), QStringLiteral("select.deselect")));
+    makeEntry(m, QStringLiteral("Select &All"), QStringLiteral("select.all"), this, &MainWindow::onSelectAll);
+    commandActions_.deselect = makeEntry(m, QStringLiteral("&Deselect"), QStringLiteral("select.deselect"),
+                                         this, &MainWindow::onDeselect);
     m->addSeparator();
-    commandActions_.inverse =
-        pendingCommand(makeEntry(m, QStringLiteral("&Inverse"), QStringLiteral("select.inverse")));
+    commandActions_.inverse = makeEntry(m, QStringLiteral("&Inverse"), QStringLiteral("select.inverse"), this,
+                                        &MainWindow::onSelectInverse);
     m->addSeparator();
     commandActions_.transformSelection =
         makeEntry(m, QStringLiteral("&Transform Selection"), QString(), this, [this] {
@@ -86,24 +86,36 @@ void MainWindow::createLayerMenu() {
     };
     commandActions_.newLayer = live(QStringLiteral("&New Layer"), QStringLiteral("layer.new"), &MainWindow::onAddLayer);
     QMenu* adjustment = m->addMenu(QStringLiteral("New &Adjustment Layer"));
-    for (const QString& label :
-         {QStringLiteral("&Levels..."), QStringLiteral("&Curves..."),
-          QStringLiteral("&Brightness/Contrast..."), QStringLiteral("&Hue/Saturation..."),
-          QStringLiteral("&Vibrance..."), QStringLiteral("Colour &Balance..."),
-          QStringLiteral("Old &Selective Colour..."), QStringLiteral("Selective Colour&+..."),
-          QStringLiteral("&Threshold..."), QStringLiteral("&Posterise..."), QStringLiteral("&Invert"),
-          QStringLiteral("Colour Loo&kup..."), QStringLiteral("Gradient &Map...")})
-        pending(adjustment, label);
+    // Each opens the adjustment editor on its new layer, so they wait for it.
+    using Adj = AdjustmentType;
+    for (const auto& [label, type] : std::initializer_list<std::pair<QString, AdjustmentType>>{
+             {QStringLiteral("&Levels..."), Adj::Levels},
+             {QStringLiteral("&Curves..."), Adj::Curves},
+             {QStringLiteral("&Brightness/Contrast..."), Adj::BrightnessContrast},
+             {QStringLiteral("&Hue/Saturation..."), Adj::HueSaturation},
+             {QStringLiteral("&Vibrance..."), Adj::Vibrance},
+             {QStringLiteral("Colour &Balance..."), Adj::ColourBalance},
+             {QStringLiteral("Old &Selective Colour..."), Adj::OldSelectiveColour},
+             {QStringLiteral("Selective Colour&+..."), Adj::SelectiveColourPlus},
+             {QStringLiteral("&Threshold..."), Adj::Threshold},
+             {QStringLiteral("&Posterise..."), Adj::Posterise},
+             {QStringLiteral("&Invert"), Adj::Invert},
+             {QStringLiteral("Colour Loo&kup..."), Adj::ColourLookup},
+             {QStringLiteral("Gradient &Map..."), Adj::GradientMap}})
+        pendingCommand(makeEntry(adjustment, label, QString(), this,
+                                 [this, type = type] { onNewAdjustmentLayer(type); }));
     QMenu* fill = m->addMenu(QStringLiteral("New &Fill Layer"));
     pending(fill, QStringLiteral("Solid &Colour..."));
     pending(fill, QStringLiteral("&Gradient..."));
-    pending(m, QStringLiteral("&Edit Adjustment..."));
+    pendingCommand(makeEntry(m, QStringLiteral("&Edit Adjustment..."), QString(), this,
+                             &MainWindow::editActiveAdjustment));
     pending(m, QStringLiteral("Edit &Fill Layer..."));
     pending(m, QStringLiteral("&Rasterise Fill Layer"));
     commandActions_.duplicateLayer =
         live(QStringLiteral("&Duplicate Layer"), QStringLiteral("layer.duplicate"), &MainWindow::onDuplicateLayer);
     commandActions_.extractStroke =
-        pending(m, QStringLiteral("Extract &Stroke to New Layer"), QStringLiteral("layer.extractStroke"));
+        live(QStringLiteral("Extract &Stroke to New Layer"), QStringLiteral("layer.extractStroke"),
+             &MainWindow::onExtractLastStroke);
     m->addSeparator();
     live(QStringLiteral("&Group Layers"), QStringLiteral("layer.group"), &MainWindow::onGroupLayers);
     live(QStringLiteral("&Ungroup Layers"), QStringLiteral("layer.ungroup"), &MainWindow::onUngroupLayers);
@@ -170,12 +182,10 @@ QAction* MainWindow::addAdjustmentAction(const QString& label, AdjustmentType ty
     return action;
 }
 
+// The entries open the adjustment editor or the quick-mask adjustments dialog, so they stay
+// disabled until those are in this build.
 void MainWindow::runMenuAdjustment(AdjustmentType type) {
-    Q_UNUSED(type);
-    if (!current_)
-        return;
-    // The quick-mask adjustments dialog and the destructive adjustment run arrive with the
-    // adjustment commands; the entries stay disabled until then.
+    onAdjustmentMenuItem(type);
 }
 
 void MainWindow::createImageMenu() {
@@ -227,18 +237,21 @@ void MainWindow::createFilterMenu() {
     QMenu* m = menuBar()->addMenu(QStringLiteral("Fi&lter"));
     m->setObjectName(QStringLiteral("FilterMenu"));
     commandActions_.filterMenu = m;
-    commandActions_.lastFilter =
-        pendingCommand(makeEntry(m, QStringLiteral("Last Filter"), QStringLiteral("filter.last")));
-    commandActions_.lastFilterSettings = pendingCommand(
-        makeEntry(m, QStringLiteral("Last Filter with &Settings..."), QStringLiteral("filter.lastSettings")));
+    // Enabled once a filter ran (updateLastFilterAction).
+    commandActions_.lastFilter = makeEntry(m, QStringLiteral("Last Filter"), QStringLiteral("filter.last"),
+                                           this, &MainWindow::onLastFilterRedo);
+    commandActions_.lastFilterSettings =
+        makeEntry(m, QStringLiteral("Last Filter with &Settings..."), QStringLiteral("filter.lastSettings"),
+                  this, &MainWindow::onLastFilterWithSettings);
     m->addSeparator();
     commandActions_.liquify =
         pendingCommand(makeEntry(m, QStringLiteral("Li&quify..."), QStringLiteral("filter.liquify")));
     m->addSeparator();
-    // One entry per filter kind, in the registry's order. Each will hand a new filter from its
-    // factory to the filter dialog once the filter commands exist.
+    // One entry per filter kind, in the registry's order, handing a new filter from its
+    // factory to the filter dialog; they wait for the dialog.
     for (const FilterEntry& entry : kernelFilterRegistry())
-        pendingCommand(makeEntry(m, QStringLiteral("%1...").arg(entry.name)));
+        pendingCommand(makeEntry(m, QStringLiteral("%1...").arg(entry.name), QString(), this,
+                                 [this, create = entry.create] { runFilterDialog(create()); }));
     updateLastFilterAction();
 }
 

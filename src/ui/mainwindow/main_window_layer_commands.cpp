@@ -9,6 +9,7 @@
 #include "document/document.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
+#include "filters/filter.h"
 #include "filters/layer_filter_stacks.h"
 #include "ui/mainwindow/shortcut_registry.h"
 
@@ -86,6 +87,25 @@ public:
             emit w_.canvas_->maskChanged();
     }
 
+    // --- Adjustment, filter, selection and last-stroke commands
+    void showInformation(const QString& title, const QString& text) override {
+        w_.showMessageBox(QMessageBox::Information, title, text);
+    }
+    bool quickMaskActive() const override { return w_.canvas_ && w_.canvas_->isQuickMaskActive(); }
+    void invalidateTiles(int slot, const std::vector<TileKey>& keys) override {
+        w_.withCanvasRenderer([slot, &keys](PaneRenderer& r) { r.invalidateTiles(slot, keys); });
+    }
+    bool runAdjustmentDialog(Layer* layer, int mode, bool* addAsLayer) override {
+        return w_.runAdjustmentDialog(layer, w_.canvas_, w_.current_.get(), &w_, mode, addAsLayer);
+    }
+    FilterDialogOutcome runFilterDialog(FilterDialogRequest request) override {
+        return w_.runFilterDialogWindow(std::move(request));
+    }
+    void lastFilterChanged(const std::shared_ptr<const Filter>& filter) override { w_.setLastFilter(filter); }
+    bool runFadeDialog(const std::function<void(int percent)>& preview, int& percent) override {
+        return w_.runFadeDialog(preview, percent);
+    }
+
 private:
     MainWindow& w_;
 };
@@ -95,6 +115,12 @@ void MainWindow::createLayerCommands() {
         return;
     layerHost_ = std::make_shared<MainWindowLayerHost>(*this);
     layerCommands_ = std::make_shared<LayerCommands>(*layerHost_);
+}
+
+// The adjustment, filter, selection and last-stroke commands run over the same host.
+LayerCommandHost& MainWindow::layerCommandHost() {
+    createLayerCommands();
+    return *layerHost_;
 }
 
 std::vector<int> MainWindow::layerCommandTargets() const {

@@ -154,8 +154,8 @@ void MainWindow::createEditMenu() {
         makeEntry(m, QStringLiteral("Transform Again Cop&ied"), QStringLiteral("edit.transformAgainCopy")));
     actions_.transformAgainCopy->setStatusTip(
         QStringLiteral("Duplicate the active layer, then repeat the last transform on the copy"));
-    actions_.fadeStroke =
-        pendingCommand(makeEntry(m, QStringLiteral("&Fade Stroke..."), QStringLiteral("edit.fadeStroke")));
+    actions_.fadeStroke = makeEntry(m, QStringLiteral("&Fade Stroke..."), QStringLiteral("edit.fadeStroke"),
+                                    this, &MainWindow::onFadeLastStroke);
     QMenu* transform = m->addMenu(QStringLiteral("Trans&form"));
     actions_.transformMenu = transform;
     const auto onCanvas = [this](auto call) {

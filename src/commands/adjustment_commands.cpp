@@ -1,0 +1,213 @@
+#include "commands/adjustment_commands.h"
+
+#include "commands/pixel_step.h"
+#include "core/compositing.h"
+#include "document/baked_adjustment.h"
+#include "document/document.h"
+#include "document/document_stats.h"
+#include "document/layer.h"
+#include "document/layer_stack.h"
+
+#include <algorithm>
+
+namespace vesk {
+
+namespace {
+
+constexpr float kLayerOneCoatBand = 0.04f;
+
+std::string layerLabel(AdjustmentType type) {
+    return std::string(adjustmentTypeName(type)) + " Layer";
+}
+
+uint8_t toByte(float v) {
+    return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
+} // namespace
+
+void AdjustmentCommands::onNewAdjustmentLayer(AdjustmentType type) {
+    const std::shared_ptr<Document> doc = host_.currentDocument();
+    if (!doc)
+        return;
+    LayerStack& stack = *doc->layers;
+    const int activeBefore = stack.activeIndex;
+    const LayerPtr layer = stack.addAdjustmentLayer(type, std::string());
+    doc->history->pushLayerInsert(layerLabel(type), stack.activeIndex, layer->duplicate(), activeBefore,
+                                  stack.activeIndex);
+    addStat(&doc->stats, &PaintStats::layersCreated);
+    addStat(&doc->stats, &PaintStats::adjustmentLayers);
+    host_.invalidateAll();
+    host_.refreshLayerUi();
+    doc->modified = true;
+    host_.updateWindowTitle();
+    // A cancelled editor keeps the new layer with its defaults.
+    editActiveAdjustment();
+}
+
+void AdjustmentCommands::editActiveAdjustment() {
+    const std::shared_ptr<Document> doc = host_.currentDocument();
+    if (!doc)
+        return;
+    const LayerStack& stack = *doc->layers;
+    const LayerPtr layer = stack.contains(stack.activeIndex) ? stack.activeLayer() : nullptr;
+    if (!layer || !layer->isAdjustmentLayer()) {
+        host_.showInformation(
+            QStringLiteral("Adjustment Layer"),
+            QStringLiteral("Select an adjustment layer first, then choose Edit Adjustment."));
+        return;
+    }
+    host_.runAdjustmentDialog(layer.get(), 1, nullptr);
+    host_.refreshLayerUi();
+    host_.repaint();
+    host_.updateWindowTitle();
+}
+
+void AdjustmentCommands::onAdjustmentMenuItem(AdjustmentType type) {
+    if (!host_.currentDocument())
+        return;
+    if (host_.quickMaskActive()) {
+        host_.runQuickMaskAdjustDialog(type);
+        host_.refreshLayerUi();
+        host_.updateWindowTitle();
+        return;
+    }
+    onDestructiveAdjustment(type);
+}
+
+void AdjustmentCommands::onDestructiveAdjustment(AdjustmentType type) {
+    const std::shared_ptr<Document> doc = host_.currentDocument();
+    if (!doc)
+        return;
+    LayerStack& stack = *doc->layers;
+    const LayerPtr target = stack.contains(stack.activeIndex) ? stack.activeLayer() : nullptr;
+    if (!target || target->locked) {
+        host_.showStatus(QStringLiteral("Layer is locked."), 2500);
+        return;
+    }
+    if (target->isAdjustmentLayer()) {
+        host_.showInformation(
+            QStringLiteral("Adjustments"),
+            QStringLiteral("The active layer is an adjustment layer, which has no pixels to "
+                           "adjust. Select a normal layer, or use Edit Adjustment for this one."));
+        return;
+    }
+    if (doc->limits.isTimeUp())
+        return;
+    const int targetIdx = stack.activeIndex;
+    const Rect rect = doc->selectionBounds();
+    std::vector<TileRecord> snaps = target->pixels->snapshotRect(rect);
+    const QImage source = target->pixels->copyRectToImage(rect);
+
+    // The editor previews on a clipped adjustment layer over the target, masked to the
+    // selection, so the canvas shows the result live.
+    const LayerPtr adjLayer = stack.addAdjustmentLayer(type, std::string());
+    adjLayer->clipped = true;
+    if (doc->hasSelection()) {
+        const Selection& sel = *doc->selection;
+        adjLayer->setMaskFromSelection(CoverageMask{sel.mask().data(), sel.width(), sel.height()},
+                                       sel.bounds());
+    }
+    host_.invalidateAll();
+    host_.repaint();
+
+    bool addAsLayer = false;
+    const bool ok = host_.runAdjustmentDialog(adjLayer.get(), 0, &addAsLayer);
+    finishDestructiveAdjustment(ok, addAsLayer, type, targetIdx, target, adjLayer, rect, std::move(snaps),
+                                source);
+}
+
+void AdjustmentCommands::finishDestructiveAdjustment(bool ok, bool addAsLayer, AdjustmentType type,
+                                                     int targetIdx, const std::shared_ptr<Layer>& target,
+                                                     const std::shared_ptr<Layer>& adjLayer, Rect rect,
+                                                     std::vector<TileRecord> snaps, const QImage& source) {
+    const std::shared_ptr<Document> doc = host_.currentDocument();
+    if (!doc || !target || !adjLayer)
+        return;
+    LayerStack& stack = *doc->layers;
+    const int b = stack.indexOf(adjLayer.get());
+
+    if (ok && addAsLayer && adjLayer->adjustment.type != AdjustmentType::None && b >= 0) {
+        adjLayer->clipped = false;
+        if (adjLayer->mask)
+            addStat(&doc->stats, &PaintStats::layerMasksMade);
+        stack.setActiveIndex(b);
+        doc->history->pushLayerInsert(layerLabel(adjLayer->adjustment.type), b, adjLayer->duplicate(),
+                                      targetIdx, b);
+        addStat(&doc->stats, &PaintStats::layersCreated);
+        host_.invalidateAll();
+        host_.repaint();
+        doc->modified = true;
+        host_.refreshLayerUi();
+        host_.updateWindowTitle();
+        host_.showStatus(adjLayer->mask
+                             ? QStringLiteral("Added as an adjustment layer, masked to your selection")
+                             : QStringLiteral("Added as an adjustment layer - its settings stay editable."),
+                         3000);
+        return;
+    }
+
+    const AdjustmentData data = adjLayer->adjustment;
+    const BlendMode mode = adjLayer->blendMode;
+    const float opacity = adjLayer->opacity;
+    if (b >= 0 && stack.count() >= 2)
+        stack.removeAt(b);
+    const int active = std::min(targetIdx, stack.count() - 1);
+    if (stack.contains(active))
+        stack.setActiveIndex(active);
+
+    // The target may have left the stack while the editor ran; its pixels are then no one's.
+    const int targetNow = stack.indexOf(target.get());
+    if (ok && data.type != AdjustmentType::None && targetNow >= 0 && !source.isNull()) {
+        const QImage result = bakeAdjustment(source, data, mode, opacity);
+        if (doc->hasSelection()) {
+            const Selection& sel = *doc->selection;
+            const CoverageMask mask{sel.mask().data(), sel.width(), sel.height()};
+            target->pixels->writeImage(rect, result, &mask);
+        } else {
+            target->pixels->writeImage(rect, result);
+        }
+        target->pixels->touchAllTiles();
+        host_.invalidateLayer(target.get());
+        pushPixelStep(*doc, adjustmentTypeName(data.type), targetNow, std::move(snaps));
+        doc->modified = true;
+    }
+    // Labels follow the kept data: the editor may have switched the type it opened with.
+    (void)type;
+    host_.invalidateAll();
+    host_.refreshLayerUi();
+    host_.repaint();
+    host_.updateWindowTitle();
+}
+
+QImage AdjustmentCommands::bakeAdjustment(const QImage& source, const AdjustmentData& data, BlendMode mode,
+                                          float opacity) {
+    const QImage src =
+        source.format() == QImage::Format_RGBA8888 ? source : source.convertToFormat(QImage::Format_RGBA8888);
+    QImage out(src.size(), QImage::Format_RGBA8888);
+    if (out.isNull())
+        return out;
+    const BakedAdjustment baked = compileAdjustment(data);
+    for (int y = 0; y < src.height(); ++y) {
+        const uchar* s = src.constScanLine(y);
+        uchar* d = out.scanLine(y);
+        for (int x = 0; x < src.width(); ++x, s += 4, d += 4) {
+            if (s[3] == 0) {
+                std::copy(s, s + 4, d);
+                continue;
+            }
+            const Colour c{float(s[0]) / 255.0f, float(s[1]) / 255.0f, float(s[2]) / 255.0f,
+                           float(s[3]) / 255.0f};
+            Colour a = applyBakedAdjustment(baked, c, true, x, y);
+            a.a = c.a;
+            const Colour r = compositePixel(mode, a, c, opacity, 0.0f, kLayerOneCoatBand);
+            d[0] = toByte(r.r);
+            d[1] = toByte(r.g);
+            d[2] = toByte(r.b);
+            d[3] = toByte(r.a);
+        }
+    }
+    return out;
+}
+
+} // namespace vesk

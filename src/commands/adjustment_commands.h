@@ -1,0 +1,47 @@
+#pragma once
+
+#include "commands/layer_command_host.h"
+#include "core/blend_mode.h"
+#include "core/core_types.h"
+#include "document/adjustment_data.h"
+#include "document/tile_record.h"
+
+#include <QImage>
+
+#include <memory>
+#include <vector>
+
+namespace vesk {
+
+class Layer;
+
+// The adjustment commands: new adjustment layers, editing the active one, and the Image
+// menu's adjustments, which act on the quick mask while it is on and otherwise destructively
+// on the active layer's pixels through a temporary clipped adjustment layer the editor
+// previews on (which the editor's "Add as Layer" keeps instead). Main thread only.
+class AdjustmentCommands {
+public:
+    explicit AdjustmentCommands(LayerCommandHost& host) : host_(host) {}
+
+    void onNewAdjustmentLayer(AdjustmentType type);
+    void editActiveAdjustment();
+    void onAdjustmentMenuItem(AdjustmentType type);
+    void onDestructiveAdjustment(AdjustmentType type);
+    // After the editor of onDestructiveAdjustment closed: keeps the temporary layer as an
+    // adjustment layer, or removes it and, when accepted, bakes its adjustment into target's
+    // pixels within rect (snaps and source are those pixels from before).
+    void finishDestructiveAdjustment(bool ok, bool addAsLayer, AdjustmentType type, int targetIdx,
+                                     const std::shared_ptr<Layer>& target,
+                                     const std::shared_ptr<Layer>& adjLayer, Rect rect,
+                                     std::vector<TileRecord> snaps, const QImage& source);
+
+    // The pixels of source (straight RGBA8) with the adjustment composited over each, by the
+    // blend mode and opacity; fully transparent pixels come back unchanged.
+    static QImage bakeAdjustment(const QImage& source, const AdjustmentData& data, BlendMode mode,
+                                 float opacity);
+
+private:
+    LayerCommandHost& host_;
+};
+
+} // namespace vesk

@@ -1,0 +1,150 @@
+#include "commands/filter_commands.h"
+
+#include "commands/filter_row_plan.h"
+#include "commands/luma_greyscale.h"
+#include "commands/pixel_step.h"
+#include "document/document.h"
+#include "document/layer.h"
+#include "document/layer_stack.h"
+#include "filters/filter.h"
+#include "filters/layer_filter_history.h"
+#include "filters/layer_filter_stacks.h"
+
+#include <thread>
+
+namespace vesk {
+
+FilterDialogOutcome LayerCommandHost::runFilterDialog(FilterDialogRequest request) {
+    FilterDialogOutcome outcome;
+    outcome.filter = std::move(request.filter);
+    return outcome;
+}
+
+FilterCommands::FilterCommands(LayerCommandHost& host) : host_(host) {}
+
+FilterCommands::~FilterCommands() = default;
+
+bool FilterCommands::refuseLockedLayer(const Document& doc) {
+    if (host_.quickMaskActive())
+        return false;
+    const LayerStack& stack = *doc.layers;
+    if (stack.contains(stack.activeIndex) && !stack.activeLayer()->locked)
+        return false;
+    host_.showStatus(QStringLiteral("Layer is locked."), 2500);
+    return true;
+}
+
+void FilterCommands::runFilterDialog(std::unique_ptr<Filter> filter) {
+    const std::shared_ptr<Document> doc = host_.currentDocument();
+    if (!doc || !filter)
+        return;
+    if (refuseLockedLayer(*doc) || doc->limits.isTimeUp())
+        return;
+    FilterDialogRequest request;
+    request.document = doc;
+    request.filter = std::move(filter);
+    request.target = doc->layers->contains(doc->layers->activeIndex) ? doc->layers->activeLayer() : nullptr;
+    request.offerLayerFilter = host_.filterStacks() != nullptr && !host_.quickMaskActive();
+    FilterDialogOutcome outcome = host_.runFilterDialog(std::move(request));
+    finishDestructiveFilter(outcome, outcome.accepted);
+}
+
+void FilterCommands::finishDestructiveFilter(FilterDialogOutcome& outcome, bool ok) {
+    const std::shared_ptr<Document> doc = host_.currentDocument();
+    if (!doc || !ok || !outcome.filter)
+        return;
+    if (outcome.addAsLayerFilter) {
+        std::unique_ptr<Filter> filter = std::move(outcome.filter);
+        LayerFilterStacks* stacks = host_.filterStacks();
+        LayerStack& stack = *doc->layers;
+        if (stacks && stack.contains(stack.activeIndex)) {
+            const LayerPtr layer = stack.activeLayer();
+            const std::string label = "Add Filter: " + filter->name().toStdString();
+            HistoryFilterStack before = historyFilterStackOf(*stacks, layer.get());
+            stacks->add(layer.get(), std::move(filter));
+            doc->history->pushFilterChange(label, layer, stack.activeIndex, std::move(before),
+                                           historyFilterStackOf(*stacks, layer.get()));
+            doc->modified = true;
+            host_.syncLayerFilterPanel();
+            host_.showStatus(QStringLiteral("Added as a layer filter - its settings stay editable."), 3000);
+        } else {
+            // Its GPU objects, if any, go with the canvas's context current.
+            host_.withGlContext([&filter] { filter.reset(); });
+        }
+    } else {
+        lastFilter_ = std::shared_ptr<Filter>(std::move(outcome.filter));
+        lastFilterKeepsAlpha_ = outcome.preserveTransparency;
+        host_.lastFilterChanged(lastFilter_);
+    }
+    host_.refreshLayerUi();
+    host_.repaint();
+    host_.updateWindowTitle();
+}
+
+void FilterCommands::onLastFilterRedo() {
+    const std::shared_ptr<Document> doc = host_.currentDocument();
+    if (!doc || !lastFilter_)
+        return;
+    if (refuseLockedLayer(*doc) || doc->limits.isTimeUp())
+        return;
+    TiledCanvas* canvas = doc->editTargetCanvas();
+    if (!canvas)
+        return;
+    // The filter is held for the run: nothing below replaces it, but a copy of the pointer
+    // keeps that true whatever the host does.
+    const std::shared_ptr<Filter> filter = lastFilter_;
+    if (!applyFilter(*doc, *filter, lastFilterKeepsAlpha_, hardwareThreads_))
+        return;
+    host_.invalidateCanvas(canvas);
+    host_.invalidateAll();
+    host_.repaint();
+    host_.refreshLayerUi();
+    host_.updateWindowTitle();
+    host_.showStatus(QStringLiteral("Applied %1").arg(filter->name()), 2000);
+}
+
+void FilterCommands::onLastFilterWithSettings() {
+    if (lastFilter_)
+        runFilterDialog(lastFilter_->clone());
+}
+
+bool FilterCommands::applyFilter(Document& document, const Filter& filter, bool keepAlpha,
+                                 int hardwareThreads) {
+    TiledCanvas* canvas = document.editTargetCanvas();
+    if (!canvas)
+        return false;
+    const bool quickMask = document.quickMaskActive;
+    const Rect rect = document.selectionBounds();
+    if (rect.width <= 0 || rect.height <= 0)
+        return false;
+    std::vector<TileRecord> before = canvas->snapshotRect(rect);
+    QImage image = canvas->copyRectToImage(rect);
+    if (image.isNull())
+        return false;
+    if (quickMask)
+        lumaGreyscaleInPlace(image);
+    QImage out(image.size(), QImage::Format_RGBA8888);
+    if (out.isNull())
+        return false;
+    filter.applyCpu(image, out);
+    if (quickMask) {
+        lumaGreyscaleInPlace(out);
+    } else if (keepAlpha) {
+        if (hardwareThreads <= 0)
+            hardwareThreads = int(std::thread::hardware_concurrency());
+        parallelForFilterRows(image, out, hardwareThreads);
+    }
+    if (document.hasSelection()) {
+        const Selection& sel = *document.selection;
+        const CoverageMask mask{sel.mask().data(), sel.width(), sel.height()};
+        canvas->writeImage(rect, out, &mask);
+    } else {
+        canvas->writeImage(rect, out);
+    }
+    pushPixelStep(document, filter.name().toStdString(), document.editTargetId(), std::move(before));
+    canvas->touchAllTiles();
+    document.modified = true;
+    return true;
+}
+
+} // namespace vesk

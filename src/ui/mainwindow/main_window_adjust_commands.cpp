@@ -1,0 +1,146 @@
+// The adjustment, filter, selection and last-stroke commands in the window: the slots forward
+// to the engine commands, which run over the layer commands' host; the dialogs they ask for
+// are run here.
+#include "ui/mainwindow/main_window.h"
+
+#include "canvas/canvas_widget.h"
+#include "commands/adjustment_commands.h"
+#include "commands/filter_commands.h"
+#include "commands/last_stroke_commands.h"
+#include "commands/layer_commands.h"
+#include "commands/selection_commands.h"
+#include "document/document.h"
+#include "filters/filter.h"
+#include "ui/dialogs/fade_dialog.h"
+
+namespace vesk {
+
+void MainWindow::createAdjustCommands() {
+    if (selectionCommands_)
+        return;
+    LayerCommandHost& host = layerCommandHost();
+    selectionCommands_ = std::make_shared<SelectionCommands>(host);
+    lastStrokeCommands_ = std::make_shared<LastStrokeCommands>(host);
+    adjustmentCommands_ = std::make_shared<AdjustmentCommands>(host);
+    filterCommands_ = std::make_shared<FilterCommands>(host);
+}
+
+SelectionCommands& MainWindow::selectionCommands() {
+    createAdjustCommands();
+    return *selectionCommands_;
+}
+
+LastStrokeCommands& MainWindow::lastStrokeCommands() {
+    createAdjustCommands();
+    return *lastStrokeCommands_;
+}
+
+AdjustmentCommands& MainWindow::adjustmentCommands() {
+    createAdjustCommands();
+    return *adjustmentCommands_;
+}
+
+FilterCommands& MainWindow::filterCommands() {
+    createAdjustCommands();
+    return *filterCommands_;
+}
+
+// --- Dialogs
+
+bool MainWindow::runAdjustmentDialog(Layer* layer, CanvasWidget* canvas, Document* document, QWidget* parent,
+                                     int mode, bool* addAsLayer) {
+    Q_UNUSED(canvas);
+    Q_UNUSED(document);
+    Q_UNUSED(parent);
+    if (addAsLayer)
+        *addAsLayer = false;
+    if (!layer)
+        return false;
+    // The adjustment editor is not in this build yet: its entries stay disabled, and only
+    // the test hook answers for it.
+    if (adjustmentDialogHook_)
+        return adjustmentDialogHook_(layer, mode, addAsLayer);
+    return false;
+}
+
+FilterDialogOutcome MainWindow::runFilterDialogWindow(FilterDialogRequest request) {
+    if (filterDialogHook_)
+        return filterDialogHook_(std::move(request));
+    // No filter dialog in this build yet: the filter comes back unapplied.
+    FilterDialogOutcome outcome;
+    outcome.filter = std::move(request.filter);
+    return outcome;
+}
+
+bool MainWindow::runFadeDialog(const std::function<void(int percent)>& preview, int& percent) {
+    FadeDialog dialog(this);
+    connect(&dialog, &FadeDialog::valueChanged, this, [&preview](int p) {
+        if (preview)
+            preview(p);
+    });
+    const int result = fadeDialogHook_ ? fadeDialogHook_(dialog) : dialog.exec();
+    percent = dialog.value();
+    return result == QDialog::Accepted;
+}
+
+void MainWindow::runFilterDialog(std::unique_ptr<Filter> filter) {
+    filterCommands().runFilterDialog(std::move(filter));
+}
+
+// --- Slots. Each first turns a pending layer-panel slider drag into its step, as the layer
+// commands do, so that the steps keep the order the user made them in.
+
+void MainWindow::onSelectAll() {
+    flushPendingLayerEdits();
+    selectionCommands().onSelectAll();
+}
+void MainWindow::onDeselect() {
+    flushPendingLayerEdits();
+    selectionCommands().onDeselect();
+}
+void MainWindow::onSelectInverse() {
+    flushPendingLayerEdits();
+    selectionCommands().onSelectInverse();
+}
+void MainWindow::applyStoredSelection(int index, SelectionMode mode) {
+    flushPendingLayerEdits();
+    selectionCommands().applyStoredSelection(index, mode);
+}
+void MainWindow::onSelectLayerAlpha(int layerIndex, SelectionMode mode) {
+    flushPendingLayerEdits();
+    selectionCommands().onSelectLayerAlpha(layerIndex, mode);
+}
+void MainWindow::onSelectLayerMask(int layerIndex, SelectionMode mode) {
+    flushPendingLayerEdits();
+    selectionCommands().onSelectLayerMask(layerIndex, mode);
+}
+void MainWindow::onFadeLastStroke() {
+    flushPendingLayerEdits();
+    lastStrokeCommands().onFadeLastStroke();
+}
+void MainWindow::onExtractLastStroke() {
+    flushPendingLayerEdits();
+    lastStrokeCommands().onExtractLastStroke();
+}
+void MainWindow::onNewAdjustmentLayer(AdjustmentType type) {
+    flushPendingLayerEdits();
+    adjustmentCommands().onNewAdjustmentLayer(type);
+}
+void MainWindow::editActiveAdjustment() {
+    flushPendingLayerEdits();
+    adjustmentCommands().editActiveAdjustment();
+}
+void MainWindow::onAdjustmentMenuItem(AdjustmentType type) {
+    flushPendingLayerEdits();
+    adjustmentCommands().onAdjustmentMenuItem(type);
+}
+void MainWindow::onLastFilterRedo() {
+    flushPendingLayerEdits();
+    filterCommands().onLastFilterRedo();
+}
+void MainWindow::onLastFilterWithSettings() {
+    flushPendingLayerEdits();
+    filterCommands().onLastFilterWithSettings();
+}
+
+} // namespace vesk
