@@ -12,6 +12,7 @@
 #include "app/settings/app_settings.h"
 #include "canvas/gpu_pane_renderer.h"
 #include "canvas/live_stroke_of.h"
+#include "render/liquify_gpu.h"
 #include "document/document.h"
 #include "platform/key_state_tracker.h"
 
@@ -104,6 +105,7 @@ CanvasWidget::~CanvasWidget() {
     makeCurrent();
     settleLassoPaint();
     releaseOverlayGl();
+    releaseLiquifyGl();
     for (ViewPane& p : panes) {
         if (p.renderer)
             p.renderer->releaseGlResources();
@@ -340,7 +342,6 @@ void CanvasWidget::copyLiveStroke() {
         currentRenderer->resetStrokeOverlay();
 }
 
-void CanvasWidget::paintLiquifyPreview() {}
 void CanvasWidget::paintCursorPass() {}
 void CanvasWidget::paintStabiliserStrings() {}
 void CanvasWidget::paintHudColourPicker() {}

@@ -605,6 +605,8 @@ void CanvasWidget::mouseMoveEvent(QMouseEvent* event) {
     if (brushAdjustDrag) {
         if (brushAdjustByBarrel || (isSynthesised(event) && penDown))
             return;
+        if (modal.liquify)
+            liquifyAltDragMove(pos);
         return; // the adjust itself lands with the brush cursors
     }
     if (eyedropperDrag) {

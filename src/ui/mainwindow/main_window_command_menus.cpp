@@ -233,7 +233,10 @@ void MainWindow::createFilterMenu() {
         makeEntry(m, QStringLiteral("Last Filter with &Settings..."), QStringLiteral("filter.lastSettings")));
     m->addSeparator();
     commandActions_.liquify =
-        pendingCommand(makeEntry(m, QStringLiteral("Li&quify..."), QStringLiteral("filter.liquify")));
+        makeEntry(m, QStringLiteral("Li&quify..."), QStringLiteral("filter.liquify"), this, [this] {
+            if (canvas_)
+                canvas_->beginLiquify();
+        });
     m->addSeparator();
     // One entry per filter kind, in the registry's order. Each will hand a new filter from its
     // factory to the filter dialog once the filter commands exist.
