@@ -649,6 +649,8 @@ void CanvasWidget::mouseMoveEvent(QMouseEvent* event) {
     pointerOverCanvas = true;
     const TabletInput c = curvedCanvasSample(s);
     emit cursorPositionChanged(c.x, c.y, c.pressure);
+    if (liquify.active)
+        update(); // the liquify brush circle follows the pointer
     if (stroking || (lineEngaged && left)) {
         handlePointerMove(c);
         updateLiveRadius(c.pressure);
