@@ -158,8 +158,13 @@ void CanvasWidget::setLassoCursorMode(int mode) {
 void CanvasWidget::setDocument(std::shared_ptr<CanvasDocument> document) {
     // An open transform holds lifted pixels of the painting shown: it is put down there
     // before another painting is shown.
-    if (currentDocument && (!document || document->source != currentDocument->source))
+    if (currentDocument && (!document || document->source != currentDocument->source)) {
+        // Liquify has lifted pixels out of the painting shown and would write them into
+        // the next one: it is applied where it began.
+        if (liquify.active)
+            endLiquify();
         commitTransforms();
+    }
     endGradientSession(); // a path session belongs to the painting it was started on
     if (modal.typeEdit && document != currentDocument)
         cancelTypeEdit(); // the edit belongs to the painting shown until now

@@ -101,7 +101,8 @@ void CanvasWidget::beginLiquify() {
         commitSelectionTransform();
     if (modal.typeEdit)
         commitTypeLayer();
-    const LayerPtr active = doc->layers->contains(doc->layers->activeIndex) ? doc->layers->activeLayer() : nullptr;
+    const LayerPtr active =
+        doc->layers->contains(doc->layers->activeIndex) ? doc->layers->activeLayer() : nullptr;
     if (!active || active->locked)
         return;
     if (doc->limits.limitTime && doc->limits.secondsLeft() < 1)
@@ -309,7 +310,8 @@ void CanvasWidget::renderLiquifyInto() {
         const int32_t code = i == 0 ? liquify.targetCode : liquifyExtras[size_t(i - 1)].targetCode;
         if (!isPlainLayerCode(code) || !doc->layers->contains(code) || !doc->layers->isShown(code))
             continue;
-        gpuPane->gpu().setFloatingTexture(liquifyGpu->outputTexture(i), w.width, w.height, w.x, w.y, code, 1.0f, i);
+        gpuPane->gpu().setFloatingTexture(liquifyGpu->outputTexture(i), w.width, w.height, w.x, w.y, code,
+                                          1.0f, i);
     }
 }
 
@@ -343,7 +345,6 @@ void CanvasWidget::paintLiquifyPreview() {
             currentRenderer->drawBrushCircle(cx, cy, std::max(0.0f, inner - line), inner, deviceWidth(),
                                              deviceHeight(), 0.5f);
     }
-
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -561,8 +562,8 @@ void CanvasWidget::liquifyAltDrag(double horizontal, double vertical) {
     const double rateSpeed = std::clamp(settings.altDragRateSpeedPct(), 25, 400);
     const float start = liquifyDrag.active ? liquifyDrag.startSize : liquify.size;
     const float startStrength = liquifyDrag.active ? liquifyDrag.startStrength : liquify.strength;
-    liquify.size = float(std::clamp(double(start) + horizontal * 2.6 * sizeSpeed / 100.0, double(kLiquifyMinSize),
-                                    double(kLiquifyMaxSize)));
+    liquify.size = float(std::clamp(double(start) + horizontal * 2.6 * sizeSpeed / 100.0,
+                                    double(kLiquifyMinSize), double(kLiquifyMaxSize)));
     liquify.strength = float(std::clamp(double(startStrength) + vertical * 0.0025 * 2.6 * rateSpeed / 100.0,
                                         double(kLiquifyMinStrength), double(kLiquifyMaxStrength)));
     update();
@@ -573,7 +574,8 @@ void CanvasWidget::liquifyAltDrag(double horizontal, double vertical) {
 
 void CanvasWidget::paintLiquifyDragHud(QPainter& painter) {
     const QString sizeText = QStringLiteral("Size: %1 px").arg(int(std::lround(liquify.size)));
-    const QString strengthText = QStringLiteral("Strength: %1%").arg(int(std::lround(liquify.strength * 100.0f)));
+    const QString strengthText =
+        QStringLiteral("Strength: %1%").arg(int(std::lround(liquify.strength * 100.0f)));
     const QFontMetrics fm(painter.font());
     const QPointF at(lastPointerX + 18, lastPointerY - 10);
     const QString lines[2] = {sizeText, strengthText};
@@ -618,12 +620,13 @@ void CanvasWidget::liquifyHud() {
     }
     rowWidth += 14 * (int(texts.size()) - 1);
     const QString down = shortcutText("paint.brushSizeDown"), up = shortcutText("paint.brushSizeUp");
-    QString hint = QStringLiteral("size %1 px (%2 %3 or alt+rmb drag)   strength %4% (shift+%2 %3)   alt reverses "
-                                  "twirl   %5 undo stroke   %6 mesh   enter apply   esc cancel")
-                       .arg(int(liquify.size))
-                       .arg(down, up)
-                       .arg(int(std::lround(liquify.strength * 100.0f)))
-                       .arg(shortcutText("edit.undo"), shortcutText("liquify.toggleMesh"));
+    QString hint =
+        QStringLiteral("size %1 px (%2 %3 or alt+rmb drag)   strength %4% (shift+%2 %3)   alt reverses "
+                       "twirl   %5 undo stroke   %6 mesh   enter apply   esc cancel")
+            .arg(int(liquify.size))
+            .arg(down, up)
+            .arg(int(std::lround(liquify.strength * 100.0f)))
+            .arg(shortcutText("edit.undo"), shortcutText("liquify.toggleMesh"));
     if (!liquifyExtras.empty())
         hint = QStringLiteral("%1 layers   ").arg(liquifyExtras.size() + 1) + hint;
     const int hintWidth = fm.horizontalAdvance(hint);

@@ -106,8 +106,8 @@ GLuint LiquifyGpu::compile(const QByteArray& source) {
         functionsReady_ = initializeOpenGLFunctions();
     if (!functionsReady_)
         return 0;
-    return filtercompute::compileProgram(*this, source, "liquify compute shader compile failed:",
-                                         "liquify compute link failed:");
+    return filtercompute::compileProgram(
+        *this, source, "liquify compute shader compile failed:", "liquify compute link failed:");
 }
 
 GLuint LiquifyGpu::makeTexture(GLenum format, int32_t width, int32_t height, GLenum filter, GLenum wrap) {
@@ -169,8 +169,8 @@ void LiquifyGpu::clearField() {
     glClearTexImage(readField_, 0, GL_RG, GL_FLOAT, zero);
 }
 
-void LiquifyGpu::applyDab(int32_t mode, float centreX, float centreY, float radius, float strength, float dirX,
-                          float dirY, float seed) {
+void LiquifyGpu::applyDab(int32_t mode, float centreX, float centreY, float radius, float strength,
+                          float dirX, float dirY, float seed) {
     if (!ready_ || !(radius > 0.0f) || !std::isfinite(centreX) || !std::isfinite(centreY))
         return;
     const double s = fieldScale_;
@@ -257,8 +257,8 @@ QImage LiquifyGpu::readOutput(int index) {
     glMemoryBarrier(GL_TEXTURE_UPDATE_BARRIER_BIT | GL_PIXEL_BUFFER_BARRIER_BIT);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, GLint(out.bytesPerLine() / 4));
-    glGetTextureImage(targets_[size_t(index)].output, 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(out.sizeInBytes()),
-                      out.bits());
+    glGetTextureImage(targets_[size_t(index)].output, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                      GLsizei(out.sizeInBytes()), out.bits());
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     return out;
 }

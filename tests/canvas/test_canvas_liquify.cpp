@@ -88,6 +88,7 @@ private slots:
     void keysSetSizeStrengthAndMode_data();
     void keysSetSizeStrengthAndMode();
     void failedSetUpAbortsTheSession();
+    void showingAnotherPaintingAppliesTheSession();
     void refusals_data();
     void refusals();
 
@@ -149,7 +150,8 @@ bool TestCanvasLiquify::makeCanvas() {
     w_ = std::make_unique<CanvasWidget>();
     w_->resize(320, 240);
     w_->show();
-    if (!QTest::qWaitForWindowExposed(w_.get()) || !QTest::qWaitFor([&] { return w_->isGlInitialised(); }, 5000))
+    if (!QTest::qWaitForWindowExposed(w_.get()) ||
+        !QTest::qWaitFor([&] { return w_->isGlInitialised(); }, 5000))
         return false;
     w_->setDocument(canvasDocumentFor(doc_));
     w_->zoomToActualSize();
@@ -178,7 +180,7 @@ void TestCanvasLiquify::applyWithoutStrokeChangesNothing() {
     QCOMPARE(w_->liquifySession().window, (Rect{0, 0, kW, kH}));
     QCOMPARE(doc_->stats.liquifySessions, uint64_t(1));
     QCOMPARE(alphaAt(*layer(1).pixels, 30, 30), uint8_t(0)); // lifted out while the session runs
-    QVERIFY(!w_->grabFramebuffer().isNull());                  // a frame with the preview in the slot
+    QVERIFY(!w_->grabFramebuffer().isNull());                // a frame with the preview in the slot
     sendKey(w_.get(), Qt::Key_Return);
     QVERIFY(!w_->isLiquifyActive());
     QVERIFY(!w_->modalEdits().liquify);
@@ -310,10 +312,12 @@ void TestCanvasLiquify::altReversesTheTwirl() {
     QVERIFY(makeCanvas());
     w_->beginLiquify();
     w_->setLiquifyMode(1);
-    sendMouse(w_.get(), QEvent::MouseButtonPress, view(50, 40), Qt::LeftButton, Qt::LeftButton, Qt::AltModifier);
+    sendMouse(w_.get(), QEvent::MouseButtonPress, view(50, 40), Qt::LeftButton, Qt::LeftButton,
+              Qt::AltModifier);
     QVERIFY(!w_->liquifySession().currentStroke.empty());
     QCOMPARE(w_->liquifySession().currentStroke.front().mode, 2);
-    sendMouse(w_.get(), QEvent::MouseButtonRelease, view(50, 40), Qt::LeftButton, Qt::NoButton, Qt::AltModifier);
+    sendMouse(w_.get(), QEvent::MouseButtonRelease, view(50, 40), Qt::LeftButton, Qt::NoButton,
+              Qt::AltModifier);
     sendKey(w_.get(), Qt::Key_Escape);
 }
 
@@ -359,10 +363,11 @@ void TestCanvasLiquify::failedSetUpAbortsTheSession() {
     QStringList warnings;
     static QStringList* sink = nullptr;
     sink = &warnings;
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
-        if (type == QtWarningMsg && sink)
-            sink->append(m);
-    });
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+            if (type == QtWarningMsg && sink)
+                sink->append(m);
+        });
     w_->beginLiquify();
     qInstallMessageHandler(previous);
     sink = nullptr;
@@ -377,6 +382,25 @@ void TestCanvasLiquify::failedSetUpAbortsTheSession() {
     w_->beginLiquify();
     QVERIFY(w_->isLiquifyActive());
     sendKey(w_.get(), Qt::Key_Escape);
+}
+
+void TestCanvasLiquify::showingAnotherPaintingAppliesTheSession() {
+    QVERIFY(makeCanvas());
+    const std::vector<uint8_t> before = bytesOf(*layer(1).pixels);
+    w_->beginLiquify();
+    drag({30, 30}, {60, 40});
+    auto other = std::make_shared<Document>(kW, kH, 32, uint8_t(0), CanvasShape::Rectangle);
+    other->layers->addLayer("one");
+    other->layers->activeIndex = 1;
+    block(*other->layers->layerAt(1)->pixels, QRect(10, 10, 100, 80), 0.5f);
+    const std::vector<uint8_t> otherBefore = bytesOf(*other->layers->layerAt(1)->pixels);
+    w_->setDocument(canvasDocumentFor(other));
+    QVERIFY(!w_->isLiquifyActive());
+    QCOMPARE(doc_->history->undoCount(), 1);
+    QVERIFY(bytesOf(*layer(1).pixels) != before);
+    QCOMPARE(alphaAt(*layer(1).pixels, 75, 50), uint8_t(255)); // nothing left lifted out
+    QCOMPARE(bytesOf(*other->layers->layerAt(1)->pixels), otherBefore);
+    QCOMPARE(other->history->undoCount(), 0);
 }
 
 void TestCanvasLiquify::refusals_data() {

@@ -142,7 +142,8 @@ QImage cpuWarp(const QImage& source, const CpuField& field) {
             const int x0 = int(std::floor(qx)), y0 = int(std::floor(qy));
             const double fx = qx - x0, fy = qy - y0;
             std::array<double, 4> c{};
-            const auto a = texel(x0, y0), b = texel(x0 + 1, y0), cc = texel(x0, y0 + 1), dd = texel(x0 + 1, y0 + 1);
+            const auto a = texel(x0, y0), b = texel(x0 + 1, y0), cc = texel(x0, y0 + 1),
+                       dd = texel(x0 + 1, y0 + 1);
             for (int i = 0; i < 4; ++i)
                 c[size_t(i)] = (a[size_t(i)] * (1 - fx) + b[size_t(i)] * fx) * (1 - fy) +
                                (cc[size_t(i)] * (1 - fx) + dd[size_t(i)] * fx) * fy;
@@ -250,12 +251,14 @@ private slots:
         const std::vector<float> field = gpu.readField();
         QCOMPARE(field.size(), cpu.live.size() * 2);
         QVERIFY(maxMagnitude(field) > 0.05); // the stroke did something to compare
-        QVERIFY2(maxFieldDifference(field, cpu) < tolerance, qPrintable(QString::number(maxFieldDifference(field, cpu))));
+        QVERIFY2(maxFieldDifference(field, cpu) < tolerance,
+                 qPrintable(QString::number(maxFieldDifference(field, cpu))));
         gpu.renderWarp(false, 16.0f, 1.0f);
         const QImage out = gpu.readOutput(0);
         QVERIFY(!out.isNull());
         const QImage expected = cpuWarp(source, cpu);
-        QVERIFY2(maxChannelDifference(out, expected) <= 1, qPrintable(QString::number(maxChannelDifference(out, expected))));
+        QVERIFY2(maxChannelDifference(out, expected) <= 1,
+                 qPrintable(QString::number(maxChannelDifference(out, expected))));
         QVERIFY(maxChannelDifference(out, source) > 8); // and the output is warped
     }
 
@@ -404,7 +407,7 @@ private slots:
         const QImage last = gpu.readOutput(1);
         QVERIFY(alphaSum(last) > 0);
         QVERIFY(last.pixelColor(16, 5).alpha() > 0); // half a pixel from a line
-        QCOMPARE(last.pixelColor(8, 8).alpha(), 0);   // between lines
+        QCOMPARE(last.pixelColor(8, 8).alpha(), 0);  // between lines
         gpu.renderWarp(false, 16.0f, 1.0f);
         QCOMPARE(alphaSum(gpu.readOutput(1)), int64_t(0));
     }
@@ -422,7 +425,8 @@ private slots:
         VESK_RENDER_REQUIRE_GL(ctx);
         MessageLog log;
         LiquifyGpu gpu;
-        gpu.shaderSources().setOverride(file, "#version 450 core\nlayout(local_size_x = 16) in;\nvoid main() { nonsense; }\n");
+        gpu.shaderSources().setOverride(
+            file, "#version 450 core\nlayout(local_size_x = 16) in;\nvoid main() { nonsense; }\n");
         QVERIFY(!gpu.setUp(kW, kH, 1));
         QVERIFY(!gpu.isReady());
         QVERIFY(log.anyWarningContains(QStringLiteral("liquify compute shader compile failed:")));

@@ -54,13 +54,16 @@ private slots:
         QTest::addColumn<Rect>("region");
         QTest::addColumn<int>("targets");
         QTest::addColumn<Rect>("window");
-        QTest::newRow("fits: the whole canvas") << 4000 << 3000 << Rect{10, 10, 5, 5} << 1 << Rect{0, 0, 4000, 3000};
-        QTest::newRow("exactly the budget") << 8192 << 4096 << Rect{0, 0, 1, 1} << 1 << Rect{0, 0, 8192, 4096};
+        QTest::newRow("fits: the whole canvas")
+            << 4000 << 3000 << Rect{10, 10, 5, 5} << 1 << Rect{0, 0, 4000, 3000};
+        QTest::newRow("exactly the budget")
+            << 8192 << 4096 << Rect{0, 0, 1, 1} << 1 << Rect{0, 0, 8192, 4096};
         QTest::newRow("10000 square, centred on the content")
             << 10000 << 10000 << Rect{4000, 4000, 2000, 2000} << 1 << Rect{2104, 2104, 5792, 5792};
         QTest::newRow("two targets halve the budget")
             << 10000 << 10000 << Rect{4000, 4000, 2000, 2000} << 2 << Rect{2952, 2952, 4096, 4096};
-        QTest::newRow("clamped at the top left") << 10000 << 10000 << Rect{0, 0, 10, 10} << 1 << Rect{0, 0, 5792, 5792};
+        QTest::newRow("clamped at the top left")
+            << 10000 << 10000 << Rect{0, 0, 10, 10} << 1 << Rect{0, 0, 5792, 5792};
         QTest::newRow("clamped at the bottom right")
             << 10000 << 10000 << Rect{9990, 9990, 10, 10} << 1 << Rect{4208, 4208, 5792, 5792};
         QTest::newRow("wide canvas keeps its proportions")

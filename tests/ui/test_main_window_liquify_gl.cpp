@@ -9,6 +9,7 @@
 #include "document/layer.h"
 #include "document/layer_stack.h"
 #include "document/tiled_canvas.h"
+#include "io/document_io.h"
 #include "main_window_test_util.h"
 #include "support/test_settings.h"
 #include "ui/mainwindow/main_window.h"
@@ -105,6 +106,21 @@ void TestMainWindowLiquifyGl::filterMenuUndoAndTheBackupTick() {
     window->waitForAllSaveJobs();
     QVERIFY(!window->backupPending());
     QVERIFY(QDir(dir.filePath("ink_backups")).exists());
+
+    // Save during a session applies it first: the file holds the layer whole.
+    liquify->trigger();
+    QVERIFY(canvas->isLiquifyActive());
+    uint8_t lifted[4];
+    doc->layers->layerAt(1)->pixels->readRect(20, 20, 1, 1, lifted, 4);
+    QCOMPARE(int(lifted[3]), 0);
+    window->menuActions().save->trigger();
+    window->waitForAllSaveJobs();
+    QVERIFY(!canvas->isLiquifyActive());
+    const WipReadResult read = DocumentIO::readWip(dir.filePath("ink.wip").toStdString());
+    QVERIFY(read.document);
+    uint8_t saved[4];
+    read.document->layers->layerAt(1)->pixels->readRect(20, 20, 1, 1, saved, 4);
+    QCOMPARE(int(saved[3]), 255);
 
     widget.reset();
     qputenv("HOME", savedHome);
