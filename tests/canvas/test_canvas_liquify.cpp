@@ -87,6 +87,8 @@ private slots:
     void altReversesTheTwirl();
     void keysSetSizeStrengthAndMode_data();
     void keysSetSizeStrengthAndMode();
+    void altRightDragSetsSizeAndStrength_data();
+    void altRightDragSetsSizeAndStrength();
     void failedSetUpAbortsTheSession();
     void showingAnotherPaintingAppliesTheSession();
     void refusals_data();
@@ -351,6 +353,39 @@ void TestCanvasLiquify::keysSetSizeStrengthAndMode() {
     QVERIFY(std::abs(w_->liquifySession().strength - strength) < 1e-4f);
     QCOMPARE(int(w_->liquifySession().mode), mode);
     QVERIFY(w_->isLiquifyActive()); // none of these ends the session
+    sendKey(w_.get(), Qt::Key_Escape);
+}
+
+void TestCanvasLiquify::altRightDragSetsSizeAndStrength_data() {
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<float>("size");
+    QTest::addColumn<float>("strength");
+    // 50 px right and 40 px down at zoom 1 from size 250 and strength 0.5.
+    QTest::newRow("default speed") << 100 << 380.0f << 0.76f;
+    QTest::newRow("double speed") << 200 << 510.0f << 1.0f;
+    QTest::newRow("speed clamped to 25 %") << 1 << 282.5f << 0.565f;
+}
+
+void TestCanvasLiquify::altRightDragSetsSizeAndStrength() {
+    QFETCH(int, speed);
+    QFETCH(float, size);
+    QFETCH(float, strength);
+    AppSettings::instance().setAltDragSizeSpeedPct(speed);
+    AppSettings::instance().setAltDragRateSpeedPct(speed);
+    QVERIFY(makeCanvas());
+    w_->beginLiquify();
+    const QPointF start = view(80, 60);
+    sendMouse(w_.get(), QEvent::MouseButtonPress, start, Qt::RightButton, Qt::RightButton, Qt::AltModifier);
+    QVERIFY(w_->brushAdjustDragActive());
+    sendMouse(w_.get(), QEvent::MouseMove, start + QPointF(50, 0), Qt::NoButton, Qt::RightButton, Qt::AltModifier);
+    sendMouse(w_.get(), QEvent::MouseMove, start + QPointF(50, 40), Qt::NoButton, Qt::RightButton, Qt::AltModifier);
+    QVERIFY2(std::abs(w_->liquifySession().size - size) < 1e-3f, qPrintable(QString::number(w_->liquifySession().size)));
+    QVERIFY(std::abs(w_->liquifySession().strength - strength) < 1e-4f);
+    sendMouse(w_.get(), QEvent::MouseButtonRelease, start + QPointF(50, 40), Qt::RightButton, Qt::NoButton,
+              Qt::AltModifier);
+    QVERIFY(!w_->brushAdjustDragActive());
+    QCOMPARE(w_->liquifyHistoryCount(), 0); // the drag put no dab down
+    QVERIFY(w_->isLiquifyActive());
     sendKey(w_.get(), Qt::Key_Escape);
 }
 
