@@ -29,7 +29,7 @@ enum class LiquifyMode : int32_t {
 // 8-bit output the warp render writes. The canvas widget owns one and feeds it its session.
 //
 // Every operation, the destructor included, needs the OpenGL context it was set up in current
-// (the canvas widget's). GUI thread only. A engine that is not ready ignores every call.
+// (the canvas widget's). GUI thread only. An engine that is not ready ignores every call.
 class LiquifyGpu : protected QOpenGLFunctions_4_5_Core {
 public:
     enum Program { FieldUpdate = 0, WarpRender = 1, Premultiply = 2, ProgramCount = 3 };
