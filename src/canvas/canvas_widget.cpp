@@ -12,6 +12,7 @@
 #include "app/settings/app_settings.h"
 #include "canvas/gpu_pane_renderer.h"
 #include "canvas/live_stroke_of.h"
+#include "render/liquify_gpu.h"
 #include "document/document.h"
 #include "platform/key_state_tracker.h"
 
@@ -108,6 +109,7 @@ CanvasWidget::~CanvasWidget() {
     makeCurrent();
     settleLassoPaint();
     releaseOverlayGl();
+    releaseLiquifyGl();
     for (ViewPane& p : panes) {
         if (p.renderer)
             p.renderer->releaseGlResources();
@@ -160,8 +162,13 @@ void CanvasWidget::setLassoCursorMode(int mode) {
 void CanvasWidget::setDocument(std::shared_ptr<CanvasDocument> document) {
     // An open transform holds lifted pixels of the painting shown: it is put down there
     // before another painting is shown.
-    if (currentDocument && (!document || document->source != currentDocument->source))
+    if (currentDocument && (!document || document->source != currentDocument->source)) {
+        // Liquify has lifted pixels out of the painting shown and would write them into
+        // the next one: it is applied where it began.
+        if (liquify.active)
+            endLiquify();
         commitTransforms();
+    }
     endGradientSession(); // a path session belongs to the painting it was started on
     if (modal.typeEdit && document != currentDocument)
         cancelTypeEdit(); // the edit belongs to the painting shown until now
@@ -346,7 +353,6 @@ void CanvasWidget::copyLiveStroke() {
         currentRenderer->resetStrokeOverlay();
 }
 
-void CanvasWidget::paintLiquifyPreview() {}
 void CanvasWidget::paintCursorPass() {}
 void CanvasWidget::paintStabiliserStrings() {}
 void CanvasWidget::paintHudColourPicker() {}

@@ -47,6 +47,7 @@ class QTimer;
 #include "tools/lasso_paint_state.h"
 #include "tools/gradient_path_session.h"
 #include "tools/gradient_tool.h"
+#include "tools/liquify_session.h"
 #include "tools/crop_frame.h"
 #include "tools/selection_tools.h"
 #include "tools/selection_tool_state.h"
@@ -57,6 +58,7 @@ namespace vesk {
 
 class AppSettings;
 class Document;
+class LiquifyGpu;
 class Selection;
 class TiledCanvas;
 
@@ -258,9 +260,10 @@ public:
     bool isEraserMode() const { return eraserMode; }
     // Switches painting into the active layer's mask; nothing for a layer without one.
     void setMaskEditing(bool on);
-    // The strokes of a running liquify edit and the current one (none while liquify is off).
-    int liquifyHistoryCount() const { return 0; }
-    int liquifyActiveFlag() const { return 0; }
+    // The strokes recorded by the running liquify edit, and how many of them are in effect
+    // (the one the history panel marks current); 0 while liquify is off.
+    int liquifyHistoryCount() const;
+    int liquifyActiveFlag() const;
     bool isEyedropperMode() const { return eyedropperMode; }
     // The layers Free Transform and liquify act on, as the window copies them from the layer
     // panel's selected rows right before either starts (indices; empty: the active layer).
@@ -486,6 +489,29 @@ public:
     void finishPaneEdits();
     // The per-document tool state started afresh for the document now shown.
     void resetToolStateForDocument();
+    // --- liquify (canvas_widget_liquify.cpp)
+    // Starts a session on the targets Free Transform would take; nothing without a painting,
+    // during a session, on a locked layer, when the challenge time is out, without pixels to
+    // work on, or when the GPU engine cannot be set up.
+    void beginLiquify();
+    // A session is open (between strokes too): commands, saves and backups wait or end it.
+    bool isLiquifyActive() const { return liquify.active; }
+    // Undo and redo inside the session, and the history panel's jump to a stroke count.
+    void undoLiquifyStroke();
+    void redoLiquifyStroke();
+    void jumpLiquifyHistory(int position);
+    const LiquifySession& liquifySession() const { return liquify; }
+    const std::vector<LiquifySession>& liquifyExtraTargets() const { return liquifyExtras; }
+    // The engine, made on first use and kept; tests reach its shader texts through it.
+    LiquifyGpu& liquifyEngine();
+    // The Alt + right drag with its totals: horizontal screen distance / sqrt(zoom), vertical.
+    void liquifyAltDrag(double horizontal, double vertical);
+    // The 16 ms repeat: a resting pen keeps twirling, pinching or restoring.
+    void liquifyRepeatTick();
+    // Mode, size and strength of the liquify brush (kept between sessions).
+    void setLiquifyMode(uint8_t mode);
+    void setLiquifyBrushSize(float size);
+    void setLiquifyStrength(float strength);
 
 signals:
     void paneDocumentActivated(vesk::CanvasDocument* doc);
@@ -617,12 +643,12 @@ private:
     // Seams of the canvas tools (subsystem 7). Each is reached from the dispatch and the
     // keys by its own name; until its tool lands it takes nothing and changes nothing but
     // the flag of the mode it ends.
-    void liquifyPress(const TabletInput&) {}
-    void liquifyMove(const TabletInput&) {}
-    void liquifyRelease(const TabletInput&) {}
-    void endLiquify() { modal.liquify = false; }
-    void resetLiquify() {}
-    void toggleLiquifyMesh() {}
+    void liquifyPress(const TabletInput& sample);
+    void liquifyMove(const TabletInput& sample);
+    void liquifyRelease(const TabletInput& sample);
+    void endLiquify();
+    void resetLiquify();
+    void toggleLiquifyMesh();
     void freeTransformPress(const TabletInput& sample);
     void freeTransformMove(const TabletInput& sample);
     void freeTransformRelease(const TabletInput& sample);
@@ -901,6 +927,38 @@ private:
     // current when GL is initialised.
     static std::unique_ptr<PaneRenderer> makePaneRenderer();
     void withContext(const std::function<void()>& work);
+    // Liquify: the session record (the first target), the further targets, the engine, the
+    // zoom the preview was last rendered at, the repeat timer and the Alt + right drag.
+    LiquifySession liquify;
+    std::vector<LiquifySession> liquifyExtras;
+    std::unique_ptr<LiquifyGpu> liquifyGpu;
+    float liquifyPreviewZoom = 0.0f;
+    QTimer* liquifyTimer = nullptr;
+    struct LiquifyDrag {
+        bool active = false;
+        QPointF previous;
+        double horizontal = 0.0;
+        double vertical = 0.0;
+        float startSize = 0.0f;
+        float startStrength = 0.0f;
+        double sumHorizontal = 0.0;
+        double sumVertical = 0.0;
+        bool verticalDominant = false;
+    } liquifyDrag;
+    void liquifyDab(QPointF canvasPoint, QPointF step);
+    void refreshLiquifyPreview();
+    void renderLiquifyInto();
+    void replayLiquifyTo(int position);
+    void applyLiquifyStroke(const std::vector<LiquifyDab>& stroke);
+    void restoreLiquifyTargets();
+    void teardownLiquify();
+    void releaseLiquifyGl();
+    float liquifyViewZoom() const;
+    void liquifyKey(bool sizeUp, bool shift);
+    void liquifyAltDragMove(QPointF point);
+    void liquifyHud();
+    void paintLiquifyDragHud(QPainter& painter);
+    std::vector<TiledCanvas*> liquifyCanvases() const;
 
     // The host the canvas tools of src/tools are driven through.
     friend class CanvasToolHost;

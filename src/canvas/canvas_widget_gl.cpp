@@ -82,6 +82,7 @@ void CanvasWidget::releaseContextGl() {
     // constructed state, and the next initializeGL builds them again on the new context.
     makeCurrent();
     releaseOverlayGl();
+    releaseLiquifyGl();
     for (ViewPane& p : panes) {
         if (p.renderer)
             p.renderer->releaseGlResources();
@@ -256,6 +257,7 @@ void CanvasWidget::paintGL() {
         paintSelectionShapes();        // 5.17
         paintGradientDecorations();    // 5.18
         paintCropAndTransformFrames(); // 5.19
+        liquifyHud();
         if (filterPreviewMode != 0 && !filterPreviewImage.isNull())
             paintFilterPreview(); // 5.20
         paintPaneDividers();      // 5.21

@@ -198,12 +198,16 @@ void CanvasWidget::keyPressEvent(QKeyEvent* event) {
         } else if (key == Qt::Key_Escape) {
             resetLiquify();
         } else if (lenient("paint.brushSizeDown", e) || lenient("paint.brushSizeUp", e)) {
-            update(); // the liquify brush lands with its session
+            liquifyKey(lenient("paint.brushSizeUp", e), e.modifiers().testFlag(Qt::ShiftModifier));
         } else if (exact("liquify.toggleMesh", e)) {
             toggleLiquifyMesh();
         } else if (exact("liquify.push", e) || exact("liquify.twirl", e) || exact("liquify.pinch", e) ||
                    exact("liquify.expand", e) || exact("liquify.reconstruct", e)) {
-            update();
+            setLiquifyMode(exact("liquify.push", e)    ? 0
+                           : exact("liquify.twirl", e) ? 1
+                           : exact("liquify.pinch", e) ? 2
+                           : exact("liquify.expand", e) ? 3
+                                                        : 6);
         } else if (goesOnInEdit) {
             keyActionTable(event);
             return;

@@ -611,6 +611,8 @@ void CanvasWidget::mouseMoveEvent(QMouseEvent* event) {
     if (brushAdjustDrag) {
         if (brushAdjustByBarrel || (isSynthesised(event) && penDown))
             return;
+        if (modal.liquify)
+            liquifyAltDragMove(pos);
         return; // the adjust itself lands with the brush cursors
     }
     if (eyedropperDrag) {
@@ -653,6 +655,8 @@ void CanvasWidget::mouseMoveEvent(QMouseEvent* event) {
     pointerOverCanvas = true;
     const TabletInput c = curvedCanvasSample(s);
     emit cursorPositionChanged(c.x, c.y, c.pressure);
+    if (liquify.active)
+        update(); // the liquify brush circle follows the pointer
     if (stroking || (lineEngaged && left)) {
         handlePointerMove(c);
         updateLiveRadius(c.pressure);

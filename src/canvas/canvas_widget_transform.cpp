@@ -211,6 +211,7 @@ void CanvasWidget::renderTransformPreview() {
     const QPointF none[4];
     for (int i = 0; i < int(gpu.floatingSlots().size()); ++i)
         gpu.setFloatingLayer(nullptr, 0, 0, 0, none, -1, 1.0f, i, false, false);
+    renderLiquifyInto();
     const Document* doc = currentDocument ? currentDocument->source.get() : nullptr;
     if (!doc || !transformSession.isOpen() || transformSession.primary.sourceImage.isNull() || doc->quickMaskActive)
         return;

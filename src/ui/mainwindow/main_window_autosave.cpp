@@ -61,7 +61,11 @@ bool MainWindow::tickMustWait() const {
         return true;
     if (longOperationRunning())
         return true;
-    return liquifyProbe_ && liquifyProbe_();
+    // A session has lifted its window out of every target layer: written now, the layers
+    // would be saved with the hole.
+    if (liquifyProbe_)
+        return liquifyProbe_();
+    return canvas_ && canvas_->isLiquifyActive();
 }
 
 QString MainWindow::backupFolder() const {

@@ -245,7 +245,10 @@ void MainWindow::createFilterMenu() {
                   this, &MainWindow::onLastFilterWithSettings);
     m->addSeparator();
     commandActions_.liquify =
-        pendingCommand(makeEntry(m, QStringLiteral("Li&quify..."), QStringLiteral("filter.liquify")));
+        makeEntry(m, QStringLiteral("Li&quify..."), QStringLiteral("filter.liquify"), this, [this] {
+            if (canvas_)
+                canvas_->beginLiquify();
+        });
     m->addSeparator();
     // One entry per filter kind, in the registry's order, handing a new filter from its
     // factory to the filter dialog; they wait for the dialog.

@@ -341,6 +341,10 @@ void MainWindow::queueWipSave(const std::shared_ptr<Document>& document, const Q
 void MainWindow::onSave() {
     if (!current_)
         return;
+    // A liquify session holds its window lifted out of the layers: it is applied first, or
+    // the file would be written with the hole.
+    if (canvas_ && canvas_->isLiquifyActive())
+        canvas_->finishActiveEdits();
     const std::shared_ptr<Document> doc = current_;
     if (doc->filePath.isEmpty()) {
         onSaveAs();
@@ -372,6 +376,8 @@ void MainWindow::onSave() {
 void MainWindow::onSaveAs() {
     if (!current_)
         return;
+    if (canvas_ && canvas_->isLiquifyActive())
+        canvas_->finishActiveEdits();
     const std::shared_ptr<Document> doc = current_;
     const bool texture = !doc->textureUuid.isEmpty();
     if (texture &&

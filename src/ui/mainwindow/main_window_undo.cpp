@@ -296,6 +296,21 @@ void MainWindowUndo::cancelFreeTransform() {
         canvas->cancelTransforms();
 }
 
+bool MainWindowUndo::liquifyActive() const {
+    const CanvasWidget* canvas = window_.canvasWidget();
+    return canvas && canvas->isLiquifyActive();
+}
+
+void MainWindowUndo::undoLiquifyStroke() {
+    if (CanvasWidget* canvas = window_.canvasWidget())
+        canvas->undoLiquifyStroke();
+}
+
+void MainWindowUndo::redoLiquifyStroke() {
+    if (CanvasWidget* canvas = window_.canvasWidget())
+        canvas->redoLiquifyStroke();
+}
+
 bool MainWindowUndo::cropRedo() {
     CanvasWidget* canvas = window_.canvasWidget();
     return canvas && canvas->cropRedo();

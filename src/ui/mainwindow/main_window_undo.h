@@ -63,6 +63,10 @@ public:
     bool hasPendingFreeTransform() const override;
     void cancelSelectionTransform() override;
     void cancelFreeTransform() override;
+    // Liquify: undo and redo step through the session's strokes while it is open.
+    bool liquifyActive() const override;
+    void undoLiquifyStroke() override;
+    void redoLiquifyStroke() override;
 
 private:
     MainWindow& window_;
