@@ -341,9 +341,7 @@ void CanvasWidget::copyLiveStroke() {
 }
 
 void CanvasWidget::paintLiquifyPreview() {}
-void CanvasWidget::paintCursorPass() {}
 void CanvasWidget::paintStabiliserStrings() {}
-void CanvasWidget::paintHudColourPicker() {}
 void CanvasWidget::settleLassoPaint() {}
 
 } // namespace vesk
