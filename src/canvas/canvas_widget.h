@@ -471,6 +471,9 @@ public:
     // (canvas_widget_cursor.cpp)
     // The GPU ring's opacity of the cursor mode: 0.7 in mode 2, 0.2 in mode 3, else 0.
     float cursorRingOpacity() const;
+    // Chooses the system cursor for the tool, the modes and the held keys; called whenever one
+    // of them changes.
+    void updateCursor();
     // The outline's radius in widget pixels for a brush size: the last stroke's pressure-mapped
     // size scaled to the current size, within the minimum and the full size.
     float cursorRadius(float size) const;
@@ -499,6 +502,9 @@ public:
     void hudPickerMove(float x, float y);
     // The right button or the barrel went up: an open picker picks its colour and closes.
     bool hudPickerRelease();
+    // The painter part of the cursor pass at the last pointer position, into any painter of
+    // the widget's size (the frame's GPU rings are drawn before it by the paint cycle).
+    void paintCursorOverlay(QPainter& painter);
     // The colour the eyedropper HUD sampled last (quantised when quantising is on).
     Colour lastEyedropperSwatch() const { return lastSwatchColour; }
 
@@ -622,8 +628,6 @@ private:
     void commitSelectionDragsOnProximityLoss();
     void penPrologue();
     void syncSpaceKey();
-    // Chooses the system cursor for the tool, the modes and the held keys.
-    void updateCursor();
     void endStroke(); // flush, drain, commit and end; shared by release and proximity loss
     // The last dabs painted and every GPU-painted tile read back before the commit reads the
     // pixels, all inside the widget's context when it has one; then the stroke committed.
@@ -933,6 +937,10 @@ private:
         bool alpha = false;
         QRect area;
     } clonePreview;
+    bool cursorPassShown() const;
+    void cursorRadii(float* live, float* full) const;
+    bool eyedropperHudOn() const;
+    bool eyedropperHidesBrushCursor() const;
     void beginAltDrag(float x, float y);
     void altDragMotion(double dx, double dy);
     void resetAdjustHud();

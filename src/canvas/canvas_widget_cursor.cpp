@@ -6,6 +6,7 @@
 
 #include "canvas/canvas_widget.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QPainter>
 
@@ -195,35 +196,74 @@ CanvasWidget::TipPreview CanvasWidget::currentTipPreview() const {
 // ---------------------------------------------------------------------------------------------
 // The cursor pass
 
-void CanvasWidget::paintCursorPass() {
+bool CanvasWidget::cursorPassShown() const {
     if (!pointerOverCanvas)
+        return false;
+    return !((hudPicker && hudPicker->isOpen()) || modal.freeTransform || modal.selectionTransform ||
+             modal.liquify || modal.gradientPath);
+}
+
+void CanvasWidget::cursorRadii(float* live, float* full) const {
+    const BrushSettings& b = brushEngine.settings;
+    const float zoom = view.zoom;
+    float r = std::max(cursorRadius(b.size), 1.5f);
+    if (stroking && b.pressureSize)
+        r = std::max((b.minSizePx + (b.size - b.minSizePx) * lastPressure) / 2.0f * zoom, 1.5f);
+    *live = r;
+    *full = std::max(b.size * 0.5f * zoom, 1.5f);
+}
+
+bool CanvasWidget::eyedropperHudOn() const {
+    const int t = int(tool);
+    return !brushAdjustDrag && (eyedropperMode || (altHeld && !(t >= 1 && t <= 6) && tool != ToolType::Crop));
+}
+
+bool CanvasWidget::eyedropperHidesBrushCursor() const {
+    if (!eyedropperHudOn())
+        return false;
+    AppSettings& settings = AppSettings::instance();
+    if (settings.eyedropperHideBrushCursor())
+        return true;
+    return settings.eyedropperShowSwatches() && settings.eyedropperSwatchSide() == 2;
+}
+
+void CanvasWidget::paintCursorPass() {
+    if (!cursorPassShown())
         return;
-    if ((hudPicker && hudPicker->isOpen()) || modal.freeTransform || modal.selectionTransform || modal.liquify ||
-        modal.gradientPath)
+    // The GPU rings go down before the painter opens over them: the alt-drag ring, and the
+    // brush ring of modes 2 and 3.
+    if (currentRenderer && !eraserMode) {
+        const double dpr = devicePixelRatioF();
+        const float x = lastPointerX;
+        const float y = lastPointerY;
+        if (brushAdjustDrag) {
+            const float radius = std::max(brushEngine.settings.size * 0.5f * view.zoom, 1.5f);
+            currentRenderer->drawBrushCircle(float(x * dpr), float(y * dpr), float(radius * dpr),
+                                             float(radius * dpr), deviceWidth(), deviceHeight(), 1.0f);
+        } else if (tool == ToolType::Brush && !eyedropperHidesBrushCursor() && cursorMode >= 2 &&
+                   cursorRingOpacity() > 0.0f) {
+            float r = 0.0f, R = 0.0f;
+            cursorRadii(&r, &R);
+            currentRenderer->drawBrushCircle(float(x * dpr), float(y * dpr), float(r * dpr), float(R * dpr),
+                                             deviceWidth(), deviceHeight(), cursorRingOpacity());
+        }
+    }
+    QPainter painter(this);
+    paintCursorOverlay(painter);
+}
+
+void CanvasWidget::paintCursorOverlay(QPainter& painter) {
+    if (!cursorPassShown())
         return;
     AppSettings& settings = AppSettings::instance();
     const float x = lastPointerX;
     const float y = lastPointerY;
     const float zoom = view.zoom;
-    const int t = int(tool);
-    const double dpr = devicePixelRatioF();
     const BrushSettings& b = brushEngine.settings;
 
     // 1. The eyedropper HUD and whether it hides the brush cursor.
-    bool hud = false;
-    bool swatch = false;
-    bool hideBrush = false;
-    if (!brushAdjustDrag)
-        hud = eyedropperMode || (altHeld && !(t >= 1 && t <= 6) && tool != ToolType::Crop);
-    if (hud) {
-        if (settings.eyedropperHideBrushCursor()) {
-            swatch = true;
-            hideBrush = true;
-        } else if (settings.eyedropperShowSwatches()) {
-            swatch = true;
-            hideBrush = settings.eyedropperSwatchSide() == 2;
-        }
-    }
+    const bool hud = eyedropperHudOn();
+    const bool hideBrush = eyedropperHidesBrushCursor();
     Colour sampled{0.5f, 0.5f, 0.5f, 1.0f};
     if (hud) {
         sampled = eyedropperSwatchSample(x, y);
@@ -233,13 +273,9 @@ void CanvasWidget::paintCursorPass() {
         lastSwatchColour = sampled;
     }
 
-    // 2. The alt-drag brush adjustment.
+    // 2. The alt-drag brush adjustment (its GPU ring is down already).
     if (brushAdjustDrag) {
         const float radius = std::max(b.size * 0.5f * zoom, 1.5f);
-        if (!eraserMode && currentRenderer)
-            currentRenderer->drawBrushCircle(float(x * dpr), float(y * dpr), float(radius * dpr), float(radius * dpr),
-                                             deviceWidth(), deviceHeight(), 1.0f);
-        QPainter painter(this);
         if (eraserMode)
             paintBrushRing(painter, x, y, radius, radius, 1.0f, true);
         if (!altDrag.sizeText.isEmpty() || !altDrag.valueText.isEmpty())
@@ -248,10 +284,8 @@ void CanvasWidget::paintCursorPass() {
     }
 
     // 3. Radii and the tip shape.
-    float r = std::max(cursorRadius(b.size), 1.5f);
-    if (stroking && b.pressureSize)
-        r = std::max((b.minSizePx + (b.size - b.minSizePx) * lastPressure) / 2.0f * zoom, 1.5f);
-    const float R = std::max(b.size * 0.5f * zoom, 1.5f);
+    float r = 0.0f, R = 0.0f;
+    cursorRadii(&r, &R);
     float angle = 0.0f;
     std::shared_ptr<const StampTexture> shape;
     if (cursorMode != 5 && cursorMode != 6)
@@ -261,12 +295,6 @@ void CanvasWidget::paintCursorPass() {
     const bool brushCursor = !eraserMode && tool == ToolType::Brush && !hideBrush;
     const QColor current = toQColor(brushEngine.colour);
 
-    // The GPU ring goes down before the painter opens over it.
-    if (brushCursor && cursorMode >= 2 && currentRenderer && cursorRingOpacity() > 0.0f)
-        currentRenderer->drawBrushCircle(float(x * dpr), float(y * dpr), float(r * dpr), float(R * dpr),
-                                         deviceWidth(), deviceHeight(), cursorRingOpacity());
-
-    QPainter painter(this);
     bool drewTip = false;
     if (eraserCursor) {
         // 4. Eraser.
@@ -348,7 +376,7 @@ void CanvasWidget::paintCursorPass() {
     }
     // 8. The eyedropper swatch.
     if (hud) {
-        if (swatch && settings.eyedropperShowSwatches())
+        if (settings.eyedropperShowSwatches())
             paintEyedropperSwatch(painter, x, y, sampled);
         if (settings.eyedropperHideBrushCursor())
             paintPointerCursor(painter, x, y, 6.0f, false, 1.0f, false);
@@ -590,6 +618,8 @@ bool CanvasWidget::hudPickerRelease() {
     const Colour c = hudPicker->pick(&hue, &saturation);
     brushEngine.colour = c;
     brushEngine.foregroundColour = c;
+    // The overlay window that covered the canvas may have taken the pointer's enter and leave.
+    pointerOverCanvas = rect().contains(mapFromGlobal(QCursor::pos())) || penInProximity;
     emit hudColourPicked(c, hue, saturation);
     emit fgBgChanged(brushEngine.foregroundColour, brushEngine.backgroundColour);
     updateCursor();

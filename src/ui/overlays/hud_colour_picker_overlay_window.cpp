@@ -1,6 +1,7 @@
 #include "ui/overlays/hud_colour_picker_overlay_window.h"
 
 #include <QApplication>
+#include <QBitmap>
 #include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
@@ -45,6 +46,16 @@ void HudColourPickerOverlayWindow::setTarget(QWidget* target) {
     target_ = target;
     if (target_)
         target_->installEventFilter(this);
+}
+
+void HudColourPickerOverlayWindow::setImage(const QImage& image) {
+    image_ = image;
+    if (image.isNull())
+        return;
+    // The mask is in logical pixels, like the window.
+    const QImage alpha = image.createAlphaMask(Qt::ThresholdAlphaDither);
+    QBitmap mask = QBitmap::fromImage(alpha.scaled(size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    setMask(mask);
 }
 
 void HudColourPickerOverlayWindow::paintEvent(QPaintEvent*) {

@@ -24,7 +24,9 @@ public:
 
     void setTarget(QWidget* target);
     QWidget* target() const { return target_; }
-    void setImage(const QImage& image) { image_ = image; }
+    // The picture to show; the window is shaped to its opaque part, so that on a desktop
+    // without compositing the transparent corners do not show as black.
+    void setImage(const QImage& image);
     const QImage& image() const { return image_; }
     // Sends the target the pointer while the right button counts as held, and its release
     // once it no longer does. force sends a move even when the pointer stayed put.
