@@ -69,6 +69,13 @@ void hover(CanvasWidget& w, QPoint p) {
     QApplication::sendEvent(&w, &move);
 }
 
+QColor unpremultiplied(QRgb p) {
+    const int a = qAlpha(p);
+    if (a == 0)
+        return QColor(0, 0, 0, 0);
+    return QColor(qRed(p) * 255 / a, qGreen(p) * 255 / a, qBlue(p) * 255 / a, a);
+}
+
 int alphaAt(const QImage& img, int x, int y) { return qAlpha(img.pixel(x, y)); }
 
 std::shared_ptr<StampTexture> discStamp(int side) {
@@ -260,6 +267,47 @@ private slots:
             p.drawImage(QRectF(100 - 20, 80 - 20, 40, 40), tinted);
         }
         VESK_COMPARE_IMAGES(actual, expected, 3, 0, QStringLiteral("mode4_stamp"));
+    }
+
+    void clonePreviewShowsSource() {
+        // Mode 2 with a stamp tip and a clone source: the preview shows the source's colour
+        // (green) inside the stamp, not the brush colour (blue), and follows a new snapshot.
+        AppSettings::instance().setCursorMode(2);
+        auto w = makeCanvas();
+        QVERIFY(w);
+        auto tip = makeStampBrushTip();
+        tip->stamp = discStamp(64);
+        BrushEngine& e = w->engine();
+        e.settings.tip = tip;
+        e.settings.cloneStamp = true;
+        e.cloneSourceSet = true;
+        e.cloneSource = Point2D{50.0f, 50.0f};
+        e.cloneSourceAlpha = false;
+        PickupCache& cache = e.cloneCache;
+        cache.x = 0;
+        cache.y = 0;
+        cache.width = cache.height = 128;
+        cache.pixels.assign(size_t(128) * 128 * 4, 0);
+        for (size_t i = 0; i < cache.pixels.size(); i += 4) {
+            cache.pixels[i + 1] = 255;
+            cache.pixels[i + 3] = 255;
+        }
+        cache.valid = true;
+        ++cache.generation;
+        hover(*w, QPoint(100, 80));
+        const QColor green = unpremultiplied(overlayOf(*w).pixel(100, 80));
+        QVERIFY2(green.green() > 200 && green.blue() < 40, qPrintable(green.name()));
+        QVERIFY(std::abs(green.alpha() - 153) <= 3); // at 0.6
+        // Outside the stamp's disc nothing is drawn.
+        QCOMPARE(qAlpha(overlayOf(*w).pixel(100 + 19, 80 + 19)), 0);
+        // A new snapshot (red) is shown: the cached source image follows the generation.
+        for (size_t i = 0; i < cache.pixels.size(); i += 4) {
+            cache.pixels[i] = 255;
+            cache.pixels[i + 1] = 0;
+        }
+        ++cache.generation;
+        const QColor red = unpremultiplied(overlayOf(*w).pixel(100, 80));
+        QVERIFY2(red.red() > 200 && red.green() < 40, qPrintable(red.name()));
     }
 
     void footprintModeFourWithoutStampShowsCrossOnlyWhenTooSmall() {

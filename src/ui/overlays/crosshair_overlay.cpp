@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QRegion>
 #include <QScreen>
 #include <QTimer>
 
@@ -63,8 +64,10 @@ void CrosshairOverlay::fitToScope() {
     }
     if (!area.isValid())
         area = QRect(0, 0, 1920, 1080);
-    if (area != geometry())
+    if (area != geometry()) {
         setGeometry(area);
+        shapeToLines();
+    }
 }
 
 void CrosshairOverlay::followCursor() {
@@ -72,8 +75,17 @@ void CrosshairOverlay::followCursor() {
     const QPoint p = QCursor::pos() - geometry().topLeft();
     if (p != cursor_) {
         cursor_ = p;
+        shapeToLines();
         update();
     }
+}
+
+void CrosshairOverlay::shapeToLines() {
+    // Nothing but the two lines is ever painted; shaping the window to them keeps a desktop
+    // without compositing from showing the transparent rest as black.
+    QRegion lines(QRect(cursor_.x(), 0, 1, height() + 1));
+    lines += QRect(0, cursor_.y(), width() + 1, 1);
+    setMask(lines);
 }
 
 void CrosshairOverlay::appearanceChanged() {
@@ -81,6 +93,7 @@ void CrosshairOverlay::appearanceChanged() {
         return;
     fitToScope();
     cursor_ = QCursor::pos() - geometry().topLeft();
+    shapeToLines();
     update();
 }
 

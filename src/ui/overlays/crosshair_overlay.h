@@ -34,6 +34,7 @@ protected:
 
 private:
     void appearanceChanged();
+    void shapeToLines();
 
     QTimer* followTimer_ = nullptr;
     QPoint cursor_{-100, -100};
