@@ -254,6 +254,12 @@ void TestScreenPickers::crosshairOpacity() {
     QVERIFY(maxAlphaInColumn(img, x) >= alpha);
     if (alpha > 0)
         QCOMPARE(qRed(img.pixel(x, y / 2)), 255);
+    // On the screen itself: the line shows over the desktop, the rest of the window does not.
+    if (alpha == 255) {
+        const QPoint g = overlay.geometry().topLeft() + overlay.cursorPosition();
+        QTRY_VERIFY(QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(g.x(), g.y() / 2) ==
+                    QColor(255, 0, 0));
+    }
     // Away from both lines the window stays clear.
     QCOMPARE(qAlpha(img.pixel(x + 5, overlay.cursorPosition().y() + 5)), 0);
 }
