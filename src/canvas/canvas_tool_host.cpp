@@ -82,7 +82,7 @@ void CanvasToolHost::selectionTransformGeometryChanged(double x, double y, doubl
 }
 void CanvasToolHost::strokeCompleted() { emit widget_.strokeCompleted(); }
 void CanvasToolHost::takeFocus() { widget_.setFocus(Qt::OtherFocusReason); }
-void CanvasToolHost::refreshCursor() { widget_.refreshCursor(); }
+void CanvasToolHost::refreshCursor() { widget_.updateCursor(); }
 // Gradient tool.
 Colour CanvasToolHost::foregroundColour() const { return widget_.brushEngine.foregroundColour; }
 Colour CanvasToolHost::backgroundColour() const { return widget_.brushEngine.backgroundColour; }

@@ -353,9 +353,7 @@ void CanvasWidget::copyLiveStroke() {
         currentRenderer->resetStrokeOverlay();
 }
 
-void CanvasWidget::paintCursorPass() {}
 void CanvasWidget::paintStabiliserStrings() {}
-void CanvasWidget::paintHudColourPicker() {}
 void CanvasWidget::settleLassoPaint() {}
 
 } // namespace vesk

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QOpenGLFunctions_4_5_Core>
 #include <QOpenGLWidget>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QPoint>
 #include <QPolygonF>
@@ -31,6 +32,7 @@ class QTimer;
 #include "brush/stabiliser.h"
 #include "brush/tablet_input.h"
 #include "canvas/canvas_document.h"
+#include "canvas/alt_drag_adjust.h"
 #include "canvas/canvas_tool_host.h"
 #include "canvas/pane_renderer.h"
 #include "canvas/tablet_manager.h"
@@ -59,7 +61,9 @@ namespace vesk {
 class AppSettings;
 class Document;
 class LiquifyGpu;
+class HudPicker;
 class Selection;
+class StampTexture;
 class TiledCanvas;
 
 // The pressure curve of "input/pressureCurveGamma", applied to every pen and mouse sample
@@ -466,6 +470,47 @@ public:
     bool transformShowsAsMask(QuickMaskFloat& out) const;
     const TransformSession& transformState() const { return transformSession; }
 
+    // --- canvas cursors, the alt-drag adjustment and the heads-up colour picker
+    // (canvas_widget_cursor.cpp)
+    // The GPU ring's opacity of the cursor mode: 0.7 in mode 2, 0.2 in mode 3, else 0.
+    float cursorRingOpacity() const;
+    // Chooses the system cursor for the tool, the modes and the held keys; called whenever one
+    // of them changes.
+    void updateCursor();
+    // The outline's radius in widget pixels for a brush size: the last stroke's pressure-mapped
+    // size scaled to the current size, within the minimum and the full size.
+    float cursorRadius(float size) const;
+    // The stamp of the current stamp or textured tip when the cursor mode shows tip shapes,
+    // with the outline's angle (degrees, negated on a mirrored view); null otherwise.
+    std::shared_ptr<const StampTexture> cursorTipShape(float* angle) const;
+    // The current tip for the settings and recording dialogs: a stamp's outline and image, or
+    // only whether the tip is square.
+    struct TipPreview {
+        QPainterPath outline;
+        QImage tip;
+        bool square = false;
+    };
+    TipPreview currentTipPreview() const;
+    // Applies the running alt-drag to the brush and refreshes the HUD texts.
+    void altDragAdjust();
+    const AltDragState& altDragState() const { return altDrag; }
+    // Horizontal alt-drag changes the brush size (the main window's size-drag switch).
+    void setAltDragSizeEnabled(bool on) { altDrag.sizeDrag = on; }
+    // The heads-up colour picker the window installs; right clicks open it.
+    void setHudColourPicker(std::shared_ptr<HudPicker> picker);
+    HudPicker* hudColourPicker() const { return hudPicker.get(); }
+    bool isHudColourPickerOpen() const;
+    void setHudFineAdjust(bool on);
+    // The pointer moved (widget pixels) while the picker is open: its selection follows.
+    void hudPickerMove(float x, float y);
+    // The right button or the barrel went up: an open picker picks its colour and closes.
+    bool hudPickerRelease();
+    // The painter part of the cursor pass at the last pointer position, into any painter of
+    // the widget's size (the frame's GPU rings are drawn before it by the paint cycle).
+    void paintCursorOverlay(QPainter& painter);
+    // The colour the eyedropper HUD sampled last (quantised when quantising is on).
+    Colour lastEyedropperSwatch() const { return lastSwatchColour; }
+
     // Public members other subsystems read or write directly.
     QImage filterPreviewImage;
     int filterPreviewMode = 0;
@@ -627,7 +672,6 @@ private:
     void commitSelectionDragsOnProximityLoss();
     void penPrologue();
     void syncSpaceKey();
-    void refreshCursor();
     void endStroke(); // flush, drain, commit and end; shared by release and proximity loss
     // The last dabs painted and every GPU-painted tile read back before the commit reads the
     // pixels, all inside the widget's context when it has one; then the stroke committed.
@@ -955,10 +999,44 @@ private:
     void releaseLiquifyGl();
     float liquifyViewZoom() const;
     void liquifyKey(bool sizeUp, bool shift);
-    void liquifyAltDragMove(QPointF point);
+    void liquifyAltDragMove(double screenDx, double screenDy);
     void liquifyHud();
     void paintLiquifyDragHud(QPainter& painter);
     std::vector<TiledCanvas*> liquifyCanvases() const;
+    // Canvas cursors, the alt-drag adjustment and the heads-up colour picker
+    // (canvas_widget_cursor.cpp).
+    AltDragState altDrag;
+    QPointF altDragPrevious;
+    QPoint altDragGlobalStart;
+    std::shared_ptr<HudPicker> hudPicker;
+    Colour lastSwatchColour{0.5f, 0.5f, 0.5f, 1.0f};
+    struct ClonePreviewCache {
+        QImage image;
+        uint64_t generation = ~uint64_t(0);
+        bool fit = false;
+        bool alpha = false;
+        QRect area;
+    } clonePreview;
+    bool cursorPassShown() const;
+    void cursorRadii(float* live, float* full) const;
+    bool eyedropperHudOn() const;
+    bool eyedropperHidesBrushCursor() const;
+    void beginAltDrag(float x, float y);
+    void altDragMotion(double dx, double dy);
+    void resetAdjustHud();
+    void paintBrushCursor(QPainter& painter, float x, float y, float liveR, float fullR, bool eraser);
+    void paintPointerCursor(QPainter& painter, float x, float y, float size, bool dot, float opacity, bool skipDark);
+    bool paintFootprint(QPainter& painter, float x, float y, float r, bool square, const QColor& colour,
+                        float opacity, bool hatched);
+    void paintBrushRing(QPainter& painter, float x, float y, float r, float outerR, float opacity, bool hatched);
+    bool paintStampPreview(QPainter& painter, const std::shared_ptr<const StampTexture>& shape, float x, float y,
+                           float r, const QColor& colour, bool mirror, float angle, float opacity);
+    bool paintHatchedStamp(QPainter& painter, const std::shared_ptr<const StampTexture>& shape, float x, float y,
+                           float r, bool mirror, float angle, float opacity);
+    bool paintCloneSourcePreview(QPainter& painter, const std::shared_ptr<const StampTexture>& shape, float x,
+                                 float y, float r, bool mirror, float angle, float opacity);
+    void paintDragHud(QPainter& painter, float x, float y);
+    void paintEyedropperSwatch(QPainter& painter, float x, float y, const Colour& sampledColour);
 
     // The host the canvas tools of src/tools are driven through.
     friend class CanvasToolHost;

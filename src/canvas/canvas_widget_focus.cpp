@@ -77,7 +77,7 @@ void CanvasWidget::enterEvent(QEnterEvent* event) {
             setCursor(Qt::BlankCursor);
         }
     }
-    refreshCursor();
+    updateCursor();
     penEngaged = false;
     takeFocusOnHover(false);
     QOpenGLWidget::enterEvent(event);

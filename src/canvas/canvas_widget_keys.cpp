@@ -179,7 +179,7 @@ void CanvasWidget::keyPressEvent(QKeyEvent* event) {
 
     if ((modal.freeTransform || modal.selectionTransform || modal.liquify) && exact("tool.zoom", e)) {
         zoomKeyInEdit = true;
-        refreshCursor();
+        updateCursor();
         event->accept();
         return;
     }
@@ -336,7 +336,7 @@ void CanvasWidget::keyActionTable(QKeyEvent* event) {
             eyedropperKeyHeld = true;
             eyedropperSampled = false;
             emit eyedropperModeChanged(true);
-            refreshCursor();
+            updateCursor();
             update();
         } else {
             leaveEyedropperMode();
@@ -370,8 +370,9 @@ void CanvasWidget::keyActionTable(QKeyEvent* event) {
         invertMaskOrLayer();
     } else if (exact("select.inverse", e)) {
         commitSelectionKey("Select Inverse", 2);
+    } else if (key == Qt::Key_Space && isHudColourPickerOpen()) {
+        setHudFineAdjust(true); // Space with the picker open adjusts finely
     } else if (key == Qt::Key_Space) {
-        // The heads-up colour picker's own Space lands with the picker.
         spaceHeld = true;
         setCursor(ctrlHeld || e.modifiers().testFlag(Qt::ControlModifier) ? Qt::SizeAllCursor
                                                                           : Qt::OpenHandCursor);
@@ -379,10 +380,10 @@ void CanvasWidget::keyActionTable(QKeyEvent* event) {
         altHeld = true;
         lassoAltToggle(true);
         updateTransformHoverHandle();
-        refreshCursor();
+        updateCursor();
     } else if (key == Qt::Key_Control) {
         ctrlHeld = true;
-        refreshCursor();
+        updateCursor();
     } else {
         if (key == Qt::Key_Shift)
             shiftHeld = true; // and the rows below are still tried
@@ -421,7 +422,7 @@ void CanvasWidget::keyActionTable(QKeyEvent* event) {
         } else if (exact("canvas.rotate", e)) {
             rotateKeyHeld = true;
             rotateDragged = false;
-            refreshCursor();
+            updateCursor();
         } else {
             QOpenGLWidget::keyPressEvent(event);
             return;
@@ -474,11 +475,12 @@ void CanvasWidget::handleKeyRelease(QKeyEvent* event) {
     const QKeyEvent& e = *event;
     const int key = e.key();
     if (key == Qt::Key_Space) {
+        setHudFineAdjust(false);
         spaceHeld = false;
         spacePan = false;
         ctrlSpaceZoom = false;
         rotationDrag = false;
-        refreshCursor();
+        updateCursor();
         update();
         event->accept();
         return;
@@ -489,13 +491,13 @@ void CanvasWidget::handleKeyRelease(QKeyEvent* event) {
         rotateKeyHeld = false;
         rotateDragged = false;
         rotationDrag = false;
-        refreshCursor();
+        updateCursor();
         event->accept();
         return;
     }
     if (zoomKeyInEdit && keyOnly("tool.zoom", e)) {
         zoomKeyInEdit = false;
-        refreshCursor();
+        updateCursor();
         event->accept();
         return;
     }
@@ -532,14 +534,14 @@ void CanvasWidget::handleKeyRelease(QKeyEvent* event) {
             altHeld = false;
             lassoAltToggle(false);
             updateTransformHoverHandle();
-            refreshCursor();
+            updateCursor();
         }
         event->accept();
         return;
     }
     if (key == Qt::Key_Control) {
         ctrlHeld = false;
-        refreshCursor();
+        updateCursor();
         event->accept();
         return;
     }
@@ -684,7 +686,7 @@ void CanvasWidget::lassoAltToggle(bool pressed) {
     } else {
         return;
     }
-    refreshCursor();
+    updateCursor();
     update();
 }
 
@@ -693,7 +695,7 @@ void CanvasWidget::restoreSpringLoadedTool() {
         return;
     tool = springSavedTool;
     springTool = false;
-    refreshCursor();
+    updateCursor();
 }
 
 void CanvasWidget::leaveEyedropperMode() {
@@ -703,7 +705,7 @@ void CanvasWidget::leaveEyedropperMode() {
     eyedropperKeyHeld = false;
     eyedropperSampled = false;
     emit eyedropperModeChanged(false);
-    refreshCursor();
+    updateCursor();
     update();
 }
 

@@ -530,19 +530,17 @@ void CanvasWidget::liquifyKey(bool sizeUp, bool shift) {
         setLiquifyBrushSize(sizeUp ? liquify.size * 1.12f : liquify.size * 0.8928571f);
 }
 
-// A move of the mouse while the Alt + right drag runs over a session. The widget's own drag
-// accumulation lands with the brush cursors; this keeps the least liquify needs.
-void CanvasWidget::liquifyAltDragMove(QPointF point) {
+// One move of the Alt + right drag over a session, in screen pixels (the drag itself, with the
+// pointer held in place, is the brush cursors'): horizontal moves scale with 1 / sqrt(zoom).
+void CanvasWidget::liquifyAltDragMove(double screenDx, double screenDy) {
     if (!liquifyDrag.active) {
         liquifyDrag = LiquifyDrag{};
         liquifyDrag.active = true;
-        liquifyDrag.previous = QPointF(lastPointerX, lastPointerY);
         liquifyDrag.startSize = liquify.size;
         liquifyDrag.startStrength = liquify.strength;
     }
-    const double dx = (point.x() - liquifyDrag.previous.x()) / std::sqrt(std::max(0.01f, view.zoom));
-    const double dy = point.y() - liquifyDrag.previous.y();
-    liquifyDrag.previous = point;
+    const double dx = screenDx / std::sqrt(std::max(0.01f, view.zoom));
+    const double dy = screenDy;
     liquifyDrag.horizontal += dx;
     liquifyDrag.vertical += dy;
     liquifyDrag.sumHorizontal = 0.7 * liquifyDrag.sumHorizontal + std::abs(dx);
@@ -551,8 +549,6 @@ void CanvasWidget::liquifyAltDragMove(QPointF point) {
         liquifyDrag.verticalDominant = true;
     else if (liquifyDrag.sumHorizontal > 1.15 * liquifyDrag.sumVertical)
         liquifyDrag.verticalDominant = false;
-    lastPointerX = float(point.x());
-    lastPointerY = float(point.y());
     liquifyAltDrag(liquifyDrag.horizontal, liquifyDrag.vertical);
 }
 

@@ -2,6 +2,7 @@
 // the canvas and the arrow-key nudge. Main thread only.
 
 #include "canvas/canvas_widget.h"
+#include "canvas/hud_picker.h"
 #include "canvas/key_bindings.h"
 
 #include <algorithm>
@@ -233,6 +234,10 @@ void CanvasWidget::handleRightClick(float x, float y, QPoint globalPos) {
 }
 
 void CanvasWidget::openHudColourPicker(float x, float y, Colour current) {
+    if (hudPicker) {
+        hudPicker->openAt(x, y, current, hudGreyOnly, hudClassicDisc);
+        updateCursor();
+    }
     if (hudPickerHook)
         hudPickerHook(x, y, current, hudGreyOnly, hudClassicDisc);
 }

@@ -7,6 +7,7 @@
 #include "canvas/canvas_widget.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -69,7 +70,7 @@ void CanvasWidget::syncSpaceKey() {
     spaceHeld = false;
     spacePan = false;
     ctrlSpaceZoom = false;
-    refreshCursor();
+    updateCursor();
 }
 
 void CanvasWidget::setSpaceHeld(bool held) {
@@ -79,16 +80,8 @@ void CanvasWidget::setSpaceHeld(bool held) {
     } else {
         spacePan = false;
         ctrlSpaceZoom = false;
-        refreshCursor();
+        updateCursor();
     }
-}
-
-void CanvasWidget::refreshCursor() {
-    // The widget draws its own brush cursor over the canvas.
-    if (penInProximity || pointerOverCanvas)
-        setCursor(Qt::BlankCursor);
-    else
-        unsetCursor();
 }
 
 QPoint CanvasWidget::globalPointOf(const TabletInput& sample) const {
@@ -300,8 +293,15 @@ void CanvasWidget::penMove(const TabletInput& sample) {
             rotateDragTo(QPointF(sample.x, sample.y));
         return;
     }
-    if (brushAdjustDrag)
-        return; // the adjust drag lands with the brush cursors
+    if (brushAdjustDrag) {
+        altDragMotion(sample.x - altDragPrevious.x(), sample.y - altDragPrevious.y());
+        altDragPrevious = QPointF(sample.x, sample.y);
+        return;
+    }
+    if (isHudColourPickerOpen()) {
+        hudPickerMove(sample.x, sample.y);
+        return;
+    }
     if (eyedropperDrag) {
         if (altHeld || eyedropperMode)
             sampleColourAt(sample.x, sample.y, true);
@@ -370,7 +370,7 @@ void CanvasWidget::penRelease(const TabletInput& sample) {
         if (spaceHeld)
             setCursor(ctrlHeld ? Qt::SizeAllCursor : Qt::OpenHandCursor);
         else
-            refreshCursor();
+            updateCursor();
         penDown = false;
         return;
     }
@@ -386,8 +386,11 @@ void CanvasWidget::penRelease(const TabletInput& sample) {
 
 void CanvasWidget::penHover(const TabletInput& sample) {
     penPrologue();
-    if (brushAdjustDrag)
+    if (brushAdjustDrag) {
+        altDragMotion(sample.x - altDragPrevious.x(), sample.y - altDragPrevious.y());
+        altDragPrevious = QPointF(sample.x, sample.y);
         return;
+    }
     storeLastPointer(sample);
     lastPressure = 0.0f;
     pointerOverCanvas = true;
@@ -400,9 +403,14 @@ void CanvasWidget::penHover(const TabletInput& sample) {
         hover.tiltY = float(tx * std::sin(a) + sample.tiltY * std::cos(a));
     }
     lastSample = hover;
+    if (isHudColourPickerOpen()) {
+        updateCursor();
+        hudPickerMove(sample.x, sample.y);
+        return;
+    }
     if (modal.gradientPath)
         dispatchToolEvent(hover, 1); // the path session's hover marks
-    refreshCursor();
+    updateCursor();
     emit cursorPositionChanged(hover.x, hover.y, 0.0f);
     update();
 }
@@ -414,11 +422,11 @@ void CanvasWidget::setPenInProximity(bool inProximity) {
     if (inProximity) {
         takeFocusOnHover(false);
         pointerOverCanvas = true;
-        refreshCursor();
+        updateCursor();
         return;
     }
     pointerOverCanvas = false;
-    refreshCursor();
+    updateCursor();
     penDown = false;
     rotationDrag = false;
     inkPenDown = false;
@@ -439,7 +447,8 @@ void CanvasWidget::penSideButtonPress(const TabletInput& sample) {
             brushAdjustByBarrel = true;
             lastPointerX = sample.x;
             lastPointerY = sample.y;
-            update();
+            beginAltDrag(sample.x, sample.y);
+            updateCursor();
         }
     }
     if (altHeld)
@@ -466,7 +475,11 @@ void CanvasWidget::penSideButtonRelease(const TabletInput&) {
         brushAdjustDrag = false;
         brushAdjustByBarrel = false;
         altHeld = false;
+        resetAdjustHud();
+        updateCursor();
         emit brushSettingsChanged();
+    } else {
+        hudPickerRelease();
     }
     update();
 }
@@ -506,6 +519,8 @@ void CanvasWidget::mousePressEvent(QMouseEvent* event) {
             brushAdjustByBarrel = false;
             lastPointerX = float(pos.x());
             lastPointerY = float(pos.y());
+            altDragGlobalStart = event->globalPosition().toPoint();
+            beginAltDrag(float(pos.x()), float(pos.y()));
             setCursor(Qt::BlankCursor);
             return;
         }
@@ -526,6 +541,7 @@ void CanvasWidget::mousePressEvent(QMouseEvent* event) {
             return;
         }
         handleRightClick(float(pos.x()), float(pos.y()), event->globalPosition().toPoint());
+        updateCursor();
         return;
     }
     if (penEngaged)
@@ -611,9 +627,22 @@ void CanvasWidget::mouseMoveEvent(QMouseEvent* event) {
     if (brushAdjustDrag) {
         if (brushAdjustByBarrel || (isSynthesised(event) && penDown))
             return;
-        if (modal.liquify)
-            liquifyAltDragMove(pos);
-        return; // the adjust itself lands with the brush cursors
+        if (isSynthesised(event)) {
+            altDragMotion(pos.x() - altDragPrevious.x(), pos.y() - altDragPrevious.y());
+            altDragPrevious = pos;
+            return;
+        }
+        // A real mouse is put back where the drag began, so the drag never runs out of screen.
+        const QPoint global = event->globalPosition().toPoint();
+        if (global != altDragGlobalStart) {
+            altDragMotion(global.x() - altDragGlobalStart.x(), global.y() - altDragGlobalStart.y());
+            QCursor::setPos(altDragGlobalStart);
+        }
+        return;
+    }
+    if (isHudColourPickerOpen()) {
+        hudPickerMove(float(pos.x()), float(pos.y()));
+        return;
     }
     if (eyedropperDrag) {
         lastPointerX = float(pos.x());
@@ -674,7 +703,7 @@ void CanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
     const QPointF pos = event->position();
     if (draggedDivider >= 0) {
         draggedDivider = -1;
-        refreshCursor();
+        updateCursor();
         return;
     }
     if (rotationDrag && event->button() == Qt::LeftButton)
@@ -683,9 +712,12 @@ void CanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
         if (brushAdjustDrag && !brushAdjustByBarrel) {
             brushAdjustDrag = false;
             altHeld = event->modifiers().testFlag(Qt::AltModifier);
-            refreshCursor();
+            resetAdjustHud();
+            updateCursor();
             emit brushSettingsChanged();
             update();
+        } else if (!brushAdjustDrag) {
+            hudPickerRelease();
         }
         return;
     }
@@ -701,7 +733,7 @@ void CanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
         if (spaceHeld)
             setCursor(ctrlHeld ? Qt::SizeAllCursor : Qt::OpenHandCursor);
         else
-            refreshCursor();
+            updateCursor();
         return;
     }
     if (event->button() == Qt::MiddleButton && middlePan) {

@@ -137,7 +137,7 @@ void CanvasWidget::toggleQuickMask() {
     dropQuickMaskCaches();
     emit selectionChanged();
     emit quickMaskChanged(quickMaskOn);
-    refreshCursor();
+    updateCursor();
     update();
 }
 
@@ -226,7 +226,7 @@ void CanvasWidget::addMaskFromSelection() {
                                  layer->editMask);
     invalidateLayerCaches(layer.get());
     doc->modified = true;
-    refreshCursor();
+    updateCursor();
     emit maskChanged();
     update();
 }
@@ -506,7 +506,7 @@ void CanvasWidget::moveMaskToLayer(int from, int to) {
     invalidateLayerCaches(source.get());
     invalidateLayerCaches(target.get());
     doc->modified = true;
-    refreshCursor();
+    updateCursor();
     emit strokeCompleted();
     emit maskChanged();
     update();

@@ -50,7 +50,7 @@ void CanvasWidget::setTool(ToolType newTool) {
         eyedropperKeyHeld = false;
         eyedropperSampled = false;
         emit eyedropperModeChanged(false);
-        refreshCursor();
+        updateCursor();
         update();
     }
     if (modal.liquify)

@@ -40,6 +40,9 @@ class QTimer;
 
 namespace vesk {
 
+class CrosshairOverlay;
+class HudColourPicker;
+
 class CanvasWidget;
 class DocTabBar;
 class Document;
@@ -890,6 +893,18 @@ private:
     AdjustmentDialogHook adjustmentDialogHook_;
     FilterDialogHook filterDialogHook_;
     FadeDialogHook fadeDialogHook_;
+    // --- Canvas cursors: the heads-up colour picker and the Giga Crosshair
+    // (main_window_cursors.cpp).
+public:
+    CrosshairOverlay* crosshairOverlay() const { return crosshairOverlay_; }
+
+private:
+    // Made while the View menu is built: the crosshair overlay behind "&Giga Crosshair" and
+    // the heads-up colour picker of the canvas's right click.
+    void createCursorFeatures();
+    void setGigaCrosshair(bool on);
+    CrosshairOverlay* crosshairOverlay_ = nullptr;
+    std::shared_ptr<HudColourPicker> hudColourPicker_;
 };
 
 } // namespace vesk

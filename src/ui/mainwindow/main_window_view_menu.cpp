@@ -81,10 +81,11 @@ void MainWindow::createViewMenu() {
     commandActions_.greyscaleProof->setChecked(false);
     m->addSeparator();
     commandActions_.gigaCrosshair =
-        pendingCommand(makeEntry(m, QStringLiteral("&Giga Crosshair"), QStringLiteral("view.gigaCrosshair")));
+        makeEntry(m, QStringLiteral("&Giga Crosshair"), QStringLiteral("view.gigaCrosshair"));
     commandActions_.gigaCrosshair->setCheckable(true);
     commandActions_.gigaCrosshair->setChecked(false);
     addAction(commandActions_.gigaCrosshair);
+    createCursorFeatures();
     commandActions_.screencastKeys = pendingCommand(makeEntry(m, QStringLiteral("Screencast &Keys")));
     commandActions_.screencastKeys->setCheckable(true);
     commandActions_.screencastKeys->setChecked(false);
