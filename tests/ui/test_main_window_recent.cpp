@@ -9,6 +9,7 @@
 #include "document/tiled_canvas.h"
 #include "gallery/sketchbook.h"
 #include "main_window_test_util.h"
+#include "support/image_compare.h"
 #include "support/test_settings.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/mainwindow/recent_menu_style.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QMenu>
+#include <QPainter>
 #include <QStyleOptionMenuItem>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -93,6 +95,9 @@ private slots:
     void entrySizes_data();
     void entrySizes();
     void iconRebuiltOnlyWhenFileChanges();
+    void sketchbookBackdrop_data();
+    void sketchbookBackdrop();
+    void bookEntryDrawnAsCover();
     void exportEndings_data();
     void exportEndings();
     void exportFailureBox();
@@ -341,6 +346,61 @@ void TestMainWindowRecent::iconRebuiltOnlyWhenFileChanges() {
     h.window->updateRecentMenuIcons();
     QCOMPARE(cache.iconBuilds(), start + 5);
     QVERIFY(!h.window->menuActions().recentMenu->actions().first()->icon().isNull());
+}
+
+void TestMainWindowRecent::sketchbookBackdrop_data() {
+    QTest::addColumn<bool>("selected");
+    QTest::newRow("plain") << false;
+    QTest::newRow("selected") << true;
+}
+
+void TestMainWindowRecent::sketchbookBackdrop() {
+    QFETCH(bool, selected);
+    QImage image(200, 46, QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QPainter painter(&image);
+    const int spine = 199 - 63;
+    paintSketchbookMenuBackdrop(&painter, image.rect(), spine, selected);
+    painter.end();
+    const QColor cover = selected ? QColor(0x5e, 0x34, 0x1f) : QColor(0x5e, 0x34, 0x1f).darker(122);
+    const QColor page = selected ? QColor(0xfd, 0xfc, 0xf9) : QColor(0xfd, 0xfc, 0xf9).darker(110);
+    QCOMPARE(image.pixelColor(40, 20).rgb(), cover.rgb());
+    QCOMPARE(image.pixelColor(180, 20).rgb(), page.rgb());
+    QCOMPARE(image.pixelColor(180, 45).rgb(), page.darker(112).rgb());
+    QCOMPARE(image.pixelColor(spine, 20).rgb(), QColor(0x2a, 0x17, 0x0c).rgb());
+    QCOMPARE(image.pixelColor(spine + 1, 20).rgb(), QColor(0x2a, 0x17, 0x0c).rgb());
+    QCOMPARE(image.pixelColor(40, 0).rgb(), cover.lighter(128).rgb());
+    QCOMPARE(image.pixelColor(40, 45).rgb(), cover.darker(140).rgb());
+    QCOMPARE(image.pixelColor(1, 20).rgb(), selected ? QColor(0xd9, 0xa4, 0x41) : cover.rgb());
+    // The spine's shadow fades from dark into the page.
+    QVERIFY(image.pixelColor(spine + 2, 20).lightness() < image.pixelColor(spine + 10, 20).lightness());
+    QVERIFY(image.pixelColor(spine + 10, 20).lightness() <= page.lightness());
+}
+
+// A menu with one file entry and one book entry drawn by the style: the book's row shows the
+// cover colour on its left, the file's row does not.
+void TestMainWindowRecent::bookEntryDrawnAsCover() {
+    QMenu menu;
+    menu.setStyle(new RecentMenuStyle(&menu));
+    QPixmap thumb(30, 20);
+    thumb.fill(Qt::blue);
+    menu.addAction(QIcon(thumb), QStringLiteral("file.wip"));
+    menu.addAction(QIcon(thumb), QStringLiteral("Book\npage 1 of 3"));
+    menu.ensurePolished();
+    menu.resize(menu.sizeHint());
+    const QRect fileRow = menu.actionGeometry(menu.actions()[0]);
+    const QRect bookRow = menu.actionGeometry(menu.actions()[1]);
+    QCOMPARE(fileRow.height(), 46);
+    QCOMPARE(bookRow.height(), 46);
+    const QImage shot = menu.grab().toImage();
+    shot.save(QDir(test::artifactDir()).filePath(QStringLiteral("recent_menu.png")));
+    const QColor cover = QColor(0x5e, 0x34, 0x1f).darker(122);
+    QCOMPARE(shot.pixelColor(bookRow.left() + 5, bookRow.center().y()).rgb(), cover.rgb());
+    QVERIFY(shot.pixelColor(fileRow.left() + 5, fileRow.center().y()).rgb() != cover.rgb());
+    // The thumbnail sits in the column right of the text.
+    const int column = (bookRow.right() + (bookRow.right() - 51)) / 2;
+    QCOMPARE(shot.pixelColor(column, bookRow.center().y()).rgb(), QColor(Qt::blue).rgb());
+    QCOMPARE(shot.pixelColor((fileRow.right() + fileRow.right() - 51) / 2, fileRow.center().y()).rgb(), QColor(Qt::blue).rgb());
 }
 
 void TestMainWindowRecent::exportEndings_data() {
