@@ -144,6 +144,15 @@ void TestMainWindowClipboard::copyOnFillLayerHasNoPixels() {
     f.window->onCopy();
     QCOMPARE(f.status(), QStringLiteral("Nothing to copy - the active layer has no pixels"));
     QVERIFY(QGuiApplication::clipboard()->image().isNull());
+    // Cut there copies nothing and so claims nothing.
+    f.doc->selection->fillRect(0, 0, 10, 10, 255);
+    f.doc->modified = false;
+    const int steps = f.doc->history->undoCount();
+    f.window->onCut();
+    QCOMPARE(f.status(), QStringLiteral("Nothing to copy - the active layer has no pixels"));
+    QCOMPARE(f.doc->history->undoCount(), steps);
+    QVERIFY(!f.doc->modified);
+    f.doc->selection->clear();
     f.window->onCopyMerged();
     QCOMPARE(f.status(), QStringLiteral("Copied merged 256x256"));
     QCOMPARE(qGreen(clipboardImage().pixel(5, 5)), 255);

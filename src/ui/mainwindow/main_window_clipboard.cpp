@@ -147,7 +147,9 @@ void MainWindow::onCut() {
         return;
     }
     onCopy();
-    if (!current_)
+    // Without pixels to take (a fill, type or adjustment layer) nothing was copied and
+    // nothing can be cleared: the copy's message stands and the painting stays unmodified.
+    if (!current_ || !current_->editTargetCanvas())
         return;
     const Rect bounds = current_->selectionBounds();
     layerCommands_->clearSelectionPixels();

@@ -151,6 +151,7 @@ void MainWindow::createEditMenu() {
     actions_.transformAgainCopy = makeEntry(m, QStringLiteral("Transform Again Cop&ied"),
                                             QStringLiteral("edit.transformAgainCopy"), this,
                                             [this] { onTransformAgain(true); });
+    actions_.transformAgainCopy->setEnabled(false);
     actions_.transformAgainCopy->setStatusTip(
         QStringLiteral("Duplicate the active layer, then repeat the last transform on the copy"));
     actions_.fadeStroke =
