@@ -346,6 +346,9 @@ void TestMainWindow::menuTree_data() {
                                          "&Close|Ctrl+W",
                                          "Close A&ll|Ctrl+Alt+W",
                                          "> Open &Recent",
+                                         "  (No recent files)|",
+                                         "  -",
+                                         "  Clear Recent Items|",
                                          "&Gallery|",
                                          "-",
                                          "&Save|Ctrl+S",
@@ -898,8 +901,10 @@ void TestMainWindow::documentActionsLockedWithoutDocument() {
     for (QAction* a : {window->menuActions().save, window->menuActions().saveAs, window->menuActions().revert,
                        window->menuActions().open})
         QVERIFY2(a->isEnabled(), qPrintable(a->text()));
-    for (QAction* a : {window->menuActions().cut, window->menuActions().paste})
-        QVERIFY2(!a->isEnabled() && window->isPendingCommand(a), qPrintable(a->text()));
+    for (QAction* a : {window->menuActions().cut, window->menuActions().copy, window->menuActions().paste})
+        QVERIFY2(a->isEnabled() && !window->isPendingCommand(a), qPrintable(a->text()));
+    QVERIFY(!window->menuActions().saveAsNewTexture->isEnabled());
+    QVERIFY(window->isPendingCommand(window->menuActions().saveAsNewTexture));
 }
 
 void TestMainWindow::rebindingUpdatesMenuKey() {

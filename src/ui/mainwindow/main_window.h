@@ -9,6 +9,8 @@
 #include "core/colour.h"
 #include "core/core_types.h"
 #include "core/quantise_settings.h"
+#include "gallery/obscured_file_set.h"
+#include "io/clipboard_image.h"
 #include "io/save_queue.h"
 #include "io/wip_filter_entry.h"
 #include "ui/mainwindow/action_lock_set.h"
@@ -61,6 +63,7 @@ class MainWindowLayerHost;
 enum class BlendMode : uint8_t;
 class Layer;
 class TiledCanvas;
+struct Sketchbook;
 struct AdjustmentData;
 struct BrushSettings;
 struct FillData;
@@ -905,6 +908,74 @@ private:
     void setGigaCrosshair(bool on);
     CrosshairOverlay* crosshairOverlay_ = nullptr;
     std::shared_ptr<HudColourPicker> hudColourPicker_;
+    // --- Recent files, exports, the clipboard and the canvas-wide commands (main_window_recent.cpp,
+    // main_window_exports.cpp, main_window_clipboard.cpp, main_window_canvas_cmds.cpp). GUI thread.
+public:
+    struct RecentSketchbook {
+        QString id;
+        QString page;
+    };
+    static constexpr int kGalleryRecentLimit = 250;
+    static constexpr int kRecentSketchbookLimit = 50;
+    void loadRecentLists();
+    void saveRecentLists();
+    void addRecentSketchbookPage(const QString& bookId, const QString& pagePath);
+    void rebuildRecentMenu();
+    void updateRecentMenuIcons();
+    // Most recent first.
+    const QStringList& recentFiles() const { return recentFiles_; }
+    const QStringList& galleryRecentFiles() const { return galleryRecentFiles_; }
+    const std::vector<RecentSketchbook>& recentSketchbooks() const { return recentSketchbooks_; }
+    ObscuredFileSet& recentIconCache() { return recentIcons_; }
+    // The sketchbooks the gallery keeps: set by the start screen that owns their store; while
+    // none is set the menu lists no sketchbook.
+    using SketchbookLookup = std::function<const Sketchbook*(const QString& bookId)>;
+    void setSketchbookLookup(SketchbookLookup lookup) { sketchbookLookup_ = std::move(lookup); }
+    // Opens a page of a book (page path, book id, book name, pages, index) for a sketchbook
+    // entry of the menu; set by the page-opening flow.
+    using SketchbookPageRequest = std::function<void(const QString& page, const QString& bookId,
+                                                     const QString& bookName, const QStringList& pages, int index)>;
+    void setSketchbookPageRequest(SketchbookPageRequest request) { sketchbookPageRequest_ = std::move(request); }
+
+    // The selected area (the whole canvas without a selection) as straight RGBA8888: the edit
+    // target's pixels, or with `merged` every visible layer over transparent; null when there
+    // is nothing to take.
+    QImage selectedPixelsImage(bool merged) const;
+    // Replaces reading the system clipboard (tests script it); empty restores the reader.
+    using ClipboardReader = std::function<ClipboardImage()>;
+    void setClipboardReader(ClipboardReader reader) { clipboardReader_ = std::move(reader); }
+    void runExportPNG(bool transparentBackground);
+
+public slots:
+    void openRecentFile(const QString& path);
+    void onExportPNG();
+    void onExportPNGTransparent();
+    void onExportJPG();
+    void onExportLayersPNG();
+    void onExportPSD();
+    void onCopy();
+    void onCopyMerged();
+    void onCut();
+    void onPaste();
+    void onNewFromClipboard();
+    void pasteIntoQuickMask(const QImage& image);
+    void onFlipCanvasHorizontal();
+    void onTransformAgain(bool copied);
+
+private:
+    // The chosen export path with its ending added, its folder remembered; empty when cancelled.
+    QString askExportPath(const QString& caption, const QString& filter, const QStringList& endings);
+    ClipboardImage readClipboard() const;
+    // Where an image of this size lands without a selection: (0, 0) at the canvas size,
+    // else centred on the visible part of the canvas.
+    QPoint pastePosition(const QSize& image, bool useSelection) const;
+    QStringList recentFiles_;
+    QStringList galleryRecentFiles_;
+    std::vector<RecentSketchbook> recentSketchbooks_;
+    ObscuredFileSet recentIcons_;
+    SketchbookLookup sketchbookLookup_;
+    SketchbookPageRequest sketchbookPageRequest_;
+    ClipboardReader clipboardReader_;
 };
 
 } // namespace vesk

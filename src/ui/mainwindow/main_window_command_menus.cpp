@@ -197,8 +197,9 @@ void MainWindow::createImageMenu() {
     commandActions_.imageSize =
         pendingCommand(makeEntry(m, QStringLiteral("Image &Size..."), QStringLiteral("image.imageSize")));
     m->addSeparator();
-    commandActions_.flipCanvasHorizontal = pendingCommand(makeEntry(
-        m, QStringLiteral("Flip Canvas &Horizontal"), QStringLiteral("image.flipCanvasHorizontal")));
+    commandActions_.flipCanvasHorizontal =
+        makeEntry(m, QStringLiteral("Flip Canvas &Horizontal"), QStringLiteral("image.flipCanvasHorizontal"), this,
+                  &MainWindow::onFlipCanvasHorizontal);
     commandActions_.flipCanvasHorizontal->setToolTip(
         QStringLiteral("Mirror the whole painting left-to-right - every layer, masks, and the selection"));
     m->addSeparator();

@@ -270,12 +270,6 @@ void MainWindow::dropEvent(QDropEvent* event) {
         showStatus(QStringLiteral("Nothing opened - drop a .wip, .psd or image file"), 4000);
 }
 
-// The recent lists and their menu arrive with the recent-files commands; every caller that
-// should put a path there already does.
-void MainWindow::addRecentFile(const QString& path) {
-    Q_UNUSED(path);
-}
-
 // --- Saving
 
 const WipFilterProvider* MainWindow::filterProviderFor(const Document& document) {

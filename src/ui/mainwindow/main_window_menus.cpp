@@ -5,6 +5,7 @@
 #include "io/document_paths.h"
 #include "ui/mainwindow/doc_tab_bar.h"
 #include "ui/mainwindow/menu_entry.h"
+#include "ui/mainwindow/recent_menu_style.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -50,7 +51,7 @@ void MainWindow::createFileMenu() {
     // The clipboard and the recent list arrive with their commands.
     actions_.open =
         makeEntry(m, QStringLiteral("&Open..."), QStringLiteral("file.open"), this, &MainWindow::onOpen);
-    pendingCommand(makeEntry(m, QStringLiteral("New From Clip&board")));
+    makeEntry(m, QStringLiteral("New From Clip&board"), QString(), this, &MainWindow::onNewFromClipboard);
     actions_.close =
         addDocumentAction(makeEntry(m, QStringLiteral("&Close"), QStringLiteral("file.close"), this, [this] {
             if (tabBar_ && tabBar_->currentIndex() >= 0)
@@ -59,6 +60,13 @@ void MainWindow::createFileMenu() {
     actions_.closeAll = addDocumentAction(makeEntry(
         m, QStringLiteral("Close A&ll"), QStringLiteral("file.closeAll"), this, &MainWindow::onCloseAll));
     actions_.recentMenu = m->addMenu(QStringLiteral("Open &Recent"));
+    actions_.recentMenu->setStyle(new RecentMenuStyle(actions_.recentMenu));
+    loadRecentLists();
+    rebuildRecentMenu();
+    connect(actions_.recentMenu, &QMenu::aboutToShow, this, [this] {
+        rebuildRecentMenu();
+        updateRecentMenuIcons();
+    });
     actions_.gallery = makeEntry(m, QStringLiteral("&Gallery"), QString(), this, &MainWindow::showGallery);
     actions_.gallery->setToolTip(QStringLiteral(
         "Browse your sketchbooks and recent paintings. Everything you have open will stay open!"));
@@ -77,15 +85,17 @@ void MainWindow::createFileMenu() {
     actions_.revert->setToolTip(
         QStringLiteral("Reload the file from disk, discarding all changes since last save"));
     m->addSeparator();
-    addDocumentAction(
-        pendingCommand(makeEntry(m, QStringLiteral("Export &PNG..."), QStringLiteral("file.exportPNG"))));
-    QAction* transparent = addDocumentAction(pendingCommand(makeEntry(
-        m, QStringLiteral("Export PNG (T&ransparent)..."), QStringLiteral("file.exportPNGTransparent"))));
+    addDocumentAction(makeEntry(m, QStringLiteral("Export &PNG..."), QStringLiteral("file.exportPNG"), this,
+                                &MainWindow::onExportPNG));
+    QAction* transparent =
+        addDocumentAction(makeEntry(m, QStringLiteral("Export PNG (T&ransparent)..."),
+                                    QStringLiteral("file.exportPNGTransparent"), this, &MainWindow::onExportPNGTransparent));
     transparent->setToolTip(QStringLiteral("Export the composite with the bg paper colour as transparent"));
+    addDocumentAction(makeEntry(m, QStringLiteral("Export &JPG..."), QStringLiteral("file.exportJPG"), this,
+                                &MainWindow::onExportJPG));
     addDocumentAction(
-        pendingCommand(makeEntry(m, QStringLiteral("Export &JPG..."), QStringLiteral("file.exportJPG"))));
-    addDocumentAction(pendingCommand(makeEntry(m, QStringLiteral("Export &Layers as PNG..."))));
-    addDocumentAction(pendingCommand(makeEntry(m, QStringLiteral("Export PS&D..."))));
+        makeEntry(m, QStringLiteral("Export &Layers as PNG..."), QString(), this, &MainWindow::onExportLayersPNG));
+    addDocumentAction(makeEntry(m, QStringLiteral("Export PS&D..."), QString(), this, &MainWindow::onExportPSD));
     actions_.psdInspector =
         makeEntry(m, QStringLiteral("PSD &Inspector..."), QString(), this, &MainWindow::onPsdInspector);
     actions_.psdInspector->setToolTip(
@@ -113,18 +123,18 @@ void MainWindow::createEditMenu() {
     m->addSeparator();
     // The clipboard, textures, transforms, fade, preferences and challenge mode arrive with
     // their parts; their entries wait disabled.
-    actions_.cut = pendingCommand(makeEntry(m, QStringLiteral("Cu&t"), QStringLiteral("edit.cut")));
+    actions_.cut = makeEntry(m, QStringLiteral("Cu&t"), QStringLiteral("edit.cut"), this, &MainWindow::onCut);
     actions_.cut->setStatusTip(QStringLiteral("Copy the selected pixels to the clipboard and clear them"));
-    actions_.copy = pendingCommand(makeEntry(m, QStringLiteral("&Copy"), QStringLiteral("edit.copy")));
+    actions_.copy = makeEntry(m, QStringLiteral("&Copy"), QStringLiteral("edit.copy"), this, &MainWindow::onCopy);
     actions_.copy->setStatusTip(QStringLiteral("Copy the active layer's selected pixels to the clipboard"));
-    QAction* merged =
-        pendingCommand(makeEntry(m, QStringLiteral("Copy &Merged"), QStringLiteral("edit.copyMerged")));
+    QAction* merged = makeEntry(m, QStringLiteral("Copy &Merged"), QStringLiteral("edit.copyMerged"), this,
+                                &MainWindow::onCopyMerged);
     merged->setStatusTip(QStringLiteral("Copy the selected area of all visible layers combined"));
     QMenu* texture = m->addMenu(QStringLiteral("Define &Texture from Selection"));
     texture->menuAction()->setStatusTip(QStringLiteral("Capture the selected area as a texture for rbsuhes"));
     pendingCommand(makeEntry(texture, QStringLiteral("From Current &Layer")));
     pendingCommand(makeEntry(texture, QStringLiteral("From All &Visible Layers")));
-    actions_.paste = pendingCommand(makeEntry(m, QStringLiteral("&Paste"), QStringLiteral("edit.paste")));
+    actions_.paste = makeEntry(m, QStringLiteral("&Paste"), QStringLiteral("edit.paste"), this, &MainWindow::onPaste);
     actions_.paste->setStatusTip(QStringLiteral("Paste clipboard image as a new layer"));
     m->addSeparator();
     // Free Transform, Transform Again, the quarter turns, the flips and Warp act on the canvas.
@@ -134,24 +144,15 @@ void MainWindow::createEditMenu() {
                 canvas_->beginFreeTransform();
         });
     actions_.transformAgain = makeEntry(m, QStringLiteral("Transform &Again"), QStringLiteral("edit.transformAgain"),
-                                        this, [this] {
-                                            // A repeat through a selection would move only part of
-                                            // the layer by a motion recorded for another shape.
-                                            const Document* doc = canvas_ && canvas_->document()
-                                                                      ? canvas_->document()->source.get()
-                                                                      : nullptr;
-                                            if (!doc || doc->hasSelection() ||
-                                                (canvas_->transformState().isOpen() &&
-                                                 canvas_->transformState().primary.liftedThroughSelection))
-                                                return;
-                                            canvas_->transformAgain();
-                                        });
+                                        this, [this] { onTransformAgain(false); });
     actions_.transformAgain->setEnabled(false);
     actions_.transformAgain->setStatusTip(QStringLiteral("Repeat the last transform on the active layer"));
     if (canvas_)
         connect(canvas_, &CanvasWidget::transformRepeatChanged, actions_.transformAgain, &QAction::setEnabled);
-    actions_.transformAgainCopy = pendingCommand(
-        makeEntry(m, QStringLiteral("Transform Again Cop&ied"), QStringLiteral("edit.transformAgainCopy")));
+    actions_.transformAgainCopy = makeEntry(m, QStringLiteral("Transform Again Cop&ied"),
+                                            QStringLiteral("edit.transformAgainCopy"), this,
+                                            [this] { onTransformAgain(true); });
+    actions_.transformAgainCopy->setEnabled(false);
     actions_.transformAgainCopy->setStatusTip(
         QStringLiteral("Duplicate the active layer, then repeat the last transform on the copy"));
     actions_.fadeStroke = makeEntry(m, QStringLiteral("&Fade Stroke..."), QStringLiteral("edit.fadeStroke"),

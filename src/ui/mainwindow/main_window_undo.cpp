@@ -210,15 +210,21 @@ bool MainWindow::runWithProgress(const QString& title, const QString& label,
     } busy(longOperations_);
     QProgressDialog dialog(label, QStringLiteral("Cancel"), 0, 100, this);
     dialog.setWindowTitle(title);
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setMinimumDuration(400);
+    // Application-modal: the events processed below reach only the dialog, so its Cancel
+    // button is the one input that can act while the task runs.
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setMinimumDuration(300);
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
     dialog.setValue(0);
     const ProgressReporter reporter = [&dialog](int done, int total) {
         if (total > 0) {
-            dialog.setMaximum(total);
+            if (dialog.maximum() != total)
+                dialog.setMaximum(total);
             dialog.setValue(std::min(done, total));
         }
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // User input included: excluding it would leave the Cancel button unpressable.
+        QApplication::processEvents();
         return !dialog.wasCanceled();
     };
     const bool ok = task(reporter);
