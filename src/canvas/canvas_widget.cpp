@@ -159,6 +159,8 @@ void CanvasWidget::setDocument(std::shared_ptr<CanvasDocument> document) {
     if (currentDocument && (!document || document->source != currentDocument->source))
         commitTransforms();
     endGradientSession(); // a path session belongs to the painting it was started on
+    if (document != currentDocument)
+        resetLassoPaint(); // the outline is dropped and its pending commit lands where it was drawn
     if (modal.typeEdit && document != currentDocument)
         cancelTypeEdit(); // the edit belongs to the painting shown until now
     currentDocument = std::move(document);
@@ -344,6 +346,5 @@ void CanvasWidget::paintLiquifyPreview() {}
 void CanvasWidget::paintCursorPass() {}
 void CanvasWidget::paintStabiliserStrings() {}
 void CanvasWidget::paintHudColourPicker() {}
-void CanvasWidget::settleLassoPaint() {}
 
 } // namespace vesk

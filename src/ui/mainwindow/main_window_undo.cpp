@@ -296,6 +296,11 @@ void MainWindowUndo::cancelFreeTransform() {
         canvas->cancelTransforms();
 }
 
+void MainWindowUndo::finishLassoPaintCommit() {
+    if (CanvasWidget* canvas = window_.canvasWidget())
+        canvas->finishLassoPaintCommit();
+}
+
 bool MainWindowUndo::cropRedo() {
     CanvasWidget* canvas = window_.canvasWidget();
     return canvas && canvas->cropRedo();

@@ -63,6 +63,8 @@ public:
     bool hasPendingFreeTransform() const override;
     void cancelSelectionTransform() override;
     void cancelFreeTransform() override;
+    // Lasso paint: a commit still running lands before undo or redo moves.
+    void finishLassoPaintCommit() override;
 
 private:
     MainWindow& window_;
