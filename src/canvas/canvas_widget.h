@@ -930,6 +930,7 @@ private:
     std::future<void> lassoPreviewFuture;
     bool lassoPreviewPending = false;
     bool lassoPreviewValid = false;
+    bool lassoPreviewStale = false;
     std::array<QPointF, 4> lassoPreviewCorners{};
     QTransform lassoPreviewTransform;
     int lassoPreviewPointCount = 0;

@@ -127,6 +127,8 @@ void CanvasWidget::lassoPaintShapeOpened() {
 
 void CanvasWidget::lassoPaintOutlineChanged(bool dropImage) {
     lassoPreviewValid = false;
+    // A build running now shows the outline as it was: it must not count as current.
+    lassoPreviewStale = lassoPreviewPending;
     if (dropImage) {
         lassoPaint.previewImage = QImage();
         update();
@@ -155,7 +157,8 @@ void CanvasWidget::collectLassoPaintPreview() {
     for (const QPointF& p : lassoPreviewCorners)
         placement |= QRectF(p, QSizeF(1e-9, 1e-9));
     lassoPaint.previewPlacement = placement;
-    lassoPreviewValid = true;
+    lassoPreviewValid = !lassoPreviewStale;
+    lassoPreviewStale = false;
     lassoLastBuildMs = lassoPaintClockMs();
     lassoPreviewPending = false;
 }
