@@ -922,6 +922,7 @@ private:
     void resetLassoPaint();
     void showLassoPaintPreview();
     void syncLassoPaintModal();
+    Qt::KeyboardModifiers lassoPaintModifiers() const;
     int64_t lassoPaintClockMs() const;
     void sampleLassoPaintUnderPixels(const Document& doc, const QImage& mask, bool pickupAll, bool overWhite);
     LassoPaintTool lassoPaintTool{toolHost, lassoPaintRandom};

@@ -63,13 +63,20 @@ void CanvasWidget::syncLassoPaintModal() {
     lassoPaint.commitPending = lassoCommitPending;
 }
 
+Qt::KeyboardModifiers CanvasWidget::lassoPaintModifiers() const {
+    // The pointer handlers keep the event's Shift and Control; the host adds held keys.
+    Qt::KeyboardModifiers m = toolHost.modifiers();
+    m.setFlag(Qt::ShiftModifier, m.testFlag(Qt::ShiftModifier) || lineArmed);
+    return m;
+}
+
 void CanvasWidget::lassoPaintPress(const TabletInput& sample) {
-    lassoPaintTool.press(sample, toolHost.modifiers());
+    lassoPaintTool.press(sample, lassoPaintModifiers());
     syncLassoPaintModal();
 }
 
 void CanvasWidget::lassoPaintMove(const TabletInput& sample) {
-    lassoPaintTool.move(sample, toolHost.modifiers());
+    lassoPaintTool.move(sample, lassoPaintModifiers());
     syncLassoPaintModal();
 }
 
@@ -79,7 +86,7 @@ void CanvasWidget::lassoPaintRelease(const TabletInput& sample) {
 }
 
 void CanvasWidget::updateLassoPaintRubberBand(const TabletInput& sample) {
-    lassoPaintTool.updateRubberBand(sample, toolHost.modifiers());
+    lassoPaintTool.updateRubberBand(sample, lassoPaintModifiers());
     syncLassoPaintModal();
 }
 
