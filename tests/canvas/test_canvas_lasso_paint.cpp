@@ -162,6 +162,32 @@ private slots:
 
     // The preview is what the commit will paint: exact inside the shape, close at its
     // antialiased edge, and nothing off the canvas.
+    // With the GPU renderer the preview is in the frame while the drag is still open, and the
+    // committed paint takes its place after the release.
+    void previewIsInTheFramebufferDuringTheDrag() {
+        CanvasWidget::setRendererFactory(nullptr);
+        auto w = makeCanvas(160, 120);
+        QVERIFY(w);
+        document_->layers->layerAt(0)->pixels->fill(Colour{1.0f, 1.0f, 1.0f, 1.0f}, false);
+        w->engine().foregroundColour = Colour{1.0f, 0.0f, 0.0f, 1.0f};
+        const std::vector<QPointF> outline = ellipse(80, 60, 40, 30);
+        press(w.get(), outline.front());
+        for (const QPointF& p : outline)
+            moveHeld(w.get(), p);
+        const QPoint centre = w->canvasToView(QPointF(80, 60)).toPoint();
+        const QPoint outside = w->canvasToView(QPointF(10, 10)).toPoint();
+        auto frameAt = [&](QPoint p) { return w->grabFramebuffer().pixel(p); };
+        QTRY_VERIFY(qRed(frameAt(centre)) > 200 && qGreen(frameAt(centre)) < 50);
+        QVERIFY(qGreen(frameAt(outside)) > 200); // the white layer around it
+        QVERIFY(document_->history->undoCount() == 0);
+        release(w.get(), outline.back());
+        QTRY_VERIFY(!w->isLassoPaintCommitPending());
+        QCOMPARE(document_->history->undoLabels(), QStringList{"Lasso Paint"});
+        QVERIFY(qRed(frameAt(centre)) > 200 && qGreen(frameAt(centre)) < 50);
+        w.reset();
+        CanvasWidget::setRendererFactory([] { return std::make_unique<test::ImagePaneRenderer>(); });
+    }
+
     void previewMatchesTheCommit_data() {
         QTest::addColumn<float>("angle");
         QTest::newRow("zoom 1, unrotated") << 0.0f;
