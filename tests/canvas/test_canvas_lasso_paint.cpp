@@ -184,6 +184,15 @@ private slots:
         QTRY_VERIFY(!w->isLassoPaintCommitPending());
         QCOMPARE(document_->history->undoLabels(), QStringList{"Lasso Paint"});
         QVERIFY(qRed(frameAt(centre)) > 200 && qGreen(frameAt(centre)) < 50);
+        // A carve's preview takes the paint away on screen before it lands.
+        const std::vector<QPointF> hole = ellipse(80, 60, 15, 12);
+        press(w.get(), hole.front(), Qt::ControlModifier);
+        for (const QPointF& p : hole)
+            moveHeld(w.get(), p);
+        QTRY_VERIFY(qGreen(frameAt(centre)) > 200);
+        release(w.get(), hole.back());
+        QTRY_VERIFY(!w->isLassoPaintCommitPending());
+        QCOMPARE(document_->history->undoLabels(), (QStringList{"Lasso Paint", "Lasso Carve"}));
         w.reset();
         CanvasWidget::setRendererFactory([] { return std::make_unique<test::ImagePaneRenderer>(); });
     }
