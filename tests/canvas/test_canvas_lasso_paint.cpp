@@ -256,6 +256,30 @@ private slots:
         QVERIFY2(edgeWorst <= 8, qPrintable(QString::number(edgeWorst)));
     }
 
+    // In quick mask the preview goes to the quick-mask overlay, and the shape paints the mask.
+    void quickMaskTargetShowsThroughTheOverlay() {
+        auto w = makeCanvas(160, 120);
+        QVERIFY(w);
+        w->toggleQuickMask();
+        QVERIFY(w->isQuickMaskActive());
+        const std::vector<QPointF> outline = ellipse(80, 60, 30, 30);
+        press(w.get(), outline.front());
+        for (const QPointF& p : outline)
+            moveHeld(w.get(), p);
+        w->settleLassoPaintPreview();
+        w->buildLassoPaintPreview();
+        w->settleLassoPaintPreview();
+        MaskFloatImage image;
+        QVERIFY(w->lassoPaintQuickMaskFloat(&image));
+        QVERIFY(image.valid && image.width > 0 && image.height > 0);
+        release(w.get(), outline.back());
+        w->finishLassoPaintCommit();
+        QCOMPARE(document_->history->undoLabels().last(), QString("Lasso Paint"));
+        QVERIFY(!w->lassoPaintQuickMaskFloat(&image)); // the result replaced it
+        QVERIFY(document_->quickMaskCanvas);
+        QVERIFY((pixelOf(*document_->quickMaskCanvas, 80, 60) >> 24) == 255);
+    }
+
     void noPreviewForACarveOnAnAlphaLockedLayer() {
         auto w = makeCanvas(160, 120);
         QVERIFY(w);
