@@ -143,6 +143,34 @@ private slots:
         QCOMPARE(pixelOf(pixels(), 40, 90), 0u);            // where only the rubber band was
     }
 
+    void clickModeShapeClosesOnADoubleClick() {
+        auto w = makeCanvas(160, 120);
+        QVERIFY(w);
+        click(w.get(), QPointF(20.5, 20.5), Qt::ShiftModifier);
+        click(w.get(), QPointF(120.5, 20.5));
+        const QPointF last(120.5, 100.5);
+        click(w.get(), last);
+        sendMouse(w.get(), QEvent::MouseButtonDblClick, w->canvasToView(last), Qt::LeftButton, Qt::LeftButton);
+        sendMouse(w.get(), QEvent::MouseButtonRelease, w->canvasToView(last), Qt::LeftButton, Qt::NoButton);
+        QVERIFY(!w->modalEdits().lassoPaintPending);
+        QCOMPARE(w->lassoPaintInput().input().points.size(), size_t(3)); // no doubled corner
+        w->finishLassoPaintCommit();
+        QCOMPARE(document_->history->undoLabels(), QStringList{"Lasso Paint"});
+    }
+
+    void escapeCancelsAndPaintsNothing() {
+        auto w = makeCanvas(160, 120);
+        QVERIFY(w);
+        click(w.get(), QPointF(20.5, 20.5), Qt::ShiftModifier);
+        click(w.get(), QPointF(120.5, 20.5));
+        click(w.get(), QPointF(120.5, 100.5));
+        test::sendKey(w.get(), Qt::Key_Escape);
+        QVERIFY(!w->modalEdits().lassoPaint);
+        w->finishLassoPaintCommit();
+        QCOMPARE(document_->history->undoCount(), 0);
+        QVERIFY(tilesOf(pixels()).empty());
+    }
+
     void newShapeAppliesTheRunningCommitFirst() {
         auto w = makeCanvas(160, 120);
         QVERIFY(w);
