@@ -100,5 +100,16 @@ void CanvasToolHost::dropAllLayerCaches() { widget_.invalidateCanvasCaches(nullp
 void CanvasToolHost::dropLayerCaches(int32_t layerIndex, const void* canvas) {
     widget_.invalidateLayerCaches(layerIndex, canvas);
 }
+// Lasso paint.
+void CanvasToolHost::startLassoPaintStabiliser(Stabiliser& stabiliser, const TabletInput& first) {
+    widget_.startStabiliser(stabiliser, first);
+}
+void CanvasToolHost::settleLassoPaintPreview() { widget_.settleLassoPaintPreview(); }
+void CanvasToolHost::finishLassoPaintCommit() { widget_.finishLassoPaintCommit(); }
+void CanvasToolHost::lassoPaintShapeOpened() { widget_.lassoPaintShapeOpened(); }
+void CanvasToolHost::lassoPaintOutlineChanged(bool dropImage) { widget_.lassoPaintOutlineChanged(dropImage); }
+void CanvasToolHost::commitLassoPaint(const std::vector<Point2D>& points, Point2D firstPoint) {
+    widget_.commitLassoPaint(points, firstPoint);
+}
 
 } // namespace vesk

@@ -51,6 +51,13 @@ public:
     void typeEditFinished() override;
     void dropAllLayerCaches() override;
     void dropLayerCaches(int32_t layerIndex, const void* canvas) override;
+    // Lasso paint.
+    void startLassoPaintStabiliser(Stabiliser& stabiliser, const TabletInput& first) override;
+    void settleLassoPaintPreview() override;
+    void finishLassoPaintCommit() override;
+    void lassoPaintShapeOpened() override;
+    void lassoPaintOutlineChanged(bool dropImage) override;
+    void commitLassoPaint(const std::vector<Point2D>& points, Point2D firstPoint) override;
 
 private:
     CanvasWidget& widget_;

@@ -170,6 +170,8 @@ void CanvasWidget::setDocument(std::shared_ptr<CanvasDocument> document) {
         commitTransforms();
     }
     endGradientSession(); // a path session belongs to the painting it was started on
+    if (document != currentDocument)
+        resetLassoPaint(); // the outline is dropped and its pending commit lands where it was drawn
     if (modal.typeEdit && document != currentDocument)
         cancelTypeEdit(); // the edit belongs to the painting shown until now
     finishPaneEdits();
@@ -354,6 +356,5 @@ void CanvasWidget::copyLiveStroke() {
 }
 
 void CanvasWidget::paintStabiliserStrings() {}
-void CanvasWidget::settleLassoPaint() {}
 
 } // namespace vesk

@@ -23,6 +23,7 @@ class QTimer;
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <random>
@@ -46,7 +47,11 @@ class QTimer;
 #include "render/mask_overlay.h"
 #include "render/selection_renderer.h"
 #include "tools/floating_selection.h"
+#include "tools/lasso_paint_commit.h"
+#include "tools/lasso_paint_preview.h"
+#include "tools/lasso_paint_sample_cache.h"
 #include "tools/lasso_paint_state.h"
+#include "tools/lasso_paint_tool.h"
 #include "tools/gradient_path_session.h"
 #include "tools/gradient_tool.h"
 #include "tools/liquify_session.h"
@@ -557,6 +562,36 @@ public:
     void setLiquifyMode(uint8_t mode);
     void setLiquifyBrushSize(float size);
     void setLiquifyStrength(float strength);
+    // Lasso paint (canvas_widget_lasso_paint.cpp): the outline's hover and closing, the live
+    // preview and the asynchronous commit.
+    // The tool options' lasso paint settings; the defaults without a panel.
+    void setLassoPaintSettings(std::optional<LassoPaintSettings> settings) { lassoPaintOptions = std::move(settings); }
+    LassoPaintSettings currentLassoPaintSettings() const { return lassoPaintOptions.value_or(LassoPaintSettings{}); }
+    const LassoPaintTool& lassoPaintInput() const { return lassoPaintTool; }
+    void updateLassoPaintRubberBand(const TabletInput& sample);
+    bool isNearLassoPaintStart(const TabletInput& sample) const;
+    // The Clear command while a click-mode shape is open takes its last point instead; true
+    // when it did.
+    bool trimLassoPaintShape();
+    // Waits for a running commit and applies it now; nothing when none is pending.
+    void finishLassoPaintCommit();
+    void commitLassoPaint(const std::vector<Point2D>& points, Point2D firstPoint);
+    void pollLassoPaintCommit();
+    void applyLassoPaintResult();
+    bool isLassoPaintCommitPending() const { return lassoCommitPending; }
+    bool buildLassoPaintPreview();
+    void collectLassoPaintPreview();
+    void settleLassoPaintPreview();
+    bool isLassoPaintPreviewPending() const { return lassoPreviewPending; }
+    bool isLassoPaintPreviewValid() const { return lassoPreviewValid; }
+    const QImage& lassoPaintPreviewImage() const { return lassoPaint.previewImage; }
+    const std::array<QPointF, 4>& lassoPaintPreviewCorners() const { return lassoPreviewCorners; }
+    const LassoPaintSampleCache& lassoPaintSampleCache() const { return lassoSampleCache; }
+    // The clock of the rebuild throttle (milliseconds); an empty function restores the
+    // widget's own timer.
+    void setLassoPaintClockForTests(std::function<int64_t()> clock) { lassoClock = std::move(clock); }
+    // Threads of the commit's tile workers; 0 for the hardware thread count.
+    void setLassoPaintCommitThreadsForTests(int threads) { lassoCommitThreads = threads; }
 
 signals:
     void paneDocumentActivated(vesk::CanvasDocument* doc);
@@ -741,12 +776,11 @@ private:
     void polygonalLassoMove(const TabletInput& sample);
     void commitPolygonalLasso();
     void magicWandClick(const TabletInput& sample, Qt::KeyboardModifiers mods);
-    void lassoPaintPress(const TabletInput&) {}
-    void lassoPaintMove(const TabletInput&) {}
-    void lassoPaintRelease(const TabletInput&) {}
-    void finishLassoPaintShape(bool) {}
-    void cancelLassoPaint() {}
-    void finishLassoPaintCommit() {}
+    void lassoPaintPress(const TabletInput& sample);
+    void lassoPaintMove(const TabletInput& sample);
+    void lassoPaintRelease(const TabletInput& sample);
+    void finishLassoPaintShape(bool dropLastPoint);
+    void cancelLassoPaint();
     void sampleColourAt(float x, float y, bool preview);
     // toggleQuickMask, toggleMaskPreview and invertMaskOrLayer are public, with the mask commands.
 
@@ -1037,6 +1071,36 @@ private:
                                  float y, float r, bool mirror, float angle, float opacity);
     void paintDragHud(QPainter& painter, float x, float y);
     void paintEyedropperSwatch(QPainter& painter, float x, float y, const Colour& sampledColour);
+    // Lasso paint: the tool's input, the preview job and its task, the shown preview, the
+    // sample cache and the commit job with its task and poll timer.
+    void lassoPaintShapeOpened();
+    void lassoPaintOutlineChanged(bool dropImage);
+    void lassoPaintProximityLost();
+    void resetLassoPaint();
+    void showLassoPaintPreview();
+    void syncLassoPaintModal();
+    Qt::KeyboardModifiers lassoPaintModifiers() const;
+    int64_t lassoPaintClockMs() const;
+    void sampleLassoPaintUnderPixels(const Document& doc, const QImage& mask, bool pickupAll, bool overWhite);
+    LassoPaintTool lassoPaintTool{toolHost, lassoPaintRandom};
+    std::optional<LassoPaintSettings> lassoPaintOptions;
+    LassoPaintPreviewJob lassoPreviewJob;
+    std::future<void> lassoPreviewFuture;
+    bool lassoPreviewPending = false;
+    bool lassoPreviewValid = false;
+    bool lassoPreviewStale = false;
+    std::array<QPointF, 4> lassoPreviewCorners{};
+    QTransform lassoPreviewTransform;
+    int lassoPreviewPointCount = 0;
+    QElapsedTimer lassoRebuildTimer;
+    int64_t lassoLastBuildMs = -30;
+    std::function<int64_t()> lassoClock;
+    LassoPaintSampleCache lassoSampleCache;
+    LassoPaintCommitJob lassoCommitJob;
+    std::future<void> lassoCommitFuture;
+    bool lassoCommitPending = false;
+    QTimer* lassoCommitPoll = nullptr;
+    int lassoCommitThreads = 0;
 
     // The host the canvas tools of src/tools are driven through.
     friend class CanvasToolHost;

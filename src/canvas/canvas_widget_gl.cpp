@@ -213,6 +213,7 @@ void CanvasWidget::paintGL() {
         r.setFrameSettings(readFrameSettings(doc->seamless));                               // 5.4
         r.setPaneViewport(0, 0, panes.size() > 1, paneDeviceRect(activePaneRect()));        // 5.5
         renderTransformPreview();                                                           // 5.6
+        showLassoPaintPreview();
         const ViewCanvas c = viewCanvas();
         const Rect bounds = visibleCanvasBounds();
         const Rect visible = ViewTransform::clipToCanvas(bounds, c); // 5.7

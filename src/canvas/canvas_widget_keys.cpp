@@ -349,7 +349,7 @@ void CanvasWidget::keyActionTable(QKeyEvent* event) {
         if (selectionTool.polygonOpen)
             commitPolygonalLasso();
         else
-            finishLassoPaintShape(true);
+            finishLassoPaintShape(false);
     } else if (key == Qt::Key_Escape && ((eyedropperMode && !eyedropperDrag) || selectionTool.polygonOpen ||
                                          modal.lassoPaintPending)) {
         if (eyedropperMode && !eyedropperDrag) {

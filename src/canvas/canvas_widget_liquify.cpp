@@ -189,7 +189,7 @@ void CanvasWidget::beginLiquify() {
         if (canvas)
             invalidateCanvasCaches(canvas);
     setFocus(Qt::OtherFocusReason);
-    refreshCursor();
+    updateCursor();
     emit liquifyModeChanged(true);
     emit liquifyHistoryChanged();
     update();
@@ -508,7 +508,7 @@ void CanvasWidget::teardownLiquify() {
         for (int i = 0; i < int(gpuPane->gpu().floatingSlots().size()); ++i)
             gpuPane->gpu().setFloatingTexture(0, 0, 0, 0, 0, -1, 1.0f, i);
     }
-    refreshCursor();
+    updateCursor();
     if (wasActive)
         emit liquifyModeChanged(false);
     update();

@@ -120,15 +120,13 @@ void CanvasWidget::paintMaskOverlays() {
         if (!lassoPaintQuickMaskFloat(&image) || !image.valid ||
             image.bytesPerLine != qsizetype(image.width) * 4)
             return nullptr;
-        const QRectF r = image.placement;
         maskFloat.pixels = image.pixels;
         maskFloat.width = image.width;
         maskFloat.height = image.height;
         maskFloat.cacheKey = image.cacheKey;
-        maskFloat.corners[0] = r.topLeft();
-        maskFloat.corners[1] = r.topRight();
-        maskFloat.corners[2] = r.bottomRight();
-        maskFloat.corners[3] = r.bottomLeft();
+        // The preview is built in view space: its corners follow a rotated view.
+        for (int i = 0; i < 4; ++i)
+            maskFloat.corners[i] = lassoPreviewCorners[size_t(i)];
         maskFloat.cut = image.carve;
         return &maskFloat;
     };

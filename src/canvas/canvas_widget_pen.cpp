@@ -132,10 +132,8 @@ void CanvasWidget::commitSelectionDragsOnProximityLoss() {
             emit selectionChanged();
         }
     }
-    if (modal.lassoPaint) {
-        settleLassoPaint();
-        modal.lassoPaint = false; // the shape's commit lands with lasso paint
-    }
+    if (modal.lassoPaint)
+        lassoPaintProximityLost(); // a freehand outline is painted; a click-mode one stays open
     if (st.movingSelection)
         endSelectionMove();
 }
@@ -410,6 +408,8 @@ void CanvasWidget::penHover(const TabletInput& sample) {
     }
     if (modal.gradientPath)
         dispatchToolEvent(hover, 1); // the path session's hover marks
+    else if (modal.lassoPaintPending)
+        updateLassoPaintRubberBand(hover);
     updateCursor();
     emit cursorPositionChanged(hover.x, hover.y, 0.0f);
     update();
@@ -693,6 +693,8 @@ void CanvasWidget::mouseMoveEvent(QMouseEvent* event) {
         dispatchToolEvent(c, 1); // a path session also follows the hovering pointer
     } else if (selectionTool.polygonOpen) {
         polygonalLassoMove(c); // the open edge follows the hovering pointer
+    } else if (modal.lassoPaintPending) {
+        updateLassoPaintRubberBand(c);
     } else if (tool == ToolType::Crop && modal.cropFrame) {
         updateCropCursor(QPointF(c.x, c.y));
     }

@@ -162,6 +162,7 @@ void CanvasWidget::toggleMaskPreview() {
     Document* doc = sourceDocument();
     if (!doc)
         return;
+    finishLassoPaintCommit(); // a shape lands in the target it was drawn for
     if (maskPreviewOn) {
         maskPreviewOn = false;
     } else if (quickMaskOn || doc->hasSelection()) {

@@ -135,6 +135,8 @@ void CanvasWidget::mouseDoubleClickEvent(QMouseEvent* event) {
         polygonalLassoDoubleClick(s);
     } else if (tool == ToolType::Crop) {
         cropDoubleClick();
+    } else if (modal.lassoPaintPending) {
+        finishLassoPaintShape(true); // the press above placed a corner the double click repeats
     }
 }
 

@@ -87,8 +87,7 @@ void CanvasWidget::setTool(ToolType newTool) {
     selectionTool.polygonOpen = false;
     selectionTool.polygonPoints.clear();
     selectionTool.movingSelection = false;
-    settleLassoPaint();
-    finishLassoPaintCommit();
+    resetLassoPaint();
     modal.lassoPaint = false;
     modal.lassoPaintPending = false;
     modal.gradientDrag = false;
@@ -106,6 +105,7 @@ void CanvasWidget::setTool(ToolType newTool) {
 }
 
 void CanvasWidget::finishActiveEdits() {
+    finishLassoPaintCommit();
     if (modal.liquify)
         endLiquify();
     if (modal.freeTransform)

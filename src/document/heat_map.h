@@ -56,6 +56,15 @@ struct HeatMap {
     void addCoverage(int32_t x, int32_t y, int32_t w, int32_t h, float amount, bool erase,
                      const std::function<float(int32_t canvasX, int32_t canvasY)>& coverageAt);
 
+    // A shape painted at once (lasso paint): the w x h mask bytes (bytesPerLine apart) lie with
+    // their corner at canvas (x, y), which may be off the canvas. Every cell the mask meets
+    // takes the mean of the mask bytes / 255 over the samples that fall in it, times strength
+    // x 50 (taken away with carve, never below 0); masks above 1048576 pixels are read on a
+    // coarser grid. Samples whose pixel lies off the canvas count nowhere. Nothing on an
+    // empty grid, without a mask or a size, or for a strength of 0 or less.
+    void addMask(const uint8_t* mask, int32_t w, int32_t h, int32_t bytesPerLine, int32_t x, int32_t y,
+                 float strength, bool carve);
+
     // The "VHM1" block of the .wip file: tag, version 1, grid and canvas sizes (big-endian
     // QDataStream, Qt 6.0), then the cells as little-endian floats through qCompress level 6.
     QByteArray serialise() const;

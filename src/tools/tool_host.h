@@ -7,7 +7,11 @@
 
 #include <cstdint>
 
+#include "brush/stabiliser.h"
 #include "core/colour.h"
+#include "core/core_types.h"
+
+#include <vector>
 
 namespace vesk {
 
@@ -92,6 +96,21 @@ public:
     // One layer's pixels were rendered afresh: the renderer drops what it caches of that
     // layer (its stack index and its pixel canvas) and nothing else.
     virtual void dropLayerCaches(int32_t layerIndex, const void* canvas) = 0;
+    // Lasso paint: the stabiliser of a freehand shape started from the tool options; the live
+    // preview settled (a running build waited for and collected); a pending commit waited for
+    // and applied; a new shape opened (the preview and its sample cache go stale and the
+    // rebuild clock restarts); the outline changed (the shown preview goes stale, and with
+    // dropImage it is taken off the screen); a closed outline handed over to be painted.
+    virtual void startLassoPaintStabiliser(Stabiliser& stabiliser, const TabletInput& first) {
+        stabiliser.setMode(StabiliserMode::Off);
+        stabiliser.begin(first);
+        stabiliser.push(first);
+    }
+    virtual void settleLassoPaintPreview() {}
+    virtual void finishLassoPaintCommit() {}
+    virtual void lassoPaintShapeOpened() {}
+    virtual void lassoPaintOutlineChanged(bool /*dropImage*/) {}
+    virtual void commitLassoPaint(const std::vector<Point2D>& /*points*/, Point2D /*firstPoint*/) {}
 };
 
 } // namespace vesk

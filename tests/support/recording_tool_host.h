@@ -119,6 +119,27 @@ public:
     void typeEditFinished() override { ++typeEditsFinished; }
     void dropAllLayerCaches() override { ++allLayerCacheDrops; }
     void dropLayerCaches(int32_t layerIndex, const void*) override { layerCacheDrops.push_back(layerIndex); }
+    // Lasso paint: every outline handed over, with its first point, and the preview calls.
+    struct LassoCommit {
+        std::vector<Point2D> points;
+        Point2D first;
+    };
+    std::vector<LassoCommit> lassoCommits;
+    int lassoShapesOpened = 0;
+    int lassoOutlineChanges = 0;
+    int lassoImageDrops = 0;
+    int lassoSettles = 0;
+    int lassoCommitFinishes = 0;
+    void settleLassoPaintPreview() override { ++lassoSettles; }
+    void finishLassoPaintCommit() override { ++lassoCommitFinishes; }
+    void lassoPaintShapeOpened() override { ++lassoShapesOpened; }
+    void lassoPaintOutlineChanged(bool dropImage) override {
+        ++lassoOutlineChanges;
+        lassoImageDrops += dropImage ? 1 : 0;
+    }
+    void commitLassoPaint(const std::vector<Point2D>& points, Point2D first) override {
+        lassoCommits.push_back({points, first});
+    }
 
 private:
     std::unique_ptr<AppSettings> settings_;

@@ -309,6 +309,8 @@ void MainWindow::markSaved(Document& document, const QString& path) {
 }
 
 void MainWindow::queueWipSave(const std::shared_ptr<Document>& document, const QString& path) {
+    if (canvas_)
+        canvas_->finishLassoPaintCommit(); // the file holds the last lasso paint shape
     // The callbacks hold the document: the queue lets go of it before it reports.
     auto onSnapshot = [this, document, path] { markSaved(*document, path); };
     auto onDone = [this, document, path](bool ok) {

@@ -46,6 +46,8 @@ public:
         if (w_.canvas_)
             w_.canvas_->finishActiveEdits();
     }
+    // Lasso paint: Clear takes the last corner of an open click-mode outline.
+    bool trimLassoPaintShape() override { return w_.canvas_ && w_.canvas_->trimLassoPaintShape(); }
     Colour foregroundColour() const override {
         return w_.canvas_ ? w_.canvas_->engine().foregroundColour : LayerCommandHost::foregroundColour();
     }

@@ -67,6 +67,8 @@ public:
     bool liquifyActive() const override;
     void undoLiquifyStroke() override;
     void redoLiquifyStroke() override;
+    // Lasso paint: a commit still running lands before undo or redo moves.
+    void finishLassoPaintCommit() override;
 
 private:
     MainWindow& window_;
