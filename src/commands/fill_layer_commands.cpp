@@ -53,8 +53,8 @@ std::shared_ptr<Layer> FillLayerCommands::insertFillLayer(const FillData& fd) {
     return layer;
 }
 
-bool FillLayerCommands::recordFillEdit(const std::shared_ptr<Layer>& layer, int layerIndex, const FillData& before,
-                                       const FillData& after) {
+bool FillLayerCommands::recordFillEdit(const std::shared_ptr<Layer>& layer, int layerIndex,
+                                       const FillData& before, const FillData& after) {
     const std::shared_ptr<Document> doc = host_.currentDocument();
     if (!doc || !layer || before == after)
         return false;

@@ -39,8 +39,7 @@ struct Fixture {
     QStringList labels() const { return doc->history->undoLabels(); }
 };
 
-template <typename Dialog, typename Fn>
-MainWindow::DialogPrompt answer(int code, Fn fn) {
+template <typename Dialog, typename Fn> MainWindow::DialogPrompt answer(int code, Fn fn) {
     return [code, fn](QDialog& dialog) {
         auto* d = qobject_cast<Dialog*>(&dialog);
         if (!d)
@@ -148,9 +147,8 @@ void TestMainWindowCanvasSize::canvasSizeShapeAndPaper() {
     // The paper chosen again unchanged passes no colour: the shape alone is recorded.
     const int before = f.steps();
     ui::setColourPrompt([](const QColor& initial, QWidget*, const QString&, bool) { return initial; });
-    f.window->setDialogPrompt(answer<ResizeCanvasDialog>(QDialog::Accepted, [](ResizeCanvasDialog& d) {
-        d.paperRow().button->click();
-    }));
+    f.window->setDialogPrompt(answer<ResizeCanvasDialog>(
+        QDialog::Accepted, [](ResizeCanvasDialog& d) { d.paperRow().button->click(); }));
     f.window->onResizeCanvas();
     QCOMPARE(f.steps(), before);
 }
@@ -158,9 +156,8 @@ void TestMainWindowCanvasSize::canvasSizeShapeAndPaper() {
 void TestMainWindowCanvasSize::canvasSizeCancelledChangesNothing() {
     Fixture f(100, 80);
     const int before = f.steps();
-    f.window->setDialogPrompt(answer<ResizeCanvasDialog>(QDialog::Rejected, [](ResizeCanvasDialog& d) {
-        d.widthSpin()->setValue(300);
-    }));
+    f.window->setDialogPrompt(answer<ResizeCanvasDialog>(
+        QDialog::Rejected, [](ResizeCanvasDialog& d) { d.widthSpin()->setValue(300); }));
     f.window->onResizeCanvas();
     QCOMPARE(f.doc->width(), 100);
     QCOMPARE(f.steps(), before);
@@ -192,9 +189,8 @@ void TestMainWindowCanvasSize::imageSizePaperOnly() {
     const int before = f.steps();
     f.doc->modified = false;
     ui::setColourPrompt([](const QColor&, QWidget*, const QString&, bool) { return QColor(255, 0, 0); });
-    f.window->setDialogPrompt(answer<ResizeImageDialog>(QDialog::Accepted, [](ResizeImageDialog& d) {
-        d.paperRow().button->click();
-    }));
+    f.window->setDialogPrompt(answer<ResizeImageDialog>(
+        QDialog::Accepted, [](ResizeImageDialog& d) { d.paperRow().button->click(); }));
     f.window->onResizeImage();
     QCOMPARE(f.steps(), before + 1);
     QCOMPARE(f.labels().last(), QStringLiteral("Paper Colour"));

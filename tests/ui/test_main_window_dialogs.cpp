@@ -75,8 +75,7 @@ struct Fixture {
 };
 
 // Runs fn over the dialog of the given type and returns code.
-template <typename Dialog, typename Fn>
-MainWindow::DialogPrompt drive(int code, Fn fn) {
+template <typename Dialog, typename Fn> MainWindow::DialogPrompt drive(int code, Fn fn) {
     return [code, fn](QDialog& dialog) {
         auto* d = qobject_cast<Dialog*>(&dialog);
         if (!d) {
@@ -233,9 +232,8 @@ void TestMainWindowDialogs::customColourStartsGreyWithoutTag() {
     // With a tag, the custom dialog starts on it.
     starts.clear();
     answer = QColor();
-    f.window->setDialogPrompt(drive<LayerPropertiesDialog>(QDialog::Rejected, [](LayerPropertiesDialog& d) {
-        d.customColourButton()->click();
-    }));
+    f.window->setDialogPrompt(drive<LayerPropertiesDialog>(
+        QDialog::Rejected, [](LayerPropertiesDialog& d) { d.customColourButton()->click(); }));
     f.window->applyLayerProperties();
     QCOMPARE(starts, QList<QColor>{QColor(10, 200, 30)});
 }
@@ -308,9 +306,8 @@ void TestMainWindowDialogs::newColourFillTakesForeground() {
 
 void TestMainWindowDialogs::acceptWithoutChangeRecordsNothing() {
     Fixture f;
-    f.window->setDialogPrompt(drive<SolidColourFillDialog>(QDialog::Accepted, [](SolidColourFillDialog& d) {
-        d.accept();
-    }));
+    f.window->setDialogPrompt(
+        drive<SolidColourFillDialog>(QDialog::Accepted, [](SolidColourFillDialog& d) { d.accept(); }));
     f.window->onNewFillLayer(FillKind::Solid);
     const int before = f.steps();
     f.window->editActiveFill();
@@ -319,9 +316,8 @@ void TestMainWindowDialogs::acceptWithoutChangeRecordsNothing() {
 
 void TestMainWindowDialogs::colourThenCancelLeavesFillAndPixels() {
     Fixture f;
-    f.window->setDialogPrompt(drive<SolidColourFillDialog>(QDialog::Rejected, [](SolidColourFillDialog& d) {
-        d.reject();
-    }));
+    f.window->setDialogPrompt(
+        drive<SolidColourFillDialog>(QDialog::Rejected, [](SolidColourFillDialog& d) { d.reject(); }));
     f.window->onNewFillLayer(FillKind::Solid);
     const FillData fill = f.active().fill;
     const Colour pixel = f.active().pixels->pixelAt(3, 3);
@@ -344,9 +340,8 @@ void TestMainWindowDialogs::colourThenCancelLeavesFillAndPixels() {
 
 void TestMainWindowDialogs::colourThenOkRecordsOneEditStep() {
     Fixture f;
-    f.window->setDialogPrompt(drive<SolidColourFillDialog>(QDialog::Rejected, [](SolidColourFillDialog& d) {
-        d.reject();
-    }));
+    f.window->setDialogPrompt(
+        drive<SolidColourFillDialog>(QDialog::Rejected, [](SolidColourFillDialog& d) { d.reject(); }));
     f.window->onNewFillLayer(FillKind::Solid);
     const Colour first = f.active().fill.colour;
     const int before = f.steps();
@@ -380,7 +375,8 @@ void TestMainWindowDialogs::editOnOrdinaryLayerShowsTheBox() {
     });
     const int before = f.steps();
     f.window->editActiveFill();
-    QCOMPARE(f.boxes, QStringList{QStringLiteral("Fill Layer|Select a fill layer first, then choose Edit Fill Layer.")});
+    QCOMPARE(f.boxes, QStringList{QStringLiteral(
+                          "Fill Layer|Select a fill layer first, then choose Edit Fill Layer.")});
     QVERIFY(!ran);
     QCOMPARE(f.steps(), before);
 }
@@ -395,9 +391,8 @@ void TestMainWindowDialogs::rasteriseOrdinaryLayerSaysSo() {
 
 void TestMainWindowDialogs::rasteriseThenUndoGivesTheFillBack() {
     Fixture f;
-    f.window->setDialogPrompt(drive<SolidColourFillDialog>(QDialog::Rejected, [](SolidColourFillDialog& d) {
-        d.reject();
-    }));
+    f.window->setDialogPrompt(
+        drive<SolidColourFillDialog>(QDialog::Rejected, [](SolidColourFillDialog& d) { d.reject(); }));
     f.window->onNewFillLayer(FillKind::Solid);
     const FillData fill = f.active().fill;
     const Colour pixel = f.active().pixels->pixelAt(2, 2);
@@ -440,11 +435,11 @@ void TestMainWindowDialogs::gradientFillFromTheCurrentColours() {
 void TestMainWindowDialogs::fillEntriesLive() {
     Fixture f;
     QMenu* layer = f.window->commandMenuActions().layerMenu;
-    f.window->setDialogPrompt(drive<SolidColourFillDialog>(QDialog::Rejected, [](SolidColourFillDialog& d) {
-        d.reject();
-    }));
-    for (const QString& text : {QStringLiteral("Solid &Colour..."), QStringLiteral("&Gradient..."),
-                                QStringLiteral("Edit &Fill Layer..."), QStringLiteral("&Rasterise Fill Layer")}) {
+    f.window->setDialogPrompt(
+        drive<SolidColourFillDialog>(QDialog::Rejected, [](SolidColourFillDialog& d) { d.reject(); }));
+    for (const QString& text :
+         {QStringLiteral("Solid &Colour..."), QStringLiteral("&Gradient..."),
+          QStringLiteral("Edit &Fill Layer..."), QStringLiteral("&Rasterise Fill Layer")}) {
         QAction* a = entry(layer, text);
         QVERIFY2(a && a->isEnabled() && !f.window->isPendingCommand(a), qPrintable(text));
     }

@@ -128,7 +128,8 @@ void TestLayerThumbnails::emptyLayerShowsTheCross() {
     // transparent.
     TiledCanvas corner(100, 50, 64, 0);
     corner.setPixel(99, 49, kRed);
-    const QImage plain = renderLayerThumbnail(corner, 56, 44).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage plain =
+        renderLayerThumbnail(corner, 56, 44).toImage().convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(plain.pixel(28, 22), checker(28, 22));
     QCOMPARE(plain.pixel(55, 35), qRgb(255, 0, 0)); // the last fitted row and column
 }

@@ -18,8 +18,8 @@ void setColourPrompt(ColourPrompt prompt) {
 QColor askForColour(const QColor& initial, QWidget* parent, const QString& title, bool alpha) {
     if (const ColourPrompt& prompt = installedPrompt())
         return prompt(initial, parent, title, alpha);
-    return QColorDialog::getColor(initial, parent, title,
-                                  alpha ? QColorDialog::ShowAlphaChannel : QColorDialog::ColorDialogOptions());
+    return QColorDialog::getColor(
+        initial, parent, title, alpha ? QColorDialog::ShowAlphaChannel : QColorDialog::ColorDialogOptions());
 }
 
 } // namespace vesk::ui

@@ -75,7 +75,8 @@ LayerPropertiesDialog::LayerPropertiesDialog(std::shared_ptr<Layer> layer, QWidg
     auto* thumbs = new QHBoxLayout;
     thumbs->setSpacing(4);
     thumbs->addStretch();
-    pixelThumb_ = makeThumb(renderLayerThumbnail(*l.pixels, kThumbWidth, kThumbHeight), this);
+    pixelThumb_ =
+        makeThumb(l.pixels ? renderLayerThumbnail(*l.pixels, kThumbWidth, kThumbHeight) : QPixmap(), this);
     thumbs->addWidget(pixelThumb_);
     if (l.mask) {
         maskThumb_ = makeThumb(renderMaskThumbnail(*l.mask, kThumbWidth, kThumbHeight), this);

@@ -41,7 +41,8 @@ void addPaperColourRow(PaperColourRow& row, QBoxLayout* layout, QWidget* parent,
 
     PaperColourRow* target = &row;
     QObject::connect(row.button, &QPushButton::clicked, parent, [target, parent] {
-        const QColor chosen = ui::askForColour(target->colour, parent, QStringLiteral("Canvas Paper Colour"), false);
+        const QColor chosen =
+            ui::askForColour(target->colour, parent, QStringLiteral("Canvas Paper Colour"), false);
         if (!chosen.isValid())
             return;
         const QColor opaque(chosen.red(), chosen.green(), chosen.blue());

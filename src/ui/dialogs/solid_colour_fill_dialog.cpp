@@ -17,8 +17,8 @@ namespace {
 constexpr QSize kSwatchSize(152, 20);
 
 QColor toQColor(const Colour& c) {
-    return QColor::fromRgbF(std::clamp(c.r, 0.0f, 1.0f), std::clamp(c.g, 0.0f, 1.0f), std::clamp(c.b, 0.0f, 1.0f),
-                            std::clamp(c.a, 0.0f, 1.0f));
+    return QColor::fromRgbF(std::clamp(c.r, 0.0f, 1.0f), std::clamp(c.g, 0.0f, 1.0f),
+                            std::clamp(c.b, 0.0f, 1.0f), std::clamp(c.a, 0.0f, 1.0f));
 }
 } // namespace
 
@@ -68,11 +68,12 @@ void SolidColourFillDialog::redrawSwatch() {
 }
 
 void SolidColourFillDialog::chooseColour() {
-    const QColor chosen = ui::askForColour(toQColor(working().colour), this, QStringLiteral("Fill Colour"), true);
+    const QColor chosen =
+        ui::askForColour(toQColor(working().colour), this, QStringLiteral("Fill Colour"), true);
     if (!chosen.isValid())
         return;
-    workingFill().colour = Colour{float(chosen.redF()), float(chosen.greenF()), float(chosen.blueF()),
-                                  float(chosen.alphaF())};
+    workingFill().colour =
+        Colour{float(chosen.redF()), float(chosen.greenF()), float(chosen.blueF()), float(chosen.alphaF())};
     redrawSwatch();
     workingChanged();
 }

@@ -41,8 +41,7 @@ int toByte(float v) {
 
 // Calls visit(x, y, sample) for every fitted thumbnail pixel, with the canvas pixel sampled
 // nearest; a pixel of a missing tile gets no sample (null).
-template <typename Visit>
-void sampleFitted(const TiledCanvas& canvas, int w, int h, Visit&& visit) {
+template <typename Visit> void sampleFitted(const TiledCanvas& canvas, int w, int h, Visit&& visit) {
     const int cw = canvas.width(), ch = canvas.height();
     const FittedArea a = fitCanvas(cw, ch, w, h);
     const int ts = canvas.tileSize();
@@ -90,7 +89,9 @@ QPixmap renderLayerThumbnail(const TiledCanvas& canvas, int width, int height) {
             return;
         const float a = std::min(c->a, 1.0f);
         const QRgb bg = image.pixel(x, y);
-        auto mix = [a](float channel, int back) { return int(float(toByte(channel)) * a + float(back) * (1.0f - a)); };
+        auto mix = [a](float channel, int back) {
+            return int(float(toByte(channel)) * a + float(back) * (1.0f - a));
+        };
         image.setPixel(x, y, qRgb(mix(c->r, qRed(bg)), mix(c->g, qGreen(bg)), mix(c->b, qBlue(bg))));
     });
     return QPixmap::fromImage(image);

@@ -36,7 +36,8 @@ void MainWindow::onResizeCanvas() {
         return;
     const int newWidth = dialog.newWidth();
     const int newHeight = dialog.newHeight();
-    const CanvasAnchorOffset offset = canvasAnchorOffset(dialog.anchor(), oldWidth, oldHeight, newWidth, newHeight);
+    const CanvasAnchorOffset offset =
+        canvasAnchorOffset(dialog.anchor(), oldWidth, oldHeight, newWidth, newHeight);
     const CanvasShape shape = dialog.shapeIndex() == 1 ? CanvasShape::Round : CanvasShape::Rectangle;
     std::optional<Colour> colour;
     if (dialog.paperRow().changed())
@@ -71,9 +72,11 @@ void MainWindow::onResizeImage() {
     const int newHeight = dialog.newHeight();
     if (newWidth != oldWidth || newHeight != oldHeight) {
         const int mode = dialog.resampleIndex() == 0 ? 0 : 1;
-        const bool done = runWithProgress(
-            QStringLiteral("Resize Image"), QStringLiteral("Resampling layers..."),
-            [&](const ProgressReporter& report) { return doc->resizeImage(newWidth, newHeight, mode, report); });
+        const bool done =
+            runWithProgress(QStringLiteral("Resize Image"), QStringLiteral("Resampling layers..."),
+                            [&](const ProgressReporter& report) {
+                                return doc->resizeImage(newWidth, newHeight, mode, report);
+                            });
         if (done) {
             refreshAfterCanvasChange(oldWidth, oldHeight, newWidth, newHeight, true);
         } else {

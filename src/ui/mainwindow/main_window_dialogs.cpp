@@ -57,7 +57,8 @@ void MainWindow::applyLayerProperties() {
             canvas_->update();
         return;
     }
-    layerCommands_->pushLayerPropsStep(current_->layers->indexOf(layer.get()), QStringLiteral("Layer Properties"),
+    layerCommands_->pushLayerPropsStep(current_->layers->indexOf(layer.get()),
+                                       QStringLiteral("Layer Properties"),
                                        [&dialog, &layer] { dialog.applyTo(*layer); });
     current_->modified = true;
     refreshLayerUi();
@@ -101,7 +102,8 @@ void MainWindow::editActiveFill() {
     SolidColourFillDialog dialog(layer.get(), canvas_, current_.get(), this);
     const bool accepted = runDialog(dialog) == QDialog::Accepted;
     if (accepted)
-        FillLayerCommands(layerCommands_->host()).recordFillEdit(layer, index, dialog.initial(), dialog.working());
+        FillLayerCommands(layerCommands_->host())
+            .recordFillEdit(layer, index, dialog.initial(), dialog.working());
     refreshLayerUi();
     if (canvas_)
         canvas_->update();
