@@ -45,6 +45,8 @@ public:
     static constexpr int kOpacityCoalesceMs = 500;
 
     explicit LayerCommands(LayerCommandHost& host, QObject* parent = nullptr);
+    // The host the commands run over, for the commands kept in files of their own.
+    LayerCommandHost& host() const { return host_; }
     ~LayerCommands() override;
 
     // --- Frame (layer_commands.cpp)

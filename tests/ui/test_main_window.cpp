@@ -616,9 +616,10 @@ void TestMainWindow::checkableEntries() {
         QStringLiteral("Paint this document as a seamless tiling image")));
     // Live commands, and the adjustment list the quick-mask refresh walks.
     for (QAction* a : {c.fitWindow, c.actualPixels, c.zoomIn, c.zoomOut, c.mirrorView, c.resetRotation,
-                       c.hideSelectionEdges, c.checkForUpdates, c.about, c.invert, c.newLayer, c.liquify})
+                       c.hideSelectionEdges, c.checkForUpdates, c.about, c.invert, c.newLayer, c.liquify,
+                       c.canvasSize, c.imageSize})
         QVERIFY2(a->isEnabled() && !window->isPendingCommand(a), qPrintable(a->text()));
-    for (QAction* a : {c.canvasSize, c.screenMode, c.mixInspector})
+    for (QAction* a : {c.screenMode, c.mixInspector})
         QVERIFY2(!a->isEnabled() && window->isPendingCommand(a), qPrintable(a->text()));
     QCOMPARE(window->adjustmentEntries().size(), size_t(12));
     QCOMPARE(window->adjustmentEntries().front().second, AdjustmentType::Levels);

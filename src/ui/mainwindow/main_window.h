@@ -33,6 +33,7 @@
 #include <vector>
 
 class QAction;
+class QDialog;
 class QDockWidget;
 class QKeyEvent;
 class QLabel;
@@ -67,6 +68,7 @@ struct Sketchbook;
 struct AdjustmentData;
 struct BrushSettings;
 struct FillData;
+enum class FillKind : uint8_t;
 struct LayerProperties;
 struct TextSettings;
 class TimelapseRecorder;
@@ -976,6 +978,29 @@ private:
     SketchbookLookup sketchbookLookup_;
     SketchbookPageRequest sketchbookPageRequest_;
     ClipboardReader clipboardReader_;
+    // --- Layer properties, image and canvas size, fill layers (main_window_dialogs.cpp,
+    // main_window_canvas_size.cpp). Modal dialogs on the GUI thread.
+public:
+    // Replaces exec() of the layer properties, size and fill dialogs (tests drive them): the
+    // hook gets the built dialog and returns its result code. Empty restores exec().
+    using DialogPrompt = std::function<int(QDialog& dialog)>;
+    void setDialogPrompt(DialogPrompt prompt) { dialogPrompt_ = std::move(prompt); }
+    // Inserts a fill layer with its step; null without a current document.
+    std::shared_ptr<Layer> insertFillLayer(const FillData& fd);
+
+public slots:
+    void applyLayerProperties();
+    void onResizeCanvas();
+    void onResizeImage();
+    void onNewFillLayer(vesk::FillKind kind);
+    void editActiveFill();
+    void showGradientFillPanel(int layerIndex);
+    void onGradientPathFillLayer();
+    void onRasteriseFill();
+
+private:
+    int runDialog(QDialog& dialog);
+    DialogPrompt dialogPrompt_;
 };
 
 } // namespace vesk

@@ -6,6 +6,7 @@
 #include "canvas/canvas_widget.h"
 #include "document/adjustment_data.h"
 #include "document/document.h"
+#include "document/fill_data.h"
 #include "filters/filter.h"
 #include "ui/mainwindow/menu_entry.h"
 
@@ -105,12 +106,13 @@ void MainWindow::createLayerMenu() {
         pendingCommand(makeEntry(adjustment, label, QString(), this,
                                  [this, type = type] { onNewAdjustmentLayer(type); }));
     QMenu* fill = m->addMenu(QStringLiteral("New &Fill Layer"));
-    pending(fill, QStringLiteral("Solid &Colour..."));
-    pending(fill, QStringLiteral("&Gradient..."));
+    makeEntry(fill, QStringLiteral("Solid &Colour..."), QString(), this,
+              [this] { onNewFillLayer(FillKind::Solid); });
+    makeEntry(fill, QStringLiteral("&Gradient..."), QString(), this, [this] { onNewFillLayer(FillKind::Gradient); });
     pendingCommand(makeEntry(m, QStringLiteral("&Edit Adjustment..."), QString(), this,
                              &MainWindow::editActiveAdjustment));
-    pending(m, QStringLiteral("Edit &Fill Layer..."));
-    pending(m, QStringLiteral("&Rasterise Fill Layer"));
+    makeEntry(m, QStringLiteral("Edit &Fill Layer..."), QString(), this, &MainWindow::editActiveFill);
+    makeEntry(m, QStringLiteral("&Rasterise Fill Layer"), QString(), this, &MainWindow::onRasteriseFill);
     commandActions_.duplicateLayer =
         live(QStringLiteral("&Duplicate Layer"), QStringLiteral("layer.duplicate"), &MainWindow::onDuplicateLayer);
     commandActions_.extractStroke =
@@ -192,10 +194,10 @@ void MainWindow::createImageMenu() {
     QMenu* m = menuBar()->addMenu(QStringLiteral("&Image"));
     m->setObjectName(QStringLiteral("ImageMenu"));
     commandActions_.imageMenu = m;
-    commandActions_.canvasSize =
-        pendingCommand(makeEntry(m, QStringLiteral("Canvas &Size..."), QStringLiteral("image.canvasSize")));
-    commandActions_.imageSize =
-        pendingCommand(makeEntry(m, QStringLiteral("Image &Size..."), QStringLiteral("image.imageSize")));
+    commandActions_.canvasSize = makeEntry(m, QStringLiteral("Canvas &Size..."), QStringLiteral("image.canvasSize"),
+                                           this, &MainWindow::onResizeCanvas);
+    commandActions_.imageSize = makeEntry(m, QStringLiteral("Image &Size..."), QStringLiteral("image.imageSize"),
+                                          this, &MainWindow::onResizeImage);
     m->addSeparator();
     commandActions_.flipCanvasHorizontal =
         makeEntry(m, QStringLiteral("Flip Canvas &Horizontal"), QStringLiteral("image.flipCanvasHorizontal"), this,

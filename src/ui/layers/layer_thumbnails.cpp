@@ -1,0 +1,112 @@
+#include "ui/layers/layer_thumbnails.h"
+
+#include "document/tile.h"
+#include "document/tiled_canvas.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace vesk {
+
+namespace {
+
+// The part of a w x h thumbnail the canvas covers, its aspect kept.
+struct FittedArea {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+FittedArea fitCanvas(int cw, int ch, int w, int h) {
+    FittedArea a;
+    const float r = float(cw) / float(ch);
+    if (r > float(w) / float(h)) {
+        a.width = w;
+        a.height = std::max(1, int(float(w) / r));
+        a.top = (h - a.height) / 2;
+    } else {
+        a.height = h;
+        a.width = std::max(1, int(float(h) * r));
+        a.left = (w - a.width) / 2;
+    }
+    return a;
+}
+
+int toByte(float v) {
+    return std::clamp(int(v * 255.0f), 0, 255);
+}
+
+// Calls visit(x, y, sample) for every fitted thumbnail pixel, with the canvas pixel sampled
+// nearest; a pixel of a missing tile gets no sample (null).
+template <typename Visit> void sampleFitted(const TiledCanvas& canvas, int w, int h, Visit&& visit) {
+    const int cw = canvas.width(), ch = canvas.height();
+    const FittedArea a = fitCanvas(cw, ch, w, h);
+    const int ts = canvas.tileSize();
+    for (int t = 0; t < a.height; ++t) {
+        const int y = std::min(ch - 1, int((float(t) + 0.5f) * float(ch) / float(a.height)));
+        for (int i = 0; i < a.width; ++i) {
+            const int x = std::min(cw - 1, int((float(i) + 0.5f) * float(cw) / float(a.width)));
+            const std::shared_ptr<Tile> tile = canvas.findTile(x / ts, y / ts);
+            const int px = a.left + i, py = a.top + t;
+            if (px < 0 || py < 0 || px >= w || py >= h)
+                continue;
+            if (!tile) {
+                visit(px, py, static_cast<const Colour*>(nullptr));
+                continue;
+            }
+            const Colour c = tile->colourAt(x % ts, y % ts);
+            visit(px, py, &c);
+        }
+    }
+}
+
+} // namespace
+
+QPixmap renderLayerThumbnail(const TiledCanvas& canvas, int width, int height) {
+    const int w = std::max(1, width), h = std::max(1, height);
+    QImage image(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            row[x] = ((y / 4 + x / 4) % 2) ? qRgb(0xbe, 0xbe, 0xbe) : qRgb(0x8c, 0x8c, 0x8c);
+    }
+    if (canvas.width() <= 0 || canvas.height() <= 0)
+        return QPixmap::fromImage(image);
+    if (canvas.tileCount() == 0) {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(27, 27, 27), 1.5));
+        p.drawLine(QPointF(0, 0), QPointF(w - 1, h - 1));
+        p.drawLine(QPointF(0, h - 1), QPointF(w - 1, 0));
+        p.end();
+        return QPixmap::fromImage(image);
+    }
+    sampleFitted(canvas, w, h, [&image](int x, int y, const Colour* c) {
+        if (!c || c->a <= 0.0f)
+            return;
+        const float a = std::min(c->a, 1.0f);
+        const QRgb bg = image.pixel(x, y);
+        auto mix = [a](float channel, int back) {
+            return int(float(toByte(channel)) * a + float(back) * (1.0f - a));
+        };
+        image.setPixel(x, y, qRgb(mix(c->r, qRed(bg)), mix(c->g, qGreen(bg)), mix(c->b, qBlue(bg))));
+    });
+    return QPixmap::fromImage(image);
+}
+
+QPixmap renderMaskThumbnail(const TiledCanvas& mask, int width, int height) {
+    const int w = std::max(1, width), h = std::max(1, height);
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    if (mask.width() > 0 && mask.height() > 0)
+        sampleFitted(mask, w, h, [&image](int x, int y, const Colour* c) {
+            const int v = (c && c->a > 0.0f) ? toByte(c->r) : 255;
+            image.setPixel(x, y, qRgb(v, v, v));
+        });
+    return QPixmap::fromImage(image);
+}
+
+} // namespace vesk
