@@ -315,6 +315,8 @@ void MainWindowUndo::undoLiquifyStroke() {
 void MainWindowUndo::redoLiquifyStroke() {
     if (CanvasWidget* canvas = window_.canvasWidget())
         canvas->redoLiquifyStroke();
+}
+
 void MainWindowUndo::finishLassoPaintCommit() {
     if (CanvasWidget* canvas = window_.canvasWidget())
         canvas->finishLassoPaintCommit();
