@@ -377,8 +377,10 @@ void TestCanvasLiquify::altRightDragSetsSizeAndStrength() {
     const QPointF start = view(80, 60);
     sendMouse(w_.get(), QEvent::MouseButtonPress, start, Qt::RightButton, Qt::RightButton, Qt::AltModifier);
     QVERIFY(w_->brushAdjustDragActive());
+    // The drag puts a real mouse back where it began after every move, so each move is measured
+    // from the start: 50 px right, then 40 px down.
     sendMouse(w_.get(), QEvent::MouseMove, start + QPointF(50, 0), Qt::NoButton, Qt::RightButton, Qt::AltModifier);
-    sendMouse(w_.get(), QEvent::MouseMove, start + QPointF(50, 40), Qt::NoButton, Qt::RightButton, Qt::AltModifier);
+    sendMouse(w_.get(), QEvent::MouseMove, start + QPointF(0, 40), Qt::NoButton, Qt::RightButton, Qt::AltModifier);
     QVERIFY2(std::abs(w_->liquifySession().size - size) < 1e-3f, qPrintable(QString::number(w_->liquifySession().size)));
     QVERIFY(std::abs(w_->liquifySession().strength - strength) < 1e-4f);
     sendMouse(w_.get(), QEvent::MouseButtonRelease, start + QPointF(50, 40), Qt::RightButton, Qt::NoButton,

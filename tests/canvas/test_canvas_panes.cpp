@@ -340,7 +340,14 @@ void TestCanvasPanes::emptyWarmListNeitherWarmsNorRepaints() {
     w.resize(300, 200);
     QVERIFY(waitForGl(w));
     w.setDocument(makeDocument(0));
-    QTest::qWait(50);
+    // Let the frames of the new document finish first (slow on a loaded machine).
+    QSignalSpy settling(&w, &CanvasWidget::frameRendered);
+    for (int tries = 0; tries < 30; ++tries) {
+        settling.clear();
+        QTest::qWait(100);
+        if (settling.isEmpty())
+            break;
+    }
     QSignalSpy frames(&w, &CanvasWidget::frameRendered);
     w.setPreloadedPages({});
     QTest::qWait(100);
