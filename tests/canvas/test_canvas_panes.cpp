@@ -340,11 +340,12 @@ void TestCanvasPanes::emptyWarmListNeitherWarmsNorRepaints() {
     w.resize(300, 200);
     QVERIFY(waitForGl(w));
     w.setDocument(makeDocument(0));
-    // Let the frames of the new document finish first (slow on a loaded machine).
+    // Let the frames of the new document finish first, its proxy work included (its repaints
+    // come on a 120 ms timer, slowly on a loaded machine): a quiet spell longer than the timer.
     QSignalSpy settling(&w, &CanvasWidget::frameRendered);
-    for (int tries = 0; tries < 30; ++tries) {
+    for (int tries = 0; tries < 40; ++tries) {
         settling.clear();
-        QTest::qWait(100);
+        QTest::qWait(400);
         if (settling.isEmpty())
             break;
     }
