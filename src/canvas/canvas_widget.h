@@ -1014,7 +1014,6 @@ private:
     QTimer* liquifyTimer = nullptr;
     struct LiquifyDrag {
         bool active = false;
-        QPointF previous;
         double horizontal = 0.0;
         double vertical = 0.0;
         float startSize = 0.0f;
