@@ -11,7 +11,7 @@ VESK_PACKAGES=(
     libstb-dev libdeflate-dev zlib1g-dev libpixman-1-dev
     xvfb xauth fonts-dejavu-core
     tar xz-utils ffmpeg openssl imagemagick qt6-image-formats-plugins python3-psd-tools
-    zip unzip libarchive-tools
+    zip unzip libarchive-tools ccache
 )
 
 # Installs the named packages that are not installed yet. The check reads only the local package
@@ -47,7 +47,13 @@ vesk_ensure_packages() {
 vesk_configure() {
     local dir="$1" type="$2"
     shift 2
-    cmake -S "$VESK_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
+    # ccache keeps rebuilds of a fresh clone short; base_dir lets two work trees share hits.
+    local launcher=()
+    if command -v ccache >/dev/null 2>&1; then
+        export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$VESK_ROOT")}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+        launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    fi
+    cmake -S "$VESK_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}" "$@" >/dev/null
 }
 
 vesk_jobs() {
