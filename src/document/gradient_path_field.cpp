@@ -3,6 +3,7 @@
 #include "core/parallel_for.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -42,7 +43,8 @@ struct SegmentBoxes {
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-uint32_t markListed(const SegmentBoxes& boxes, float x, float y, float reach, uint8_t* flags) {
+uint32_t
+markListed(const SegmentBoxes& boxes, float x, float y, float reach, uint8_t* flags) {
     const size_t n = boxes.always.size();
     const float* bx0 = boxes.x0.data();
     const float* bx1 = boxes.x1.data();
@@ -96,6 +98,45 @@ int threadsFor(double work) {
     return std::clamp(int(work / 250000.0), 1, 8);
 }
 
+// Marks of one bin as bits, 64 to a word: flags holds words * 64 bytes of 0 or 1 (zero past
+// the segments). Eight flags at a time: the multiply gathers byte i's low bit into bit 56 + i,
+// and no two partial products share a bit, so nothing carries.
+void packFlags(const uint8_t* flags, size_t words, uint64_t* out) {
+    for (size_t w = 0; w < words; ++w) {
+        uint64_t bits = 0;
+        for (int part = 0; part < 8; ++part) {
+            uint64_t v;
+            std::memcpy(&v, flags + w * 64 + size_t(part) * 8, 8);
+            bits |= ((v * 0x0102040810204080ull) >> 56) << (part * 8);
+        }
+        out[w] = bits;
+    }
+}
+
+// The indices of the set bits, in increasing order.
+void unpackMarks(const uint64_t* marks, size_t words, uint32_t* out) {
+    for (size_t w = 0; w < words; ++w) {
+        for (uint64_t bits = marks[w]; bits != 0; bits &= bits - 1)
+            *out++ = uint32_t(w * 64 + size_t(std::countr_zero(bits)));
+    }
+}
+
+// The indices of the flagged segments, in increasing order. out has room for the flagged ones
+// only, so the loop without branches stops before the last of them, which is written apart.
+void compactFlags(const uint8_t* flags, size_t count, uint32_t* out) {
+    size_t end = count;
+    while (end > 0 && flags[end - 1] == 0)
+        --end;
+    if (end == 0)
+        return;
+    size_t n = 0;
+    for (size_t i = 0; i + 1 < end; ++i) {
+        out[n] = uint32_t(i);
+        n += flags[i];
+    }
+    out[n] = uint32_t(end - 1);
+}
+
 // A window of 2r + 1 samples with indices clamped to the line's ends, by a running sum.
 void boxBlurLine(float* line, int64_t count, int64_t stride, int r, std::vector<float>& scratch) {
     scratch.resize(size_t(count));
@@ -116,12 +157,15 @@ void boxBlurLine(float* line, int64_t count, int64_t stride, int r, std::vector<
 // in the same order as boxBlurLine's, so the values are its own; the block is read a row of
 // columns at a time instead of one strided value per row.
 constexpr int kBlurBlock = 16;
-void boxBlurColumns(float* base, int64_t count, int64_t stride, int width, int r, std::vector<float>& scratch) {
+void boxBlurColumns(float* base, int64_t count, int64_t stride, int width, int r,
+                    std::vector<float>& scratch) {
     const size_t w = size_t(width);
     scratch.resize(size_t(count) * w);
     for (int64_t i = 0; i < count; ++i)
         std::memcpy(scratch.data() + size_t(i) * w, base + i * stride, w * sizeof(float));
-    const auto rowAt = [&](int64_t i) { return scratch.data() + size_t(std::clamp<int64_t>(i, 0, count - 1)) * w; };
+    const auto rowAt = [&](int64_t i) {
+        return scratch.data() + size_t(std::clamp<int64_t>(i, 0, count - 1)) * w;
+    };
     double sum[kBlurBlock];
     for (int c = 0; c < width; ++c) {
         double s = 0.0;
@@ -255,26 +299,29 @@ void GradientPathField::buildBins(int32_t width, int32_t height) {
     const int64_t bins = columns * rows;
     if (bins > kMaxBins)
         return;
-    const float margin = blur ? 0.0f : 3.0f * blend;
-    const float reach = 1.5f * float(kBinSize) + margin;
+    const float reach = listReach();
     const int threads = threadsFor(double(segments.size()) * double(bins));
     const int chunks = int(std::min<int64_t>(std::max<int64_t>(1, rows / 8), threads));
 
     // First pass: each bin's nearest distance and the length of its list, so the lists are
     // allocated once, and not at all when they would be too many. The centres of one bin row
-    // go through the nearest-segment search together.
+    // go through the nearest-segment search together. While the marks fit in a few megabytes
+    // they are kept as bits, and the second pass only turns them into indices.
     const SegmentBoxes boxes(segments);
     std::vector<uint32_t> pathSegments;
     for (size_t i = 0; i < segments.size(); ++i)
         if (!segments[i].extension)
             pathSegments.push_back(uint32_t(i));
+    const size_t words = (segments.size() + 63) / 64;
+    const bool keepMarks = double(bins) * double(words) * 8.0 <= double(kMaxMarkBytes);
+    std::vector<uint64_t> marks(keepMarks ? size_t(bins) * words : 0);
     std::vector<float> nearestOfBin(size_t(bins), 0.0f);
     std::vector<uint32_t> counts(size_t(bins), 0);
     const auto centreOf = [](int64_t index) { return (float(index) + 0.5f) * float(kBinSize); };
     parallel::forChunks(rows, chunks, 1, [&](int64_t begin, int64_t end) {
         const size_t n = static_cast<size_t>(columns);
         std::vector<float> xs(n), ys(n), best(n), t(n);
-        std::vector<uint8_t> flags(segments.size());
+        std::vector<uint8_t> flags(words * 64, 0);
         for (int64_t c = 0; c < columns; ++c)
             xs[size_t(c)] = centreOf(c);
         for (int64_t r = begin; r < end; ++r) {
@@ -283,10 +330,12 @@ void GradientPathField::buildBins(int32_t width, int32_t height) {
             nearestOfPoints(segments.data(), pathSegments.data(), pathSegments.size(), xs.data(), ys.data(),
                             n, best.data(), t.data());
             for (int64_t c = 0; c < columns; ++c) {
+                const size_t b = size_t(r * columns + c);
                 const float l = std::sqrt(best[size_t(c)]);
-                const uint32_t listed = markListed(boxes, xs[size_t(c)], ys[size_t(c)], reach + l, flags.data());
-                nearestOfBin[size_t(r * columns + c)] = l;
-                counts[size_t(r * columns + c)] = listed;
+                counts[b] = markListed(boxes, xs[size_t(c)], ys[size_t(c)], reach + l, flags.data());
+                nearestOfBin[b] = l;
+                if (keepMarks)
+                    packFlags(flags.data(), words, marks.data() + b * words);
             }
         }
     });
@@ -302,15 +351,179 @@ void GradientPathField::buildBins(int32_t width, int32_t height) {
         binOffsets[size_t(b) + 1] = binOffsets[size_t(b)] + counts[size_t(b)];
     binSegments.assign(size_t(entries), 0);
     parallel::forChunks(rows, chunks, 1, [&](int64_t begin, int64_t end) {
-        std::vector<uint8_t> flags(segments.size());
+        std::vector<uint8_t> flags(keepMarks ? 0 : segments.size());
         for (int64_t r = begin; r < end; ++r) {
             for (int64_t c = 0; c < columns; ++c) {
                 const size_t b = size_t(r * columns + c);
-                markListed(boxes, centreOf(c), centreOf(r), reach + nearestOfBin[b], flags.data());
                 uint32_t* out = binSegments.data() + binOffsets[b];
-                for (size_t i = 0; i < segments.size(); ++i)
-                    if (flags[i])
-                        *out++ = uint32_t(i);
+                if (keepMarks) {
+                    unpackMarks(marks.data() + b * words, words, out);
+                } else {
+                    markListed(boxes, centreOf(c), centreOf(r), reach + nearestOfBin[b], flags.data());
+                    compactFlags(flags.data(), segments.size(), out);
+                }
+            }
+        }
+    });
+}
+
+float GradientPathField::listReach() const {
+    return 1.5f * float(kBinSize) + (blur ? 0.0f : 3.0f * blend);
+}
+
+void GradientPathField::nearestAtNodes(int64_t columns, int64_t rows, float originX, float originY,
+                                       float cell, float* out) const {
+    if (columns < 1 || rows < 1)
+        return;
+    // Nodes are solved in blocks that share one candidate list, each candidate read once per
+    // block and the block's points in vector lanes. A node in the bin table takes its bin's
+    // list, as nearest() does. A node outside it would scan every segment; where the grid is
+    // fine enough for a bin to hold several nodes, it takes instead the list of a bin of the
+    // same size and the same rule placed where it lies, outside the table. Such a list holds
+    // every segment that can be nearest anywhere in its bin (the rule's reach leaves two
+    // pixels to spare over the bin's diagonal), in segment order, so the first of the nearest
+    // is the one the scan finds. The spare two pixels need distances good to well under a
+    // pixel, which single precision gives while the path stays within a million pixels.
+    const bool binned = !binSegments.empty();
+    bool extended = binned && cell <= 0.5f * float(kBinSize);
+    for (const GradientPathSegment& s : segments) {
+        if (s.extension)
+            continue;
+        const float x1 = s.x0 + s.dx, y1 = s.y0 + s.dy;
+        constexpr float kModest = 1.0e6f;
+        if (!(std::fabs(s.x0) <= kModest && std::fabs(s.y0) <= kModest && std::fabs(x1) <= kModest &&
+              std::fabs(y1) <= kModest))
+            extended = false;
+    }
+    // Per row and per column of nodes: inside the table as candidates() decides, and the bin it
+    // falls in, of the table or outside it (-1 for every outside one when they scan instead).
+    struct Axis {
+        std::vector<int64_t> bin;
+        std::vector<uint8_t> inside;
+    };
+    const auto axisOf = [&](int64_t count, float origin, float binOrigin, int32_t bins) {
+        Axis a;
+        a.bin.resize(size_t(count));
+        a.inside.resize(size_t(count));
+        for (int64_t k = 0; k < count; ++k) {
+            const float v = origin + float(k) * cell;
+            const float f = (v - binOrigin) * invBinSize;
+            const bool in = binned && v >= 0.0f && f < float(bins);
+            a.inside[size_t(k)] = in;
+            a.bin[size_t(k)] = in ? int64_t(f) : extended ? int64_t(std::floor(f)) : -1;
+        }
+        return a;
+    };
+    const Axis across = axisOf(columns, originX, binOriginX, binColumns);
+    const Axis down = axisOf(rows, originY, binOriginY, binRows);
+    // Bands of node rows in one bin row, and runs of node columns in one bin column; without
+    // the outside bins each outside row is a band of its own, scanning every segment.
+    const auto spans = [&](const Axis& a, bool splitOutside) {
+        std::vector<std::pair<int64_t, int64_t>> out;
+        const int64_t count = int64_t(a.bin.size());
+        for (int64_t k = 0; k < count;) {
+            int64_t end = k + 1;
+            if (!splitOutside || a.bin[size_t(k)] >= 0 || a.inside[size_t(k)])
+                while (end < count && a.bin[size_t(end)] == a.bin[size_t(k)] &&
+                       a.inside[size_t(end)] == a.inside[size_t(k)])
+                    ++end;
+            out.emplace_back(k, end);
+            k = end;
+        }
+        return out;
+    };
+    const std::vector<std::pair<int64_t, int64_t>> bands = spans(down, !extended);
+    const std::vector<std::pair<int64_t, int64_t>> runs = spans(across, false);
+
+    // The lists of the outside bins the blocks fall in, made before the blocks are solved.
+    std::vector<int64_t> listOfBlock; // per band and run: index into outsideOffsets, or -1
+    std::vector<uint32_t> outsideOffsets, outsideSegments;
+    if (extended) {
+        listOfBlock.assign(bands.size() * runs.size(), -1);
+        std::vector<float> cxs, cys;
+        std::vector<size_t> blocks;
+        for (size_t band = 0; band < bands.size(); ++band) {
+            const size_t i = size_t(bands[band].first);
+            for (size_t run = 0; run < runs.size(); ++run) {
+                const size_t j = size_t(runs[run].first);
+                if (down.inside[i] && across.inside[j])
+                    continue;
+                listOfBlock[band * runs.size() + run] = int64_t(blocks.size());
+                blocks.push_back(band * runs.size() + run);
+                cxs.push_back((float(across.bin[j]) + 0.5f) * float(kBinSize));
+                cys.push_back((float(down.bin[i]) + 0.5f) * float(kBinSize));
+            }
+        }
+        std::vector<uint32_t> pathSegments;
+        for (size_t k = 0; k < segments.size(); ++k)
+            if (!segments[k].extension)
+                pathSegments.push_back(uint32_t(k));
+        const size_t n = blocks.size();
+        std::vector<float> best(n, std::numeric_limits<float>::infinity()), t(n);
+        const SegmentBoxes boxes(segments);
+        const float reach = listReach();
+        std::vector<std::vector<uint32_t>> lists(n);
+        const int threads = threadsFor(double(n) * double(segments.size()));
+        parallel::forChunks(int64_t(n), threads, 1, [&](int64_t begin, int64_t end) {
+            const size_t b = size_t(begin), e = size_t(end);
+            nearestOfPoints(segments.data(), pathSegments.data(), pathSegments.size(), cxs.data() + b,
+                            cys.data() + b, e - b, best.data() + b, t.data() + b);
+            std::vector<uint8_t> flags(segments.size());
+            for (size_t k = b; k < e; ++k) {
+                const uint32_t listed =
+                    markListed(boxes, cxs[k], cys[k], reach + std::sqrt(best[k]), flags.data());
+                lists[k].resize(listed);
+                compactFlags(flags.data(), segments.size(), lists[k].data());
+            }
+        });
+        outsideOffsets.assign(n + 1, 0);
+        for (size_t k = 0; k < n; ++k)
+            outsideOffsets[k + 1] = outsideOffsets[k] + uint32_t(lists[k].size());
+        outsideSegments.resize(outsideOffsets[n]);
+        for (size_t k = 0; k < n; ++k)
+            std::copy(lists[k].begin(), lists[k].end(), outsideSegments.begin() + outsideOffsets[k]);
+    }
+
+    const auto solve = [&](const uint32_t* list, size_t count, int64_t i0, int64_t i1, int64_t j0, int64_t j1,
+                           std::vector<float>& xs, std::vector<float>& ys, std::vector<float>& best,
+                           std::vector<float>& t) {
+        const size_t n = size_t((i1 - i0) * (j1 - j0));
+        xs.resize(n);
+        ys.resize(n);
+        best.assign(n, std::numeric_limits<float>::infinity());
+        t.assign(n, 0.0f);
+        size_t k = 0;
+        for (int64_t i = i0; i < i1; ++i)
+            for (int64_t j = j0; j < j1; ++j, ++k) {
+                xs[k] = originX + float(j) * cell;
+                ys[k] = originY + float(i) * cell;
+            }
+        nearestOfPoints(segments.data(), list, count, xs.data(), ys.data(), n, best.data(), t.data());
+        k = 0;
+        for (int64_t i = i0; i < i1; ++i)
+            for (int64_t j = j0; j < j1; ++j, ++k)
+                out[i * columns + j] = t[k];
+    };
+    const size_t bins = binOffsets.empty() ? 0 : binOffsets.size() - 1;
+    const double perLookup =
+        bins > 0 ? double(binSegments.size()) / double(std::max<size_t>(1, bins)) : double(segments.size());
+    const int bandThreads = threadsFor(double(rows) * double(columns) * perLookup);
+    parallel::forEachIndex(int64_t(bands.size()), bandThreads, 1, [&](int64_t band) {
+        const auto [i0, i1] = bands[size_t(band)];
+        std::vector<float> xs, ys, best, t;
+        for (size_t run = 0; run < runs.size(); ++run) {
+            const auto [j0, j1] = runs[run];
+            if (down.inside[size_t(i0)] && across.inside[size_t(j0)]) {
+                const size_t b =
+                    size_t(down.bin[size_t(i0)]) * size_t(binColumns) + size_t(across.bin[size_t(j0)]);
+                solve(binSegments.data() + binOffsets[b], binOffsets[b + 1] - binOffsets[b], i0, i1, j0, j1,
+                      xs, ys, best, t);
+            } else if (extended) {
+                const size_t k = size_t(listOfBlock[size_t(band) * runs.size() + run]);
+                solve(outsideSegments.data() + outsideOffsets[k], outsideOffsets[k + 1] - outsideOffsets[k],
+                      i0, i1, j0, j1, xs, ys, best, t);
+            } else {
+                solve(allSegments_.data(), allSegments_.size(), i0, i1, j0, j1, xs, ys, best, t);
             }
         }
     });
@@ -347,76 +560,7 @@ void GradientPathField::buildGrid(int32_t width, int32_t height) {
     if (circular)
         g.secondary.assign(size_t(columns * rows), 0.0f);
 
-    // The hard positions first, in blocks of grid points that share one bin's candidate list,
-    // so that each candidate is read once per block and the points of the block run in vector
-    // lanes. A point takes the same list nearest() would give it: its bin's, or every segment
-    // outside the bins.
-    const bool binned = !binSegments.empty();
-    const auto binIndex = [&](float v, float origin, int32_t count) -> int64_t {
-        if (!binned || !(v >= 0.0f))
-            return -1;
-        const float f = (v - origin) * invBinSize;
-        return f < float(count) ? int64_t(f) : -1;
-    };
-    std::vector<int64_t> binOfColumn(static_cast<size_t>(columns)), binOfRow(static_cast<size_t>(rows));
-    for (int64_t j = 0; j < columns; ++j)
-        binOfColumn[size_t(j)] = binIndex(g.originX + float(j) * cell, binOriginX, binColumns);
-    for (int64_t i = 0; i < rows; ++i)
-        binOfRow[size_t(i)] = binIndex(g.originY + float(i) * cell, binOriginY, binRows);
-    // Bands of grid rows in one bin row; each row outside the bins is a band of its own.
-    std::vector<std::pair<int64_t, int64_t>> bands;
-    for (int64_t i = 0; i < rows;) {
-        int64_t end = i + 1;
-        if (binOfRow[size_t(i)] >= 0)
-            while (end < rows && binOfRow[size_t(end)] == binOfRow[size_t(i)])
-                ++end;
-        bands.emplace_back(i, end);
-        i = end;
-    }
-    float* positions = g.primary.data();
-    const auto solve = [&](const uint32_t* list, size_t count, int64_t i0, int64_t i1, int64_t j0, int64_t j1,
-                           std::vector<float>& xs, std::vector<float>& ys, std::vector<float>& best,
-                           std::vector<float>& t) {
-        const size_t n = size_t((i1 - i0) * (j1 - j0));
-        xs.resize(n);
-        ys.resize(n);
-        best.assign(n, std::numeric_limits<float>::infinity());
-        t.assign(n, 0.0f);
-        size_t k = 0;
-        for (int64_t i = i0; i < i1; ++i)
-            for (int64_t j = j0; j < j1; ++j, ++k) {
-                xs[k] = g.originX + float(j) * cell;
-                ys[k] = g.originY + float(i) * cell;
-            }
-        nearestOfPoints(segments.data(), list, count, xs.data(), ys.data(), n, best.data(), t.data());
-        k = 0;
-        for (int64_t i = i0; i < i1; ++i)
-            for (int64_t j = j0; j < j1; ++j, ++k)
-                positions[i * columns + j] = t[k];
-    };
-    const size_t bins = binOffsets.empty() ? 0 : binOffsets.size() - 1;
-    const double perLookup =
-        bins > 0 ? double(binSegments.size()) / double(std::max<size_t>(1, bins)) : double(segments.size());
-    const int bandThreads = threadsFor(double(rows) * double(columns) * perLookup);
-    parallel::forEachIndex(int64_t(bands.size()), bandThreads, 1, [&](int64_t index) {
-        const auto [i0, i1] = bands[size_t(index)];
-        std::vector<float> xs, ys, best, t;
-        const int64_t binRow = binOfRow[size_t(i0)];
-        for (int64_t j0 = 0; j0 < columns;) {
-            const int64_t binColumn = binRow >= 0 ? binOfColumn[size_t(j0)] : -1;
-            int64_t j1 = j0 + 1;
-            while (j1 < columns && (binRow >= 0 ? binOfColumn[size_t(j1)] : -1) == binColumn)
-                ++j1;
-            if (binColumn >= 0) {
-                const size_t b = size_t(binRow) * size_t(binColumns) + size_t(binColumn);
-                solve(binSegments.data() + binOffsets[b], binOffsets[b + 1] - binOffsets[b], i0, i1, j0, j1, xs,
-                      ys, best, t);
-            } else {
-                solve(allSegments_.data(), allSegments_.size(), i0, i1, j0, j1, xs, ys, best, t);
-            }
-            j0 = j1;
-        }
-    });
+    nearestAtNodes(columns, rows, g.originX, g.originY, cell, g.primary.data());
 
     const int rowThreads = threadsFor(double(rows) * double(columns));
     const int rowChunks = int(std::min<int64_t>(std::max<int64_t>(1, rows / 64), rowThreads));
@@ -535,7 +679,8 @@ float GradientPathGrid::sampleAt(float x, float y) const {
     const auto bilinear = [&](const std::vector<float>& v) {
         const size_t c = size_t(columns);
         const float left = v[size_t(j0) * c + size_t(i0)] * (1.0f - fy) + v[size_t(j1) * c + size_t(i0)] * fy;
-        const float right = v[size_t(j0) * c + size_t(i1)] * (1.0f - fy) + v[size_t(j1) * c + size_t(i1)] * fy;
+        const float right =
+            v[size_t(j0) * c + size_t(i1)] * (1.0f - fy) + v[size_t(j1) * c + size_t(i1)] * fy;
         return left * (1.0f - fx) + right * fx;
     };
     const float px = bilinear(primary);

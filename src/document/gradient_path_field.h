@@ -49,6 +49,9 @@ struct GradientPathField {
     static constexpr int64_t kMaxBins = 4000000;
     // Past this many bin entries (16 bytes of lists per 4) the field scans every segment.
     static constexpr int64_t kMaxBinEntries = 64 * 1024 * 1024;
+    // The bins' marks are kept between the counting pass and the list pass up to this size, and
+    // made again beyond it.
+    static constexpr int64_t kMaxMarkBytes = 16 * 1024 * 1024;
 
     std::vector<GradientPathSegment> segments;
     float totalLength = 0.0f;
@@ -73,12 +76,18 @@ struct GradientPathField {
     Sample nearest(float x, float y) const;
     // nearest, smoothed by the grid (blur) or blended softly over the nearby parts (no blur).
     Sample sample(float x, float y) const;
+    // The position nearest() gives at every node of a grid, row-major, node (j, i) at
+    // (originX + j * cell, originY + i * cell): what the smoothing grid starts from.
+    void nearestAtNodes(int64_t columns, int64_t rows, float originX, float originY, float cell,
+                        float* out) const;
 
 private:
     // The segment indices to consider at a point: its bin's list, or all of them.
     const uint32_t* candidates(float x, float y, size_t& count) const;
     void buildBins(int32_t width, int32_t height);
     void buildGrid(int32_t width, int32_t height);
+    // How far past a bin's nearest distance its list reaches.
+    float listReach() const;
     std::vector<uint32_t> allSegments_;
 };
 

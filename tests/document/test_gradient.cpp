@@ -87,6 +87,36 @@ GradientPath cornerPath(float x0, float y0, float x1, float y1, uint8_t wrap = 0
     return p;
 }
 
+bool sameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// A random path of a few nodes, some of them off the canvas.
+GradientPath randomPath(std::mt19937& rng, int w, int h, int nodes) {
+    std::uniform_real_distribution<float> ux(-0.3f * float(w), 1.3f * float(w)),
+        uy(-0.3f * float(h), 1.3f * float(h));
+    GradientPath p;
+    for (int i = 0; i < nodes; ++i)
+        p.nodes.push_back(GradientPathNode{ux(rng), uy(rng), uint8_t(rng() % 3 == 0)});
+    return p;
+}
+
+// One line of the smoothing, straight from its definition: a window of 2r + 1 samples with
+// indices clamped to the ends, summed in double as a running sum.
+void referenceBoxBlur(std::vector<float>& v, size_t first, size_t count, size_t stride, int r) {
+    std::vector<float> in(count);
+    for (size_t i = 0; i < count; ++i)
+        in[i] = v[first + i * stride];
+    const auto at = [&](int64_t i) { return in[size_t(std::clamp<int64_t>(i, 0, int64_t(count) - 1))]; };
+    double sum = 0.0;
+    for (int64_t i = -r; i <= r; ++i)
+        sum += at(i);
+    for (size_t i = 0; i < count; ++i) {
+        v[first + i * stride] = float(sum * (1.0 / double(2 * r + 1)));
+        sum += at(int64_t(i) + r + 1) - at(int64_t(i) - r);
+    }
+}
+
 } // namespace
 
 class TestGradient : public QObject {
@@ -302,6 +332,100 @@ private slots:
                 const GradientPathField::Sample b = scan.nearest(x, y);
                 QCOMPARE(a.distance, b.distance);
                 QCOMPARE(a.t, b.t);
+            }
+        }
+    }
+
+    // The grid's hard positions are solved in blocks, nodes outside the bins with lists of bins
+    // of their own: every node must hold what nearest() gives there, bit for bit, on both sides
+    // of the bin table's edges and on the scanning road of coarse grids.
+    void nearestAtNodesMatchesNearest() {
+        std::mt19937 rng(23);
+        for (int round = 0; round < 12; ++round) {
+            const int w = 60 + int(rng() % 260), h = 50 + int(rng() % 200);
+            GradientPath p = randomPath(rng, w, h, 2 + round % 6);
+            p.wrap = uint8_t(round % 3);
+            p.blur = round % 4 != 3;
+            p.blend = 2.0f + float(rng() % 40);
+            const GradientPathField field = GradientPathField::build(p, w, h, 1.0f);
+            if (field.segments.empty())
+                continue;
+            const float cells[] = {1.0f, 2.5f, 4.0f, 7.3f, 12.0f, 13.0f, 30.0f};
+            const float cell = cells[round % 7];
+            const int64_t columns = int64_t(std::ceil(float(w) / cell)) + 21;
+            const int64_t rows = int64_t(std::ceil(float(h) / cell)) + 21;
+            const float origin = -9.5f * cell;
+            std::vector<float> t(size_t(columns * rows), -7.0f);
+            field.nearestAtNodes(columns, rows, origin, origin, cell, t.data());
+            for (int64_t i = 0; i < rows; ++i) {
+                for (int64_t j = 0; j < columns; ++j) {
+                    const float expected =
+                        field.nearest(origin + float(j) * cell, origin + float(i) * cell).t;
+                    if (!sameBits(t[size_t(i * columns + j)], expected))
+                        QFAIL(qPrintable(QString("round %1 cell %2 node %3, %4: %5 against %6")
+                                             .arg(round)
+                                             .arg(cell)
+                                             .arg(j)
+                                             .arg(i)
+                                             .arg(double(t[size_t(i * columns + j)]))
+                                             .arg(double(expected))));
+                }
+            }
+        }
+    }
+
+    // The whole smoothing grid against one made here from its definition: nearest() at every
+    // node, a point on the circle for repeat and mirror, three box blurs along each row and
+    // then along each column.
+    void pathGridMatchesDefinition() {
+        std::mt19937 rng(29);
+        for (int round = 0; round < 9; ++round) {
+            const int w = 40 + int(rng() % 300), h = 40 + int(rng() % 220);
+            GradientPath p = randomPath(rng, w, h, 3 + round % 5);
+            p.wrap = uint8_t(round % 3);
+            p.blend = 1.5f + float(rng() % 60);
+            const GradientPathField field = GradientPathField::build(p, w, h, 1.0f);
+            const GradientPathGrid& g = field.grid;
+            if (!g.valid())
+                continue;
+            const size_t columns = size_t(g.columns), rows = size_t(g.rows);
+            std::vector<float> primary(columns * rows), secondary;
+            for (size_t i = 0; i < rows; ++i)
+                for (size_t j = 0; j < columns; ++j)
+                    primary[i * columns + j] =
+                        field.nearest(g.originX + float(j) * g.cell, g.originY + float(i) * g.cell).t;
+            const bool circular = g.wrap != GradientWrap::Clamp;
+            if (circular) {
+                const float turn =
+                    g.wrap == GradientWrap::Repeat ? 2.0f * 3.14159265358979323846f : 3.14159265358979323846f;
+                secondary.resize(primary.size());
+                for (size_t k = 0; k < primary.size(); ++k) {
+                    const float t = primary[k];
+                    primary[k] = std::cos(turn * t);
+                    secondary[k] = std::sin(turn * t);
+                }
+            }
+            float sigma = field.blend;
+            if (circular)
+                sigma = std::min(sigma, field.totalLength / 4.0f);
+            const float ratio = sigma / g.cell;
+            const int r = int(std::lround((std::sqrt(4.0f * ratio * ratio + 1.0f) - 1.0f) / 2.0f));
+            QVERIFY(r >= 1);
+            for (std::vector<float>* v : {&primary, &secondary}) {
+                if (v->empty())
+                    continue;
+                for (int pass = 0; pass < 3; ++pass)
+                    for (size_t i = 0; i < rows; ++i)
+                        referenceBoxBlur(*v, i * columns, columns, 1, r);
+                for (int pass = 0; pass < 3; ++pass)
+                    for (size_t j = 0; j < columns; ++j)
+                        referenceBoxBlur(*v, j, rows, columns, r);
+            }
+            QCOMPARE(g.secondary.size(), secondary.size());
+            for (size_t k = 0; k < primary.size(); ++k) {
+                QVERIFY2(sameBits(g.primary[k], primary[k]),
+                         qPrintable(QString("round %1 node %2").arg(round).arg(k)));
+                QVERIFY(secondary.empty() || sameBits(g.secondary[k], secondary[k]));
             }
         }
     }
