@@ -137,52 +137,54 @@ void compactFlags(const uint8_t* flags, size_t count, uint32_t* out) {
     out[n] = uint32_t(end - 1);
 }
 
-// A window of 2r + 1 samples with indices clamped to the line's ends, by a running sum.
-void boxBlurLine(float* line, int64_t count, int64_t stride, int r, std::vector<float>& scratch) {
-    scratch.resize(size_t(count));
-    for (int64_t i = 0; i < count; ++i)
-        scratch[size_t(i)] = line[i * stride];
-    const auto at = [&](int64_t i) { return scratch[size_t(std::clamp<int64_t>(i, 0, count - 1))]; };
-    double sum = 0.0;
-    for (int64_t i = -r; i <= r; ++i)
-        sum += at(i);
-    const double inv = 1.0 / double(2 * r + 1);
-    for (int64_t i = 0; i < count; ++i) {
-        line[i * stride] = float(sum * inv);
-        sum += at(i + r + 1) - at(i - r);
-    }
-}
-
-// boxBlurLine on up to kBlurBlock neighbouring columns at once, each with its own running sum
-// in the same order as boxBlurLine's, so the values are its own; the block is read a row of
-// columns at a time instead of one strided value per row.
-constexpr int kBlurBlock = 16;
-void boxBlurColumns(float* base, int64_t count, int64_t stride, int width, int r,
-                    std::vector<float>& scratch) {
-    const size_t w = size_t(width);
-    scratch.resize(size_t(count) * w);
-    for (int64_t i = 0; i < count; ++i)
-        std::memcpy(scratch.data() + size_t(i) * w, base + i * stride, w * sizeof(float));
-    const auto rowAt = [&](int64_t i) {
+// The box blur of a line is a window of 2r + 1 samples with indices clamped to the line's
+// ends, by a running sum in double. Lines are blurred kBlurLanes at a time, side by side: lane
+// k of sample i at lanes[i * kBlurLanes + k], each lane with its own running sum taken in the
+// line's own order, so a lane holds what blurring its line alone gives, while the lanes of one
+// sample go through vector registers together.
+constexpr int kBlurLanes = 16;
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void boxBlurLine(float* lanes, int64_t count, int r, std::vector<float>& scratch) {
+    constexpr size_t w = kBlurLanes;
+    scratch.assign(lanes, lanes + size_t(count) * w);
+    const auto at = [&](int64_t i) {
         return scratch.data() + size_t(std::clamp<int64_t>(i, 0, count - 1)) * w;
     };
-    double sum[kBlurBlock];
-    for (int c = 0; c < width; ++c) {
-        double s = 0.0;
-        for (int64_t i = -r; i <= r; ++i)
-            s += rowAt(i)[c];
-        sum[c] = s;
+    double sum[w];
+    for (size_t c = 0; c < w; ++c)
+        sum[c] = 0.0;
+    for (int64_t i = -r; i <= r; ++i) {
+        const float* v = at(i);
+        for (size_t c = 0; c < w; ++c)
+            sum[c] += v[c];
     }
     const double inv = 1.0 / double(2 * r + 1);
     for (int64_t i = 0; i < count; ++i) {
-        const float* add = rowAt(i + r + 1);
-        const float* sub = rowAt(i - r);
-        float* out = base + i * stride;
-        for (int c = 0; c < width; ++c) {
+        const float* add = at(i + r + 1);
+        const float* sub = at(i - r);
+        float* out = lanes + size_t(i) * w;
+        for (size_t c = 0; c < w; ++c) {
             out[c] = float(sum[c] * inv);
             sum[c] += add[c] - sub[c];
         }
     }
+}
+
+// Three blurs of `lines` lines of `count` samples: line k's sample i at base[k * lineStride +
+// i * sampleStride]. Lanes past the lines are zeros and are not written back.
+void blurLines(float* base, int64_t count, int64_t sampleStride, int lines, int64_t lineStride, int r,
+               std::vector<float>& lanes, std::vector<float>& scratch) {
+    lanes.assign(size_t(count) * kBlurLanes, 0.0f);
+    for (int64_t i = 0; i < count; ++i)
+        for (int k = 0; k < lines; ++k)
+            lanes[size_t(i) * kBlurLanes + size_t(k)] = base[k * lineStride + i * sampleStride];
+    for (int pass = 0; pass < 3; ++pass)
+        boxBlurLine(lanes.data(), count, r, scratch);
+    for (int64_t i = 0; i < count; ++i)
+        for (int k = 0; k < lines; ++k)
+            base[k * lineStride + i * sampleStride] = lanes[size_t(i) * kBlurLanes + size_t(k)];
 }
 
 void addSegment(std::vector<GradientPathSegment>& out, float x0, float y0, float dx, float dy, float t0,
@@ -565,35 +567,34 @@ void GradientPathField::buildGrid(int32_t width, int32_t height) {
     const int rowThreads = threadsFor(double(rows) * double(columns));
     const int rowChunks = int(std::min<int64_t>(std::max<int64_t>(1, rows / 64), rowThreads));
     parallel::forChunks(rows, rowChunks, 1, [&](int64_t begin, int64_t end) {
-        std::vector<float> scratch;
-        for (int64_t i = begin; i < end; ++i) {
-            float* p = g.primary.data() + i * columns;
-            float* q = circular ? g.secondary.data() + i * columns : nullptr;
-            if (circular) {
+        std::vector<float> lanes, scratch;
+        if (circular) {
+            for (int64_t i = begin; i < end; ++i) {
+                float* p = g.primary.data() + i * columns;
+                float* q = g.secondary.data() + i * columns;
                 for (int64_t j = 0; j < columns; ++j) {
                     const float t = p[j];
                     p[j] = std::cos(turn * t);
                     q[j] = std::sin(turn * t);
                 }
             }
-            for (int pass = 0; pass < 3; ++pass) {
-                boxBlurLine(p, columns, 1, r, scratch);
-                if (q)
-                    boxBlurLine(q, columns, 1, r, scratch);
-            }
+        }
+        for (int64_t i = begin; i < end; i += kBlurLanes) {
+            const int lines = int(std::min<int64_t>(kBlurLanes, end - i));
+            blurLines(g.primary.data() + i * columns, columns, 1, lines, columns, r, lanes, scratch);
+            if (circular)
+                blurLines(g.secondary.data() + i * columns, columns, 1, lines, columns, r, lanes, scratch);
         }
     });
     const int columnThreads = threadsFor(double(rows) * double(columns));
     const int columnChunks = int(std::min<int64_t>(std::max<int64_t>(1, columns / 64), columnThreads));
     parallel::forChunks(columns, columnChunks, 1, [&](int64_t begin, int64_t end) {
-        std::vector<float> scratch;
-        for (int64_t j = begin; j < end; j += kBlurBlock) {
-            const int width = int(std::min<int64_t>(kBlurBlock, end - j));
-            for (int pass = 0; pass < 3; ++pass) {
-                boxBlurColumns(g.primary.data() + j, rows, columns, width, r, scratch);
-                if (circular)
-                    boxBlurColumns(g.secondary.data() + j, rows, columns, width, r, scratch);
-            }
+        std::vector<float> lanes, scratch;
+        for (int64_t j = begin; j < end; j += kBlurLanes) {
+            const int lines = int(std::min<int64_t>(kBlurLanes, end - j));
+            blurLines(g.primary.data() + j, rows, columns, lines, 1, r, lanes, scratch);
+            if (circular)
+                blurLines(g.secondary.data() + j, rows, columns, lines, 1, r, lanes, scratch);
         }
     });
     grid = std::move(g);
