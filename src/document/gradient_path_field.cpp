@@ -94,6 +94,71 @@ void nearestOfPoints(const GradientPathSegment* segments, const uint32_t* list, 
     }
 }
 
+// nearestOfPoints for many points at once, kPointLanes at a time: the group's best distances
+// and positions stay in vector registers while the candidates go by. Each lane does
+// nearestOfPoints' arithmetic in its order, so a point gets what nearest() gives it.
+constexpr size_t kPointLanes = 8;
+typedef float PointLanes __attribute__((vector_size(kPointLanes * sizeof(float))));
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void nearestOfGroups(const GradientPathSegment* segments, const uint32_t* list, size_t count, const float* xs,
+                     const float* ys, size_t groups, float* best, float* t) {
+    const PointLanes zero = {}, one = zero + 1.0f;
+    for (size_t g = 0; g < groups; ++g) {
+        PointLanes x, y, b, at;
+        std::memcpy(&x, xs + g * kPointLanes, sizeof x);
+        std::memcpy(&y, ys + g * kPointLanes, sizeof y);
+        std::memcpy(&b, best + g * kPointLanes, sizeof b);
+        std::memcpy(&at, t + g * kPointLanes, sizeof at);
+        for (size_t k = 0; k < count; ++k) {
+            const GradientPathSegment& s = segments[list[k]];
+            const float span = s.t1 - s.t0;
+            PointLanes along = ((x - s.x0) * s.dx + (y - s.y0) * s.dy) * s.invLengthSquared;
+            along = along < zero ? zero : along;
+            along = one < along ? one : along;
+            const PointLanes ex = x - (s.x0 + along * s.dx);
+            const PointLanes ey = y - (s.y0 + along * s.dy);
+            const PointLanes d = ex * ex + ey * ey;
+            const auto nearer = d < b;
+            b = nearer ? d : b;
+            at = nearer ? s.t0 + span * along : at;
+        }
+        std::memcpy(best + g * kPointLanes, &b, sizeof b);
+        std::memcpy(t + g * kPointLanes, &at, sizeof at);
+    }
+}
+
+// Points gathered for nearestOfGroups, padded to whole groups with copies of the last one.
+struct PointBatch {
+    std::vector<float> xs, ys, best, t;
+
+    void clear() {
+        xs.clear();
+        ys.clear();
+    }
+    void add(float x, float y) {
+        xs.push_back(x);
+        ys.push_back(y);
+    }
+    size_t size() const { return xs.size(); }
+    // Afterwards best[i] is point i's squared distance to its nearest candidate, t[i] its
+    // position (infinity and 0 with no candidates).
+    void solve(const GradientPathSegment* segments, const uint32_t* list, size_t count) {
+        const size_t n = xs.size();
+        const size_t groups = (n + kPointLanes - 1) / kPointLanes;
+        if (n > 0) {
+            xs.resize(groups * kPointLanes, xs.back());
+            ys.resize(groups * kPointLanes, ys.back());
+        }
+        best.assign(groups * kPointLanes, std::numeric_limits<float>::infinity());
+        t.assign(groups * kPointLanes, 0.0f);
+        nearestOfGroups(segments, list, count, xs.data(), ys.data(), groups, best.data(), t.data());
+        xs.resize(n);
+        ys.resize(n);
+    }
+};
+
 int threadsFor(double work) {
     return std::clamp(int(work / 250000.0), 1, 8);
 }
@@ -147,27 +212,34 @@ constexpr int kBlurLanes = 16;
 __attribute__((target_clones("avx2", "default")))
 #endif
 void boxBlurLine(float* lanes, int64_t count, int r, std::vector<float>& scratch) {
-    constexpr size_t w = kBlurLanes;
+    typedef float Floats __attribute__((vector_size(4 * sizeof(float))));
+    typedef double Sums __attribute__((vector_size(4 * sizeof(double))));
+    constexpr size_t w = kBlurLanes, quads = kBlurLanes / 4;
     scratch.assign(lanes, lanes + size_t(count) * w);
     const auto at = [&](int64_t i) {
         return scratch.data() + size_t(std::clamp<int64_t>(i, 0, count - 1)) * w;
     };
-    double sum[w];
-    for (size_t c = 0; c < w; ++c)
-        sum[c] = 0.0;
+    const auto load = [](const float* p) {
+        Floats v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    Sums sum[quads] = {};
     for (int64_t i = -r; i <= r; ++i) {
         const float* v = at(i);
-        for (size_t c = 0; c < w; ++c)
-            sum[c] += v[c];
+        for (size_t q = 0; q < quads; ++q)
+            sum[q] += __builtin_convertvector(load(v + 4 * q), Sums);
     }
     const double inv = 1.0 / double(2 * r + 1);
     for (int64_t i = 0; i < count; ++i) {
         const float* add = at(i + r + 1);
         const float* sub = at(i - r);
         float* out = lanes + size_t(i) * w;
-        for (size_t c = 0; c < w; ++c) {
-            out[c] = float(sum[c] * inv);
-            sum[c] += add[c] - sub[c];
+        for (size_t q = 0; q < quads; ++q) {
+            const Floats mean = __builtin_convertvector(sum[q] * inv, Floats);
+            std::memcpy(out + 4 * q, &mean, sizeof mean);
+            const Floats step = load(add + 4 * q) - load(sub + 4 * q);
+            sum[q] += __builtin_convertvector(step, Sums);
         }
     }
 }
@@ -321,20 +393,17 @@ void GradientPathField::buildBins(int32_t width, int32_t height) {
     std::vector<uint32_t> counts(size_t(bins), 0);
     const auto centreOf = [](int64_t index) { return (float(index) + 0.5f) * float(kBinSize); };
     parallel::forChunks(rows, chunks, 1, [&](int64_t begin, int64_t end) {
-        const size_t n = static_cast<size_t>(columns);
-        std::vector<float> xs(n), ys(n), best(n), t(n);
+        PointBatch centres;
         std::vector<uint8_t> flags(words * 64, 0);
-        for (int64_t c = 0; c < columns; ++c)
-            xs[size_t(c)] = centreOf(c);
         for (int64_t r = begin; r < end; ++r) {
-            std::fill(ys.begin(), ys.end(), centreOf(r));
-            std::fill(best.begin(), best.end(), std::numeric_limits<float>::infinity());
-            nearestOfPoints(segments.data(), pathSegments.data(), pathSegments.size(), xs.data(), ys.data(),
-                            n, best.data(), t.data());
+            centres.clear();
+            for (int64_t c = 0; c < columns; ++c)
+                centres.add(centreOf(c), centreOf(r));
+            centres.solve(segments.data(), pathSegments.data(), pathSegments.size());
             for (int64_t c = 0; c < columns; ++c) {
                 const size_t b = size_t(r * columns + c);
-                const float l = std::sqrt(best[size_t(c)]);
-                counts[b] = markListed(boxes, xs[size_t(c)], ys[size_t(c)], reach + l, flags.data());
+                const float l = std::sqrt(centres.best[size_t(c)]);
+                counts[b] = markListed(boxes, centreOf(c), centreOf(r), reach + l, flags.data());
                 nearestOfBin[b] = l;
                 if (keepMarks)
                     packFlags(flags.data(), words, marks.data() + b * words);
@@ -442,7 +511,7 @@ void GradientPathField::nearestAtNodes(int64_t columns, int64_t rows, float orig
     std::vector<uint32_t> outsideOffsets, outsideSegments;
     if (extended) {
         listOfBlock.assign(bands.size() * runs.size(), -1);
-        std::vector<float> cxs, cys;
+        PointBatch centres;
         std::vector<size_t> blocks;
         for (size_t band = 0; band < bands.size(); ++band) {
             const size_t i = size_t(bands[band].first);
@@ -452,8 +521,8 @@ void GradientPathField::nearestAtNodes(int64_t columns, int64_t rows, float orig
                     continue;
                 listOfBlock[band * runs.size() + run] = int64_t(blocks.size());
                 blocks.push_back(band * runs.size() + run);
-                cxs.push_back((float(across.bin[j]) + 0.5f) * float(kBinSize));
-                cys.push_back((float(down.bin[i]) + 0.5f) * float(kBinSize));
+                centres.add((float(across.bin[j]) + 0.5f) * float(kBinSize),
+                            (float(down.bin[i]) + 0.5f) * float(kBinSize));
             }
         }
         std::vector<uint32_t> pathSegments;
@@ -461,19 +530,17 @@ void GradientPathField::nearestAtNodes(int64_t columns, int64_t rows, float orig
             if (!segments[k].extension)
                 pathSegments.push_back(uint32_t(k));
         const size_t n = blocks.size();
-        std::vector<float> best(n, std::numeric_limits<float>::infinity()), t(n);
+        centres.solve(segments.data(), pathSegments.data(), pathSegments.size());
         const SegmentBoxes boxes(segments);
         const float reach = listReach();
         std::vector<std::vector<uint32_t>> lists(n);
         const int threads = threadsFor(double(n) * double(segments.size()));
         parallel::forChunks(int64_t(n), threads, 1, [&](int64_t begin, int64_t end) {
-            const size_t b = size_t(begin), e = size_t(end);
-            nearestOfPoints(segments.data(), pathSegments.data(), pathSegments.size(), cxs.data() + b,
-                            cys.data() + b, e - b, best.data() + b, t.data() + b);
             std::vector<uint8_t> flags(segments.size());
-            for (size_t k = b; k < e; ++k) {
+            for (size_t k = size_t(begin); k < size_t(end); ++k) {
+                const float l = std::sqrt(centres.best[k]);
                 const uint32_t listed =
-                    markListed(boxes, cxs[k], cys[k], reach + std::sqrt(best[k]), flags.data());
+                    markListed(boxes, centres.xs[k], centres.ys[k], reach + l, flags.data());
                 lists[k].resize(listed);
                 compactFlags(flags.data(), segments.size(), lists[k].data());
             }
@@ -487,24 +554,16 @@ void GradientPathField::nearestAtNodes(int64_t columns, int64_t rows, float orig
     }
 
     const auto solve = [&](const uint32_t* list, size_t count, int64_t i0, int64_t i1, int64_t j0, int64_t j1,
-                           std::vector<float>& xs, std::vector<float>& ys, std::vector<float>& best,
-                           std::vector<float>& t) {
-        const size_t n = size_t((i1 - i0) * (j1 - j0));
-        xs.resize(n);
-        ys.resize(n);
-        best.assign(n, std::numeric_limits<float>::infinity());
-        t.assign(n, 0.0f);
+                           PointBatch& nodes) {
+        nodes.clear();
+        for (int64_t i = i0; i < i1; ++i)
+            for (int64_t j = j0; j < j1; ++j)
+                nodes.add(originX + float(j) * cell, originY + float(i) * cell);
+        nodes.solve(segments.data(), list, count);
         size_t k = 0;
         for (int64_t i = i0; i < i1; ++i)
-            for (int64_t j = j0; j < j1; ++j, ++k) {
-                xs[k] = originX + float(j) * cell;
-                ys[k] = originY + float(i) * cell;
-            }
-        nearestOfPoints(segments.data(), list, count, xs.data(), ys.data(), n, best.data(), t.data());
-        k = 0;
-        for (int64_t i = i0; i < i1; ++i)
             for (int64_t j = j0; j < j1; ++j, ++k)
-                out[i * columns + j] = t[k];
+                out[i * columns + j] = nodes.t[k];
     };
     const size_t bins = binOffsets.empty() ? 0 : binOffsets.size() - 1;
     const double perLookup =
@@ -512,20 +571,20 @@ void GradientPathField::nearestAtNodes(int64_t columns, int64_t rows, float orig
     const int bandThreads = threadsFor(double(rows) * double(columns) * perLookup);
     parallel::forEachIndex(int64_t(bands.size()), bandThreads, 1, [&](int64_t band) {
         const auto [i0, i1] = bands[size_t(band)];
-        std::vector<float> xs, ys, best, t;
+        PointBatch nodes;
         for (size_t run = 0; run < runs.size(); ++run) {
             const auto [j0, j1] = runs[run];
             if (down.inside[size_t(i0)] && across.inside[size_t(j0)]) {
                 const size_t b =
                     size_t(down.bin[size_t(i0)]) * size_t(binColumns) + size_t(across.bin[size_t(j0)]);
                 solve(binSegments.data() + binOffsets[b], binOffsets[b + 1] - binOffsets[b], i0, i1, j0, j1,
-                      xs, ys, best, t);
+                      nodes);
             } else if (extended) {
                 const size_t k = size_t(listOfBlock[size_t(band) * runs.size() + run]);
                 solve(outsideSegments.data() + outsideOffsets[k], outsideOffsets[k + 1] - outsideOffsets[k],
-                      i0, i1, j0, j1, xs, ys, best, t);
+                      i0, i1, j0, j1, nodes);
             } else {
-                solve(allSegments_.data(), allSegments_.size(), i0, i1, j0, j1, xs, ys, best, t);
+                solve(allSegments_.data(), allSegments_.size(), i0, i1, j0, j1, nodes);
             }
         }
     });
