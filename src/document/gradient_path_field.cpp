@@ -129,33 +129,36 @@ void nearestOfGroups(const GradientPathSegment* segments, const uint32_t* list, 
     }
 }
 
-// Points gathered for nearestOfGroups, padded to whole groups with copies of the last one.
+// Points for nearestOfGroups, padded to whole groups with copies of the last one.
 struct PointBatch {
     std::vector<float> xs, ys, best, t;
+    size_t n = 0;
 
-    void clear() {
-        xs.clear();
-        ys.clear();
+    // Room for count points, set through xs and ys; the arrays only grow.
+    void reset(size_t count) {
+        n = count;
+        const size_t padded = (count + kPointLanes - 1) / kPointLanes * kPointLanes;
+        if (xs.size() < padded) {
+            xs.resize(padded);
+            ys.resize(padded);
+            best.resize(padded);
+            t.resize(padded);
+        }
     }
-    void add(float x, float y) {
-        xs.push_back(x);
-        ys.push_back(y);
-    }
-    size_t size() const { return xs.size(); }
-    // Afterwards best[i] is point i's squared distance to its nearest candidate, t[i] its
+    // Afterwards best[i] is point i's squared distance to its nearest candidate and t[i] its
     // position (infinity and 0 with no candidates).
     void solve(const GradientPathSegment* segments, const uint32_t* list, size_t count) {
-        const size_t n = xs.size();
-        const size_t groups = (n + kPointLanes - 1) / kPointLanes;
-        if (n > 0) {
-            xs.resize(groups * kPointLanes, xs.back());
-            ys.resize(groups * kPointLanes, ys.back());
+        if (n == 0)
+            return;
+        const size_t padded = (n + kPointLanes - 1) / kPointLanes * kPointLanes;
+        for (size_t i = n; i < padded; ++i) {
+            xs[i] = xs[n - 1];
+            ys[i] = ys[n - 1];
         }
-        best.assign(groups * kPointLanes, std::numeric_limits<float>::infinity());
-        t.assign(groups * kPointLanes, 0.0f);
-        nearestOfGroups(segments, list, count, xs.data(), ys.data(), groups, best.data(), t.data());
-        xs.resize(n);
-        ys.resize(n);
+        std::fill_n(best.data(), padded, std::numeric_limits<float>::infinity());
+        std::fill_n(t.data(), padded, 0.0f);
+        nearestOfGroups(segments, list, count, xs.data(), ys.data(), padded / kPointLanes, best.data(),
+                        t.data());
     }
 };
 
@@ -396,9 +399,11 @@ void GradientPathField::buildBins(int32_t width, int32_t height) {
         PointBatch centres;
         std::vector<uint8_t> flags(words * 64, 0);
         for (int64_t r = begin; r < end; ++r) {
-            centres.clear();
-            for (int64_t c = 0; c < columns; ++c)
-                centres.add(centreOf(c), centreOf(r));
+            centres.reset(size_t(columns));
+            for (int64_t c = 0; c < columns; ++c) {
+                centres.xs[size_t(c)] = centreOf(c);
+                centres.ys[size_t(c)] = centreOf(r);
+            }
             centres.solve(segments.data(), pathSegments.data(), pathSegments.size());
             for (int64_t c = 0; c < columns; ++c) {
                 const size_t b = size_t(r * columns + c);
@@ -511,7 +516,7 @@ void GradientPathField::nearestAtNodes(int64_t columns, int64_t rows, float orig
     std::vector<uint32_t> outsideOffsets, outsideSegments;
     if (extended) {
         listOfBlock.assign(bands.size() * runs.size(), -1);
-        PointBatch centres;
+        std::vector<float> cxs, cys;
         std::vector<size_t> blocks;
         for (size_t band = 0; band < bands.size(); ++band) {
             const size_t i = size_t(bands[band].first);
@@ -521,8 +526,8 @@ void GradientPathField::nearestAtNodes(int64_t columns, int64_t rows, float orig
                     continue;
                 listOfBlock[band * runs.size() + run] = int64_t(blocks.size());
                 blocks.push_back(band * runs.size() + run);
-                centres.add((float(across.bin[j]) + 0.5f) * float(kBinSize),
-                            (float(down.bin[i]) + 0.5f) * float(kBinSize));
+                cxs.push_back((float(across.bin[j]) + 0.5f) * float(kBinSize));
+                cys.push_back((float(down.bin[i]) + 0.5f) * float(kBinSize));
             }
         }
         std::vector<uint32_t> pathSegments;
@@ -530,6 +535,10 @@ void GradientPathField::nearestAtNodes(int64_t columns, int64_t rows, float orig
             if (!segments[k].extension)
                 pathSegments.push_back(uint32_t(k));
         const size_t n = blocks.size();
+        PointBatch centres;
+        centres.reset(n);
+        std::copy(cxs.begin(), cxs.end(), centres.xs.begin());
+        std::copy(cys.begin(), cys.end(), centres.ys.begin());
         centres.solve(segments.data(), pathSegments.data(), pathSegments.size());
         const SegmentBoxes boxes(segments);
         const float reach = listReach();
@@ -553,17 +562,24 @@ void GradientPathField::nearestAtNodes(int64_t columns, int64_t rows, float orig
             std::copy(lists[k].begin(), lists[k].end(), outsideSegments.begin() + outsideOffsets[k]);
     }
 
+    std::vector<float> nodeX(static_cast<size_t>(columns)), nodeY(static_cast<size_t>(rows));
+    for (int64_t j = 0; j < columns; ++j)
+        nodeX[size_t(j)] = originX + float(j) * cell;
+    for (int64_t i = 0; i < rows; ++i)
+        nodeY[size_t(i)] = originY + float(i) * cell;
     const auto solve = [&](const uint32_t* list, size_t count, int64_t i0, int64_t i1, int64_t j0, int64_t j1,
                            PointBatch& nodes) {
-        nodes.clear();
-        for (int64_t i = i0; i < i1; ++i)
-            for (int64_t j = j0; j < j1; ++j)
-                nodes.add(originX + float(j) * cell, originY + float(i) * cell);
+        const size_t w = size_t(j1 - j0);
+        nodes.reset(size_t(i1 - i0) * w);
+        for (int64_t i = i0; i < i1; ++i) {
+            float* xs = nodes.xs.data() + size_t(i - i0) * w;
+            float* ys = nodes.ys.data() + size_t(i - i0) * w;
+            std::copy(nodeX.begin() + j0, nodeX.begin() + j1, xs);
+            std::fill_n(ys, w, nodeY[size_t(i)]);
+        }
         nodes.solve(segments.data(), list, count);
-        size_t k = 0;
         for (int64_t i = i0; i < i1; ++i)
-            for (int64_t j = j0; j < j1; ++j, ++k)
-                out[i * columns + j] = nodes.t[k];
+            std::copy_n(nodes.t.data() + size_t(i - i0) * w, w, out + i * columns + j0);
     };
     const size_t bins = binOffsets.empty() ? 0 : binOffsets.size() - 1;
     const double perLookup =
