@@ -21,48 +21,88 @@ float segmentDistance(const GradientPathSegment& s, float x, float y, float& alo
     return std::sqrt(ex * ex + ey * ey);
 }
 
-// The segments' bounding boxes side by side, for the bin lists.
+// The squared distance from (x, y) to a box, 0 inside it. Float rounding is monotonic, so a
+// box inside another never comes out nearer than the outer one: a run of boxes can be passed
+// over by the box around them with no effect on the result.
+inline float boxDistanceSquared(float x0, float x1, float y0, float y1, float x, float y) {
+    float ox = x0 - x;
+    ox = ox < x - x1 ? x - x1 : ox;
+    ox = ox < 0.0f ? 0.0f : ox;
+    float oy = y0 - y;
+    oy = oy < y - y1 ? y - y1 : oy;
+    oy = oy < 0.0f ? 0.0f : oy;
+    return ox * ox + oy * oy;
+}
+
+// Segments taken kRun at a time in index order, with the box around each run's boxes.
+constexpr size_t kRun = 8;
+struct RunBoxes {
+    std::vector<float> x0, x1, y0, y1;
+    std::vector<uint8_t> always; // a run holding an extension is never passed over
+
+    void add(size_t run, float bx0, float bx1, float by0, float by1, uint8_t a) {
+        if (run == x0.size()) {
+            x0.push_back(bx0);
+            x1.push_back(bx1);
+            y0.push_back(by0);
+            y1.push_back(by1);
+            always.push_back(a);
+            return;
+        }
+        x0[run] = std::min(x0[run], bx0);
+        x1[run] = std::max(x1[run], bx1);
+        y0[run] = std::min(y0[run], by0);
+        y1[run] = std::max(y1[run], by1);
+        always[run] |= a;
+    }
+};
+
+// The segments' bounding boxes side by side, for the bin lists, with the boxes of runs of all
+// segments and of the path's own segments (the extensions left out) in the order of `path`.
 struct SegmentBoxes {
     std::vector<float> x0, x1, y0, y1;
     std::vector<uint8_t> always; // the extensions, listed in every bin
+    RunBoxes runs, pathRuns;
 
-    explicit SegmentBoxes(const std::vector<GradientPathSegment>& segments) {
+    SegmentBoxes(const std::vector<GradientPathSegment>& segments, const std::vector<uint32_t>& path) {
         for (const GradientPathSegment& s : segments) {
             x0.push_back(std::min(s.x0, s.x0 + s.dx));
             x1.push_back(std::max(s.x0, s.x0 + s.dx));
             y0.push_back(std::min(s.y0, s.y0 + s.dy));
             y1.push_back(std::max(s.y0, s.y0 + s.dy));
             always.push_back(s.extension ? 1 : 0);
+            const size_t k = x0.size() - 1;
+            runs.add(k / kRun, x0[k], x1[k], y0[k], y1[k], always[k]);
+        }
+        for (size_t k = 0; k < path.size(); ++k) {
+            const size_t i = path[k];
+            pathRuns.add(k / kRun, x0[i], x1[i], y0[i], y1[i], 0);
         }
     }
 };
 
 // 1 for each segment a bin centred at (x, y) lists: an extension, or a box within `reach` of
-// the centre. Both passes over the bins take their lists from this one function, so the
-// counts and the lists always agree; returns how many it marked.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-uint32_t
-markListed(const SegmentBoxes& boxes, float x, float y, float reach, uint8_t* flags) {
+// the centre; returns how many it marked. Runs whose box lies beyond reach are passed over
+// whole (see boxDistanceSquared). Every list, counted or written, is made by this one function,
+// so the counts and the lists always agree.
+uint32_t markListed(const SegmentBoxes& boxes, float x, float y, float reach, uint8_t* flags) {
     const size_t n = boxes.always.size();
-    const float* bx0 = boxes.x0.data();
-    const float* bx1 = boxes.x1.data();
-    const float* by0 = boxes.y0.data();
-    const float* by1 = boxes.y1.data();
-    const uint8_t* always = boxes.always.data();
+    const RunBoxes& runs = boxes.runs;
     const float limit = reach * reach;
     uint32_t listed = 0;
-    for (size_t k = 0; k < n; ++k) {
-        float ox = bx0[k] - x;
-        ox = ox < x - bx1[k] ? x - bx1[k] : ox;
-        ox = ox < 0.0f ? 0.0f : ox;
-        float oy = by0[k] - y;
-        oy = oy < y - by1[k] ? y - by1[k] : oy;
-        oy = oy < 0.0f ? 0.0f : oy;
-        const uint8_t flag = uint8_t(always[k] | uint8_t(ox * ox + oy * oy <= limit));
-        flags[k] = flag;
-        listed += flag;
+    for (size_t run = 0; run * kRun < n; ++run) {
+        const size_t begin = run * kRun, end = std::min(n, begin + kRun);
+        if (!runs.always[run] &&
+            !(boxDistanceSquared(runs.x0[run], runs.x1[run], runs.y0[run], runs.y1[run], x, y) <= limit)) {
+            std::memset(flags + begin, 0, end - begin);
+            continue;
+        }
+        for (size_t k = begin; k < end; ++k) {
+            const float d = boxDistanceSquared(boxes.x0[k], boxes.x1[k], boxes.y0[k], boxes.y1[k], x, y);
+            const uint8_t flag = uint8_t(boxes.always[k] | uint8_t(d <= limit));
+            flags[k] = flag;
+            listed += flag;
+        }
     }
     return listed;
 }
@@ -384,11 +424,11 @@ void GradientPathField::buildBins(int32_t width, int32_t height) {
     // allocated once, and not at all when they would be too many. The centres of one bin row
     // go through the nearest-segment search together. While the marks fit in a few megabytes
     // they are kept as bits, and the second pass only turns them into indices.
-    const SegmentBoxes boxes(segments);
     std::vector<uint32_t> pathSegments;
     for (size_t i = 0; i < segments.size(); ++i)
         if (!segments[i].extension)
             pathSegments.push_back(uint32_t(i));
+    const SegmentBoxes boxes(segments, pathSegments);
     const size_t words = (segments.size() + 63) / 64;
     const bool keepMarks = double(bins) * double(words) * 8.0 <= double(kMaxMarkBytes);
     std::vector<uint64_t> marks(keepMarks ? size_t(bins) * words : 0);
@@ -540,7 +580,7 @@ void GradientPathField::nearestAtNodes(int64_t columns, int64_t rows, float orig
         std::copy(cxs.begin(), cxs.end(), centres.xs.begin());
         std::copy(cys.begin(), cys.end(), centres.ys.begin());
         centres.solve(segments.data(), pathSegments.data(), pathSegments.size());
-        const SegmentBoxes boxes(segments);
+        const SegmentBoxes boxes(segments, pathSegments);
         const float reach = listReach();
         std::vector<std::vector<uint32_t>> lists(n);
         const int threads = threadsFor(double(n) * double(segments.size()));

@@ -430,6 +430,53 @@ private slots:
         }
     }
 
+    // Each bin's list from its definition: every extension, and every segment whose box lies
+    // within 1.5 bins plus the margin plus the bin centre's nearest distance of the centre, in
+    // segment order; distances in the same single-precision steps as the field's.
+    void binListsMatchDefinition() {
+        std::mt19937 rng(31);
+        for (int round = 0; round < 10; ++round) {
+            const int w = 30 + int(rng() % 400), h = 30 + int(rng() % 300);
+            GradientPath p = randomPath(rng, w, h, 2 + round % 7);
+            p.wrap = uint8_t(round % 3);
+            p.blur = round % 2 == 0;
+            p.blend = 1.0f + float(rng() % 30);
+            const GradientPathField field = GradientPathField::build(p, w, h, 1.0f);
+            if (field.segments.empty())
+                continue;
+            QVERIFY(!field.binSegments.empty());
+            const float reach = 36.0f + (field.blur ? 0.0f : 3.0f * field.blend);
+            std::vector<uint32_t> offsets{0}, lists;
+            for (int r = 0; r < field.binRows; ++r) {
+                for (int c = 0; c < field.binColumns; ++c) {
+                    const float x = (float(c) + 0.5f) * 24.0f, y = (float(r) + 0.5f) * 24.0f;
+                    float best = std::numeric_limits<float>::infinity();
+                    for (const GradientPathSegment& s : field.segments) {
+                        if (s.extension)
+                            continue;
+                        float along = ((x - s.x0) * s.dx + (y - s.y0) * s.dy) * s.invLengthSquared;
+                        along = std::clamp(along, 0.0f, 1.0f);
+                        const float ex = x - (s.x0 + along * s.dx), ey = y - (s.y0 + along * s.dy);
+                        best = std::min(best, ex * ex + ey * ey);
+                    }
+                    const float limit = (reach + std::sqrt(best)) * (reach + std::sqrt(best));
+                    for (size_t k = 0; k < field.segments.size(); ++k) {
+                        const GradientPathSegment& s = field.segments[k];
+                        const float x0 = std::min(s.x0, s.x0 + s.dx), x1 = std::max(s.x0, s.x0 + s.dx);
+                        const float y0 = std::min(s.y0, s.y0 + s.dy), y1 = std::max(s.y0, s.y0 + s.dy);
+                        const float ox = std::max({x0 - x, x - x1, 0.0f}),
+                                    oy = std::max({y0 - y, y - y1, 0.0f});
+                        if (s.extension || ox * ox + oy * oy <= limit)
+                            lists.push_back(uint32_t(k));
+                    }
+                    offsets.push_back(uint32_t(lists.size()));
+                }
+            }
+            QVERIFY(field.binOffsets == offsets);
+            QVERIFY(field.binSegments == lists);
+        }
+    }
+
     void linearFills_data() {
         QTest::addColumn<float>("angle");
         QTest::addColumn<int>("x");
