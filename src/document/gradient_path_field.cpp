@@ -59,6 +59,7 @@ struct RunBoxes {
 
 // The segments' bounding boxes side by side, for the bin lists, with the boxes of runs of all
 // segments and of the path's own segments (the extensions left out) in the order of `path`.
+// The arrays are padded to whole runs with boxes of NaN, which no comparison lists.
 struct SegmentBoxes {
     std::vector<float> x0, x1, y0, y1;
     std::vector<uint8_t> always; // the extensions, listed in every bin
@@ -78,31 +79,46 @@ struct SegmentBoxes {
             const size_t i = path[k];
             pathRuns.add(k / kRun, x0[i], x1[i], y0[i], y1[i], 0);
         }
+        const size_t padded = runs.x0.size() * kRun;
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        for (std::vector<float>* v : {&x0, &x1, &y0, &y1})
+            v->resize(padded, nan);
+        always.resize(padded, 0);
     }
+    // Flags for markListed: whole runs.
+    size_t flagCount() const { return always.size(); }
 };
 
 // 1 for each segment a bin centred at (x, y) lists: an extension, or a box within `reach` of
-// the centre; returns how many it marked. Runs whose box lies beyond reach are passed over
-// whole (see boxDistanceSquared). Every list, counted or written, is made by this one function,
-// so the counts and the lists always agree.
-uint32_t markListed(const SegmentBoxes& boxes, float x, float y, float reach, uint8_t* flags) {
-    const size_t n = boxes.always.size();
+// the centre; returns how many it marked. flags has room for whole runs. Runs whose box lies
+// beyond reach are passed over (see boxDistanceSquared). Every list, counted or written, is
+// made by this one function, so the counts and the lists always agree.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+uint32_t
+markListed(const SegmentBoxes& boxes, float x, float y, float reach, uint8_t* flags) {
     const RunBoxes& runs = boxes.runs;
+    const size_t count = runs.x0.size();
     const float limit = reach * reach;
     uint32_t listed = 0;
-    for (size_t run = 0; run * kRun < n; ++run) {
-        const size_t begin = run * kRun, end = std::min(n, begin + kRun);
+    for (size_t run = 0; run < count; ++run) {
+        uint8_t* f = flags + run * kRun;
         if (!runs.always[run] &&
             !(boxDistanceSquared(runs.x0[run], runs.x1[run], runs.y0[run], runs.y1[run], x, y) <= limit)) {
-            std::memset(flags + begin, 0, end - begin);
+            std::memset(f, 0, kRun);
             continue;
         }
-        for (size_t k = begin; k < end; ++k) {
-            const float d = boxDistanceSquared(boxes.x0[k], boxes.x1[k], boxes.y0[k], boxes.y1[k], x, y);
-            const uint8_t flag = uint8_t(boxes.always[k] | uint8_t(d <= limit));
-            flags[k] = flag;
-            listed += flag;
+        const size_t base = run * kRun;
+        uint32_t n = 0;
+        for (size_t k = 0; k < kRun; ++k) {
+            const size_t i = base + k;
+            const float d = boxDistanceSquared(boxes.x0[i], boxes.x1[i], boxes.y0[i], boxes.y1[i], x, y);
+            const uint8_t flag = uint8_t(boxes.always[i] | uint8_t(d <= limit));
+            f[k] = flag;
+            n += flag;
         }
+        listed += n;
     }
     return listed;
 }
@@ -467,7 +483,7 @@ void GradientPathField::buildBins(int32_t width, int32_t height) {
         binOffsets[size_t(b) + 1] = binOffsets[size_t(b)] + counts[size_t(b)];
     binSegments.assign(size_t(entries), 0);
     parallel::forChunks(rows, chunks, 1, [&](int64_t begin, int64_t end) {
-        std::vector<uint8_t> flags(keepMarks ? 0 : segments.size());
+        std::vector<uint8_t> flags(keepMarks ? 0 : boxes.flagCount());
         for (int64_t r = begin; r < end; ++r) {
             for (int64_t c = 0; c < columns; ++c) {
                 const size_t b = size_t(r * columns + c);
@@ -585,7 +601,7 @@ void GradientPathField::nearestAtNodes(int64_t columns, int64_t rows, float orig
         std::vector<std::vector<uint32_t>> lists(n);
         const int threads = threadsFor(double(n) * double(segments.size()));
         parallel::forChunks(int64_t(n), threads, 1, [&](int64_t begin, int64_t end) {
-            std::vector<uint8_t> flags(segments.size());
+            std::vector<uint8_t> flags(boxes.flagCount());
             for (size_t k = size_t(begin); k < size_t(end); ++k) {
                 const float l = std::sqrt(centres.best[k]);
                 const uint32_t listed =
