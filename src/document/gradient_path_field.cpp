@@ -91,31 +91,33 @@ struct SegmentBoxes {
 
 // 1 for each segment a bin centred at (x, y) lists: an extension, or a box within `reach` of
 // the centre; returns how many it marked. flags has room for whole runs. Runs whose box lies
-// beyond reach are passed over (see boxDistanceSquared). Every list, counted or written, is
-// made by this one function, so the counts and the lists always agree.
+// beyond reach are passed over (see boxDistanceSquared), the others marked eight boxes at a
+// time. Every list, counted or written, is made by this one function, so the counts and the
+// lists always agree. near is scratch of one entry per run.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 uint32_t
-markListed(const SegmentBoxes& boxes, float x, float y, float reach, uint8_t* flags) {
+markListed(const SegmentBoxes& boxes, float x, float y, float reach, uint8_t* flags, uint32_t* near) {
     const RunBoxes& runs = boxes.runs;
     const size_t count = runs.x0.size();
     const float limit = reach * reach;
-    uint32_t listed = 0;
+    std::memset(flags, 0, count * kRun);
+    size_t kept = 0;
     for (size_t run = 0; run < count; ++run) {
-        uint8_t* f = flags + run * kRun;
-        if (!runs.always[run] &&
-            !(boxDistanceSquared(runs.x0[run], runs.x1[run], runs.y0[run], runs.y1[run], x, y) <= limit)) {
-            std::memset(f, 0, kRun);
-            continue;
-        }
-        const size_t base = run * kRun;
+        const float d = boxDistanceSquared(runs.x0[run], runs.x1[run], runs.y0[run], runs.y1[run], x, y);
+        near[kept] = uint32_t(run);
+        kept += size_t(runs.always[run] | uint8_t(d <= limit));
+    }
+    uint32_t listed = 0;
+    for (size_t r = 0; r < kept; ++r) {
+        const size_t base = size_t(near[r]) * kRun;
         uint32_t n = 0;
         for (size_t k = 0; k < kRun; ++k) {
             const size_t i = base + k;
             const float d = boxDistanceSquared(boxes.x0[i], boxes.x1[i], boxes.y0[i], boxes.y1[i], x, y);
             const uint8_t flag = uint8_t(boxes.always[i] | uint8_t(d <= limit));
-            f[k] = flag;
+            flags[i] = flag;
             n += flag;
         }
         listed += n;
@@ -454,6 +456,7 @@ void GradientPathField::buildBins(int32_t width, int32_t height) {
     parallel::forChunks(rows, chunks, 1, [&](int64_t begin, int64_t end) {
         PointBatch centres;
         std::vector<uint8_t> flags(words * 64, 0);
+        std::vector<uint32_t> near(boxes.runs.x0.size());
         for (int64_t r = begin; r < end; ++r) {
             centres.reset(size_t(columns));
             for (int64_t c = 0; c < columns; ++c) {
@@ -464,7 +467,7 @@ void GradientPathField::buildBins(int32_t width, int32_t height) {
             for (int64_t c = 0; c < columns; ++c) {
                 const size_t b = size_t(r * columns + c);
                 const float l = std::sqrt(centres.best[size_t(c)]);
-                counts[b] = markListed(boxes, centreOf(c), centreOf(r), reach + l, flags.data());
+                counts[b] = markListed(boxes, centreOf(c), centreOf(r), reach + l, flags.data(), near.data());
                 nearestOfBin[b] = l;
                 if (keepMarks)
                     packFlags(flags.data(), words, marks.data() + b * words);
@@ -484,6 +487,7 @@ void GradientPathField::buildBins(int32_t width, int32_t height) {
     binSegments.assign(size_t(entries), 0);
     parallel::forChunks(rows, chunks, 1, [&](int64_t begin, int64_t end) {
         std::vector<uint8_t> flags(keepMarks ? 0 : boxes.flagCount());
+        std::vector<uint32_t> near(boxes.runs.x0.size());
         for (int64_t r = begin; r < end; ++r) {
             for (int64_t c = 0; c < columns; ++c) {
                 const size_t b = size_t(r * columns + c);
@@ -491,7 +495,8 @@ void GradientPathField::buildBins(int32_t width, int32_t height) {
                 if (keepMarks) {
                     unpackMarks(marks.data() + b * words, words, out);
                 } else {
-                    markListed(boxes, centreOf(c), centreOf(r), reach + nearestOfBin[b], flags.data());
+                    markListed(boxes, centreOf(c), centreOf(r), reach + nearestOfBin[b], flags.data(),
+                               near.data());
                     compactFlags(flags.data(), segments.size(), out);
                 }
             }
@@ -602,10 +607,11 @@ void GradientPathField::nearestAtNodes(int64_t columns, int64_t rows, float orig
         const int threads = threadsFor(double(n) * double(segments.size()));
         parallel::forChunks(int64_t(n), threads, 1, [&](int64_t begin, int64_t end) {
             std::vector<uint8_t> flags(boxes.flagCount());
+            std::vector<uint32_t> near(boxes.runs.x0.size());
             for (size_t k = size_t(begin); k < size_t(end); ++k) {
                 const float l = std::sqrt(centres.best[k]);
                 const uint32_t listed =
-                    markListed(boxes, centres.xs[k], centres.ys[k], reach + l, flags.data());
+                    markListed(boxes, centres.xs[k], centres.ys[k], reach + l, flags.data(), near.data());
                 lists[k].resize(listed);
                 compactFlags(flags.data(), segments.size(), lists[k].data());
             }
