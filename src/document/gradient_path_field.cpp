@@ -220,6 +220,80 @@ struct PointBatch {
     }
 };
 
+// Whether single-precision distances among these segments and points are good to well under
+// a pixel: the segments' boxes and the points (no farther out than farX and farY) all within a
+// million pixels of the origin.
+bool modestExtent(const SegmentBoxes& boxes, const std::vector<uint32_t>& path, float farX, float farY) {
+    constexpr float kModest = 1.0e6f;
+    if (!(farX <= kModest && farY <= kModest))
+        return false;
+    for (uint32_t i : path)
+        if (!(std::fabs(boxes.x0[i]) <= kModest && std::fabs(boxes.x1[i]) <= kModest &&
+              std::fabs(boxes.y0[i]) <= kModest && std::fabs(boxes.y1[i]) <= kModest))
+            return false;
+    return true;
+}
+
+// The squared distance from every point of the batch to its nearest path segment (`path`, the
+// extensions left out), into points.best; positions are not wanted. With `prune`, each group
+// of points first takes the run of segments whose box lies nearest to the group's box, then
+// only the runs whose box lies within the farthest of the group's distances so far plus two
+// pixels: a run farther away cannot hold a nearer segment, the two pixels covering the
+// rounding of single-precision distances over a modest extent. A minimum does not depend on
+// the order its candidates come in, so the result is that of a scan of every segment.
+void nearestPathDistances(const GradientPathSegment* segments, const std::vector<uint32_t>& path,
+                          const RunBoxes& pathRuns, PointBatch& points, bool prune,
+                          std::vector<uint32_t>& list) {
+    if (!prune) {
+        points.solve(segments, path.data(), path.size());
+        return;
+    }
+    if (points.n == 0)
+        return;
+    constexpr float kSpare = 2.0f;
+    const size_t runs = pathRuns.x0.size();
+    std::vector<float> lower(runs);
+    points.solve(segments, nullptr, 0); // pads the groups, best at infinity
+    const size_t groups = (points.n + kPointLanes - 1) / kPointLanes;
+    for (size_t g = 0; g < groups; ++g) {
+        const float* xs = points.xs.data() + g * kPointLanes;
+        const float* ys = points.ys.data() + g * kPointLanes;
+        float* best = points.best.data() + g * kPointLanes;
+        float* t = points.t.data() + g * kPointLanes;
+        float gx0 = xs[0], gx1 = xs[0], gy0 = ys[0], gy1 = ys[0];
+        for (size_t k = 1; k < kPointLanes; ++k) {
+            gx0 = std::min(gx0, xs[k]);
+            gx1 = std::max(gx1, xs[k]);
+            gy0 = std::min(gy0, ys[k]);
+            gy1 = std::max(gy1, ys[k]);
+        }
+        size_t seed = 0;
+        for (size_t r = 0; r < runs; ++r) {
+            float ox = pathRuns.x0[r] - gx1;
+            ox = ox < gx0 - pathRuns.x1[r] ? gx0 - pathRuns.x1[r] : ox;
+            ox = ox < 0.0f ? 0.0f : ox;
+            float oy = pathRuns.y0[r] - gy1;
+            oy = oy < gy0 - pathRuns.y1[r] ? gy0 - pathRuns.y1[r] : oy;
+            oy = oy < 0.0f ? 0.0f : oy;
+            lower[r] = ox * ox + oy * oy;
+            seed = lower[r] < lower[seed] ? r : seed;
+        }
+        const auto members = [&](size_t r) { return std::min(kRun, path.size() - r * kRun); };
+        nearestOfGroups(segments, path.data() + seed * kRun, members(seed), xs, ys, 1, best, t);
+        float farthest = best[0];
+        for (size_t k = 1; k < kPointLanes; ++k)
+            farthest = std::max(farthest, best[k]);
+        const float bound = std::sqrt(farthest) + kSpare;
+        const bool all = !(bound < std::numeric_limits<float>::infinity());
+        list.clear();
+        for (size_t r = 0; r < runs; ++r)
+            if (r != seed && (all || lower[r] <= bound * bound))
+                list.insert(list.end(), path.begin() + ptrdiff_t(r * kRun),
+                            path.begin() + ptrdiff_t(r * kRun + members(r)));
+        nearestOfGroups(segments, list.data(), list.size(), xs, ys, 1, best, t);
+    }
+}
+
 int threadsFor(double work) {
     return std::clamp(int(work / 250000.0), 1, 8);
 }
@@ -447,6 +521,7 @@ void GradientPathField::buildBins(int32_t width, int32_t height) {
         if (!segments[i].extension)
             pathSegments.push_back(uint32_t(i));
     const SegmentBoxes boxes(segments, pathSegments);
+    const bool prune = modestExtent(boxes, pathSegments, float(width), float(height));
     const size_t words = (segments.size() + 63) / 64;
     const bool keepMarks = double(bins) * double(words) * 8.0 <= double(kMaxMarkBytes);
     std::vector<uint64_t> marks(keepMarks ? size_t(bins) * words : 0);
@@ -455,6 +530,7 @@ void GradientPathField::buildBins(int32_t width, int32_t height) {
     const auto centreOf = [](int64_t index) { return (float(index) + 0.5f) * float(kBinSize); };
     parallel::forChunks(rows, chunks, 1, [&](int64_t begin, int64_t end) {
         PointBatch centres;
+        std::vector<uint32_t> list;
         std::vector<uint8_t> flags(words * 64, 0);
         std::vector<uint32_t> near(boxes.runs.x0.size());
         for (int64_t r = begin; r < end; ++r) {
@@ -463,7 +539,7 @@ void GradientPathField::buildBins(int32_t width, int32_t height) {
                 centres.xs[size_t(c)] = centreOf(c);
                 centres.ys[size_t(c)] = centreOf(r);
             }
-            centres.solve(segments.data(), pathSegments.data(), pathSegments.size());
+            nearestPathDistances(segments.data(), pathSegments, boxes.pathRuns, centres, prune, list);
             for (int64_t c = 0; c < columns; ++c) {
                 const size_t b = size_t(r * columns + c);
                 const float l = std::sqrt(centres.best[size_t(c)]);
@@ -522,16 +598,15 @@ void GradientPathField::nearestAtNodes(int64_t columns, int64_t rows, float orig
     // is the one the scan finds. The spare two pixels need distances good to well under a
     // pixel, which single precision gives while the path stays within a million pixels.
     const bool binned = !binSegments.empty();
-    bool extended = binned && cell <= 0.5f * float(kBinSize);
-    for (const GradientPathSegment& s : segments) {
-        if (s.extension)
-            continue;
-        const float x1 = s.x0 + s.dx, y1 = s.y0 + s.dy;
-        constexpr float kModest = 1.0e6f;
-        if (!(std::fabs(s.x0) <= kModest && std::fabs(s.y0) <= kModest && std::fabs(x1) <= kModest &&
-              std::fabs(y1) <= kModest))
-            extended = false;
-    }
+    std::vector<uint32_t> pathSegments;
+    for (size_t k = 0; k < segments.size(); ++k)
+        if (!segments[k].extension)
+            pathSegments.push_back(uint32_t(k));
+    const SegmentBoxes boxes(segments, pathSegments);
+    const float farX = std::max(std::fabs(originX), std::fabs(originX + float(columns) * cell));
+    const float farY = std::max(std::fabs(originY), std::fabs(originY + float(rows) * cell));
+    const bool modest = modestExtent(boxes, pathSegments, farX, farY);
+    const bool extended = binned && cell <= 0.5f * float(kBinSize) && modest;
     // Per row and per column of nodes: inside the table as candidates() decides, and the bin it
     // falls in, of the table or outside it (-1 for every outside one when they scan instead).
     struct Axis {
@@ -591,17 +666,13 @@ void GradientPathField::nearestAtNodes(int64_t columns, int64_t rows, float orig
                 cys.push_back((float(down.bin[i]) + 0.5f) * float(kBinSize));
             }
         }
-        std::vector<uint32_t> pathSegments;
-        for (size_t k = 0; k < segments.size(); ++k)
-            if (!segments[k].extension)
-                pathSegments.push_back(uint32_t(k));
         const size_t n = blocks.size();
         PointBatch centres;
         centres.reset(n);
         std::copy(cxs.begin(), cxs.end(), centres.xs.begin());
         std::copy(cys.begin(), cys.end(), centres.ys.begin());
-        centres.solve(segments.data(), pathSegments.data(), pathSegments.size());
-        const SegmentBoxes boxes(segments, pathSegments);
+        std::vector<uint32_t> list;
+        nearestPathDistances(segments.data(), pathSegments, boxes.pathRuns, centres, true, list);
         const float reach = listReach();
         std::vector<std::vector<uint32_t>> lists(n);
         const int threads = threadsFor(double(n) * double(segments.size()));
