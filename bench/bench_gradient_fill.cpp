@@ -1,6 +1,7 @@
 // Gradient fill layers on a 4096 x 4096 canvas, beside pixman compositing its linear and
 // radial gradient of the same size with SRC in the same run. Items are canvas pixels.
-// "OneThread" rows render inside a parallel body, where the fill's own loop runs inline.
+// "OneThread" rows render inside a parallel body, where the fill's own loop runs inline. The
+// CPU column is the process's: on a loaded machine it moves less than the real time does.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 
 #include "core/parallel_for.h"
 #include "document/fill_data.h"
+#include "document/gradient_path_field.h"
 #include "document/gradient_ramp.h"
 #include "document/gradient_stops.h"
 #include "document/tiled_canvas.h"
@@ -93,33 +95,66 @@ void pixmanFill(benchmark::State& state, GradientStyle style) {
 
 // Ten smooth nodes zigzagging over the canvas, band 0, blur on; the field is built in every
 // iteration, as every render of a fill does.
-void pathFill(benchmark::State& state, bool oneThread) {
+FillData zigzagPath() {
     FillData f = fillOf(GradientStyle::Linear, true);
     f.usePath = true;
     for (int i = 0; i < 10; ++i)
         f.path.nodes.push_back(
             GradientPathNode{300.0f + 3500.0f * float(i) / 9.0f, i % 2 ? 800.0f : 3300.0f, 0});
-    timeFill(state, f, oneThread);
+    return f;
+}
+
+void pathFill(benchmark::State& state, bool oneThread) {
+    timeFill(state, zigzagPath(), oneThread);
+}
+
+// The path fill's field alone (bins, nearest segments, the smoothed grid), on one thread.
+void pathFieldBuild(benchmark::State& state) {
+    const FillData f = zigzagPath();
+    for (auto _ : state) {
+        runOneThread([&] {
+            GradientPathField field = GradientPathField::build(f.path, kSide, kSide, 1.0f);
+            benchmark::DoNotOptimize(field.grid.primary.data());
+        });
+    }
 }
 
 } // namespace
 
-BENCHMARK_CAPTURE(pixmanFill, Linear, GradientStyle::Linear)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(pixmanFill, Radial, GradientStyle::Radial)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(pixmanFill, Linear, GradientStyle::Linear)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(pixmanFill, Radial, GradientStyle::Radial)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(fill, LinearOneThread, GradientStyle::Linear, false, true)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(fill, LinearDitheredOneThread, GradientStyle::Linear, true, true)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(fill, RadialOneThread, GradientStyle::Radial, false, true)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(fill, RadialDitheredOneThread, GradientStyle::Radial, true, true)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(fill, LinearDitheredAllCores, GradientStyle::Linear, true, false)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(pathFill, OneThread, true)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(pathFill, AllCores, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(pathFill, OneThread, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(pathFill, AllCores, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(pathFieldBuild)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
