@@ -128,8 +128,9 @@ markListed(const SegmentBoxes& boxes, float x, float y, float reach, uint8_t* fl
 // The nearest candidate of each of n points, compared by squared distance (the same order as
 // by distance, without a root per candidate); the first of equally near wins. best holds
 // squared distances and must start at infinity. The loop over points is the inner one so that
-// it runs in vector lanes, each candidate broadcast once; nearest() uses it for one point, so a
-// grid built by whole blocks holds exactly what nearest() gives at each of its points.
+// it runs in vector lanes, each candidate broadcast once. nearest() uses it for one point;
+// nearestOfGroups repeats its arithmetic step for step, so the grid and the bins, built by
+// whole groups of points, hold exactly what nearest() gives at each of their points.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target_clones("avx2", "default")))
 #endif
