@@ -166,10 +166,11 @@ BENCHMARK(BM_FrameFromTiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 
 void BM_ProxyDownsample(benchmark::State& state) {
     TiledCanvas& canvas = *painting().canvases.front();
-    std::vector<uint8_t> out(size_t(kSide / 2) * size_t(kSide / 2) * 4);
+    // Aligned as the proxy build's own buffer is.
+    const auto out = CanvasRenderer::proxyBuffer(kSide / 2, kSide / 2);
     for (auto _ : state) {
-        CanvasRenderer::downsampleCanvas(canvas, 2, kSide / 2, kSide / 2, true, out.data());
-        benchmark::DoNotOptimize(out.data());
+        CanvasRenderer::downsampleCanvas(canvas, 2, kSide / 2, kSide / 2, true, out.get());
+        benchmark::DoNotOptimize(out.get());
     }
     state.counters["threads"] = parallel::hardwareThreads();
 }

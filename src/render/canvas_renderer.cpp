@@ -125,7 +125,8 @@ void CanvasRenderer::releaseGlResources() {
     deleteTexture(dualCoverageTex_);
     for (RendererProgram p :
          {RendererProgram::Tile, RendererProgram::Paper, RendererProgram::Workspace, RendererProgram::Shadow,
-          RendererProgram::Outline, RendererProgram::Ring, RendererProgram::StrokeComposite})
+          RendererProgram::Outline, RendererProgram::Ring, RendererProgram::StrokeComposite,
+          RendererProgram::ProxyTile, RendererProgram::ProxyTileMasked, RendererProgram::PaperRectangle})
         deleteProgram(p);
     deleteTexture(backgroundTexture_);
     deleteProgram(RendererProgram::Brush);

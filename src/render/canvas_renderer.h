@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -50,6 +51,11 @@ enum class RendererProgram : int {
     DualTip,
     FloatQuad, // built on first use
     FloatMesh, // built on first use
+    // Variants of Tile and Paper with their per-draw switches made build-time constants: a
+    // software rasteriser runs both sides of a uniform branch, texture fetches included.
+    ProxyTile,       // Tile with sample mode 2, no mask
+    ProxyTileMasked, // Tile with sample mode 2 and a mask
+    PaperRectangle,  // Paper without the ellipse clip
     Brush,
     BatchedBrush,
     Composite,
@@ -218,6 +224,11 @@ public:
     }
     void setPaneScissor(bool on, int x = 0, int y = 0, int width = 0, int height = 0);
     void setRepeatPass(bool on) { repeatPass_ = on; }
+    // Whether the workspace and the shadow may skip the pixels an opaque paper quad overwrites
+    // (on by default; tests switch it off to compare with the whole-viewport passes).
+    void setWorkspaceSkipsCanvas(bool on) { workspaceSkipsCanvas_ = on; }
+    // The scissor strips the last frame drew the workspace in; 0 when it covered the viewport.
+    int lastFrameWorkspaceStrips() const { return lastWorkspaceStrips_; }
     // 1 smooth, 0 nearest (clamped); refilters every cached tile and proxy texture.
     void setFilterMode(int mode);
     int filterMode() const { return tileCache_.samplingMode(); }
@@ -274,12 +285,19 @@ public:
     // The block rule for one 8-bit tile on the CPU: out receives (tileSize / factor)^2 RGBA8
     // texels, the premultiplied (or, when not premultiplied, alpha-weighted straight) mean of
     // each factor x factor block, pixels outside the canvas counted as clear.
-    static void downsampleTileBlock(Tile& tile, int factor, int canvasWidth, int canvasHeight, bool premultiplied,
-                                    uint8_t* out);
+    static void downsampleTileBlock(Tile& tile, int factor, int canvasWidth, int canvasHeight,
+                                    bool premultiplied, uint8_t* out);
     // The whole canvas by the block rule into a proxyWidth x proxyHeight RGBA8 buffer, tiles
     // spread over worker threads; no GL. Clears every tile's change-log mark.
     static void downsampleCanvas(TiledCanvas& canvas, int factor, int proxyWidth, int proxyHeight,
                                  bool premultiplied, uint8_t* out);
+    // A proxyWidth x proxyHeight RGBA8 buffer for downsampleCanvas, uninitialised (it writes
+    // every texel) and cache-line aligned, which lets the downsample stream its stores.
+    struct AlignedFree {
+        void operator()(uint8_t* p) const { ::operator delete[](p, std::align_val_t(64)); }
+    };
+    using ProxyBuffer = std::unique_ptr<uint8_t[], AlignedFree>;
+    static ProxyBuffer proxyBuffer(int proxyWidth, int proxyHeight);
     // Brings one layer's proxy up to date (the frame's proxy walk); mask null unless enabled.
     void updateLayerProxy(const std::shared_ptr<const void>& layer, TiledCanvas* pixels, TiledCanvas* mask,
                           int layerIndex);
@@ -421,8 +439,8 @@ public:
     void drawFloatingImage(const uchar* rgba, int width, int height, quint64 cacheKey, int x, int y,
                            const QMatrix4x4& viewProjection, float opacity);
     // The brush ring in device pixels, origin at the viewport's top-left corner.
-    void drawBrushCircle(float centreX, float centreY, float innerRadius, float outerRadius, int viewportWidth,
-                         int viewportHeight, float opacity);
+    void drawBrushCircle(float centreX, float centreY, float innerRadius, float outerRadius,
+                         int viewportWidth, int viewportHeight, float opacity);
     // The quick-mask tint or the greyscale preview of maskCanvas (its tiles under slot); without
     // a mask canvas, previewSelection is shown as if it were the mask at canvasWidth x
     // canvasHeight. adjustmentClip limits the adjustment table; maskFloat may be null.
@@ -487,6 +505,11 @@ private:
     void drawPaper(int canvasWidth, int canvasHeight, const QMatrix4x4& viewProjection, CanvasShape shape,
                    Colour fill);
     void directRoad(const RenderStack& stack, const FrameView& view);
+    // Window rectangles (x, y, width, height) around the pixels the paper of an axis-aligned
+    // rectangle surely covers, inside the pane viewport and its scissor; empty when the
+    // paper does not hide what is under it or the view is turned.
+    std::vector<std::array<int, 4>> stripsAroundCanvas(const FrameView& view, int canvasWidth,
+                                                       int canvasHeight) const;
     void compositeRoad(const RenderStack& stack, const FrameView& view);
     struct CompositeWalk;
     void openAccumLevel(CompositeWalk& walk, int width, int height);
@@ -665,6 +688,8 @@ private:
     int paneY_ = 0;
     bool scissorOn_ = false;
     int scissor_[4] = {0, 0, 0, 0};
+    bool workspaceSkipsCanvas_ = true;
+    int lastWorkspaceStrips_ = 0;
     bool repeatPass_ = false;
     LiveLayerMove liveMove_;
 

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace vesk {
 
@@ -102,9 +104,31 @@ void CanvasRenderer::render(const RenderStack& stack, const FrameView& view) {
         trimTileCache();
         // Servicing pending read-backs is the read-back ring's; nothing is ever pending yet.
     }
+    // The road is known before anything is drawn (it reads the stack and the live state, not
+    // the proxies): on the direct road an axis-aligned rectangle's paper overwrites what lies
+    // under it, so the workspace and the shadow need drawing only around the canvas.
+    lastNeedsComposite_ = needsComposite(stack) && programs_[size_t(RendererProgram::Composite)] != 0;
+    const std::vector<std::array<int, 4>> strips = !repeatPass_ && !lastNeedsComposite_
+                                                       ? stripsAroundCanvas(view, W, H)
+                                                       : std::vector<std::array<int, 4>>{};
+    lastWorkspaceStrips_ = int(strips.size());
+    const auto aroundCanvas = [&](const std::function<void()>& draw) {
+        if (strips.empty())
+            return draw();
+        glEnable(GL_SCISSOR_TEST);
+        for (const auto& r : strips) {
+            glScissor(r[0], r[1], r[2], r[3]);
+            draw();
+        }
+        if (scissorOn_)
+            glScissor(scissor_[0], scissor_[1], scissor_[2], scissor_[3]);
+        else
+            glDisable(GL_SCISSOR_TEST);
+    };
+
     applyPaneViewport(w, h);
     if (!repeatPass_)
-        drawWorkspaceBackground(w, h);
+        aroundCanvas([&] { drawWorkspaceBackground(w, h); });
     paperColour_ = view.paperColour;
     visibleRect_ = view.visibleRect;
 
@@ -117,7 +141,7 @@ void CanvasRenderer::render(const RenderStack& stack, const FrameView& view) {
     lastWantedProxies_ = wantProxies;
 
     if (workspace_.shadow && programs_[size_t(RendererProgram::Shadow)] && zoom >= 0.0001f)
-        drawCanvasShadow(W, H, m, view.shape, zoom);
+        aroundCanvas([&] { drawCanvasShadow(W, H, m, view.shape, zoom); });
 
     proxyWorkPending_ = false;
     ++proxyFrame_;
@@ -125,7 +149,6 @@ void CanvasRenderer::render(const RenderStack& stack, const FrameView& view) {
     if (wantProxies)
         runProxyWalk(stack, factor);
 
-    lastNeedsComposite_ = needsComposite(stack) && programs_[size_t(RendererProgram::Composite)] != 0;
     // Adjustment layers and live filters are not drawn by either road yet; everything else
     // the composite road shows as the CPU flattener does.
     if (lastNeedsComposite_) {
@@ -142,21 +165,85 @@ void CanvasRenderer::render(const RenderStack& stack, const FrameView& view) {
         glDisable(GL_SCISSOR_TEST);
 }
 
+std::vector<std::array<int, 4>> CanvasRenderer::stripsAroundCanvas(const FrameView& view, int canvasWidth,
+                                                                   int canvasHeight) const {
+    const QMatrix4x4& m = view.viewProjection;
+    const int w = view.viewportWidth;
+    const int h = view.viewportHeight;
+    if (!workspaceSkipsCanvas_ || view.shape != CanvasShape::Rectangle || canvasWidth <= 0 ||
+        canvasHeight <= 0 || w <= 0 || h <= 0)
+        return {};
+    // Turned, sheared or projective views fall back to the whole viewport.
+    if (m(0, 1) != 0.0f || m(1, 0) != 0.0f || m(3, 0) != 0.0f || m(3, 1) != 0.0f || m(3, 2) != 0.0f ||
+        m(3, 3) != 1.0f)
+        return {};
+    const auto windowX = [&](float canvasX) {
+        return double(paneX_) + (double(m(0, 0)) * canvasX + double(m(0, 3)) + 1.0) * 0.5 * w;
+    };
+    const auto windowY = [&](float canvasY) {
+        return double(paneY_) + (double(m(1, 1)) * canvasY + double(m(1, 3)) + 1.0) * 0.5 * h;
+    };
+    const double xa = windowX(0.0f), xb = windowX(float(canvasWidth));
+    const double ya = windowY(0.0f), yb = windowY(float(canvasHeight));
+    // Pixels whose centres lie more than a pixel inside the quad's edges: the paper writes them
+    // whatever the rasteriser's edge rule, and the pixels along the edges get both passes.
+    const auto inner = [](double a, double b, int& lo, int& hi) {
+        const double low = std::min(a, b), high = std::max(a, b);
+        lo = int(std::floor(low + 0.5)) + 1;
+        hi = int(std::ceil(high - 0.5)) - 1;
+    };
+    int ix0 = 0, ix1 = 0, iy0 = 0, iy1 = 0;
+    inner(xa, xb, ix0, ix1);
+    inner(ya, yb, iy0, iy1);
+    // The area the workspace pass may touch: the pane viewport, cut by the pane's scissor.
+    int vx0 = paneX_, vy0 = paneY_, vx1 = paneX_ + w, vy1 = paneY_ + h;
+    if (scissorOn_) {
+        vx0 = std::max(vx0, scissor_[0]);
+        vy0 = std::max(vy0, scissor_[1]);
+        vx1 = std::min(vx1, scissor_[0] + scissor_[2]);
+        vy1 = std::min(vy1, scissor_[1] + scissor_[3]);
+    }
+    if (vx0 >= vx1 || vy0 >= vy1)
+        return {};
+    ix0 = std::clamp(ix0, vx0, vx1);
+    ix1 = std::clamp(ix1, vx0, vx1);
+    iy0 = std::clamp(iy0, vy0, vy1);
+    iy1 = std::clamp(iy1, vy0, vy1);
+    if (ix0 >= ix1 || iy0 >= iy1)
+        return {};
+    std::vector<std::array<int, 4>> strips;
+    const auto add = [&](int x0, int y0, int x1, int y1) {
+        if (x0 < x1 && y0 < y1)
+            strips.push_back({x0, y0, x1 - x0, y1 - y0});
+    };
+    add(vx0, vy0, vx1, iy0); // below
+    add(vx0, iy1, vx1, vy1); // above
+    add(vx0, iy0, ix0, iy1); // left
+    add(ix1, iy0, vx1, iy1); // right
+    if (strips.empty())
+        strips.push_back({0, 0, 0, 0}); // the canvas hides the whole pane: nothing to draw
+    return strips;
+}
+
 void CanvasRenderer::drawPaper(int canvasWidth, int canvasHeight, const QMatrix4x4& viewProjection,
                                CanvasShape shape, Colour fill) {
-    const RendererProgram id = RendererProgram::Paper;
+    const bool round = shape == CanvasShape::Round;
+    const RendererProgram id = !round && programs_[size_t(RendererProgram::PaperRectangle)]
+                                   ? RendererProgram::PaperRectangle
+                                   : RendererProgram::Paper;
     glUseProgram(programs_[size_t(id)]);
     QMatrix4x4 mvp = viewProjection;
     mvp.scale(float(canvasWidth), float(canvasHeight), 1.0f);
     glUniformMatrix4fv(uniformLocation(id, "uMVP"), 1, GL_FALSE, mvp.constData());
-    const bool round = shape == CanvasShape::Round;
-    glUniform1i(uniformLocation(id, "uCircleClip"), round ? 1 : 0);
-    if (round) {
-        glUniform2f(uniformLocation(id, "uCircleCentre"), canvasWidth / 2.0f, canvasHeight / 2.0f);
-        glUniform1f(uniformLocation(id, "uCircleRadius"), canvasWidth / 2.0f);
-        glUniform1f(uniformLocation(id, "uEllipseRadiusY"), canvasHeight / 2.0f);
+    if (id == RendererProgram::Paper) {
+        glUniform1i(uniformLocation(id, "uCircleClip"), round ? 1 : 0);
+        if (round) {
+            glUniform2f(uniformLocation(id, "uCircleCentre"), canvasWidth / 2.0f, canvasHeight / 2.0f);
+            glUniform1f(uniformLocation(id, "uCircleRadius"), canvasWidth / 2.0f);
+            glUniform1f(uniformLocation(id, "uEllipseRadiusY"), canvasHeight / 2.0f);
+        }
+        glUniform2f(uniformLocation(id, "uCanvasSize"), float(canvasWidth), float(canvasHeight));
     }
-    glUniform2f(uniformLocation(id, "uCanvasSize"), float(canvasWidth), float(canvasHeight));
     glUniform4f(uniformLocation(id, "uFillColour"), fill.r, fill.g, fill.b, fill.a);
     glBindVertexArray(quadVao_);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
@@ -362,21 +449,28 @@ void CanvasRenderer::drawProxy(const LayerProxy& proxy, float opacity, bool with
                                const QMatrix4x4& matrix) {
     if (!proxy.colourTexture)
         return;
-    glUseProgram(programs_[size_t(RendererProgram::Tile)]);
-    glUniform1i(tileLoc_.texture, 0);
-    glUniform1i(tileLoc_.mask, 1);
-    glUniform1f(tileLoc_.opacity, opacity);
-    glUniform1i(tileLoc_.sampleMode, 2); // proxies are stored premultiplied
-    glUniform4f(tileLoc_.uvClip, 0, 0, 0, 0);
+    const bool mask = withMask && proxy.maskTexture;
+    // The tile program with the proxy's sample mode and mask fixed; the general one when the
+    // variant failed to build (it draws the same).
+    RendererProgram id = mask ? RendererProgram::ProxyTileMasked : RendererProgram::ProxyTile;
+    if (!programs_[size_t(id)])
+        id = RendererProgram::Tile;
+    glUseProgram(programs_[size_t(id)]);
+    glUniform1i(uniformLocation(id, "uTexture"), 0);
+    glUniform1i(uniformLocation(id, "uMask"), 1);
+    glUniform1f(uniformLocation(id, "uOpacity"), opacity);
+    glUniform4f(uniformLocation(id, "uUVClip"), 0, 0, 0, 0);
+    if (id == RendererProgram::Tile) {
+        glUniform1i(tileLoc_.sampleMode, 2); // proxies are stored premultiplied
+        glUniform1i(tileLoc_.hasMask, mask ? 1 : 0);
+    }
     QMatrix4x4 mvp = matrix;
     mvp.scale(float(proxy.canvasWidth), float(proxy.canvasHeight));
-    glUniformMatrix4fv(tileLoc_.mvp, 1, GL_FALSE, mvp.constData());
-    const bool mask = withMask && proxy.maskTexture;
+    glUniformMatrix4fv(uniformLocation(id, "uMVP"), 1, GL_FALSE, mvp.constData());
     if (mask) {
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, proxy.maskTexture);
     }
-    glUniform1i(tileLoc_.hasMask, mask ? 1 : 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, proxy.colourTexture);
     glBindVertexArray(quadVao_);

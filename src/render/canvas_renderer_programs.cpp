@@ -13,6 +13,7 @@ struct DrawProgramSpec {
     const char* fragment;
     bool blendLibrary; // the blend library and one-coat helper go into the fragment stage
     std::initializer_list<const char*> uniforms;
+    const char* defines = nullptr; // put in after the fragment stage's #version line
 };
 
 const DrawProgramSpec kDrawPrograms[] = {
@@ -27,13 +28,32 @@ const DrawProgramSpec kDrawPrograms[] = {
      false,
      {"uMVP", "uCircleClip", "uCircleCentre", "uCircleRadius", "uEllipseRadiusY", "uCanvasSize",
       "uFillColour"}},
+    {RendererProgram::ProxyTile,
+     "tile.vert",
+     "tile.frag",
+     false,
+     {"uMVP", "uUVClip", "uTexture", "uMask", "uOpacity"},
+     "#define VESK_FIXED_SAMPLE_MODE 2\n#define VESK_FIXED_HAS_MASK 0\n"},
+    {RendererProgram::ProxyTileMasked,
+     "tile.vert",
+     "tile.frag",
+     false,
+     {"uMVP", "uUVClip", "uTexture", "uMask", "uOpacity"},
+     "#define VESK_FIXED_SAMPLE_MODE 2\n#define VESK_FIXED_HAS_MASK 1\n"},
+    {RendererProgram::PaperRectangle,
+     "paper.vert",
+     "paper.frag",
+     false,
+     {"uMVP", "uFillColour"},
+     "#define VESK_RECTANGLE_ONLY\n"},
     {RendererProgram::QuickMask,
      "tile.vert",
      "quick_mask.frag",
      true,
-     {"uMVP", "uMode", "uTexture", "uViewport", "uCanvasSize", "uCircleClip", "uCircleCentre",
-      "uCircleRadius", "uEllipseRadiusY", "uRuby", "uLut", "uLutOn", "uSelMask", "uSelMaskOn",
-      "uPreviewFromSel", "uSrcOpacity", "uSrcPremul", "uDstCov", "uBlendMode", "uViewportOrigin"}},
+     {"uMVP",        "uMode",         "uTexture",      "uViewport",       "uCanvasSize",
+      "uCircleClip", "uCircleCentre", "uCircleRadius", "uEllipseRadiusY", "uRuby",
+      "uLut",        "uLutOn",        "uSelMask",      "uSelMaskOn",      "uPreviewFromSel",
+      "uSrcOpacity", "uSrcPremul",    "uDstCov",       "uBlendMode",      "uViewportOrigin"}},
     {RendererProgram::Workspace,
      "fullscreen.vert",
      "workspace.frag",
@@ -153,6 +173,11 @@ GLuint CanvasRenderer::linkDrawProgram(GLuint vertex, GLuint fragment, const cha
 GLuint CanvasRenderer::buildDrawProgram(RendererProgram id, const char* vertexFile, const char* fragmentFile,
                                         bool blend, const char* prefix) {
     QByteArray fragmentSource = sources_.source(QString::fromLatin1(fragmentFile));
+    if (const char* defines = specOf(id).defines) {
+        const qsizetype afterVersion = fragmentSource.indexOf('\n') + 1;
+        if (afterVersion > 0)
+            fragmentSource.insert(afterVersion, defines);
+    }
     if (blend)
         fragmentSource = ShaderSources::insertAfterLocalSize(fragmentSource, sources_.blendBlock());
     // The stroke merge bites texture and second-tip values into coverage as the dab pass does.

@@ -6,6 +6,7 @@
 #include "core/parallel_for.h"
 #include "document/layer_stack.h"
 #include "document/tiled_canvas.h"
+#include "render/proxy_block_rule.h"
 #include "render/render_stack_of.h"
 
 #include <QDebug>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <memory>
 
 namespace vesk {
 
@@ -58,14 +60,20 @@ int64_t CanvasRenderer::proxyNowMs() const {
 
 // ---------------------------------------------------------------- the CPU block rule
 
-void CanvasRenderer::downsampleTileBlock(Tile& tile, int factor, int canvasWidth, int canvasHeight,
-                                         bool premultiplied, uint8_t* out) {
+namespace {
+
+// The block rule for one tile into out, rows outStride bytes apart.
+void downsampleTileInto(Tile& tile, int factor, int canvasWidth, int canvasHeight, bool premultiplied,
+                        uint8_t* out, size_t outStride) {
     const int n = tile.size();
     const int f = std::max(factor, 1);
     const int s = n / f;
-    std::memset(out, 0, size_t(s) * size_t(s) * 4);
+    const auto clearOut = [&] {
+        for (int y = 0; y < s; ++y)
+            std::memset(out + size_t(y) * outStride, 0, size_t(s) * 4);
+    };
     if (!tile.isRgba8())
-        return;
+        return clearOut();
     const uint8_t* px = tile.residentPixels();
     const int64_t originX = int64_t(tile.tx()) * n;
     const int64_t originY = int64_t(tile.ty()) * n;
@@ -75,29 +83,13 @@ void CanvasRenderer::downsampleTileBlock(Tile& tile, int factor, int canvasWidth
     const int x1 = int(std::clamp<int64_t>(canvasWidth - originX, 0, n));
     const int y1 = int(std::clamp<int64_t>(canvasHeight - originY, 0, n));
     if (x0 >= x1 || y0 >= y1)
-        return;
+        return clearOut();
+    if (premultiplied && x0 == 0 && y0 == 0 && x1 == n && y1 == n && proxy_block_rule::fastPathFor(n, f))
+        return proxy_block_rule::wholeTilePremultiplied(px, n, f, out, outStride);
+    clearOut();
     const uint64_t area = uint64_t(f) * uint64_t(f);
     const RoundedDivider colourOf(255 * area);
     const RoundedDivider alphaOf(area);
-    if (f == 2 && premultiplied && x0 == 0 && y0 == 0 && x1 == n && y1 == n) {
-        // The common case of a whole tile halved, without the general loop's bookkeeping.
-        for (int oy = 0; oy < s; ++oy) {
-            const uint8_t* r0 = px + size_t(2 * oy) * size_t(n) * 4;
-            const uint8_t* r1 = r0 + size_t(n) * 4;
-            uint8_t* o = out + size_t(oy) * size_t(s) * 4;
-            for (int ox = 0; ox < s; ++ox, r0 += 8, r1 += 8, o += 4) {
-                const uint32_t a0 = r0[3], a1 = r0[7], a2 = r1[3], a3 = r1[7];
-                const uint32_t a = a0 + a1 + a2 + a3;
-                if (a == 0)
-                    continue;
-                o[0] = colourOf(r0[0] * a0 + r0[4] * a1 + r1[0] * a2 + r1[4] * a3);
-                o[1] = colourOf(r0[1] * a0 + r0[5] * a1 + r1[1] * a2 + r1[5] * a3);
-                o[2] = colourOf(r0[2] * a0 + r0[6] * a1 + r1[2] * a2 + r1[6] * a3);
-                o[3] = alphaOf(a);
-            }
-        }
-        return;
-    }
     for (int oy = 0; oy < s; ++oy) {
         const int by0 = std::max(oy * f, y0);
         const int by1 = std::min(oy * f + f, y1);
@@ -127,7 +119,7 @@ void CanvasRenderer::downsampleTileBlock(Tile& tile, int factor, int canvasWidth
             }
             if (a == 0)
                 continue;
-            uint8_t* o = out + (size_t(oy) * size_t(s) + size_t(ox)) * 4;
+            uint8_t* o = out + size_t(oy) * outStride + size_t(ox) * 4;
             if (premultiplied) {
                 // (sum of c * a) / (f * f), in bytes: sum(C * A) / (255 * f * f).
                 o[0] = colourOf(r);
@@ -144,39 +136,70 @@ void CanvasRenderer::downsampleTileBlock(Tile& tile, int factor, int canvasWidth
     }
 }
 
+} // namespace
+
+void CanvasRenderer::downsampleTileBlock(Tile& tile, int factor, int canvasWidth, int canvasHeight,
+                                         bool premultiplied, uint8_t* out) {
+    const int s = tile.size() / std::max(factor, 1);
+    downsampleTileInto(tile, factor, canvasWidth, canvasHeight, premultiplied, out, size_t(s) * 4);
+}
+
 void CanvasRenderer::downsampleCanvas(TiledCanvas& canvas, int factor, int proxyWidth, int proxyHeight,
                                       bool premultiplied, uint8_t* out) {
-    std::memset(out, 0, size_t(proxyWidth) * size_t(proxyHeight) * 4);
     const int n = canvas.tileSize();
     const int s = n / std::max(factor, 1);
-    if (s <= 0)
+    if (s <= 0 || proxyWidth <= 0 || proxyHeight <= 0) {
+        std::memset(out, 0, size_t(std::max(proxyWidth, 0)) * size_t(std::max(proxyHeight, 0)) * 4);
         return;
+    }
+    // One slot a block of the proxy, null where the canvas has no tile: every texel of out is
+    // written once, by the worker that owns its block, so out needs no clearing first.
+    const int columns = (proxyWidth + s - 1) / s;
+    const int rows = (proxyHeight + s - 1) / s;
+    std::vector<Tile*> blocks(size_t(columns) * size_t(rows), nullptr);
     // Paged in and stamped on this thread; the workers only read resident bytes.
-    std::vector<Tile*> tiles;
-    tiles.reserve(canvas.tileCount());
     for (const auto& [key, tile] : canvas.tiles()) {
         tile->pixelsForRead();
         tile->clearInChangeLog();
-        if (key.tx < 0 || key.ty < 0 || int64_t(key.tx) * s >= proxyWidth || int64_t(key.ty) * s >= proxyHeight)
+        if (key.tx < 0 || key.ty < 0 || key.tx >= columns || key.ty >= rows)
             continue;
-        tiles.push_back(tile.get());
+        blocks[size_t(key.ty) * size_t(columns) + size_t(key.tx)] = tile.get();
     }
     const int W = canvas.width();
     const int H = canvas.height();
-    parallel::forChunks(int64_t(tiles.size()), 0, 1, [&](int64_t begin, int64_t end) {
-        std::vector<uint8_t> block(size_t(s) * size_t(s) * 4);
-        for (int64_t i = begin; i < end; ++i) {
-            Tile& tile = *tiles[size_t(i)];
-            downsampleTileBlock(tile, factor, W, H, premultiplied, block.data());
-            const int dx = tile.tx() * s;
-            const int dy = tile.ty() * s;
-            const int bw = std::min(s, proxyWidth - dx);
-            const int bh = std::min(s, proxyHeight - dy);
+    const size_t stride = size_t(proxyWidth) * 4;
+    // Tiles are taken one at a time from a shared counter rather than in fixed chunks: on a
+    // busy machine the workers get unequal shares of the cores, and the slowest fixed chunk
+    // would hold up the join.
+    parallel::forEachIndex(int64_t(blocks.size()), 0, 1, [&](int64_t i) {
+        const int bx = int(i % columns);
+        const int by = int(i / columns);
+        const int dx = bx * s;
+        const int dy = by * s;
+        const int bw = std::min(s, proxyWidth - dx);
+        const int bh = std::min(s, proxyHeight - dy);
+        uint8_t* dst = out + size_t(dy) * stride + size_t(dx) * 4;
+        Tile* tile = blocks[size_t(i)];
+        if (!tile) {
             for (int y = 0; y < bh; ++y)
-                std::memcpy(out + (size_t(dy + y) * size_t(proxyWidth) + size_t(dx)) * 4,
-                            block.data() + size_t(y) * size_t(s) * 4, size_t(bw) * 4);
+                std::memset(dst + size_t(y) * stride, 0, size_t(bw) * 4);
+        } else if (bw == s && bh == s) {
+            downsampleTileInto(*tile, factor, W, H, premultiplied, dst, stride);
+        } else {
+            // A block cut by the proxy's right or bottom side.
+            std::vector<uint8_t> edge(size_t(s) * size_t(s) * 4);
+            downsampleTileInto(*tile, factor, W, H, premultiplied, edge.data(), size_t(s) * 4);
+            for (int y = 0; y < bh; ++y)
+                std::memcpy(dst + size_t(y) * stride, edge.data() + size_t(y) * size_t(s) * 4,
+                            size_t(bw) * 4);
         }
     });
+}
+
+CanvasRenderer::ProxyBuffer CanvasRenderer::proxyBuffer(int proxyWidth, int proxyHeight) {
+    const size_t bytes = size_t(std::max(proxyWidth, 0)) * size_t(std::max(proxyHeight, 0)) * 4;
+    return ProxyBuffer(
+        static_cast<uint8_t*>(::operator new[](std::max<size_t>(bytes, 1), std::align_val_t(64))));
 }
 
 // ---------------------------------------------------------------- textures
@@ -184,7 +207,8 @@ void CanvasRenderer::downsampleCanvas(TiledCanvas& canvas, int factor, int proxy
 void CanvasRenderer::setProxyFilter(GLuint texture) {
     const bool smooth = tileCache_.samplingMode() == 1;
     glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, smooth ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    smooth ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, smooth ? GL_LINEAR : GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -195,8 +219,8 @@ void CanvasRenderer::buildProxyFull(GLuint& texture, int proxyWidth, int proxyHe
     (void)texelsPerTile; // follows from the canvas's tile size and the factor
     if (proxyWidth <= 0 || proxyHeight <= 0)
         return;
-    std::vector<uint8_t> buffer(size_t(proxyWidth) * size_t(proxyHeight) * 4);
-    downsampleCanvas(canvas, factor, proxyWidth, proxyHeight, premultiplied, buffer.data());
+    const ProxyBuffer buffer = proxyBuffer(proxyWidth, proxyHeight);
+    downsampleCanvas(canvas, factor, proxyWidth, proxyHeight, premultiplied, buffer.get());
     canvas.trimChangeLog();
     changeCursors_[&canvas] = canvas.changeLogEnd();
     // A texture of another size is made anew: its storage is immutable.
@@ -219,7 +243,7 @@ void CanvasRenderer::buildProxyFull(GLuint& texture, int proxyWidth, int proxyHe
     setProxyFilter(texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, proxyWidth, proxyHeight, GL_RGBA, GL_UNSIGNED_BYTE, buffer.data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, proxyWidth, proxyHeight, GL_RGBA, GL_UNSIGNED_BYTE, buffer.get());
     glGenerateMipmap(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, 0);
 }
@@ -229,8 +253,8 @@ void CanvasRenderer::uploadProxyBlock(GLuint texture, const LayerProxy& proxy, i
     glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, proxy.texelsPerTile);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, tx * proxy.texelsPerTile, ty * proxy.texelsPerTile, blockWidth, blockHeight,
-                    GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, tx * proxy.texelsPerTile, ty * proxy.texelsPerTile, blockWidth,
+                    blockHeight, GL_RGBA, GL_UNSIGNED_BYTE, texels);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
@@ -276,8 +300,9 @@ bool CanvasRenderer::proxyCurrent(const LayerProxy& proxy, const RenderLayer& la
     const int factor = proxyFactorFor(width, height);
     const bool withMask = layer.mask && layer.maskEnabled;
     return !proxy.layer.expired() && !proxy.stale && proxy.colourTexture &&
-           proxy.proxyWidth == proxySideFor(width, factor) && proxy.proxyHeight == proxySideFor(height, factor) &&
-           proxy.factor == factor && proxy.hasMask == withMask;
+           proxy.proxyWidth == proxySideFor(width, factor) &&
+           proxy.proxyHeight == proxySideFor(height, factor) && proxy.factor == factor &&
+           proxy.hasMask == withMask;
 }
 
 void CanvasRenderer::buildProxyTextures(LayerProxy& proxy, TiledCanvas& pixels, TiledCanvas* mask) {
@@ -290,11 +315,11 @@ void CanvasRenderer::buildProxyTextures(LayerProxy& proxy, TiledCanvas& pixels, 
     proxy.texelsPerTile = pixels.tileSize() / factor;
     proxy.proxyWidth = proxySideFor(W, factor);
     proxy.proxyHeight = proxySideFor(H, factor);
-    buildProxyFull(proxy.colourTexture, proxy.proxyWidth, proxy.proxyHeight, proxy.texelsPerTile, factor, pixels,
-                   true);
+    buildProxyFull(proxy.colourTexture, proxy.proxyWidth, proxy.proxyHeight, proxy.texelsPerTile, factor,
+                   pixels, true);
     if (mask)
-        buildProxyFull(proxy.maskTexture, proxy.proxyWidth, proxy.proxyHeight, proxy.texelsPerTile, factor, *mask,
-                       false);
+        buildProxyFull(proxy.maskTexture, proxy.proxyWidth, proxy.proxyHeight, proxy.texelsPerTile, factor,
+                       *mask, false);
     else
         deleteTexture(proxy.maskTexture);
     proxy.hasMask = mask != nullptr;
@@ -309,8 +334,8 @@ void CanvasRenderer::buildProxyTextures(LayerProxy& proxy, TiledCanvas& pixels, 
 
 // ---------------------------------------------------------------- keeping a proxy current
 
-bool CanvasRenderer::updateProxyBlocks(LayerProxy& proxy, TiledCanvas& canvas, GLuint texture, bool premultiplied,
-                                       int gpuSlot) {
+bool CanvasRenderer::updateProxyBlocks(LayerProxy& proxy, TiledCanvas& canvas, GLuint texture,
+                                       bool premultiplied, int gpuSlot) {
     auto cursor = changeCursors_.find(&canvas);
     int64_t position = cursor == changeCursors_.end() ? -1 : cursor->second;
     struct Visitor {
@@ -366,7 +391,8 @@ bool CanvasRenderer::updateProxyBlocks(LayerProxy& proxy, TiledCanvas& canvas, G
             block.assign(size_t(proxy.texelsPerTile) * size_t(proxy.texelsPerTile) * 4, 0);
             r.uploadProxyBlock(texture, proxy, key.tx, key.ty, bw, bh, block.data());
         }
-    } visitor{*this, proxy, texture, premultiplied, gpuSlot, canvas.width(), canvas.height(), false, false, {}};
+    } visitor{*this,          proxy,           texture, premultiplied, gpuSlot,
+              canvas.width(), canvas.height(), false,   false,         {}};
 
     if (position < 0 || !canvas.changesSince(position, visitor)) {
         // The log was trimmed past what this proxy has seen: every tile again.
@@ -401,13 +427,13 @@ void CanvasRenderer::updateLayerProxy(const std::shared_ptr<const void>& layer, 
     const int pw = proxySideFor(W, factor);
     const int ph = proxySideFor(H, factor);
     const bool withMask = mask != nullptr;
-    const bool rebuild = proxy.stale || !proxy.colourTexture || proxy.proxyWidth != pw || proxy.proxyHeight != ph ||
-                         proxy.factor != factor || proxy.hasMask != withMask;
+    const bool rebuild = proxy.stale || !proxy.colourTexture || proxy.proxyWidth != pw ||
+                         proxy.proxyHeight != ph || proxy.factor != factor || proxy.hasMask != withMask;
     if (rebuild) {
         if (inProxyWalk_ && proxyRebuilds_ > 0 && proxyNowMs() - proxyRebuildStartMs_ > kRebuildCutOffMs) {
             // Deferred, never dropped: stale stays and the caller asks for another frame.
-            const bool changedShape = proxy.pixels != pixels || proxy.proxyWidth != pw || proxy.proxyHeight != ph ||
-                                      proxy.factor != factor;
+            const bool changedShape = proxy.pixels != pixels || proxy.proxyWidth != pw ||
+                                      proxy.proxyHeight != ph || proxy.factor != factor;
             if (!proxy.resized && changedShape) {
                 deleteTexture(proxy.colourTexture);
                 deleteTexture(proxy.maskTexture);
@@ -478,7 +504,8 @@ bool CanvasRenderer::layerStackProxiesReady(const RenderStack& stack) const {
         if (!wantsProxy(layer))
             continue;
         const auto it = proxies_.find(layer.identity);
-        if (it == proxies_.end() || !proxyCurrent(it->second, layer, layer.pixels->width(), layer.pixels->height()))
+        if (it == proxies_.end() ||
+            !proxyCurrent(it->second, layer, layer.pixels->width(), layer.pixels->height()))
             return false;
     }
     return true;

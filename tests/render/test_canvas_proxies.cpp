@@ -194,7 +194,9 @@ private slots:
         std::vector<uint8_t> out(size_t(s) * size_t(s) * 4);
         CanvasRenderer::downsampleTileBlock(tile, factor, kTile, kTile, premultiplied, out.data());
         const uint64_t area = uint64_t(factor) * uint64_t(factor);
-        auto rounded = [](uint64_t num, uint64_t den) { return std::min<uint64_t>((2 * num + den) / (2 * den), 255); };
+        auto rounded = [](uint64_t num, uint64_t den) {
+            return std::min<uint64_t>((2 * num + den) / (2 * den), 255);
+        };
         for (int oy = 0; oy < s; ++oy) {
             for (int ox = 0; ox < s; ++ox) {
                 uint64_t sum[4] = {0, 0, 0, 0};
@@ -208,11 +210,100 @@ private slots:
                 }
                 const uint8_t* o = out.data() + (size_t(oy) * size_t(s) + size_t(ox)) * 4;
                 for (int c = 0; c < 3; ++c) {
-                    const uint64_t want =
-                        sum[3] == 0 ? 0 : premultiplied ? rounded(sum[c], 255 * area) : rounded(sum[c], sum[3]);
+                    const uint64_t want = sum[3] == 0     ? 0
+                                          : premultiplied ? rounded(sum[c], 255 * area)
+                                                          : rounded(sum[c], sum[3]);
                     QCOMPARE(uint64_t(o[c]), want);
                 }
                 QCOMPARE(uint64_t(o[3]), rounded(sum[3], area));
+            }
+        }
+    }
+
+    void canvasDownsampleMatchesTheRule_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("tileSize");
+        QTest::addColumn<int>("factor");
+        QTest::addColumn<bool>("premultiplied");
+        // Whole tiles take the vector roads, cut ones (canvas or proxy edge) the general loop;
+        // 20-pixel tiles leave a remainder after the eight-texel steps of the halving kernel.
+        for (bool pre : {true, false}) {
+            const char* p = pre ? "premultiplied" : "straight";
+            QTest::addRow("1000 x 700, tiles 256, factor 2, %s", p) << 1000 << 700 << 256 << 2 << pre;
+            QTest::addRow("999 x 301, tiles 20, factor 2, %s", p) << 999 << 301 << 20 << 2 << pre;
+            QTest::addRow("1031 x 517, tiles 64, factor 4, %s", p) << 1031 << 517 << 64 << 4 << pre;
+            QTest::addRow("700 x 300, tiles 64, factor 16, %s", p) << 700 << 300 << 64 << 16 << pre;
+        }
+    }
+    void canvasDownsampleMatchesTheRule() {
+        // The whole-canvas downsample (vector kernels, blocks written in place by the
+        // workers, missing tiles cleared) against the rule in plain integers, texel by texel.
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, tileSize);
+        QFETCH(int, factor);
+        QFETCH(bool, premultiplied);
+        const int runs = std::max(1, qEnvironmentVariableIntValue("VESK_DIFFERENTIAL_RUNS"));
+        for (int run = 0; run < runs; ++run) {
+            std::mt19937 rng(uint32_t(width * 31 + tileSize * 7 + factor + run * 1000003));
+            std::uniform_int_distribution<int> byte(0, 255), kindOf(0, 5);
+            TiledCanvas canvas(width, height, tileSize, uint8_t(0));
+            const int columns = (width + tileSize - 1) / tileSize;
+            const int rows = (height + tileSize - 1) / tileSize;
+            for (int ty = 0; ty < rows; ++ty) {
+                for (int tx = 0; tx < columns; ++tx) {
+                    const int kind = kindOf(rng);
+                    if (kind == 0)
+                        continue; // no tile: its block must come out clear
+                    uint8_t* px = canvas.tileAt(tx, ty)->pixelsForWrite();
+                    for (int i = 0; i < tileSize * tileSize; ++i, px += 4) {
+                        for (int c = 0; c < 3; ++c)
+                            px[c] = uint8_t(byte(rng));
+                        // Clear, opaque (the largest sums) and anything between.
+                        px[3] = kind == 1 ? 0 : kind == 2 ? 255 : uint8_t(byte(rng));
+                    }
+                }
+            }
+            const int pw = CanvasRenderer::proxySideFor(width, factor);
+            const int ph = CanvasRenderer::proxySideFor(height, factor);
+            std::vector<uint8_t> out(size_t(pw) * size_t(ph) * 4, 0xCD); // every texel must be written
+            CanvasRenderer::downsampleCanvas(canvas, factor, pw, ph, premultiplied, out.data());
+            const uint64_t area = uint64_t(factor) * uint64_t(factor);
+            auto rounded = [](uint64_t num, uint64_t den) {
+                return std::min<uint64_t>((2 * num + den) / (2 * den), 255);
+            };
+            for (int oy = 0; oy < ph; ++oy) {
+                for (int ox = 0; ox < pw; ++ox) {
+                    uint64_t sum[4] = {0, 0, 0, 0};
+                    for (int y = oy * factor; y < std::min(oy * factor + factor, height); ++y) {
+                        for (int x = ox * factor; x < std::min(ox * factor + factor, width); ++x) {
+                            const auto tile = canvas.findTile(x / tileSize, y / tileSize);
+                            if (!tile)
+                                continue;
+                            const uint8_t* p = tile->residentPixels() +
+                                               (size_t(y % tileSize) * tileSize + size_t(x % tileSize)) * 4;
+                            for (int c = 0; c < 3; ++c)
+                                sum[c] += uint64_t(p[c]) * p[3];
+                            sum[3] += p[3];
+                        }
+                    }
+                    const uint8_t* o = out.data() + (size_t(oy) * size_t(pw) + size_t(ox)) * 4;
+                    for (int c = 0; c < 4; ++c) {
+                        uint64_t want = 0;
+                        if (sum[3] != 0)
+                            want = c == 3          ? rounded(sum[3], area)
+                                   : premultiplied ? rounded(sum[c], 255 * area)
+                                                   : rounded(sum[c], sum[3]);
+                        if (uint64_t(o[c]) != want)
+                            QFAIL(qPrintable(QStringLiteral("texel (%1, %2) channel %3: %4, want %5")
+                                                 .arg(ox)
+                                                 .arg(oy)
+                                                 .arg(c)
+                                                 .arg(o[c])
+                                                 .arg(want)));
+                    }
+                }
             }
         }
     }
@@ -276,8 +367,9 @@ private slots:
         QCOMPARE(proxy.proxyHeight, 350);
         QCOMPARE(proxy.bytes, uint64_t(2304) * 350 * 16 / 3);
         QVERIFY(!proxy.stale);
-        QCOMPARE(largestDifference(readTexture(renderer, proxy.colourTexture, 2304, 350), cpuProxy(*layer.pixels)),
-                 0);
+        QCOMPARE(
+            largestDifference(readTexture(renderer, proxy.colourTexture, 2304, 350), cpuProxy(*layer.pixels)),
+            0);
         renderer.releaseGlResources();
     }
 
@@ -324,11 +416,13 @@ private slots:
             QCOMPARE(renderer.gpuProxyBlocks(), builtFrom);
         QVERIFY(proxy.colourMipsDirty);
         const int tolerance = tilesOnGpu ? 1 : 0; // the GPU rounds its own way
-        QVERIFY(largestDifference(readTexture(renderer, proxy.colourTexture, proxy.proxyWidth, proxy.proxyHeight),
-                                  cpuProxy(*layer.pixels)) <= tolerance);
-        QCOMPARE(largestDifference(readTexture(renderer, proxy.maskTexture, proxy.proxyWidth, proxy.proxyHeight),
-                                   cpuProxy(*layer.mask, false)),
-                 0);
+        QVERIFY(
+            largestDifference(readTexture(renderer, proxy.colourTexture, proxy.proxyWidth, proxy.proxyHeight),
+                              cpuProxy(*layer.pixels)) <= tolerance);
+        QCOMPARE(
+            largestDifference(readTexture(renderer, proxy.maskTexture, proxy.proxyWidth, proxy.proxyHeight),
+                              cpuProxy(*layer.mask, false)),
+            0);
         renderer.releaseGlResources();
     }
 
@@ -354,9 +448,10 @@ private slots:
         QVERIFY(layer.pixels->changeLogBase() > renderer.changeCursors().at(layer.pixels.get()));
         renderer.updateLayerProxy(layer.owner, layer.pixels.get(), nullptr, 0);
         const LayerProxy& proxy = renderer.proxies().at(layer.owner.get());
-        QCOMPARE(largestDifference(readTexture(renderer, proxy.colourTexture, proxy.proxyWidth, proxy.proxyHeight),
-                                   cpuProxy(*layer.pixels)),
-                 0);
+        QCOMPARE(
+            largestDifference(readTexture(renderer, proxy.colourTexture, proxy.proxyWidth, proxy.proxyHeight),
+                              cpuProxy(*layer.pixels)),
+            0);
         QCOMPARE(renderer.changeCursors().at(layer.pixels.get()), layer.pixels->changeLogEnd());
         renderer.releaseGlResources();
     }
@@ -380,7 +475,8 @@ private slots:
         renderer.updateLayerProxy(atSameAddress, &green, nullptr, 0);
         const LayerProxy& proxy = renderer.proxies().at(address);
         QCOMPARE(proxy.pixels, &green);
-        const std::vector<uint8_t> texels = readTexture(renderer, proxy.colourTexture, proxy.proxyWidth, proxy.proxyHeight);
+        const std::vector<uint8_t> texels =
+            readTexture(renderer, proxy.colourTexture, proxy.proxyWidth, proxy.proxyHeight);
         QCOMPARE(int(texels[0]), 0);
         QCOMPARE(int(texels[1]), 255);
         renderer.releaseGlResources();

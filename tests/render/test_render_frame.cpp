@@ -646,6 +646,79 @@ private slots:
         renderer.releaseGlResources();
     }
 
+    void workspaceAroundTheCanvasMatchesTheWholeViewport_data() {
+        QTest::addColumn<float>("zoom");
+        QTest::addColumn<float>("originX");
+        QTest::addColumn<float>("originY");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("skips");
+        QTest::newRow("inside, edges between pixels") << 0.73f << 40.3f << 37.6f << "plain" << true;
+        QTest::newRow("larger than the viewport") << 2.5f << -30.5f << -20.25f << "plain" << true;
+        QTest::newRow("mirrored") << 0.9f << 20.5f << 30.0f << "mirrored" << true;
+        QTest::newRow("pane origin and scissor") << 1.1f << 10.7f << 25.2f << "pane" << true;
+        QTest::newRow("turned: whole viewport") << 0.8f << 200.0f << 30.0f << "turned" << false;
+        QTest::newRow("round: whole viewport") << 0.8f << 40.0f << 30.0f << "round" << false;
+    }
+    void workspaceAroundTheCanvasMatchesTheWholeViewport() {
+        // On the direct road the paper of an axis-aligned rectangle overwrites the workspace
+        // and the shadow under it, so they are drawn only around the canvas: the frame must
+        // come out the same as with both drawn over the whole viewport.
+        QFETCH(float, zoom);
+        QFETCH(float, originX);
+        QFETCH(float, originY);
+        QFETCH(QString, kind);
+        QFETCH(bool, skips);
+        GlTestContext ctx;
+        VESK_RENDER_REQUIRE_GL(ctx);
+        CanvasRenderer renderer;
+        renderer.initialise();
+        renderer.workspace().background = 0; // the chequered leather: every pixel tells
+        renderer.workspace().shadow = true;
+        std::vector<TestLayer> layers = normalStack();
+        const RenderStack stack = stackOf(layers);
+        FrameView view = viewAt(0, 0, kind == "round" ? CanvasShape::Round : CanvasShape::Rectangle);
+        view.viewProjection = QMatrix4x4();
+        view.viewProjection.ortho(0, kViewW, kViewH, 0, -1, 1);
+        view.viewProjection.translate(originX, originY);
+        if (kind == "turned")
+            view.viewProjection.rotate(90, 0, 0, 1);
+        if (kind == "mirrored") {
+            view.viewProjection.translate(kCanvasW * zoom, 0);
+            view.viewProjection.scale(-zoom, zoom);
+        } else {
+            view.viewProjection.scale(zoom, zoom);
+        }
+        const int targetW = kViewW + 60, targetH = kViewH + 40;
+        if (kind == "pane") {
+            renderer.setPaneViewport(30, 20);
+            renderer.setPaneScissor(true, 45, 25, kViewW - 50, kViewH - 30);
+        }
+        RenderTarget target(targetW, targetH);
+        QImage frames[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            renderer.setWorkspaceSkipsCanvas(pass == 0);
+            target.clear(1, 0, 1, 1);
+            renderer.render(stack, view);
+            QCOMPARE(renderer.lastFrameRoad(), FrameRoad::Direct);
+            if (pass == 0)
+                QCOMPARE(renderer.lastFrameWorkspaceStrips() > 0, skips);
+            else
+                QCOMPARE(renderer.lastFrameWorkspaceStrips(), 0);
+            frames[pass] = target.read();
+        }
+        int differing = 0;
+        for (int y = 0; y < targetH; ++y)
+            for (int x = 0; x < targetW; ++x)
+                differing += frames[0].pixel(x, y) != frames[1].pixel(x, y);
+        QCOMPARE(differing, 0);
+        // The canvas edge in both: paper or layer inside, the workspace or its shadow outside.
+        if (kind == "plain" && zoom < 1.0f) {
+            const QRgb outside = frames[0].pixel(int(originX) - 3, int(originY) + 20);
+            QVERIFY(outside != frames[0].pixel(int(originX) + 3, int(originY) + 20));
+        }
+        renderer.releaseGlResources();
+    }
+
     void repeatPassSkipsFrameStartAndBackground() {
         GlTestContext ctx;
         VESK_RENDER_REQUIRE_GL(ctx);

@@ -8,6 +8,10 @@ uniform vec2 uCanvasSize;
 uniform vec4 uFillColour;
 out vec4 fragColour;
 void main() {
+#ifdef VESK_RECTANGLE_ONLY
+    // The rectangle variant: the ellipse road compiled out (a software rasteriser would run it).
+    fragColour = uFillColour;
+#else
     if (uCircleClip == 1) {
         vec2 p = vUV * uCanvasSize;
         float d = length((p - uCircleCentre) / vec2(uCircleRadius, uEllipseRadiusY));
@@ -20,4 +24,5 @@ void main() {
     } else {
         fragColour = uFillColour;
     }
+#endif
 }

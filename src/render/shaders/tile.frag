@@ -8,6 +8,16 @@ uniform float uOpacity;
 uniform int uSampleMode; // 1 bilinear over premultiplied texels, 0 plain sample, 2 already premultiplied
 out vec4 fragColour;
 
+// The proxy variants fix the sample mode and the mask at build time, so that only the one
+// road is compiled in (a software rasteriser would run every road of a uniform branch).
+#ifdef VESK_FIXED_SAMPLE_MODE
+const int kSampleMode = VESK_FIXED_SAMPLE_MODE;
+const bool kHasMask = VESK_FIXED_HAS_MASK != 0;
+#else
+#define kSampleMode uSampleMode
+#define kHasMask (uHasMask != 0)
+#endif
+
 vec4 premultiplied(vec4 c) {
     return vec4(c.rgb * c.a, c.a);
 }
@@ -18,7 +28,7 @@ vec4 fetchPremultiplied(ivec2 p, ivec2 maxIndex) {
 
 void main() {
     vec4 c;
-    if (uSampleMode == 1) {
+    if (kSampleMode == 1) {
         // Straight-alpha tiles must be premultiplied before filtering, or transparent
         // texels bleed their colour into the edge of painted ones.
         ivec2 size = textureSize(uTexture, 0);
@@ -31,13 +41,13 @@ void main() {
         vec4 c01 = fetchPremultiplied(i0 + ivec2(0, 1), maxIndex);
         vec4 c11 = fetchPremultiplied(i0 + ivec2(1, 1), maxIndex);
         c = mix(mix(c00, c10, f.x), mix(c01, c11, f.x), f.y);
-    } else if (uSampleMode == 2) {
+    } else if (kSampleMode == 2) {
         c = texture(uTexture, vUV);
     } else {
         c = premultiplied(texture(uTexture, vUV));
     }
     float factor = uOpacity;
-    if (uHasMask != 0)
+    if (kHasMask)
         factor *= dot(texture(uMask, vUV).rgb, vec3(kLumaR, kLumaG, kLumaB));
     fragColour = c * factor;
 }

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The premultiplied block rule of canvas proxies over a whole 8-bit tile, the hot loop of a
+// full proxy build. Plain CPU maths, no GL: the renderer's tile downsample calls it for
+// tiles that lie wholly inside the canvas and falls back to its general loop otherwise.
+namespace vesk::proxy_block_rule {
+
+// Whether wholeTilePremultiplied handles a tile of side tileSize at this factor: a power of
+// two of at least 2 that divides the tile (on this build's vector unit; false without one).
+bool fastPathFor(int tileSize, int factor);
+
+// out (rows outStride bytes apart) receives the (tileSize / factor)^2 texels of the tile's
+// pixels (RGBA8, straight alpha, rows tileSize * 4 bytes apart): per factor x factor block,
+// colour round(sum(C * A) / (255 f^2)) and alpha round(sum(A) / f^2), halves up, exactly as
+// the general loop. Only for (tileSize, factor) that fastPathFor accepts.
+void wholeTilePremultiplied(const uint8_t* pixels, int tileSize, int factor, uint8_t* out, size_t outStride);
+
+} // namespace vesk::proxy_block_rule
