@@ -232,7 +232,8 @@ void compositeLayerOnto(const Layer& layer, int32_t width, int32_t height, uint8
         const int64_t y0 = int64_t(key.ty) * size;
         const int64_t firstRow = alignToStep(std::max(y0, oy), oy, step);
         const int64_t firstColumn = alignToStep(std::max(x0, ox), ox, step);
-        if (y0 + size <= bandTop || (firstRow - oy) / step >= rowEnd || x0 + size <= ox ||
+        // Tiles outside the band's rows or the output's columns are not read at all.
+        if (y0 + size <= bandTop || (firstRow - oy) / step >= std::min(rowEnd, height) || x0 + size <= ox ||
             firstColumn >= outRight)
             return;
         const uint8_t* src = tile->pixelsForRead();

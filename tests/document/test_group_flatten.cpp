@@ -634,6 +634,13 @@ void TestGroupFlatten::areaOfLargePaintingStaysSmall() {
     stack.layers[size_t(g)]->passThrough = false;
     stack.layers[size_t(g)]->opacity = 0.9f;
     const Rect area{4000, 4000, 256, 256}; // meets four tiles of the grid: (15..16, 15..16)
+    // A layer of two tiles, fewer than the area meets, so that the flattener walks its tiles
+    // instead of looking up the area's: one below the area, one beside it.
+    LayerPtr sparse = stack.addLayer("");
+    for (const auto& [tx, ty] : {std::pair{15, 31}, std::pair{30, 16}}) {
+        uint32_t* p = reinterpret_cast<uint32_t*>(sparse->pixels->tileAt(tx, ty)->pixelsForWrite());
+        std::fill(p, p + size_t(tile) * tile, 0xFF00FF00u);
+    }
 
     const size_t areaBytes = size_t(area.width) * size_t(area.height) * 4;
     const uint32_t clockBefore = tileUseClock.load();
