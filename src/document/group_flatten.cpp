@@ -563,6 +563,8 @@ std::vector<uint8_t> flattenDocument(const LayerStack& stack, int32_t canvasWidt
 
 namespace {
 
+constexpr int64_t kPixelsPerAreaThread = 64 * 1024;
+
 // The workers for a step-1 output of width * height: when an isolated group needs group
 // buffers, capped so that one buffer per thread fits in a sixteenth of physical memory
 // (1 to 4 GiB).
@@ -610,7 +612,11 @@ void flattenAreaInto(const LayerStack& stack, Rect area, int32_t layerCount, Col
     const int32_t w = int32_t(right - left);
     const int32_t h = int32_t(bottom - top);
     const int32_t layers = allLayers(stack, layerCount);
-    const int64_t threads = threadsForGroupBuffers(stack, layers, w, h, maxThreads);
+    // Left to choose, a small area takes one thread per 64 Ki pixels: it is done before more
+    // workers would have started.
+    int64_t threads = threadsForGroupBuffers(stack, layers, w, h, maxThreads);
+    if (maxThreads <= 0)
+        threads = std::clamp<int64_t>(int64_t(w) * h / kPixelsPerAreaThread, 1, threads);
     const Origin origin{int32_t(left), int32_t(top)};
     if (inside) {
         flattenBands(stack, layers, w, h, 1, dst, background, threads, origin);

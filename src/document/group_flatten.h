@@ -98,8 +98,13 @@ void flattenRegionInto(const LayerStack& stack, int32_t width, int32_t height, i
 // (rows top to bottom): for every pixel inside the canvas the bytes flattenRegion of the
 // whole canvas gives there, without flattening, allocating or reading the rest of the canvas
 // (group buffers and clip vectors have the area's size). Pixels of the area outside the
-// canvas are 0 in all four bytes, with no background. Every rule of the flattener reads only
-// the pixel it writes (adjustments also its position), so the area needs no margin.
+// canvas are 0 in all four bytes, with no background. With maxThreads 0 a small area takes
+// fewer threads than the machine has (one per 64 Ki pixels).
+//
+// No margin is needed: every rule of the flattener reads only the pixel it writes
+// (adjustments also its canvas position). Live layer filters are not part of this flatten;
+// one that reads neighbours (blur, median, mosaic) would have to widen the area by its reach,
+// or flatten the whole canvas when its reach has no bound.
 std::vector<uint8_t> flattenArea(const LayerStack& stack, Rect area, int32_t layerCount, Colour background,
                                  int maxThreads = 0);
 
