@@ -662,20 +662,31 @@ void TestGroupFlatten::areaOfLargePaintingStaysSmall() {
                  qPrintable(QStringLiteral("%1 threads held %2 bytes").arg(threads).arg(peak)));
     }
 
-    int touched = 0;
-    for (const LayerPtr& layer : stack.layers) {
-        if (!layer->pixels)
-            continue;
-        for (const auto& [key, t] : layer->pixels->tiles()) {
-            if (t->lastUse() != clockDuring)
+    // Only tiles that meet the area carry the clock value of the flatten.
+    auto checkReads = [&](uint32_t clock) {
+        int touched = 0;
+        for (const LayerPtr& layer : stack.layers) {
+            if (!layer->pixels)
                 continue;
-            ++touched;
-            const bool meets = int64_t(key.tx + 1) * tile > area.x && int64_t(key.tx) * tile < area.right() &&
-                               int64_t(key.ty + 1) * tile > area.y && int64_t(key.ty) * tile < area.bottom();
-            QVERIFY2(meets, qPrintable(QStringLiteral("tile (%1, %2) read").arg(key.tx).arg(key.ty)));
+            for (const auto& [key, t] : layer->pixels->tiles()) {
+                if (t->lastUse() != clock)
+                    continue;
+                ++touched;
+                const bool meets =
+                    int64_t(key.tx + 1) * tile > area.x && int64_t(key.tx) * tile < area.right() &&
+                    int64_t(key.ty + 1) * tile > area.y && int64_t(key.ty) * tile < area.bottom();
+                QVERIFY2(meets, qPrintable(QStringLiteral("tile (%1, %2) read").arg(key.tx).arg(key.ty)));
+            }
         }
-    }
-    QVERIFY(touched > 0); // the area holds painted tiles, which were read
+        QVERIFY(touched > 0); // the area holds painted tiles, which were read
+    };
+    checkReads(clockDuring);
+    // The same through flattenRange with an open row band, as single-band callers run it.
+    tileUseClock.store(clockDuring + 1);
+    std::vector<uint8_t> direct(areaBytes, 0);
+    groupflat::flattenRange(stack, 0, stack.count(), area.width, area.height, direct.data(), 1, 0, INT32_MAX,
+                            nullptr, groupflat::Origin{area.x, area.y});
+    checkReads(clockDuring + 1);
     tileUseClock.store(clockBefore);
 }
 
