@@ -643,6 +643,12 @@ signals:
     void toolChanged(vesk::ToolType tool);
     void eyedropperModeChanged(bool active);
     void selectionChanged();
+    // Select All, Deselect and Select Inverse pressed on the canvas while the menu's entries
+    // are locked: the window runs them as its commands, with their refusals. The canvas
+    // library sits below the commands, so it asks instead of editing the selection itself.
+    void selectAllRequested();
+    void deselectRequested();
+    void selectInverseRequested();
     void textStyleChanged(const QString& family, double size, bool bold, bool italic, int align);
 
 protected:
@@ -794,7 +800,6 @@ private:
     bool putDownFloatingPixels(Document& doc);
     void snapshotMoveTiles(TiledCanvas& target, const Rect& rect);
     void applyBrushSize(float size);
-    void commitSelectionKey(const char* label, int op);
     void resetColoursKey(bool swap);
     void showSpringTool(ToolType t);
     void endRotateDrag();

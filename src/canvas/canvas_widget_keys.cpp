@@ -115,29 +115,6 @@ void CanvasWidget::applyBrushSize(float size) {
     update();
 }
 
-void CanvasWidget::commitSelectionKey(const char* label, int op) {
-    Document* doc = currentDocument ? currentDocument->source.get() : nullptr;
-    if (!doc)
-        return;
-    Selection& sel = *doc->selection;
-    std::vector<uint8_t> before = sel.snapshot();
-    if (op == 0) {
-        sel.selectAll();
-    } else if (op == 1) {
-        sel.clear();
-    } else {
-        if (!sel.hasBytes())
-            return;
-        for (uint8_t& b : sel.mutableMask())
-            b = uint8_t(255 - b);
-        sel.applyShapeClip(0, 0, sel.width(), sel.height());
-        sel.markChanged();
-    }
-    doc->commitSelectionChange(label, std::move(before));
-    emit selectionChanged();
-    update();
-}
-
 void CanvasWidget::resetColoursKey(bool swap) {
     if (currentDocument && currentDocument->limitedMode().limitColours)
         return;
@@ -363,13 +340,13 @@ void CanvasWidget::keyActionTable(QKeyEvent* event) {
             cancelLassoPaint();
         }
     } else if (exact("select.all", e)) {
-        commitSelectionKey("Select All", 0);
+        emit selectAllRequested();
     } else if (exact("select.deselect", e)) {
-        commitSelectionKey("Deselect", 1);
+        emit deselectRequested();
     } else if (exact("layer.invertMask", e)) {
         invertMaskOrLayer();
     } else if (exact("select.inverse", e)) {
-        commitSelectionKey("Select Inverse", 2);
+        emit selectInverseRequested();
     } else if (key == Qt::Key_Space && isHudColourPickerOpen()) {
         setHudFineAdjust(true); // Space with the picker open adjusts finely
     } else if (key == Qt::Key_Space) {

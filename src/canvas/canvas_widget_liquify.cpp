@@ -6,6 +6,7 @@
 #include "canvas/canvas_widget.h"
 
 #include "app/settings/app_settings.h"
+#include "canvas/cursor_draw.h"
 #include "canvas/gpu_pane_renderer.h"
 #include "canvas/key_bindings.h"
 #include "document/document.h"
@@ -569,22 +570,13 @@ void CanvasWidget::liquifyAltDrag(double horizontal, double vertical) {
 // HUD
 
 void CanvasWidget::paintLiquifyDragHud(QPainter& painter) {
-    const QString sizeText = QStringLiteral("Size: %1 px").arg(int(std::lround(liquify.size)));
-    const QString strengthText =
-        QStringLiteral("Strength: %1%").arg(int(std::lround(liquify.strength * 100.0f)));
-    const QFontMetrics fm(painter.font());
-    const QPointF at(lastPointerX + 18, lastPointerY - 10);
-    const QString lines[2] = {sizeText, strengthText};
-    const bool marked[2] = {!liquifyDrag.verticalDominant, liquifyDrag.verticalDominant};
-    const int width = std::max(fm.horizontalAdvance(lines[0]), fm.horizontalAdvance(lines[1])) + 16;
-    const QRectF box(at.x(), at.y(), width, 2 * fm.height() + 10);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(20, 24, 32, 195));
-    painter.drawRoundedRect(box, 5, 5);
-    for (int i = 0; i < 2; ++i) {
-        painter.setPen(marked[i] ? QColor(230, 180, 128) : QColor(210, 210, 210, 210));
-        painter.drawText(QPointF(box.x() + 8, box.y() + 5 + fm.ascent() + i * fm.height()), lines[i]);
-    }
+    // The same read-out as the brushes' Alt + right drag, centred on the pointer (which the
+    // drag keeps in place), the dominant axis lit.
+    const std::vector<cursordraw::DragLabel> labels = {
+        {QStringLiteral("Size: %1 px").arg(int(std::lround(liquify.size))), !liquifyDrag.verticalDominant},
+        {QStringLiteral("Strength: %1%").arg(int(std::lround(liquify.strength * 100.0f))),
+         liquifyDrag.verticalDominant}};
+    cursordraw::paintDragHud(painter, font(), lastPointerX, lastPointerY, labels);
 }
 
 void CanvasWidget::liquifyHud() {

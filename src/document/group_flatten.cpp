@@ -162,14 +162,17 @@ private:
     const uint8_t* bytes_ = nullptr;
 };
 
-inline int64_t roundUpToStep(int64_t v, int32_t step) {
-    return (v + step - 1) / step * step;
+// The first canvas coordinate at or after v that an output pixel shows, for outputs that
+// start at origin (v >= origin).
+inline int64_t alignToStep(int64_t v, int64_t origin, int32_t step) {
+    return origin + (v - origin + step - 1) / step * step;
 }
 
 // applyAdjustmentLayer, with the per-pixel factor of a clipping group's base when the
 // adjustment lies in an isolated clipping run.
 void applyAdjustment(const Layer& layer, int32_t width, int32_t height, uint8_t* dst, int32_t step,
-                     int32_t rowBegin, int32_t rowEnd, const float* clipIn, const BakedAdjustment* compiled) {
+                     int32_t rowBegin, int32_t rowEnd, const float* clipIn, const BakedAdjustment* compiled,
+                     Origin origin) {
     const float* T = byteToFloatTable();
     std::optional<BakedAdjustment> own;
     if (!compiled)
@@ -184,8 +187,8 @@ void applyAdjustment(const Layer& layer, int32_t width, int32_t height, uint8_t*
             uint8_t* d = dst + J * 4;
             if (d[3] == 0)
                 continue;
-            const int32_t x = bx * step;
-            const int32_t y = by * step;
+            const int32_t x = origin.x + bx * step;
+            const int32_t y = origin.y + by * step;
             const Colour c = readPixel(d, T);
             const Colour adj = applyBakedAdjustment(baked, c, true, x, y);
             float alpha = mask.at(x, y, T) * c.a;
@@ -209,22 +212,29 @@ const float* byteToFloatTable() {
 }
 
 void compositeLayerOnto(const Layer& layer, int32_t width, int32_t height, uint8_t* dst, int32_t step,
-                        bool plain, const float* clipIn, float* clipOut, int32_t rowBegin, int32_t rowEnd) {
+                        bool plain, const float* clipIn, float* clipOut, int32_t rowBegin, int32_t rowEnd,
+                        Origin origin) {
     const float* T = byteToFloatTable();
     const float opacity = plain ? 1.0f : layer.opacity;
     const Blender blender(plain ? BlendMode::Normal : layer.blendMode, layer.hueBlend,
                           plain ? nullptr : &layer.blendIf);
     const bool maskCounts = layer.mask && layer.maskEnabled;
     const int32_t size = layer.pixels->tileSize();
-    const int64_t bandTop = int64_t(rowBegin) * step;
+    const int64_t ox = origin.x;
+    const int64_t oy = origin.y;
+    const int64_t bandTop = oy + int64_t(std::max(rowBegin, 0)) * step;
+    const int64_t outRight = ox + int64_t(width) * step; // past the last canvas column shown
 
     auto compositeTile = [&](TileKey key, Tile* tile) {
         if (!tile->isRgba8())
             return;
         const int64_t x0 = int64_t(key.tx) * size;
         const int64_t y0 = int64_t(key.ty) * size;
-        const int64_t firstRow = roundUpToStep(std::max<int64_t>(y0, 0), step);
-        if ((y0 + size - 1) / step < rowBegin || firstRow / step >= rowEnd)
+        const int64_t firstRow = alignToStep(std::max(y0, oy), oy, step);
+        const int64_t firstColumn = alignToStep(std::max(x0, ox), ox, step);
+        // Tiles outside the band's rows or the output's columns are not read at all.
+        if (y0 + size <= bandTop || (firstRow - oy) / step >= std::min(rowEnd, height) || x0 + size <= ox ||
+            firstColumn >= outRight)
             return;
         const uint8_t* src = tile->pixelsForRead();
         const uint8_t* maskBytes = nullptr;
@@ -238,12 +248,11 @@ void compositeLayerOnto(const Layer& layer, int32_t width, int32_t height, uint8
                     maskBytes = maskHold->pixelsForRead();
             }
         }
-        const int64_t firstColumn = roundUpToStep(std::max<int64_t>(x0, 0), step);
         // Whole rows at one opacity: no mask tile here, no clip vectors, full resolution.
         const bool rowKernel =
             blender.rowKernel && !maskTile && !clipIn && !clipOut && step == 1 && opacity > 0.0f;
         for (int64_t y = std::max(firstRow, bandTop); y < y0 + size; y += step) {
-            const int64_t by = y / step;
+            const int64_t by = (y - oy) / step;
             if (by >= height || by >= rowEnd)
                 break;
             const uint8_t* srcRow = src + size_t(y - y0) * size * 4;
@@ -251,14 +260,14 @@ void compositeLayerOnto(const Layer& layer, int32_t width, int32_t height, uint8
             uint8_t* dstRow = dst + size_t(by) * width * 4;
             const size_t rowJ = size_t(by) * width;
             if (rowKernel) {
-                const int64_t end = std::min<int64_t>(x0 + size, width);
+                const int64_t end = std::min<int64_t>(x0 + size, outRight);
                 if (end > firstColumn)
-                    blendRow(blender.mode, dstRow + size_t(firstColumn) * 4,
+                    blendRow(blender.mode, dstRow + size_t(firstColumn - ox) * 4,
                              srcRow + size_t(firstColumn - x0) * 4, end - firstColumn, opacity);
                 continue;
             }
             for (int64_t x = firstColumn; x < x0 + size; x += step) {
-                const int64_t bx = x / step;
+                const int64_t bx = (x - ox) / step;
                 if (bx >= width)
                     break;
                 const size_t tileOffset = size_t(x - x0) * 4;
@@ -295,15 +304,16 @@ void compositeLayerOnto(const Layer& layer, int32_t width, int32_t height, uint8
     const int32_t r1 = std::min(rowEnd, height);
     if (r0 >= r1 || width <= 0)
         return;
-    const int64_t lastY = int64_t(r1 - 1) * step;
-    const int64_t lastX = int64_t(width - 1) * step;
+    const int64_t lastY = oy + int64_t(r1 - 1) * step;
+    const int64_t lastX = ox + int64_t(width - 1) * step;
     if (lastY <= INT32_MAX && lastX <= INT32_MAX) {
-        const int32_t ty0 = tileIndexOf(int32_t(int64_t(r0) * step), size);
+        const int32_t ty0 = tileIndexOf(int32_t(oy + int64_t(r0) * step), size);
         const int32_t ty1 = tileIndexOf(int32_t(lastY), size);
+        const int32_t tx0 = tileIndexOf(int32_t(ox), size);
         const int32_t tx1 = tileIndexOf(int32_t(lastX), size);
-        if (int64_t(ty1 - ty0 + 1) * (int64_t(tx1) + 1) < int64_t(tiles.size())) {
+        if (int64_t(ty1 - ty0 + 1) * (int64_t(tx1) - tx0 + 1) < int64_t(tiles.size())) {
             for (int32_t ty = ty0; ty <= ty1; ++ty) {
-                for (int32_t tx = 0; tx <= tx1; ++tx) {
+                for (int32_t tx = tx0; tx <= tx1; ++tx) {
                     auto it = tiles.find(TileKey{tx, ty});
                     if (it != tiles.end())
                         compositeTile(it->first, it->second.get());
@@ -317,7 +327,7 @@ void compositeLayerOnto(const Layer& layer, int32_t width, int32_t height, uint8
 }
 
 void compositeBufferOnto(const uint8_t* src, const Layer& layer, int32_t width, int32_t height, uint8_t* dst,
-                         int32_t step, bool useMask, int32_t rowBegin, int32_t rowEnd) {
+                         int32_t step, bool useMask, int32_t rowBegin, int32_t rowEnd, Origin origin) {
     const float* T = byteToFloatTable();
     const Blender blender(layer.blendMode, layer.hueBlend, &layer.blendIf);
     const bool maskCounts = useMask && layer.mask && layer.maskEnabled;
@@ -340,7 +350,7 @@ void compositeBufferOnto(const uint8_t* src, const Layer& layer, int32_t width, 
                 continue;
             float op = layer.opacity;
             if (maskCounts) {
-                op = mask.at(bx * step, by * step, T) * layer.opacity;
+                op = mask.at(origin.x + bx * step, origin.y + by * step, T) * layer.opacity;
                 if (op <= 0.0f)
                     continue;
             }
@@ -350,12 +360,13 @@ void compositeBufferOnto(const uint8_t* src, const Layer& layer, int32_t width, 
 }
 
 void applyAdjustmentLayer(const Layer& layer, int32_t width, int32_t height, uint8_t* dst, int32_t step,
-                          int32_t rowBegin, int32_t rowEnd, const BakedAdjustment* baked) {
-    applyAdjustment(layer, width, height, dst, step, rowBegin, rowEnd, nullptr, baked);
+                          int32_t rowBegin, int32_t rowEnd, const BakedAdjustment* baked, Origin origin) {
+    applyAdjustment(layer, width, height, dst, step, rowBegin, rowEnd, nullptr, baked, origin);
 }
 
 void flattenRange(const LayerStack& stack, int32_t from, int32_t to, int32_t width, int32_t height,
-                  uint8_t* dst, int32_t step, int32_t rowBegin, int32_t rowEnd, const BakedList* baked) {
+                  uint8_t* dst, int32_t step, int32_t rowBegin, int32_t rowEnd, const BakedList* baked,
+                  Origin origin) {
     const auto compiledAt = [baked](int32_t index) -> const BakedAdjustment* {
         return baked && size_t(index) < baked->size() ? (*baked)[size_t(index)].get() : nullptr;
     };
@@ -383,8 +394,10 @@ void flattenRange(const LayerStack& stack, int32_t from, int32_t to, int32_t wid
             }
             if (stack.isIsolatedGroup(j)) {
                 BandBuffer<uint8_t> tmp(width, height, 4, rowBegin, rowEnd);
-                flattenRange(stack, a + 1, j, width, height, tmp.data.get(), step, rowBegin, rowEnd, baked);
-                compositeBufferOnto(tmp.data.get(), folder, width, height, dst, step, true, rowBegin, rowEnd);
+                flattenRange(stack, a + 1, j, width, height, tmp.data.get(), step, rowBegin, rowEnd, baked,
+                             origin);
+                compositeBufferOnto(tmp.data.get(), folder, width, height, dst, step, true, rowBegin, rowEnd,
+                                    origin);
                 a = j;
             }
             continue; // pass-through: the contents land directly on dst
@@ -399,16 +412,18 @@ void flattenRange(const LayerStack& stack, int32_t from, int32_t to, int32_t wid
             continue;
         }
         if (L.isAdjustmentLayer()) {
-            applyAdjustmentLayer(L, width, height, dst, step, rowBegin, rowEnd, compiledAt(a));
+            applyAdjustmentLayer(L, width, height, dst, step, rowBegin, rowEnd, compiledAt(a), origin);
             continue;
         }
         if (!anyClipped) {
-            compositeLayerOnto(L, width, height, dst, step, false, nullptr, nullptr, rowBegin, rowEnd);
+            compositeLayerOnto(L, width, height, dst, step, false, nullptr, nullptr, rowBegin, rowEnd,
+                               origin);
             continue;
         }
         if (L.clipped && a > 0) {
             compositeLayerOnto(L, width, height, dst, step, false,
-                               haveClipBase ? clipAlpha->data.get() : nullptr, nullptr, rowBegin, rowEnd);
+                               haveClipBase ? clipAlpha->data.get() : nullptr, nullptr, rowBegin, rowEnd,
+                               origin);
             continue;
         }
         // A potential clip base, and the run of clipped ordinary layers directly above it.
@@ -427,7 +442,7 @@ void flattenRange(const LayerStack& stack, int32_t from, int32_t to, int32_t wid
             else
                 clipAlpha = std::make_unique<BandBuffer<float>>(width, height, 1, rowBegin, rowEnd);
             compositeLayerOnto(L, width, height, dst, step, false, nullptr, clipAlpha->data.get(), rowBegin,
-                               rowEnd);
+                               rowEnd, origin);
             haveClipBase = true;
             continue;
         }
@@ -436,7 +451,7 @@ void flattenRange(const LayerStack& stack, int32_t from, int32_t to, int32_t wid
         BandBuffer<uint8_t> group(width, height, 4, rowBegin, rowEnd);
         BandBuffer<float> groupClip(width, height, 1, rowBegin, rowEnd);
         compositeLayerOnto(L, width, height, group.data.get(), step, true, nullptr, groupClip.data.get(),
-                           rowBegin, rowEnd);
+                           rowBegin, rowEnd, origin);
         for (int32_t k = a + 1; k < runEnd; ++k) {
             const Layer& K = *stack.layers[size_t(k)];
             if (!K.visible)
@@ -445,12 +460,12 @@ void flattenRange(const LayerStack& stack, int32_t from, int32_t to, int32_t wid
             // the point sampler does.
             if (K.isAdjustmentLayer())
                 applyAdjustment(K, width, height, group.data.get(), step, rowBegin, rowEnd,
-                                groupClip.data.get(), compiledAt(k));
+                                groupClip.data.get(), compiledAt(k), origin);
             else
                 compositeLayerOnto(K, width, height, group.data.get(), step, false, groupClip.data.get(),
-                                   nullptr, rowBegin, rowEnd);
+                                   nullptr, rowBegin, rowEnd, origin);
         }
-        compositeBufferOnto(group.data.get(), L, width, height, dst, step, false, rowBegin, rowEnd);
+        compositeBufferOnto(group.data.get(), L, width, height, dst, step, false, rowBegin, rowEnd, origin);
         a = runEnd - 1;
         haveClipBase = false;
     }
@@ -496,7 +511,7 @@ int32_t allLayers(const LayerStack& stack, int32_t layerCount) {
 // with the background and flattened by the worker that takes it, so the rows are written
 // while they are in cache and the slower bands do not hold the others up.
 void flattenBands(const LayerStack& stack, int32_t layers, int32_t width, int32_t height, int32_t step,
-                  uint8_t* dst, Colour background, int64_t threads) {
+                  uint8_t* dst, Colour background, int64_t threads, Origin origin = {}) {
     if (width <= 0 || height <= 0)
         return;
     uint8_t px[4];
@@ -515,7 +530,8 @@ void flattenBands(const LayerStack& stack, int32_t layers, int32_t width, int32_
         const int64_t end = std::min<int64_t>(begin + rows, height);
         uint32_t* p = reinterpret_cast<uint32_t*>(dst + begin * rowBytes);
         std::fill(p, p + (end - begin) * width, fill);
-        flattenRange(stack, 0, layers, width, height, dst, step, int32_t(begin), int32_t(end), &baked);
+        flattenRange(stack, 0, layers, width, height, dst, step, int32_t(begin), int32_t(end), &baked,
+                     origin);
     });
 }
 
@@ -545,11 +561,15 @@ std::vector<uint8_t> flattenDocument(const LayerStack& stack, int32_t canvasWidt
     return out;
 }
 
-void flattenRegionInto(const LayerStack& stack, int32_t width, int32_t height, int32_t layerCount,
-                       Colour background, uint8_t* dst, int maxThreads) {
-    if (width <= 0 || height <= 0)
-        return;
-    const int32_t layers = allLayers(stack, layerCount);
+namespace {
+
+constexpr int64_t kPixelsPerAreaThread = 64 * 1024;
+
+// The workers for a step-1 output of width * height: when an isolated group needs group
+// buffers, capped so that one buffer per thread fits in a sixteenth of physical memory
+// (1 to 4 GiB).
+int64_t threadsForGroupBuffers(const LayerStack& stack, int32_t layers, int32_t width, int32_t height,
+                               int maxThreads) {
     bool isolated = false;
     for (int32_t i = 0; i < layers && !isolated; ++i)
         isolated = stack.isIsolatedGroup(i);
@@ -559,7 +579,64 @@ void flattenRegionInto(const LayerStack& stack, int32_t width, int32_t height, i
     int64_t threads = threadsFor(maxThreads);
     if (groupBytes > 0)
         threads = std::min<int64_t>(threads, std::max<int64_t>(1, budgetMB * 1048576 / groupBytes));
-    flattenBands(stack, layers, width, height, 1, dst, background, threads);
+    return threads;
+}
+
+} // namespace
+
+void flattenRegionInto(const LayerStack& stack, int32_t width, int32_t height, int32_t layerCount,
+                       Colour background, uint8_t* dst, int maxThreads) {
+    if (width <= 0 || height <= 0)
+        return;
+    const int32_t layers = allLayers(stack, layerCount);
+    flattenBands(stack, layers, width, height, 1, dst, background,
+                 threadsForGroupBuffers(stack, layers, width, height, maxThreads));
+}
+
+void flattenAreaInto(const LayerStack& stack, Rect area, int32_t layerCount, Colour background, uint8_t* dst,
+                     int maxThreads) {
+    if (area.isEmpty())
+        return;
+    // The part of the area on the canvas, in 64 bits: an area may reach far past it.
+    const int64_t left = std::max<int64_t>(area.x, 0);
+    const int64_t top = std::max<int64_t>(area.y, 0);
+    const int64_t right = std::min<int64_t>(int64_t(area.x) + area.width, stack.width);
+    const int64_t bottom = std::min<int64_t>(int64_t(area.y) + area.height, stack.height);
+    const size_t rowBytes = size_t(area.width) * 4;
+    const bool inside = left == area.x && top == area.y && right == int64_t(area.x) + area.width &&
+                        bottom == int64_t(area.y) + area.height;
+    if (!inside)
+        std::memset(dst, 0, rowBytes * size_t(area.height));
+    if (left >= right || top >= bottom)
+        return;
+    const int32_t w = int32_t(right - left);
+    const int32_t h = int32_t(bottom - top);
+    const int32_t layers = allLayers(stack, layerCount);
+    // Left to choose, a small area takes one thread per 64 Ki pixels: it is done before more
+    // workers would have started.
+    int64_t threads = threadsForGroupBuffers(stack, layers, w, h, maxThreads);
+    if (maxThreads <= 0)
+        threads = std::clamp<int64_t>(int64_t(w) * h / kPixelsPerAreaThread, 1, threads);
+    const Origin origin{int32_t(left), int32_t(top)};
+    if (inside) {
+        flattenBands(stack, layers, w, h, 1, dst, background, threads, origin);
+        return;
+    }
+    // Rows of the canvas part are narrower than the area's: flatten them apart, then place them.
+    std::vector<uint8_t> part(size_t(w) * size_t(h) * 4);
+    flattenBands(stack, layers, w, h, 1, part.data(), background, threads, origin);
+    for (int32_t y = 0; y < h; ++y)
+        std::memcpy(dst + size_t(top - area.y + y) * rowBytes + size_t(left - area.x) * 4,
+                    part.data() + size_t(y) * size_t(w) * 4, size_t(w) * 4);
+}
+
+std::vector<uint8_t> flattenArea(const LayerStack& stack, Rect area, int32_t layerCount, Colour background,
+                                 int maxThreads) {
+    if (area.isEmpty())
+        return {};
+    std::vector<uint8_t> out(size_t(area.width) * size_t(area.height) * 4);
+    flattenAreaInto(stack, area, layerCount, background, out.data(), maxThreads);
+    return out;
 }
 
 std::vector<uint8_t> flattenRegion(const LayerStack& stack, int32_t width, int32_t height, int32_t layerCount,

@@ -310,25 +310,29 @@ void TestCanvasKeys::brushSizeAndAngle() {
     QCOMPARE(b.size, 20.0f);
 }
 
+// The canvas asks for the three selection commands and leaves the selection to whoever runs
+// them (the window, with its refusals): pressing them here changes nothing by itself.
 void TestCanvasKeys::selectionKeys() {
     auto w = makeCanvas();
     QVERIFY(w);
+    QSignalSpy all(w.get(), &CanvasWidget::selectAllRequested);
+    QSignalSpy none(w.get(), &CanvasWidget::deselectRequested);
+    QSignalSpy inverse(w.get(), &CanvasWidget::selectInverseRequested);
     QSignalSpy changed(w.get(), &CanvasWidget::selectionChanged);
     sendKey(w.get(), Qt::Key_A, Qt::ControlModifier);
-    QVERIFY(document_->hasSelection());
-    document_->selection->fillRect(0, 0, 10, 10, 0);
+    QCOMPARE(all.count(), 1);
+    QVERIFY(!document_->hasSelection());
+    document_->selection->fillRect(0, 0, 10, 10, 255);
     sendKey(w.get(), Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(inverse.count(), 1);
+    sendKey(w.get(), Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(none.count(), 1);
+    QCOMPARE(all.count(), 1);
+    QCOMPARE(inverse.count(), 1);
     QCOMPARE(document_->selection->at(5, 5), uint8_t(255));
     QCOMPARE(document_->selection->at(50, 50), uint8_t(0));
-    sendKey(w.get(), Qt::Key_D, Qt::ControlModifier);
-    QVERIFY(!document_->hasSelection());
-    QCOMPARE(changed.count(), 3);
-    QCOMPARE(document_->history->undoLabels(),
-             (QStringList{QStringLiteral("Select All"), QStringLiteral("Select Inverse"),
-                          QStringLiteral("Deselect")}));
-    // Deselecting nothing records nothing.
-    sendKey(w.get(), Qt::Key_D, Qt::ControlModifier);
-    QCOMPARE(document_->history->undoCount(), 3);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(document_->history->undoCount(), 0);
 }
 
 void TestCanvasKeys::zoomKeyTapHoldAndDrag() {

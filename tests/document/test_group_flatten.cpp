@@ -1,7 +1,10 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "core/compositing.h"
 #include "document/flatten_row_kernels.h"
@@ -11,7 +14,112 @@
 
 using namespace vesk;
 
+// Every allocation of this executable goes through here, so that a test can see how much
+// memory one call holds at its peak, on every thread together. Each block carries its size
+// in a header ahead of it.
 namespace {
+std::atomic<bool> countAllocations{false};
+std::atomic<int64_t> liveBytes{0};
+std::atomic<int64_t> peakLiveBytes{0};
+constexpr size_t kHeader = alignof(std::max_align_t);
+
+void* countedAllocation(size_t bytes) {
+    auto* block = static_cast<unsigned char*>(std::malloc(bytes + kHeader));
+    if (!block)
+        throw std::bad_alloc();
+    std::memcpy(block, &bytes, sizeof bytes);
+    if (countAllocations.load(std::memory_order_relaxed)) {
+        const int64_t now = liveBytes.fetch_add(int64_t(bytes)) + int64_t(bytes);
+        int64_t seen = peakLiveBytes.load();
+        while (now > seen && !peakLiveBytes.compare_exchange_weak(seen, now))
+            ;
+        block[sizeof bytes] = 1; // counted: its release is subtracted
+    } else {
+        block[sizeof bytes] = 0;
+    }
+    return block + kHeader;
+}
+
+void countedRelease(void* p) noexcept {
+    if (!p)
+        return;
+    auto* block = static_cast<unsigned char*>(p) - kHeader;
+    size_t bytes = 0;
+    std::memcpy(&bytes, block, sizeof bytes);
+    if (block[sizeof bytes])
+        liveBytes.fetch_sub(int64_t(bytes));
+    std::free(block);
+}
+} // namespace
+
+void* operator new(size_t bytes) {
+    return countedAllocation(bytes);
+}
+void* operator new[](size_t bytes) {
+    return countedAllocation(bytes);
+}
+void operator delete(void* p) noexcept {
+    countedRelease(p);
+}
+void operator delete[](void* p) noexcept {
+    countedRelease(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    countedRelease(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+    countedRelease(p);
+}
+
+namespace {
+
+// Stacks beyond the shared scenarios whose results depend on where a pixel lies on the
+// canvas: a dithered gradient map (its noise is hashed from the canvas position), a
+// gradient fill layer, and masks on an isolated group and an adjustment inside a clipping
+// group, so that an area flatten that placed anything at the wrong canvas position differs.
+const std::vector<test::StackScenario>& positionScenarios() {
+    static const std::vector<test::StackScenario> scenarios = {
+        {"dithered gradient map and gradient fill", true,
+         [](LayerStack& s) {
+             test::noiseLayer(s, 60);
+             FillData fill;
+             fill.kind = FillKind::Gradient;
+             fill.angle = 30.0f;
+             LayerPtr f = s.addFillLayer(fill, "");
+             f->refreshFillContent();
+             f->opacity = 0.6f;
+             f->blendMode = BlendMode::Overlay;
+             s.setActiveIndex(s.count() - 1);
+             LayerPtr map = s.addAdjustmentLayer(AdjustmentType::GradientMap, "");
+             map->adjustment.gradientMap.dither = true;
+             map->adjustment.gradientMap.stops = {GradientStop{0.0f, Colour{0.1f, 0.0f, 0.4f, 1.0f}, 0.5f},
+                                                  GradientStop{1.0f, Colour{1.0f, 0.8f, 0.2f, 0.7f}, 0.5f}};
+             map->ensureMask();
+             test::paintMaskRamp(*map->mask, s.width / 4, s.width);
+         }},
+        {"masked isolated group over a clipping run", false,
+         [](LayerStack& s) {
+             test::noiseLayer(s, 61);
+             LayerPtr base = test::noiseLayer(s, 62, BlendMode::Screen, 0.8f);
+             test::noiseLayer(s, 63)->clipped = true;
+             s.setActiveIndex(s.count() - 1);
+             LayerPtr inv = s.addAdjustmentLayer(AdjustmentType::Invert, "");
+             inv->clipped = true;
+             const int32_t g = s.groupLayers(1, 3, "");
+             s.layers[size_t(g)]->passThrough = false;
+             s.layers[size_t(g)]->opacity = 0.7f;
+             s.layers[size_t(g)]->ensureMask();
+             test::paintMaskRamp(*s.layers[size_t(g)]->mask, 10, s.width - 10);
+             (void)base;
+         }},
+    };
+    return scenarios;
+}
+
+const test::StackScenario& anyScenario(int index) {
+    const auto& shared = test::stackScenarios();
+    return index < int(shared.size()) ? shared[size_t(index)] : positionScenarios()[index - shared.size()];
+}
 
 // Largest per-channel difference between two images of one size.
 int maxChannelDifference(const QImage& a, const QImage& b) {
@@ -50,6 +158,9 @@ private slots:
     void layerCountLimitsTheLayers();
     void gatherLeavesUntouchedWithoutTiles();
     void gatherCopiesAndBlends();
+    void areaEqualsCropOfWholeFlatten_data();
+    void areaEqualsCropOfWholeFlatten();
+    void areaOfLargePaintingStaysSmall();
 };
 
 void TestGroupFlatten::scenarios_data() {
@@ -426,6 +537,157 @@ void TestGroupFlatten::gatherCopiesAndBlends() {
     QCOMPARE(edge[0], 7u);                       // (60, -4): above the canvas
     QCOMPARE(edge[4 * 8 + 0], expect.toRgba8()); // (60, 0)
     QCOMPARE(edge[4 * 8 + 5], 7u);               // (65, 0): right of the canvas
+}
+
+void TestGroupFlatten::areaEqualsCropOfWholeFlatten_data() {
+    QTest::addColumn<int>("scenario");
+    QTest::addColumn<QRect>("area");
+    // 203 x 157 in 64-pixel tiles: the areas start and end inside tiles, on tile edges, at
+    // the canvas's edges and past them.
+    const QList<QPair<const char*, QRect>> areas = {
+        {"inside", QRect(37, 29, 50, 41)},          {"one tile", QRect(64, 64, 64, 64)},
+        {"one pixel", QRect(130, 100, 1, 1)},       {"one row across", QRect(0, 77, 203, 1)},
+        {"top-left corner", QRect(0, 0, 70, 20)},   {"bottom-right edge", QRect(150, 120, 53, 37)},
+        {"past top-left", QRect(-20, -10, 60, 40)}, {"past bottom-right", QRect(180, 140, 50, 40)},
+        {"whole canvas", QRect(0, 0, 203, 157)},    {"around the canvas", QRect(-5, -3, 213, 167)},
+        {"off the canvas", QRect(210, 0, 9, 9)},
+    };
+    const int count = int(test::stackScenarios().size() + positionScenarios().size());
+    for (int i = 0; i < count; ++i)
+        for (const auto& [name, rect] : areas)
+            QTest::addRow("%s, %s", anyScenario(i).name, name) << i << rect;
+}
+
+// The area flatten against the whole canvas flattened and cropped, byte for byte; outside
+// the canvas the area holds zero bytes.
+void TestGroupFlatten::areaEqualsCropOfWholeFlatten() {
+    QFETCH(int, scenario);
+    QFETCH(QRect, area);
+    const test::StackScenario& sc = anyScenario(scenario);
+    const int32_t W = 203, H = 157;
+    auto stack = test::buildScenario(sc, W, H, 64);
+    const Colour background = test::scenarioBackground(sc);
+    const std::vector<uint8_t> whole = groupflat::flattenRegion(*stack, W, H, -1, background, 1);
+    const Rect r{area.x(), area.y(), area.width(), area.height()};
+    for (int threads : {1, 4}) {
+        const std::vector<uint8_t> part = groupflat::flattenArea(*stack, r, -1, background, threads);
+        QCOMPARE(part.size(), size_t(area.width()) * size_t(area.height()) * 4);
+        int mismatches = 0;
+        QString first;
+        for (int y = 0; y < area.height(); ++y) {
+            for (int x = 0; x < area.width(); ++x) {
+                const int cx = area.x() + x;
+                const int cy = area.y() + y;
+                const uint8_t* got = part.data() + (size_t(y) * area.width() + x) * 4;
+                const bool onCanvas = cx >= 0 && cy >= 0 && cx < W && cy < H;
+                static const uint8_t zero[4] = {0, 0, 0, 0};
+                const uint8_t* want = onCanvas ? whole.data() + (size_t(cy) * W + cx) * 4 : zero;
+                if (std::memcmp(got, want, 4) != 0 && mismatches++ == 0)
+                    first = QStringLiteral("canvas (%1, %2): %3 %4 %5 %6, expected %7 %8 %9 %10")
+                                .arg(cx)
+                                .arg(cy)
+                                .arg(got[0])
+                                .arg(got[1])
+                                .arg(got[2])
+                                .arg(got[3])
+                                .arg(want[0])
+                                .arg(want[1])
+                                .arg(want[2])
+                                .arg(want[3]);
+            }
+        }
+        if (mismatches)
+            QFAIL(qPrintable(QStringLiteral("%1 threads: %2 pixels differ, first at %3")
+                                 .arg(threads)
+                                 .arg(mismatches)
+                                 .arg(first)));
+    }
+    // Into a buffer that held something else: every byte is written.
+    std::vector<uint8_t> reused(size_t(area.width()) * size_t(area.height()) * 4, 0xAB);
+    groupflat::flattenAreaInto(*stack, r, -1, background, reused.data(), 2);
+    QVERIFY(reused == groupflat::flattenArea(*stack, r, -1, background, 1));
+}
+
+// A 256 x 256 area of an 8192 x 8192 painting: the flatten asks for memory in proportion to
+// the area (the whole canvas would be 256 MiB of output alone) and reads only the tiles the
+// area meets.
+void TestGroupFlatten::areaOfLargePaintingStaysSmall() {
+    const int32_t side = 8192;
+    const int32_t tile = 256;
+    LayerStack stack(side, side, tile, uint8_t(TileFormat::Rgba8));
+    // Tiles in a coarse grid over the whole canvas on three layers, in an isolated group and
+    // a clipping group so that group buffers and clip vectors are needed.
+    for (int i = 0; i < 3; ++i) {
+        LayerPtr layer = stack.addLayer("");
+        const uint32_t rgba = 0xC0308000u | uint32_t(60 * (i + 1)); // bytes R, G, B, A in memory
+        for (int32_t ty = i; ty < side / tile; ty += 4) {
+            for (int32_t tx = i; tx < side / tile; tx += 4) {
+                uint32_t* p = reinterpret_cast<uint32_t*>(layer->pixels->tileAt(tx, ty)->pixelsForWrite());
+                std::fill(p, p + size_t(tile) * tile, rgba);
+            }
+        }
+    }
+    stack.layers[1]->opacity = 0.6f;
+    stack.layers[1]->blendMode = BlendMode::Multiply;
+    stack.layers[2]->clipped = true;
+    const int32_t g = stack.groupLayers(0, 3, "");
+    stack.layers[size_t(g)]->passThrough = false;
+    stack.layers[size_t(g)]->opacity = 0.9f;
+    const Rect area{4000, 4000, 256, 256}; // meets four tiles of the grid: (15..16, 15..16)
+    // A layer of two tiles, fewer than the area meets, so that the flattener walks its tiles
+    // instead of looking up the area's: one below the area, one beside it.
+    LayerPtr sparse = stack.addLayer("");
+    for (const auto& [tx, ty] : {std::pair{15, 31}, std::pair{30, 16}}) {
+        uint32_t* p = reinterpret_cast<uint32_t*>(sparse->pixels->tileAt(tx, ty)->pixelsForWrite());
+        std::fill(p, p + size_t(tile) * tile, 0xFF00FF00u);
+    }
+
+    const size_t areaBytes = size_t(area.width) * size_t(area.height) * 4;
+    const uint32_t clockBefore = tileUseClock.load();
+    const uint32_t clockDuring = clockBefore + 1000;
+    tileUseClock.store(clockDuring);
+    std::vector<uint8_t> out;
+    for (int threads : {1, 4}) {
+        liveBytes = 0;
+        peakLiveBytes = 0;
+        countAllocations = true;
+        out = groupflat::flattenArea(stack, area, -1, Colour{1, 1, 1, 1}, threads);
+        countAllocations = false;
+        QCOMPARE(out.size(), areaBytes);
+        // The output, a group buffer, a clipping group and clip vectors per band in flight:
+        // a few area-sized blocks per thread, where the whole canvas is 1024 of them.
+        const int64_t peak = peakLiveBytes.load();
+        QVERIFY2(peak >= int64_t(areaBytes), "the counter did not see the output");
+        QVERIFY2(peak <= int64_t(areaBytes) * (1 + 6 * threads),
+                 qPrintable(QStringLiteral("%1 threads held %2 bytes").arg(threads).arg(peak)));
+    }
+
+    // Only tiles that meet the area carry the clock value of the flatten.
+    auto checkReads = [&](uint32_t clock) {
+        int touched = 0;
+        for (const LayerPtr& layer : stack.layers) {
+            if (!layer->pixels)
+                continue;
+            for (const auto& [key, t] : layer->pixels->tiles()) {
+                if (t->lastUse() != clock)
+                    continue;
+                ++touched;
+                const bool meets =
+                    int64_t(key.tx + 1) * tile > area.x && int64_t(key.tx) * tile < area.right() &&
+                    int64_t(key.ty + 1) * tile > area.y && int64_t(key.ty) * tile < area.bottom();
+                QVERIFY2(meets, qPrintable(QStringLiteral("tile (%1, %2) read").arg(key.tx).arg(key.ty)));
+            }
+        }
+        QVERIFY(touched > 0); // the area holds painted tiles, which were read
+    };
+    checkReads(clockDuring);
+    // The same through flattenRange with an open row band, as single-band callers run it.
+    tileUseClock.store(clockDuring + 1);
+    std::vector<uint8_t> direct(areaBytes, 0);
+    groupflat::flattenRange(stack, 0, stack.count(), area.width, area.height, direct.data(), 1, 0, INT32_MAX,
+                            nullptr, groupflat::Origin{area.x, area.y});
+    checkReads(clockDuring + 1);
+    tileUseClock.store(clockBefore);
 }
 
 QTEST_GUILESS_MAIN(TestGroupFlatten)

@@ -5,6 +5,7 @@
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "document/fill_data.h"
+#include "document/group_flatten.h"
 #include "document/history.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
@@ -19,6 +20,8 @@
 #include <QMimeData>
 #include <QStatusBar>
 #include <QtTest>
+
+#include <cstring>
 
 using namespace vesk;
 
@@ -71,6 +74,7 @@ private slots:
     void copyWeighsAlphaByTheMask_data();
     void copyWeighsAlphaByTheMask();
     void copyWithoutSelectionTakesTheCanvas();
+    void copyMergedOfAnAreaIsTheWholeFlattenThere();
     void copyOnFillLayerHasNoPixels();
     void cutRefusals_data();
     void cutRefusals();
@@ -132,6 +136,50 @@ void TestMainWindowClipboard::copyWithoutSelectionTakesTheCanvas() {
     QCOMPARE(copied.size(), QSize(64, 48));
     QCOMPARE(copied.pixel(63, 47), qRgba(255, 0, 0, 255));
     QCOMPARE(qAlpha(copied.pixel(0, 0)), 0);
+}
+
+// Copy Merged flattens only the selection's bounds: on a stack with a group, a clipped layer
+// and an adjustment, its bytes are those of the whole canvas flattened, cut out and weighed
+// by the mask.
+void TestMainWindowClipboard::copyMergedOfAnAreaIsTheWholeFlattenThere() {
+    Fixture f(300, 200);
+    LayerStack& stack = *f.doc->layers;
+    for (int i = 0; i < 3; ++i) {
+        LayerPtr layer = i == 0 ? stack.activeLayer() : stack.addLayer("");
+        for (int y = 0; y < 200; y += 3)
+            for (int x = 0; x < 300; x += 2)
+                layer->pixels->setPixel(x, y,
+                                        Colour{float((x * 7 + i * 50) % 256) / 255.0f,
+                                               float((y * 5) % 256) / 255.0f, 0.4f, i == 1 ? 0.6f : 1.0f});
+    }
+    stack.layers[1]->blendMode = BlendMode::Multiply;
+    stack.layers[2]->clipped = true;
+    const int32_t g = stack.groupLayers(1, 2, "");
+    stack.layers[size_t(g)]->passThrough = false;
+    stack.layers[size_t(g)]->opacity = 0.8f;
+    stack.setActiveIndex(stack.count() - 1);
+    stack.addAdjustmentLayer(AdjustmentType::Invert, "")->opacity = 0.5f;
+    // A soft selection reaching the bottom-right corner.
+    for (int y = 150; y < 200; ++y)
+        for (int x = 230; x < 300; ++x)
+            f.doc->selection->fillRect(x, y, 1, 1, uint8_t((x + y) % 256));
+    const Rect bounds = f.doc->selectionBounds();
+    const QImage copied = f.window->selectedPixelsImage(true);
+    QCOMPARE(copied.size(), QSize(bounds.width, bounds.height));
+    const std::vector<uint8_t> whole = groupflat::flattenRegion(stack, 300, 200, -1, Colour{0, 0, 0, 0});
+    for (int y = 0; y < bounds.height; ++y) {
+        for (int x = 0; x < bounds.width; ++x) {
+            const int cx = bounds.x + x;
+            const int cy = bounds.y + y;
+            const uint8_t* w = whole.data() + (size_t(cy) * 300 + cx) * 4;
+            const uint32_t m = f.doc->selection->at(cx, cy);
+            const uint8_t* got = copied.constScanLine(y) + x * 4;
+            const uint8_t want[4] = {m ? w[0] : uint8_t(0), m ? w[1] : uint8_t(0), m ? w[2] : uint8_t(0),
+                                     uint8_t(uint32_t(w[3]) * m / 255u)};
+            if (std::memcmp(got, want, 4) != 0)
+                QFAIL(qPrintable(QStringLiteral("(%1, %2) differs").arg(cx).arg(cy)));
+        }
+    }
 }
 
 void TestMainWindowClipboard::copyOnFillLayerHasNoPixels() {

@@ -13,6 +13,7 @@
 #include "document/layer.h"
 #include "document/layer_properties.h"
 #include "document/layer_stack.h"
+#include "document/selection.h"
 #include "document/tiled_canvas.h"
 #include "filters/filter.h"
 #include "filters/layer_filter_history.h"
@@ -160,6 +161,7 @@ private slots:
     void quickMaskLeavesItsList();
     void quickMaskAdjustmentsByType_data();
     void quickMaskAdjustmentsByType();
+    void canvasSelectionKeysRunTheCommands();
     void overlappingLocksKeepTheUnion_data();
     void overlappingLocksKeepTheUnion();
 
@@ -580,6 +582,47 @@ void TestMainWindowModes::quickMaskAdjustmentsByType() {
     enterQuickMask(*w, false);
     QCOMPARE(menu->title(), QStringLiteral("Ad&justments"));
     QVERIFY(menu->styleSheet().isEmpty());
+}
+
+// The canvas's own Select All, Select Inverse and Deselect keys (which it handles while the
+// menu's entries are locked) run the window's commands: refused mid-stroke with nothing
+// recorded, one step each otherwise.
+void TestMainWindowModes::canvasSelectionKeysRunTheCommands() {
+    auto w = windowWithDocument();
+    const std::shared_ptr<Document> doc = w->currentDocument();
+    CanvasWidget* canvas = w->canvasWidget();
+    auto press = [canvas](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent down(QEvent::KeyPress, key, modifiers);
+        QCoreApplication::sendEvent(canvas, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+        QCoreApplication::sendEvent(canvas, &up);
+    };
+    const int steps = doc->history->undoCount();
+    w->setInteractionProbe([] { return true; });
+    press(Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(w->statusBar()->currentMessage(), QStringLiteral("Can't select all - finish the stroke first."));
+    QVERIFY(!doc->hasSelection());
+    doc->selection->fillRect(0, 0, 10, 10, 255);
+    press(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(w->statusBar()->currentMessage(),
+             QStringLiteral("Can't invert the selection - finish the stroke first."));
+    press(Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(w->statusBar()->currentMessage(), QStringLiteral("Can't deselect - finish the stroke first."));
+    QCOMPARE(doc->selection->at(5, 5), uint8_t(255));
+    QCOMPARE(doc->selection->at(50, 50), uint8_t(0));
+    QCOMPARE(doc->history->undoCount(), steps);
+
+    w->setInteractionProbe([] { return false; });
+    press(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(doc->selection->at(5, 5), uint8_t(0));
+    QCOMPARE(doc->selection->at(50, 50), uint8_t(255));
+    press(Qt::Key_D, Qt::ControlModifier);
+    QVERIFY(!doc->hasSelection());
+    press(Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(doc->hasSelection());
+    QCOMPARE(doc->history->undoLabels().mid(steps),
+             (QStringList{QStringLiteral("Select Inverse"), QStringLiteral("Deselect"),
+                          QStringLiteral("Select All")}));
 }
 
 void TestMainWindowModes::overlappingLocksKeepTheUnion_data() {

@@ -1,5 +1,7 @@
 #include "ui/dialogs/resize_canvas_dialog.h"
 
+#include "ui/dialogs/size_rows.h"
+
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -13,33 +15,15 @@
 
 namespace vesk {
 
-namespace {
-QSpinBox* makeSizeSpin(int value, QWidget* parent) {
-    auto* spin = new QSpinBox(parent);
-    spin->setRange(1, 65536);
-    spin->setSuffix(QStringLiteral(" px"));
-    spin->setValue(value);
-    return spin;
-}
-} // namespace
-
 ResizeCanvasDialog::ResizeCanvasDialog(int width, int height, int shape, const Colour* paper, QWidget* parent)
     : QDialog(parent) {
     setWindowTitle(QStringLiteral("Canvas Size"));
     setMinimumWidth(280);
     auto* root = new QVBoxLayout(this);
-    auto* current = new QLabel(QStringLiteral("Current size: %1 × %2 px").arg(width).arg(height), this);
-    current->setStyleSheet(QStringLiteral("color: #aaa;"));
-    root->addWidget(current);
-
-    auto* grid = new QGridLayout;
-    widthSpin_ = makeSizeSpin(width, this);
-    heightSpin_ = makeSizeSpin(height, this);
-    grid->addWidget(new QLabel(QStringLiteral("New width:"), this), 0, 0);
-    grid->addWidget(widthSpin_, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("New height:"), this), 1, 0);
-    grid->addWidget(heightSpin_, 1, 1);
-    root->addLayout(grid);
+    const SizeRows size =
+        addSizeRows(root, this, width, height, QStringLiteral("New width:"), QStringLiteral("New height:"));
+    widthSpin_ = size.width;
+    heightSpin_ = size.height;
 
     auto* anchorBox = new QGroupBox(QStringLiteral("Anchor"), this);
     auto* anchorGrid = new QGridLayout(anchorBox);

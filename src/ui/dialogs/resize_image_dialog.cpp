@@ -1,9 +1,10 @@
 #include "ui/dialogs/resize_image_dialog.h"
 
+#include "ui/dialogs/size_rows.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSpinBox>
@@ -13,16 +14,6 @@
 #include <cmath>
 
 namespace vesk {
-
-namespace {
-QSpinBox* makeSizeSpin(int value, QWidget* parent) {
-    auto* spin = new QSpinBox(parent);
-    spin->setRange(1, 65536);
-    spin->setSuffix(QStringLiteral(" px"));
-    spin->setValue(value);
-    return spin;
-}
-} // namespace
 
 int ResizeImageDialog::proportionalSide(double v) {
     // std::round rounds halves away from zero; the clamp keeps a huge aspect inside int.
@@ -35,18 +26,10 @@ ResizeImageDialog::ResizeImageDialog(int width, int height, const Colour* paper,
     setWindowTitle(QStringLiteral("Image Size"));
     setMinimumWidth(320);
     auto* root = new QVBoxLayout(this);
-    auto* current = new QLabel(QStringLiteral("Current size: %1 × %2 px").arg(width).arg(height), this);
-    current->setStyleSheet(QStringLiteral("color: #aaa;"));
-    root->addWidget(current);
-
-    auto* grid = new QGridLayout;
-    widthSpin_ = makeSizeSpin(width, this);
-    heightSpin_ = makeSizeSpin(height, this);
-    grid->addWidget(new QLabel(QStringLiteral("Width:"), this), 0, 0);
-    grid->addWidget(widthSpin_, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Height:"), this), 1, 0);
-    grid->addWidget(heightSpin_, 1, 1);
-    root->addLayout(grid);
+    const SizeRows size =
+        addSizeRows(root, this, width, height, QStringLiteral("Width:"), QStringLiteral("Height:"));
+    widthSpin_ = size.width;
+    heightSpin_ = size.height;
 
     constrainCheck_ = new QCheckBox(QStringLiteral("Constrain proportions"), this);
     constrainCheck_->setChecked(true);

@@ -30,6 +30,9 @@ void MainWindow::connectModeReactions() {
     connect(canvas_, &CanvasWidget::quickMaskChanged, this, &MainWindow::onQuickMaskChanged);
     connect(canvas_, &CanvasWidget::selectionChanged, this, &MainWindow::showSelectionEdgesForTransform);
     connect(canvas_, &CanvasWidget::cropRequested, this, &MainWindow::onCropRequested);
+    connect(canvas_, &CanvasWidget::selectAllRequested, this, &MainWindow::onSelectAll);
+    connect(canvas_, &CanvasWidget::deselectRequested, this, &MainWindow::onDeselect);
+    connect(canvas_, &CanvasWidget::selectInverseRequested, this, &MainWindow::onSelectInverse);
     connect(canvas_, &CanvasWidget::selectionTransformModeChanged, this, [this](bool active) {
         if (active)
             showSelectionEdgesForTransform();

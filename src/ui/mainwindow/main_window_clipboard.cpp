@@ -48,28 +48,24 @@ QImage MainWindow::selectedPixelsImage(bool merged) const {
     const Selection* selection = selected ? doc.selection.get() : nullptr;
 
     if (merged) {
-        // The whole canvas is flattened: group buffers and clipping are kept at canvas size
-        // by the flattener, so a band of the area would cost as much.
-        const int32_t w = doc.width();
-        const std::vector<uint8_t> flat =
-            groupflat::flattenRegion(*doc.layers, w, doc.height(), doc.layers->count(), Colour{0, 0, 0, 0});
-        if (flat.size() < size_t(w) * size_t(doc.height()) * 4)
-            return {};
+        // Only the area is flattened, straight into the image: a small copy of a large painting
+        // neither allocates nor reads the rest of the canvas, and gives the bytes the whole
+        // canvas flattened would hold there.
         QImage out(area.width, area.height, QImage::Format_RGBA8888);
-        out.fill(Qt::transparent);
+        if (out.isNull() || out.bytesPerLine() != qsizetype(area.width) * 4)
+            return {};
+        groupflat::flattenAreaInto(*doc.layers, area, doc.layers->count(), Colour{0, 0, 0, 0}, out.bits());
+        if (!selection)
+            return out;
         for (int y = 0; y < area.height; ++y) {
-            const uint8_t* src = flat.data() + (size_t(area.y + y) * size_t(w) + size_t(area.x)) * 4;
-            uint8_t* dst = out.scanLine(y);
-            if (!selection) {
-                std::copy(src, src + size_t(area.width) * 4, dst);
-                continue;
-            }
+            uint8_t* row = out.scanLine(y);
             for (int x = 0; x < area.width; ++x) {
+                uint8_t* p = row + x * 4;
                 const uint32_t m = selection->at(area.x + x, area.y + y);
                 if (m == 0)
-                    continue;
-                std::copy(src + x * 4, src + x * 4 + 3, dst + x * 4);
-                dst[x * 4 + 3] = uint8_t(uint32_t(src[x * 4 + 3]) * m / 255u);
+                    std::fill(p, p + 4, uint8_t(0));
+                else
+                    p[3] = uint8_t(uint32_t(p[3]) * m / 255u);
             }
         }
         return out;
