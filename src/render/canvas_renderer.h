@@ -274,8 +274,8 @@ public:
     // The block rule for one 8-bit tile on the CPU: out receives (tileSize / factor)^2 RGBA8
     // texels, the premultiplied (or, when not premultiplied, alpha-weighted straight) mean of
     // each factor x factor block, pixels outside the canvas counted as clear.
-    static void downsampleTileBlock(Tile& tile, int factor, int canvasWidth, int canvasHeight, bool premultiplied,
-                                    uint8_t* out);
+    static void downsampleTileBlock(Tile& tile, int factor, int canvasWidth, int canvasHeight,
+                                    bool premultiplied, uint8_t* out);
     // The whole canvas by the block rule into a proxyWidth x proxyHeight RGBA8 buffer, tiles
     // spread over worker threads; no GL. Clears every tile's change-log mark.
     static void downsampleCanvas(TiledCanvas& canvas, int factor, int proxyWidth, int proxyHeight,
@@ -395,6 +395,9 @@ public:
     // grey plane as R8; linear, repeat. Uploaded again when the asset's generation moved on;
     // 0 for no asset or one without pixels.
     GLuint textureAssetTexture(const std::shared_ptr<const TextureAsset>& asset);
+    // The asset's grey plane alone as R8 (what coverage samples, also for a colour asset);
+    // nearest, repeat. 0 for no asset or one without pixels.
+    GLuint textureAssetGreyTexture(const std::shared_ptr<const TextureAsset>& asset);
     // The stamp's complete levels stacked top to bottom in one R8 texture, and how many;
     // 0 when the stamp has no levels.
     GLuint stampLevelsTexture(const std::shared_ptr<const StampTexture>& stamp, int* levels);
@@ -421,8 +424,8 @@ public:
     void drawFloatingImage(const uchar* rgba, int width, int height, quint64 cacheKey, int x, int y,
                            const QMatrix4x4& viewProjection, float opacity);
     // The brush ring in device pixels, origin at the viewport's top-left corner.
-    void drawBrushCircle(float centreX, float centreY, float innerRadius, float outerRadius, int viewportWidth,
-                         int viewportHeight, float opacity);
+    void drawBrushCircle(float centreX, float centreY, float innerRadius, float outerRadius,
+                         int viewportWidth, int viewportHeight, float opacity);
     // The quick-mask tint or the greyscale preview of maskCanvas (its tiles under slot); without
     // a mask canvas, previewSelection is shown as if it were the mask at canvasWidth x
     // canvasHeight. adjustmentClip limits the adjustment table; maskFloat may be null.
@@ -543,6 +546,7 @@ private:
     BrushTextureMap stampTextures_;
     BrushTextureMap tonePlaneTextures_;
     BrushTextureMap assetTextures_;
+    BrushTextureMap assetGreyTextures_;
 
     std::array<GLuint, kRendererProgramCount> programs_{};
     std::array<std::unordered_map<std::string, GLint>, kRendererProgramCount> uniforms_;

@@ -11,6 +11,7 @@
 #include "brush/square_brush_tip.h"
 #include "brush/stamp_brush_tip.h"
 #include "brush/stamp_texture.h"
+#include "brush/texture_asset.h"
 #include "brush/textured_brush_tip.h"
 #include "core/shader_constants.h"
 #include "document/tiled_canvas.h"
@@ -114,7 +115,8 @@ const StampTexture* tipStampOf(const BrushTip* tip, std::shared_ptr<const StampT
 bool CanvasRenderer::dabPassServes(const BrushEngine& engine) {
     using namespace shaderconst;
     const BrushSettings& s = engine.settings;
-    if (s.cloneStamp || s.blending > kBrushOff || s.texture.enabled || s.dual.enabled || s.simulatedTip != 0)
+    // Clone and colour pickup still paint on the CPU; textures and second tips are served.
+    if (s.cloneStamp || s.blending > kBrushOff || s.simulatedTip != 0)
         return false;
     const BrushTip* tip = s.tip.get();
     if (dynamic_cast<const RoundBrushTip*>(tip) || dynamic_cast<const SquareBrushTip*>(tip))
@@ -212,6 +214,106 @@ void CanvasRenderer::flushGpuDabs(BrushEngine& engine, TiledCanvas& target, int 
         toneTex = tonePlaneTexture(stamp);
     setInt("uToneOn", toneTex ? 1 : 0);
     setInt("uLuminosityTexture", 3);
+    // A stroke that erases by painting black into its buffer keeps the black whatever the
+    // texture or the tone would make of the colour.
+    setInt("uPlainColour", engine.bufferErase && !engine.alphaLockTint ? 1 : 0);
+
+    // The brush texture: the grey plane bites into coverage, the colour pattern carves
+    // coverage by its alpha and tints the colour (the rasteriser's texture steps).
+    const BrushTextureSettings& tex = s.texture;
+    auto usable = [](const TextureAsset* a) {
+        return a && a->width >= 1 && a->height >= 1 && a->hasPixels();
+    };
+    const std::shared_ptr<TextureAsset>& colourAsset = tex.colourAsset ? tex.colourAsset : tex.asset;
+    const bool textureUsable = tex.enabled && usable(tex.asset.get());
+    const bool colouriseUsable = tex.enabled && tex.colourise && usable(colourAsset.get());
+    GLuint greyTex = 0;
+    GLuint colourTex = 0;
+    const bool modulate = textureUsable && tex.modulateAlpha && !engine.texturePass;
+    if (modulate)
+        greyTex = textureAssetGreyTexture(tex.asset);
+    const bool carve = colouriseUsable && colourAsset->hasColour();
+    const bool tint = colouriseUsable;
+    if (tint)
+        colourTex = colourAsset->hasColour() ? textureAssetTexture(colourAsset)
+                                             : textureAssetGreyTexture(colourAsset);
+    setInt("uTexOn", (textureUsable || colouriseUsable) ? 1 : 0);
+    setInt("uTexModulate", greyTex ? 1 : 0);
+    setInt("uTexCarve", carve && colourTex ? 1 : 0);
+    setInt("uTexTint", tint && colourTex ? 1 : 0);
+    setInt("uTexColourIsColour", colouriseUsable && colourAsset->hasColour() ? 1 : 0);
+    setInt("uTexPattern", 5);
+    setInt("uTexColourPattern", 6);
+    if (textureUsable || colouriseUsable) {
+        float rotCos = 1.0f, rotSin = 0.0f;
+        if (tex.rotation != 0.0f) {
+            const float a = -tex.rotation * 3.14159265358979f / 180.0f;
+            rotCos = std::cos(a);
+            rotSin = std::sin(a);
+        }
+        glUniform2f(brushUniform("uTexRot"), rotCos, rotSin);
+        setInt("uTexRotated", tex.rotation != 0.0f ? 1 : 0);
+        glUniform2f(brushUniform("uTexOffset"), tex.offsetX, tex.offsetY);
+        const Point2D start = engine.textureStart();
+        const Point2D colourStart = engine.colourTextureStart();
+        glUniform2f(brushUniform("uTexStart"), start.x, start.y);
+        glUniform2f(brushUniform("uTexColourStart"), colourStart.x, colourStart.y);
+        if (textureUsable)
+            glUniform2f(brushUniform("uTexTile"), std::max(1.0f, tex.scale * float(tex.asset->width)),
+                        std::max(1.0f, tex.scale * float(tex.asset->height)));
+        else
+            glUniform2f(brushUniform("uTexTile"), 1.0f, 1.0f);
+        if (colouriseUsable)
+            glUniform2f(brushUniform("uTexColourTile"),
+                        std::max(1.0f, tex.colourScale * float(colourAsset->width)),
+                        std::max(1.0f, tex.colourScale * float(colourAsset->height)));
+        else
+            glUniform2f(brushUniform("uTexColourTile"), 1.0f, 1.0f);
+        if (tex.asset)
+            glUniform2i(brushUniform("uTexSize"), tex.asset->width, tex.asset->height);
+        if (colouriseUsable)
+            glUniform2i(brushUniform("uTexColourSize"), colourAsset->width, colourAsset->height);
+        setInt("uTexMode", int(tex.mode));
+        setFloat("uTexBrightness", tex.brightness);
+        setFloat("uTexContrast", tex.contrast);
+        setInt("uTexInvert", tex.invert ? 1 : 0);
+        setInt("uTexPinTip", tex.eachTip && tex.pin == TexturePin::Tip ? 1 : 0);
+        setInt("uTexColourPinTip", tex.colourEachTip && tex.colourPin == TexturePin::Tip ? 1 : 0);
+        setInt("uTexColourInvert", tex.colourInvert ? 1 : 0);
+        setFloat("uTexColourBrightness", tex.colourBrightness);
+        setFloat("uTexColourContrast", tex.colourContrast);
+        setFloat("uTexColourHue", tex.colourHue);
+        setFloat("uTexColourSat", tex.colourSaturation);
+        setInt("uTexColourBlend", int(tex.colourBlend));
+    }
+
+    // The second tip: its trail stamps around each dab, evaluated per pixel as the
+    // rasteriser's mask is built (same window, same order, same hashes).
+    const DualBrushSettings& dual = s.dual;
+    const bool dualOn = engine.dualUsable() && !engine.dualPass;
+    GLuint dualTex = 0;
+    int dualLevels = 0;
+    if (dualOn && dual.tipType == DualTipType::Sampled)
+        dualTex = stampLevelsTexture(dual.stamp, &dualLevels);
+    const bool dualReady = dualOn && (dual.tipType != DualTipType::Sampled || dualTex);
+    setInt("uDualOn", dualReady ? 1 : 0);
+    setInt("uDualStamp", 7);
+    if (dualReady) {
+        float tipSize = dual.size;
+        if (dual.scaleWithBrush && s.size > 0.0f && dual.referenceSize > 0.0f)
+            tipSize *= s.size / dual.referenceSize;
+        setInt("uDualSampled", dualTex ? 1 : 0);
+        setInt("uDualStampSize", dualTex ? dual.stamp->size : 0);
+        setInt("uDualMode", int(dual.mode));
+        setInt("uDualCells", dual.cells ? 1 : 0);
+        setInt("uDualBothAxes", dual.bothAxes ? 1 : 0);
+        setInt("uDualRandomAngle", dual.randomAngle ? 1 : 0);
+        setInt("uDualCount", std::clamp(dual.count, 1, 16));
+        setFloat("uDualHardness", std::clamp(dual.hardness, 0.0f, 1.0f));
+        setFloat("uDualScatter", std::clamp(dual.scatter, 0.0f, 1.0f));
+        setFloat("uDualStep", engine.dualSpacing());
+        setFloat("uDualSecRad", std::max(1.0f, tipSize) * 0.5f);
+    }
 
     // The round canvas.
     const RoundCanvasClip& clip = engine.roundClip;
@@ -256,6 +358,12 @@ void CanvasRenderer::flushGpuDabs(BrushEngine& engine, TiledCanvas& target, int 
     glBindTexture(GL_TEXTURE_2D, toneTex);
     glActiveTexture(GL_TEXTURE4);
     glBindTexture(GL_TEXTURE_2D, hasSel ? selectionMaskTexture_ : 0);
+    glActiveTexture(GL_TEXTURE5);
+    glBindTexture(GL_TEXTURE_2D, greyTex);
+    glActiveTexture(GL_TEXTURE6);
+    glBindTexture(GL_TEXTURE_2D, colourTex);
+    glActiveTexture(GL_TEXTURE7);
+    glBindTexture(GL_TEXTURE_2D, dualTex);
     glActiveTexture(GL_TEXTURE0);
 
     // Every dab record in one upload; the tile lists in another.
@@ -276,8 +384,12 @@ void CanvasRenderer::flushGpuDabs(BrushEngine& engine, TiledCanvas& target, int 
             continue;
         for (int32_t ty = floorDiv(y0, ts); ty <= floorDiv(y1, ts); ++ty) {
             for (int32_t tx = floorDiv(x0, ts); tx <= floorDiv(x1, ts); ++tx) {
-                const TileBox box{tx, ty, std::max(x0 - tx * ts, 0), std::max(y0 - ty * ts, 0),
-                                  std::min(x1 - tx * ts, ts - 1), std::min(y1 - ty * ts, ts - 1)};
+                const TileBox box{tx,
+                                  ty,
+                                  std::max(x0 - tx * ts, 0),
+                                  std::max(y0 - ty * ts, 0),
+                                  std::min(x1 - tx * ts, ts - 1),
+                                  std::min(y1 - ty * ts, ts - 1)};
                 dabTiles[i].push_back(box);
                 auto [it, inserted] = batchOf.emplace(std::pair{tx, ty}, batches.size());
                 if (inserted) {
@@ -369,7 +481,7 @@ void CanvasRenderer::flushGpuDabs(BrushEngine& engine, TiledCanvas& target, int 
         pending.owner = std::move(tile);
         pending.generation = flushGeneration_;
     }
-    for (GLenum unit : {GL_TEXTURE4, GL_TEXTURE3, GL_TEXTURE1}) {
+    for (GLenum unit : {GL_TEXTURE7, GL_TEXTURE6, GL_TEXTURE5, GL_TEXTURE4, GL_TEXTURE3, GL_TEXTURE1}) {
         glActiveTexture(unit);
         glBindTexture(GL_TEXTURE_2D, 0);
     }

@@ -58,6 +58,57 @@ uniform sampler2D uLuminosityTexture; // R8 tone plane of a textured tip
 uniform bool uToneOn;
 uniform float uTextureStrength;
 
+uniform bool uPlainColour; // the dab colour as queued (black of a buffer eraser)
+
+// The brush texture (the rasteriser's texture steps, stroke_texture.cpp and
+// BrushEngine::colourTextureSample): a grey plane biting into coverage, a colour pattern
+// carving coverage by its alpha and tinting the colour. Texels are fetched exactly and
+// filtered here with the CPU's wrap and weights.
+uniform bool uTexOn;
+uniform bool uTexModulate;
+uniform bool uTexCarve;
+uniform bool uTexTint;
+uniform bool uTexColourIsColour;
+uniform sampler2D uTexPattern;       // R8 grey plane
+uniform sampler2D uTexColourPattern; // RGBA8 colour plane, or R8 grey plane
+uniform vec2 uTexRot;                // cos, sin of -rotation
+uniform bool uTexRotated;
+uniform vec2 uTexOffset;
+uniform vec2 uTexStart;
+uniform vec2 uTexColourStart;
+uniform vec2 uTexTile; // one repeat in canvas pixels
+uniform vec2 uTexColourTile;
+uniform ivec2 uTexSize;
+uniform ivec2 uTexColourSize;
+uniform int uTexMode;
+uniform float uTexBrightness;
+uniform float uTexContrast;
+uniform bool uTexInvert;
+uniform bool uTexPinTip;
+uniform bool uTexColourPinTip;
+uniform bool uTexColourInvert;
+uniform float uTexColourBrightness;
+uniform float uTexColourContrast;
+uniform float uTexColourHue;
+uniform float uTexColourSat;
+uniform int uTexColourBlend;
+
+// The second tip (BrushEngine::buildDualMask and stampDualTip): the trail stamps near the
+// dab, in the rasteriser's window and order.
+uniform bool uDualOn;
+uniform bool uDualSampled;
+uniform sampler2D uDualStamp; // R8 stamp levels; level 0 is read
+uniform int uDualStampSize;
+uniform int uDualMode;
+uniform bool uDualCells;
+uniform bool uDualBothAxes;
+uniform bool uDualRandomAngle;
+uniform int uDualCount;
+uniform float uDualHardness;
+uniform float uDualScatter;
+uniform float uDualStep;
+uniform float uDualSecRad;
+
 const float kSpikeK = VP_FALLOFF_MAX_SPIKE_K;
 const float kEdgeMaxPx = VP_EDGE_AA_MAX_PX;
 const uint kDitherSalt = uint(VP_DITHER_SALT);
@@ -191,6 +242,225 @@ vec3 fromHsv(vec3 hsv) {
     return vpFromChroma(hsv.x, C, hsv.z - C);
 }
 
+
+// ---- brush texture ----------------------------------------------------------------------
+
+// TextureAsset's wrapAxis: the two neighbouring texels of t (in repeats) and the weight.
+void wrapAxis(float t, int n, out int i0, out int i1, out float f) {
+    precise float p = float(n) * t - 0.5;
+    if (isnan(p) || isinf(p))
+        p = 0.0;
+    float p0 = floor(p);
+    f = p - p0;
+    int w;
+    if (abs(p0) < 1.0e9) {
+        int ip = int(p0);
+        w = ip >= 0 ? ip % n : (n - 1) - ((-ip - 1) % n);
+    } else {
+        double dn = double(n);
+        double dw = double(p0) - dn * floor(double(p0) / dn);
+        w = int(dw);
+    }
+    i0 = clamp(w, 0, n - 1);
+    i1 = i0 + 1 == n ? 0 : i0 + 1;
+}
+
+float patternGrey(float u, float v) {
+    int x0, x1, y0, y1;
+    float fx, fy;
+    wrapAxis(u, uTexSize.x, x0, x1, fx);
+    wrapAxis(v, uTexSize.y, y0, y1, fy);
+    float a = texelFetch(uTexPattern, ivec2(x0, y0), 0).r;
+    float b = texelFetch(uTexPattern, ivec2(x1, y0), 0).r;
+    float c = texelFetch(uTexPattern, ivec2(x0, y1), 0).r;
+    float d = texelFetch(uTexPattern, ivec2(x1, y1), 0).r;
+    precise float top = a + (b - a) * fx;
+    precise float bottom = c + (d - c) * fx;
+    precise float r = top + (bottom - top) * fy;
+    return r;
+}
+
+vec4 patternColour(float u, float v) {
+    int x0, x1, y0, y1;
+    float fx, fy;
+    wrapAxis(u, uTexColourSize.x, x0, x1, fx);
+    wrapAxis(v, uTexColourSize.y, y0, y1, fy);
+    vec4 a = texelFetch(uTexColourPattern, ivec2(x0, y0), 0);
+    vec4 b = texelFetch(uTexColourPattern, ivec2(x1, y0), 0);
+    vec4 c = texelFetch(uTexColourPattern, ivec2(x0, y1), 0);
+    vec4 d = texelFetch(uTexColourPattern, ivec2(x1, y1), 0);
+    precise vec4 top = a + (b - a) * fx;
+    precise vec4 bottom = c + (d - c) * fx;
+    precise vec4 r = top + (bottom - top) * fy;
+    if (!uTexColourIsColour)
+        return vec4(r.r, r.r, r.r, 1.0);
+    return r;
+}
+
+// A pixel's place in the pattern before dividing by the repeat: from the dab centre when
+// the pattern rides on the tip, else from the anchor (offset and a wrap copy's shift).
+vec2 patternPoint(ivec2 p, bool onTip, vec2 centre, vec2 wrap) {
+    float cx = float(p.x) + 0.5;
+    float cy = float(p.y) + 0.5;
+    precise float qx;
+    precise float qy;
+    if (onTip) {
+        qx = cx - centre.x;
+        qy = cy - centre.y;
+    } else {
+        qx = cx - (wrap.x + uTexOffset.x);
+        qy = cy - (wrap.y + uTexOffset.y);
+    }
+    if (!uTexRotated)
+        return vec2(qx, qy);
+    precise float rx = qx * uTexRot.x - qy * uTexRot.y;
+    precise float ry = qx * uTexRot.y + qy * uTexRot.x;
+    return vec2(rx, ry);
+}
+
+float adjustValue(float value, float brightness, float contrast, bool invert) {
+    float k;
+    if (contrast <= 0.0)
+        k = contrast + 1.0;
+    else if (contrast < 1.0)
+        k = 1.0 / (1.0 - contrast);
+    else
+        k = 1e9;
+    precise float t = (value - 0.5) * k + 0.5 + max(1.0, k) * brightness;
+    float a = clamp(t, 0.0, 1.0);
+    return invert ? 1.0 - a : a;
+}
+
+float textureValue(float coverage, ivec2 p, vec2 centre, float depth, vec2 wrap) {
+    float e = 1.0;
+    if (uTexCarve) {
+        vec2 q = patternPoint(p, uTexColourPinTip, centre, wrap);
+        vec4 c = patternColour(q.x / max(uTexColourTile.x, 1e-6) + uTexColourStart.x,
+                               q.y / max(uTexColourTile.y, 1e-6) + uTexColourStart.y);
+        precise float carve = depth * c.a + (1.0 - depth);
+        e = carve;
+    }
+    float a = coverage;
+    if (uTexModulate) {
+        vec2 q = patternPoint(p, uTexPinTip, centre, wrap);
+        float s = patternGrey(q.x / max(uTexTile.x, 1e-6) + uTexStart.x, q.y / max(uTexTile.y, 1e-6) + uTexStart.y);
+        s = adjustValue(s, uTexBrightness, uTexContrast, uTexInvert);
+        a = textureCoverage(a, s, uTexMode, depth);
+    }
+    return a * e;
+}
+
+vec3 textureTint(vec3 c, ivec2 p, vec2 centre, vec2 wrap, float amount) {
+    vec2 q = patternPoint(p, uTexColourPinTip, centre, wrap);
+    vec4 s = patternColour(q.x / uTexColourTile.x + uTexColourStart.x, q.y / uTexColourTile.y + uTexColourStart.y);
+    if (uTexColourInvert)
+        s.rgb = vec3(1.0) - s.rgb;
+    if (uTexColourBrightness != 0.0 || uTexColourContrast != 0.0) {
+        s.r = adjustValue(s.r, uTexColourBrightness, uTexColourContrast, false);
+        s.g = adjustValue(s.g, uTexColourBrightness, uTexColourContrast, false);
+        s.b = adjustValue(s.b, uTexColourBrightness, uTexColourContrast, false);
+    }
+    if (uTexColourHue != 0.0 || uTexColourSat != 0.0) {
+        vec3 hsl = vpToHsl(s.rgb);
+        float h = vpFmod(hsl.x + uTexColourHue + 360.0, 360.0);
+        if (h < 0.0)
+            h += 360.0;
+        s.rgb = vpFromHsl(h, clamp(hsl.y * (1.0 + uTexColourSat), 0.0, 1.0), hsl.z);
+    }
+    vec3 b = vpBlend(uTexColourBlend, s.rgb, c);
+    precise vec3 r = c + (b - c) * amount;
+    return r;
+}
+
+// ---- second tip -------------------------------------------------------------------------
+
+const float kDualTwoPi = 6.28318530717959;
+
+float trailHash(int k, int c, int j) {
+    uint u = uint(k) * kBrushHashK + uint(c) * kBrushHashC + uint(j) * kBrushHashJ;
+    u = (u ^ (u >> 13)) * kBrushHashMul;
+    u = u ^ (u >> 16);
+    return float(u & kBrushHashMask) * kBrushHashUnit;
+}
+
+float dualStampTexel(int x, int y) {
+    return texelFetch(uDualStamp, ivec2(x, y), 0).r;
+}
+
+// One second-tip stamp of radius r at (cx, cy) over the pixel.
+float dualStampAt(ivec2 p, float cx, float cy, float r, float angle) {
+    float c = angle != 0.0 ? cos(angle) : 1.0;
+    float s = angle != 0.0 ? sin(angle) : 0.0;
+    precise float dx = (float(p.x) + 0.5 - cx) / r;
+    precise float dy = (float(p.y) + 0.5 - cy) / r;
+    precise float u = dx * c + dy * s;
+    precise float v = dy * c - dx * s;
+    if (uDualSampled) {
+        if (!(u >= -1.0 && u <= 1.0 && v >= -1.0 && v <= 1.0) || uDualStampSize <= 0)
+            return 0.0;
+        int m = uDualStampSize - 1;
+        precise float x = (u + 1.0) * 0.5 * float(m);
+        precise float y = (v + 1.0) * 0.5 * float(m);
+        float fx0 = floor(x);
+        float fy0 = floor(y);
+        int x0 = int(fx0);
+        int y0 = int(fy0);
+        int ax = clamp(x0, 0, m), bx = clamp(x0 + 1, 0, m);
+        int ay = clamp(y0, 0, m), by = clamp(y0 + 1, 0, m);
+        precise float fx = x - fx0;
+        precise float fy = y - fy0;
+        precise float q = (dualStampTexel(ax, ay) * (1.0 - fx) + dualStampTexel(bx, ay) * fx) * (1.0 - fy) +
+                          (dualStampTexel(ax, by) * (1.0 - fx) + dualStampTexel(bx, by) * fx) * fy;
+        return q <= 0.0 ? 0.0 : (q >= 1.0 ? 1.0 : 1.0 - pow(1.0 - q, kBrushDualCoverageExponent));
+    }
+    float k = sqrt(u * u + v * v);
+    float hd = uDualHardness;
+    if (k > 1.0)
+        return 0.0;
+    if (hd >= 1.0 || k < hd)
+        return 1.0;
+    return clamp(1.0 - (k - hd) / (1.0 - hd), 0.0, 1.0);
+}
+
+// The second tip's mask at the pixel for the dab at centre (radius r) with the stroke's
+// perpendicular and arc length there.
+float dualMaskAt(ivec2 p, vec2 centre, float r, vec2 perp, float arc) {
+    float step = uDualStep;
+    float diameter = 2.0 * r;
+    precise float spread = diameter * uDualScatter * 0.5;
+    precise float reach = diameter * 0.5 + uDualSecRad + spread;
+    double dstep = double(step);
+    double mid = floor(double(arc) / dstep + 0.5lf);
+    double kFirst = max(floor((double(arc) - double(reach)) / dstep), mid - 32.0lf);
+    double kLast = min(ceil((double(arc) + double(reach)) / dstep), mid + 32.0lf);
+    vec2 along = vec2(perp.y, -perp.x);
+    int count = clamp(uDualCount, 1, 16);
+    float m = 0.0;
+    for (double kd = kFirst; kd <= kLast; kd += 1.0lf) {
+        int k = int(kd);
+        precise float shift = float(kd) * step - arc;
+        precise float bx = centre.x + along.x * shift;
+        precise float by = centre.y + along.y * shift;
+        for (int c = 0; c < count; ++c) {
+            float sgn = 2.0 * trailHash(k, c, 0) - 1.0;
+            precise float ox = perp.x * sgn * spread;
+            precise float oy = perp.y * sgn * spread;
+            if (uDualBothAxes) {
+                float a = kDualTwoPi * trailHash(k, c, 1);
+                ox = cos(a) * sgn * spread;
+                oy = sin(a) * sgn * spread;
+            }
+            float angle = uDualRandomAngle ? kDualTwoPi * trailHash(k, c, 2) : 0.0;
+            precise float sx = bx + ox;
+            precise float sy = by + oy;
+            float h = dualStampAt(p, sx, sy, uDualSecRad, angle);
+            if (h > 0.0)
+                m = uDualCells ? max(m, h) : m + (1.0 - m) * h;
+        }
+    }
+    return m;
+}
+
 // One dab over one pixel: dst in, the new pixel (rounded to bytes) out; false when the dab
 // leaves the pixel alone.
 bool paintDab(BDab dab, ivec2 p, float sel, inout vec4 px) {
@@ -230,13 +500,25 @@ bool paintDab(BDab dab, ivec2 p, float sel, inout vec4 px) {
     }
     if (!(cov > 0.0))
         return false;
+    if (uDualOn) {
+        cov = applyDualMode(cov, dualMaskAt(p, centre, radius, dab.dualPerp, dab.extra.x), uDualMode);
+        if (!(cov > 0.0))
+            return false;
+    }
+    if (uTexOn) {
+        cov = textureValue(cov, p, centre, dab.rotTex.z, dab.ceilFlow.zw);
+        if (!(cov > 0.0))
+            return false;
+    }
     if (uNoiseEnabled) {
         cov = edgeNoise(cov, p);
         if (!(cov > 0.0))
             return false;
     }
     vec4 c = dab.colour;
-    if (uToneOn) {
+    if (uTexTint && !uPlainColour && dab.rotTex.w > 0.0)
+        c.rgb = textureTint(c.rgb, p, centre, dab.ceilFlow.zw, dab.rotTex.w);
+    if (uToneOn && !uPlainColour) {
         int s1 = uStampSize - 1;
         int tx = clamp(int((u + 1.0) * 0.5 * float(s1)), 0, s1);
         int ty = clamp(int((v + 1.0) * 0.5 * float(s1)), 0, s1);
