@@ -316,8 +316,7 @@ public:
 
     // --- GPU brush dab pass
     // Whether the dab pass paints a stroke of this brush exactly as the CPU would. Strokes it
-    // does not serve (clone, paint pickup, a per-dab texture or second tip, a tip it cannot
-    // sample) are rasterised on the CPU.
+    // does not serve (paint pickup, a tip it cannot sample) are rasterised on the CPU.
     static bool dabPassServes(const BrushEngine& engine);
     // Paints every queued dab of the engine into the target's tiles where they live in the
     // tile cache under slot, enters each painted tile in the pending read-back map and empties
@@ -634,6 +633,14 @@ private:
     const TiledCanvas* pickupSource_ = nullptr;
     int pickupSlot_ = -1;
     GLuint cloneTexture_ = 0;
+    // What the clone texture holds: the snapshot's bytes, rectangle, fill and stroke.
+    const uint8_t* cloneTextureBytes_ = nullptr;
+    int32_t cloneTextureRect_[4] = {0, 0, 0, 0};
+    uint64_t cloneTextureGeneration_ = 0;
+    uint64_t cloneTextureStroke_ = 0;
+    // The clone snapshot as an RGBA8 texture of its whole rectangle, uploaded when the
+    // snapshot was filled, grown or shifted since; 0 without a snapshot.
+    GLuint cloneSourceTexture(const BrushEngine& engine);
     GLuint selectionMaskTexture_ = 0;
     int64_t selectionRevision_ = -1;
     std::array<GLuint, 2> quickMaskTextures_{};

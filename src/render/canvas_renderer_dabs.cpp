@@ -115,8 +115,8 @@ const StampTexture* tipStampOf(const BrushTip* tip, std::shared_ptr<const StampT
 bool CanvasRenderer::dabPassServes(const BrushEngine& engine) {
     using namespace shaderconst;
     const BrushSettings& s = engine.settings;
-    // Clone and colour pickup still paint on the CPU; textures and second tips are served.
-    if (s.cloneStamp || s.blending > kBrushOff || s.simulatedTip != 0)
+    // Colour pickup still paints on the CPU.
+    if (s.blending > kBrushOff || s.simulatedTip != 0)
         return false;
     const BrushTip* tip = s.tip.get();
     if (dynamic_cast<const RoundBrushTip*>(tip) || dynamic_cast<const SquareBrushTip*>(tip))
@@ -124,6 +124,48 @@ bool CanvasRenderer::dabPassServes(const BrushEngine& engine) {
     std::shared_ptr<const StampTexture> stamp;
     const StampTexture* st = tipStampOf(tip, &stamp);
     return st && st->hasLevels();
+}
+
+GLuint CanvasRenderer::cloneSourceTexture(const BrushEngine& engine) {
+    const PickupCache& cache = engine.cloneCache;
+    const std::vector<uint8_t>& bytes = cache.activePixels();
+    if (!cache.valid || cache.width <= 0 || cache.height <= 0 ||
+        bytes.size() < size_t(cache.width) * size_t(cache.height) * 4)
+        return 0;
+    // A shifted copy is rebuilt in place when the shift changes, so a shifted snapshot is
+    // uploaded for every flush; a plain one only when it was filled or grown.
+    const bool fresh = cloneTexture_ && cloneTextureBytes_ == bytes.data() && !cache.adjustmentActive() &&
+                       cloneTextureGeneration_ == cache.generation &&
+                       cloneTextureStroke_ == engine.strokeSerial() && cloneTextureRect_[0] == cache.x &&
+                       cloneTextureRect_[1] == cache.y && cloneTextureRect_[2] == cache.width &&
+                       cloneTextureRect_[3] == cache.height;
+    if (fresh)
+        return cloneTexture_;
+    if (!cloneTexture_ || cloneTextureRect_[2] != cache.width || cloneTextureRect_[3] != cache.height) {
+        deleteTexture(cloneTexture_);
+        glGenTextures(1, &cloneTexture_);
+        glBindTexture(GL_TEXTURE_2D, cloneTexture_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, cache.width, cache.height);
+    } else {
+        glBindTexture(GL_TEXTURE_2D, cloneTexture_);
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, cache.width, cache.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                    bytes.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    cloneTextureBytes_ = bytes.data();
+    cloneTextureRect_[0] = cache.x;
+    cloneTextureRect_[1] = cache.y;
+    cloneTextureRect_[2] = cache.width;
+    cloneTextureRect_[3] = cache.height;
+    cloneTextureGeneration_ = cache.generation;
+    cloneTextureStroke_ = engine.strokeSerial();
+    return cloneTexture_;
 }
 
 bool CanvasRenderer::prepareDabTile(TiledCanvas& target, int slot, int32_t tx, int32_t ty,
@@ -161,7 +203,10 @@ void CanvasRenderer::flushGpuDabs(BrushEngine& engine, TiledCanvas& target, int 
         return;
     }
     const BrushSettings& s = engine.settings;
-    const bool batched = dabBatching_ && batchedProgram;
+    // A clone dab reads its source at its own snapshot rectangle, set per dab: the whole
+    // flush takes the per-dab program.
+    const bool anyClone = std::any_of(queue.begin(), queue.end(), [](const GpuDab& g) { return g.clone; });
+    const bool batched = dabBatching_ && batchedProgram && !anyClone;
     const GLuint program = batched ? batchedProgram : perDab;
     lastDabProgram_ = batched ? RendererProgram::BatchedBrush : RendererProgram::Brush;
     setBrushUniformProgram(program);
@@ -358,6 +403,11 @@ void CanvasRenderer::flushGpuDabs(BrushEngine& engine, TiledCanvas& target, int 
     glBindTexture(GL_TEXTURE_2D, toneTex);
     glActiveTexture(GL_TEXTURE4);
     glBindTexture(GL_TEXTURE_2D, hasSel ? selectionMaskTexture_ : 0);
+    const GLuint cloneTex = anyClone ? cloneSourceTexture(engine) : 0;
+    setInt("uCloneAtlas", 2);
+    setInt("uCloneOn", 0);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, cloneTex);
     glActiveTexture(GL_TEXTURE5);
     glBindTexture(GL_TEXTURE_2D, greyTex);
     glActiveTexture(GL_TEXTURE6);
@@ -450,6 +500,23 @@ void CanvasRenderer::flushGpuDabs(BrushEngine& engine, TiledCanvas& target, int 
                 if (dabTiles[i].empty())
                     continue;
                 setInt("uDabIndex", int(i));
+                if (anyClone) {
+                    const GpuDab& g = queue[i];
+                    // Without a snapshot, or outside the one it was laid with, a clone dab
+                    // paints nothing, as on the CPU.
+                    const bool clone = g.clone && cloneTex;
+                    setInt("uCloneOn", clone ? 1 : 0);
+                    setInt("uCloneSkip", g.clone && !cloneTex ? 1 : 0);
+                    if (clone) {
+                        setInt("uCloneFit", g.cloneFit ? 1 : 0);
+                        setInt("uCloneSourceAlpha", g.cloneSourceAlpha ? 1 : 0);
+                        glUniform2f(brushUniform("uCloneOffset"), g.cloneOffsetX, g.cloneOffsetY);
+                        glUniform4i(brushUniform("uCloneRect"), g.cloneRectX, g.cloneRectY, g.cloneRectW,
+                                    g.cloneRectH);
+                        glUniform2i(brushUniform("uCloneAtlasOrigin"), cloneTextureRect_[0],
+                                    cloneTextureRect_[1]);
+                    }
+                }
                 for (const TileBox& box : dabTiles[i]) {
                     if (!prepareDabTile(target, slot, box.tx, box.ty, tile, entry))
                         continue;
@@ -481,7 +548,8 @@ void CanvasRenderer::flushGpuDabs(BrushEngine& engine, TiledCanvas& target, int 
         pending.owner = std::move(tile);
         pending.generation = flushGeneration_;
     }
-    for (GLenum unit : {GL_TEXTURE7, GL_TEXTURE6, GL_TEXTURE5, GL_TEXTURE4, GL_TEXTURE3, GL_TEXTURE1}) {
+    for (GLenum unit :
+         {GL_TEXTURE7, GL_TEXTURE6, GL_TEXTURE5, GL_TEXTURE4, GL_TEXTURE3, GL_TEXTURE2, GL_TEXTURE1}) {
         glActiveTexture(unit);
         glBindTexture(GL_TEXTURE_2D, 0);
     }

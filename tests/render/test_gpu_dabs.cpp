@@ -257,7 +257,12 @@ private slots:
                                "dual_sampled_build_up",
                                "dual_sampled_cells_angle",
                                "dual_height_modes",
-                               "dual_and_texture"};
+                               "dual_and_texture",
+                               "clone",
+                               "clone_fit",
+                               "clone_opaque_squashed",
+                               "clone_fit_textured_eraser",
+                               "clone_ceiling"};
         for (int i = 0; i < int(sizeof names / sizeof names[0]); ++i)
             QTest::newRow(names[i]) << i;
     }
@@ -295,7 +300,7 @@ private slots:
                 d.hardness = 0.3f;
             };
         };
-        const std::vector<Row> rows = {
+        std::vector<Row> rows = {
             {[](BrushEngine& e) { e.settings.setTipHardness(0.2f); }},
             {[](BrushEngine& e) { e.settings.setTipHardness(1.0f); }},
             {[](BrushEngine& e) {
@@ -476,6 +481,40 @@ private slots:
                 e.settings.noise = true;
             }},
         };
+        auto clone = [](bool fit, bool sourceAlpha) {
+            return [fit, sourceAlpha](BrushEngine& e) {
+                e.settings.setTipHardness(0.5f);
+                e.settings.cloneStamp = true;
+                e.cloneSourceSet = true;
+                e.cloneSource = Point2D{66.0f, 58.0f};
+                e.cloneFit = fit;
+                e.cloneSourceAlpha = sourceAlpha;
+            };
+        };
+        rows.push_back({[clone](BrushEngine& e) {
+            clone(false, true)(e);
+            e.settings.dither = true;
+            e.settings.flow = 0.6f;
+        }});
+        rows.push_back({clone(true, true)});
+        rows.push_back({[clone](BrushEngine& e) {
+            clone(false, false)(e);
+            e.settings.roundness = 0.45f;
+            e.settings.rotationOffset = 35.0f;
+            e.settings.flipX = true;
+        }});
+        rows.push_back({[clone, texture](BrushEngine& e) {
+            texture(TextureMode::Overlay)(e);
+            clone(true, true)(e);
+            e.settings.angleJitter = 0.5f;
+            e.eraseMode = true;
+        }});
+        rows.push_back({[clone](BrushEngine& e) {
+            clone(false, true)(e);
+            e.settings.opacity = 0.6f;
+            e.settings.flow = 0.5f;
+            e.ceilingMode = true;
+        }});
         QVERIFY(size_t(row) < rows.size());
         const Row& r = rows[size_t(row)];
         compareRow(r, true, 0);

@@ -109,6 +109,16 @@ uniform float uDualScatter;
 uniform float uDualStep;
 uniform float uDualSecRad;
 
+// The clone stamp (per-dab program): the dab's colour is the snapshot's pixel under it.
+uniform bool uCloneOn;
+uniform bool uCloneSkip; // a clone dab without a snapshot paints nothing
+uniform bool uCloneFit;  // the whole snapshot squeezed into the tip
+uniform bool uCloneSourceAlpha;
+uniform vec2 uCloneOffset;      // dab centre minus source point
+uniform ivec4 uCloneRect;       // the snapshot's rectangle when the dab was laid
+uniform ivec2 uCloneAtlasOrigin; // canvas position of the clone texture's first texel
+uniform sampler2D uCloneAtlas;   // RGBA8, the snapshot now (a superset of the dab's)
+
 const float kSpikeK = VP_FALLOFF_MAX_SPIKE_K;
 const float kEdgeMaxPx = VP_EDGE_AA_MAX_PX;
 const uint kDitherSalt = uint(VP_DITHER_SALT);
@@ -477,7 +487,9 @@ bool paintDab(BDab dab, ivec2 p, float sel, inout vec4 px) {
     precise float u = dx;
     precise float v = dy;
     float cov;
-    if (uTipType == 0 && !squash && !uFlipX && !uFlipY) {
+    if (uCloneSkip)
+        return false;
+    if (uTipType == 0 && !squash && !uFlipX && !uFlipY && !(uCloneOn && uCloneFit)) {
         float d2 = dx * dx + dy * dy;
         if (d2 > 1.0)
             return false;
@@ -500,7 +512,7 @@ bool paintDab(BDab dab, ivec2 p, float sel, inout vec4 px) {
     }
     if (!(cov > 0.0))
         return false;
-    if (uDualOn) {
+    if (uDualOn && !uCloneOn) {
         cov = applyDualMode(cov, dualMaskAt(p, centre, radius, dab.dualPerp, dab.extra.x), uDualMode);
         if (!(cov > 0.0))
             return false;
@@ -516,9 +528,30 @@ bool paintDab(BDab dab, ivec2 p, float sel, inout vec4 px) {
             return false;
     }
     vec4 c = dab.colour;
-    if (uTexTint && !uPlainColour && dab.rotTex.w > 0.0)
-        c.rgb = textureTint(c.rgb, p, centre, dab.ceilFlow.zw, dab.rotTex.w);
-    if (uToneOn && !uPlainColour) {
+    if (uCloneOn) {
+        int sx, sy;
+        if (uCloneFit) {
+            sx = uCloneRect.x + int(clamp(u * 0.5 + 0.5, 0.0, 1.0) * float(uCloneRect.z - 1));
+            sy = uCloneRect.y + int(clamp(v * 0.5 + 0.5, 0.0, 1.0) * float(uCloneRect.w - 1));
+        } else {
+            precise float fx = float(p.x) + 0.5 - uCloneOffset.x;
+            precise float fy = float(p.y) + 0.5 - uCloneOffset.y;
+            sx = int(floor(fx));
+            sy = int(floor(fy));
+        }
+        if (sx < uCloneRect.x || sy < uCloneRect.y || sx >= uCloneRect.x + uCloneRect.z ||
+            sy >= uCloneRect.y + uCloneRect.w)
+            return false;
+        c = texelFetch(uCloneAtlas, ivec2(sx, sy) - uCloneAtlasOrigin, 0);
+        if (c.a < kBrushCloneMinAlpha)
+            return false;
+        if (!uCloneSourceAlpha)
+            c.a = 1.0;
+    } else if (!uPlainColour) {
+        if (uTexTint && dab.rotTex.w > 0.0)
+            c.rgb = textureTint(c.rgb, p, centre, dab.ceilFlow.zw, dab.rotTex.w);
+    }
+    if (uToneOn && !uPlainColour && !uCloneOn) {
         int s1 = uStampSize - 1;
         int tx = clamp(int((u + 1.0) * 0.5 * float(s1)), 0, s1);
         int ty = clamp(int((v + 1.0) * 0.5 * float(s1)), 0, s1);
