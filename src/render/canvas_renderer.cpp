@@ -130,6 +130,11 @@ void CanvasRenderer::releaseGlResources() {
     deleteTexture(backgroundTexture_);
     deleteProgram(RendererProgram::Brush);
     deleteProgram(RendererProgram::BatchedBrush);
+    for (auto& [key, program] : brushVariants_) {
+        if (program)
+            glDeleteProgram(program);
+    }
+    brushVariants_.clear();
     for (GLuint& buffer : dabBuffers_)
         deleteBuffer(buffer);
     pendingReadbacks_.clear();

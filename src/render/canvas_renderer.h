@@ -468,6 +468,12 @@ private:
     // programs
     void buildQuadPrograms();
     void buildBrushPrograms();
+    // The brush program with only the steps in `features` (BrushFeature bits), compiled on
+    // first use and kept; the full program when the variant does not build.
+    GLuint brushVariant(uint32_t features, bool batched);
+    // The steps a flush of this engine needs.
+    static uint32_t brushFeatures(const BrushEngine& engine, bool clone);
+    std::unordered_map<uint32_t, GLuint> brushVariants_; // key: features << 1 | batched
     void buildCompositeProgram();
     void buildProxyDownsampleProgram();
     void buildAdjustmentPrograms();

@@ -168,6 +168,34 @@ GLuint CanvasRenderer::cloneSourceTexture(const BrushEngine& engine) {
     return cloneTexture_;
 }
 
+uint32_t CanvasRenderer::brushFeatures(const BrushEngine& engine, bool clone) {
+    const BrushSettings& s = engine.settings;
+    const BrushTip* tip = s.tip.get();
+    const bool textured = dynamic_cast<const TexturedBrushTip*>(tip) != nullptr;
+    uint32_t f = 0;
+    if (textured || dynamic_cast<const StampBrushTip*>(tip))
+        f |= kBrushFeatureStamp;
+    if (s.texture.enabled)
+        f |= kBrushFeatureTexture;
+    if (engine.dualUsable() && !engine.dualPass)
+        f |= kBrushFeatureDual;
+    if (clone)
+        f |= kBrushFeatureClone;
+    if (textured && s.textureStrength > shaderconst::kBrushOff)
+        f |= kBrushFeatureTone;
+    if (s.noise)
+        f |= kBrushFeatureNoise;
+    if (engine.selection)
+        f |= kBrushFeatureSelection;
+    if (engine.roundClip.on)
+        f |= kBrushFeatureClip;
+    if (engine.alphaLockTint)
+        f |= kBrushFeatureAlphaLock;
+    if (engine.ceilingMode)
+        f |= kBrushFeatureCeiling;
+    return f;
+}
+
 bool CanvasRenderer::prepareDabTile(TiledCanvas& target, int slot, int32_t tx, int32_t ty,
                                     std::shared_ptr<Tile>& tile, TileTextureEntry*& entry) {
     tile = target.tileAt(tx, ty);
@@ -207,7 +235,7 @@ void CanvasRenderer::flushGpuDabs(BrushEngine& engine, TiledCanvas& target, int 
     // flush takes the per-dab program.
     const bool anyClone = std::any_of(queue.begin(), queue.end(), [](const GpuDab& g) { return g.clone; });
     const bool batched = dabBatching_ && batchedProgram && !anyClone;
-    const GLuint program = batched ? batchedProgram : perDab;
+    const GLuint program = brushVariant(brushFeatures(engine, anyClone), batched);
     lastDabProgram_ = batched ? RendererProgram::BatchedBrush : RendererProgram::Brush;
     setBrushUniformProgram(program);
     glUseProgram(program);

@@ -31,9 +31,10 @@ const DrawProgramSpec kDrawPrograms[] = {
      "tile.vert",
      "quick_mask.frag",
      true,
-     {"uMVP", "uMode", "uTexture", "uViewport", "uCanvasSize", "uCircleClip", "uCircleCentre",
-      "uCircleRadius", "uEllipseRadiusY", "uRuby", "uLut", "uLutOn", "uSelMask", "uSelMaskOn",
-      "uPreviewFromSel", "uSrcOpacity", "uSrcPremul", "uDstCov", "uBlendMode", "uViewportOrigin"}},
+     {"uMVP",        "uMode",         "uTexture",      "uViewport",       "uCanvasSize",
+      "uCircleClip", "uCircleCentre", "uCircleRadius", "uEllipseRadiusY", "uRuby",
+      "uLut",        "uLutOn",        "uSelMask",      "uSelMaskOn",      "uPreviewFromSel",
+      "uSrcOpacity", "uSrcPremul",    "uDstCov",       "uBlendMode",      "uViewportOrigin"}},
     {RendererProgram::Workspace,
      "fullscreen.vert",
      "workspace.frag",
@@ -289,6 +290,21 @@ void CanvasRenderer::buildBrushPrograms() {
     const char* batching = batched ? "(with dab batching)" : "(per-dab only)";
     gpuBrushAvailable_ = true;
     qDebug().noquote() << "GPU brush compute shader ready" << batching;
+}
+
+GLuint CanvasRenderer::brushVariant(uint32_t features, bool batched) {
+    const GLuint full = programs_[size_t(batched ? RendererProgram::BatchedBrush : RendererProgram::Brush)];
+    if (features == kBrushFeaturesAll || !full)
+        return full;
+    const uint32_t key = features << 1 | (batched ? 1u : 0u);
+    auto it = brushVariants_.find(key);
+    if (it == brushVariants_.end()) {
+        const GLuint program = buildComputeProgram(
+            sources_.brushSource(batched, features),
+            "Brush compute variant compilation failed:", "Brush compute variant link failed:", nullptr);
+        it = brushVariants_.emplace(key, program).first;
+    }
+    return it->second ? it->second : full;
 }
 
 void CanvasRenderer::buildCompositeProgram() {

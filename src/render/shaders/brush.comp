@@ -4,6 +4,10 @@ layout(local_size_x = 16, local_size_y = 16) in;
 // the one dab uDabIndex (the host orders dabs with barriers); the batched program paints
 // every dab of the tile's index list in queue order with one load and one store.
 //
+// Each optional step sits under its VB_ feature define and the host compiles a program per
+// combination in use: a software rasteriser runs both sides of every branch, so a step a
+// brush does not use must not be in its program at all.
+//
 // The CPU rasteriser (src/brush/dab_rasteriser.cpp, dab_pixel.h) is the reference: every
 // step below repeats its float operations, and the stored value of a dab is rounded to bytes
 // exactly as the CPU rounds it (clamp, x 255 + 0.5, truncate), so the two agree.
@@ -487,9 +491,14 @@ bool paintDab(BDab dab, ivec2 p, float sel, inout vec4 px) {
     precise float u = dx;
     precise float v = dy;
     float cov;
+#ifdef VB_CLONE
     if (uCloneSkip)
         return false;
-    if (uTipType == 0 && !squash && !uFlipX && !uFlipY && !(uCloneOn && uCloneFit)) {
+    bool fitted = uCloneOn && uCloneFit;
+#else
+    const bool fitted = false;
+#endif
+    if (uTipType == 0 && !squash && !uFlipX && !uFlipY && !fitted) {
         float d2 = dx * dx + dy * dy;
         if (d2 > 1.0)
             return false;
@@ -508,26 +517,37 @@ bool paintDab(BDab dab, ivec2 p, float sel, inout vec4 px) {
         else if (uTipType == 1)
             cov = tipFalloff(max(abs(u), abs(v)), effectiveHardness(radius), uFalloffShape);
         else
+#ifdef VB_STAMP
             cov = stampCoverage(u, v);
+#else
+            cov = 0.0;
+#endif
     }
     if (!(cov > 0.0))
         return false;
+#ifdef VB_DUAL
     if (uDualOn && !uCloneOn) {
         cov = applyDualMode(cov, dualMaskAt(p, centre, radius, dab.dualPerp, dab.extra.x), uDualMode);
         if (!(cov > 0.0))
             return false;
     }
+#endif
+#ifdef VB_TEXTURE
     if (uTexOn) {
         cov = textureValue(cov, p, centre, dab.rotTex.z, dab.ceilFlow.zw);
         if (!(cov > 0.0))
             return false;
     }
+#endif
+#ifdef VB_NOISE
     if (uNoiseEnabled) {
         cov = edgeNoise(cov, p);
         if (!(cov > 0.0))
             return false;
     }
+#endif
     vec4 c = dab.colour;
+#ifdef VB_CLONE
     if (uCloneOn) {
         int sx, sy;
         if (uCloneFit) {
@@ -547,10 +567,13 @@ bool paintDab(BDab dab, ivec2 p, float sel, inout vec4 px) {
             return false;
         if (!uCloneSourceAlpha)
             c.a = 1.0;
-    } else if (!uPlainColour) {
-        if (uTexTint && dab.rotTex.w > 0.0)
-            c.rgb = textureTint(c.rgb, p, centre, dab.ceilFlow.zw, dab.rotTex.w);
     }
+#endif
+#ifdef VB_TEXTURE
+    if (!uCloneOn && !uPlainColour && uTexTint && dab.rotTex.w > 0.0)
+        c.rgb = textureTint(c.rgb, p, centre, dab.ceilFlow.zw, dab.rotTex.w);
+#endif
+#ifdef VB_TONE
     if (uToneOn && !uPlainColour && !uCloneOn) {
         int s1 = uStampSize - 1;
         int tx = clamp(int((u + 1.0) * 0.5 * float(s1)), 0, s1);
@@ -559,9 +582,11 @@ bool paintDab(BDab dab, ivec2 p, float sel, inout vec4 px) {
         vec3 hsv = toHsv(c.rgb);
         c.rgb = fromHsv(vec3(hsv.x, hsv.y, clamp(hsv.z + b, 0.0, 1.0)));
     }
+#endif
     float amount = ditherAmount(cov * strength * sel, p, dab.seed);
     bool erase = (dab.flags & 1u) != 0u;
 
+#ifdef VB_ALPHA_LOCK
     if (uAlphaLock) {
         // Colour moves, alpha stays; the eraser and transparent pixels are left alone.
         if (erase || px.a <= 0.0)
@@ -571,6 +596,8 @@ bool paintDab(BDab dab, ivec2 p, float sel, inout vec4 px) {
                   quantise((c.b - px.b) * m + px.b), px.a);
         return true;
     }
+#endif
+#ifdef VB_CEILING
     if (uCeilingMode) {
         float target = sel * dab.ceilFlow.x;
         float rate = cov * dab.ceilFlow.y * sel;
@@ -584,6 +611,7 @@ bool paintDab(BDab dab, ivec2 p, float sel, inout vec4 px) {
         px = vec4(quantise(c.r), quantise(c.g), quantise(c.b), quantise(a));
         return true;
     }
+#endif
     if (erase) {
         float a = px.a * (1.0 - amount);
         if (a < 0.001)
@@ -612,6 +640,7 @@ void main() {
         local.y >= uCanvasBounds.y + uCanvasBounds.w)
         return;
     ivec2 p = local + uTileOrigin;
+#ifdef VB_CLIP
     if (uCircleClipEnabled) {
         float ry = uEllipseClipRadiusY > 0.0 ? uEllipseClipRadiusY : uCircleClipRadius;
         float ex = (float(p.x) + 0.5 - uCircleClipCentre.x) / uCircleClipRadius;
@@ -619,7 +648,9 @@ void main() {
         if (!(ex * ex + ey * ey <= 1.0))
             return;
     }
+#endif
     float sel = 1.0;
+#ifdef VB_SELECTION
     if (uHasSelMask) {
         if (p.x >= uSelMaskSize.x || p.y >= uSelMaskSize.y)
             return;
@@ -628,6 +659,7 @@ void main() {
             return;
         sel = b;
     }
+#endif
 #ifdef BATCHED
     // One load, every dab of the tile's list in registers, one store.
     vec4 px = imageLoad(uTileImage, local);
