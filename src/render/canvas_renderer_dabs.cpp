@@ -39,6 +39,10 @@ struct BDab {
 };
 static_assert(sizeof(BDab) == 96, "the shader's BDab is 96 bytes");
 
+// Records per uniform block of the batched program (its VB_TILE_DABS): 160 x 96 bytes fit
+// the smallest block size OpenGL allows (16 KiB).
+constexpr size_t kTileDabChunk = 160;
+
 struct DabTileBatch {
     int32_t tx = 0;
     int32_t ty = 0;
@@ -483,25 +487,55 @@ void CanvasRenderer::flushGpuDabs(BrushEngine& engine, TiledCanvas& target, int 
             }
         }
     }
-    std::vector<uint32_t> indices;
+    int32_t listed = 0;
     for (size_t b = 0; b < batches.size(); ++b) {
-        batches[b].offset = int32_t(indices.size());
+        batches[b].offset = listed;
         batches[b].count = int32_t(lists[b].size());
-        indices.insert(indices.end(), lists[b].begin(), lists[b].end());
+        listed += batches[b].count;
     }
 
     if (!batches.empty()) {
         if (!dabBuffers_[0])
             glGenBuffers(2, dabBuffers_.data());
-        glBindBuffer(GL_SHADER_STORAGE_BUFFER, dabBuffers_[0]);
-        glBufferData(GL_SHADER_STORAGE_BUFFER, GLsizeiptr(records.size() * sizeof(BDab)), records.data(),
-                     GL_STREAM_DRAW);
-        glBindBuffer(GL_SHADER_STORAGE_BUFFER, dabBuffers_[1]);
-        glBufferData(GL_SHADER_STORAGE_BUFFER, GLsizeiptr(std::max<size_t>(indices.size(), 1) * 4),
-                     indices.empty() ? nullptr : indices.data(), GL_STREAM_DRAW);
-        glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
-        glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, dabBuffers_[0]);
-        glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 2, dabBuffers_[1]);
+        // Batched: each tile's dabs copied into chunks of at most kTileDabChunk records, one
+        // upload for all, each chunk bound as the program's uniform block. Per dab: the
+        // records in one storage buffer, read at the uniform dab index.
+        struct Chunk {
+            size_t batch;
+            GLintptr offset;
+            int32_t count;
+        };
+        std::vector<Chunk> chunks;
+        if (batched) {
+            GLint align = 16;
+            glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &align);
+            const size_t step = size_t(std::max(align, 1));
+            const size_t blockBytes = kTileDabChunk * sizeof(BDab);
+            std::vector<uint8_t> staging;
+            for (size_t b = 0; b < batches.size(); ++b) {
+                const std::vector<uint32_t>& list = lists[b];
+                for (size_t first = 0; first < list.size(); first += kTileDabChunk) {
+                    const size_t n = std::min(kTileDabChunk, list.size() - first);
+                    const size_t offset = (staging.size() + step - 1) / step * step;
+                    staging.resize(offset + n * sizeof(BDab));
+                    for (size_t k = 0; k < n; ++k)
+                        std::memcpy(staging.data() + offset + k * sizeof(BDab), &records[list[first + k]],
+                                    sizeof(BDab));
+                    chunks.push_back(Chunk{b, GLintptr(offset), int32_t(n)});
+                }
+            }
+            // The last chunk's range is bound whole, so the buffer reaches a block past it.
+            staging.resize(staging.size() + blockBytes);
+            glBindBuffer(GL_UNIFORM_BUFFER, dabBuffers_[1]);
+            glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(staging.size()), staging.data(), GL_STREAM_DRAW);
+            glBindBuffer(GL_UNIFORM_BUFFER, 0);
+        } else {
+            glBindBuffer(GL_SHADER_STORAGE_BUFFER, dabBuffers_[0]);
+            glBufferData(GL_SHADER_STORAGE_BUFFER, GLsizeiptr(records.size() * sizeof(BDab)), records.data(),
+                         GL_STREAM_DRAW);
+            glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+            glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, dabBuffers_[0]);
+        }
         const GLint originAt = brushUniform("uDispatchOrigin");
         auto dispatchBox = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
             glUniform2i(originAt, x0, y0);
@@ -510,15 +544,29 @@ void CanvasRenderer::flushGpuDabs(BrushEngine& engine, TiledCanvas& target, int 
         std::shared_ptr<Tile> tile;
         TileTextureEntry* entry = nullptr;
         if (batched) {
-            for (const DabTileBatch& b : batches) {
-                if (!prepareDabTile(target, slot, b.tx, b.ty, tile, entry))
+            size_t prepared = SIZE_MAX;
+            bool ready = false;
+            for (const Chunk& c : chunks) {
+                const DabTileBatch& b = batches[c.batch];
+                if (c.batch != prepared) {
+                    prepared = c.batch;
+                    ready = prepareDabTile(target, slot, b.tx, b.ty, tile, entry);
+                    if (ready) {
+                        setDabTileUniforms(target, b.tx, b.ty);
+                        glBindImageTexture(0, entry->texture, 0, GL_FALSE, 0, GL_READ_WRITE, GL_RGBA8);
+                    }
+                } else if (ready) {
+                    // A further chunk of the same tile reads what the previous one stored.
+                    glMemoryBarrier(GL_SHADER_IMAGE_ACCESS_BARRIER_BIT);
+                }
+                if (!ready)
                     continue;
-                setDabTileUniforms(target, b.tx, b.ty);
-                setInt("uDabOffset", b.offset);
-                setInt("uDabCount", b.count);
-                glBindImageTexture(0, entry->texture, 0, GL_FALSE, 0, GL_READ_WRITE, GL_RGBA8);
+                setInt("uDabCount", c.count);
+                glBindBufferRange(GL_UNIFORM_BUFFER, 1, dabBuffers_[1], c.offset,
+                                  GLsizeiptr(kTileDabChunk * sizeof(BDab)));
                 dispatchBox(b.x0, b.y0, b.x1, b.y1);
             }
+            glBindBufferBase(GL_UNIFORM_BUFFER, 1, 0);
         } else {
             // Tiles re-uploaded from their pixels must be visible to the first dab.
             for (const DabTileBatch& b : batches)

@@ -531,6 +531,20 @@ private slots:
         compareRow(row, false, 2);
     }
 
+    // A small brush at a tiny spacing lays hundreds of dabs on one tile in one flush: the
+    // batched program takes them in several chunks, each seeing the one before.
+    void longTileListsTakeSeveralChunks() {
+        const Row row{[](BrushEngine& e) {
+            e.settings.size = 7.0f;
+            e.settings.spacing = 0.04f;
+            e.settings.count = 3; // three dabs a step: several hundred on a tile
+            e.settings.scatter = 0.4f;
+            e.settings.setTipHardness(0.3f);
+            e.settings.flow = 0.3f;
+        }};
+        compareRow(row, true, 0);
+    }
+
     // Small tiles: the drain's reads hold dozens of tiles, copied on several threads.
     void threadedCopiesMatchTheCpu() {
         const Row row{[](BrushEngine& e) { e.settings.setTipHardness(0.4f); }};

@@ -24,12 +24,21 @@ struct BDab {
     vec4 ceilFlow; // opacity ceiling, flow, wrap x, wrap y
     vec4 extra;    // arc, roundness, 0, 0
 };
+#ifdef BATCHED
+// The tile's own dabs in queue order, copied per tile: read from a uniform block, which a
+// software rasteriser gathers in vector code, where a storage buffer read at an index it
+// cannot prove uniform goes lane by lane with a bounds check each.
+#ifndef VB_TILE_DABS
+#define VB_TILE_DABS 160
+#endif
+layout(std140, binding = 1) uniform BDabBlock { BDab tileDabs[VB_TILE_DABS]; };
+#else
 layout(std430, binding = 1) readonly buffer BDabBuf { BDab dabs[]; };
-layout(std430, binding = 2) readonly buffer BDabIdxBuf { uint dabIndex[]; };
+#endif
 
 uniform ivec2 uTileOrigin;   // canvas pixel of the tile's top left
 uniform ivec4 uCanvasBounds; // the part of the tile inside the canvas, in tile pixels
-uniform int uDabOffset;      // batched: first entry of the tile's list in BDabIdxBuf
+uniform int uDabOffset;      // unused: the bound block starts at the tile's first dab
 uniform int uDabCount;       // batched: entries in the list
 uniform int uDabIndex;       // per-dab: the dab
 uniform ivec2 uDispatchOrigin; // tile pixel of the first invocation (the dispatch covers the dabs' box)
@@ -665,7 +674,7 @@ void main() {
     vec4 px = imageLoad(uTileImage, local);
     bool wrote = false;
     for (int k = 0; k < uDabCount; ++k) {
-        if (paintDab(dabs[dabIndex[uDabOffset + k]], p, sel, px))
+        if (paintDab(tileDabs[k], p, sel, px))
             wrote = true;
     }
     if (wrote)
