@@ -1,6 +1,7 @@
 // The GPU brush dab pass: the brush engine's queued dabs painted into the target canvas's
-// tiles where they live in the GPU tile cache, by the brush compute program (batched: every
-// dab of a tile in one dispatch; per dab: one dispatch per dab and tile, ordered by barriers).
+// tiles where they live in the GPU tile cache, by the brush compute program (batched: the
+// dabs of a tile in one dispatch per chunk of 160; per dab: one dispatch per dab and tile,
+// ordered by barriers, for clone strokes). The program holds only the steps the brush uses.
 // Painted tiles wait in the pending read-back map until the read-back ring copies them home.
 //
 // GUI thread, with the canvas context current.
