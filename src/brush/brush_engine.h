@@ -187,6 +187,8 @@ public:
     float lastDabAngle() const { return dabAngle_; }
     // The stroke's start phase of the coverage pattern, in repeats (set by beginStroke).
     Point2D textureStart() const { return Point2D{textureStart_[0], textureStart_[1]}; }
+    // ... and of the colour pattern.
+    Point2D colourTextureStart() const { return Point2D{colourTextureStart_[0], colourTextureStart_[1]}; }
 
     // Which CPU road paints: the fast one writes each tile's bytes after one write gate;
     // the reference one goes through the tile's per-pixel operations. Both touch the same

@@ -360,8 +360,15 @@ void BrushEngine::emitDab(const TabletInput& sample, TiledCanvas& target) {
             g.cloneOffsetY = job.cloneOffsetY;
             g.cloneFit = cloneFit;
             g.cloneSourceAlpha = cloneSourceAlpha;
-            g.roundness = 1.0f;
-            g.dualSeed = 0;
+            if (cloneCache.valid) {
+                g.cloneRectX = cloneCache.x;
+                g.cloneRectY = cloneCache.y;
+                g.cloneRectW = cloneCache.width;
+                g.cloneRectH = cloneCache.height;
+            }
+            // The rasteriser squashes a clone dab by its roundness like any other.
+            g.roundness = rho;
+            g.dualSeed = uint32_t(index); // the dither and the ceiling's offset hash the dab index
             g.dualPerpX = 0.0f;
             g.dualPerpY = 1.0f;
             gpuQueue_.push_back(g);

@@ -19,6 +19,12 @@ struct GpuDab {
     float cloneOffsetY = 0.0f;
     bool cloneFit = false;
     bool cloneSourceAlpha = true;
+    // The clone snapshot's rectangle when the dab was laid: the snapshot only grows during a
+    // stroke and keeps the pixels it held, so the dab reads what it would have read then.
+    int32_t cloneRectX = 0;
+    int32_t cloneRectY = 0;
+    int32_t cloneRectW = 0;
+    int32_t cloneRectH = 0;
     float angle = 0.0f; // radians
     float roundness = 1.0f;
     float textureDepth = 0.0f;

@@ -90,7 +90,7 @@ void CanvasRenderer::releaseGlResources() {
     releaseReadbackRing();
     tileCache_.clear();
     filterPass_.release();
-    for (BrushTextureMap* map : {&stampTextures_, &tonePlaneTextures_, &assetTextures_})
+    for (BrushTextureMap* map : {&stampTextures_, &tonePlaneTextures_, &assetTextures_, &assetGreyTextures_})
         releaseBrushTextures(*map);
     for (int i = 0; i < kAdjustmentProgramCount; ++i)
         deleteProgram(RendererProgram(int(RendererProgram::AdjustLookupTable) + i));
@@ -131,6 +131,11 @@ void CanvasRenderer::releaseGlResources() {
     deleteTexture(backgroundTexture_);
     deleteProgram(RendererProgram::Brush);
     deleteProgram(RendererProgram::BatchedBrush);
+    for (auto& [key, program] : brushVariants_) {
+        if (program)
+            glDeleteProgram(program);
+    }
+    brushVariants_.clear();
     for (GLuint& buffer : dabBuffers_)
         deleteBuffer(buffer);
     pendingReadbacks_.clear();
@@ -296,7 +301,7 @@ void CanvasRenderer::releaseCaches() {
         for (auto& [key, texture] : backdropTextures_)
             deleteTexture(texture);
     }
-    for (BrushTextureMap* map : {&stampTextures_, &tonePlaneTextures_, &assetTextures_})
+    for (BrushTextureMap* map : {&stampTextures_, &tonePlaneTextures_, &assetTextures_, &assetGreyTextures_})
         releaseBrushTextures(*map);
     selectionRevision_ = -1;
     backdropTextures_.clear();

@@ -334,8 +334,7 @@ public:
 
     // --- GPU brush dab pass
     // Whether the dab pass paints a stroke of this brush exactly as the CPU would. Strokes it
-    // does not serve (clone, paint pickup, a per-dab texture or second tip, a tip it cannot
-    // sample) are rasterised on the CPU.
+    // does not serve (paint pickup, a tip it cannot sample) are rasterised on the CPU.
     static bool dabPassServes(const BrushEngine& engine);
     // Paints every queued dab of the engine into the target's tiles where they live in the
     // tile cache under slot, enters each painted tile in the pending read-back map and empties
@@ -413,6 +412,9 @@ public:
     // grey plane as R8; linear, repeat. Uploaded again when the asset's generation moved on;
     // 0 for no asset or one without pixels.
     GLuint textureAssetTexture(const std::shared_ptr<const TextureAsset>& asset);
+    // The asset's grey plane alone as R8 (what coverage samples, also for a colour asset);
+    // nearest, repeat. 0 for no asset or one without pixels.
+    GLuint textureAssetGreyTexture(const std::shared_ptr<const TextureAsset>& asset);
     // The stamp's complete levels stacked top to bottom in one R8 texture, and how many;
     // 0 when the stamp has no levels.
     GLuint stampLevelsTexture(const std::shared_ptr<const StampTexture>& stamp, int* levels);
@@ -484,6 +486,12 @@ private:
     // programs
     void buildQuadPrograms();
     void buildBrushPrograms();
+    // The brush program with only the steps in `features` (BrushFeature bits), compiled on
+    // first use and kept; the full program when the variant does not build.
+    GLuint brushVariant(uint32_t features, bool batched);
+    // The steps a flush of this engine needs.
+    static uint32_t brushFeatures(const BrushEngine& engine, bool clone);
+    std::unordered_map<uint32_t, GLuint> brushVariants_; // key: features << 1 | batched
     void buildCompositeProgram();
     void buildProxyDownsampleProgram();
     void buildAdjustmentPrograms();
@@ -566,6 +574,7 @@ private:
     BrushTextureMap stampTextures_;
     BrushTextureMap tonePlaneTextures_;
     BrushTextureMap assetTextures_;
+    BrushTextureMap assetGreyTextures_;
 
     std::array<GLuint, kRendererProgramCount> programs_{};
     std::array<std::unordered_map<std::string, GLint>, kRendererProgramCount> uniforms_;
@@ -653,6 +662,14 @@ private:
     const TiledCanvas* pickupSource_ = nullptr;
     int pickupSlot_ = -1;
     GLuint cloneTexture_ = 0;
+    // What the clone texture holds: the snapshot's bytes, rectangle, fill and stroke.
+    const uint8_t* cloneTextureBytes_ = nullptr;
+    int32_t cloneTextureRect_[4] = {0, 0, 0, 0};
+    uint64_t cloneTextureGeneration_ = 0;
+    uint64_t cloneTextureStroke_ = 0;
+    // The clone snapshot as an RGBA8 texture of its whole rectangle, uploaded when the
+    // snapshot was filled, grown or shifted since; 0 without a snapshot.
+    GLuint cloneSourceTexture(const BrushEngine& engine);
     GLuint selectionMaskTexture_ = 0;
     int64_t selectionRevision_ = -1;
     std::array<GLuint, 2> quickMaskTextures_{};

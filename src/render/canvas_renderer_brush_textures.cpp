@@ -14,8 +14,8 @@ namespace {
 
 // One texture of one level, linear filtering. Rows are uploaded byte-aligned: one-byte
 // pixels of an odd width are not four-byte aligned.
-GLuint uploadTexture(QOpenGLFunctions_4_5_Core* gl, GLint internalFormat, int width, int height, GLenum format,
-                     const void* pixels, GLint wrap) {
+GLuint uploadTexture(QOpenGLFunctions_4_5_Core* gl, GLint internalFormat, int width, int height,
+                     GLenum format, const void* pixels, GLint wrap) {
     GLuint texture = 0;
     gl->glGenTextures(1, &texture);
     gl->glBindTexture(GL_TEXTURE_2D, texture);
@@ -50,6 +50,17 @@ GLuint CanvasRenderer::textureAssetTexture(const std::shared_ptr<const TextureAs
     return entry->texture;
 }
 
+GLuint CanvasRenderer::textureAssetGreyTexture(const std::shared_ptr<const TextureAsset>& asset) {
+    if (!asset || asset->width <= 0 || asset->height <= 0 || !asset->hasPixels())
+        return 0;
+    BrushTextureEntry* entry = nullptr;
+    if (brushTextureEntry(assetGreyTextures_, asset, asset->generation, entry))
+        return entry->texture;
+    entry->texture =
+        uploadTexture(this, GL_R8, asset->width, asset->height, GL_RED, asset->greyPixels.data(), GL_REPEAT);
+    return entry->texture;
+}
+
 // Level k occupies rows k * size .. (k + 1) * size - 1. Only the complete levels from the
 // first are uploaded: a short plane would be read past its end.
 GLuint CanvasRenderer::stampLevelsTexture(const std::shared_ptr<const StampTexture>& stamp, int* levelsOut) {
@@ -72,7 +83,8 @@ GLuint CanvasRenderer::stampLevelsTexture(const std::shared_ptr<const StampTextu
         const std::vector<uint8_t>& level = stamp->levels[size_t(k)];
         stacked.insert(stacked.end(), level.begin(), level.begin() + std::ptrdiff_t(plane));
     }
-    entry->texture = uploadTexture(this, GL_R8, size, size * levels, GL_RED, stacked.data(), GL_CLAMP_TO_EDGE);
+    entry->texture =
+        uploadTexture(this, GL_R8, size, size * levels, GL_RED, stacked.data(), GL_CLAMP_TO_EDGE);
     entry->levels = levels;
     *levelsOut = levels;
     return entry->texture;
@@ -85,7 +97,8 @@ GLuint CanvasRenderer::tonePlaneTexture(const std::shared_ptr<const StampTexture
     BrushTextureEntry* entry = nullptr;
     if (brushTextureEntry(tonePlaneTextures_, stamp, stamp->generation, entry))
         return entry->texture;
-    entry->texture = uploadTexture(this, GL_R8, stamp->size, stamp->size, GL_RED, stamp->tone.data(), GL_CLAMP_TO_EDGE);
+    entry->texture =
+        uploadTexture(this, GL_R8, stamp->size, stamp->size, GL_RED, stamp->tone.data(), GL_CLAMP_TO_EDGE);
     return entry->texture;
 }
 

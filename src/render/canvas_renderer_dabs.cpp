@@ -1,6 +1,7 @@
 // The GPU brush dab pass: the brush engine's queued dabs painted into the target canvas's
-// tiles where they live in the GPU tile cache, by the brush compute program (batched: every
-// dab of a tile in one dispatch; per dab: one dispatch per dab and tile, ordered by barriers).
+// tiles where they live in the GPU tile cache, by the brush compute program (batched: the
+// dabs of a tile in one dispatch per chunk of 160; per dab: one dispatch per dab and tile,
+// ordered by barriers, for clone strokes). The program holds only the steps the brush uses.
 // Painted tiles wait in the pending read-back map until the read-back ring copies them home.
 //
 // GUI thread, with the canvas context current.
@@ -11,6 +12,7 @@
 #include "brush/square_brush_tip.h"
 #include "brush/stamp_brush_tip.h"
 #include "brush/stamp_texture.h"
+#include "brush/texture_asset.h"
 #include "brush/textured_brush_tip.h"
 #include "core/shader_constants.h"
 #include "document/tiled_canvas.h"
@@ -37,6 +39,10 @@ struct BDab {
     float extra[4];
 };
 static_assert(sizeof(BDab) == 96, "the shader's BDab is 96 bytes");
+
+// Records per uniform block of the batched program (its VB_TILE_DABS): 160 x 96 bytes fit
+// the smallest block size OpenGL allows (16 KiB).
+constexpr size_t kTileDabChunk = 160;
 
 struct DabTileBatch {
     int32_t tx = 0;
@@ -114,7 +120,8 @@ const StampTexture* tipStampOf(const BrushTip* tip, std::shared_ptr<const StampT
 bool CanvasRenderer::dabPassServes(const BrushEngine& engine) {
     using namespace shaderconst;
     const BrushSettings& s = engine.settings;
-    if (s.cloneStamp || s.blending > kBrushOff || s.texture.enabled || s.dual.enabled || s.simulatedTip != 0)
+    // Colour pickup still paints on the CPU.
+    if (s.blending > kBrushOff || s.simulatedTip != 0)
         return false;
     const BrushTip* tip = s.tip.get();
     if (dynamic_cast<const RoundBrushTip*>(tip) || dynamic_cast<const SquareBrushTip*>(tip))
@@ -122,6 +129,76 @@ bool CanvasRenderer::dabPassServes(const BrushEngine& engine) {
     std::shared_ptr<const StampTexture> stamp;
     const StampTexture* st = tipStampOf(tip, &stamp);
     return st && st->hasLevels();
+}
+
+GLuint CanvasRenderer::cloneSourceTexture(const BrushEngine& engine) {
+    const PickupCache& cache = engine.cloneCache;
+    const std::vector<uint8_t>& bytes = cache.activePixels();
+    if (!cache.valid || cache.width <= 0 || cache.height <= 0 ||
+        bytes.size() < size_t(cache.width) * size_t(cache.height) * 4)
+        return 0;
+    // A shifted copy is rebuilt in place when the shift changes, so a shifted snapshot is
+    // uploaded for every flush; a plain one only when it was filled or grown.
+    const bool fresh = cloneTexture_ && cloneTextureBytes_ == bytes.data() && !cache.adjustmentActive() &&
+                       cloneTextureGeneration_ == cache.generation &&
+                       cloneTextureStroke_ == engine.strokeSerial() && cloneTextureRect_[0] == cache.x &&
+                       cloneTextureRect_[1] == cache.y && cloneTextureRect_[2] == cache.width &&
+                       cloneTextureRect_[3] == cache.height;
+    if (fresh)
+        return cloneTexture_;
+    if (!cloneTexture_ || cloneTextureRect_[2] != cache.width || cloneTextureRect_[3] != cache.height) {
+        deleteTexture(cloneTexture_);
+        glGenTextures(1, &cloneTexture_);
+        glBindTexture(GL_TEXTURE_2D, cloneTexture_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, cache.width, cache.height);
+    } else {
+        glBindTexture(GL_TEXTURE_2D, cloneTexture_);
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, cache.width, cache.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                    bytes.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    cloneTextureBytes_ = bytes.data();
+    cloneTextureRect_[0] = cache.x;
+    cloneTextureRect_[1] = cache.y;
+    cloneTextureRect_[2] = cache.width;
+    cloneTextureRect_[3] = cache.height;
+    cloneTextureGeneration_ = cache.generation;
+    cloneTextureStroke_ = engine.strokeSerial();
+    return cloneTexture_;
+}
+
+uint32_t CanvasRenderer::brushFeatures(const BrushEngine& engine, bool clone) {
+    const BrushSettings& s = engine.settings;
+    const BrushTip* tip = s.tip.get();
+    const bool textured = dynamic_cast<const TexturedBrushTip*>(tip) != nullptr;
+    uint32_t f = 0;
+    if (textured || dynamic_cast<const StampBrushTip*>(tip))
+        f |= kBrushFeatureStamp;
+    if (s.texture.enabled)
+        f |= kBrushFeatureTexture;
+    if (engine.dualUsable() && !engine.dualPass)
+        f |= kBrushFeatureDual;
+    if (clone)
+        f |= kBrushFeatureClone;
+    if (textured && s.textureStrength > shaderconst::kBrushOff)
+        f |= kBrushFeatureTone;
+    if (s.noise)
+        f |= kBrushFeatureNoise;
+    if (engine.selection)
+        f |= kBrushFeatureSelection;
+    if (engine.roundClip.on)
+        f |= kBrushFeatureClip;
+    if (engine.alphaLockTint)
+        f |= kBrushFeatureAlphaLock;
+    if (engine.ceilingMode)
+        f |= kBrushFeatureCeiling;
+    return f;
 }
 
 bool CanvasRenderer::prepareDabTile(TiledCanvas& target, int slot, int32_t tx, int32_t ty,
@@ -159,8 +236,11 @@ void CanvasRenderer::flushGpuDabs(BrushEngine& engine, TiledCanvas& target, int 
         return;
     }
     const BrushSettings& s = engine.settings;
-    const bool batched = dabBatching_ && batchedProgram;
-    const GLuint program = batched ? batchedProgram : perDab;
+    // A clone dab reads its source at its own snapshot rectangle, set per dab: the whole
+    // flush takes the per-dab program.
+    const bool anyClone = std::any_of(queue.begin(), queue.end(), [](const GpuDab& g) { return g.clone; });
+    const bool batched = dabBatching_ && batchedProgram && !anyClone;
+    const GLuint program = brushVariant(brushFeatures(engine, anyClone), batched);
     lastDabProgram_ = batched ? RendererProgram::BatchedBrush : RendererProgram::Brush;
     setBrushUniformProgram(program);
     glUseProgram(program);
@@ -212,6 +292,106 @@ void CanvasRenderer::flushGpuDabs(BrushEngine& engine, TiledCanvas& target, int 
         toneTex = tonePlaneTexture(stamp);
     setInt("uToneOn", toneTex ? 1 : 0);
     setInt("uLuminosityTexture", 3);
+    // A stroke that erases by painting black into its buffer keeps the black whatever the
+    // texture or the tone would make of the colour.
+    setInt("uPlainColour", engine.bufferErase && !engine.alphaLockTint ? 1 : 0);
+
+    // The brush texture: the grey plane bites into coverage, the colour pattern carves
+    // coverage by its alpha and tints the colour (the rasteriser's texture steps).
+    const BrushTextureSettings& tex = s.texture;
+    auto usable = [](const TextureAsset* a) {
+        return a && a->width >= 1 && a->height >= 1 && a->hasPixels();
+    };
+    const std::shared_ptr<TextureAsset>& colourAsset = tex.colourAsset ? tex.colourAsset : tex.asset;
+    const bool textureUsable = tex.enabled && usable(tex.asset.get());
+    const bool colouriseUsable = tex.enabled && tex.colourise && usable(colourAsset.get());
+    GLuint greyTex = 0;
+    GLuint colourTex = 0;
+    const bool modulate = textureUsable && tex.modulateAlpha && !engine.texturePass;
+    if (modulate)
+        greyTex = textureAssetGreyTexture(tex.asset);
+    const bool carve = colouriseUsable && colourAsset->hasColour();
+    const bool tint = colouriseUsable;
+    if (tint)
+        colourTex = colourAsset->hasColour() ? textureAssetTexture(colourAsset)
+                                             : textureAssetGreyTexture(colourAsset);
+    setInt("uTexOn", (textureUsable || colouriseUsable) ? 1 : 0);
+    setInt("uTexModulate", greyTex ? 1 : 0);
+    setInt("uTexCarve", carve && colourTex ? 1 : 0);
+    setInt("uTexTint", tint && colourTex ? 1 : 0);
+    setInt("uTexColourIsColour", colouriseUsable && colourAsset->hasColour() ? 1 : 0);
+    setInt("uTexPattern", 5);
+    setInt("uTexColourPattern", 6);
+    if (textureUsable || colouriseUsable) {
+        float rotCos = 1.0f, rotSin = 0.0f;
+        if (tex.rotation != 0.0f) {
+            const float a = -tex.rotation * 3.14159265358979f / 180.0f;
+            rotCos = std::cos(a);
+            rotSin = std::sin(a);
+        }
+        glUniform2f(brushUniform("uTexRot"), rotCos, rotSin);
+        setInt("uTexRotated", tex.rotation != 0.0f ? 1 : 0);
+        glUniform2f(brushUniform("uTexOffset"), tex.offsetX, tex.offsetY);
+        const Point2D start = engine.textureStart();
+        const Point2D colourStart = engine.colourTextureStart();
+        glUniform2f(brushUniform("uTexStart"), start.x, start.y);
+        glUniform2f(brushUniform("uTexColourStart"), colourStart.x, colourStart.y);
+        if (textureUsable)
+            glUniform2f(brushUniform("uTexTile"), std::max(1.0f, tex.scale * float(tex.asset->width)),
+                        std::max(1.0f, tex.scale * float(tex.asset->height)));
+        else
+            glUniform2f(brushUniform("uTexTile"), 1.0f, 1.0f);
+        if (colouriseUsable)
+            glUniform2f(brushUniform("uTexColourTile"),
+                        std::max(1.0f, tex.colourScale * float(colourAsset->width)),
+                        std::max(1.0f, tex.colourScale * float(colourAsset->height)));
+        else
+            glUniform2f(brushUniform("uTexColourTile"), 1.0f, 1.0f);
+        if (tex.asset)
+            glUniform2i(brushUniform("uTexSize"), tex.asset->width, tex.asset->height);
+        if (colouriseUsable)
+            glUniform2i(brushUniform("uTexColourSize"), colourAsset->width, colourAsset->height);
+        setInt("uTexMode", int(tex.mode));
+        setFloat("uTexBrightness", tex.brightness);
+        setFloat("uTexContrast", tex.contrast);
+        setInt("uTexInvert", tex.invert ? 1 : 0);
+        setInt("uTexPinTip", tex.eachTip && tex.pin == TexturePin::Tip ? 1 : 0);
+        setInt("uTexColourPinTip", tex.colourEachTip && tex.colourPin == TexturePin::Tip ? 1 : 0);
+        setInt("uTexColourInvert", tex.colourInvert ? 1 : 0);
+        setFloat("uTexColourBrightness", tex.colourBrightness);
+        setFloat("uTexColourContrast", tex.colourContrast);
+        setFloat("uTexColourHue", tex.colourHue);
+        setFloat("uTexColourSat", tex.colourSaturation);
+        setInt("uTexColourBlend", int(tex.colourBlend));
+    }
+
+    // The second tip: its trail stamps around each dab, evaluated per pixel as the
+    // rasteriser's mask is built (same window, same order, same hashes).
+    const DualBrushSettings& dual = s.dual;
+    const bool dualOn = engine.dualUsable() && !engine.dualPass;
+    GLuint dualTex = 0;
+    int dualLevels = 0;
+    if (dualOn && dual.tipType == DualTipType::Sampled)
+        dualTex = stampLevelsTexture(dual.stamp, &dualLevels);
+    const bool dualReady = dualOn && (dual.tipType != DualTipType::Sampled || dualTex);
+    setInt("uDualOn", dualReady ? 1 : 0);
+    setInt("uDualStamp", 7);
+    if (dualReady) {
+        float tipSize = dual.size;
+        if (dual.scaleWithBrush && s.size > 0.0f && dual.referenceSize > 0.0f)
+            tipSize *= s.size / dual.referenceSize;
+        setInt("uDualSampled", dualTex ? 1 : 0);
+        setInt("uDualStampSize", dualTex ? dual.stamp->size : 0);
+        setInt("uDualMode", int(dual.mode));
+        setInt("uDualCells", dual.cells ? 1 : 0);
+        setInt("uDualBothAxes", dual.bothAxes ? 1 : 0);
+        setInt("uDualRandomAngle", dual.randomAngle ? 1 : 0);
+        setInt("uDualCount", std::clamp(dual.count, 1, 16));
+        setFloat("uDualHardness", std::clamp(dual.hardness, 0.0f, 1.0f));
+        setFloat("uDualScatter", std::clamp(dual.scatter, 0.0f, 1.0f));
+        setFloat("uDualStep", engine.dualSpacing());
+        setFloat("uDualSecRad", std::max(1.0f, tipSize) * 0.5f);
+    }
 
     // The round canvas.
     const RoundCanvasClip& clip = engine.roundClip;
@@ -256,6 +436,17 @@ void CanvasRenderer::flushGpuDabs(BrushEngine& engine, TiledCanvas& target, int 
     glBindTexture(GL_TEXTURE_2D, toneTex);
     glActiveTexture(GL_TEXTURE4);
     glBindTexture(GL_TEXTURE_2D, hasSel ? selectionMaskTexture_ : 0);
+    const GLuint cloneTex = anyClone ? cloneSourceTexture(engine) : 0;
+    setInt("uCloneAtlas", 2);
+    setInt("uCloneOn", 0);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, cloneTex);
+    glActiveTexture(GL_TEXTURE5);
+    glBindTexture(GL_TEXTURE_2D, greyTex);
+    glActiveTexture(GL_TEXTURE6);
+    glBindTexture(GL_TEXTURE_2D, colourTex);
+    glActiveTexture(GL_TEXTURE7);
+    glBindTexture(GL_TEXTURE_2D, dualTex);
     glActiveTexture(GL_TEXTURE0);
 
     // Every dab record in one upload; the tile lists in another.
@@ -276,8 +467,12 @@ void CanvasRenderer::flushGpuDabs(BrushEngine& engine, TiledCanvas& target, int 
             continue;
         for (int32_t ty = floorDiv(y0, ts); ty <= floorDiv(y1, ts); ++ty) {
             for (int32_t tx = floorDiv(x0, ts); tx <= floorDiv(x1, ts); ++tx) {
-                const TileBox box{tx, ty, std::max(x0 - tx * ts, 0), std::max(y0 - ty * ts, 0),
-                                  std::min(x1 - tx * ts, ts - 1), std::min(y1 - ty * ts, ts - 1)};
+                const TileBox box{tx,
+                                  ty,
+                                  std::max(x0 - tx * ts, 0),
+                                  std::max(y0 - ty * ts, 0),
+                                  std::min(x1 - tx * ts, ts - 1),
+                                  std::min(y1 - ty * ts, ts - 1)};
                 dabTiles[i].push_back(box);
                 auto [it, inserted] = batchOf.emplace(std::pair{tx, ty}, batches.size());
                 if (inserted) {
@@ -293,25 +488,55 @@ void CanvasRenderer::flushGpuDabs(BrushEngine& engine, TiledCanvas& target, int 
             }
         }
     }
-    std::vector<uint32_t> indices;
+    int32_t listed = 0;
     for (size_t b = 0; b < batches.size(); ++b) {
-        batches[b].offset = int32_t(indices.size());
+        batches[b].offset = listed;
         batches[b].count = int32_t(lists[b].size());
-        indices.insert(indices.end(), lists[b].begin(), lists[b].end());
+        listed += batches[b].count;
     }
 
     if (!batches.empty()) {
         if (!dabBuffers_[0])
             glGenBuffers(2, dabBuffers_.data());
-        glBindBuffer(GL_SHADER_STORAGE_BUFFER, dabBuffers_[0]);
-        glBufferData(GL_SHADER_STORAGE_BUFFER, GLsizeiptr(records.size() * sizeof(BDab)), records.data(),
-                     GL_STREAM_DRAW);
-        glBindBuffer(GL_SHADER_STORAGE_BUFFER, dabBuffers_[1]);
-        glBufferData(GL_SHADER_STORAGE_BUFFER, GLsizeiptr(std::max<size_t>(indices.size(), 1) * 4),
-                     indices.empty() ? nullptr : indices.data(), GL_STREAM_DRAW);
-        glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
-        glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, dabBuffers_[0]);
-        glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 2, dabBuffers_[1]);
+        // Batched: each tile's dabs copied into chunks of at most kTileDabChunk records, one
+        // upload for all, each chunk bound as the program's uniform block. Per dab: the
+        // records in one storage buffer, read at the uniform dab index.
+        struct Chunk {
+            size_t batch;
+            GLintptr offset;
+            int32_t count;
+        };
+        std::vector<Chunk> chunks;
+        if (batched) {
+            GLint align = 16;
+            glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &align);
+            const size_t step = size_t(std::max(align, 1));
+            const size_t blockBytes = kTileDabChunk * sizeof(BDab);
+            std::vector<uint8_t> staging;
+            for (size_t b = 0; b < batches.size(); ++b) {
+                const std::vector<uint32_t>& list = lists[b];
+                for (size_t first = 0; first < list.size(); first += kTileDabChunk) {
+                    const size_t n = std::min(kTileDabChunk, list.size() - first);
+                    const size_t offset = (staging.size() + step - 1) / step * step;
+                    staging.resize(offset + n * sizeof(BDab));
+                    for (size_t k = 0; k < n; ++k)
+                        std::memcpy(staging.data() + offset + k * sizeof(BDab), &records[list[first + k]],
+                                    sizeof(BDab));
+                    chunks.push_back(Chunk{b, GLintptr(offset), int32_t(n)});
+                }
+            }
+            // The last chunk's range is bound whole, so the buffer reaches a block past it.
+            staging.resize(staging.size() + blockBytes);
+            glBindBuffer(GL_UNIFORM_BUFFER, dabBuffers_[1]);
+            glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(staging.size()), staging.data(), GL_STREAM_DRAW);
+            glBindBuffer(GL_UNIFORM_BUFFER, 0);
+        } else {
+            glBindBuffer(GL_SHADER_STORAGE_BUFFER, dabBuffers_[0]);
+            glBufferData(GL_SHADER_STORAGE_BUFFER, GLsizeiptr(records.size() * sizeof(BDab)), records.data(),
+                         GL_STREAM_DRAW);
+            glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+            glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, dabBuffers_[0]);
+        }
         const GLint originAt = brushUniform("uDispatchOrigin");
         auto dispatchBox = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
             glUniform2i(originAt, x0, y0);
@@ -320,15 +545,29 @@ void CanvasRenderer::flushGpuDabs(BrushEngine& engine, TiledCanvas& target, int 
         std::shared_ptr<Tile> tile;
         TileTextureEntry* entry = nullptr;
         if (batched) {
-            for (const DabTileBatch& b : batches) {
-                if (!prepareDabTile(target, slot, b.tx, b.ty, tile, entry))
+            size_t prepared = SIZE_MAX;
+            bool ready = false;
+            for (const Chunk& c : chunks) {
+                const DabTileBatch& b = batches[c.batch];
+                if (c.batch != prepared) {
+                    prepared = c.batch;
+                    ready = prepareDabTile(target, slot, b.tx, b.ty, tile, entry);
+                    if (ready) {
+                        setDabTileUniforms(target, b.tx, b.ty);
+                        glBindImageTexture(0, entry->texture, 0, GL_FALSE, 0, GL_READ_WRITE, GL_RGBA8);
+                    }
+                } else if (ready) {
+                    // A further chunk of the same tile reads what the previous one stored.
+                    glMemoryBarrier(GL_SHADER_IMAGE_ACCESS_BARRIER_BIT);
+                }
+                if (!ready)
                     continue;
-                setDabTileUniforms(target, b.tx, b.ty);
-                setInt("uDabOffset", b.offset);
-                setInt("uDabCount", b.count);
-                glBindImageTexture(0, entry->texture, 0, GL_FALSE, 0, GL_READ_WRITE, GL_RGBA8);
+                setInt("uDabCount", c.count);
+                glBindBufferRange(GL_UNIFORM_BUFFER, 1, dabBuffers_[1], c.offset,
+                                  GLsizeiptr(kTileDabChunk * sizeof(BDab)));
                 dispatchBox(b.x0, b.y0, b.x1, b.y1);
             }
+            glBindBufferBase(GL_UNIFORM_BUFFER, 1, 0);
         } else {
             // Tiles re-uploaded from their pixels must be visible to the first dab.
             for (const DabTileBatch& b : batches)
@@ -338,6 +577,23 @@ void CanvasRenderer::flushGpuDabs(BrushEngine& engine, TiledCanvas& target, int 
                 if (dabTiles[i].empty())
                     continue;
                 setInt("uDabIndex", int(i));
+                if (anyClone) {
+                    const GpuDab& g = queue[i];
+                    // Without a snapshot, or outside the one it was laid with, a clone dab
+                    // paints nothing, as on the CPU.
+                    const bool clone = g.clone && cloneTex;
+                    setInt("uCloneOn", clone ? 1 : 0);
+                    setInt("uCloneSkip", g.clone && !cloneTex ? 1 : 0);
+                    if (clone) {
+                        setInt("uCloneFit", g.cloneFit ? 1 : 0);
+                        setInt("uCloneSourceAlpha", g.cloneSourceAlpha ? 1 : 0);
+                        glUniform2f(brushUniform("uCloneOffset"), g.cloneOffsetX, g.cloneOffsetY);
+                        glUniform4i(brushUniform("uCloneRect"), g.cloneRectX, g.cloneRectY, g.cloneRectW,
+                                    g.cloneRectH);
+                        glUniform2i(brushUniform("uCloneAtlasOrigin"), cloneTextureRect_[0],
+                                    cloneTextureRect_[1]);
+                    }
+                }
                 for (const TileBox& box : dabTiles[i]) {
                     if (!prepareDabTile(target, slot, box.tx, box.ty, tile, entry))
                         continue;
@@ -369,7 +625,8 @@ void CanvasRenderer::flushGpuDabs(BrushEngine& engine, TiledCanvas& target, int 
         pending.owner = std::move(tile);
         pending.generation = flushGeneration_;
     }
-    for (GLenum unit : {GL_TEXTURE4, GL_TEXTURE3, GL_TEXTURE1}) {
+    for (GLenum unit :
+         {GL_TEXTURE7, GL_TEXTURE6, GL_TEXTURE5, GL_TEXTURE4, GL_TEXTURE3, GL_TEXTURE2, GL_TEXTURE1}) {
         glActiveTexture(unit);
         glBindTexture(GL_TEXTURE_2D, 0);
     }

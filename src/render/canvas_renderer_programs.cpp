@@ -316,6 +316,21 @@ void CanvasRenderer::buildBrushPrograms() {
     qDebug().noquote() << "GPU brush compute shader ready" << batching;
 }
 
+GLuint CanvasRenderer::brushVariant(uint32_t features, bool batched) {
+    const GLuint full = programs_[size_t(batched ? RendererProgram::BatchedBrush : RendererProgram::Brush)];
+    if (features == kBrushFeaturesAll || !full)
+        return full;
+    const uint32_t key = features << 1 | (batched ? 1u : 0u);
+    auto it = brushVariants_.find(key);
+    if (it == brushVariants_.end()) {
+        const GLuint program = buildComputeProgram(
+            sources_.brushSource(batched, features),
+            "Brush compute variant compilation failed:", "Brush compute variant link failed:", nullptr);
+        it = brushVariants_.emplace(key, program).first;
+    }
+    return it->second ? it->second : full;
+}
+
 void CanvasRenderer::buildCompositeProgram() {
     const QByteArray source = ShaderSources::insertAfterLocalSize(
         sources_.source(QStringLiteral("composite.comp")), sources_.blendBlock());

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 // Outside any namespace: the resource initialiser of a static library has to be referenced,
 // or the linker leaves it out.
@@ -86,12 +87,28 @@ QByteArray ShaderSources::insertAfterLocalSize(const QByteArray& text, const QBy
     return text.left(newline + 1) + "\n" + block + "\n" + text.mid(newline + 1);
 }
 
-QByteArray ShaderSources::brushDefineBlock(bool batched) {
+QByteArray ShaderSources::brushDefineBlock(bool batched, uint32_t features) {
     QByteArray block;
     block += "#define VP_FALLOFF_MAX_SPIKE_K " + QByteArray::number(kFalloffMaxSpikeK, 'f', 9) + "\n";
     block += "#define VP_EDGE_AA_MAX_PX " + QByteArray::number(kEdgeAaMaxPx, 'f', 9) + "\n";
     block += "#define VP_DITHER_SALT " + QByteArray::number(kDitherSalt) + "\n";
     block += "#define VP_DITHER_STEP " + QByteArray::number(kDitherStep, 'f', 9) + "\n";
+    static const std::pair<uint32_t, const char*> kFeatureNames[] = {
+        {kBrushFeatureStamp, "VB_STAMP"},
+        {kBrushFeatureTexture, "VB_TEXTURE"},
+        {kBrushFeatureDual, "VB_DUAL"},
+        {kBrushFeatureClone, "VB_CLONE"},
+        {kBrushFeatureTone, "VB_TONE"},
+        {kBrushFeatureNoise, "VB_NOISE"},
+        {kBrushFeatureSelection, "VB_SELECTION"},
+        {kBrushFeatureClip, "VB_CLIP"},
+        {kBrushFeatureAlphaLock, "VB_ALPHA_LOCK"},
+        {kBrushFeatureCeiling, "VB_CEILING"},
+    };
+    for (const auto& [bit, name] : kFeatureNames) {
+        if (features & bit)
+            block += "#define " + QByteArray(name) + " 1\n";
+    }
     if (batched)
         block += "#define BATCHED 1\n";
     return block;
@@ -119,11 +136,11 @@ QByteArray ShaderSources::linearHeightBlock() const {
     return source(QStringLiteral("linear_height.glsl"));
 }
 
-QByteArray ShaderSources::brushSource(bool batched) const {
+QByteArray ShaderSources::brushSource(bool batched, uint32_t features) const {
     QByteArray text = source(QStringLiteral("brush.comp"));
     text = insertAfterLocalSize(text, blendBlock());
     text = insertAfterLocalSize(text, linearHeightBlock());
-    return insertAfterVersion(text, brushDefineBlock(batched));
+    return insertAfterVersion(text, brushDefineBlock(batched, features));
 }
 
 QByteArray ShaderSources::insertAfterVersion(const QByteArray& text, const QByteArray& block) {

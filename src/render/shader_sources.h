@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <cstdint>
 
 namespace vesk {
 
@@ -13,6 +14,21 @@ namespace vesk {
 // instance a broken brush shader to check the fall-back.
 //
 // Main thread; no GL.
+// The optional steps of the brush compute program, compiled in only when a flush needs them.
+enum BrushFeature : uint32_t {
+    kBrushFeatureStamp = 1u << 0,     // stamp and textured tips
+    kBrushFeatureTexture = 1u << 1,   // the brush texture
+    kBrushFeatureDual = 1u << 2,      // the second tip
+    kBrushFeatureClone = 1u << 3,     // clone stamp
+    kBrushFeatureTone = 1u << 4,      // a textured tip's tone plane
+    kBrushFeatureNoise = 1u << 5,     // edge noise
+    kBrushFeatureSelection = 1u << 6, // a selection mask
+    kBrushFeatureClip = 1u << 7,      // the round canvas
+    kBrushFeatureAlphaLock = 1u << 8,
+    kBrushFeatureCeiling = 1u << 9,
+};
+constexpr uint32_t kBrushFeaturesAll = (1u << 10) - 1;
+
 class ShaderSources {
 public:
     ShaderSources();
@@ -30,7 +46,8 @@ public:
     // the "local_size" line, then the define block directly after the "#version" line
     // (with "#define BATCHED 1" for the batched variant). Empty when the source has no
     // "#version" line ending in a newline.
-    QByteArray brushSource(bool batched) const;
+    // `features` picks the optional steps compiled in (BrushFeature bits; every one by default).
+    QByteArray brushSource(bool batched, uint32_t features = kBrushFeaturesAll) const;
 
     // Every constant of core/shader_constants.h as GLSL "const" declarations, guarded so that
     // a text holding the block twice still compiles.
@@ -45,7 +62,8 @@ public:
     // has no "#version" line ending in a newline.
     static QByteArray insertAfterVersion(const QByteArray& text, const QByteArray& block);
     // The brush defines: falloff spike, edge band, dither salt and step.
-    static QByteArray brushDefineBlock(bool batched);
+    // With one "#define VB_..." line per feature bit set.
+    static QByteArray brushDefineBlock(bool batched, uint32_t features = kBrushFeaturesAll);
     // A float as GLSL spells it so that it rounds back to the same float.
     static QByteArray glslFloat(float value);
 

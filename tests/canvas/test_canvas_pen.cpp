@@ -4,10 +4,10 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QTemporaryDir>
 #include <QPointingDevice>
 #include <QSignalSpy>
 #include <QTabletEvent>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -15,6 +15,7 @@
 
 #include "app/settings/app_settings.h"
 #include "brush/tablet_input.h"
+#include "brush/texture_asset.h"
 #include "canvas/canvas_widget.h"
 #include "canvas/view_state.h"
 #include "document/document.h"
@@ -122,6 +123,7 @@ private slots:
     void pressureCurve();
 
     void strokeShowsOnScreen();
+    void gpuStrokeLandsAsTheCpuWould_data();
     void gpuStrokeLandsAsTheCpuWould();
     void halfFloatLayerRefusesTheStroke();
     void tabletStrokeThroughInk();
@@ -667,10 +669,26 @@ void TestCanvasPen::strokeShowsOnScreen() {
     QCOMPARE(after.pixel(off), before.pixel(off));
 }
 
+void TestCanvasPen::gpuStrokeLandsAsTheCpuWould_data() {
+    QTest::addColumn<int>("brush");
+    QTest::newRow("round") << 0;
+    QTest::newRow("texture") << 1;
+    QTest::newRow("dual") << 2;
+    QTest::newRow("straight_line") << 3;
+}
+
 // The real GPU renderer paints the stroke's dabs; what lands in the layer, in the history and
 // in a file saved right after is what the CPU road paints.
 void TestCanvasPen::gpuStrokeLandsAsTheCpuWould() {
-    auto paint = [&](bool gpu, std::shared_ptr<Document>& document, bool* routed) -> std::unique_ptr<CanvasWidget> {
+    QFETCH(int, brush);
+    auto pattern = std::make_shared<TextureAsset>();
+    pattern->width = 13;
+    pattern->height = 11;
+    pattern->greyPixels.resize(13 * 11);
+    for (size_t i = 0; i < pattern->greyPixels.size(); ++i)
+        pattern->greyPixels[i] = uint8_t(i * 37 % 256);
+    auto paint = [&](bool gpu, std::shared_ptr<Document>& document,
+                     bool* routed) -> std::unique_ptr<CanvasWidget> {
         if (gpu)
             CanvasWidget::setRendererFactory({});
         auto w = makeCanvas();
@@ -679,7 +697,8 @@ void TestCanvasPen::gpuStrokeLandsAsTheCpuWould() {
             return nullptr;
         if (gpu && !QTest::qWaitFor([&] { return w->isGlInitialised(); }, 5000))
             return nullptr;
-        document = std::make_shared<Document>(120, 90, 64, uint8_t(TileFormat::Rgba8), CanvasShape::Rectangle);
+        document =
+            std::make_shared<Document>(120, 90, 64, uint8_t(TileFormat::Rgba8), CanvasShape::Rectangle);
         TiledCanvas& pixels = *document->layers->layerAt(0)->pixels;
         for (int y = 0; y < 90; ++y)
             for (int x = 0; x < 60; ++x)
@@ -689,16 +708,31 @@ void TestCanvasPen::gpuStrokeLandsAsTheCpuWould() {
         w->engine().colour = Colour{0.9f, 0.1f, 0.2f, 1.0f};
         w->engine().settings.size = 18.0f;
         w->engine().settings.setTipHardness(0.4f);
+        if (brush == 1) {
+            BrushTextureSettings& t = w->engine().settings.texture;
+            t.enabled = true;
+            t.asset = pattern;
+            t.eachTip = true;
+            t.depth = 0.7f;
+        } else if (brush == 2) {
+            DualBrushSettings& d = w->engine().settings.dual;
+            d.enabled = true;
+            d.size = 7.0f;
+            d.spacing = 0.3f;
+            d.scatter = 0.4f;
+        }
+        // A straight line (Shift) lays all its dabs at the release, with no repaint between.
+        const Qt::KeyboardModifiers mods = brush == 3 ? Qt::ShiftModifier : Qt::NoModifier;
         QPointF p = w->canvasToView(QPointF(20, 30));
-        sendMouse(w.get(), QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(w.get(), QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton, mods);
         *routed = w->engine().gpuDabPassAvailable();
         for (int i = 0; i < 12; ++i) {
             p += QPointF(6, 3);
-            sendMouse(w.get(), QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton);
+            sendMouse(w.get(), QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton, mods);
             if (i % 4 == 0)
                 w->repaint(); // the paint cycle flushes the queue
         }
-        sendMouse(w.get(), QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+        sendMouse(w.get(), QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton, mods);
         return w;
     };
     std::shared_ptr<Document> cpuDoc, gpuDoc;
@@ -715,9 +749,18 @@ void TestCanvasPen::gpuStrokeLandsAsTheCpuWould() {
     QCOMPARE(gpuDoc->history->undoLabels(), QStringList{QStringLiteral("Brush Stroke")});
     TiledCanvas& pixels = *gpuDoc->layers->layerAt(0)->pixels;
     QString message;
-    QVERIFY2(test::compareImages(pixels.toImage(), expected, 1, 4, QStringLiteral("gpu_stroke_layer"), &message),
-             qPrintable(message));
-    QVERIFY(pixels.pixelAt(80, 60).r > 0.8f);
+    QVERIFY2(
+        test::compareImages(pixels.toImage(), expected, 1, 4, QStringLiteral("gpu_stroke_layer"), &message),
+        qPrintable(message));
+    if (brush == 0) {
+        QVERIFY(pixels.pixelAt(80, 60).r > 0.8f);
+    } else {
+        int painted = 0; // beside the backdrop, where only the stroke can have put paint
+        for (int y = 0; y < 90; ++y)
+            for (int x = 60; x < 120; ++x)
+                painted += expected.pixelColor(x, y).alpha() > 0 ? 1 : 0;
+        QVERIFY2(painted > 50, qPrintable(QString::number(painted)));
+    }
 
     // Saved right after the release, the file holds the stroke.
     QTemporaryDir dir;
@@ -736,14 +779,16 @@ void TestCanvasPen::gpuStrokeLandsAsTheCpuWould() {
     QCOMPARE(gpuDoc->history->undoCount(), 0);
     QVERIFY(pixels.pixelAt(80, 60).r < 0.1f || pixels.pixelAt(80, 60).a == 0.0f);
     undo.onRedo();
-    QVERIFY2(test::compareImages(pixels.toImage(), expected, 1, 4, QStringLiteral("gpu_stroke_redo"), &message),
-             qPrintable(message));
+    QVERIFY2(
+        test::compareImages(pixels.toImage(), expected, 1, 4, QStringLiteral("gpu_stroke_redo"), &message),
+        qPrintable(message));
 }
 
 void TestCanvasPen::halfFloatLayerRefusesTheStroke() {
     auto w = makeCanvas();
     QVERIFY(w);
-    auto document = std::make_shared<Document>(120, 90, 64, uint8_t(TileFormat::RgbaHalf), CanvasShape::Rectangle);
+    auto document =
+        std::make_shared<Document>(120, 90, 64, uint8_t(TileFormat::RgbaHalf), CanvasShape::Rectangle);
     doc_ = canvasDocumentFor(document);
     w->setDocument(doc_);
     QSignalSpy status(w.get(), &CanvasWidget::statusMessage);

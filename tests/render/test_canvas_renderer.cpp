@@ -255,6 +255,11 @@ private slots:
         QByteArray plain = sources.brushSource(false);
         QByteArray batched = sources.brushSource(true);
         QCOMPARE(batched.replace("#define BATCHED 1\n", ""), plain);
+        // The full program holds every optional step; a variant only those asked for.
+        QVERIFY(plain.contains("#define VB_DUAL 1\n") && plain.contains("#define VB_CEILING 1\n"));
+        const QByteArray variant = sources.brushSource(false, kBrushFeatureDual | kBrushFeatureClone);
+        QVERIFY(variant.contains("#define VB_DUAL 1\n") && variant.contains("#define VB_CLONE 1\n"));
+        QVERIFY(!variant.contains("#define VB_TEXTURE") && !variant.contains("#define VB_STAMP"));
     }
 
     void insertAfterLocalSize_data() {

@@ -44,7 +44,8 @@ std::shared_ptr<StampTexture> makeStamp(int levels, bool tone) {
                 const float d = std::sqrt(dx * dx + dy * dy);
                 const float edge = 0.05f + 0.12f * float(k);
                 const float v = std::clamp((1.0f - d) / edge, 0.0f, 1.0f);
-                plane[size_t(y * n + x)] = uint8_t(std::lround(v * 255.0f * (0.6f + 0.4f * float((x / 8 + y / 8) % 2))));
+                plane[size_t(y * n + x)] =
+                    uint8_t(std::lround(v * 255.0f * (0.6f + 0.4f * float((x / 8 + y / 8) % 2))));
             }
         }
         s->levels.push_back(std::move(plane));
@@ -56,6 +57,28 @@ std::shared_ptr<StampTexture> makeStamp(int levels, bool tone) {
             s->tone[size_t(i)] = uint8_t(((i % n) + (i / n)) * 2 % 256);
     }
     return s;
+}
+
+// A grey pattern of odd width (byte-aligned rows) and, when asked, a colour plane with
+// varying alpha.
+std::shared_ptr<TextureAsset> makePattern(int w, int h, bool colour) {
+    auto a = std::make_shared<TextureAsset>();
+    a->width = w;
+    a->height = h;
+    a->greyPixels.resize(size_t(w * h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            a->greyPixels[size_t(y * w + x)] = uint8_t((x * 53 + y * 29 + (x * y) % 17 * 7) % 256);
+    if (colour) {
+        a->colourPixels.resize(size_t(w * h * 4));
+        for (int i = 0; i < w * h; ++i) {
+            a->colourPixels[size_t(i) * 4 + 0] = uint8_t(i * 7 % 256);
+            a->colourPixels[size_t(i) * 4 + 1] = uint8_t(i * 13 % 256);
+            a->colourPixels[size_t(i) * 4 + 2] = uint8_t(255 - i * 5 % 256);
+            a->colourPixels[size_t(i) * 4 + 3] = uint8_t(96 + i * 11 % 160);
+        }
+    }
+    return a;
 }
 
 // A painting with something on it: opaque, translucent and empty tiles.
@@ -78,8 +101,8 @@ struct Row {
 
 // The same stroke on both roads; both engines start from the same seed.
 void paintStroke(BrushEngine& e, TiledCanvas& canvas, bool wrap, const std::function<void()>& afterSample) {
-    const float pts[][3] = {{14, 20, 0.7f}, {40, 34, 1.0f}, {70, 60, 0.4f}, {96, 44, 0.9f},
-                            {120, 80, 0.6f}, {wrap ? 160.0f : 140.0f, 98, 1.0f}};
+    const float pts[][3] = {{14, 20, 0.7f}, {40, 34, 1.0f},  {70, 60, 0.4f},
+                            {96, 44, 0.9f}, {120, 80, 0.6f}, {wrap ? 160.0f : 140.0f, 98, 1.0f}};
     TabletInput in;
     in.x = pts[0][0];
     in.y = pts[0][1];
@@ -162,7 +185,9 @@ class TestGpuDabs : public QObject {
             QVERIFY(renderer_->pendingReadbacks().empty());
         }
         QString message;
-        const QString name = QStringLiteral("gpu_dabs_%1_%2").arg(QTest::currentDataTag()).arg(batched ? "batched" : "per_dab");
+        const QString name = QStringLiteral("gpu_dabs_%1_%2")
+                                 .arg(QTest::currentDataTag())
+                                 .arg(batched ? "batched" : "per_dab");
         // Each dab rounds to bytes on both roads; where many soft rims overlap, a last-bit
         // difference of one dab may carry a rare pixel one step further.
         QVERIFY2(compareImages(imageOf(gpu), imageOf(cpu), 1, 4, name, &message), qPrintable(message));
@@ -194,9 +219,50 @@ private slots:
 
     void gpuMatchesCpu_data() {
         QTest::addColumn<int>("row");
-        const char* names[] = {"round_soft", "round_hard", "falloff", "square", "stamp", "textured_tone",
-                               "roundness_angle_flips", "eraser", "buffer_eraser", "ceiling", "alpha_lock",
-                               "soft_selection", "selection_cap", "round_clip", "dither", "noise", "wrap"};
+        const char* names[] = {"round_soft",
+                               "round_hard",
+                               "falloff",
+                               "square",
+                               "stamp",
+                               "textured_tone",
+                               "roundness_angle_flips",
+                               "eraser",
+                               "buffer_eraser",
+                               "ceiling",
+                               "alpha_lock",
+                               "soft_selection",
+                               "selection_cap",
+                               "round_clip",
+                               "dither",
+                               "noise",
+                               "wrap",
+                               "texture_multiply",
+                               "texture_subtract",
+                               "texture_darken",
+                               "texture_overlay",
+                               "texture_colour_dodge",
+                               "texture_colour_burn",
+                               "texture_linear_burn",
+                               "texture_hard_mix",
+                               "texture_linear_height",
+                               "texture_height",
+                               "texture_canvas_rotated_wrap",
+                               "texture_depth_jitter_adjusted",
+                               "colourise_colour_plane",
+                               "colourise_grey_hsl",
+                               "colourise_textured_tone",
+                               "texture_buffer_eraser",
+                               "dual_round",
+                               "dual_round_cells_scatter",
+                               "dual_sampled_build_up",
+                               "dual_sampled_cells_angle",
+                               "dual_height_modes",
+                               "dual_and_texture",
+                               "clone",
+                               "clone_fit",
+                               "clone_opaque_squashed",
+                               "clone_fit_textured_eraser",
+                               "clone_ceiling"};
         for (int i = 0; i < int(sizeof names / sizeof names[0]); ++i)
             QTest::newRow(names[i]) << i;
     }
@@ -204,43 +270,73 @@ private slots:
         QFETCH(int, row);
         const CoverageMask* mask = &mask_;
         auto stamp = makeStamp(4, true);
-        const std::vector<Row> rows = {
+        auto grey = makePattern(37, 29, false);
+        auto colour = makePattern(23, 31, true);
+        auto texture = [grey](TextureMode mode) {
+            return [grey, mode](BrushEngine& e) {
+                e.settings.setTipHardness(0.4f);
+                BrushTextureSettings& t = e.settings.texture;
+                t.enabled = true;
+                t.asset = grey;
+                t.mode = mode;
+                t.depth = 0.8f;
+                t.scale = 0.8f;
+                t.eachTip = true;
+                t.pin = TexturePin::Tip;
+            };
+        };
+        auto dual = [stamp](DualTipType type, bool cells, TextureMode mode) {
+            return [stamp, type, cells, mode](BrushEngine& e) {
+                e.settings.setTipHardness(0.5f);
+                DualBrushSettings& d = e.settings.dual;
+                d.enabled = true;
+                d.tipType = type;
+                d.stamp = stamp;
+                d.size = 9.0f;
+                d.referenceSize = 20.0f;
+                d.spacing = 0.4f;
+                d.cells = cells;
+                d.mode = mode;
+                d.hardness = 0.3f;
+            };
+        };
+        std::vector<Row> rows = {
             {[](BrushEngine& e) { e.settings.setTipHardness(0.2f); }},
             {[](BrushEngine& e) { e.settings.setTipHardness(1.0f); }},
             {[](BrushEngine& e) {
-                 e.settings.setTipHardness(0.3f);
-                 static_cast<RoundBrushTip*>(e.settings.tip.get())->setFalloff(0.7f);
-             }},
+                e.settings.setTipHardness(0.3f);
+                static_cast<RoundBrushTip*>(e.settings.tip.get())->setFalloff(0.7f);
+            }},
             {[](BrushEngine& e) {
-                 e.settings.tip = makeSquareBrushTip();
-                 e.settings.setTipEdgeWidth(1.5f);
-                 e.settings.setTipHardness(0.5f);
-             }},
+                e.settings.tip = makeSquareBrushTip();
+                e.settings.setTipEdgeWidth(1.5f);
+                e.settings.setTipHardness(0.5f);
+            }},
             {[stamp](BrushEngine& e) {
-                 auto tip = makeStampBrushTip();
-                 tip->stamp = stamp;
-                 tip->hardness = 0.6f;
-                 e.settings.tip = tip;
-                 e.settings.rotationOffset = 20.0f;
-             }},
+                auto tip = makeStampBrushTip();
+                tip->stamp = stamp;
+                tip->hardness = 0.6f;
+                e.settings.tip = tip;
+                e.settings.rotationOffset = 20.0f;
+            }},
             {[stamp](BrushEngine& e) {
-                 auto tip = makeTexturedBrushTip();
-                 tip->stamp = stamp;
-                 tip->hardness = 0.35f;
-                 e.settings.tip = tip;
-                 e.settings.textureStrength = 0.8f;
-             }},
+                auto tip = makeTexturedBrushTip();
+                tip->stamp = stamp;
+                tip->hardness = 0.35f;
+                e.settings.tip = tip;
+                e.settings.textureStrength = 0.8f;
+            }},
             {[](BrushEngine& e) {
-                 e.settings.setTipHardness(0.4f);
-                 e.settings.roundness = 0.35f;
-                 e.settings.angleJitter = 0.4f;
-                 e.settings.flipX = true;
-                 e.settings.flipY = true;
-             }},
+                e.settings.setTipHardness(0.4f);
+                e.settings.roundness = 0.35f;
+                e.settings.angleJitter = 0.4f;
+                e.settings.flipX = true;
+                e.settings.flipY = true;
+            }},
             {[](BrushEngine& e) {
-                 e.settings.setTipHardness(0.5f);
-                 e.eraseMode = true;
-             }},
+                e.settings.setTipHardness(0.5f);
+                e.eraseMode = true;
+            }},
             {[](BrushEngine& e) {
                  e.settings.setTipHardness(0.5f);
                  e.eraseMode = true;
@@ -255,13 +351,13 @@ private slots:
              },
              true},
             {[](BrushEngine& e) {
-                 e.settings.setTipHardness(0.5f);
-                 e.alphaLockTint = true;
-             }},
+                e.settings.setTipHardness(0.5f);
+                e.alphaLockTint = true;
+            }},
             {[mask](BrushEngine& e) {
-                 e.settings.setTipHardness(0.5f);
-                 e.selection = mask;
-             }},
+                e.settings.setTipHardness(0.5f);
+                e.selection = mask;
+            }},
             {[mask](BrushEngine& e) {
                  e.settings.setTipHardness(0.5f);
                  e.selection = mask;
@@ -269,19 +365,157 @@ private slots:
              },
              true},
             {[](BrushEngine& e) {
-                 e.roundClip = RoundCanvasClip{true, kW * 0.5f, kH * 0.5f, kW * 0.5f, kH * 0.45f};
-             }},
+                e.roundClip = RoundCanvasClip{true, kW * 0.5f, kH * 0.5f, kW * 0.5f, kH * 0.45f};
+            }},
             {[](BrushEngine& e) {
-                 e.settings.setTipHardness(0.0f);
-                 e.settings.dither = true;
-                 e.settings.flow = 0.3f;
-             }},
+                e.settings.setTipHardness(0.0f);
+                e.settings.dither = true;
+                e.settings.flow = 0.3f;
+            }},
             {[](BrushEngine& e) {
-                 e.settings.setTipHardness(0.1f);
-                 e.settings.noise = true;
-             }},
+                e.settings.setTipHardness(0.1f);
+                e.settings.noise = true;
+            }},
             {[](BrushEngine& e) { e.settings.setTipHardness(0.6f); }, false, true},
+            {texture(TextureMode::Multiply)},
+            {texture(TextureMode::Subtract)},
+            {texture(TextureMode::Darken)},
+            {texture(TextureMode::Overlay)},
+            {texture(TextureMode::ColourDodge)},
+            {texture(TextureMode::ColourBurn)},
+            {texture(TextureMode::LinearBurn)},
+            {texture(TextureMode::HardMix)},
+            {texture(TextureMode::LinearHeight)},
+            {texture(TextureMode::Height)},
+            {[texture](BrushEngine& e) {
+                 texture(TextureMode::Multiply)(e);
+                 BrushTextureSettings& t = e.settings.texture;
+                 t.eachTip = false;
+                 t.pin = TexturePin::Canvas;
+                 t.rotation = 33.0f;
+                 t.offsetX = 5.5f;
+                 t.offsetY = -3.0f;
+                 t.scale = 1.3f;
+             },
+             false, true},
+            {[texture](BrushEngine& e) {
+                texture(TextureMode::Overlay)(e);
+                BrushTextureSettings& t = e.settings.texture;
+                t.depthJitter = 0.6f;
+                t.minDepth = 0.2f;
+                t.brightness = 0.2f;
+                t.contrast = 0.4f;
+                t.invert = true;
+                t.start = TextureStart::Aligned;
+            }},
+            {[texture, colour](BrushEngine& e) {
+                texture(TextureMode::Multiply)(e);
+                BrushTextureSettings& t = e.settings.texture;
+                t.colourise = true;
+                t.colourAsset = colour;
+                t.colourAmount = 0.8f;
+                t.colourScale = 1.4f;
+                t.colourEachTip = true;
+                t.colourPin = TexturePin::Tip;
+                t.colourBlend = 10; // soft light
+            }},
+            {[texture](BrushEngine& e) {
+                texture(TextureMode::Darken)(e);
+                BrushTextureSettings& t = e.settings.texture;
+                t.colourise = true;
+                t.colourAmount = 0.9f;
+                t.colourInvert = true;
+                t.colourBrightness = 0.1f;
+                t.colourContrast = 0.3f;
+                t.colourHue = 40.0f;
+                t.colourSaturation = 0.5f;
+                t.colourBlend = 2; // multiply
+                t.rotation = -20.0f;
+            }},
+            {[stamp, colour](BrushEngine& e) {
+                auto tip = makeTexturedBrushTip();
+                tip->stamp = stamp;
+                tip->hardness = 0.5f;
+                e.settings.tip = tip;
+                e.settings.textureStrength = 0.6f;
+                BrushTextureSettings& t = e.settings.texture;
+                t.enabled = true;
+                t.asset = colour;
+                t.modulateAlpha = false;
+                t.colourise = true;
+                t.colourAmount = 0.7f;
+                t.colourBlend = 0;
+            }},
+            {[texture](BrushEngine& e) {
+                 texture(TextureMode::Multiply)(e);
+                 e.settings.texture.colourise = true;
+                 e.settings.texture.colourBlend = 6; // screen: black would turn grey
+                 e.eraseMode = true;
+                 e.bufferErase = true;
+             },
+             true},
+            {dual(DualTipType::Round, false, TextureMode::Multiply)},
+            {[dual](BrushEngine& e) {
+                dual(DualTipType::Round, true, TextureMode::Overlay)(e);
+                DualBrushSettings& d = e.settings.dual;
+                d.scatter = 0.6f;
+                d.count = 3;
+                d.bothAxes = true;
+            }},
+            {dual(DualTipType::Sampled, false, TextureMode::ColourBurn)},
+            {[dual](BrushEngine& e) {
+                dual(DualTipType::Sampled, true, TextureMode::Multiply)(e);
+                DualBrushSettings& d = e.settings.dual;
+                d.randomAngle = true;
+                d.scatter = 0.3f;
+                d.count = 2;
+            }},
+            {[dual](BrushEngine& e) {
+                dual(DualTipType::Round, false, TextureMode::LinearHeight)(e);
+                e.settings.dual.scaleWithBrush = false;
+                e.settings.dual.size = 14.0f;
+            }},
+            {[dual, texture](BrushEngine& e) {
+                texture(TextureMode::Subtract)(e);
+                dual(DualTipType::Round, false, TextureMode::Height)(e);
+                e.settings.noise = true;
+            }},
         };
+        auto clone = [](bool fit, bool sourceAlpha) {
+            return [fit, sourceAlpha](BrushEngine& e) {
+                e.settings.setTipHardness(0.5f);
+                e.settings.cloneStamp = true;
+                e.cloneSourceSet = true;
+                e.cloneSource = Point2D{66.0f, 58.0f};
+                e.cloneFit = fit;
+                e.cloneSourceAlpha = sourceAlpha;
+            };
+        };
+        rows.push_back({[clone](BrushEngine& e) {
+            clone(false, true)(e);
+            e.settings.dither = true;
+            e.settings.flow = 0.6f;
+        }});
+        rows.push_back({clone(true, true)});
+        rows.push_back({[clone](BrushEngine& e) {
+            clone(false, false)(e);
+            e.settings.roundness = 0.45f;
+            e.settings.rotationOffset = 35.0f;
+            e.settings.flipX = true;
+        }});
+        rows.push_back({[clone, texture](BrushEngine& e) {
+            texture(TextureMode::Overlay)(e);
+            clone(true, true)(e);
+            e.settings.angleJitter = 0.5f;
+            e.eraseMode = true;
+        }});
+        rows.push_back({[clone](BrushEngine& e) {
+            clone(false, true)(e);
+            e.settings.opacity = 0.6f;
+            e.settings.flow = 0.5f;
+            e.ceilingMode = true;
+        }});
+        QVERIFY(size_t(row) < rows.size());
         const Row& r = rows[size_t(row)];
         compareRow(r, true, 0);
         compareRow(r, false, 0);
@@ -295,6 +529,20 @@ private slots:
         }};
         compareRow(row, true, 1);
         compareRow(row, false, 2);
+    }
+
+    // A small brush at a tiny spacing lays hundreds of dabs on one tile in one flush: the
+    // batched program takes them in several chunks, each seeing the one before.
+    void longTileListsTakeSeveralChunks() {
+        const Row row{[](BrushEngine& e) {
+            e.settings.size = 7.0f;
+            e.settings.spacing = 0.04f;
+            e.settings.count = 3; // three dabs a step: several hundred on a tile
+            e.settings.scatter = 0.4f;
+            e.settings.setTipHardness(0.3f);
+            e.settings.flow = 0.3f;
+        }};
+        compareRow(row, true, 0);
     }
 
     // Small tiles: the drain's reads hold dozens of tiles, copied on several threads.
@@ -313,7 +561,8 @@ private slots:
 
         // A renderer whose brush program failed keeps the queue for the CPU.
         CanvasRenderer broken;
-        broken.shaderSources().setOverride(QStringLiteral("brush.comp"), QByteArray("#version 450 core\nvoid main() { nonsense }\n"));
+        broken.shaderSources().setOverride(QStringLiteral("brush.comp"),
+                                           QByteArray("#version 450 core\nvoid main() { nonsense }\n"));
         broken.initialise();
         QVERIFY(!broken.gpuBrushAvailable());
         e.gpuQueue().push_back(GpuDab{});

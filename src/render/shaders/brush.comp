@@ -2,7 +2,11 @@
 layout(local_size_x = 16, local_size_y = 16) in;
 // The GPU brush dab pass: one invocation per pixel of one tile. The per-dab program paints
 // the one dab uDabIndex (the host orders dabs with barriers); the batched program paints
-// every dab of the tile's index list in queue order with one load and one store.
+// the tile's dabs of one chunk in queue order with one load and one store.
+//
+// Each optional step sits under its VB_ feature define and the host compiles a program per
+// combination in use: a software rasteriser runs both sides of every branch, so a step a
+// brush does not use must not be in its program at all.
 //
 // The CPU rasteriser (src/brush/dab_rasteriser.cpp, dab_pixel.h) is the reference: every
 // step below repeats its float operations, and the stored value of a dab is rounded to bytes
@@ -20,12 +24,21 @@ struct BDab {
     vec4 ceilFlow; // opacity ceiling, flow, wrap x, wrap y
     vec4 extra;    // arc, roundness, 0, 0
 };
+#ifdef BATCHED
+// The tile's own dabs in queue order, copied per tile: read from a uniform block, which a
+// software rasteriser gathers in vector code, where a storage buffer read at an index it
+// cannot prove uniform goes lane by lane with a bounds check each.
+#ifndef VB_TILE_DABS
+#define VB_TILE_DABS 160
+#endif
+layout(std140, binding = 1) uniform BDabBlock { BDab tileDabs[VB_TILE_DABS]; };
+#else
 layout(std430, binding = 1) readonly buffer BDabBuf { BDab dabs[]; };
-layout(std430, binding = 2) readonly buffer BDabIdxBuf { uint dabIndex[]; };
+#endif
 
 uniform ivec2 uTileOrigin;   // canvas pixel of the tile's top left
 uniform ivec4 uCanvasBounds; // the part of the tile inside the canvas, in tile pixels
-uniform int uDabOffset;      // batched: first entry of the tile's list in BDabIdxBuf
+uniform int uDabOffset;      // unused: the bound block starts at the tile's first dab
 uniform int uDabCount;       // batched: entries in the list
 uniform int uDabIndex;       // per-dab: the dab
 uniform ivec2 uDispatchOrigin; // tile pixel of the first invocation (the dispatch covers the dabs' box)
@@ -57,6 +70,67 @@ uniform int uStampMipLevels;
 uniform sampler2D uLuminosityTexture; // R8 tone plane of a textured tip
 uniform bool uToneOn;
 uniform float uTextureStrength;
+
+uniform bool uPlainColour; // the dab colour as queued (black of a buffer eraser)
+
+// The brush texture (the rasteriser's texture steps, stroke_texture.cpp and
+// BrushEngine::colourTextureSample): a grey plane biting into coverage, a colour pattern
+// carving coverage by its alpha and tinting the colour. Texels are fetched exactly and
+// filtered here with the CPU's wrap and weights.
+uniform bool uTexOn;
+uniform bool uTexModulate;
+uniform bool uTexCarve;
+uniform bool uTexTint;
+uniform bool uTexColourIsColour;
+uniform sampler2D uTexPattern;       // R8 grey plane
+uniform sampler2D uTexColourPattern; // RGBA8 colour plane, or R8 grey plane
+uniform vec2 uTexRot;                // cos, sin of -rotation
+uniform bool uTexRotated;
+uniform vec2 uTexOffset;
+uniform vec2 uTexStart;
+uniform vec2 uTexColourStart;
+uniform vec2 uTexTile; // one repeat in canvas pixels
+uniform vec2 uTexColourTile;
+uniform ivec2 uTexSize;
+uniform ivec2 uTexColourSize;
+uniform int uTexMode;
+uniform float uTexBrightness;
+uniform float uTexContrast;
+uniform bool uTexInvert;
+uniform bool uTexPinTip;
+uniform bool uTexColourPinTip;
+uniform bool uTexColourInvert;
+uniform float uTexColourBrightness;
+uniform float uTexColourContrast;
+uniform float uTexColourHue;
+uniform float uTexColourSat;
+uniform int uTexColourBlend;
+
+// The second tip (BrushEngine::buildDualMask and stampDualTip): the trail stamps near the
+// dab, in the rasteriser's window and order.
+uniform bool uDualOn;
+uniform bool uDualSampled;
+uniform sampler2D uDualStamp; // R8 stamp levels; level 0 is read
+uniform int uDualStampSize;
+uniform int uDualMode;
+uniform bool uDualCells;
+uniform bool uDualBothAxes;
+uniform bool uDualRandomAngle;
+uniform int uDualCount;
+uniform float uDualHardness;
+uniform float uDualScatter;
+uniform float uDualStep;
+uniform float uDualSecRad;
+
+// The clone stamp (per-dab program): the dab's colour is the snapshot's pixel under it.
+uniform bool uCloneOn;
+uniform bool uCloneSkip; // a clone dab without a snapshot paints nothing
+uniform bool uCloneFit;  // the whole snapshot squeezed into the tip
+uniform bool uCloneSourceAlpha;
+uniform vec2 uCloneOffset;      // dab centre minus source point
+uniform ivec4 uCloneRect;       // the snapshot's rectangle when the dab was laid
+uniform ivec2 uCloneAtlasOrigin; // canvas position of the clone texture's first texel
+uniform sampler2D uCloneAtlas;   // RGBA8, the snapshot now (a superset of the dab's)
 
 const float kSpikeK = VP_FALLOFF_MAX_SPIKE_K;
 const float kEdgeMaxPx = VP_EDGE_AA_MAX_PX;
@@ -191,6 +265,225 @@ vec3 fromHsv(vec3 hsv) {
     return vpFromChroma(hsv.x, C, hsv.z - C);
 }
 
+
+// ---- brush texture ----------------------------------------------------------------------
+
+// TextureAsset's wrapAxis: the two neighbouring texels of t (in repeats) and the weight.
+void wrapAxis(float t, int n, out int i0, out int i1, out float f) {
+    precise float p = float(n) * t - 0.5;
+    if (isnan(p) || isinf(p))
+        p = 0.0;
+    float p0 = floor(p);
+    f = p - p0;
+    int w;
+    if (abs(p0) < 1.0e9) {
+        int ip = int(p0);
+        w = ip >= 0 ? ip % n : (n - 1) - ((-ip - 1) % n);
+    } else {
+        double dn = double(n);
+        double dw = double(p0) - dn * floor(double(p0) / dn);
+        w = int(dw);
+    }
+    i0 = clamp(w, 0, n - 1);
+    i1 = i0 + 1 == n ? 0 : i0 + 1;
+}
+
+float patternGrey(float u, float v) {
+    int x0, x1, y0, y1;
+    float fx, fy;
+    wrapAxis(u, uTexSize.x, x0, x1, fx);
+    wrapAxis(v, uTexSize.y, y0, y1, fy);
+    float a = texelFetch(uTexPattern, ivec2(x0, y0), 0).r;
+    float b = texelFetch(uTexPattern, ivec2(x1, y0), 0).r;
+    float c = texelFetch(uTexPattern, ivec2(x0, y1), 0).r;
+    float d = texelFetch(uTexPattern, ivec2(x1, y1), 0).r;
+    precise float top = a + (b - a) * fx;
+    precise float bottom = c + (d - c) * fx;
+    precise float r = top + (bottom - top) * fy;
+    return r;
+}
+
+vec4 patternColour(float u, float v) {
+    int x0, x1, y0, y1;
+    float fx, fy;
+    wrapAxis(u, uTexColourSize.x, x0, x1, fx);
+    wrapAxis(v, uTexColourSize.y, y0, y1, fy);
+    vec4 a = texelFetch(uTexColourPattern, ivec2(x0, y0), 0);
+    vec4 b = texelFetch(uTexColourPattern, ivec2(x1, y0), 0);
+    vec4 c = texelFetch(uTexColourPattern, ivec2(x0, y1), 0);
+    vec4 d = texelFetch(uTexColourPattern, ivec2(x1, y1), 0);
+    precise vec4 top = a + (b - a) * fx;
+    precise vec4 bottom = c + (d - c) * fx;
+    precise vec4 r = top + (bottom - top) * fy;
+    if (!uTexColourIsColour)
+        return vec4(r.r, r.r, r.r, 1.0);
+    return r;
+}
+
+// A pixel's place in the pattern before dividing by the repeat: from the dab centre when
+// the pattern rides on the tip, else from the anchor (offset and a wrap copy's shift).
+vec2 patternPoint(ivec2 p, bool onTip, vec2 centre, vec2 wrap) {
+    float cx = float(p.x) + 0.5;
+    float cy = float(p.y) + 0.5;
+    precise float qx;
+    precise float qy;
+    if (onTip) {
+        qx = cx - centre.x;
+        qy = cy - centre.y;
+    } else {
+        qx = cx - (wrap.x + uTexOffset.x);
+        qy = cy - (wrap.y + uTexOffset.y);
+    }
+    if (!uTexRotated)
+        return vec2(qx, qy);
+    precise float rx = qx * uTexRot.x - qy * uTexRot.y;
+    precise float ry = qx * uTexRot.y + qy * uTexRot.x;
+    return vec2(rx, ry);
+}
+
+float adjustValue(float value, float brightness, float contrast, bool invert) {
+    float k;
+    if (contrast <= 0.0)
+        k = contrast + 1.0;
+    else if (contrast < 1.0)
+        k = 1.0 / (1.0 - contrast);
+    else
+        k = 1e9;
+    precise float t = (value - 0.5) * k + 0.5 + max(1.0, k) * brightness;
+    float a = clamp(t, 0.0, 1.0);
+    return invert ? 1.0 - a : a;
+}
+
+float textureValue(float coverage, ivec2 p, vec2 centre, float depth, vec2 wrap) {
+    float e = 1.0;
+    if (uTexCarve) {
+        vec2 q = patternPoint(p, uTexColourPinTip, centre, wrap);
+        vec4 c = patternColour(q.x / max(uTexColourTile.x, 1e-6) + uTexColourStart.x,
+                               q.y / max(uTexColourTile.y, 1e-6) + uTexColourStart.y);
+        precise float carve = depth * c.a + (1.0 - depth);
+        e = carve;
+    }
+    float a = coverage;
+    if (uTexModulate) {
+        vec2 q = patternPoint(p, uTexPinTip, centre, wrap);
+        float s = patternGrey(q.x / max(uTexTile.x, 1e-6) + uTexStart.x, q.y / max(uTexTile.y, 1e-6) + uTexStart.y);
+        s = adjustValue(s, uTexBrightness, uTexContrast, uTexInvert);
+        a = textureCoverage(a, s, uTexMode, depth);
+    }
+    return a * e;
+}
+
+vec3 textureTint(vec3 c, ivec2 p, vec2 centre, vec2 wrap, float amount) {
+    vec2 q = patternPoint(p, uTexColourPinTip, centre, wrap);
+    vec4 s = patternColour(q.x / uTexColourTile.x + uTexColourStart.x, q.y / uTexColourTile.y + uTexColourStart.y);
+    if (uTexColourInvert)
+        s.rgb = vec3(1.0) - s.rgb;
+    if (uTexColourBrightness != 0.0 || uTexColourContrast != 0.0) {
+        s.r = adjustValue(s.r, uTexColourBrightness, uTexColourContrast, false);
+        s.g = adjustValue(s.g, uTexColourBrightness, uTexColourContrast, false);
+        s.b = adjustValue(s.b, uTexColourBrightness, uTexColourContrast, false);
+    }
+    if (uTexColourHue != 0.0 || uTexColourSat != 0.0) {
+        vec3 hsl = vpToHsl(s.rgb);
+        float h = vpFmod(hsl.x + uTexColourHue + 360.0, 360.0);
+        if (h < 0.0)
+            h += 360.0;
+        s.rgb = vpFromHsl(h, clamp(hsl.y * (1.0 + uTexColourSat), 0.0, 1.0), hsl.z);
+    }
+    vec3 b = vpBlend(uTexColourBlend, s.rgb, c);
+    precise vec3 r = c + (b - c) * amount;
+    return r;
+}
+
+// ---- second tip -------------------------------------------------------------------------
+
+const float kDualTwoPi = 6.28318530717959;
+
+float trailHash(int k, int c, int j) {
+    uint u = uint(k) * kBrushHashK + uint(c) * kBrushHashC + uint(j) * kBrushHashJ;
+    u = (u ^ (u >> 13)) * kBrushHashMul;
+    u = u ^ (u >> 16);
+    return float(u & kBrushHashMask) * kBrushHashUnit;
+}
+
+float dualStampTexel(int x, int y) {
+    return texelFetch(uDualStamp, ivec2(x, y), 0).r;
+}
+
+// One second-tip stamp of radius r at (cx, cy) over the pixel.
+float dualStampAt(ivec2 p, float cx, float cy, float r, float angle) {
+    float c = angle != 0.0 ? cos(angle) : 1.0;
+    float s = angle != 0.0 ? sin(angle) : 0.0;
+    precise float dx = (float(p.x) + 0.5 - cx) / r;
+    precise float dy = (float(p.y) + 0.5 - cy) / r;
+    precise float u = dx * c + dy * s;
+    precise float v = dy * c - dx * s;
+    if (uDualSampled) {
+        if (!(u >= -1.0 && u <= 1.0 && v >= -1.0 && v <= 1.0) || uDualStampSize <= 0)
+            return 0.0;
+        int m = uDualStampSize - 1;
+        precise float x = (u + 1.0) * 0.5 * float(m);
+        precise float y = (v + 1.0) * 0.5 * float(m);
+        float fx0 = floor(x);
+        float fy0 = floor(y);
+        int x0 = int(fx0);
+        int y0 = int(fy0);
+        int ax = clamp(x0, 0, m), bx = clamp(x0 + 1, 0, m);
+        int ay = clamp(y0, 0, m), by = clamp(y0 + 1, 0, m);
+        precise float fx = x - fx0;
+        precise float fy = y - fy0;
+        precise float q = (dualStampTexel(ax, ay) * (1.0 - fx) + dualStampTexel(bx, ay) * fx) * (1.0 - fy) +
+                          (dualStampTexel(ax, by) * (1.0 - fx) + dualStampTexel(bx, by) * fx) * fy;
+        return q <= 0.0 ? 0.0 : (q >= 1.0 ? 1.0 : 1.0 - pow(1.0 - q, kBrushDualCoverageExponent));
+    }
+    float k = sqrt(u * u + v * v);
+    float hd = uDualHardness;
+    if (k > 1.0)
+        return 0.0;
+    if (hd >= 1.0 || k < hd)
+        return 1.0;
+    return clamp(1.0 - (k - hd) / (1.0 - hd), 0.0, 1.0);
+}
+
+// The second tip's mask at the pixel for the dab at centre (radius r) with the stroke's
+// perpendicular and arc length there.
+float dualMaskAt(ivec2 p, vec2 centre, float r, vec2 perp, float arc) {
+    float step = uDualStep;
+    float diameter = 2.0 * r;
+    precise float spread = diameter * uDualScatter * 0.5;
+    precise float reach = diameter * 0.5 + uDualSecRad + spread;
+    double dstep = double(step);
+    double mid = floor(double(arc) / dstep + 0.5lf);
+    double kFirst = max(floor((double(arc) - double(reach)) / dstep), mid - 32.0lf);
+    double kLast = min(ceil((double(arc) + double(reach)) / dstep), mid + 32.0lf);
+    vec2 along = vec2(perp.y, -perp.x);
+    int count = clamp(uDualCount, 1, 16);
+    float m = 0.0;
+    for (double kd = kFirst; kd <= kLast; kd += 1.0lf) {
+        int k = int(kd);
+        precise float shift = float(kd) * step - arc;
+        precise float bx = centre.x + along.x * shift;
+        precise float by = centre.y + along.y * shift;
+        for (int c = 0; c < count; ++c) {
+            float sgn = 2.0 * trailHash(k, c, 0) - 1.0;
+            precise float ox = perp.x * sgn * spread;
+            precise float oy = perp.y * sgn * spread;
+            if (uDualBothAxes) {
+                float a = kDualTwoPi * trailHash(k, c, 1);
+                ox = cos(a) * sgn * spread;
+                oy = sin(a) * sgn * spread;
+            }
+            float angle = uDualRandomAngle ? kDualTwoPi * trailHash(k, c, 2) : 0.0;
+            precise float sx = bx + ox;
+            precise float sy = by + oy;
+            float h = dualStampAt(p, sx, sy, uDualSecRad, angle);
+            if (h > 0.0)
+                m = uDualCells ? max(m, h) : m + (1.0 - m) * h;
+        }
+    }
+    return m;
+}
+
 // One dab over one pixel: dst in, the new pixel (rounded to bytes) out; false when the dab
 // leaves the pixel alone.
 bool paintDab(BDab dab, ivec2 p, float sel, inout vec4 px) {
@@ -207,7 +500,14 @@ bool paintDab(BDab dab, ivec2 p, float sel, inout vec4 px) {
     precise float u = dx;
     precise float v = dy;
     float cov;
-    if (uTipType == 0 && !squash && !uFlipX && !uFlipY) {
+#ifdef VB_CLONE
+    if (uCloneSkip)
+        return false;
+    bool fitted = uCloneOn && uCloneFit;
+#else
+    const bool fitted = false;
+#endif
+    if (uTipType == 0 && !squash && !uFlipX && !uFlipY && !fitted) {
         float d2 = dx * dx + dy * dy;
         if (d2 > 1.0)
             return false;
@@ -226,17 +526,64 @@ bool paintDab(BDab dab, ivec2 p, float sel, inout vec4 px) {
         else if (uTipType == 1)
             cov = tipFalloff(max(abs(u), abs(v)), effectiveHardness(radius), uFalloffShape);
         else
+#ifdef VB_STAMP
             cov = stampCoverage(u, v);
+#else
+            cov = 0.0;
+#endif
     }
     if (!(cov > 0.0))
         return false;
+#ifdef VB_DUAL
+    if (uDualOn && !uCloneOn) {
+        cov = applyDualMode(cov, dualMaskAt(p, centre, radius, dab.dualPerp, dab.extra.x), uDualMode);
+        if (!(cov > 0.0))
+            return false;
+    }
+#endif
+#ifdef VB_TEXTURE
+    if (uTexOn) {
+        cov = textureValue(cov, p, centre, dab.rotTex.z, dab.ceilFlow.zw);
+        if (!(cov > 0.0))
+            return false;
+    }
+#endif
+#ifdef VB_NOISE
     if (uNoiseEnabled) {
         cov = edgeNoise(cov, p);
         if (!(cov > 0.0))
             return false;
     }
+#endif
     vec4 c = dab.colour;
-    if (uToneOn) {
+#ifdef VB_CLONE
+    if (uCloneOn) {
+        int sx, sy;
+        if (uCloneFit) {
+            sx = uCloneRect.x + int(clamp(u * 0.5 + 0.5, 0.0, 1.0) * float(uCloneRect.z - 1));
+            sy = uCloneRect.y + int(clamp(v * 0.5 + 0.5, 0.0, 1.0) * float(uCloneRect.w - 1));
+        } else {
+            precise float fx = float(p.x) + 0.5 - uCloneOffset.x;
+            precise float fy = float(p.y) + 0.5 - uCloneOffset.y;
+            sx = int(floor(fx));
+            sy = int(floor(fy));
+        }
+        if (sx < uCloneRect.x || sy < uCloneRect.y || sx >= uCloneRect.x + uCloneRect.z ||
+            sy >= uCloneRect.y + uCloneRect.w)
+            return false;
+        c = texelFetch(uCloneAtlas, ivec2(sx, sy) - uCloneAtlasOrigin, 0);
+        if (c.a < kBrushCloneMinAlpha)
+            return false;
+        if (!uCloneSourceAlpha)
+            c.a = 1.0;
+    }
+#endif
+#ifdef VB_TEXTURE
+    if (!uCloneOn && !uPlainColour && uTexTint && dab.rotTex.w > 0.0)
+        c.rgb = textureTint(c.rgb, p, centre, dab.ceilFlow.zw, dab.rotTex.w);
+#endif
+#ifdef VB_TONE
+    if (uToneOn && !uPlainColour && !uCloneOn) {
         int s1 = uStampSize - 1;
         int tx = clamp(int((u + 1.0) * 0.5 * float(s1)), 0, s1);
         int ty = clamp(int((v + 1.0) * 0.5 * float(s1)), 0, s1);
@@ -244,9 +591,11 @@ bool paintDab(BDab dab, ivec2 p, float sel, inout vec4 px) {
         vec3 hsv = toHsv(c.rgb);
         c.rgb = fromHsv(vec3(hsv.x, hsv.y, clamp(hsv.z + b, 0.0, 1.0)));
     }
+#endif
     float amount = ditherAmount(cov * strength * sel, p, dab.seed);
     bool erase = (dab.flags & 1u) != 0u;
 
+#ifdef VB_ALPHA_LOCK
     if (uAlphaLock) {
         // Colour moves, alpha stays; the eraser and transparent pixels are left alone.
         if (erase || px.a <= 0.0)
@@ -256,6 +605,8 @@ bool paintDab(BDab dab, ivec2 p, float sel, inout vec4 px) {
                   quantise((c.b - px.b) * m + px.b), px.a);
         return true;
     }
+#endif
+#ifdef VB_CEILING
     if (uCeilingMode) {
         float target = sel * dab.ceilFlow.x;
         float rate = cov * dab.ceilFlow.y * sel;
@@ -269,6 +620,7 @@ bool paintDab(BDab dab, ivec2 p, float sel, inout vec4 px) {
         px = vec4(quantise(c.r), quantise(c.g), quantise(c.b), quantise(a));
         return true;
     }
+#endif
     if (erase) {
         float a = px.a * (1.0 - amount);
         if (a < 0.001)
@@ -297,6 +649,7 @@ void main() {
         local.y >= uCanvasBounds.y + uCanvasBounds.w)
         return;
     ivec2 p = local + uTileOrigin;
+#ifdef VB_CLIP
     if (uCircleClipEnabled) {
         float ry = uEllipseClipRadiusY > 0.0 ? uEllipseClipRadiusY : uCircleClipRadius;
         float ex = (float(p.x) + 0.5 - uCircleClipCentre.x) / uCircleClipRadius;
@@ -304,7 +657,9 @@ void main() {
         if (!(ex * ex + ey * ey <= 1.0))
             return;
     }
+#endif
     float sel = 1.0;
+#ifdef VB_SELECTION
     if (uHasSelMask) {
         if (p.x >= uSelMaskSize.x || p.y >= uSelMaskSize.y)
             return;
@@ -313,12 +668,13 @@ void main() {
             return;
         sel = b;
     }
+#endif
 #ifdef BATCHED
     // One load, every dab of the tile's list in registers, one store.
     vec4 px = imageLoad(uTileImage, local);
     bool wrote = false;
     for (int k = 0; k < uDabCount; ++k) {
-        if (paintDab(dabs[dabIndex[uDabOffset + k]], p, sel, px))
+        if (paintDab(tileDabs[k], p, sel, px))
             wrote = true;
     }
     if (wrote)
