@@ -121,11 +121,23 @@ void commitNormalRows(CommitJob& job, int32_t tileSize, float op) {
         const __m128 vop = _mm_set1_ps(op);
         const __m128 one = _mm_set1_ps(1.0f);
         const __m128 zero = _mm_setzero_ps();
+        // The last group computed: inside a stroke over a flat area the same four source and
+        // destination pixels come again and again, and give the same bytes. Its source has
+        // some alpha, so the zero start never matches.
+        __m128i lastS = _mm_setzero_si128(), lastD = _mm_setzero_si128(), lastNext = _mm_setzero_si128();
         for (; col + 4 <= job.x1; col += 4, s += 16, d += 16) {
             const __m128i vs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
             if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(vs, 24), _mm_setzero_si128())) == 0xffff)
                 continue; // the buffer holds nothing here
             const __m128i vd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+            const __m128i same = _mm_and_si128(_mm_cmpeq_epi8(vs, lastS), _mm_cmpeq_epi8(vd, lastD));
+            if (_mm_movemask_epi8(same) == 0xffff) {
+                if (_mm_movemask_epi8(_mm_cmpeq_epi8(lastNext, vd)) != 0xffff) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), lastNext);
+                    job.wrote = true;
+                }
+                continue;
+            }
             const __m128 sa = _mm_mul_ps(unitLane(vs, 24), vop);
             const __m128 paint = _mm_cmpgt_ps(sa, zero);
             const __m128 dA = unitLane(vd, 24);
@@ -141,6 +153,9 @@ void commitNormalRows(CommitJob& job, int32_t tileSize, float op) {
                 _mm_or_si128(_mm_slli_epi32(channel(16), 16), _mm_slli_epi32(byteLane(outA), 24)));
             const __m128i keep = _mm_castps_si128(paint);
             const __m128i next = _mm_or_si128(_mm_and_si128(keep, out), _mm_andnot_si128(keep, vd));
+            lastS = vs;
+            lastD = vd;
+            lastNext = next;
             if (_mm_movemask_epi8(_mm_cmpeq_epi8(next, vd)) != 0xffff) {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(d), next);
                 job.wrote = true;

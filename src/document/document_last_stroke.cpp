@@ -41,6 +41,9 @@ void Document::resetLastStroke() {
 
 void Document::recordLastStroke(int32_t target, const std::vector<StrokeTileBefore>& tiles, bool erase,
                                 Colour colour, bool singleColour, std::unique_ptr<Layer> strokeLayer) {
+    // The record being replaced lends its byte buffers to the new one: a big stroke's tiles
+    // are then copied into memory already mapped instead of freshly faulted-in pages.
+    LastStroke previous = std::move(lastStroke);
     resetLastStroke();
     lastStrokeLayer.reset();
     lastStrokeOpacity = 1.0f;
@@ -74,6 +77,23 @@ void Document::recordLastStroke(int32_t target, const std::vector<StrokeTileBefo
         size_t length;
     };
     std::vector<Copy> copies;
+    std::vector<std::vector<uint8_t>> spare;
+    spare.reserve(previous.tiles.size() * 2);
+    for (LastStrokeTile& t : previous.tiles) {
+        for (std::vector<uint8_t>* bytes : {&t.before, &t.after}) {
+            if (bytes->capacity() > 0)
+                spare.push_back(std::move(*bytes));
+        }
+    }
+    previous = LastStroke{};
+    auto lend = [&spare](size_t length) {
+        std::vector<uint8_t> bytes;
+        if (length > 0 && !spare.empty() && spare.back().capacity() >= length) {
+            bytes = std::move(spare.back());
+            spare.pop_back();
+        }
+        return bytes;
+    };
     for (const StrokeTileBefore& before : tiles) {
         const std::shared_ptr<Tile> tile = layer->pixels->findTile(before.key.tx, before.key.ty);
         if (!tile)
@@ -83,6 +103,8 @@ void Document::recordLastStroke(int32_t target, const std::vector<StrokeTileBefo
         LastStrokeTile entry;
         entry.key = before.key;
         entry.existed = before.existed;
+        entry.before = lend(before.bytes.size());
+        entry.after = lend(size_t(tile->byteSize()));
         const int64_t x0 = int64_t(before.key.tx) * s, y0 = int64_t(before.key.ty) * s;
         if (record.tiles.empty()) {
             rx0 = x0, ry0 = y0, rx1 = x0 + s, ry1 = y0 + s;
@@ -100,7 +122,7 @@ void Document::recordLastStroke(int32_t target, const std::vector<StrokeTileBefo
                            [&](int64_t i) {
                                LastStrokeTile& entry = record.tiles[size_t(i)];
                                const Copy& copy = copies[size_t(i)];
-                               entry.before = *copy.before;
+                               entry.before.assign(copy.before->begin(), copy.before->end());
                                entry.after.assign(copy.now, copy.now + copy.length);
                            });
     record.rect = Rect{int32_t(rx0), int32_t(ry0), int32_t(rx1 - rx0), int32_t(ry1 - ry0)};
