@@ -120,15 +120,28 @@ void BM_LibmypaintRoundDabs(benchmark::State& state) {
     state.counters["dabs"] = double(s.dabs);
     mypaint_surface_unref(surface);
 }
-BENCHMARK(BM_LibmypaintRoundDabs)
-    ->ArgNames({"diameter", "hardness", "cleared"})
-    ->ArgsProduct({{8, 64, 128, 256, 512}, {50, 100}, {0, 1}})
-    ->Unit(benchmark::kMillisecond);
 #endif
 
-BENCHMARK(BM_VeskRoundDabs)
-    ->ArgNames({"diameter", "hardness", "cleared"})
-    ->ArgsProduct({{8, 64, 128, 256, 512}, {50, 100}, {0, 1}})
-    ->Unit(benchmark::kMillisecond);
+// Each case runs libmypaint and then our engine back to back, so that the two rates of one
+// case are taken under the same load of a shared machine.
+const bool kRegistered = [] {
+    for (const int diameter : {8, 64, 128, 256, 512}) {
+        for (const int hardness : {50, 100}) {
+            for (const int cleared : {0, 1}) {
+#ifdef VESK_HAVE_LIBMYPAINT
+                benchmark::RegisterBenchmark("BM_LibmypaintRoundDabs", BM_LibmypaintRoundDabs)
+                    ->ArgNames({"diameter", "hardness", "cleared"})
+                    ->Args({diameter, hardness, cleared})
+                    ->Unit(benchmark::kMillisecond);
+#endif
+                benchmark::RegisterBenchmark("BM_VeskRoundDabs", BM_VeskRoundDabs)
+                    ->ArgNames({"diameter", "hardness", "cleared"})
+                    ->Args({diameter, hardness, cleared})
+                    ->Unit(benchmark::kMillisecond);
+            }
+        }
+    }
+    return true;
+}();
 
 } // namespace

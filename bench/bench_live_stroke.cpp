@@ -25,6 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <memory>
 
 using namespace vesk;
@@ -233,7 +234,17 @@ void BM_PenSampleToPixels(benchmark::State& state) {
 }
 BENCHMARK(BM_PenSampleToPixels)->Arg(64)->Arg(512)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// CPU time of the whole process (every thread), in milliseconds.
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // Release of a 512 px stroke across the 4096 px layer: commit, undo capture, next frame.
+// ms_release is the main thread's wait from the release to the start of the next frame
+// (commit and end of stroke); cpu_ms_release the CPU time all threads spent on it, which a
+// loaded machine disturbs less than the wall clock.
 void BM_PenUpCommit512(benchmark::State& state) {
     if (!gl().ok)
         return state.SkipWithError("no OpenGL 4.5 context");
@@ -244,12 +255,14 @@ void BM_PenUpCommit512(benchmark::State& state) {
     setBrush(engine, 512.0f, 0.7f);
     double commitMs = 0.0;
     double endMs = 0.0;
+    double cpuMs = 0.0;
     QElapsedTimer timer;
     for (auto _ : state) {
         state.PauseTiming();
         strokeOn(*doc, engine, 300.0f, 3800.0f, 2048.0f);
         screen.frame(*doc);
         state.ResumeTiming();
+        const double cpu0 = processCpuMs();
         timer.start();
         doc->commitStrokeBuffer();
         screen.renderer.invalidateLayer(kStrokeBufferSlot);
@@ -258,10 +271,13 @@ void BM_PenUpCommit512(benchmark::State& state) {
         doc->endStroke(engine);
         commitMs += commit;
         endMs += double(timer.nsecsElapsed()) / 1e6 - commit;
+        cpuMs += processCpuMs() - cpu0;
         screen.frame(*doc);
     }
     state.counters["ms_commit"] = commitMs / double(state.iterations());
     state.counters["ms_end_stroke"] = endMs / double(state.iterations());
+    state.counters["ms_release"] = (commitMs + endMs) / double(state.iterations());
+    state.counters["cpu_ms_release"] = cpuMs / double(state.iterations());
 }
 BENCHMARK(BM_PenUpCommit512)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 namespace vesk {
 
@@ -430,7 +431,12 @@ void BrushEngine::emitDab(const TabletInput& sample, TiledCanvas& target) {
     job.squash = rho < kBrushRoundTipExact;
     job.tip = s.tip.get();
     const StampTexture* tipStamp = nullptr;
-    if (auto* round = dynamic_cast<const RoundBrushTip*>(job.tip)) {
+    // Nearly every tip is exactly a RoundBrushTip: one type comparison spares small dabs the
+    // cast chain, which still serves every other class.
+    const RoundBrushTip* exactRound = job.tip && typeid(*job.tip) == typeid(RoundBrushTip)
+                                          ? static_cast<const RoundBrushTip*>(job.tip)
+                                          : nullptr;
+    if (auto* round = exactRound ? exactRound : dynamic_cast<const RoundBrushTip*>(job.tip)) {
         job.shape = DabJob::Shape::Round;
         job.hardness = round->effectiveHardness;
         job.falloff = round->falloff;

@@ -19,6 +19,7 @@
 #include "document/history_entry.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -180,6 +181,8 @@ void Document::beginStroke(BrushEngine& engine, const TabletInput& input) {
 
     touchedTiles.clear();
     strokeTiles.clear();
+    st.committedTiles.clear();
+    st.pixelCommitDone = false;
     beforeBytes = 0;
     strokeTargetId = editTargetId();
 
@@ -359,7 +362,8 @@ void Document::commitStrokeBuffer() {
         return;
     }
     // Every tile the commit may write has its before-image, whatever the dab reach was.
-    if (editTarget(strokeTargetId) == target) {
+    const bool editCanvas = editTarget(strokeTargetId) == target;
+    if (editCanvas) {
         const int32_t size = buffer.tileSize();
         for (const std::shared_ptr<Tile>& tile : strokepass::paintedTiles(buffer))
             touchRect(*target, Rect{tile->tx() * size, tile->ty() * size, size, size});
@@ -378,7 +382,11 @@ void Document::commitStrokeBuffer() {
     params.alphaLock = layer->alphaLock && !quickMaskActive && !layer->editMask;
     params.blend = commitBlendMode;
     params.band = oneCoatBand;
-    strokepass::commitToPixels(buffer, *target, params);
+    const std::vector<TileKey> changed = strokepass::commitToPixels(buffer, *target, params);
+    if (editCanvas && strokeState) {
+        strokeState->committedTiles.insert(changed.begin(), changed.end());
+        strokeState->pixelCommitDone = true;
+    }
 
     if (bufferErase) {
         emptyCanvas(buffer); // an eraser's buffer is black coverage: nothing to keep
@@ -419,9 +427,19 @@ void Document::captureStrokeUndo() {
     std::vector<uint8_t> keep(n, 1);
     std::vector<size_t> compare;
     std::vector<const uint8_t*> now(n, nullptr);
+    const StrokeState* st = strokeState.get();
+    const bool committed = st && st->pixelCommitDone;
     for (size_t i = 0; i < n; ++i) {
         const StrokeTileBefore& before = strokeTiles[i];
         const std::shared_ptr<Tile> tile = canvas->findTile(before.key.tx, before.key.ty);
+        if (committed && before.existed && tile && int64_t(before.bytes.size()) == tile->byteSize()) {
+            const bool changed = st->committedTiles.count(before.key) != 0;
+            assert(changed ==
+                   (std::memcmp(before.bytes.data(), tile->pixelsForRead(), before.bytes.size()) != 0));
+            if (!changed)
+                keep[i] = 0;
+            continue;
+        }
         if (!before.existed) {
             if (!tile) {
                 keep[i] = 0;
@@ -512,6 +530,8 @@ void Document::endStroke(BrushEngine& engine) {
     }
     strokeTiles.clear();
     touchedTiles.clear();
+    st.committedTiles.clear();
+    st.pixelCommitDone = false;
     ++limits.strokesUsed;
 }
 
@@ -543,6 +563,8 @@ void Document::cancelStroke(BrushEngine& engine) {
     buffered = bufferErase = maskTarget = quickMaskTarget = false;
     strokeTiles.clear();
     touchedTiles.clear();
+    st.committedTiles.clear();
+    st.pixelCommitDone = false;
     beforeBytes = 0;
     if (strokeTimer.isValid()) {
         strokeStartTally[0].restoreInto(stats);

@@ -12,6 +12,12 @@
 #include <algorithm>
 #include <cstring>
 
+// VESK_COMMIT_SCALAR builds the scalar Normal commit on x86-64 too, to compare.
+#if defined(__SSE2__) && !defined(VESK_COMMIT_SCALAR)
+#include <emmintrin.h>
+#define VESK_COMMIT_SSE2 1
+#endif
+
 namespace vesk::strokepass {
 
 namespace {
@@ -72,6 +78,104 @@ inline void storeColour(const Colour& c, uint8_t* next) {
     next[3] = toByte(c.a);
 }
 
+// Nearly every stroke: compositePixel's Normal arithmetic without hue blending, written out so
+// it stays in registers. One pixel; false when the buffer leaves it alone.
+inline bool normalPixel(const uint8_t* s, const uint8_t* d, float op, uint8_t* next) {
+    const float sa = unit(s[3]) * op;
+    if (sa <= 0.0f)
+        return false;
+    const float dA = unit(d[3]);
+    const float outA = sa + dA * (1.0f - sa);
+    const float rest = 1.0f - sa;
+    next[0] = toByte((unit(s[0]) * sa + unit(d[0]) * dA * rest) / outA);
+    next[1] = toByte((unit(s[1]) * sa + unit(d[1]) * dA * rest) / outA);
+    next[2] = toByte((unit(s[2]) * sa + unit(d[2]) * dA * rest) / outA);
+    next[3] = toByte(outA);
+    return true;
+}
+
+#if VESK_COMMIT_SSE2
+inline __m128 unitLane(__m128i v, int shift) {
+    const __m128i b = _mm_and_si128(_mm_srli_epi32(v, shift), _mm_set1_epi32(0xff));
+    return _mm_mul_ps(_mm_cvtepi32_ps(b), _mm_set1_ps(1.0f / 255.0f));
+}
+
+// toByte on four lanes: clamped to 0..1, x 255 + 0.5, truncated (the values are finite).
+inline __m128i byteLane(__m128 v) {
+    const __m128 c = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+}
+#endif
+
+// The Normal commit over a job, four pixels at a time where SSE2 is there. Every lane runs
+// the scalar pixel's float operations in the same order (IEEE single precision, no fused
+// multiply-add), so the bytes are those of normalPixel; the differential test holds it to
+// that against compositePixel.
+void commitNormalRows(CommitJob& job, int32_t tileSize, float op) {
+    for (int32_t row = job.y0; row < job.y1; ++row) {
+        const size_t base = (size_t(row) * size_t(tileSize) + size_t(job.x0)) * 4;
+        const uint8_t* s = job.source + base;
+        uint8_t* d = job.target + base;
+        int32_t col = job.x0;
+#if VESK_COMMIT_SSE2
+        const __m128 vop = _mm_set1_ps(op);
+        const __m128 one = _mm_set1_ps(1.0f);
+        const __m128 zero = _mm_setzero_ps();
+        // The last group computed: inside a stroke over a flat area the same four source and
+        // destination pixels come again and again, and give the same bytes. Its source has
+        // some alpha, so the zero start never matches.
+        __m128i lastS = _mm_setzero_si128(), lastD = _mm_setzero_si128(), lastNext = _mm_setzero_si128();
+        for (; col + 4 <= job.x1; col += 4, s += 16, d += 16) {
+            const __m128i vs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(vs, 24), _mm_setzero_si128())) == 0xffff)
+                continue; // the buffer holds nothing here
+            const __m128i vd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+            const __m128i same = _mm_and_si128(_mm_cmpeq_epi8(vs, lastS), _mm_cmpeq_epi8(vd, lastD));
+            if (_mm_movemask_epi8(same) == 0xffff) {
+                if (_mm_movemask_epi8(_mm_cmpeq_epi8(lastNext, vd)) != 0xffff) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), lastNext);
+                    job.wrote = true;
+                }
+                continue;
+            }
+            const __m128 sa = _mm_mul_ps(unitLane(vs, 24), vop);
+            const __m128 paint = _mm_cmpgt_ps(sa, zero);
+            const __m128 dA = unitLane(vd, 24);
+            const __m128 rest = _mm_sub_ps(one, sa);
+            const __m128 outA = _mm_add_ps(sa, _mm_mul_ps(dA, rest));
+            auto channel = [&](int shift) {
+                const __m128 mixed = _mm_add_ps(_mm_mul_ps(unitLane(vs, shift), sa),
+                                                _mm_mul_ps(_mm_mul_ps(unitLane(vd, shift), dA), rest));
+                return byteLane(_mm_div_ps(mixed, outA));
+            };
+            const __m128i out = _mm_or_si128(
+                _mm_or_si128(channel(0), _mm_slli_epi32(channel(8), 8)),
+                _mm_or_si128(_mm_slli_epi32(channel(16), 16), _mm_slli_epi32(byteLane(outA), 24)));
+            const __m128i keep = _mm_castps_si128(paint);
+            const __m128i next = _mm_or_si128(_mm_and_si128(keep, out), _mm_andnot_si128(keep, vd));
+            lastS = vs;
+            lastD = vd;
+            lastNext = next;
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(next, vd)) != 0xffff) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d), next);
+                job.wrote = true;
+            }
+        }
+#endif
+        for (; col < job.x1; ++col, s += 4, d += 4) {
+            if (s[3] == 0)
+                continue;
+            uint8_t next[4];
+            if (!normalPixel(s, d, op, next))
+                continue;
+            if (std::memcmp(next, d, 4) != 0) {
+                std::memcpy(d, next, 4);
+                job.wrote = true;
+            }
+        }
+    }
+}
+
 } // namespace
 
 void commitStrokeRows(CommitJob& job, int32_t tileSize, const CommitParams& params) {
@@ -99,22 +203,7 @@ void commitStrokeRows(CommitJob& job, int32_t tileSize, const CommitParams& para
             return true;
         });
     } else if (mode == BlendMode::Normal) {
-        // Nearly every stroke: compositePixel's Normal arithmetic without hue blending, written
-        // out so it stays in registers. The same bytes (the differential test holds it to that).
-        const float op = colourmath::clampUnitOrZero(opacity);
-        walkCommitRows(job, tileSize, [op](const uint8_t* s, const uint8_t* d, uint8_t* next) {
-            const float sa = unit(s[3]) * op;
-            if (sa <= 0.0f)
-                return false;
-            const float dA = unit(d[3]);
-            const float outA = sa + dA * (1.0f - sa);
-            const float rest = 1.0f - sa;
-            next[0] = toByte((unit(s[0]) * sa + unit(d[0]) * dA * rest) / outA);
-            next[1] = toByte((unit(s[1]) * sa + unit(d[1]) * dA * rest) / outA);
-            next[2] = toByte((unit(s[2]) * sa + unit(d[2]) * dA * rest) / outA);
-            next[3] = toByte(outA);
-            return true;
-        });
+        commitNormalRows(job, tileSize, colourmath::clampUnitOrZero(opacity));
     } else {
         const float band = params.band;
         walkCommitRows(job, tileSize,

@@ -5,6 +5,7 @@
 #include "brush/tablet_input.h"
 #include "document/tiled_canvas.h"
 
+#include <unordered_set>
 #include <vector>
 
 namespace vesk {
@@ -19,7 +20,12 @@ struct StrokeState {
     std::vector<strokedual::Stamp> dualStamps; // the engine's second-tip trail so far
     TabletInput lastInput;                     // previous sample
     CoverageMask selection; // what the engine clips to; points into the document's selection
-    bool active = false;    // between beginStroke and endStroke or cancelStroke
+    // Edit-canvas tiles the pixel commit wrote. Nothing but the commit writes the edit canvas
+    // of a buffered stroke, so once it ran, a touched tile changed exactly when it is listed
+    // here, and the undo capture needs no byte comparison.
+    std::unordered_set<TileKey, TileKeyHash> committedTiles;
+    bool pixelCommitDone = false;
+    bool active = false; // between beginStroke and endStroke or cancelStroke
 };
 
 } // namespace vesk

@@ -1,5 +1,7 @@
 #include "document/document.h"
 
+#include "core/parallel_for.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -39,6 +41,9 @@ void Document::resetLastStroke() {
 
 void Document::recordLastStroke(int32_t target, const std::vector<StrokeTileBefore>& tiles, bool erase,
                                 Colour colour, bool singleColour, std::unique_ptr<Layer> strokeLayer) {
+    // The record being replaced lends its byte buffers to the new one: a big stroke's tiles
+    // are then copied into memory already mapped instead of freshly faulted-in pages.
+    LastStroke previous = std::move(lastStroke);
     resetLastStroke();
     lastStrokeLayer.reset();
     lastStrokeOpacity = 1.0f;
@@ -64,6 +69,31 @@ void Document::recordLastStroke(int32_t target, const std::vector<StrokeTileBefo
     record.strokeOpacity = 1.0f;
     const int32_t s = layer->pixels->tileSize();
     int64_t rx0 = 0, ry0 = 0, rx1 = 0, ry1 = 0;
+    // The tiles are chosen and paged in here; their bytes, two copies of a big stroke's worth,
+    // are copied in parallel below (the release of a stroke waits for them).
+    struct Copy {
+        const std::vector<uint8_t>* before;
+        const uint8_t* now;
+        size_t length;
+    };
+    std::vector<Copy> copies;
+    std::vector<std::vector<uint8_t>> spare;
+    spare.reserve(previous.tiles.size() * 2);
+    for (LastStrokeTile& t : previous.tiles) {
+        for (std::vector<uint8_t>* bytes : {&t.before, &t.after}) {
+            if (bytes->capacity() > 0)
+                spare.push_back(std::move(*bytes));
+        }
+    }
+    previous = LastStroke{};
+    auto lend = [&spare](size_t length) {
+        std::vector<uint8_t> bytes;
+        if (length > 0 && !spare.empty() && spare.back().capacity() >= length) {
+            bytes = std::move(spare.back());
+            spare.pop_back();
+        }
+        return bytes;
+    };
     for (const StrokeTileBefore& before : tiles) {
         const std::shared_ptr<Tile> tile = layer->pixels->findTile(before.key.tx, before.key.ty);
         if (!tile)
@@ -72,10 +102,9 @@ void Document::recordLastStroke(int32_t target, const std::vector<StrokeTileBefo
             continue;
         LastStrokeTile entry;
         entry.key = before.key;
-        entry.before = before.bytes;
-        const uint8_t* now = tile->pixelsForRead();
-        entry.after.assign(now, now + tile->byteSize());
         entry.existed = before.existed;
+        entry.before = lend(before.bytes.size());
+        entry.after = lend(size_t(tile->byteSize()));
         const int64_t x0 = int64_t(before.key.tx) * s, y0 = int64_t(before.key.ty) * s;
         if (record.tiles.empty()) {
             rx0 = x0, ry0 = y0, rx1 = x0 + s, ry1 = y0 + s;
@@ -84,9 +113,18 @@ void Document::recordLastStroke(int32_t target, const std::vector<StrokeTileBefo
             rx1 = std::max(rx1, x0 + s), ry1 = std::max(ry1, y0 + s);
         }
         record.tiles.push_back(std::move(entry));
+        copies.push_back(Copy{&before.bytes, tile->pixelsForRead(), size_t(tile->byteSize())});
     }
     if (record.tiles.empty())
         return; // strokeLayer is deleted on return
+    const int64_t n = int64_t(record.tiles.size());
+    parallel::forEachIndex(n, std::max(1, std::min(parallel::hardwareThreads(), int((n + 3) / 4))), 1,
+                           [&](int64_t i) {
+                               LastStrokeTile& entry = record.tiles[size_t(i)];
+                               const Copy& copy = copies[size_t(i)];
+                               entry.before.assign(copy.before->begin(), copy.before->end());
+                               entry.after.assign(copy.now, copy.now + copy.length);
+                           });
     record.rect = Rect{int32_t(rx0), int32_t(ry0), int32_t(rx1 - rx0), int32_t(ry1 - ry0)};
     record.strokeLayer = std::move(strokeLayer);
     record.valid = true;

@@ -9,9 +9,18 @@
 #include <algorithm>
 #include <system_error>
 
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace vesk {
 
 namespace {
+
+// The compression worker's nice value (the main thread keeps 0).
+[[maybe_unused]] constexpr int kCompressionNice = 10;
 
 uint64_t minusSaturating(uint64_t a, uint64_t b) {
     return a - std::min(a, b);
@@ -268,6 +277,12 @@ void History::queueForCompression(HistoryEntry* entry) {
 }
 
 void History::compressionWorker() {
+#ifdef __linux__
+    // Packing old steps can always wait. At the default priority the worker, woken by the push
+    // that ends every stroke, often took the core of the thread that woke it, and the release
+    // of a stroke stalled for milliseconds before the next frame.
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), kCompressionNice);
+#endif
     for (;;) {
         HistoryEntry* entry = nullptr;
         {

@@ -147,6 +147,8 @@ private slots:
     void documentFollowsDecision_data();
     void documentFollowsDecision();
     void fiftySamplesOneEntry();
+    void undoRecordsExactlyChangedTiles_data();
+    void undoRecordsExactlyChangedTiles();
     void undoRedoRestoresTiles_data();
     void undoRedoRestoresTiles();
     void cancelLeavesImage_data();
@@ -320,6 +322,57 @@ void TestDocumentStroke::fiftySamplesOneEntry() {
     QVERIFY(entry);
     for (const TileRecord& r : entry->tiles)
         QVERIFY(pixels.findTile(r.key.tx, r.key.ty));
+}
+
+// Over a painted layer, the undo step of a stroke holds exactly the tiles whose bytes changed:
+// the row of tiles below the stroke lies inside the rectangle it touched (its before-images
+// are taken) but receives no paint, and is left out. Buffered and direct strokes alike.
+void TestDocumentStroke::undoRecordsExactlyChangedTiles_data() {
+    QTest::addColumn<float>("opacity");
+    QTest::addColumn<bool>("eraser");
+    QTest::newRow("buffered, half opacity") << 0.5f << false;
+    QTest::newRow("buffered, opaque") << 1.0f << false;
+    QTest::newRow("buffered eraser") << 0.6f << true;
+    QTest::newRow("direct eraser") << 1.0f << true;
+}
+
+void TestDocumentStroke::undoRecordsExactlyChangedTiles() {
+    QFETCH(float, opacity);
+    QFETCH(bool, eraser);
+    auto doc = makeDocument();
+    TiledCanvas& pixels = *doc->layers->activeLayer()->pixels;
+    pixels.fill(Colour{0.2f, 0.5f, 0.7f, 1.0f}, false);
+    auto e = makeEngine();
+    e->settings.opacity = opacity;
+    e->eraseMode = eraser;
+    // Dabs of radius 8 at y = 55 stop above y = 64; the touched rectangle (radius 9) reaches it.
+    std::vector<TabletInput> samples;
+    for (float x = 20.0f; x <= 150.0f; x += 5.0f)
+        samples.push_back(sampleAt(x, 55.0f));
+    const ExactTiles before = exactTiles(pixels);
+    paintStroke(*doc, *e, samples);
+    const ExactTiles after = exactTiles(pixels);
+
+    std::set<std::pair<int32_t, int32_t>> changed;
+    for (const auto& [key, bytes] : after) {
+        const auto old = before.find(key);
+        if (old == before.end() || old->second != bytes)
+            changed.insert(key);
+    }
+    QVERIFY(changed.count({0, 0}) && changed.count({2, 0}));
+    QVERIFY(!changed.count({0, 1}) && !changed.count({1, 1}));
+    QCOMPARE(doc->history->undoCount(), 1);
+    std::set<std::pair<int32_t, int32_t>> recorded;
+    for (const TileRecord& r : doc->history->undoTop()->tiles)
+        recorded.insert({r.key.tx, r.key.ty});
+    QCOMPARE(recorded, changed);
+
+    test::StrokeUndoWindow window(*doc);
+    UndoController undo(window);
+    undo.onUndo();
+    QVERIFY(exactTiles(pixels) == before);
+    undo.onRedo();
+    QVERIFY(exactTiles(pixels) == after);
 }
 
 void TestDocumentStroke::undoRedoRestoresTiles_data() {

@@ -307,7 +307,9 @@ void TestStrokePasses::commitRows() {
 }
 
 // The Normal commit has its own loop: on random tiles it gives the bytes compositePixel gives,
-// for every opacity, over transparent, partial and opaque pixels.
+// for every opacity, over transparent, partial and opaque pixels. The flat tiles are drawn
+// from a few pixels only, so that the same four source and destination pixels recur side by
+// side (where the loop reuses what it computed) next to groups that differ in one of them.
 void TestStrokePasses::normalCommitMatchesCompositePixel() {
     const int size = 64;
     const int runs = qEnvironmentVariableIntValue("VESK_DIFF_RUNS") > 0
@@ -315,15 +317,27 @@ void TestStrokePasses::normalCommitMatchesCompositePixel() {
                          : 4;
     std::mt19937 rng(1234);
     auto byteOf = [](float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
-    for (int run = 0; run < runs; ++run) {
+    for (int run = 0; run < 2 * runs; ++run) {
+        const bool flat = run % 2 == 1;
         for (const float opacity : {1.0f, 0.73f, 0.5f, 0.004f}) {
             std::vector<uint8_t> src(size * size * 4), dst(size * size * 4);
             for (size_t i = 0; i < src.size(); ++i) {
                 src[i] = uint8_t(rng());
                 dst[i] = uint8_t(rng());
             }
+            if (flat) {
+                // Two source and two destination pixels, mostly the first of each.
+                uint8_t palette[4][4];
+                for (auto& pixel : palette)
+                    for (uint8_t& channel : pixel)
+                        channel = uint8_t(rng());
+                for (size_t i = 0; i < src.size(); i += 4) {
+                    std::memcpy(src.data() + i, palette[rng() % 16 == 0 ? 1 : 0], 4);
+                    std::memcpy(dst.data() + i, palette[rng() % 16 == 0 ? 3 : 2], 4);
+                }
+            }
             // Plenty of the alpha values that take the edge paths.
-            for (size_t i = 3; i < src.size(); i += 4) {
+            for (size_t i = 3; i < src.size() && !flat; i += 4) {
                 const uint32_t pick = rng() % 8;
                 if (pick == 0)
                     src[i] = 0;
@@ -362,8 +376,9 @@ void TestStrokePasses::normalCommitMatchesCompositePixel() {
                                     dst.data() + (size_t(y) * size + size_t(x)) * 4, 4);
             strokepass::CommitParams params;
             params.opacity = opacity;
+            const bool changes = expected != dst;
             strokepass::commitStrokeRows(job, size, params);
-            QVERIFY(job.wrote);
+            QCOMPARE(job.wrote, changes);
             for (size_t i = 0; i < dst.size(); ++i)
                 QVERIFY2(dst[i] == expected[i], qPrintable(QString("byte %1 at opacity %2: %3, not %4")
                                                                .arg(i)
