@@ -97,7 +97,9 @@ inline int64_t nextSet(const uint64_t* mask, int64_t from, int64_t end) {
 
 } // namespace
 
-size_t codeRow(const uint8_t* row, int64_t n, const uint64_t* mask, uint8_t* out) {
+namespace {
+
+template <bool Padded> size_t codeRowImpl(const uint8_t* row, int64_t n, const uint64_t* mask, uint8_t* out) {
     uint8_t* o = out;
     int64_t i = 0;
     while (i < n) {
@@ -112,11 +114,31 @@ size_t codeRow(const uint8_t* row, int64_t n, const uint64_t* mask, uint8_t* out
         const int64_t end = nextSet(mask, i + 1, std::min<int64_t>(n, i + 128));
         const size_t length = size_t(end - i);
         *o++ = uint8_t(length - 1);
+#if defined(__SSE2__)
+        if constexpr (Padded) {
+            for (size_t k = 0; k < length; k += 16)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i + k)));
+        } else {
+            std::memcpy(o, row + i, length);
+        }
+#else
         std::memcpy(o, row + i, length);
+#endif
         o += length;
         i = end;
     }
     return size_t(o - out);
+}
+
+} // namespace
+
+size_t codeRow(const uint8_t* row, int64_t n, const uint64_t* mask, uint8_t* out) {
+    return codeRowImpl<false>(row, n, mask, out);
+}
+
+size_t codeRowPadded(const uint8_t* row, int64_t n, const uint64_t* mask, uint8_t* out) {
+    return codeRowImpl<true>(row, n, mask, out);
 }
 
 } // namespace vesk::psdpack

@@ -27,5 +27,9 @@ uint64_t codedSizeLowerBound(const uint64_t* mask, int64_t n);
 // Codes the row into out, which holds at least PsdWriter::packBitsBound(n) bytes; the bytes
 // written. mask is equalNextMask of the row.
 size_t codeRow(const uint8_t* row, int64_t n, const uint64_t* mask, uint8_t* out);
+// As codeRow, with literals copied sixteen bytes at a time: row must be readable, and out
+// writable, kCodePadding bytes past where codeRow would stop.
+constexpr size_t kCodePadding = 16;
+size_t codeRowPadded(const uint8_t* row, int64_t n, const uint64_t* mask, uint8_t* out);
 
 } // namespace vesk::psdpack

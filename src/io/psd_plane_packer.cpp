@@ -162,9 +162,9 @@ std::vector<PackedPlane> packPlanes(const PlaneSource& source, int32_t width, in
         const int32_t y1 = std::min(height, y0 + bandRows);
         const int32_t rows = y1 - y0;
         Scratch& scratch = tScratch;
-        scratch.planes.resize(size_t(channels) * size_t(bandRows) * size_t(width));
+        scratch.planes.resize(size_t(channels) * size_t(bandRows) * size_t(width) + kCodePadding);
         scratch.masks.resize(size_t(bandRows) * words);
-        scratch.coded.resize(size_t(bandRows) * rowBound);
+        scratch.coded.resize(size_t(bandRows) * rowBound + kCodePadding);
         uint8_t* dst[4] = {nullptr, nullptr, nullptr, nullptr};
         for (int c = 0; c < channels; ++c)
             dst[c] = scratch.planes.data() + size_t(c) * size_t(rows) * size_t(width);
@@ -182,8 +182,9 @@ std::vector<PackedPlane> packPlanes(const PlaneSource& source, int32_t width, in
             lengths.resize(size_t(rows));
             size_t at = 0;
             for (int32_t r = 0; r < rows; ++r) {
-                const size_t n = codeRow(dst[c] + size_t(r) * size_t(width), width,
-                                         scratch.masks.data() + size_t(r) * words, scratch.coded.data() + at);
+                const size_t n =
+                    codeRowPadded(dst[c] + size_t(r) * size_t(width), width,
+                                  scratch.masks.data() + size_t(r) * words, scratch.coded.data() + at);
                 lengths[size_t(r)] = uint32_t(n);
                 at += n;
             }

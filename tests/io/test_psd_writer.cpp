@@ -540,10 +540,16 @@ void TestPsdWriter::packBitsMatchesTheReference() {
         std::vector<uint8_t> got;
         PsdWriter::packBitsRow(row.data(), n, got);
         QVERIFY2(got == expected, qPrintable(QStringLiteral("round %1, %2 bytes").arg(round).arg(n)));
+        // The packer's road, which copies literals in blocks past their ends.
+        std::vector<uint8_t> padded(row);
+        padded.resize(row.size() + psdpack::kCodePadding, 0xee);
+        std::vector<uint8_t> blocks(PsdWriter::packBitsBound(n) + psdpack::kCodePadding);
         // The bound never passes the coded size, and meets it when no run or literal is cut
         // at 128 bytes.
         std::vector<uint64_t> mask(psdpack::maskWords(n));
         psdpack::equalNextMask(row.data(), n, mask.data());
+        blocks.resize(psdpack::codeRowPadded(padded.data(), n, mask.data(), blocks.data()));
+        QVERIFY2(blocks == expected, qPrintable(QStringLiteral("padded, round %1").arg(round)));
         const uint64_t bound = psdpack::codedSizeLowerBound(mask.data(), n);
         QVERIFY2(bound <= got.size(), qPrintable(QStringLiteral("round %1").arg(round)));
         bool cut = false;
