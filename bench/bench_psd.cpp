@@ -7,15 +7,20 @@
 // Debian's caps the pixel cache and the sides; a run that fails says why (exit status, signal,
 // its error output) and the benchmark reports the failure. Both writes end with the file synced
 // to disk. Peak memory: ours is the anonymous memory above the level before the save, sampled;
-// ImageMagick's the maximum resident size of its process.
+// ImageMagick's the maximum resident size of its process. The stages of our save are also
+// timed apart (flatten, channel packing, write and sync), and the row coder alone.
 //
 // Side by side, repeated and interleaved, with medians:
 //   bench_psd --benchmark_filter=Write --benchmark_repetitions=5
 //             --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 // (one command line).
+#include "core/durable_save_file.h"
 #include "document/document.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
+#include "io/image_exporter.h"
+#include "io/psd_pack_bits.h"
+#include "io/psd_plane_packer.h"
 #include "io/psd_reader.h"
 #include "io/psd_writer.h"
 
@@ -407,11 +412,135 @@ void BM_PsdWriteImageMagick(benchmark::State& state) {
     state.counters["file_MiB"] = double(QFileInfo(out).size()) / (1 << 20);
 }
 
+// The stages of our save apart, on the same painting: the flatten for the merged image, the
+// split and PackBits coding of every layer's channels, and writing a file of the save's size
+// with its sync. And the row coder alone, one thread, on one layer's red plane: the mask-driven
+// coder beside a byte-at-a-time one.
+const Document& stagePainting() {
+    static std::unique_ptr<Document> doc = paintingOfLayers();
+    return *doc;
+}
+
+void BM_PsdStageFlatten(benchmark::State& state) {
+    const LayerStack& stack = *stagePainting().layers;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PsdWriter::flattenComposite(stack, kSide, kSide).data());
+}
+
+void BM_PsdStagePackLayers(benchmark::State& state) {
+    const LayerStack& stack = *stagePainting().layers;
+    uint64_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (const LayerPtr& layer : stack.layers) {
+            const auto planes = psdpack::packPlanes(psdpack::tileSource(*layer->pixels, kSide, kSide), kSide,
+                                                    kSide, false, false);
+            for (const psdpack::PackedPlane& plane : planes)
+                bytes += plane.bytes();
+        }
+    }
+    state.counters["channel_MiB"] = double(bytes) / (1 << 20);
+}
+
+void BM_PsdStageWriteSync(benchmark::State& state) {
+    Fixture& f = fixture();
+    const std::vector<uint8_t> chunk(size_t(4) << 20, 0x5a);
+    const size_t total = size_t(425) << 20; // about our file
+    const QString path = f.dir.filePath("stage.bin");
+    for (auto _ : state) {
+        DurableSaveFile file(path);
+        bool ok = file.open();
+        for (size_t done = 0; ok && done < total; done += chunk.size()) {
+            ok = file.write(chunk.data(), chunk.size());
+            file.startWriteback();
+        }
+        if (!ok || !file.commit())
+            state.SkipWithError("could not write the file");
+    }
+    QFile::remove(path);
+}
+
+// The row coder as the format describes it, one byte at a time.
+size_t bytewiseRow(const uint8_t* row, int64_t length, uint8_t* out) {
+    uint8_t* o = out;
+    int64_t i = 0;
+    while (i < length) {
+        const int64_t maxRun = std::min<int64_t>(128, length - i);
+        int64_t run = 1;
+        while (run < maxRun && row[i + run] == row[i])
+            ++run;
+        if (run >= 2) {
+            *o++ = uint8_t(int8_t(1 - run));
+            *o++ = row[i];
+            i += run;
+            continue;
+        }
+        const int64_t start = i;
+        const int64_t end = std::min<int64_t>(length, start + 128);
+        ++i;
+        while (i < end && !(i + 1 < length && row[i + 1] == row[i]))
+            ++i;
+        *o++ = uint8_t(i - start - 1);
+        std::memcpy(o, row + start, size_t(i - start));
+        o += i - start;
+    }
+    return size_t(o - out);
+}
+
+void BM_PackBitsRedPlane(benchmark::State& state) {
+    const bool masks = state.range(0) == 1;
+    static const std::vector<uint8_t> plane = [] {
+        const std::vector<uint8_t> rgba = ImageExporter::layerToRGBA8(stagePainting(), 0);
+        std::vector<uint8_t> red(rgba.size() / 4 + psdpack::kCodePadding);
+        for (size_t p = 0; p < rgba.size() / 4; ++p)
+            red[p] = rgba[p * 4];
+        return red;
+    }();
+    std::vector<uint64_t> mask(psdpack::maskWords(kSide));
+    std::vector<uint8_t> out(PsdWriter::packBitsBound(kSide) + psdpack::kCodePadding);
+    uint64_t coded = 0;
+    for (auto _ : state) {
+        coded = 0;
+        for (int y = 0; y < kSide; ++y) {
+            const uint8_t* row = plane.data() + size_t(y) * kSide;
+            if (masks) {
+                psdpack::equalNextMask(row, kSide, mask.data());
+                coded += psdpack::codeRowPadded(row, kSide, mask.data(), out.data());
+            } else {
+                coded += bytewiseRow(row, kSide, out.data());
+            }
+        }
+    }
+    state.SetLabel(masks ? "mask-driven" : "byte at a time");
+    state.counters["coded_MiB"] = double(coded) / (1 << 20);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSide * kSide);
+}
+
 } // namespace
 
 BENCHMARK(BM_PsdReadOurs)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_PsdReadImageMagick)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 // After the reads: the writer's freed buffers stay with the allocator and would blur the read's
 // peak memory.
-BENCHMARK(BM_PsdWriteOurs)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PsdWriteOurs)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 BENCHMARK(BM_PsdWriteImageMagick)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PsdStageFlatten)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_PsdStagePackLayers)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_PsdStageWriteSync)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_PackBitsRedPlane)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
