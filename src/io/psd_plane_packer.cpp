@@ -70,6 +70,9 @@ PlaneSource tileSource(const TiledCanvas& canvas, int32_t width, int32_t height)
     const int32_t s = canvas.tileSize();
     source.blockWidth = source.blockHeight = s;
     source.blockPitch = int64_t(s) * 4;
+    // As readRect: nothing of a tile past the canvas's own edges is read.
+    source.clipWidth = canvas.width();
+    source.clipHeight = canvas.height();
     source.columns = int32_t((int64_t(width) + s - 1) / s);
     const int32_t rows = int32_t((int64_t(height) + s - 1) / s);
     source.blocks.assign(size_t(source.columns) * size_t(rows), nullptr);
@@ -111,21 +114,27 @@ void fillRows(const PlaneSource& source, int32_t width, int32_t y0, int32_t y1, 
             continue;
         }
         uint8_t* rows[4];
+        if (y >= source.clipHeight) {
+            for (int c = 0; c < 4; ++c)
+                if (dst[c])
+                    std::memset(dst[c] + at, 0, size_t(width));
+            continue;
+        }
         const int32_t by = y / source.blockHeight;
         const int64_t inBlock = int64_t(y - by * source.blockHeight) * source.blockPitch;
         for (int32_t bx = 0; bx < source.columns; ++bx) {
             const int32_t x0 = bx * source.blockWidth;
             const int32_t n = std::min(width - x0, source.blockWidth);
+            const int32_t shown = std::clamp(source.clipWidth - x0, 0, n);
             for (int c = 0; c < 4; ++c)
                 rows[c] = dst[c] ? dst[c] + at + size_t(x0) : nullptr;
             const uint8_t* block = source.blocks[size_t(by) * size_t(source.columns) + size_t(bx)];
-            if (block) {
-                splitRgba(block + inBlock, n, rows);
-                continue;
-            }
+            const int32_t split = block ? shown : 0;
+            if (split > 0)
+                splitRgba(block + inBlock, split, rows);
             for (int c = 0; c < 4; ++c)
-                if (rows[c])
-                    std::memset(rows[c], 0, size_t(n));
+                if (rows[c] && split < n)
+                    std::memset(rows[c] + split, 0, size_t(n - split));
         }
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -19,6 +20,8 @@ struct PlaneSource {
     int32_t blockWidth = 0, blockHeight = 0;
     int32_t columns = 0;
     int64_t blockPitch = 0; // bytes from one row of a block to the next
+    // Pixels at or past these are transparent whatever the blocks hold (a canvas's own size).
+    int32_t clipWidth = INT32_MAX, clipHeight = INT32_MAX;
     // When set, the one plane of width x height bytes (and the blocks are unused).
     const uint8_t* plane = nullptr;
 

@@ -436,6 +436,8 @@ std::shared_ptr<Document> mixedDocument(int w, int h, int tile, quint32 seed) {
     for (int y = h / 4; y < h / 2; ++y)
         for (int x = w / 5; x < w - 3; ++x)
             inside->pixels->setPixel(x, y, Colour::fromRgba8(rng.bounded(2) ? 0x80ff0000u : 0x40ffff00u));
+    // The layer's own canvas ends short of the painting: what lies past it is not stored.
+    inside->pixels->setSize(w - 7, h / 2 - 2);
     inside->ensureMask();
     for (int y = 0; y < h / 3; ++y)
         for (int x = 0; x < w / 2; ++x)
