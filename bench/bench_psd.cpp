@@ -1,17 +1,32 @@
 // Reading a 4096 x 4096 PSD of ten painted layers, beside ImageMagick's own read of the same
 // file in the same run (convert to null:), with the peak anonymous memory of our read against
 // the tile bytes it decodes; and saving such a painting, beside ImageMagick converting the same
-// layers from MIFF files (quick to read) to PSD. The file is written once by ImageMagick from eleven PNGs
-// (the first becomes its merged image, channels PackBits-compressed) under a policy of the benchmark's own,
-// since Debian's caps the pixel cache and the sides. Both writes end with the file synced to disk.
+// ten layers and a merged image (our flatten) from MIFF files (quick to read) to PSD. The read's
+// file is written once by ImageMagick from eleven PNGs (the first becomes its merged image,
+// channels PackBits-compressed). ImageMagick runs under a policy of the benchmark's own, since
+// Debian's caps the pixel cache and the sides; a run that fails says why (exit status, signal,
+// its error output) and the benchmark reports the failure. Both writes end with the file synced
+// to disk. Peak memory: ours is the anonymous memory above the level before the save, sampled;
+// ImageMagick's the maximum resident size of its process. The stages of our save are also
+// timed apart (flatten, channel packing, write and sync), and the row coder alone.
+//
+// Side by side, repeated and interleaved, with medians:
+//   bench_psd --benchmark_filter=Write --benchmark_repetitions=5
+//             --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+// (one command line).
+#include "core/durable_save_file.h"
 #include "document/document.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
+#include "io/image_exporter.h"
+#include "io/psd_pack_bits.h"
+#include "io/psd_plane_packer.h"
 #include "io/psd_reader.h"
 #include "io/psd_writer.h"
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -26,7 +41,17 @@
 #include <memory>
 #include <thread>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
 #include <fcntl.h>
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace vesk;
@@ -67,46 +92,178 @@ const char* kPolicy = R"(<policymap>
 </policymap>
 )";
 
+// One run of an ImageMagick command: whether it exited with status 0, and if not why; its
+// peak resident memory.
+struct MagickRun {
+    bool ok = false;
+    QString failure;
+    int64_t maxRssBytes = 0;
+};
+
+std::unique_ptr<Document> paintingOfLayers();
+
 struct Fixture {
     QTemporaryDir dir;
     QString psd;
-    QStringList miffs;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QStringList miffs; // the merged image, then the ten layers bottom first
+    QStringList env;
+    QString failure;
     bool ok = false;
 
     Fixture() {
         QFile policy(dir.filePath("policy.xml"));
-        if (!policy.open(QIODevice::WriteOnly) || policy.write(kPolicy) < 0)
+        if (!policy.open(QIODevice::WriteOnly) || policy.write(kPolicy) < 0) {
+            fail("could not write the ImageMagick policy file");
             return;
+        }
         policy.close();
-        env.insert("MAGICK_CONFIGURE_PATH", dir.path());
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("MAGICK_CONFIGURE_PATH", dir.path());
+        e.insert("MAGICK_TEMPORARY_PATH", dir.path());
+        env = e.toStringList();
         QStringList args;
         for (int i = 0; i <= kLayers; ++i) {
             const QString png = dir.filePath(QStringLiteral("layer%1.png").arg(i));
-            if (!paintedLayer(i).save(png, "PNG", 90))
+            if (!paintedLayer(i).save(png, "PNG", 90)) {
+                fail("could not write " + png);
                 return;
-            args << png;
-            if (i > 0) {
-                const QString miff = dir.filePath(QStringLiteral("layer%1.miff").arg(i));
-                if (!runMagick({png, miff}, 600000))
-                    return;
-                miffs << miff;
             }
+            args << png;
+            if (i > 0 && !toMiff(png))
+                return;
+        }
+        // ImageMagick writes its first image as the merged image and the rest as layers: the
+        // merged image is the flatten our save writes, so that both write ten layers.
+        {
+            const std::unique_ptr<Document> doc = paintingOfLayers();
+            std::vector<uint8_t> flat = PsdWriter::flattenComposite(*doc->layers, kSide, kSide);
+            const QImage merged(flat.data(), kSide, kSide, kSide * 4, QImage::Format_RGBA8888);
+            const QString png = dir.filePath("merged.png");
+            if (!merged.save(png, "PNG", 90)) {
+                fail("could not write " + png);
+                return;
+            }
+            if (!toMiff(png))
+                return;
+            miffs.move(miffs.size() - 1, 0);
         }
         // PackBits channels, as the reader decodes them (ImageMagick writes ZIP by default).
         psd = dir.filePath("painting.psd");
         args << "-compress"
              << "RLE" << psd;
-        ok = runMagick(args, 600000);
+        const MagickRun run = runMagick(args, 600);
+        if (!run.ok)
+            fail("ImageMagick could not write the PSD to read: " + run.failure);
+        ok = run.ok;
     }
 
-    bool runMagick(const QStringList& args, int timeoutMs) const {
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start("convert", args);
-        return p.waitForFinished(timeoutMs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    bool toMiff(const QString& png) {
+        QString miff = png;
+        miff.replace(".png", ".miff");
+        const MagickRun run = runMagick({png, miff}, 600);
+        if (!run.ok) {
+            fail("ImageMagick could not make " + miff + ": " + run.failure);
+            return false;
+        }
+        miffs << miff;
+        return true;
+    }
+
+    void fail(const QString& why) {
+        failure = why;
+        std::fprintf(stderr, "PSD benchmark set-up failed: %s\n", qPrintable(why));
+    }
+
+    // convert with args under the benchmark's policy, waited for with wait4 so that the
+    // process's own peak memory is known; killed after timeoutS seconds.
+    MagickRun runMagick(const QStringList& args, int timeoutS) const {
+        MagickRun result;
+        const QString errPath = dir.filePath("magick-stderr.txt");
+        std::vector<QByteArray> argBytes{QByteArray("convert")}, envBytes;
+        for (const QString& a : args)
+            argBytes.push_back(QFile::encodeName(a));
+        for (const QString& v : env)
+            envBytes.push_back(v.toLocal8Bit());
+        std::vector<char*> argv, envp;
+        for (QByteArray& a : argBytes)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (QByteArray& v : envBytes)
+            envp.push_back(v.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        const QByteArray errName = QFile::encodeName(errPath);
+        posix_spawn_file_actions_addopen(&actions, 2, errName.constData(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        pid_t pid = 0;
+        const int spawned = posix_spawnp(&pid, "convert", &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            result.failure = QStringLiteral("could not start convert: %1").arg(std::strerror(spawned));
+            return result;
+        }
+        int status = 0;
+        rusage usage{};
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutS);
+        bool timedOut = false;
+        for (;;) {
+            const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+            if (done == pid)
+                break;
+            if (done < 0 && errno != EINTR) {
+                result.failure = QStringLiteral("wait4 failed: %1").arg(std::strerror(errno));
+                return result;
+            }
+            if (!timedOut && std::chrono::steady_clock::now() > deadline) {
+                ::kill(pid, SIGKILL);
+                timedOut = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        result.maxRssBytes = int64_t(usage.ru_maxrss) * 1024;
+        result.ok = !timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (!result.ok) {
+            QFile err(errPath);
+            const QString text = err.open(QIODevice::ReadOnly)
+                                     ? QString::fromLocal8Bit(err.readAll().right(2000)).trimmed()
+                                     : QString();
+            const QString how = timedOut ? QStringLiteral("killed after %1 s").arg(timeoutS)
+                                : WIFSIGNALED(status)
+                                    ? QStringLiteral("killed by signal %1").arg(WTERMSIG(status))
+                                    : QStringLiteral("exit status %1").arg(WEXITSTATUS(status));
+            result.failure = QStringLiteral("convert %1: %2; its error output: %3")
+                                 .arg(args.join(' '), how, text.isEmpty() ? QStringLiteral("(none)") : text);
+            std::fprintf(stderr, "%s\n", qPrintable(result.failure));
+        }
+        return result;
     }
 };
+
+// The layer count a PSD's layer section gives, or -1 when the file cannot be read that far.
+int psdLayerCount(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    auto u32 = [&](qint64 at) {
+        uchar b[4] = {0, 0, 0, 0};
+        if (!file.seek(at) || file.read(reinterpret_cast<char*>(b), 4) != 4)
+            return int64_t(-1);
+        return int64_t(b[0]) << 24 | int64_t(b[1]) << 16 | int64_t(b[2]) << 8 | int64_t(b[3]);
+    };
+    const int64_t modeData = u32(26);
+    if (modeData < 0)
+        return -1;
+    const int64_t resources = u32(30 + modeData);
+    if (resources < 0)
+        return -1;
+    const qint64 at = 34 + modeData + resources + 8; // past the section and layer info lengths
+    uchar c[2] = {0, 0};
+    if (!file.seek(at) || file.read(reinterpret_cast<char*>(c), 2) != 2)
+        return -1;
+    return std::abs(int(int16_t(uint16_t(c[0]) << 8 | c[1])));
+}
 
 Fixture& fixture() {
     static Fixture f;
@@ -136,6 +293,8 @@ int64_t rssAnonBytes() {
 
 // Peak anonymous memory above the level before fn, sampled every 2 ms while it runs.
 template <typename Fn> int64_t peakAnonDuring(Fn&& fn) {
+    // Memory an earlier run freed but the allocator kept would hide part of this run's peak.
+    malloc_trim(0);
     const int64_t base = rssAnonBytes();
     std::atomic<bool> done{false};
     std::atomic<int64_t> peak{base};
@@ -154,7 +313,7 @@ template <typename Fn> int64_t peakAnonDuring(Fn&& fn) {
 void BM_PsdReadOurs(benchmark::State& state) {
     Fixture& f = fixture();
     if (!f.ok) {
-        state.SkipWithError("ImageMagick could not write the PSD");
+        state.SkipWithError(qPrintable(f.failure));
         return;
     }
     int64_t peakOverBase = 0;
@@ -189,12 +348,16 @@ void BM_PsdReadOurs(benchmark::State& state) {
 void BM_PsdReadImageMagick(benchmark::State& state) {
     Fixture& f = fixture();
     if (!f.ok) {
-        state.SkipWithError("ImageMagick could not write the PSD");
+        state.SkipWithError(qPrintable(f.failure));
         return;
     }
-    for (auto _ : state)
-        if (!f.runMagick({f.psd, "null:"}, 600000))
-            state.SkipWithError("ImageMagick could not read the PSD");
+    for (auto _ : state) {
+        const MagickRun run = f.runMagick({f.psd, "null:"}, 600);
+        if (!run.ok) {
+            state.SkipWithError(qPrintable("ImageMagick could not read the PSD: " + run.failure));
+            return;
+        }
+    }
 }
 
 void BM_PsdWriteOurs(benchmark::State& state) {
@@ -209,28 +372,148 @@ void BM_PsdWriteOurs(benchmark::State& state) {
             state.SkipWithError("write failed");
     }
     state.counters["peak_anon_MiB"] = double(peak) / (1 << 20);
+    state.counters["file_MiB"] = double(QFileInfo(QString::fromStdString(path)).size()) / (1 << 20);
 }
 
 void BM_PsdWriteImageMagick(benchmark::State& state) {
     Fixture& f = fixture();
-    if (!f.ok) {
-        state.SkipWithError("ImageMagick set-up failed");
+    if (f.miffs.size() != kLayers + 1) {
+        state.SkipWithError(qPrintable("ImageMagick set-up failed: " + f.failure));
         return;
     }
     // Our save syncs the file to disk before it replaces the old one; ImageMagick does not, so
     // its file is synced here too, inside the timing, to compare the same work.
     const QString out = f.dir.filePath("magick.psd");
+    int64_t peak = 0;
     for (auto _ : state) {
-        if (!f.runMagick(f.miffs + QStringList{"-compress", "RLE", out}, 600000)) {
-            state.SkipWithError("ImageMagick could not write the PSD");
+        QFile::remove(out);
+        const MagickRun run = f.runMagick(f.miffs + QStringList{"-compress", "RLE", out}, 600);
+        if (!run.ok) {
+            state.SkipWithError(qPrintable("ImageMagick could not write the PSD: " + run.failure));
             return;
         }
+        peak = std::max(peak, run.maxRssBytes);
         const int fd = ::open(QFile::encodeName(out).constData(), O_RDONLY);
-        if (fd < 0 || ::fsync(fd) != 0)
-            state.SkipWithError("could not sync ImageMagick's PSD");
+        const bool synced = fd >= 0 && ::fsync(fd) == 0;
         if (fd >= 0)
             ::close(fd);
+        if (!synced) {
+            state.SkipWithError("could not sync ImageMagick's PSD");
+            return;
+        }
     }
+    const int layers = psdLayerCount(out);
+    if (layers != kLayers) {
+        state.SkipWithError(
+            qPrintable(QStringLiteral("ImageMagick wrote %1 layers, not %2").arg(layers).arg(kLayers)));
+        return;
+    }
+    state.counters["peak_rss_MiB"] = double(peak) / (1 << 20);
+    state.counters["file_MiB"] = double(QFileInfo(out).size()) / (1 << 20);
+}
+
+// The stages of our save apart, on the same painting: the flatten for the merged image, the
+// split and PackBits coding of every layer's channels, and writing a file of the save's size
+// with its sync. And the row coder alone, one thread, on one layer's red plane: the mask-driven
+// coder beside a byte-at-a-time one.
+const Document& stagePainting() {
+    static std::unique_ptr<Document> doc = paintingOfLayers();
+    return *doc;
+}
+
+void BM_PsdStageFlatten(benchmark::State& state) {
+    const LayerStack& stack = *stagePainting().layers;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PsdWriter::flattenComposite(stack, kSide, kSide).data());
+}
+
+void BM_PsdStagePackLayers(benchmark::State& state) {
+    const LayerStack& stack = *stagePainting().layers;
+    uint64_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (const LayerPtr& layer : stack.layers) {
+            const auto planes = psdpack::packPlanes(psdpack::tileSource(*layer->pixels, kSide, kSide), kSide,
+                                                    kSide, false, false);
+            for (const psdpack::PackedPlane& plane : planes)
+                bytes += plane.bytes();
+        }
+    }
+    state.counters["channel_MiB"] = double(bytes) / (1 << 20);
+}
+
+void BM_PsdStageWriteSync(benchmark::State& state) {
+    Fixture& f = fixture();
+    const std::vector<uint8_t> chunk(size_t(4) << 20, 0x5a);
+    const size_t total = size_t(425) << 20; // about our file
+    const QString path = f.dir.filePath("stage.bin");
+    for (auto _ : state) {
+        DurableSaveFile file(path);
+        bool ok = file.open();
+        for (size_t done = 0; ok && done < total; done += chunk.size()) {
+            ok = file.write(chunk.data(), chunk.size());
+            file.startWriteback();
+        }
+        if (!ok || !file.commit())
+            state.SkipWithError("could not write the file");
+    }
+    QFile::remove(path);
+}
+
+// The row coder as the format describes it, one byte at a time.
+size_t bytewiseRow(const uint8_t* row, int64_t length, uint8_t* out) {
+    uint8_t* o = out;
+    int64_t i = 0;
+    while (i < length) {
+        const int64_t maxRun = std::min<int64_t>(128, length - i);
+        int64_t run = 1;
+        while (run < maxRun && row[i + run] == row[i])
+            ++run;
+        if (run >= 2) {
+            *o++ = uint8_t(int8_t(1 - run));
+            *o++ = row[i];
+            i += run;
+            continue;
+        }
+        const int64_t start = i;
+        const int64_t end = std::min<int64_t>(length, start + 128);
+        ++i;
+        while (i < end && !(i + 1 < length && row[i + 1] == row[i]))
+            ++i;
+        *o++ = uint8_t(i - start - 1);
+        std::memcpy(o, row + start, size_t(i - start));
+        o += i - start;
+    }
+    return size_t(o - out);
+}
+
+void BM_PackBitsRedPlane(benchmark::State& state) {
+    const bool masks = state.range(0) == 1;
+    static const std::vector<uint8_t> plane = [] {
+        const std::vector<uint8_t> rgba = ImageExporter::layerToRGBA8(stagePainting(), 0);
+        std::vector<uint8_t> red(rgba.size() / 4 + psdpack::kCodePadding);
+        for (size_t p = 0; p < rgba.size() / 4; ++p)
+            red[p] = rgba[p * 4];
+        return red;
+    }();
+    std::vector<uint64_t> mask(psdpack::maskWords(kSide));
+    std::vector<uint8_t> out(PsdWriter::packBitsBound(kSide) + psdpack::kCodePadding);
+    uint64_t coded = 0;
+    for (auto _ : state) {
+        coded = 0;
+        for (int y = 0; y < kSide; ++y) {
+            const uint8_t* row = plane.data() + size_t(y) * kSide;
+            if (masks) {
+                psdpack::equalNextMask(row, kSide, mask.data());
+                coded += psdpack::codeRowPadded(row, kSide, mask.data(), out.data());
+            } else {
+                coded += bytewiseRow(row, kSide, out.data());
+            }
+        }
+    }
+    state.SetLabel(masks ? "mask-driven" : "byte at a time");
+    state.counters["coded_MiB"] = double(coded) / (1 << 20);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSide * kSide);
 }
 
 } // namespace
@@ -239,5 +522,25 @@ BENCHMARK(BM_PsdReadOurs)->Unit(benchmark::kMillisecond)->Iterations(3)->UseReal
 BENCHMARK(BM_PsdReadImageMagick)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 // After the reads: the writer's freed buffers stay with the allocator and would blur the read's
 // peak memory.
-BENCHMARK(BM_PsdWriteOurs)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_PsdWriteImageMagick)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_PsdWriteOurs)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_PsdWriteImageMagick)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PsdStageFlatten)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_PsdStagePackLayers)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_PsdStageWriteSync)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_PackBitsRedPlane)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

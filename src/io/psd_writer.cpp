@@ -7,15 +7,23 @@
 #include "document/layer.h"
 #include "document/layer_stack.h"
 #include "document/tiled_canvas.h"
-#include "io/image_exporter.h"
+#include "io/psd_pack_bits.h"
+#include "io/psd_plane_packer.h"
 #include "io/psd_reader.h"
 
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 
 namespace vesk::PsdWriter {
 
@@ -104,81 +112,10 @@ void appendSectionDivider(std::vector<uint8_t>& extra, uint32_t type, const char
     appendBytes(extra, blendKey, 4);
 }
 
-// The four planes of an RGBA8 buffer, each PackBits-encoded row by row. The rows of a plane
-// are packed in bands on parallel workers (every plane and band one task), each band into a
-// buffer of its own, so that no worker waits on another and nothing is copied until the
-// bands are appended to the channel data.
-struct PackedPlanes {
-    static constexpr int32_t kBandRows = 64;
-    std::vector<uint8_t> counts[4];
-    std::vector<std::vector<uint8_t>> bands[4];
-    size_t rowBytes[4] = {0, 0, 0, 0};
-    size_t size(int c) const { return counts[c].size() + rowBytes[c]; }
-    void appendRows(int c, std::vector<uint8_t>& out) const {
-        out.reserve(out.size() + rowBytes[c]);
-        for (const std::vector<uint8_t>& band : bands[c])
-            out.insert(out.end(), band.begin(), band.end());
-    }
-};
-
-PackedPlanes packPlanes(const std::vector<unsigned char>& rgba, int32_t width, int32_t height, bool psb) {
-    PackedPlanes packed;
-    const int32_t bandCount = (height + PackedPlanes::kBandRows - 1) / PackedPlanes::kBandRows;
-    std::vector<std::vector<uint32_t>> rowLengths[4];
-    for (int c = 0; c < 4; ++c) {
-        packed.bands[c].resize(size_t(bandCount));
-        rowLengths[c].resize(size_t(bandCount));
-    }
-    const size_t rowBound = packBitsBound(width);
-    parallel::forEachIndex(int64_t(bandCount) * 4, 0, 1, [&](int64_t task) {
-        const int c = int(task % 4);
-        const int32_t band = int32_t(task / 4);
-        const int32_t y0 = band * PackedPlanes::kBandRows;
-        const int32_t y1 = std::min(height, y0 + PackedPlanes::kBandRows);
-        std::vector<uint8_t> row(static_cast<size_t>(width));
-        std::vector<uint8_t>& out = packed.bands[c][size_t(band)];
-        std::vector<uint32_t>& lengths = rowLengths[c][size_t(band)];
-        out.resize(rowBound * size_t(y1 - y0));
-        lengths.reserve(size_t(y1 - y0));
-        size_t at = 0;
-        for (int32_t y = y0; y < y1; ++y) {
-            const unsigned char* src = rgba.data() + size_t(y) * size_t(width) * 4 + size_t(c);
-            for (int32_t x = 0; x < width; ++x)
-                row[size_t(x)] = src[size_t(x) * 4];
-            const size_t n = packBitsRowInto(row.data(), width, out.data() + at);
-            lengths.push_back(uint32_t(n));
-            at += n;
-        }
-        out.resize(at);
-        out.shrink_to_fit();
-    });
-    for (int c = 0; c < 4; ++c) {
-        std::vector<uint8_t>& counts = packed.counts[c];
-        counts.reserve(size_t(height) * (psb ? 4 : 2));
-        for (const std::vector<uint32_t>& lengths : rowLengths[c])
-            for (uint32_t n : lengths) {
-                if (psb)
-                    appendU32(counts, n);
-                else
-                    appendU16(counts, uint16_t(n));
-            }
-        for (const std::vector<uint8_t>& band : packed.bands[c])
-            packed.rowBytes[c] += band.size();
-    }
-    return packed;
-}
-
-void appendRawPlane(std::vector<uint8_t>& out, const std::vector<unsigned char>& rgba, size_t area, int c) {
-    const size_t at = out.size();
-    out.resize(at + area);
-    for (size_t p = 0; p < area; ++p)
-        out[at + p] = rgba[p * 4 + size_t(c)];
-}
-
 // One entry of the layer section: its record without the channel lengths, which are known
 // only once its pixels are packed, and the extra data that follows them.
 struct Entry {
-    int32_t index = -1; // the layer; -1 for records without pixels
+    int32_t index = -1; // the layer whose pixels or folder mask are written; -1 for none
     RecordHead head;
     std::vector<uint8_t> extra;
     bool pixels = false;
@@ -242,7 +179,13 @@ bool planEntries(const LayerStack& stack, std::vector<Entry>& entries) {
             e.head.opacity = toByte(layer->opacity);
             e.head.hidden = !layer->visible;
             if (folder) {
+                // A folder's colour channels are empty; its mask, when it has one, is stored
+                // in full, as a layer's.
                 e.head.channels = {{0, 2}, {1, 2}, {2, 2}, {-1, 2}};
+                if (layer->mask) {
+                    e.index = i;
+                    e.head.channels.emplace_back(-2, 0);
+                }
             } else {
                 e.index = i;
                 e.pixels = true;
@@ -264,61 +207,227 @@ bool planEntries(const LayerStack& stack, std::vector<Entry>& entries) {
     return true;
 }
 
-// The channel data of a pixel layer, its lengths set in the entry's record.
-std::vector<uint8_t> packLayer(const Document& document, Entry& e, bool psb) {
-    const LayerStack& stack = *document.layers;
-    const int32_t width = stack.width, height = stack.height;
-    const size_t area = size_t(width) * size_t(height);
-    std::vector<uint8_t> data;
-    {
-        const std::vector<unsigned char> rgba = ImageExporter::layerToRGBA8(document, e.index);
-        const PackedPlanes packed = packPlanes(rgba, width, height, psb);
-        // As writeChannel: PackBits only when smaller than the raw plane.
-        for (int c = 0; c < 4; ++c) {
-            const size_t before = data.size();
-            if (packed.size(c) < area) {
-                appendU16(data, 1);
-                data.insert(data.end(), packed.counts[c].begin(), packed.counts[c].end());
-                packed.appendRows(c, data);
-            } else {
-                appendU16(data, 0);
-                appendRawPlane(data, rgba, area, c);
-            }
-            e.head.channels[size_t(c)].second = data.size() - before;
+// Bytes for the file in the order they go there: spans into buffers the job owns.
+struct WriteJob {
+    std::vector<uint8_t> small; // tags and fixed fields, reserved before spans point into it
+    std::vector<psdpack::PackedPlane> planes;
+    std::vector<std::pair<const uint8_t*, size_t>> spans;
+    uint64_t bytes = 0;
+
+    void add(const uint8_t* p, size_t n) {
+        if (n == 0)
+            return;
+        spans.emplace_back(p, n);
+        bytes += n;
+    }
+    // Two bytes of small, which must have room for them.
+    void addU16(uint16_t v) {
+        const size_t at = small.size();
+        appendU16(small, v);
+        add(small.data() + at, 2);
+    }
+    void addRows(const psdpack::PackedPlane& plane) {
+        for (const std::vector<uint8_t>& band : plane.bands)
+            add(band.data(), band.size());
+    }
+    void addData(const psdpack::PackedPlane& plane) {
+        if (plane.coded) {
+            add(plane.counts.data(), plane.counts.size());
+            addRows(plane);
+        } else {
+            add(plane.raw.data(), plane.raw.size());
         }
     }
-    if (const auto& mask = stack.layers[size_t(e.index)]->mask) {
-        const std::vector<uint8_t> grey = maskToGrey(*mask, width, height);
-        e.head.channels[4].second = writeChannel(grey.data(), width, height, psb, data);
+};
+
+// Writes jobs to the file on a thread of its own, so that the disk takes one layer while the
+// next is packed. Small spans are gathered into large writes. The file belongs to this thread
+// from the first push until finish returns; a writer destroyed before finish drops what it
+// has not written yet.
+class JobWriter {
+public:
+    explicit JobWriter(DurableSaveFile& file) : file_(file) {
+        staging_.reserve(kStaging);
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            // Without a thread of its own every job is written as it is pushed.
+        }
     }
-    return data;
+    ~JobWriter() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+            queue_.clear();
+        }
+        wake_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+    JobWriter(const JobWriter&) = delete;
+    JobWriter& operator=(const JobWriter&) = delete;
+
+    // Waits while a job is already waiting, which bounds the memory held to the job being
+    // written, one waiting and the one being packed. False once a write has failed.
+    bool push(std::unique_ptr<WriteJob> job) {
+        if (!thread_.joinable()) {
+            writeJob(*job);
+            return !failed_.load();
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        room_.wait(lock, [&] { return queue_.empty() || failed_.load(); });
+        if (failed_.load())
+            return false;
+        queue_.push_back(std::move(job));
+        lock.unlock();
+        wake_.notify_one();
+        return true;
+    }
+
+    // Every pushed job written; true when all writes succeeded.
+    bool finish() {
+        if (thread_.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                closing_ = true;
+            }
+            wake_.notify_all();
+            thread_.join();
+        }
+        return !failed_.load();
+    }
+
+private:
+    static constexpr size_t kStaging = size_t(4) << 20;
+
+    void run() {
+        for (;;) {
+            std::unique_ptr<WriteJob> job;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [&] { return !queue_.empty() || closing_ || stopping_; });
+                if (stopping_ || queue_.empty())
+                    return;
+                job = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            room_.notify_all();
+            try {
+                writeJob(*job);
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                failed_.store(true);
+            }
+            if (failed_.load()) {
+                room_.notify_all();
+                return;
+            }
+        }
+    }
+
+    void writeJob(const WriteJob& job) {
+        for (const auto& [p, n] : job.spans) {
+            if (failed_.load())
+                return;
+            if (n >= kStaging / 4) {
+                flushStaging();
+                write(p, n);
+            } else {
+                if (staging_.size() + n > kStaging)
+                    flushStaging();
+                staging_.insert(staging_.end(), p, p + n);
+            }
+        }
+        flushStaging();
+        if (!failed_.load())
+            file_.startWriteback();
+    }
+
+    void flushStaging() {
+        if (!staging_.empty())
+            write(staging_.data(), staging_.size());
+        staging_.clear();
+    }
+
+    void write(const uint8_t* p, size_t n) {
+        if (!failed_.load() && !file_.write(p, n)) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            failed_.store(true);
+        }
+    }
+
+    DurableSaveFile& file_;
+    std::vector<uint8_t> staging_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable wake_, room_;
+    std::deque<std::unique_ptr<WriteJob>> queue_;
+    bool closing_ = false, stopping_ = false;
+    std::atomic<bool> failed_{false};
+};
+
+// The channel data of a pixel layer or of a folder with a mask, its lengths set in the
+// entry's record.
+std::unique_ptr<WriteJob> packEntry(const Document& document, Entry& e, bool psb) {
+    const LayerStack& stack = *document.layers;
+    const int32_t width = stack.width, height = stack.height;
+    const Layer& layer = *stack.layers[size_t(e.index)];
+    auto job = std::make_unique<WriteJob>();
+    job->small.reserve(16);
+    if (e.pixels) {
+        const psdpack::PlaneSource source = psdpack::tileSource(*layer.pixels, width, height);
+        job->planes = psdpack::packPlanes(source, width, height, psb, false);
+    } else {
+        // A folder: the four colour channels raw and empty.
+        for (int c = 0; c < 4; ++c)
+            job->addU16(0);
+    }
+    if (layer.mask) {
+        const std::vector<uint8_t> grey = maskToGrey(*layer.mask, width, height);
+        std::vector<psdpack::PackedPlane> mask =
+            psdpack::packPlanes(psdpack::planeSource(grey.data()), width, height, psb, false);
+        job->planes.push_back(std::move(mask[0]));
+    }
+    const size_t first = e.pixels ? 0 : 4;
+    for (size_t c = 0; c < job->planes.size(); ++c) {
+        const psdpack::PackedPlane& plane = job->planes[c];
+        const uint64_t before = job->bytes;
+        job->addU16(plane.coded ? 1 : 0);
+        job->addData(plane);
+        e.head.channels[first + c].second = job->bytes - before;
+    }
+    return job;
 }
 
 // The merged image: its compression tag and data.
-std::vector<uint8_t> mergedOf(const LayerStack& stack, bool psb) {
+std::unique_ptr<WriteJob> mergedOf(const LayerStack& stack, bool psb) {
     const int32_t width = stack.width, height = stack.height;
-    const size_t area = size_t(width) * size_t(height);
-    const std::vector<uint8_t> composite = flattenComposite(stack, width, height);
-    const PackedPlanes packed = packPlanes(composite, width, height, psb);
-    std::vector<uint8_t> merged;
-    if (packed.size(0) + packed.size(1) + packed.size(2) + packed.size(3) < 4 * area) {
-        appendU16(merged, 1);
-        for (const std::vector<uint8_t>& counts : packed.counts)
-            merged.insert(merged.end(), counts.begin(), counts.end());
-        for (int c = 0; c < 4; ++c)
-            packed.appendRows(c, merged);
-    } else {
-        appendU16(merged, 0);
-        for (int c = 0; c < 4; ++c)
-            appendRawPlane(merged, composite, area, c);
+    auto job = std::make_unique<WriteJob>();
+    job->small.reserve(2);
+    {
+        const std::vector<uint8_t> composite = flattenComposite(stack, width, height);
+        job->planes = psdpack::packPlanes(psdpack::imageSource(composite.data(), width, height), width,
+                                          height, psb, true);
     }
-    return merged;
+    const bool coded = job->planes[0].coded;
+    job->addU16(coded ? 1 : 0);
+    if (coded) {
+        for (const psdpack::PackedPlane& plane : job->planes)
+            job->add(plane.counts.data(), plane.counts.size());
+        for (const psdpack::PackedPlane& plane : job->planes)
+            job->addRows(plane);
+    } else {
+        for (const psdpack::PackedPlane& plane : job->planes)
+            job->add(plane.raw.data(), plane.raw.size());
+    }
+    return job;
 }
 
-// The file is written as it is packed, one layer's channels at a time, so that the disk
-// works while the next layer packs and no copy of the whole file is ever held. The section
-// lengths and the records, which hold the channel lengths, go first in the file but are
-// known last: their bytes are reserved and written once everything else is in.
+// The file is written as it is packed, one layer's channels at a time on a thread of its
+// own, so that the disk works while the next layer packs and no copy of the whole file is
+// ever held. The section lengths and the records, which hold the channel lengths, go first
+// in the file but are known last: their bytes are reserved and written once everything else
+// is in.
 int writeStreamed(const Document& document, const std::string& path, bool psb) {
     const LayerStack& stack = *document.layers;
     const int32_t width = stack.width, height = stack.height;
@@ -338,38 +447,45 @@ int writeStreamed(const Document& document, const std::string& path, bool psb) {
     DurableSaveFile file(QString::fromStdString(path));
     if (!file.open())
         return Failed;
-    file.write(head.data(), head.size());
     const std::vector<uint8_t> reserved(lengthsSize + recordsSize, 0);
-    file.write(reserved.data(), reserved.size());
+    if (!file.write(head.data(), head.size()) || !file.write(reserved.data(), reserved.size()))
+        return Failed;
 
-    uint64_t channelBytes = 0;
-    for (Entry& e : entries) {
-        std::vector<uint8_t> data;
-        if (e.pixels)
-            data = packLayer(document, e, psb);
-        else
-            data.assign(8, 0);
-        if (!psb && e.pixels && channelBytes + data.size() > kPsdLimit)
+    uint64_t info = 0, section = 0;
+    {
+        JobWriter writer(file);
+        uint64_t channelBytes = 0;
+        for (Entry& e : entries) {
+            std::unique_ptr<WriteJob> job;
+            if (e.index >= 0) {
+                job = packEntry(document, e, psb);
+            } else {
+                job = std::make_unique<WriteJob>();
+                job->small.assign(8, 0);
+                job->add(job->small.data(), 8);
+            }
+            if (!psb && e.index >= 0 && channelBytes + job->bytes > kPsdLimit)
+                return TooLargeForPsd;
+            channelBytes += job->bytes;
+            if (!writer.push(std::move(job)))
+                return Failed;
+        }
+
+        info = 2 + recordsSize + channelBytes;
+        const bool pad = info & 1;
+        info += pad ? 1 : 0;
+        section = info + (psb ? 8 : 4) + 4;
+        std::unique_ptr<WriteJob> merged = mergedOf(stack, psb);
+        if (!psb && head.size() + section + 4 + merged->bytes > kPsdLimit)
             return TooLargeForPsd;
-        channelBytes += data.size();
-        if (!file.write(data.data(), data.size()))
+        auto tail = std::make_unique<WriteJob>();
+        if (pad)
+            appendU8(tail->small, 0);
+        appendU32(tail->small, 0); // global layer mask info
+        tail->add(tail->small.data(), tail->small.size());
+        if (!writer.push(std::move(tail)) || !writer.push(std::move(merged)) || !writer.finish())
             return Failed;
-        file.startWriteback();
     }
-
-    uint64_t info = 2 + recordsSize + channelBytes;
-    const bool pad = info & 1;
-    info += pad ? 1 : 0;
-    const uint64_t section = info + (psb ? 8 : 4) + 4;
-    std::vector<uint8_t> tail;
-    if (pad)
-        appendU8(tail, 0);
-    appendU32(tail, 0); // global layer mask info
-    const std::vector<uint8_t> merged = mergedOf(stack, psb);
-    if (!psb && head.size() + section + (psb ? 8 : 4) + merged.size() > kPsdLimit)
-        return TooLargeForPsd;
-    file.write(tail.data(), tail.size());
-    file.write(merged.data(), merged.size());
 
     std::vector<uint8_t> lengths;
     appendLength(lengths, section, psb);
@@ -378,8 +494,8 @@ int writeStreamed(const Document& document, const std::string& path, bool psb) {
     const std::vector<uint8_t> records = recordsOf(entries, psb);
     if (lengths.size() != lengthsSize || records.size() != recordsSize || !file.seek(qint64(head.size())))
         return Failed;
-    file.write(lengths.data(), lengths.size());
-    file.write(records.data(), records.size());
+    if (!file.write(lengths.data(), lengths.size()) || !file.write(records.data(), records.size()))
+        return Failed;
     return file.commit() ? Written : Failed;
 }
 
@@ -422,31 +538,11 @@ size_t packBitsBound(int64_t length) {
 }
 
 size_t packBitsRowInto(const uint8_t* row, int64_t length, uint8_t* out) {
-    uint8_t* o = out;
-    int64_t i = 0;
-    while (i < length) {
-        const uint8_t v = row[i];
-        const int64_t maxRun = std::min<int64_t>(128, length - i);
-        int64_t run = 1;
-        while (run < maxRun && row[i + run] == v)
-            ++run;
-        if (run >= 2) {
-            *o++ = uint8_t(int8_t(1 - run));
-            *o++ = v;
-            i += run;
-            continue;
-        }
-        // A literal ends where a run of two begins or at 128 bytes.
-        const int64_t start = i;
-        const int64_t end = std::min<int64_t>(length, start + 128);
-        ++i;
-        while (i < end && !(i + 1 < length && row[i + 1] == row[i]))
-            ++i;
-        *o++ = uint8_t(i - start - 1);
-        std::memcpy(o, row + start, size_t(i - start));
-        o += i - start;
-    }
-    return size_t(o - out);
+    if (length <= 0)
+        return 0;
+    std::vector<uint64_t> mask(psdpack::maskWords(length));
+    psdpack::equalNextMask(row, length, mask.data());
+    return psdpack::codeRow(row, length, mask.data(), out);
 }
 
 void packBitsRow(const uint8_t* row, int64_t length, std::vector<uint8_t>& out) {
@@ -457,14 +553,20 @@ void packBitsRow(const uint8_t* row, int64_t length, std::vector<uint8_t>& out) 
 
 std::vector<uint8_t> packBitsChannel(const uint8_t* plane, int32_t width, int32_t height, bool psb) {
     std::vector<uint8_t> counts, rows;
+    if (width <= 0 || height <= 0)
+        return counts;
     counts.reserve(size_t(height) * (psb ? 4 : 2));
+    std::vector<uint64_t> mask(psdpack::maskWords(width));
+    std::vector<uint8_t> coded(packBitsBound(width));
     for (int32_t y = 0; y < height; ++y) {
-        const size_t before = rows.size();
-        packBitsRow(plane + size_t(y) * size_t(width), width, rows);
+        const uint8_t* row = plane + size_t(y) * size_t(width);
+        psdpack::equalNextMask(row, width, mask.data());
+        const size_t n = psdpack::codeRow(row, width, mask.data(), coded.data());
+        rows.insert(rows.end(), coded.begin(), coded.begin() + ptrdiff_t(n));
         if (psb)
-            appendU32(counts, uint32_t(rows.size() - before));
+            appendU32(counts, uint32_t(n));
         else
-            appendU16(counts, uint16_t(rows.size() - before));
+            appendU16(counts, uint16_t(n));
     }
     counts.insert(counts.end(), rows.begin(), rows.end());
     return counts;
@@ -487,20 +589,27 @@ uint64_t writeChannel(const uint8_t* plane, int32_t width, int32_t height, bool 
 std::vector<uint8_t> maskToGrey(const TiledCanvas& mask, int32_t width, int32_t height) {
     std::vector<uint8_t> grey(size_t(width) * size_t(height), 255);
     const int32_t s = mask.tileSize();
+    struct Job {
+        const uint8_t* px;
+        int64_t x0, y0;
+    };
+    std::vector<Job> jobs;
+    // Paged in here; the workers only read the bytes.
     mask.forEachTile([&](const std::shared_ptr<Tile>& tile) {
-        if (!tile->isRgba8())
-            return;
-        const uint8_t* px = tile->pixelsForRead();
-        const int64_t x0 = int64_t(tile->tx()) * s, y0 = int64_t(tile->ty()) * s;
+        if (tile->isRgba8())
+            jobs.push_back({tile->pixelsForRead(), int64_t(tile->tx()) * s, int64_t(tile->ty()) * s});
+    });
+    parallel::forEachIndex(int64_t(jobs.size()), 0, 1, [&](int64_t i) {
+        const Job& j = jobs[size_t(i)];
         for (int32_t y = 0; y < s; ++y) {
-            const int64_t cy = y0 + y;
+            const int64_t cy = j.y0 + y;
             if (cy < 0 || cy >= height)
                 continue;
             for (int32_t x = 0; x < s; ++x) {
-                const int64_t cx = x0 + x;
+                const int64_t cx = j.x0 + x;
                 if (cx < 0 || cx >= width)
                     continue;
-                const uint8_t* p = px + (size_t(y) * size_t(s) + size_t(x)) * 4;
+                const uint8_t* p = j.px + (size_t(y) * size_t(s) + size_t(x)) * 4;
                 const float luma = p[0] / 255.0f * 0.299f + p[1] / 255.0f * 0.587f + p[2] / 255.0f * 0.114f;
                 grey[size_t(cy) * size_t(width) + size_t(cx)] =
                     uint8_t(std::clamp(luma * 255.0f + 0.5f, 0.0f, 255.0f));

@@ -19,9 +19,12 @@ class TiledCanvas;
 // Adjustment layers are left out; locks, clipping, blend-if, filters, text and fill data are
 // not written (type and fill layers appear as their pixels).
 //
-// The whole file is built in memory and checked against the PSD limits before anything is
-// written; the file is then replaced durably, so a failure leaves the previous file whole.
-// Main thread (the document's tiles); the caller keeps the document unchanged meanwhile.
+// Layers are packed one at a time (channels split from the tiles and PackBits-coded in
+// parallel bands) and handed to a thread of the writer's own, which writes each while the next
+// is packed, into a temporary file that replaces the target only once it is complete and
+// synced: a failure, or a document found too large for PSD on the way, leaves the previous
+// file byte for byte. Called on the main thread (tiles are paged in there); the caller keeps
+// the document unchanged meanwhile.
 namespace PsdWriter {
 
 enum Result : int { Written = 0, TooLargeForPsd = 1, Failed = 2 };

@@ -1,10 +1,12 @@
 #include "document/document.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
+#include "document/tiled_canvas.h"
 #include "io/be_reader.h"
 #include "io/file_size_limit.h"
 #include "io/image_exporter.h"
 #include "io/psd_oracle_run.h"
+#include "io/psd_pack_bits.h"
 #include "io/psd_reader.h"
 #include "io/psd_writer.h"
 
@@ -107,8 +109,346 @@ std::shared_ptr<Document> tableDocument(std::vector<Expected>& expected) {
         folder->passThrough = pass;
         folder->groupOpen = !pass;
         folder->blendMode = BlendMode::Normal;
-        add(folder, {folder->name, pass ? 2 : 1, pass ? "pass" : "norm"});
+        // The open folder carries a mask of its own, as a layer's.
+        if (!pass) {
+            folder->ensureMask();
+            folder->mask->fill(Colour{1.0f, 1.0f, 1.0f, 1.0f}, false);
+            for (int y = 0; y < 10; ++y)
+                for (int x = 0; x < 12; ++x)
+                    folder->mask->setPixel(x, y, Colour{0.2f, 0.2f, 0.2f, 1.0f});
+        }
+        add(folder, {folder->name, pass ? 2 : 1, pass ? "pass" : "norm", 255, true, !pass});
     }
+    return doc;
+}
+
+// The PackBits coder as the file format describes it, one byte at a time: the reference the
+// writer's mask-driven coder must match byte for byte.
+std::vector<uint8_t> referencePackRow(const uint8_t* row, int64_t length) {
+    std::vector<uint8_t> out;
+    int64_t i = 0;
+    while (i < length) {
+        const int64_t maxRun = std::min<int64_t>(128, length - i);
+        int64_t run = 1;
+        while (run < maxRun && row[i + run] == row[i])
+            ++run;
+        if (run >= 2) {
+            out.push_back(uint8_t(int8_t(1 - run)));
+            out.push_back(row[i]);
+            i += run;
+            continue;
+        }
+        const int64_t start = i;
+        const int64_t end = std::min<int64_t>(length, start + 128);
+        ++i;
+        while (i < end && !(i + 1 < length && row[i + 1] == row[i]))
+            ++i;
+        out.push_back(uint8_t(i - start - 1));
+        out.insert(out.end(), row + start, row + i);
+    }
+    return out;
+}
+
+// Rows of every kind the coder meets: noise, runs around the 128 cap, literals around it,
+// pairs between single bytes, grain on smooth colour, lengths around the 64-byte mask words.
+std::vector<uint8_t> randomRow(QRandomGenerator& rng) {
+    static const int lengths[] = {0, 1, 2, 3, 15, 16, 17, 63, 64, 65, 127, 128, 129, 130, 255, 256, 257};
+    const int kind = rng.bounded(6);
+    const size_t n = rng.bounded(3) == 0 ? size_t(lengths[rng.bounded(int(std::size(lengths)))])
+                                         : size_t(rng.bounded(1, 1200));
+    std::vector<uint8_t> row(n);
+    for (size_t i = 0; i < n;) {
+        size_t piece = 1;
+        switch (kind) {
+        case 0: // noise
+            row[i] = uint8_t(rng.generate());
+            break;
+        case 1: { // runs near the cap
+            static const int runs[] = {1, 2, 3, 126, 127, 128, 129, 130, 255, 256, 257, 300};
+            piece = std::min(n - i, size_t(runs[rng.bounded(int(std::size(runs)))]));
+            std::fill_n(row.begin() + ptrdiff_t(i), piece, uint8_t(rng.bounded(3)));
+            break;
+        }
+        case 2: { // literals near the cap, then a pair
+            piece = std::min(n - i, size_t(rng.bounded(120, 140)));
+            for (size_t k = 0; k < piece; ++k)
+                row[i + k] = uint8_t(i + k);
+            if (i + piece + 2 <= n) {
+                row[i + piece] = row[i + piece + 1] = 7;
+                piece += 2;
+            }
+            break;
+        }
+        case 3: // one byte, then two equal ones
+            piece = std::min(n - i, size_t(3));
+            row[i] = uint8_t(rng.bounded(256));
+            for (size_t k = 1; k < piece; ++k)
+                row[i + k] = uint8_t(row[i] + 1);
+            break;
+        case 4: // grain on a slow ramp
+            row[i] = uint8_t(int(i / 40) + rng.bounded(8));
+            break;
+        default: { // a few values in short runs
+            piece = std::min(n - i, size_t(rng.bounded(1, 6)));
+            std::fill_n(row.begin() + ptrdiff_t(i), piece, uint8_t(rng.bounded(4)));
+            break;
+        }
+        }
+        i += piece;
+    }
+    return row;
+}
+
+// The channel (tag and data) and the merged image as the file format lays them out, built in
+// memory from the reference coder: the writer's banded, threaded road must give these bytes.
+std::vector<uint8_t> referenceChannel(const uint8_t* plane, int w, int h, bool psb) {
+    std::vector<uint8_t> counts, rows;
+    for (int y = 0; y < h; ++y) {
+        const std::vector<uint8_t> row = referencePackRow(plane + size_t(y) * w, w);
+        rows.insert(rows.end(), row.begin(), row.end());
+        if (psb)
+            PsdWriter::appendU32(counts, uint32_t(row.size()));
+        else
+            PsdWriter::appendU16(counts, uint16_t(row.size()));
+    }
+    std::vector<uint8_t> out;
+    if (counts.size() + rows.size() < size_t(w) * h) {
+        PsdWriter::appendU16(out, 1);
+        out.insert(out.end(), counts.begin(), counts.end());
+        out.insert(out.end(), rows.begin(), rows.end());
+    } else {
+        PsdWriter::appendU16(out, 0);
+        out.insert(out.end(), plane, plane + size_t(w) * h);
+    }
+    return out;
+}
+
+std::vector<uint8_t> planeOf(const std::vector<uint8_t>& rgba, int c) {
+    std::vector<uint8_t> plane(rgba.size() / 4);
+    for (size_t p = 0; p < plane.size(); ++p)
+        plane[p] = rgba[p * 4 + size_t(c)];
+    return plane;
+}
+
+std::vector<uint8_t> referenceMaskGrey(const TiledCanvas& mask, int w, int h) {
+    std::vector<uint8_t> grey(size_t(w) * h, 255);
+    const int s = mask.tileSize();
+    for (const auto& [key, tile] : mask.tiles())
+        for (int y = 0; y < s; ++y)
+            for (int x = 0; x < s; ++x) {
+                const int64_t cx = int64_t(key.tx) * s + x, cy = int64_t(key.ty) * s + y;
+                if (cx < 0 || cy < 0 || cx >= w || cy >= h)
+                    continue;
+                const uint8_t* p = tile->pixelsForRead() + (size_t(y) * s + x) * 4;
+                const float luma = p[0] / 255.0f * 0.299f + p[1] / 255.0f * 0.587f + p[2] / 255.0f * 0.114f;
+                grey[size_t(cy) * w + size_t(cx)] = uint8_t(std::clamp(luma * 255.0f + 0.5f, 0.0f, 255.0f));
+            }
+    return grey;
+}
+
+void appendText(std::vector<uint8_t>& out, const char* text) {
+    out.insert(out.end(), text, text + std::strlen(text));
+}
+
+std::vector<uint8_t> referenceFile(const Document& doc, bool psb) {
+    const LayerStack& s = *doc.layers;
+    const int w = s.width, h = s.height;
+    using namespace PsdWriter;
+    std::vector<uint8_t> records, data;
+    int count = 0;
+    for (int i = 0; i < s.count(); ++i) {
+        const Layer& layer = *s.layers[size_t(i)];
+        if (layer.adjustment.isAdjustment())
+            continue;
+        ++count;
+        const bool end = layer.isGroupEnd(), folder = layer.isGroupFolder();
+        std::vector<std::pair<int16_t, uint64_t>> channels;
+        std::vector<uint8_t> channelData;
+        if (end || folder) {
+            for (int16_t id : {0, 1, 2, -1})
+                channels.emplace_back(id, 2);
+            channelData.assign(8, 0);
+        } else {
+            const std::vector<uint8_t> rgba = ImageExporter::layerToRGBA8(doc, i);
+            for (int c = 0; c < 4; ++c) {
+                const std::vector<uint8_t> one = referenceChannel(planeOf(rgba, c).data(), w, h, psb);
+                channels.emplace_back(int16_t(c == 3 ? -1 : c), one.size());
+                channelData.insert(channelData.end(), one.begin(), one.end());
+            }
+        }
+        if (!end && layer.mask) {
+            const std::vector<uint8_t> one =
+                referenceChannel(referenceMaskGrey(*layer.mask, w, h).data(), w, h, psb);
+            channels.emplace_back(int16_t(-2), one.size());
+            channelData.insert(channelData.end(), one.begin(), one.end());
+        }
+        const char* key =
+            end ? "norm"
+            : folder && layer.passThrough
+                ? "pass"
+                : (psdKeyForBlendMode(layer.blendMode) ? psdKeyForBlendMode(layer.blendMode) : "norm");
+        std::vector<uint8_t> extra;
+        if (!end && layer.mask) {
+            appendU32(extra, 20);
+            for (uint32_t v : {0u, 0u, uint32_t(h), uint32_t(w)})
+                appendU32(extra, v);
+            appendU8(extra, 0);
+            appendU8(extra, layer.maskEnabled ? 0 : 2);
+            appendU16(extra, 0);
+        } else {
+            appendU32(extra, 0);
+        }
+        appendU32(extra, 0);
+        const std::string name = end ? "</Layer group>" : layer.name;
+        appendLayerName(extra, name);
+        appendUnicodeName(extra, name);
+        if (end || folder) {
+            appendText(extra, "8BIMlsct");
+            appendU32(extra, 12);
+            appendU32(extra, end ? 3 : layer.groupOpen ? 1 : 2);
+            appendText(extra, "8BIM");
+            appendText(extra, key);
+        }
+        const bool pixels = !end && !folder;
+        for (uint32_t v : {0u, 0u, pixels ? uint32_t(h) : 0u, pixels ? uint32_t(w) : 0u})
+            appendU32(records, v);
+        appendU16(records, uint16_t(channels.size()));
+        for (const auto& [id, length] : channels) {
+            appendU16(records, uint16_t(id));
+            appendLength(records, length, psb);
+        }
+        appendText(records, "8BIM");
+        appendText(records, key);
+        appendU8(records, end ? 255 : uint8_t(std::clamp(layer.opacity, 0.0f, 1.0f) * 255.0f + 0.5f));
+        appendU8(records, 0);
+        appendU8(records, end || !layer.visible ? 2 : 0);
+        appendU8(records, 0);
+        appendU32(records, uint32_t(extra.size() + (extra.size() & 1)));
+        records.insert(records.end(), extra.begin(), extra.end());
+        if (extra.size() & 1)
+            appendU8(records, 0);
+        data.insert(data.end(), channelData.begin(), channelData.end());
+    }
+
+    std::vector<uint8_t> out;
+    appendText(out, "8BPS");
+    appendU16(out, psb ? 2 : 1);
+    out.insert(out.end(), 6, 0);
+    appendU16(out, 4);
+    appendU32(out, uint32_t(h));
+    appendU32(out, uint32_t(w));
+    appendU16(out, 8);
+    appendU16(out, 3);
+    appendU32(out, 0);
+    appendU32(out, 22);
+    appendText(out, "8BIM");
+    appendU16(out, 1010);
+    appendU16(out, 0);
+    appendU32(out, 10);
+    appendU16(out, 0);
+    appendU16(out, toU16Colour(doc.backgroundColour.r));
+    appendU16(out, toU16Colour(doc.backgroundColour.g));
+    appendU16(out, toU16Colour(doc.backgroundColour.b));
+    appendU16(out, 0);
+    uint64_t info = 2 + records.size() + data.size();
+    const bool pad = info & 1;
+    info += pad;
+    appendLength(out, info + (psb ? 8 : 4) + 4, psb);
+    appendLength(out, info, psb);
+    appendU16(out, uint16_t(count));
+    out.insert(out.end(), records.begin(), records.end());
+    out.insert(out.end(), data.begin(), data.end());
+    if (pad)
+        appendU8(out, 0);
+    appendU32(out, 0);
+
+    const std::vector<uint8_t> flat = flattenComposite(s, w, h);
+    std::vector<uint8_t> counts, rows;
+    for (int c = 0; c < 4; ++c) {
+        const std::vector<uint8_t> plane = planeOf(flat, c);
+        for (int y = 0; y < h; ++y) {
+            const std::vector<uint8_t> row = referencePackRow(plane.data() + size_t(y) * w, w);
+            rows.insert(rows.end(), row.begin(), row.end());
+            if (psb)
+                appendU32(counts, uint32_t(row.size()));
+            else
+                appendU16(counts, uint16_t(row.size()));
+        }
+    }
+    if (counts.size() + rows.size() < size_t(4) * w * h) {
+        appendU16(out, 1);
+        out.insert(out.end(), counts.begin(), counts.end());
+        out.insert(out.end(), rows.begin(), rows.end());
+    } else {
+        appendU16(out, 0);
+        for (int c = 0; c < 4; ++c) {
+            const std::vector<uint8_t> plane = planeOf(flat, c);
+            out.insert(out.end(), plane.begin(), plane.end());
+        }
+    }
+    return out;
+}
+
+// Layers of random bytes (alpha too) over part of the canvas, so that their colour planes and
+// the merged image are stored raw while the mostly empty planes are coded.
+std::shared_ptr<Document> noiseDocument(int w, int h, int tile, quint32 seed) {
+    auto doc = std::make_shared<Document>(w, h, tile, uint8_t(0), CanvasShape::Rectangle);
+    doc->layers->setTilePaging(false);
+    QRandomGenerator rng(seed);
+    for (int l = 0; l < 3; ++l) {
+        LayerPtr layer = l == 0 ? doc->layers->layerAt(0) : doc->layers->addLayer("noise");
+        for (int y = 0; y < h; ++y)
+            for (int x = l == 2 ? w / 2 : 0; x < w; ++x)
+                layer->pixels->setPixel(x, y, Colour::fromRgba8(rng.generate()));
+    }
+    // Long literals with one short run per row: the size bound stays under the raw plane, so
+    // only the coded size itself shows that the colour planes must be stored raw.
+    LayerPtr ramps = doc->layers->addLayer("ramps");
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int u = std::min(x, w - 6);
+            ramps->pixels->setPixel(x, y,
+                                    Colour::fromRgba8(0xff000000u | uint32_t(uint8_t(u * 5)) << 16 |
+                                                      uint32_t(uint8_t(u * 3)) << 8 |
+                                                      uint32_t(uint8_t(u + y))));
+        }
+    return doc;
+}
+
+// Odd sizes against tiles and bands: partial edge tiles, missing tiles, runs past 128 beside
+// grain, a masked layer whose mask covers part of the canvas, and a masked folder.
+std::shared_ptr<Document> mixedDocument(int w, int h, int tile, quint32 seed) {
+    auto doc = std::make_shared<Document>(w, h, tile, uint8_t(0), CanvasShape::Rectangle);
+    doc->layers->setTilePaging(false);
+    QRandomGenerator rng(seed);
+    LayerStack& s = *doc->layers;
+    LayerPtr base = s.layerAt(0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            base->pixels->setPixel(
+                x, y,
+                Colour::fromRgba8(
+                    x < w / 3 ? 0xff204060u
+                              : (0xff000000u | (uint32_t(x / 7 + rng.bounded(4)) << 8) | uint32_t(y % 256))));
+    LayerPtr end = s.addLayer("</group>");
+    end->kind = LayerKind::GroupEnd;
+    LayerPtr inside = s.addLayer("inside");
+    for (int y = h / 4; y < h / 2; ++y)
+        for (int x = w / 5; x < w - 3; ++x)
+            inside->pixels->setPixel(x, y, Colour::fromRgba8(rng.bounded(2) ? 0x80ff0000u : 0x40ffff00u));
+    // The layer's own canvas ends short of the painting: what lies past it is not stored.
+    inside->pixels->setSize(w - 7, h / 2 - 2);
+    inside->ensureMask();
+    for (int y = 0; y < h / 3; ++y)
+        for (int x = 0; x < w / 2; ++x)
+            inside->mask->setPixel(x, y, Colour::fromRgba8(0xff000000u | rng.bounded(256) * 0x010101u));
+    LayerPtr folder = s.addLayer("folder");
+    folder->kind = LayerKind::GroupFolder;
+    folder->groupOpen = false;
+    folder->ensureMask();
+    folder->mask->fill(Colour{0.5f, 0.5f, 0.5f, 1.0f}, false);
+    folder->maskEnabled = false;
+    s.addLayer("empty");
     return doc;
 }
 
@@ -121,6 +461,9 @@ private slots:
     void packBitsRows_data();
     void packBitsRows();
     void packBitsRoundTripsThroughTheReader();
+    void packBitsMatchesTheReference();
+    void filesMatchTheReferenceWriter_data();
+    void filesMatchTheReferenceWriter();
     void namesAndColour();
     void outsideReadersAndOurs();
     void psbPastThePsdLimit();
@@ -187,6 +530,83 @@ void TestPsdWriter::packBitsRoundTripsThroughTheReader() {
         QVERIFY(reader.readPackBitsRow(back, row.size()));
         QCOMPARE(back, row);
         QCOMPARE(reader.position(), uint64_t(packed.size()));
+    }
+}
+
+void TestPsdWriter::packBitsMatchesTheReference() {
+    QRandomGenerator rng(91);
+    for (int round = 0; round < 3000; ++round) {
+        const std::vector<uint8_t> row = randomRow(rng);
+        const int64_t n = int64_t(row.size());
+        const std::vector<uint8_t> expected = referencePackRow(row.data(), n);
+        std::vector<uint8_t> got;
+        PsdWriter::packBitsRow(row.data(), n, got);
+        QVERIFY2(got == expected, qPrintable(QStringLiteral("round %1, %2 bytes").arg(round).arg(n)));
+        // The packer's road, which copies literals in blocks past their ends.
+        std::vector<uint8_t> padded(row);
+        padded.resize(row.size() + psdpack::kCodePadding, 0xee);
+        std::vector<uint8_t> blocks(PsdWriter::packBitsBound(n) + psdpack::kCodePadding);
+        // The bound never passes the coded size, and meets it when no run or literal is cut
+        // at 128 bytes.
+        std::vector<uint64_t> mask(psdpack::maskWords(n));
+        psdpack::equalNextMask(row.data(), n, mask.data());
+        blocks.resize(psdpack::codeRowPadded(padded.data(), n, mask.data(), blocks.data()));
+        QVERIFY2(blocks == expected, qPrintable(QStringLiteral("padded, round %1").arg(round)));
+        const uint64_t bound = psdpack::codedSizeLowerBound(mask.data(), n);
+        QVERIFY2(bound <= got.size(), qPrintable(QStringLiteral("round %1").arg(round)));
+        bool cut = false;
+        for (size_t i = 0; i < expected.size();) {
+            const int8_t head = int8_t(expected[i]);
+            cut = cut || head == -127 || head == 127;
+            i += head < 0 ? 2 : size_t(head) + 2;
+        }
+        if (!cut)
+            QCOMPARE(bound, uint64_t(got.size()));
+    }
+}
+
+void TestPsdWriter::filesMatchTheReferenceWriter_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("psb");
+    for (const bool psb : {false, true}) {
+        const char* suffix = psb ? " (PSB)" : "";
+        QTest::newRow(qPrintable(QStringLiteral("table document%1").arg(suffix))) << 0 << psb;
+        QTest::newRow(qPrintable(QStringLiteral("noise, raw planes%1").arg(suffix))) << 1 << psb;
+        QTest::newRow(qPrintable(QStringLiteral("odd sizes and masks%1").arg(suffix))) << 2 << psb;
+    }
+    QTest::newRow("rows wider than a band holds (PSB)") << 3 << true;
+}
+
+void TestPsdWriter::filesMatchTheReferenceWriter() {
+    QFETCH(int, kind);
+    QFETCH(bool, psb);
+    std::vector<Expected> ignored;
+    std::shared_ptr<Document> doc;
+    switch (kind) {
+    case 0:
+        doc = tableDocument(ignored);
+        break;
+    case 1:
+        doc = noiseDocument(301, 97, 64, 5);
+        break;
+    case 2:
+        doc = mixedDocument(1000, 77, 64, 6);
+        break;
+    default:
+        doc = mixedDocument(270000, 3, 512, 7);
+        break;
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(psb ? "doc.psb" : "doc.psd");
+    QCOMPARE(PsdWriter::write(*doc, path.toStdString(), psb), int(PsdWriter::Written));
+    const QByteArray got = readAll(path);
+    const std::vector<uint8_t> expected = referenceFile(*doc, psb);
+    QCOMPARE(size_t(got.size()), expected.size());
+    if (std::memcmp(got.constData(), expected.data(), expected.size()) != 0) {
+        size_t at = 0;
+        while (uint8_t(got[qsizetype(at)]) == expected[at])
+            ++at;
+        QFAIL(qPrintable(QStringLiteral("first differing byte at %1").arg(at)));
     }
 }
 
