@@ -1,9 +1,14 @@
 // Dab rasterisation speed: one 2000 px horizontal stroke of a round tip at spacing 10 % of
 // the diameter into 8-bit tiles, painted by our engine on the CPU and, in the same run, by
 // libmypaint on its fixed tiled surface with the same dab count, radius, hardness and
-// opacity. Both report dabs per second; both run on one thread. Each runs on an opaque
-// canvas that earlier iterations filled (where both may skip work under full coverage) and
-// on a cleared, transparent one made afresh before every iteration (outside the timing).
+// opacity. Both report dabs per second; both run on one thread. Each runs on three canvases:
+// - "canvas" 0: opaque, filled by earlier iterations (where both may skip work under full
+//   coverage);
+// - 1: cleared to transparent before every iteration, outside the timing, with its memory in
+//   place (our tiles zeroed where they lie, as libmypaint's surface is made zeroed): the dab
+//   work alone;
+// - 2: made afresh inside the timing (our tiles made as the stroke reaches them, libmypaint's
+//   whole surface allocated and zeroed): what a first stroke on an empty layer also pays.
 #include "brush/brush_engine.h"
 #include "brush/tablet_input.h"
 #include "document/tiled_canvas.h"
@@ -44,7 +49,7 @@ Stroke strokeFor(float diameter) {
 void BM_VeskRoundDabs(benchmark::State& state) {
     const float diameter = float(state.range(0));
     const float hardness = float(state.range(1)) / 100.0f;
-    const bool cleared = state.range(2) != 0;
+    const int64_t mode = state.range(2);
     const Stroke s = strokeFor(diameter);
     const int w = int(kLength + 2 * kMargin + diameter);
     const int h = int(diameter + 2 * kMargin);
@@ -63,10 +68,12 @@ void BM_VeskRoundDabs(benchmark::State& state) {
     const float x0 = kMargin + diameter * 0.5f;
     int64_t dabs = 0;
     for (auto _ : state) {
-        if (cleared) {
+        if (mode == 1) {
             state.PauseTiming();
-            canvas.clear();
+            canvas.fill(Colour{0.0f, 0.0f, 0.0f, 0.0f}, false);
             state.ResumeTiming();
+        } else if (mode == 2) {
+            canvas.clear();
         }
         TabletInput t;
         t.x = x0;
@@ -93,19 +100,21 @@ void BM_LibmypaintRoundDabs(benchmark::State& state) {
     const Stroke s = strokeFor(diameter);
     const int w = int(kLength + 2 * kMargin + diameter);
     const int h = int(diameter + 2 * kMargin);
-    const bool cleared = state.range(2) != 0;
+    const int64_t mode = state.range(2);
     MyPaintFixedTiledSurface* fixed = mypaint_fixed_tiled_surface_new(w, h);
     MyPaintSurface* surface = mypaint_fixed_tiled_surface_interface(fixed);
     const float y = float(h) * 0.5f;
     const float x0 = kMargin + diameter * 0.5f;
     int64_t dabs = 0;
     for (auto _ : state) {
-        if (cleared) {
-            state.PauseTiming();
+        if (mode != 0) {
+            if (mode == 1)
+                state.PauseTiming();
             mypaint_surface_unref(surface);
             fixed = mypaint_fixed_tiled_surface_new(w, h);
             surface = mypaint_fixed_tiled_surface_interface(fixed);
-            state.ResumeTiming();
+            if (mode == 1)
+                state.ResumeTiming();
         }
         mypaint_surface_begin_atomic(surface);
         for (int i = 0; i < s.dabs; ++i) {
@@ -127,16 +136,16 @@ void BM_LibmypaintRoundDabs(benchmark::State& state) {
 const bool kRegistered = [] {
     for (const int diameter : {8, 64, 128, 256, 512}) {
         for (const int hardness : {50, 100}) {
-            for (const int cleared : {0, 1}) {
+            for (const int canvasMode : {0, 1, 2}) {
 #ifdef VESK_HAVE_LIBMYPAINT
                 benchmark::RegisterBenchmark("BM_LibmypaintRoundDabs", BM_LibmypaintRoundDabs)
-                    ->ArgNames({"diameter", "hardness", "cleared"})
-                    ->Args({diameter, hardness, cleared})
+                    ->ArgNames({"diameter", "hardness", "canvas"})
+                    ->Args({diameter, hardness, canvasMode})
                     ->Unit(benchmark::kMillisecond);
 #endif
                 benchmark::RegisterBenchmark("BM_VeskRoundDabs", BM_VeskRoundDabs)
-                    ->ArgNames({"diameter", "hardness", "cleared"})
-                    ->Args({diameter, hardness, cleared})
+                    ->ArgNames({"diameter", "hardness", "canvas"})
+                    ->Args({diameter, hardness, canvasMode})
                     ->Unit(benchmark::kMillisecond);
             }
         }
