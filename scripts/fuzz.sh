@@ -1,21 +1,27 @@
 #!/bin/bash
 # Builds the libFuzzer targets with clang (instrumented engine libraries) and runs them.
-# Usage: scripts/fuzz.sh [target|all] [seconds] [libFuzzer options...]
-#   default: fuzz_wip_reader for 60 s. "all" runs every target in turn for the given seconds
-#   and prints one line per target (executions, result); a crashing input is kept beside its
-#   log in build/fuzz/logs.
+# Usage: scripts/fuzz.sh [--parallel N] [target|all] [seconds] [libFuzzer options...]
+#   default: fuzz_wip_reader for 60 s. "all" runs every target for the given seconds and prints
+#   one line per target (executions, result); a crashing input is kept beside its log in
+#   build/fuzz/logs. --parallel N runs N targets at a time (the lines still come in target
+#   order); run it under nice on a shared machine.
 # Each target runs with a malloc limit: any single allocation above it fails the run, so a
 # reader that allocates past what it promises is caught, not hoped against.
 set -e
 cd "$(dirname "$0")/.."
 source scripts/common.sh
 vesk_ensure_packages clang llvm
+parallel=1
+if [ "${1:-}" = --parallel ]; then
+    parallel=${2:?--parallel needs a number}
+    shift 2
+fi
 target=${1:-fuzz_wip_reader}
 seconds=${2:-60}
 [ $# -gt 0 ] && shift
 [ $# -gt 0 ] && shift
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_FUZZ=ON \
-    -DVESK_TESTS=OFF -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" >/dev/null
+CC=clang CXX=clang++ vesk_configure "$VESK_ROOT/build/fuzz" RelWithDebInfo -DVESK_FUZZ=ON -DVESK_TESTS=OFF \
+    -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined"
 
 # The largest single allocation each reader may make, in MiB (the rest: 256). The PSD and .wip
 # readers build canvases the fuzz targets keep to 4 Mpx; their tile and channel buffers stay
@@ -28,14 +34,14 @@ malloc_limit() {
 }
 
 run_one() {
-    local name=$1 log=build/fuzz/logs/$1.log
+    local name=$1 seconds=$2 log=build/fuzz/logs/$1.log
     mkdir -p build/fuzz/corpus/"$name" build/fuzz/logs/"$name".crashes
     local seeds=fuzz/seeds/"$name"
     [ -d "$seeds" ] || seeds=
     set +e
     build/fuzz/fuzz/"$name" build/fuzz/corpus/"$name" $seeds -max_len=65536 -rss_limit_mb=2048 \
         -malloc_limit_mb="$(malloc_limit "$name")" -max_total_time="$seconds" \
-        -artifact_prefix=build/fuzz/logs/"$name".crashes/ "${@:2}" >"$log" 2>&1
+        -artifact_prefix=build/fuzz/logs/"$name".crashes/ "${@:3}" >"$log" 2>&1
     local rc=$?
     set -e
     local runs
@@ -50,12 +56,37 @@ run_one() {
 
 if [ "$target" = all ]; then
     cmake --build build/fuzz -j3
-    failed=0
+    names=()
     for exe in build/fuzz/fuzz/fuzz_*; do
-        [ -x "$exe" ] || continue
-        run_one "$(basename "$exe")" "$@" || failed=1
+        [ -x "$exe" ] && names+=("$(basename "$exe")")
+    done
+    failed=0
+    if [ "$parallel" -le 1 ]; then
+        for name in "${names[@]}"; do
+            run_one "$name" "$seconds" "$@" || failed=1
+        done
+        exit $failed
+    fi
+    # Each run writes its line to a file of its own; they are printed in target order at the end
+    # (and each as it finishes, marked with its name, so a long run shows progress).
+    mkdir -p build/fuzz/logs
+    running=0
+    for name in "${names[@]}"; do
+        if [ $running -ge "$parallel" ]; then
+            wait -n || true
+            running=$((running - 1))
+        fi
+        (run_one "$name" "$seconds" "$@" >build/fuzz/logs/"$name".result || true; cat build/fuzz/logs/"$name".result >&2) &
+        running=$((running + 1))
+    done
+    wait || true
+    echo "--" >&2
+    for name in "${names[@]}"; do
+        line=$(cat build/fuzz/logs/"$name".result 2>/dev/null || echo "$name: no result")
+        echo "$line"
+        case "$line" in *FAILED* | *"no result"*) failed=1 ;; esac
     done
     exit $failed
 fi
 cmake --build build/fuzz -j3 --target "$target"
-run_one "$target" "$@"
+run_one "$target" "$seconds" "$@"
