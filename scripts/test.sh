@@ -47,7 +47,12 @@ if [ $tsan -eq 1 ]; then
     done
     [ $has_selection -eq 1 ] || ctest_args+=(-R "$tsan_tests")
     # A ThreadSanitizer build of all of it is long: build only the executables the run takes.
-    mapfile -t build_targets < <(cd "$build" && ctest -N "${ctest_args[@]}" | sed -n 's/^ *Test *#[0-9]*: *//p')
+    # (a test that runs a script has no executable of its own).
+    mapfile -t selected < <(cd "$build" && ctest -N "${ctest_args[@]}" | sed -n 's/^ *Test *#[0-9]*: *//p')
+    mapfile -t known < <(cmake --build "$build" -- -t targets all | sed 's/:.*//')
+    for t in "${selected[@]}"; do
+        if printf "%s\n" "${known[@]}" | grep -qx -- "$t"; then build_targets+=("$t"); fi
+    done
     if [ ${#build_targets[@]} -eq 0 ]; then
         echo "No test matches: ${ctest_args[*]}" >&2
         exit 2
