@@ -1,10 +1,10 @@
 #!/bin/bash
 # Builds the libFuzzer targets with clang (instrumented engine libraries) and runs them.
-# Usage: scripts/fuzz.sh [--parallel N] [target|all] [seconds] [libFuzzer options...]
+# Usage: scripts/fuzz.sh [--parallel N] [target[,target...]|all] [seconds] [libFuzzer options...]
 #   default: fuzz_wip_reader for 60 s. "all" runs every target for the given seconds and prints
 #   one line per target (executions, result); a crashing input is kept beside its log in
 #   build/fuzz/logs. --parallel N runs N targets at a time (the lines still come in target
-#   order); run it under nice on a shared machine.
+#   order); run it under nice on a shared machine. Only the named targets are built.
 # Each target runs with a malloc limit: any single allocation above it fails the run, so a
 # reader that allocates past what it promises is caught, not hoped against.
 set -e
@@ -54,39 +54,40 @@ run_one() {
     return $rc
 }
 
+names=()
 if [ "$target" = all ]; then
-    cmake --build build/fuzz -j3
-    names=()
-    for exe in build/fuzz/fuzz/fuzz_*; do
-        [ -x "$exe" ] && names+=("$(basename "$exe")")
+    for source in fuzz/fuzz_*.cpp; do
+        names+=("$(basename "$source" .cpp)")
     done
-    failed=0
-    if [ "$parallel" -le 1 ]; then
-        for name in "${names[@]}"; do
-            run_one "$name" "$seconds" "$@" || failed=1
-        done
-        exit $failed
-    fi
-    # Each run writes its line to a file of its own; they are printed in target order at the end
-    # (and each as it finishes, marked with its name, so a long run shows progress).
-    mkdir -p build/fuzz/logs
-    running=0
+else
+    IFS=, read -ra names <<<"$target"
+fi
+cmake --build build/fuzz -j3 --target "${names[@]}"
+
+failed=0
+if [ "$parallel" -le 1 ] || [ ${#names[@]} -le 1 ]; then
     for name in "${names[@]}"; do
-        if [ $running -ge "$parallel" ]; then
-            wait -n || true
-            running=$((running - 1))
-        fi
-        (run_one "$name" "$seconds" "$@" >build/fuzz/logs/"$name".result || true; cat build/fuzz/logs/"$name".result >&2) &
-        running=$((running + 1))
-    done
-    wait || true
-    echo "--" >&2
-    for name in "${names[@]}"; do
-        line=$(cat build/fuzz/logs/"$name".result 2>/dev/null || echo "$name: no result")
-        echo "$line"
-        case "$line" in *FAILED* | *"no result"*) failed=1 ;; esac
+        run_one "$name" "$seconds" "$@" || failed=1
     done
     exit $failed
 fi
-cmake --build build/fuzz -j3 --target "$target"
-run_one "$target" "$seconds" "$@"
+# Each run writes its line to a file of its own; they are printed in target order at the end
+# (and each as it finishes, on stderr, so a long run shows progress).
+mkdir -p build/fuzz/logs
+running=0
+for name in "${names[@]}"; do
+    if [ $running -ge "$parallel" ]; then
+        wait -n || true
+        running=$((running - 1))
+    fi
+    (run_one "$name" "$seconds" "$@" >build/fuzz/logs/"$name".result || true; cat build/fuzz/logs/"$name".result >&2) &
+    running=$((running + 1))
+done
+wait || true
+echo "--" >&2
+for name in "${names[@]}"; do
+    line=$(cat build/fuzz/logs/"$name".result 2>/dev/null || echo "$name: no result")
+    echo "$line"
+    case "$line" in *FAILED* | *"no result"*) failed=1 ;; esac
+done
+exit $failed
