@@ -33,13 +33,28 @@ malloc_limit() {
     esac
 }
 
+# Seeds: the writers' files in fuzz/seeds, the inputs found before (kept as test cases in
+# tests/fuzz_cases) and, for the PSD reader, the collection of real files beside the project.
+seed_folders() {
+    local d
+    for d in fuzz/seeds/"$1" tests/fuzz_cases/"$1"; do
+        [ -d "$d" ] && echo "$d"
+    done
+    if [ "$1" = fuzz_psd_reader ] && [ -d ../shared/testdata/psd ]; then
+        echo ../shared/testdata/psd
+    fi
+}
+
+# Undefined behaviour is as much a finding as a crash: the first report ends the run.
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+
 run_one() {
     local name=$1 seconds=$2 log=build/fuzz/logs/$1.log
     mkdir -p build/fuzz/corpus/"$name" build/fuzz/logs/"$name".crashes
-    local seeds=fuzz/seeds/"$name"
-    [ -d "$seeds" ] || seeds=
+    local seeds=()
+    mapfile -t seeds < <(seed_folders "$name")
     set +e
-    build/fuzz/fuzz/"$name" build/fuzz/corpus/"$name" $seeds -max_len=65536 -rss_limit_mb=2048 \
+    build/fuzz/fuzz/"$name" build/fuzz/corpus/"$name" "${seeds[@]}" -max_len=65536 -rss_limit_mb=2048 \
         -malloc_limit_mb="$(malloc_limit "$name")" -max_total_time="$seconds" \
         -artifact_prefix=build/fuzz/logs/"$name".crashes/ "${@:3}" >"$log" 2>&1
     local rc=$?
