@@ -40,8 +40,10 @@ seed_folders() {
     for d in fuzz/seeds/"$1" tests/fuzz_cases/"$1"; do
         [ -d "$d" ] && echo "$d"
     done
-    if [ "$1" = fuzz_psd_reader ] && [ -d ../shared/testdata/psd ]; then
-        echo ../shared/testdata/psd
+    # (a work tree beside the main one names the collection with VESK_PSD_TESTDATA)
+    local psd=${VESK_PSD_TESTDATA:-../shared/testdata/psd}
+    if [ "$1" = fuzz_psd_reader ] && [ -d "$psd" ]; then
+        echo "$psd"
     fi
 }
 
