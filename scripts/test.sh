@@ -49,9 +49,12 @@ if [ $tsan -eq 1 ]; then
     # A ThreadSanitizer build of all of it is long: build only the executables the run takes.
     # (a test that runs a script has no executable of its own).
     mapfile -t selected < <(cd "$build" && ctest -N "${ctest_args[@]}" | sed -n 's/^ *Test *#[0-9]*: *//p')
-    mapfile -t known < <(cmake --build "$build" -- -t targets all | sed 's/:.*//')
+    declare -A known=()
+    while IFS= read -r t; do
+        known["$t"]=1
+    done < <(cmake --build "$build" -- -t targets all | sed 's/:.*//')
     for t in "${selected[@]}"; do
-        if printf "%s\n" "${known[@]}" | grep -qx -- "$t"; then build_targets+=("$t"); fi
+        if [ -n "${known[$t]:-}" ]; then build_targets+=("$t"); fi
     done
     if [ ${#build_targets[@]} -eq 0 ]; then
         echo "No test matches: ${ctest_args[*]}" >&2
