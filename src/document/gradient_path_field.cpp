@@ -38,8 +38,10 @@ struct SegmentBoxes {
 
 // 1 for each segment a bin centred at (x, y) lists: an extension, or a box within `reach` of
 // the centre. Both passes over the bins take their lists from this one function, so the
-// counts and the lists always agree; returns how many it marked.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// counts and the lists always agree; returns how many it marked. (Not cloned under
+// ThreadSanitizer: its instrumented ifunc resolver runs before the runtime starts and crashes
+// every program at load.)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 uint32_t markListed(const SegmentBoxes& boxes, float x, float y, float reach, uint8_t* flags) {
@@ -70,7 +72,7 @@ uint32_t markListed(const SegmentBoxes& boxes, float x, float y, float reach, ui
 // squared distances and must start at infinity. The loop over points is the inner one so that
 // it runs in vector lanes, each candidate broadcast once; nearest() uses it for one point, so a
 // grid built by whole blocks holds exactly what nearest() gives at each of its points.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 void nearestOfPoints(const GradientPathSegment* segments, const uint32_t* list, size_t count, const float* xs,

@@ -118,7 +118,7 @@ inline __attribute__((always_inline)) void packChunk(const GradientJob& job, int
 // Built twice, for the baseline and for AVX2 (twice the lanes, and the 32-bit multiply of the
 // dither hash in one instruction), the processor choosing at load time. Neither build fuses
 // multiplies into adds, so both give the same bytes.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define VESK_GRADIENT_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define VESK_GRADIENT_CLONES
