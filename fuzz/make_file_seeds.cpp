@@ -1,14 +1,24 @@
 // Writes the seed corpora of the smaller file readers' fuzz targets with the program's own
 // writers (kept in fuzz/seeds/<target>; run it again when a format grows).
 // Usage: make_file_seeds <fuzz/seeds folder>.
+#include "brush/asset_group_list.h"
+#include "brush/stamp_library.h"
+#include "brush/stamp_texture.h"
+#include "brush/texture_asset.h"
+#include "brush/texture_library.h"
 #include "document/document_stats.h"
 #include "document/history_scratch_file.h"
 #include "document/selection.h"
 #include "document/selection_store.h"
+#include "filters/adjustment_preset_file.h"
+#include "filters/adjustment_preset_library.h"
+#include "filters/filter_presets.h"
 #include "gallery/sketchbook_store.h"
 #include "io/document_presets.h"
 #include "io/gradient_presets.h"
+#include "library/brush_file.h"
 #include "library/brush_preset_library.h"
+#include "library/lasso_set_file.h"
 #include "timelapse/timelapse_edits.h"
 #include "timelapse/timelapse_session.h"
 #include "ui/mainwindow/shortcut_preset.h"
@@ -107,7 +117,8 @@ int main(int argc, char** argv) {
         n = 0;
         for (const DocumentPreset& p : builtInDocumentPresets())
             if (n++ < 3)
-                ok &= put("fuzz_document_preset", QStringLiteral("d%1.json").arg(n), json(DocumentPreset::toJson(p)));
+                ok &= put("fuzz_document_preset", QStringLiteral("d%1.json").arg(n),
+                          json(DocumentPreset::toJson(p)));
         ShortcutPreset keys;
         keys.name = QStringLiteral("Mine");
         keys.bindings.insert(QStringLiteral("layer.new"), QKeySequence(QStringLiteral("Ctrl+Shift+N")));
@@ -118,7 +129,8 @@ int main(int argc, char** argv) {
     {
         const QString path = work.filePath("sketchbooks.json");
         SketchbookStore store(path);
-        const QString id = store.create(QStringLiteral("Book"), {work.filePath("a.wip"), work.filePath("b.psd")});
+        const QString id =
+            store.create(QStringLiteral("Book"), {work.filePath("a.wip"), work.filePath("b.psd")});
         store.setShelved(id, true);
         store.create(QStringLiteral("Second"), {});
         store.save();
@@ -134,13 +146,15 @@ int main(int argc, char** argv) {
         session.canvasSize = QSize(800, 600);
         session.mirroredFrames = {3, 4};
         if (session.writeManifest())
-            ok &= put("fuzz_timelapse_files", "session.bin", QByteArray(1, 0) + readAll(work.filePath("session.json")));
+            ok &= put("fuzz_timelapse_files", "session.bin",
+                      QByteArray(1, 0) + readAll(work.filePath("session.json")));
         TimelapseEdits edits;
         edits.trimStart = 2;
         edits.trimEnd = 9;
         edits.hidden = {5};
         if (TimelapseEdits::write(work.path(), edits))
-            ok &= put("fuzz_timelapse_files", "edits.bin", QByteArray(1, 1) + readAll(work.filePath("edits.json")));
+            ok &= put("fuzz_timelapse_files", "edits.bin",
+                      QByteArray(1, 1) + readAll(work.filePath("edits.json")));
     }
     // Brush layout: the built-ins' layout as the library writes it.
     {
@@ -148,7 +162,8 @@ int main(int argc, char** argv) {
         BrushPresetLibrary library(folder.toStdString());
         library.load();
         library.saveLayout();
-        ok &= put("fuzz_brush_layout", "brush_layout.dat", readAll(QDir(folder).filePath("brush_layout.dat")));
+        ok &=
+            put("fuzz_brush_layout", "brush_layout.dat", readAll(QDir(folder).filePath("brush_layout.dat")));
     }
     // Images in the formats Qt reads.
     {
@@ -159,9 +174,109 @@ int main(int argc, char** argv) {
         for (const char* format : {"PNG", "BMP", "JPEG", "GIF", "PPM", "XPM"}) {
             const QString path = work.filePath(QStringLiteral("i.") + QString::fromLatin1(format).toLower());
             if (image.save(path, format))
-                ok &= put("fuzz_image_import", QStringLiteral("image.") + QString::fromLatin1(format).toLower(),
-                          readAll(path));
+                ok &= put("fuzz_image_import",
+                          QStringLiteral("image.") + QString::fromLatin1(format).toLower(), readAll(path));
         }
+    }
+    // Adjustment presets: one of every type the writer names, and the built-ins.
+    {
+        for (int type = 1; type <= 13; ++type) {
+            AdjustmentPreset preset;
+            preset.name = "Type " + std::to_string(type);
+            preset.data.type = AdjustmentType(type);
+            ok &= put("fuzz_adjustment_preset", QStringLiteral("type%1.json").arg(type),
+                      json(adjustmentPresetToJson(preset)));
+        }
+        int n = 0;
+        for (const AdjustmentPreset& p : builtInAdjustmentPresets())
+            if (n++ < 4)
+                ok &= put("fuzz_adjustment_preset", QStringLiteral("builtin%1.json").arg(n),
+                          json(adjustmentPresetToJson(p)));
+        n = 0;
+        for (const FilterPreset& p : builtInFilterPresets())
+            ok &= put("fuzz_filter_preset", QStringLiteral("builtin%1.json").arg(++n),
+                      json(filterPresetToJson(p)));
+    }
+    // Lookup tables, 3D and 1D, with the optional keywords.
+    {
+        QByteArray cube = "TITLE \"seed\"\nLUT_3D_SIZE 2\nDOMAIN_MIN 0 0 0\nDOMAIN_MAX 1 1 1\n";
+        for (int i = 0; i < 8; ++i)
+            cube += QByteArray::number(i & 1) + ' ' + QByteArray::number((i >> 1) & 1) + ' ' +
+                    QByteArray::number((i >> 2) & 1) + '\n';
+        ok &= put("fuzz_cube_lut", "three.cube", cube);
+        ok &= put("fuzz_cube_lut", "one.cube", "# ramp\nLUT_1D_SIZE 3\n0 0 0\n0.5 0.5 0.5\n1 1 1\n");
+    }
+    // Brush files: the first built-ins as the library writes them.
+    {
+        int n = 0;
+        for (const BrushPreset& p : builtInBrushPresets())
+            if (n++ < 3)
+                ok &= put("fuzz_brush_file", QStringLiteral("b%1.brush").arg(n), writeBrushFile(p));
+    }
+    // A lasso paint set.
+    {
+        LassoPaintPreset preset;
+        preset.name = "Seed";
+        preset.uuid = "seed";
+        const std::vector<uint8_t> bytes = lassoSetBytes(preset);
+        ok &= put("fuzz_lasso_set_file", "seed.lassoset",
+                  QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+    }
+    // Group files: two groups, one collapsed, with members.
+    {
+        AssetGroupList list;
+        const std::string a = list.createGroup("Inks");
+        const std::string b = list.createGroup("Pencils");
+        list.groups.back().collapsed = true;
+        list.assignToGroup(a, {"one", "two"});
+        list.assignToGroup(b, {"three"});
+        ok &= put("fuzz_group_file", "two.dat", list.serialise());
+    }
+    // The stamp index, as the library writes it.
+    {
+        StampLibrary library;
+        library.folder = work.filePath("stamps").toStdString();
+        QDir().mkpath(work.filePath("stamps"));
+        StampPreset a;
+        a.fileName = "round.png";
+        a.displayName = "Round";
+        StampPreset b;
+        b.fileName = "chalk.jpg";
+        b.displayName = "Chalk";
+        library.entries = {a, b};
+        library.loaded = true; // as after load(): an unloaded library writes nothing
+        library.writeIndex();
+        ok &= put("fuzz_stamp_index", "stamps.dat", readAll(work.filePath("stamps/stamps.dat")));
+    }
+    // A small texture with its colour.
+    {
+        auto asset = std::make_shared<TextureAsset>();
+        asset->width = 8;
+        asset->height = 6;
+        asset->greyPixels.resize(48);
+        asset->colourPixels.resize(48 * 4);
+        for (size_t i = 0; i < asset->greyPixels.size(); ++i)
+            asset->greyPixels[i] = uint8_t(i * 5);
+        for (size_t i = 0; i < asset->colourPixels.size(); ++i)
+            asset->colourPixels[i] = uint8_t(i * 3);
+        asset->name = "Paper";
+        TexturePreset entry;
+        entry.id = "tex-seed";
+        entry.name = "Paper";
+        entry.asset = asset;
+        entry.thumbnail.assign(64 * 64, 128);
+        entry.hasColour = true;
+        const QByteArray bytes = TextureAsset::vtexBytes(entry);
+        ok &= put("fuzz_vtex_reader", "paper.vtex", bytes);
+    }
+    // The blur levels of the fuzz target's own stamp (a 1 x 1 dot of full coverage).
+    {
+        StampTexture stamp;
+        const uint8_t dot[1] = {0};
+        stamp.setFromImage(dot, 1, 1, 1, false);
+        const std::string image = work.filePath("dot.png").toStdString();
+        stamp.writeMipCache(image);
+        ok &= put("fuzz_mip_cache", "dot.mipcache", readAll(QString::fromStdString(mipCachePath(image))));
     }
     return ok ? 0 : 1;
 }

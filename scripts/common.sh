@@ -56,6 +56,11 @@ vesk_configure() {
     cmake -S "$VESK_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}" "$@" >/dev/null
 }
 
+# Build and test parallelism: every core unless VESK_JOBS says otherwise (a shared machine).
 vesk_jobs() {
-    nproc 2>/dev/null || echo 2
+    if [ -n "${VESK_JOBS:-}" ]; then
+        echo "$VESK_JOBS"
+    else
+        nproc 2>/dev/null || echo 2
+    fi
 }

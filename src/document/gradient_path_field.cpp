@@ -1,5 +1,6 @@
 #include "document/gradient_path_field.h"
 
+#include "core/cpu_clones.h"
 #include "core/parallel_for.h"
 
 #include <algorithm>
@@ -94,9 +95,7 @@ struct SegmentBoxes {
 // beyond reach are passed over (see boxDistanceSquared), the others marked eight boxes at a
 // time. Every list, counted or written, is made by this one function, so the counts and the
 // lists always agree. near is scratch of one entry per run.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
-#endif
+VESK_AVX2_CLONES
 uint32_t
 markListed(const SegmentBoxes& boxes, float x, float y, float reach, uint8_t* flags, uint32_t* near) {
     const RunBoxes& runs = boxes.runs;
@@ -131,9 +130,7 @@ markListed(const SegmentBoxes& boxes, float x, float y, float reach, uint8_t* fl
 // it runs in vector lanes, each candidate broadcast once. nearest() uses it for one point;
 // nearestOfGroups repeats its arithmetic step for step, so the grid and the bins, built by
 // whole groups of points, hold exactly what nearest() gives at each of their points.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
-#endif
+VESK_AVX2_CLONES
 void nearestOfPoints(const GradientPathSegment* segments, const uint32_t* list, size_t count, const float* xs,
                      const float* ys, size_t n, float* best, float* t) {
     for (size_t k = 0; k < count; ++k) {
@@ -158,9 +155,7 @@ void nearestOfPoints(const GradientPathSegment* segments, const uint32_t* list, 
 // nearestOfPoints' arithmetic in its order, so a point gets what nearest() gives it.
 constexpr size_t kPointLanes = 8;
 typedef float PointLanes __attribute__((vector_size(kPointLanes * sizeof(float))));
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
-#endif
+VESK_AVX2_CLONES
 void nearestOfGroups(const GradientPathSegment* segments, const uint32_t* list, size_t count, const float* xs,
                      const float* ys, size_t groups, float* best, float* t) {
     const PointLanes zero = {}, one = zero + 1.0f;
@@ -344,9 +339,7 @@ void compactFlags(const uint8_t* flags, size_t count, uint32_t* out) {
 // line's own order, so a lane holds what blurring its line alone gives, while the lanes of one
 // sample go through vector registers together.
 constexpr int kBlurLanes = 16;
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
-#endif
+VESK_AVX2_CLONES
 void boxBlurLine(float* lanes, int64_t count, int r, std::vector<float>& scratch) {
     typedef float Floats __attribute__((vector_size(4 * sizeof(float))));
     typedef double Sums __attribute__((vector_size(4 * sizeof(double))));

@@ -1,6 +1,7 @@
 #include "document/tiled_canvas.h"
 
 #include "core/colour_math.h"
+#include "core/cpu_clones.h"
 #include "core/parallel_for.h"
 #include "core/shader_constants.h"
 #include "document/fill_data.h"
@@ -115,16 +116,10 @@ inline __attribute__((always_inline)) void packChunk(const GradientJob& job, int
     std::memcpy(out, packed, size_t(n) * 4);
 }
 
-// Built twice, for the baseline and for AVX2 (twice the lanes, and the 32-bit multiply of the
-// dither hash in one instruction), the processor choosing at load time. Neither build fuses
-// multiplies into adds, so both give the same bytes.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define VESK_GRADIENT_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define VESK_GRADIENT_CLONES
-#endif
+// The row kernels are built for AVX2 too: twice the lanes, and the 32-bit multiply of the
+// dither hash in one instruction.
 
-VESK_GRADIENT_CLONES
+VESK_AVX2_CLONES
 void renderPlainRow(const GradientJob& job, uint32_t* out, int32_t x0, int32_t columns, int32_t y) {
     const float cy = float(y) + 0.5f;
     alignas(32) int32_t index[kChunk];
@@ -140,7 +135,7 @@ void renderPlainRow(const GradientJob& job, uint32_t* out, int32_t x0, int32_t c
 // GradientPathGrid::sampleAt computes it, for a whole chunk at once. The row fixes the two grid
 // rows and their weight, so only the columns vary across the chunk. Repeat and mirror go through
 // atan2 and stay one pixel at a time.
-VESK_GRADIENT_CLONES
+VESK_AVX2_CLONES
 void renderGridRow(const GradientJob& job, uint32_t* out, int32_t x0, int32_t columns, int32_t y) {
     const GradientPathGrid& g = job.field->grid;
     const float cx0 = float(x0) + 0.5f;

@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QStandardPaths>
 
+#include <cmath>
+
 namespace vesk {
 
 namespace {
@@ -35,7 +37,8 @@ bool DocumentPreset::fromJson(const QJsonObject& o, DocumentPreset& p) {
         if (!v.isDouble())
             return;
         const double d = v.toDouble();
-        if (d == double(int64_t(d)) && d >= INT32_MIN && d <= INT32_MAX)
+        // The range is checked before any conversion: turning 1e112 into an integer is undefined.
+        if (d >= double(INT32_MIN) && d <= double(INT32_MAX) && d == std::floor(d))
             out = int32_t(d);
     };
     readInt("width", p.width);

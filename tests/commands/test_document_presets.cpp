@@ -133,6 +133,18 @@ private slots:
         QVERIFY(!loaded[0].recordTimelapse);
     }
 
+    // Inputs the fuzzer found: sizes far outside 32 bits were converted before they were
+    // checked (undefined behaviour); they must keep the defaults.
+    void fuzzFoundSizesKeepDefaults() {
+        QFile f(QStringLiteral(VESK_FUZZ_CASES "/fuzz_document_preset/huge_sizes.json"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const auto loaded = loadOne(f.readAll());
+        QCOMPARE(int(loaded.size()), 1);
+        QCOMPARE(loaded[0].name, std::string("far"));
+        QCOMPARE(loaded[0].width, 3000);
+        QCOMPARE(loaded[0].height, 4000);
+    }
+
     void sharedStemReplacesFile() {
         DocumentPreset a;
         a.name = "a/b";
