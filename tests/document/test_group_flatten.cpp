@@ -70,6 +70,28 @@ void operator delete(void* p, size_t) noexcept {
 void operator delete[](void* p, size_t) noexcept {
     countedRelease(p);
 }
+// The nothrow forms too (std::stable_sort's buffer uses them): a sanitizer's runtime serves
+// any form left unreplaced itself, and its block would then reach the counted delete.
+void* operator new(size_t bytes, const std::nothrow_t&) noexcept {
+    try {
+        return countedAllocation(bytes);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](size_t bytes, const std::nothrow_t&) noexcept {
+    try {
+        return countedAllocation(bytes);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    countedRelease(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    countedRelease(p);
+}
 
 namespace {
 

@@ -97,7 +97,9 @@ private slots:
     void tangentDragMovesOnePoint() {
         WarpMesh mesh = gentleWarp();
         const std::array<QPointF, 16> before = mesh.points;
-        const WarpHandle* tangent = handleFor(mesh.handles(), 7);
+        // handles() returns a fresh list: keep it alive while its handle is used.
+        const std::vector<WarpHandle> handles = mesh.handles();
+        const WarpHandle* tangent = handleFor(handles, 7);
         QVERIFY(tangent && tangent->kind == WarpHandleKind::Tangent);
         mesh.beginHandleDrag(*tangent, tangent->unit);
         mesh.drag(tangent->unit + QPointF(-0.2, 0.1));
@@ -120,7 +122,8 @@ private slots:
         QFETCH(double, strength);
         WarpMesh mesh = gentleWarp();
         mesh.strength = strength;
-        const WarpHandle* h = handleFor(mesh.handles(), index);
+        const std::vector<WarpHandle> handles = mesh.handles();
+        const WarpHandle* h = handleFor(handles, index);
         QVERIFY(h && h->kind == WarpHandleKind::Interior);
         const double u = (index % 4) / 3.0, v = (index / 4) / 3.0;
         QVERIFY(near(h->unit, mesh.evaluate(u, v), 1e-12));

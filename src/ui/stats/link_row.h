@@ -8,8 +8,11 @@ namespace vesk {
 // A clickable row that opens a web address with the desktop's default handler. The owner
 // puts its own layout and labels into the row; labels inside should not take text
 // interaction, so that clicks reach the row. A click opens the address only when the left
-// button is both pressed and released inside the row.
+// button is both pressed and released inside the row. (A meta-object of its own, so that
+// findChild<LinkRow*> finds rows and not any widget.)
 class LinkRow : public QWidget {
+    Q_OBJECT
+
 public:
     explicit LinkRow(const QString& address, QWidget* parent = nullptr);
     ~LinkRow() override;
