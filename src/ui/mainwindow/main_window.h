@@ -129,6 +129,9 @@ public:
     // True, with "<refusal> - finish the stroke first." shown, while the canvas has a
     // pointer interaction in progress; the caller then returns without changing anything.
     bool refuseWhileStroking(const QString& refusal);
+    // The opening of a command that changes the whole canvas: false with no document or while
+    // a stroke is refused; otherwise the canvas's open edits are finished first and true.
+    bool beginCanvasWideCommand(const QString& refusal);
     // Replaces how the guard asks whether an interaction is in progress (the canvas widget
     // by default); tests drive it. An empty probe restores the default.
     void setInteractionProbe(std::function<bool()> probe);

@@ -8,12 +8,8 @@
 namespace vesk {
 
 void MainWindow::onFlipCanvasHorizontal() {
-    if (!current_)
+    if (!beginCanvasWideCommand(QStringLiteral("Can't flip the canvas")))
         return;
-    if (refuseWhileStroking(QStringLiteral("Can't flip the canvas")))
-        return;
-    if (canvas_)
-        canvas_->finishActiveEdits();
     // Every layer and mask, then the selection and the quick mask, with one step that undo
     // and redo replay by flipping again.
     current_->recordCanvasFlip(true, "Flip Canvas Horizontal");

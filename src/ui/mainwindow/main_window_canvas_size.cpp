@@ -22,12 +22,8 @@ Colour opaquePaper(const QColor& c) {
 } // namespace
 
 void MainWindow::onResizeCanvas() {
-    if (!current_)
+    if (!beginCanvasWideCommand(QStringLiteral("Can't resize the canvas")))
         return;
-    if (refuseWhileStroking(QStringLiteral("Can't resize the canvas")))
-        return;
-    if (canvas_)
-        canvas_->finishActiveEdits();
     const int oldWidth = current_->width();
     const int oldHeight = current_->height();
     const Colour paper = current_->backgroundColour;
@@ -47,12 +43,8 @@ void MainWindow::onResizeCanvas() {
 }
 
 void MainWindow::onResizeImage() {
-    if (!current_)
+    if (!beginCanvasWideCommand(QStringLiteral("Can't resize the image")))
         return;
-    if (refuseWhileStroking(QStringLiteral("Can't resize the image")))
-        return;
-    if (canvas_)
-        canvas_->finishActiveEdits();
     const int oldWidth = current_->width();
     const int oldHeight = current_->height();
     const Colour paper = current_->backgroundColour;

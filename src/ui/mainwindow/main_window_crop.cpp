@@ -8,12 +8,8 @@
 namespace vesk {
 
 void MainWindow::onCropRequested(int x, int y, int w, int h) {
-    if (!current_)
+    if (!beginCanvasWideCommand(QStringLiteral("Can't crop")))
         return;
-    if (refuseWhileStroking(QStringLiteral("Can't crop")))
-        return;
-    if (canvas_)
-        canvas_->finishActiveEdits();
     if (w < 1 || h < 1)
         return;
     const int oldWidth = current_->width();

@@ -233,4 +233,12 @@ bool MainWindow::refuseWhileStroking(const QString& refusal) {
     return true;
 }
 
+bool MainWindow::beginCanvasWideCommand(const QString& refusal) {
+    if (!current_ || refuseWhileStroking(refusal))
+        return false;
+    if (canvas_)
+        canvas_->finishActiveEdits();
+    return true;
+}
+
 } // namespace vesk
