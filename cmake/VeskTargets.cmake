@@ -1,5 +1,36 @@
 # Helpers that keep every folder's build rules to a line or two.
 
+# Precompiled headers: Qt and the standard library are parsed once per build instead of once
+# per file, which halves the time of a build from nothing. Two headers, each built once in a
+# target of its own and reused by every library and test: cmake/pch/engine.h (Qt Core and Gui)
+# and cmake/pch/gui.h (widgets and OpenGL on top). They are built with no definitions but Qt's
+# own base ones, so every user defines at least those and only macros the headers never read:
+# GCC takes such a header, Clang refuses it, so Clang builds (the fuzz targets) go without.
+set(VESK_USE_PCH OFF)
+if(VESK_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(VESK_USE_PCH ON)
+    set(anchor ${PROJECT_SOURCE_DIR}/cmake/pch/anchor.cpp)
+    add_library(vesk_pch_engine STATIC ${anchor})
+    target_link_libraries(vesk_pch_engine PRIVATE Qt6::Core Qt6::Gui)
+    target_precompile_headers(vesk_pch_engine PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/engine.h)
+    add_library(vesk_pch_gui STATIC ${anchor})
+    target_link_libraries(vesk_pch_gui PRIVATE Qt6::Core Qt6::Gui)
+    # The widget and OpenGL headers' folders without their modules' definitions.
+    foreach(m Widgets OpenGL OpenGLWidgets)
+        target_include_directories(vesk_pch_gui SYSTEM PRIVATE
+            $<TARGET_PROPERTY:Qt6::${m},INTERFACE_INCLUDE_DIRECTORIES>)
+    endforeach()
+    target_precompile_headers(vesk_pch_gui PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/gui.h)
+endif()
+
+# vesk_use_pch(<target> engine|gui): the target reads the named precompiled header. A gui
+# user must see the widget and OpenGL headers itself (it links those modules).
+function(vesk_use_pch target kind)
+    if(VESK_USE_PCH)
+        target_precompile_headers(${target} REUSE_FROM vesk_pch_${kind})
+    endif()
+endfunction()
+
 # vesk_folder_library(<target> <folder> [DEPS targets...] [QT modules...])
 # Builds every .cpp under src/<folder> (not recursing into folders that hold their
 # own library) into a static library. A folder with no sources yet becomes an
@@ -28,6 +59,11 @@ function(vesk_folder_library target folder)
         target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
         target_include_directories(${target} SYSTEM PRIVATE ${STB_INCLUDE_DIR})
         target_link_libraries(${target} PUBLIC ${ARG_DEPS} ${qt_targets})
+        if("Widgets" IN_LIST ARG_QT)
+            vesk_use_pch(${target} gui)
+        else()
+            vesk_use_pch(${target} engine)
+        endif()
     else()
         add_library(${target} INTERFACE)
         target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src)
@@ -49,6 +85,7 @@ function(vesk_test name)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
     target_include_directories(${name} SYSTEM PRIVATE ${STB_INCLUDE_DIR})
     target_link_libraries(${name} PRIVATE vesk_test_support ${ARG_LIBS} Qt6::Test)
+    vesk_use_pch(${name} gui)
     add_test(NAME ${name} COMMAND ${name})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)

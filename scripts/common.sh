@@ -51,6 +51,9 @@ vesk_configure() {
     local launcher=()
     if command -v ccache >/dev/null 2>&1; then
         export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$VESK_ROOT")}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+        # Compiles that read a precompiled header are cached only with these: the header is
+        # made moments before its users, and it was built with other definitions than theirs.
+        export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
         launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     fi
     cmake -S "$VESK_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}" "$@" >/dev/null

@@ -67,8 +67,9 @@ elif [ $sanitize -eq 1 ]; then
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 else
     build="$VESK_ROOT/build/test"
-    # Release optimisation with assertions kept on.
-    vesk_configure "$build" RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g"
+    # Release optimisation with assertions kept on; line tables only (-g1): a backtrace keeps its
+    # files and lines, and the objects are a fifth of the size, so linking the tests is quick.
+    vesk_configure "$build" RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1"
 fi
 if [ ${#build_targets[@]} -gt 0 ]; then
     cmake --build "$build" -j "$(vesk_jobs)" --target "${build_targets[@]}"

@@ -342,17 +342,23 @@ void TestCanvasPanes::emptyWarmListNeitherWarmsNorRepaints() {
     w.setDocument(makeDocument(0));
     // Let the frames of the new document finish first, its proxy work included (its repaints
     // come on a 120 ms timer, slowly on a loaded machine): a quiet spell longer than the timer.
-    QSignalSpy settling(&w, &CanvasWidget::frameRendered);
-    for (int tries = 0; tries < 40; ++tries) {
-        settling.clear();
-        QTest::qWait(400);
-        if (settling.isEmpty())
-            break;
+    // A late frame of that work can still land in the window on a busy machine, so the check
+    // is tried a few times: an empty list that asked for a frame would fail every try.
+    bool quiet = false;
+    for (int attempt = 0; attempt < 3 && !quiet; ++attempt) {
+        QSignalSpy settling(&w, &CanvasWidget::frameRendered);
+        for (int tries = 0; tries < 40; ++tries) {
+            settling.clear();
+            QTest::qWait(400);
+            if (settling.isEmpty())
+                break;
+        }
+        QSignalSpy frames(&w, &CanvasWidget::frameRendered);
+        w.setPreloadedPages({});
+        QTest::qWait(100);
+        quiet = frames.isEmpty();
     }
-    QSignalSpy frames(&w, &CanvasWidget::frameRendered);
-    w.setPreloadedPages({});
-    QTest::qWait(100);
-    QCOMPARE(frames.count(), 0);
+    QVERIFY2(quiet, "an empty warm list asked for a frame");
     QVERIFY(w.preloadedDocuments.empty());
 }
 

@@ -615,7 +615,8 @@ void TestPsdWriter::namesAndColour() {
     QCOMPARE(PsdWriter::toU16Colour(0.5f), uint16_t(32768));
     QCOMPARE(PsdWriter::toU16Colour(-2.0f), uint16_t(0));
     // 254 ASCII bytes then a two-byte character: the Pascal name stops before it.
-    const std::string name = std::string(254, 'a') + "\xc3\xa9" + "z";
+    std::string name(254, 'a');
+    name += "\xc3\xa9z";
     std::vector<uint8_t> pascal;
     PsdWriter::appendLayerName(pascal, name);
     QCOMPARE(int(pascal[0]), 254);

@@ -794,7 +794,9 @@ void TestBrushFile::lengthsPastTheEndReject() {
 void TestBrushFile::longNamesStayReadable() {
     // Names may be up to 1,024 bytes in the program; the file holds 256, cut on a character.
     BrushPreset a = richPreset();
-    a.name = std::string(255, 'a') + "\xc3\xa9" + std::string(100, 'b');
+    a.name.assign(255, 'a');
+    a.name += "\xc3\xa9";
+    a.name.append(100, 'b');
     BrushPreset b;
     QVERIFY(readBytes(writeBrushFile(a), b));
     QCOMPARE(b.name, std::string(255, 'a'));

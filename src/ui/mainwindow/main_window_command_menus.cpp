@@ -79,9 +79,6 @@ void MainWindow::createLayerMenu() {
     QMenu* m = menuBar()->addMenu(QStringLiteral("&Layer"));
     m->setObjectName(QStringLiteral("LayerMenu"));
     commandActions_.layerMenu = m;
-    auto pending = [this](QMenu* menu, const QString& label, const QString& id = QString()) {
-        return pendingCommand(makeEntry(menu, label, id));
-    };
     auto live = [this, m](const QString& label, const QString& id, void (MainWindow::*slot)()) {
         return makeEntry(m, label, id, this, slot);
     };

@@ -1,0 +1,1 @@
+// The precompiled headers are built in the build of this empty file.
