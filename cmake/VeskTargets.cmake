@@ -1,11 +1,12 @@
 # Helpers that keep every folder's build rules to a line or two.
 
 # Precompiled headers: Qt and the standard library are parsed once per build instead of once
-# per file, which takes about 40 % off the processor time of a build from nothing. Two headers, each built once in a
-# target of its own and reused by every library and test: cmake/pch/engine.h (Qt Core and Gui)
-# and cmake/pch/gui.h (widgets and OpenGL on top). They are built with no definitions but Qt's
-# own base ones, so every user defines at least those and only macros the headers never read:
-# GCC takes such a header, Clang refuses it, so Clang builds (the fuzz targets) go without.
+# per file, which takes about 40 % off the processor time of a build from nothing. Two headers,
+# each built once in a target of its own and reused by every library and test: cmake/pch/engine.h
+# (Qt Core and Gui) and cmake/pch/gui.h (widgets and OpenGL on top). They are built with no
+# definitions but Qt's own base ones, so every user defines at least those and only macros the
+# headers never read: GCC takes such a header, Clang refuses it, so Clang builds (the fuzz
+# targets) go without.
 set(VESK_USE_PCH OFF)
 if(VESK_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     set(VESK_USE_PCH ON)
