@@ -335,8 +335,9 @@ public:
     std::unordered_map<uint64_t, PendingReadback>& pendingReadbacks() { return pendingReadbacks_; }
 
     // --- GPU brush dab pass
-    // Whether the dab pass paints a stroke of this brush exactly as the CPU would. Strokes it
-    // does not serve (paint pickup, a tip it cannot sample) are rasterised on the CPU.
+    // Whether the dab pass paints a stroke of this brush exactly as the CPU would (the
+    // per-pixel pickup, which has no CPU twin, aside). Strokes it does not serve (a simulated
+    // tip, a stamp without levels) are rasterised on the CPU.
     static bool dabPassServes(const BrushEngine& engine);
     // Paints every queued dab of the engine into the target's tiles where they live in the
     // tile cache under slot, enters each painted tile in the pending read-back map and empties

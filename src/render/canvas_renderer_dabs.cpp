@@ -1,7 +1,10 @@
 // The GPU brush dab pass: the brush engine's queued dabs painted into the target canvas's
 // tiles where they live in the GPU tile cache, by the brush compute program (batched: the
 // dabs of a tile in one dispatch per chunk of 160; per dab: one dispatch per dab and tile,
-// ordered by barriers, for clone strokes). The program holds only the steps the brush uses.
+// ordered by barriers, for clone and pickup strokes). The program holds only the steps the
+// brush uses. The colour pickup runs here too: per pixel from the brush's own paint image
+// (Mixer, Smudge), or deferred to one colour per dab taken at the flush from the pixels the
+// dabs before it painted, through the rasteriser's own sampler, so that it matches the CPU.
 // Painted tiles wait in the pending read-back map until the read-back ring copies them home.
 //
 // GUI thread, with the canvas context current.

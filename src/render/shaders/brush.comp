@@ -1,8 +1,9 @@
 #version 450 core
 layout(local_size_x = 16, local_size_y = 16) in;
 // The GPU brush dab pass: one invocation per pixel of one tile. The per-dab program paints
-// the one dab uDabIndex (the host orders dabs with barriers); the batched program paints
-// the tile's dabs of one chunk in queue order with one load and one store.
+// the one dab uDabIndex (the host orders dabs with barriers), with the per-pixel pickup in
+// its VB_PICKUP build; the batched program paints the tile's dabs of one chunk in queue
+// order with one load and one store.
 //
 // Each optional step sits under its VB_ feature define and the host compiles a program per
 // combination in use: a software rasteriser runs both sides of every branch, so a step a
