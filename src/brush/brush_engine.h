@@ -137,8 +137,15 @@ public:
     Colour dabColour(const TabletInput& input, float radius, const TiledCanvas& target, bool pickupAllowed,
                      float pressure);
     Colour mixColour(Colour brushColour, Colour picked);
+    // The CPU pickup: the kernel sample of the target (or of the installed sampler).
     Colour weightedSample(const TabletInput& input, float radius, Point2D direction,
                           const TiledCanvas& target) const;
+    // The pickup sample of one dab through any pixel reader: the point moved along the
+    // direction by the lead, then one pixel, or the 13-point kernel over pickup size x radius
+    // (clear samples skipped, gamma-2 averaging outside the straight space); clear black when
+    // nothing usable was read. The GPU dab pass calls it at the flush with the painted pixels.
+    Colour samplePickupColour(Point2D position, float radius, float dx, float dy,
+                              const PickupSampler& read) const;
     // Colourises one dab pixel from the brush's colour pattern.
     void colourTextureSample(Colour& colour, int32_t x, int32_t y, Point2D centre, float amount) const;
     // The point moved by lead x t along the unit direction (unchanged for a tiny lead or

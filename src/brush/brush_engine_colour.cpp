@@ -76,23 +76,34 @@ Colour BrushEngine::dabColour(const TabletInput& input, float radius, const Tile
 
 Colour BrushEngine::weightedSample(const TabletInput& input, float radius, Point2D direction,
                                    const TiledCanvas& target) const {
-    const BrushSettings& s = settings;
-    const Point2D centre = offsetAlong(Point2D{input.x, input.y}, radius, direction.x, direction.y);
     const int32_t W = target.width();
     const int32_t H = target.height();
-    auto read = [&](int32_t x, int32_t y) { return sampler ? sampler(x, y) : target.pixelAt(x, y); };
-    auto inside = [&](double x, double y) { return x >= 0.0 && y >= 0.0 && x < W && y < H; };
+    // Points off the canvas read as clear, which the kernel skips like any clear sample.
+    return samplePickupColour(Point2D{input.x, input.y}, radius, direction.x, direction.y,
+                              [&](int32_t x, int32_t y) {
+                                  if (x < 0 || y < 0 || x >= W || y >= H)
+                                      return Colour{};
+                                  return sampler ? sampler(x, y) : target.pixelAt(x, y);
+                              });
+}
+
+Colour BrushEngine::samplePickupColour(Point2D position, float radius, float dx, float dy,
+                                       const PickupSampler& read) const {
+    const BrushSettings& s = settings;
+    const Point2D centre = offsetAlong(position, radius, dx, dy);
     if (s.pickupSize <= kBrushOff) {
         const double x = std::round(double(centre.x));
         const double y = std::round(double(centre.y));
-        return inside(x, y) ? read(int32_t(x), int32_t(y)) : Colour{};
+        if (!(std::fabs(x) < 1e9 && std::fabs(y) < 1e9))
+            return Colour{};
+        return read(int32_t(x), int32_t(y));
     }
     const bool squared = s.mixSpace != MixSpace::Straight;
     float sr = 0.0f, sg = 0.0f, sb = 0.0f, sa = 0.0f, sw = 0.0f;
     for (const mixing::KernelPoint& k : mixing::vogelKernel()) {
         const double x = std::round(double(centre.x) + double(k.x) * s.pickupSize * radius);
         const double y = std::round(double(centre.y) + double(k.y) * s.pickupSize * radius);
-        if (!inside(x, y))
+        if (!(std::fabs(x) < 1e9 && std::fabs(y) < 1e9))
             continue;
         const Colour p = read(int32_t(x), int32_t(y));
         if (p.a < kBrushPickupMinAlpha)

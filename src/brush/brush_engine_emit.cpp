@@ -378,7 +378,10 @@ void BrushEngine::emitDab(const TabletInput& sample, TiledCanvas& target) {
             return;
         }
     } else {
-        c = dabColour(sample, r, target, !gpuPickupDeferred, pressure);
+        // A deferred pickup is taken by the dab pass at the flush, from the pixels the
+        // dabs before this one have painted by then; a rasterised dab picks up here.
+        const bool deferred = gpuPickupDeferred && toGpu && !gpuPickupActive();
+        c = dabColour(sample, r, target, !deferred, pressure);
         if (s.blendMethod == BlendMethod::Smudge) {
             if (s.blending <= kBrushOff)
                 return;
@@ -387,7 +390,9 @@ void BrushEngine::emitDab(const TabletInput& sample, TiledCanvas& target) {
         }
         if (toGpu) {
             g.eraser = eraseMode && !bufferErase;
-            const Colour gc = bufferErase ? Colour{0.0f, 0.0f, 0.0f, 1.0f} : c;
+            // A deferred dab keeps its colour, which the flush mixes with its pickup (and
+            // then paints black when the stroke erases through its buffer).
+            const Colour gc = bufferErase && !deferred ? Colour{0.0f, 0.0f, 0.0f, 1.0f} : c;
             g.colour[0] = gc.r;
             g.colour[1] = gc.g;
             g.colour[2] = gc.b;

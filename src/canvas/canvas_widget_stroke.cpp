@@ -165,6 +165,17 @@ void CanvasWidget::handlePointerPress(const TabletInput& sample) {
                      currentRenderer->dabPassServes(brushEngine);
     brushEngine.setGpuDabPassAvailable(gpu);
     brushEngine.gpuAll = gpu;
+    // The colour pickup of a GPU stroke: per pixel from the brush's own paint where the
+    // renderer can (Mixer and Smudge on the active layer's pixels, or any target painted
+    // directly), else one colour per dab taken at the flush from the painted pixels.
+    const BrushSettings& brush = brushEngine.settings;
+    const bool maskEdited = layer && layer->editMask && layer->mask;
+    const bool plainPixelTarget = !quickMaskOn && layer && !maskEdited && !layer->isAdjustmentLayer() &&
+                                  !layer->isTypeLayer() && !eraserMode;
+    brushEngine.gpuPickupAllowed = gpu && !currentRenderer->pickupImageFailed();
+    brushEngine.bufferedPickupAllowed = plainPixelTarget;
+    brushEngine.gpuPickupDeferred = gpu && brush.blending > 0.001f && !brush.cloneStamp;
+    brushEngine.strokeHasBuffer = false; // the document says otherwise at its stroke start
 
     if (lineArmed) {
         stroking = false;
@@ -321,7 +332,21 @@ void CanvasWidget::settleAndCommitStroke() {
 void CanvasWidget::beginGpuStroke() {
     if (!currentDocument || !currentRenderer)
         return;
-    // The colour pickup stays on the CPU: strokes that pick up paint are not routed here.
+    CanvasDocument& doc = *currentDocument;
+    Document* document = doc.source.get();
+    // The document has decided on its buffer by now, so the engine knows where the pickup
+    // runs: per pixel on the GPU, or deferred to one colour per dab.
+    const bool gpuPickup = brushEngine.gpuDabPassAvailable() && brushEngine.gpuPickupActive();
+    const bool buffered = gpuPickup && document && document->buffered;
+    brushEngine.gpuPickupDeferred = brushEngine.gpuPickupDeferred && !gpuPickup;
+    const LayerStack* stack = doc.layers.get();
+    const int active = stack ? stack->activeIndex : -1;
+    const Colour background = document ? document->backgroundColour : doc.paper;
+    currentRenderer->setStrokeContext(gpuPickup && sampleAllLayers ? stack : nullptr, active, background,
+                                      AppSettings::instance().blendSamplesBackground());
+    Layer* layer = activeLayerOf(doc);
+    currentRenderer->setPickupSurfaceSource(buffered && layer ? layer->pixels.get() : nullptr, active);
+    currentRenderer->setPickupBufferAlpha(buffered ? document->commitOpacity : 1.0f);
 }
 
 void CanvasWidget::flushGpuDabs() {

@@ -82,6 +82,15 @@ public:
         renderer_.flushGpuDabs(engine, target, slot);
     }
     void drainReadbacks() override { renderer_.drainReadbacks(); }
+    void setStrokeContext(const LayerStack* stack, int activeIndex, Colour background,
+                          bool useBackground) override {
+        renderer_.setStrokeContext(stack, activeIndex, background, useBackground);
+    }
+    void setPickupSurfaceSource(const TiledCanvas* canvas, int slot) override {
+        renderer_.setPickupSurfaceSource(canvas, slot);
+    }
+    void setPickupBufferAlpha(float alpha) override { renderer_.setPickupBufferAlpha(alpha); }
+    bool pickupImageFailed() const override { return renderer_.pickupImageFailed(); }
     void setTileCacheBudget(uint64_t bytes) override { renderer_.setTileCacheBudget(bytes); }
     void setDabBatching(bool on) override { renderer_.setDabBatching(on); }
 

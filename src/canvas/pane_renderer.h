@@ -18,6 +18,7 @@ namespace vesk {
 class BrushEngine;
 struct CanvasDocument;
 class LayerFilterStacks;
+class LayerStack;
 class Selection;
 class TiledCanvas;
 
@@ -100,6 +101,15 @@ public:
     virtual void flushGpuDabs(BrushEngine&, TiledCanvas&, int /*slot*/) {}
     // Waits until every tile painted on the GPU holds its pixels in CPU memory.
     virtual void drainReadbacks() {}
+    // The colour pickup of the stroke that starts (a GPU renderer's per-pixel pickup): the
+    // layers below the active one when it samples every layer (null for none), the
+    // background, the active layer's pixels under a buffered stroke and the stroke opacity.
+    virtual void setStrokeContext(const LayerStack* /*stack*/, int /*activeIndex*/, Colour /*background*/,
+                                  bool /*useBackground*/) {}
+    virtual void setPickupSurfaceSource(const TiledCanvas* /*canvas*/, int /*slot*/) {}
+    virtual void setPickupBufferAlpha(float /*alpha*/) {}
+    // Its pickup image could not be had: strokes pick up one colour per dab instead.
+    virtual bool pickupImageFailed() const { return false; }
 
     // Builds missing proxies within the budget; false when it ran out of time.
     virtual bool warmLayerStackProxies(const CanvasDocument&, int /*budgetMs*/) { return true; }
@@ -123,7 +133,8 @@ public:
                                         int /*viewportWidth*/, int /*viewportHeight*/, CanvasShape /*shape*/,
                                         unsigned /*targetFramebuffer*/, const Selection* /*adjustmentClip*/,
                                         MaskOverlay /*mode*/, const Selection* /*previewSelection*/,
-                                        int /*canvasWidth*/, int /*canvasHeight*/, const MaskFloat* /*maskFloat*/) {}
+                                        int /*canvasWidth*/, int /*canvasHeight*/,
+                                        const MaskFloat* /*maskFloat*/) {}
     // The move tool's lifted pixels (straight RGBA8 rows) at canvas (x, y); false when this
     // renderer cannot draw them, so the caller paints them itself.
     virtual bool drawFloatingImage(const uchar* /*rgba*/, int /*width*/, int /*height*/, quint64 /*cacheKey*/,

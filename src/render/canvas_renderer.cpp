@@ -136,6 +136,11 @@ void CanvasRenderer::releaseGlResources() {
             glDeleteProgram(program);
     }
     brushVariants_.clear();
+    for (auto& [key, program] : pickupVariants_) {
+        if (program)
+            glDeleteProgram(program);
+    }
+    pickupVariants_.clear();
     for (GLuint& buffer : dabBuffers_)
         deleteBuffer(buffer);
     pendingReadbacks_.clear();
@@ -150,8 +155,10 @@ void CanvasRenderer::releaseGlResources() {
     coverageCopyHeight_ = 0;
     deleteTexture(cloneTexture_);
     deleteTexture(pickupTexture_);
-    for (auto& [key, texture] : backdropTextures_)
-        deleteTexture(texture);
+    pickupSide_ = 0;
+    pickupReady_ = false;
+    for (auto& [key, entry] : backdropTextures_)
+        deleteTexture(entry.texture);
     backdropTextures_.clear();
     deleteTexture(selectionMaskTexture_);
     selectionRevision_ = -1;
@@ -298,8 +305,8 @@ void CanvasRenderer::releaseCaches() {
     tileCache_.clear();
     if (initialised_) {
         deleteTexture(selectionMaskTexture_);
-        for (auto& [key, texture] : backdropTextures_)
-            deleteTexture(texture);
+        for (auto& [key, entry] : backdropTextures_)
+            deleteTexture(entry.texture);
     }
     for (BrushTextureMap* map : {&stampTextures_, &tonePlaneTextures_, &assetTextures_, &assetGreyTextures_})
         releaseBrushTextures(*map);
@@ -363,8 +370,8 @@ void CanvasRenderer::setCanvasSize(int width, int height) {
 }
 
 void CanvasRenderer::dropBackdropTextures() {
-    for (auto& [key, texture] : backdropTextures_)
-        deleteTexture(texture);
+    for (auto& [key, entry] : backdropTextures_)
+        deleteTexture(entry.texture);
     backdropTextures_.clear();
 }
 

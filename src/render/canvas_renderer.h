@@ -22,11 +22,13 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace vesk {
 
 class BrushEngine;
+struct GpuDab;
 class Layer;
 class LayerFilterStacks;
 class StampTexture;
@@ -333,14 +335,37 @@ public:
     std::unordered_map<uint64_t, PendingReadback>& pendingReadbacks() { return pendingReadbacks_; }
 
     // --- GPU brush dab pass
-    // Whether the dab pass paints a stroke of this brush exactly as the CPU would. Strokes it
-    // does not serve (paint pickup, a tip it cannot sample) are rasterised on the CPU.
+    // Whether the dab pass paints a stroke of this brush exactly as the CPU would (the
+    // per-pixel pickup, which has no CPU twin, aside). Strokes it does not serve (a simulated
+    // tip, a stamp without levels) are rasterised on the CPU.
     static bool dabPassServes(const BrushEngine& engine);
     // Paints every queued dab of the engine into the target's tiles where they live in the
     // tile cache under slot, enters each painted tile in the pending read-back map and empties
     // the queue. Nothing (the queue kept) without the brush program; the context is current.
     // Targets other than 8-bit RGBA never reach here (the canvas keeps them off the GPU).
     void flushGpuDabs(BrushEngine& engine, TiledCanvas& target, int slot);
+    // The pickup context of a stroke, set at its start: the layers below `activeIndex` of
+    // `stack` (null for none) are the backdrop the per-pixel pickup sees under the painted
+    // canvas, over the background colour when useBackground. A stack other than the last
+    // one drops the cached backdrops.
+    void setStrokeContext(const LayerStack* stack, int activeIndex, Colour background, bool useBackground);
+    // The active layer's pixels (and their slot) under a buffered stroke's buffer, and the
+    // stroke opacity the buffer is seen at; null and 1.0 for a direct stroke.
+    void setPickupSurfaceSource(const TiledCanvas* canvas, int slot);
+    void setPickupBufferAlpha(float alpha) { pickupBufferAlpha_ = alpha; }
+    // The composited backdrop of one tile (RGBA8 texture), 0 without a backdrop.
+    GLuint pickupBackdropTexture(int32_t tx, int32_t ty, int32_t tileSize);
+    // The side of the per-pixel pickup image for a brush of this size: the dab's diagonal
+    // and a margin, within 4 .. 5690 texels.
+    static int pickupImageSide(float brushSize);
+    // Makes the pickup image side x side texels (RGBA16F), cleared to unwritten when it is
+    // new or the stroke changed; 0 when it cannot be had (failed is then set).
+    GLuint ensurePickupImage(int side, uint64_t strokeSerial);
+    // The pickup image could not be allocated: strokes stop asking for per-pixel pickup.
+    bool pickupImageFailed() const { return pickupFailed_; }
+    int pickupImageSideNow() const { return pickupSide_; }
+    uint64_t pickupFlushCount() const { return pickupFlushCount_; }
+    size_t pickupBackdropCount() const { return backdropTextures_.size(); }
     // Flushes counted since construction, for tests.
     uint64_t flushGeneration() const { return flushGeneration_; }
     // The program the last flush used.
@@ -656,11 +681,44 @@ private:
     bool prepareDabTile(TiledCanvas& target, int slot, int32_t tx, int32_t ty, std::shared_ptr<Tile>& tile,
                         TileTextureEntry*& entry);
     void setDabTileUniforms(const TiledCanvas& target, int32_t tx, int32_t ty);
+    // The per-pixel pickup: the image (brush-space paint, unwritten texels at alpha -1) and
+    // the stroke it belongs to; the backdrop of each tile composited on the CPU once and
+    // kept while the layers below are unchanged (signature), pruned past 192 entries.
+    struct BackdropEntry {
+        GLuint texture = 0;
+        uint64_t signature = 0;
+        uint64_t generation = 0;
+    };
     GLuint pickupTexture_ = 0;
-    std::unordered_map<uint64_t, GLuint> backdropTextures_;
+    int pickupSide_ = 0;
+    uint64_t pickupStroke_ = 0;
+    bool pickupReady_ = false;
+    bool pickupFailed_ = false;
+    float pickupBufferAlpha_ = 1.0f;
+    std::unordered_map<uint64_t, BackdropEntry> backdropTextures_;
     uint64_t pickupFlushCount_ = 0;
+    const LayerStack* pickupStack_ = nullptr;
+    int pickupBackdropIndex_ = -1;
+    Colour pickupBackground_{1.0f, 1.0f, 1.0f, 1.0f};
+    bool pickupUseBackground_ = false;
     const TiledCanvas* pickupSource_ = nullptr;
     int pickupSlot_ = -1;
+    // The per-pixel pickup build of the per-dab program for these features (0 when it
+    // does not build).
+    GLuint pickupVariant(uint32_t features);
+    std::unordered_map<uint32_t, GLuint> pickupVariants_;
+    // Deferred pickup: brings the painted pixels of the target under box (canvas pixels)
+    // from their tile textures into the tiles, so the CPU pickup reads what the dabs so far
+    // have painted. `painted` holds the keys of this flush's painted tiles.
+    // The per-pixel pickup's backdrop and surface tiles of tile (tx, ty) on units 8 and 9.
+    void bindPickupTiles(int32_t tx, int32_t ty, int32_t tileSize);
+    // Takes one deferred dab's pickup and mixes it into the dab's record (index in the dab
+    // buffer); false when the dab lays nothing.
+    bool deferredPickup(BrushEngine& engine, TiledCanvas& target, int slot, const GpuDab& g, size_t index,
+                        const std::unordered_set<uint64_t>& painted,
+                        const std::function<Colour(int32_t, int32_t)>& read);
+    void syncPickupArea(TiledCanvas& target, int slot, const Rect& box,
+                        const std::unordered_set<uint64_t>& painted);
     GLuint cloneTexture_ = 0;
     // What the clone texture holds: the snapshot's bytes, rectangle, fill and stroke.
     const uint8_t* cloneTextureBytes_ = nullptr;

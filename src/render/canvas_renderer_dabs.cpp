@@ -1,7 +1,10 @@
 // The GPU brush dab pass: the brush engine's queued dabs painted into the target canvas's
 // tiles where they live in the GPU tile cache, by the brush compute program (batched: the
 // dabs of a tile in one dispatch per chunk of 160; per dab: one dispatch per dab and tile,
-// ordered by barriers, for clone strokes). The program holds only the steps the brush uses.
+// ordered by barriers, for clone and pickup strokes). The program holds only the steps the
+// brush uses. The colour pickup runs here too: per pixel from the brush's own paint image
+// (Mixer, Smudge), or deferred to one colour per dab taken at the flush from the pixels the
+// dabs before it painted, through the rasteriser's own sampler, so that it matches the CPU.
 // Painted tiles wait in the pending read-back map until the read-back ring copies them home.
 //
 // GUI thread, with the canvas context current.
@@ -15,11 +18,15 @@
 #include "brush/texture_asset.h"
 #include "brush/textured_brush_tip.h"
 #include "core/shader_constants.h"
+#include "document/layer.h"
+#include "document/layer_stack.h"
+#include "document/tile.h"
 #include "document/tiled_canvas.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <map>
 
@@ -120,8 +127,7 @@ const StampTexture* tipStampOf(const BrushTip* tip, std::shared_ptr<const StampT
 bool CanvasRenderer::dabPassServes(const BrushEngine& engine) {
     using namespace shaderconst;
     const BrushSettings& s = engine.settings;
-    // Colour pickup still paints on the CPU.
-    if (s.blending > kBrushOff || s.simulatedTip != 0)
+    if (s.simulatedTip != 0)
         return false;
     const BrushTip* tip = s.tip.get();
     if (dynamic_cast<const RoundBrushTip*>(tip) || dynamic_cast<const SquareBrushTip*>(tip))
@@ -224,6 +230,276 @@ void CanvasRenderer::setDabTileUniforms(const TiledCanvas& target, int32_t tx, i
     glUniform2i(brushUniform("uTileOrigin"), ox, oy);
 }
 
+// ---------------------------------------------------------------- pickup
+
+namespace {
+
+// Bit of the variant key that marks the per-pixel pickup build (past every feature bit).
+constexpr uint32_t kPickupVariantKey = 1u << 30;
+constexpr float kPickupSideFactor = 1.4143f;
+constexpr int kPickupMaxSide = 5690; // ceil(4020 x 1.4143) + 4: the largest pickup brush
+constexpr size_t kBackdropCacheLimit = 192;
+
+uint64_t foldSignature(uint64_t h, uint64_t v) {
+    return (h ^ v) * 0x100000001b3ull;
+}
+
+uint64_t tileStamp(const TiledCanvas* canvas, int32_t tx, int32_t ty) {
+    if (!canvas)
+        return 0x1111;
+    const std::shared_ptr<Tile> tile = canvas->findTile(tx, ty);
+    // The serial as well as the revision: a tile replaced by another starts its own count.
+    return tile ? (uint64_t(tile->serial()) << 32) ^ uint64_t(tile->revision()) : 0x1111;
+}
+
+} // namespace
+
+int CanvasRenderer::pickupImageSide(float brushSize) {
+    const double side = std::ceil(double(std::max(brushSize, 0.0f)) * double(kPickupSideFactor)) + 4.0;
+    if (!(side < double(kPickupMaxSide)))
+        return kPickupMaxSide;
+    return std::max(4, int(side));
+}
+
+GLuint CanvasRenderer::ensurePickupImage(int side, uint64_t strokeSerial) {
+    side = std::clamp(side, 4, kPickupMaxSide);
+    if (!pickupTexture_ || pickupSide_ != side) {
+        deleteTexture(pickupTexture_);
+        pickupSide_ = 0;
+        pickupReady_ = false;
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        glGenTextures(1, &pickupTexture_);
+        glBindTexture(GL_TEXTURE_2D, pickupTexture_);
+        glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA16F, side, side);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        if (glGetError() != GL_NO_ERROR) {
+            deleteTexture(pickupTexture_);
+            pickupFailed_ = true;
+            return 0;
+        }
+        pickupSide_ = side;
+    }
+    if (!pickupReady_ || pickupStroke_ != strokeSerial) {
+        // Every texel unwritten: a new stroke carries no paint from the last one.
+        const float unwritten[4] = {0.0f, 0.0f, 0.0f, -1.0f};
+        glClearTexImage(pickupTexture_, 0, GL_RGBA, GL_FLOAT, unwritten);
+        glMemoryBarrier(GL_TEXTURE_UPDATE_BARRIER_BIT | GL_SHADER_IMAGE_ACCESS_BARRIER_BIT);
+        pickupStroke_ = strokeSerial;
+        pickupReady_ = true;
+    }
+    return pickupTexture_;
+}
+
+void CanvasRenderer::setStrokeContext(const LayerStack* stack, int activeIndex, Colour background,
+                                      bool useBackground) {
+    if (stack != pickupStack_)
+        dropBackdropTextures();
+    pickupStack_ = stack;
+    pickupBackdropIndex_ = activeIndex;
+    pickupBackground_ = background;
+    pickupUseBackground_ = useBackground;
+}
+
+void CanvasRenderer::setPickupSurfaceSource(const TiledCanvas* canvas, int slot) {
+    pickupSource_ = canvas;
+    pickupSlot_ = canvas ? slot : -1;
+}
+
+GLuint CanvasRenderer::pickupBackdropTexture(int32_t tx, int32_t ty, int32_t tileSize) {
+    const LayerStack* stack = pickupStack_;
+    if (!stack || pickupBackdropIndex_ < 1 || tileSize <= 0)
+        return 0;
+    const int32_t below = std::min(pickupBackdropIndex_, stack->count());
+    if (backdropTextures_.size() > kBackdropCacheLimit) {
+        for (auto it = backdropTextures_.begin(); it != backdropTextures_.end();) {
+            if (it->second.generation != pickupFlushCount_) {
+                deleteTexture(it->second.texture);
+                it = backdropTextures_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    uint64_t signature = 0xcbf29ce484222325ull;
+    signature = foldSignature(signature, uint64_t(uint32_t(below)));
+    signature = foldSignature(signature, pickupUseBackground_ ? 1u : 0u);
+    for (int32_t i = 0; i < below; ++i) {
+        const Layer& L = *stack->layerAt(i);
+        const uint64_t flags =
+            (L.visible ? 1u : 0u) | (L.clipped ? 2u : 0u) | (L.isGroupFolder() || L.isGroupEnd() ? 4u : 0u) |
+            (L.isAdjustmentLayer() ? 8u : 0u) | (L.hasActiveMask() ? 16u : 0u) | (L.passThrough ? 32u : 0u);
+        signature = foldSignature(signature, flags);
+        signature = foldSignature(signature, uint64_t(L.blendMode));
+        signature = foldSignature(signature, uint64_t(std::lround(double(L.opacity) * 65535.0)));
+        signature = foldSignature(signature, uint64_t(std::lround(double(L.hueBlend) * 65535.0)));
+        signature = foldSignature(signature, tileStamp(L.pixels.get(), tx, ty));
+        signature = foldSignature(signature, tileStamp(L.mask.get(), tx, ty));
+    }
+    const uint64_t key = (uint64_t(uint32_t(tx)) << 32) | uint64_t(uint32_t(ty));
+    auto it = backdropTextures_.find(key);
+    if (it != backdropTextures_.end()) {
+        if (it->second.signature == signature) {
+            it->second.generation = pickupFlushCount_;
+            return it->second.texture;
+        }
+        deleteTexture(it->second.texture);
+        backdropTextures_.erase(it);
+    }
+    // The layers below, composited over clear on the CPU once for this state of them.
+    std::vector<uint8_t> bytes(size_t(tileSize) * size_t(tileSize) * 4, 0);
+    const int32_t W = stack->width;
+    const int32_t H = stack->height;
+    for (int32_t y = 0; y < tileSize; ++y) {
+        const int32_t cy = ty * tileSize + y;
+        if (cy < 0 || cy >= H)
+            continue;
+        for (int32_t x = 0; x < tileSize; ++x) {
+            const int32_t cx = tx * tileSize + x;
+            if (cx < 0 || cx >= W)
+                continue;
+            Colour c;
+            stack->compositeColourAt(c, 0, below, cx, cy, Colour{0.0f, 0.0f, 0.0f, 0.0f}, nullptr);
+            const uint32_t rgba = c.toRgba8();
+            std::memcpy(&bytes[(size_t(y) * size_t(tileSize) + size_t(x)) * 4], &rgba, 4);
+        }
+    }
+    BackdropEntry entry;
+    entry.signature = signature;
+    entry.generation = pickupFlushCount_;
+    glGenTextures(1, &entry.texture);
+    glBindTexture(GL_TEXTURE_2D, entry.texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tileSize, tileSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    backdropTextures_.emplace(key, entry);
+    return entry.texture;
+}
+
+GLuint CanvasRenderer::pickupVariant(uint32_t features) {
+    const uint32_t key = features | kPickupVariantKey;
+    auto it = pickupVariants_.find(key);
+    if (it == pickupVariants_.end()) {
+        const QByteArray source =
+            ShaderSources::insertAfterVersion(sources_.brushSource(false, features), "#define VB_PICKUP 1\n");
+        const GLuint program = buildComputeProgram(source, "Brush pickup compute shader compilation failed:",
+                                                   "Brush pickup compute shader link failed:", nullptr);
+        it = pickupVariants_.emplace(key, program).first;
+    }
+    return it->second;
+}
+
+void CanvasRenderer::syncPickupArea(TiledCanvas& target, int slot, const Rect& box,
+                                    const std::unordered_set<uint64_t>& painted) {
+    const int32_t ax0 = std::max(box.x, 0);
+    const int32_t ay0 = std::max(box.y, 0);
+    const int32_t ax1 = std::min(box.x + box.width, target.width());
+    const int32_t ay1 = std::min(box.y + box.height, target.height());
+    if (ax0 >= ax1 || ay0 >= ay1)
+        return;
+    const Rect area{ax0, ay0, ax1 - ax0, ay1 - ay0};
+    const int32_t ts = target.tileSize();
+    std::vector<uint8_t> rows;
+    for (int32_t ty = floorDiv(area.y, ts); ty <= floorDiv(area.y + area.height - 1, ts); ++ty) {
+        for (int32_t tx = floorDiv(area.x, ts); tx <= floorDiv(area.x + area.width - 1, ts); ++tx) {
+            const uint64_t key = tileCacheKey(slot, tx, ty);
+            if (!painted.count(key) && !pendingReadbacks_.count(key))
+                continue; // the tile's own pixels are current
+            TileTextureEntry* entry = tileCache_.find(key);
+            const std::shared_ptr<Tile> tile = target.findTile(tx, ty);
+            if (!entry || !entry->texture || !tile || !tile->isRgba8())
+                continue;
+            const int32_t x0 = std::max(area.x, tx * ts) - tx * ts;
+            const int32_t y0 = std::max(area.y, ty * ts) - ty * ts;
+            const int32_t x1 = std::min(area.x + area.width, (tx + 1) * ts) - tx * ts;
+            const int32_t y1 = std::min(area.y + area.height, (ty + 1) * ts) - ty * ts;
+            const int32_t w = x1 - x0;
+            const int32_t h = y1 - y0;
+            if (w <= 0 || h <= 0)
+                continue;
+            rows.resize(size_t(w) * size_t(h) * 4);
+            glPixelStorei(GL_PACK_ALIGNMENT, 4);
+            glGetTextureSubImage(entry->texture, 0, x0, y0, 0, w, h, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                                 GLsizei(rows.size()), rows.data());
+            // The texture stays the newer copy (its pending read-back still lands the whole
+            // tile); the tile only learns these pixels early, without a new revision.
+            uint8_t* pixels = tile->pixelsForWrite();
+            for (int32_t row = 0; row < h; ++row)
+                std::memcpy(pixels + (size_t(y0 + row) * size_t(ts) + size_t(x0)) * 4,
+                            rows.data() + size_t(row) * size_t(w) * 4, size_t(w) * 4);
+        }
+    }
+}
+
+void CanvasRenderer::bindPickupTiles(int32_t tx, int32_t ty, int32_t tileSize) {
+    // Made (and uploaded) on unit 0, then bound to their own units.
+    glActiveTexture(GL_TEXTURE0);
+    const GLuint backdrop = pickupBackdropTexture(tx, ty, tileSize);
+    GLuint surface = 0;
+    if (pickupSource_ && pickupSlot_ >= 0) {
+        if (std::shared_ptr<Tile> tile = pickupSource_->findTile(tx, ty); tile && tile->isRgba8()) {
+            const int saved = tileCache_.currentSlot();
+            tileCache_.setCurrentSlot(pickupSlot_);
+            TileTextureEntry* entry = nullptr;
+            if (tileCache_.sync(tile, &entry))
+                glMemoryBarrier(GL_TEXTURE_UPDATE_BARRIER_BIT);
+            tileCache_.setCurrentSlot(saved);
+            surface = entry ? entry->texture : 0;
+        }
+    }
+    glActiveTexture(GL_TEXTURE8);
+    glBindTexture(GL_TEXTURE_2D, backdrop);
+    glActiveTexture(GL_TEXTURE9);
+    glBindTexture(GL_TEXTURE_2D, surface);
+    glActiveTexture(GL_TEXTURE0);
+    const GLint backdropOn = brushUniform("uPickupBackdropOn");
+    if (backdropOn >= 0)
+        glUniform1i(backdropOn, backdrop ? 1 : 0);
+    const GLint surfaceOn = brushUniform("uPickupSurfaceOn");
+    if (surfaceOn >= 0)
+        glUniform1i(surfaceOn, surface ? 1 : 0);
+}
+
+bool CanvasRenderer::deferredPickup(BrushEngine& engine, TiledCanvas& target, int slot, const GpuDab& g,
+                                    size_t index, const std::unordered_set<uint64_t>& painted,
+                                    const PickupSampler& read) {
+    const BrushSettings& s = engine.settings;
+    // The dabs before this one, on their way to the tiles the kernel reads.
+    glMemoryBarrier(GL_TEXTURE_UPDATE_BARRIER_BIT);
+    const Point2D centre = engine.offsetAlong(Point2D{g.x, g.y}, g.radius, g.directionX, g.directionY);
+    const double reach =
+        s.pickupSize <= shaderconst::kBrushOff ? 0.0 : double(s.pickupSize) * double(g.radius);
+    const double bx0 = std::floor(double(centre.x) - reach) - 1.0;
+    const double by0 = std::floor(double(centre.y) - reach) - 1.0;
+    const double bx1 = std::ceil(double(centre.x) + reach) + 1.0;
+    const double by1 = std::ceil(double(centre.y) + reach) + 1.0;
+    const double limit = double(INT32_MAX / 4);
+    if (std::fabs(bx0) < limit && std::fabs(by0) < limit && std::fabs(bx1) < limit && std::fabs(by1) < limit)
+        syncPickupArea(target, slot,
+                       Rect{int32_t(bx0), int32_t(by0), int32_t(bx1 - bx0) + 1, int32_t(by1 - by0) + 1},
+                       painted);
+    const Colour picked =
+        engine.samplePickupColour(Point2D{g.x, g.y}, g.radius, g.directionX, g.directionY, read);
+    Colour mixed = engine.mixColour(Colour{g.colour[0], g.colour[1], g.colour[2], g.colour[3]}, picked);
+    if (s.blendMethod == BlendMethod::Smudge && mixed.a <= 0.0f)
+        return false;
+    if (engine.bufferErase)
+        mixed = Colour{0.0f, 0.0f, 0.0f, 1.0f};
+    const float colour[4] = {mixed.r, mixed.g, mixed.b, mixed.a};
+    glNamedBufferSubData(dabBuffers_[0], GLintptr(index * sizeof(BDab) + offsetof(BDab, colour)),
+                         sizeof colour, colour);
+    return true;
+}
+
 void CanvasRenderer::flushGpuDabs(BrushEngine& engine, TiledCanvas& target, int slot) {
     std::vector<GpuDab>& queue = engine.gpuQueue();
     const GLuint perDab = programs_[size_t(RendererProgram::Brush)];
@@ -239,8 +515,28 @@ void CanvasRenderer::flushGpuDabs(BrushEngine& engine, TiledCanvas& target, int 
     // A clone dab reads its source at its own snapshot rectangle, set per dab: the whole
     // flush takes the per-dab program.
     const bool anyClone = std::any_of(queue.begin(), queue.end(), [](const GpuDab& g) { return g.clone; });
-    const bool batched = dabBatching_ && batchedProgram && !anyClone;
-    const GLuint program = brushVariant(brushFeatures(engine, anyClone), batched);
+    // The colour pickup: per pixel from the brush's own paint image where the engine hands
+    // it to the GPU, else (deferred) one colour per dab, sampled here from what the dabs
+    // before it have painted. Both need the dabs one at a time.
+    const bool pickupAmount = s.blending > shaderconst::kBrushOff;
+    const bool perPixelWanted = pickupAmount && !anyClone && engine.gpuPickupActive();
+    const bool deferred = pickupAmount && engine.gpuPickupDeferred && !anyClone && !perPixelWanted;
+    const uint32_t features = brushFeatures(engine, anyClone);
+    bool perPixel = false;
+    GLuint program = 0;
+    GLuint pickupImage = 0;
+    if (perPixelWanted) {
+        program = pickupVariant(features);
+        pickupImage = program ? ensurePickupImage(pickupImageSide(s.size), engine.strokeSerial()) : 0;
+        perPixel = pickupImage != 0;
+        if (perPixel)
+            ++pickupFlushCount_;
+    }
+    // Without its image the per-pixel pickup is off for this flush: the dabs lay their own
+    // colour.
+    const bool batched = dabBatching_ && batchedProgram && !anyClone && !deferred && !perPixel;
+    if (!perPixel)
+        program = brushVariant(features, batched);
     lastDabProgram_ = batched ? RendererProgram::BatchedBrush : RendererProgram::Brush;
     setBrushUniformProgram(program);
     glUseProgram(program);
@@ -278,6 +574,23 @@ void CanvasRenderer::flushGpuDabs(BrushEngine& engine, TiledCanvas& target, int 
     setInt("uSelCapMode", engine.selectionCeiling ? 1 : 0);
     setInt("uAlphaLock", engine.alphaLockTint ? 1 : 0);
     setFloat("uTextureStrength", s.textureStrength);
+    const int pickupSide = pickupSide_;
+    if (perPixel) {
+        setInt("uPickupNoColour", s.blendMethod == BlendMethod::Smudge ? 1 : 0);
+        setFloat("uHueBlend", engine.hueBlend);
+        setInt("uPickupBackdrop", 8);
+        setInt("uPickupSurface", 9);
+        setInt("uPickupBackdropOn", 0);
+        setInt("uPickupSurfaceOn", 0);
+        setFloat("uPickupBufferAlpha", pickupBufferAlpha_);
+        setInt("uPickupUseBg", pickupUseBackground_ ? 1 : 0);
+        glUniform4f(brushUniform("uPickupBgColour"), pickupBackground_.r, pickupBackground_.g,
+                    pickupBackground_.b, 1.0f);
+        setFloat("uPickupPersist", std::clamp(s.persistence, 0.0f, 1.0f));
+        setInt("uMixSpace", int(s.mixSpace));
+        setInt("uPickupOn", 1);
+        glBindImageTexture(1, pickupImage, 0, GL_FALSE, 0, GL_READ_WRITE, GL_RGBA16F);
+    }
 
     // Textures are made (on unit 0) before any is bound to its unit.
     glActiveTexture(GL_TEXTURE0);
@@ -573,10 +886,31 @@ void CanvasRenderer::flushGpuDabs(BrushEngine& engine, TiledCanvas& target, int 
             for (const DabTileBatch& b : batches)
                 prepareDabTile(target, slot, b.tx, b.ty, tile, entry);
             glMemoryBarrier(GL_TEXTURE_UPDATE_BARRIER_BIT | GL_SHADER_IMAGE_ACCESS_BARRIER_BIT);
+            // What the deferred pickup reads: the rasteriser's own reader (the installed
+            // sampler, else the target), over tiles brought up to the dabs painted so far.
+            std::unordered_set<uint64_t> painted;
+            const PickupSampler readPickup = [&](int32_t x, int32_t y) {
+                if (x < 0 || y < 0 || x >= W || y >= H)
+                    return Colour{};
+                return engine.sampler ? engine.sampler(x, y) : target.pixelAt(x, y);
+            };
             for (size_t i = 0; i < queue.size(); ++i) {
+                const GpuDab& g = queue[i];
+                if (deferred && !g.clone) {
+                    if (!deferredPickup(engine, target, slot, g, i, painted, readPickup))
+                        continue; // a Smudge dab that found nothing to carry lays nothing
+                }
                 if (dabTiles[i].empty())
                     continue;
                 setInt("uDabIndex", int(i));
+                if (perPixel) {
+                    // The image is centred on the dab: the brush's paint travels with it.
+                    const int32_t half = pickupSide / 2;
+                    glUniform2i(brushUniform("uPickupOrigin"), int32_t(std::lround(g.x)) - half,
+                                int32_t(std::lround(g.y)) - half);
+                    setFloat("uPickupInject", g.pickupInject);
+                    setFloat("uPickupBlend", g.pickupBlend);
+                }
                 if (anyClone) {
                     const GpuDab& g = queue[i];
                     // Without a snapshot, or outside the one it was laid with, a clone dab
@@ -598,8 +932,11 @@ void CanvasRenderer::flushGpuDabs(BrushEngine& engine, TiledCanvas& target, int 
                     if (!prepareDabTile(target, slot, box.tx, box.ty, tile, entry))
                         continue;
                     setDabTileUniforms(target, box.tx, box.ty);
+                    if (perPixel)
+                        bindPickupTiles(box.tx, box.ty, ts);
                     glBindImageTexture(0, entry->texture, 0, GL_FALSE, 0, GL_READ_WRITE, GL_RGBA8);
                     dispatchBox(box.x0, box.y0, box.x1, box.y1);
+                    painted.insert(tileCacheKey(slot, box.tx, box.ty));
                 }
                 // The next dab sees this one.
                 glMemoryBarrier(GL_SHADER_IMAGE_ACCESS_BARRIER_BIT);
@@ -625,8 +962,10 @@ void CanvasRenderer::flushGpuDabs(BrushEngine& engine, TiledCanvas& target, int 
         pending.owner = std::move(tile);
         pending.generation = flushGeneration_;
     }
-    for (GLenum unit :
-         {GL_TEXTURE7, GL_TEXTURE6, GL_TEXTURE5, GL_TEXTURE4, GL_TEXTURE3, GL_TEXTURE2, GL_TEXTURE1}) {
+    if (perPixel)
+        glBindImageTexture(1, 0, 0, GL_FALSE, 0, GL_READ_WRITE, GL_RGBA16F);
+    for (GLenum unit : {GL_TEXTURE9, GL_TEXTURE8, GL_TEXTURE7, GL_TEXTURE6, GL_TEXTURE5, GL_TEXTURE4,
+                        GL_TEXTURE3, GL_TEXTURE2, GL_TEXTURE1}) {
         glActiveTexture(unit);
         glBindTexture(GL_TEXTURE_2D, 0);
     }

@@ -1,8 +1,9 @@
 #version 450 core
 layout(local_size_x = 16, local_size_y = 16) in;
 // The GPU brush dab pass: one invocation per pixel of one tile. The per-dab program paints
-// the one dab uDabIndex (the host orders dabs with barriers); the batched program paints
-// the tile's dabs of one chunk in queue order with one load and one store.
+// the one dab uDabIndex (the host orders dabs with barriers), with the per-pixel pickup in
+// its VB_PICKUP build; the batched program paints the tile's dabs of one chunk in queue
+// order with one load and one store.
 //
 // Each optional step sits under its VB_ feature define and the host compiles a program per
 // combination in use: a software rasteriser runs both sides of every branch, so a step a
@@ -131,6 +132,26 @@ uniform vec2 uCloneOffset;      // dab centre minus source point
 uniform ivec4 uCloneRect;       // the snapshot's rectangle when the dab was laid
 uniform ivec2 uCloneAtlasOrigin; // canvas position of the clone texture's first texel
 uniform sampler2D uCloneAtlas;   // RGBA8, the snapshot now (a superset of the dab's)
+
+#ifdef VB_PICKUP
+// The per-pixel pickup (per-dab program only).
+layout(rgba16f, binding = 1) uniform image2D uPickupImage;
+uniform bool uPickupOn;
+uniform ivec2 uPickupOrigin; // canvas pixel of the image's first texel for this dab
+uniform float uPickupPersist;
+uniform float uPickupInject;
+uniform float uPickupBlend;
+uniform int uMixSpace;        // 0 straight, 1 linear, 2 subtractive
+uniform bool uPickupNoColour; // Smudge: the brush lays only what it carries
+uniform float uHueBlend;
+uniform sampler2D uPickupBackdrop; // the layers below, this tile (straight RGBA8)
+uniform sampler2D uPickupSurface;  // the active layer's tile under a buffer
+uniform bool uPickupBackdropOn;
+uniform bool uPickupSurfaceOn;
+uniform float uPickupBufferAlpha;
+uniform bool uPickupUseBg;
+uniform vec4 uPickupBgColour;
+#endif
 
 const float kSpikeK = VP_FALLOFF_MAX_SPIKE_K;
 const float kEdgeMaxPx = VP_EDGE_AA_MAX_PX;
@@ -484,9 +505,12 @@ float dualMaskAt(ivec2 p, vec2 centre, float r, vec2 perp, float arc) {
     return m;
 }
 
-// One dab over one pixel: dst in, the new pixel (rounded to bytes) out; false when the dab
-// leaves the pixel alone.
-bool paintDab(BDab dab, ivec2 p, float sel, inout vec4 px) {
+// What one dab lays on one pixel before it meets the pixel: the colour, the paint amount
+// (coverage x strength x selection, dithered) and the coverage; false when nothing.
+bool dabSource(BDab dab, ivec2 p, float sel, out vec4 colour, out float amount, out float coverage) {
+    colour = vec4(0.0);
+    amount = 0.0;
+    coverage = 0.0;
     vec2 centre = dab.centreRad.xy;
     float radius = dab.centreRad.z;
     float strength = dab.centreRad.w;
@@ -592,7 +616,15 @@ bool paintDab(BDab dab, ivec2 p, float sel, inout vec4 px) {
         c.rgb = fromHsv(vec3(hsv.x, hsv.y, clamp(hsv.z + b, 0.0, 1.0)));
     }
 #endif
-    float amount = ditherAmount(cov * strength * sel, p, dab.seed);
+    colour = c;
+    coverage = cov;
+    amount = ditherAmount(cov * strength * sel, p, dab.seed);
+    return true;
+}
+
+// The dab's colour c at paint amount `amount` (coverage cov) over the pixel: the new pixel,
+// rounded to bytes; false when the pixel is left alone.
+bool blendDab(BDab dab, ivec2 p, float sel, vec4 c, float amount, float cov, inout vec4 px) {
     bool erase = (dab.flags & 1u) != 0u;
 
 #ifdef VB_ALPHA_LOCK
@@ -640,6 +672,168 @@ bool paintDab(BDab dab, ivec2 p, float sel, inout vec4 px) {
     return true;
 }
 
+// One dab over one pixel: dst in, the new pixel (rounded to bytes) out; false when the dab
+// leaves the pixel alone.
+bool paintDab(BDab dab, ivec2 p, float sel, inout vec4 px) {
+    vec4 c;
+    float amount;
+    float cov;
+    if (!dabSource(dab, p, sel, c, amount, cov))
+        return false;
+    return blendDab(dab, p, sel, c, amount, cov, px);
+}
+
+#ifdef VB_PICKUP
+// ---- per-pixel pickup -------------------------------------------------------------------
+// The brush carries paint of its own in the pickup image, one texel per pixel under the
+// dab, in brush space (the image moves with each dab). A texel takes up the canvas beneath
+// it, keeps `persistence` of what it held, is recharged with the brush colour by `inject`,
+// and is laid back with `blend`. Unwritten texels (alpha below 0) are primed from the
+// canvas. The canvas seen is the tile's paint (a buffer at the stroke opacity) over the
+// active layer's own tile, over the layers below, over the background.
+
+// mixing::mix of the colour panel and the engine: a toward b by t in the mixing space, with
+// the hue arc on top. The subtractive space keeps its own lightness.
+vec3 hueArcOf(vec3 base, vec3 ca, vec3 cb, float t, float strength, bool baseOwnsLightness, float colouredC) {
+    if (strength < kHueArcMinStrength || t <= 0.0 || t >= 1.0)
+        return base;
+    vec3 lab1 = vpToLab(ca);
+    vec3 lab2 = vpToLab(cb);
+    float C1 = sqrt(lab1.y * lab1.y + lab1.z * lab1.z);
+    float C2 = sqrt(lab2.y * lab2.y + lab2.z * lab2.z);
+    float fullC = colouredC > kHueArcMinColouredC ? colouredC : kHueArcMinColouredC;
+    float gate = vpSmoothKnee(vpClampUnit((min(C1, C2) - kHueArcNeutralChroma) / (fullC - kHueArcNeutralChroma)));
+    if (!(gate > 0.0))
+        return base;
+    float h1 = vpLabHueToRyb(atan(lab1.z, lab1.y) * kRadToDeg);
+    float h2 = vpLabHueToRyb(atan(lab2.z, lab2.y) * kRadToDeg);
+    float d = vpSignedArc(h1, h2);
+    float sep = abs(d);
+    float x = mix(C1 * cos(h1 * kDegToRad), C2 * cos(h2 * kDegToRad), t);
+    float y = mix(C1 * sin(h1 * kDegToRad), C2 * sin(h2 * kDegToRad), t);
+    float chordC = sqrt(x * x + y * y);
+    float chordH = (x == 0.0 && y == 0.0) ? 0.0 : atan(y, x) * kRadToDeg;
+    vec3 baseLab = vpToLab(base);
+    float baseC = sqrt(baseLab.y * baseLab.y + baseLab.z * baseLab.z);
+    float gC = vpSmoothKnee(vpClampUnit((180.0 - sep) / kHueArcChromaKnee));
+    float C = chordC + (max(C1 + (C2 - C1) * t, baseC) - chordC) * gC;
+    float rel1 = vpClampUnit(C1 / vpChromaRefForRyb(h1));
+    float rel2 = vpClampUnit(C2 / vpChromaRefForRyb(h2));
+    float w1 = rel1 * (1.0 - t);
+    float w2 = rel2 * t;
+    float tw = w1 + w2 > kHueArcWeightEpsilon ? w2 / (w1 + w2) : t;
+    float dev = vpSignedArc(chordH, h1 + d * tw);
+    float uk = vpSmoothKnee(vpClampUnit((180.0 - sep) / kHueArcHueKnee));
+    float hue = vpWrapDegrees(chordH + dev * uk);
+    float hm = vpRybHueToLab(hue) * kDegToRad;
+    float Lout = baseOwnsLightness ? baseLab.x : lab1.x + (lab2.x - lab1.x) * t;
+    vec3 arc = vpFromLabProjected(Lout, C * cos(hm), C * sin(hm));
+    return base + (arc - base) * strength * gate;
+}
+
+vec3 mixRGB(vec3 a, vec3 b, float t, int space) {
+    if (t <= 0.0)
+        return a;
+    if (t >= 1.0)
+        return b;
+    if (space == 1)
+        return sqrt(a * a + (b * b - a * a) * t);
+    if (space == 2)
+        return pow(max(a, vec3(0.01)), vec3(1.0 - t)) * pow(max(b, vec3(0.01)), vec3(t));
+    return a + (b - a) * t;
+}
+
+vec3 mixRGBArc(vec3 a, vec3 b, float t, int space) {
+    vec3 base = mixRGB(a, b, t, space);
+    if (t <= 0.0 || t >= 1.0 || !(uHueBlend >= kHueArcMinStrength))
+        return base;
+    return hueArcOf(base, a, b, t, uHueBlend, space == 2, kHueMixBrushColouredC);
+}
+
+vec4 overStraight(vec4 s, vec4 d) {
+    float a = s.a + d.a * (1.0 - s.a);
+    if (!(a > 0.0))
+        return vec4(0.0);
+    return vec4((s.rgb * s.a + d.rgb * d.a * (1.0 - s.a)) / a, a);
+}
+
+// The canvas the brush picks up from at one pixel (straight).
+vec4 pickupSourceAt(ivec2 local, vec4 dst) {
+    vec4 c = vec4(dst.rgb, dst.a * uPickupBufferAlpha);
+    if (uPickupSurfaceOn)
+        c = overStraight(c, texelFetch(uPickupSurface, local, 0));
+    if (uPickupBackdropOn)
+        c = overStraight(c, texelFetch(uPickupBackdrop, local, 0));
+    if (uPickupUseBg)
+        c = overStraight(c, vec4(uPickupBgColour.rgb, 1.0));
+    return c;
+}
+
+// The brush's texel over canvas pixel p after it met the canvas there; false for none
+// (outside the image, or an unwritten Smudge texel over an empty canvas).
+bool pickupAt(ivec2 p, vec4 canvas, vec4 brush, out vec4 texel) {
+    texel = vec4(0.0, 0.0, 0.0, -1.0);
+    ivec2 t = p - uPickupOrigin;
+    ivec2 n = imageSize(uPickupImage);
+    if (t.x < 0 || t.y < 0 || t.x >= n.x || t.y >= n.y)
+        return false;
+    texel = imageLoad(uPickupImage, t);
+    int filterSpace = uMixSpace == 0 ? 0 : 1;
+    if (texel.a < 0.0) {
+        if (canvas.a >= kBrushPickupMinAlpha)
+            texel = canvas;
+        else if (uPickupNoColour)
+            return false;
+        else
+            texel = brush;
+    } else if (canvas.a >= kBrushPickupMinAlpha) {
+        texel = vec4(mixRGBArc(canvas.rgb, texel.rgb, uPickupPersist, filterSpace),
+                     canvas.a + (texel.a - canvas.a) * uPickupPersist);
+    }
+    if (uPickupInject > kBrushOff)
+        texel = vec4(mixRGBArc(texel.rgb, brush.rgb, uPickupInject, uMixSpace),
+                     texel.a + (brush.a - texel.a) * uPickupInject);
+    imageStore(uPickupImage, t, texel);
+    return true;
+}
+
+// paintDab with the brush's own paint: the texel under the pixel is updated wherever the
+// disc reaches or the dab lays paint, and replaces (Smudge) or tints the dab's colour.
+bool paintPickupDab(BDab dab, ivec2 p, ivec2 local, float sel, inout vec4 px) {
+    vec4 c;
+    float amount;
+    float cov;
+    bool has = dabSource(dab, p, sel, c, amount, cov);
+    float srcA = has ? amount * c.a : 0.0;
+    vec2 d = vec2(p) + 0.5 - dab.centreRad.xy;
+    bool inside = dot(d, d) <= dab.centreRad.z * dab.centreRad.z;
+    if (!inside && !(srcA > 0.0))
+        return false;
+    vec4 texel;
+    bool held = pickupAt(p, pickupSourceAt(local, px), dab.colour, texel);
+    if (!has || !(srcA > 0.0))
+        return false;
+    if (held) {
+        // The texel's alpha scales what the dab lays (the ceiling's rise as well).
+        float k;
+        if (uPickupNoColour) {
+            c.rgb = texel.rgb;
+            k = texel.a * uPickupBlend;
+        } else {
+            c.rgb = mixRGBArc(c.rgb, texel.rgb, uPickupBlend, uMixSpace);
+            k = 1.0 + (texel.a - 1.0) * uPickupBlend;
+        }
+        amount *= k;
+        cov *= k;
+    } else if (uPickupNoColour) {
+        return false;
+    }
+    if (!(amount > 0.0))
+        return false;
+    return blendDab(dab, p, sel, c, amount, cov, px);
+}
+#endif
+
 void main() {
     ivec2 local = ivec2(gl_GlobalInvocationID.xy) + uDispatchOrigin;
     ivec2 size = imageSize(uTileImage);
@@ -681,6 +875,13 @@ void main() {
         imageStore(uTileImage, local, px);
 #else
     vec4 px = imageLoad(uTileImage, local);
+#ifdef VB_PICKUP
+    if (uPickupOn) {
+        if (paintPickupDab(dabs[uDabIndex], p, local, sel, px))
+            imageStore(uTileImage, local, px);
+        return;
+    }
+#endif
     if (paintDab(dabs[uDabIndex], p, sel, px))
         imageStore(uTileImage, local, px);
 #endif
