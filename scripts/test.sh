@@ -40,7 +40,10 @@ if [ $tsan -eq 1 ]; then
     vesk_configure "$build" RelWithDebInfo -DVESK_TSAN=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g"
     # Qt is not built with ThreadSanitizer; what it reports inside Qt's own code is listed,
     # with the reason, in tsan.supp. Every report fails the test (exit code 66).
-    export TSAN_OPTIONS="suppressions=$VESK_ROOT/scripts/tsan.supp:second_deadlock_stack=1:history_size=4"
+    # die_after_fork=0: QProcess starts its child with a vfork-like clone that shares the
+    # sanitizer's memory, so the child's fork flag is seen by the parent and its next thread
+    # would end the test.
+    export TSAN_OPTIONS="suppressions=$VESK_ROOT/scripts/tsan.supp:second_deadlock_stack=1:history_size=4:die_after_fork=0"
     has_selection=0
     for a in "${ctest_args[@]}"; do
         case "$a" in -R | -L | -E | -LE | -I) has_selection=1 ;; esac

@@ -31,8 +31,9 @@ void forEachFile(const QString& dir, const std::function<void(const QJsonObject&
         QFile file(entry.absoluteFilePath());
         if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
             continue;
-        // Read one byte past the limit so that a file still growing is caught as well.
-        const QByteArray bytes = file.read(kMaxFileBytes + 1);
+        // One byte past the size seen, so that a file still growing is caught as well (read(n)
+        // sets aside n bytes first: never the limit itself for a small file).
+        const QByteArray bytes = file.read(file.size() + 1);
         if (bytes.size() > kMaxFileBytes)
             continue;
         QJsonParseError error{};

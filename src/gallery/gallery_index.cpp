@@ -39,6 +39,11 @@ GalleryIndex::GalleryIndex(QObject* parent) : QObject(parent) {
 GalleryIndex::~GalleryIndex() {
     ++generation_;
     pool_.waitForDone();
+    // Every job has taken its entry by now; the lock orders the queue's last use on the pool
+    // threads before it is destroyed here (Qt's wait inside the pool is not one the thread
+    // sanitizer can see).
+    std::lock_guard<std::mutex> lock(jobsMutex_);
+    jobs_.clear();
 }
 
 void GalleryIndex::setSources(const QStringList& recentFiles, const QStringList& watchedFolders,
@@ -192,25 +197,35 @@ void GalleryIndex::requestThumbnail(int row) {
     pendingThumbs_[size_t(row)] = true;
     ++jobsStarted_;
     const GalleryItem& item = items_[size_t(row)];
-    const QString path = item.path;
-    const GalleryFileKind kind = item.kind;
-    const bool obscured = item.obscured;
-    const int64_t generation = generation_;
-    const uint64_t stamp = itemStamps_[size_t(row)];
-    pool_.start([this, path, kind, obscured, row, generation, stamp, gate = jobGate_] {
-        if (gate)
-            gate(path);
-        ThumbResult result;
-        result.row = row;
-        result.generation = generation;
-        result.stamp = stamp;
-        result.image = loadThumbnail(path, kind, &result.fullWidth, &result.fullHeight);
-        if (obscured && !result.image.isNull())
-            result.image = mosaic(result.image, kObscuredCells);
-        // Dropped with the index when it is gone by the time the call would run.
-        QMetaObject::invokeMethod(
-            this, [this, result] { applyThumbnail(result); }, Qt::QueuedConnection);
-    });
+    {
+        std::lock_guard<std::mutex> lock(jobsMutex_);
+        jobs_.push_back(ThumbJob{item.path, item.kind, item.obscured, row, generation_,
+                                 itemStamps_[size_t(row)], jobGate_});
+    }
+    pool_.start([this] { runThumbnailJob(); });
+}
+
+void GalleryIndex::runThumbnailJob() {
+    ThumbJob job;
+    {
+        std::lock_guard<std::mutex> lock(jobsMutex_);
+        if (jobs_.empty())
+            return;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+    }
+    if (job.gate)
+        job.gate(job.path);
+    ThumbResult result;
+    result.row = job.row;
+    result.generation = job.generation;
+    result.stamp = job.stamp;
+    result.image = loadThumbnail(job.path, job.kind, &result.fullWidth, &result.fullHeight);
+    if (job.obscured && !result.image.isNull())
+        result.image = mosaic(result.image, kObscuredCells);
+    // Dropped with the index when it is gone by the time the call would run.
+    QMetaObject::invokeMethod(
+        this, [this, result] { applyThumbnail(result); }, Qt::QueuedConnection);
 }
 
 void GalleryIndex::applyThumbnail(const ThumbResult& result) {

@@ -13,7 +13,9 @@
 #include <QThreadPool>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 namespace vesk {
@@ -104,6 +106,18 @@ private:
                  QSet<QString>& taken) const;
     void keepThumbnails(std::vector<GalleryItem>& next) const;
     void applyThumbnail(const ThumbResult& result);
+    // A requested thumbnail, waiting for a pool thread.
+    struct ThumbJob {
+        QString path;
+        GalleryFileKind kind = GalleryFileKind::Wip;
+        bool obscured = false;
+        int row = 0;
+        int64_t generation = 0;
+        uint64_t stamp = 0;
+        std::function<void(const QString&)> gate;
+    };
+    // On a pool thread: takes the oldest waiting job and loads its thumbnail.
+    void runThumbnailJob();
 
     std::vector<GalleryItem> items_;
     QStringList recentFiles_;
@@ -118,6 +132,11 @@ private:
     std::vector<uint64_t> itemStamps_;
     int64_t jobsStarted_ = 0;
     std::function<void(const QString&)> jobGate_;
+    // The jobs pass to the pool threads through this queue rather than inside the pool's task,
+    // so the hand-off is ordered by a lock the thread sanitizer sees (Qt's pool queue is not
+    // instrumented). Each pool task takes one job.
+    std::mutex jobsMutex_;
+    std::deque<ThumbJob> jobs_;
     // Last: destroyed (and drained) before the lists the jobs were started from.
     QThreadPool pool_;
 };

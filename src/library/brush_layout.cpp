@@ -44,10 +44,13 @@ void BrushPresetLibrary::loadLayout() {
         }
         return;
     }
-    if (file.size() > kMaxLayoutBytes) {
+    const qint64 size = file.size();
+    if (size > kMaxLayoutBytes) {
         return;
     }
-    const QByteArray bytes = file.read(kMaxLayoutBytes);
+    // Only what the file holds: read(n) sets aside n bytes before it reads, so the limit itself
+    // would be asked for on every load.
+    const QByteArray bytes = file.read(size);
     WipByteReader in(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
     char magic[4];
     if (!in.readBytes(magic, 4) || std::memcmp(magic, kMagic, 4) != 0) {

@@ -294,7 +294,11 @@ void TestHistoryApply::selectionStepUndoRedoUndo() {
         QVERIFY(h.spillToScratch(h.undoTop()) > 0);
     QCOMPARE(h.swapSelectionStep(sel.get(), true), HistoryStepResult::Applied);
     QVERIFY(sel->mask() == before);
-    // Only the counterpart's records are charged: nothing is left of the taken entries.
+    // Only the counterpart's records are charged: nothing is left of the taken entries. The
+    // counterpart may still be on the worker's queue: it is taken off first (its records are
+    // the worker's until then) and charged at what it now holds.
+    h.takeFromCompressionQueue(h.redoTop());
+    h.enforceBudget();
     QCOMPARE(h.bytesInMemory(), h.redoTop()->measureResidentBytes());
     QCOMPARE(h.scratchBytes(), uint64_t(0));
     QVERIFY(QDir(dir.path()).isEmpty());

@@ -520,6 +520,8 @@ private slots:
     void workersThatCannotStartAreCovered() {
 #if defined(__SANITIZE_ADDRESS__)
         QSKIP("the address sanitiser reserves more address space than the cap allows");
+#elif defined(__SANITIZE_THREAD__)
+        QSKIP("the thread sanitiser cannot start threads in a child forked from a threaded process");
 #else
         if (parallel::hardwareThreads() < 2)
             QSKIP("one hardware thread: nothing would be started");

@@ -6,6 +6,7 @@
 #include "filters/filter_param_table.h"
 #include "filters/filter_presets.h"
 #include "preset_test_files.h"
+#include "support/largest_allocation.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -265,6 +266,21 @@ private slots:
         }
         QCOMPARE(files, (QStringList{"a.json", "b.json", "c.json"}));
         QCOMPARE(names, (QStringList{"first", "second", "first"}));
+    }
+
+    // The preset limit leaves room for the largest lookup table; a small preset must not have
+    // that much set aside to be read into.
+    void smallPresetAsksOnlyForItsBytes() {
+        if (!test::largestAllocationCounted())
+            QSKIP("the sanitizer owns the allocator: allocations are not counted");
+        FilterPreset p = samplePreset();
+        p.name = "small";
+        QVERIFY(writeAll(filterPresetsDir() + "/small.json", QJsonDocument(filterPresetToJson(p)).toJson()));
+        test::resetLargestAllocation();
+        const std::vector<FilterPreset> loaded = loadUserFilterPresets();
+        const size_t largest = test::largestAllocation();
+        QCOMPARE(loaded.size(), size_t(1));
+        QVERIFY2(largest < (16u << 20), qPrintable(QStringLiteral("largest request: %1 bytes").arg(largest)));
     }
 
     void builtIns() {

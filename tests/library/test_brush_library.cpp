@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "brush_file_builder.h"
+#include "support/largest_allocation.h"
 #include "library/brush_file.h"
 #include "library/brush_preset_library.h"
 
@@ -149,6 +150,7 @@ private slots:
     void damagedLayouts_data();
     void damagedLayouts();
     void layoutRoundTrip();
+    void smallLayoutAsksOnlyForItsBytes();
     void assetPathsOnSaveAndLoad();
     void resolveAssetPath_data();
     void resolveAssetPath();
@@ -324,6 +326,24 @@ void TestBrushLibrary::damagedLayouts() {
     QCOMPARE(lib.findByUuid("builtin-round-hard")->order, hardPlaced ? 5 : 0);
     QCOMPARE(lib.findByUuid("builtin-airbrush")->order, othersNumbered ? 5 : 0);
     QCOMPARE(int(lib.favourites.size()), favourites);
+}
+
+// The reader is bounded by a limit far above any real layout; a small file must not have the
+// limit set aside to be read into.
+void TestBrushLibrary::smallLayoutAsksOnlyForItsBytes() {
+    if (!test::largestAllocationCounted())
+        QSKIP("the sanitizer owns the allocator: allocations are not counted");
+    Fixture fx;
+    fs::create_directories(fx.folder);
+    const QByteArray bytes = layoutFile(3, kGroups, kEntries, kFavourites);
+    QVERIFY(writeAll(fx.folder / "brush_layout.dat", bytes));
+    BrushPresetLibrary lib(fx.folder);
+    lib.presets = builtInBrushPresets();
+    test::resetLargestAllocation();
+    lib.loadLayout();
+    const size_t largest = test::largestAllocation();
+    QCOMPARE(lib.groups.size(), kGroups.size()); // the file was read
+    QVERIFY2(largest < (1u << 20), qPrintable(QStringLiteral("largest request: %1 bytes").arg(largest)));
 }
 
 void TestBrushLibrary::layoutRoundTrip() {

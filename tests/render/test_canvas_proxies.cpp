@@ -19,6 +19,8 @@ using vesk::test::RenderTarget;
 namespace {
 
 constexpr int kTile = 256;
+// A warm-up budget that every build here fits in, on a loaded machine or under a sanitizer too.
+constexpr long long kAmpleBudgetMs = 1000000;
 
 uint32_t rgba(int r, int g, int b, int a) {
     return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24;
@@ -542,7 +544,7 @@ private slots:
         for (const auto& [key, proxy] : renderer.proxies())
             QCOMPARE(proxy.colourTexture, GLuint(0));
         QVERIFY(!renderer.layerStackProxiesReady(stack));
-        QVERIFY(!renderer.warmLayerStackProxies(stack, 1000));
+        QVERIFY(!renderer.warmLayerStackProxies(stack, kAmpleBudgetMs));
         QVERIFY(renderer.layerStackProxiesReady(stack));
         QCOMPARE(renderer.proxies().at(layers[0].owner.get()).lastProxyFrame, uint64_t(0));
         // Nothing left to do: nothing rebuilt, and no time needed.
@@ -574,7 +576,7 @@ private slots:
             paint(*l.pixels, 3, 3, rgba(0, 0, 0, 255));
         }
         RenderStack stack = stackOf(layers, 4600, 300);
-        QVERIFY(!renderer.warmLayerStackProxies(stack, 1000));
+        QVERIFY(!renderer.warmLayerStackProxies(stack, kAmpleBudgetMs));
         QVERIFY(renderer.layerStackProxiesReady(stack));
         LayerProxy& proxy = renderer.proxies().at(layers[1].owner.get());
         bool ready = false;
@@ -642,7 +644,7 @@ private slots:
         }
         const RenderStack stack = stackOf(layers, side, side);
         // Built ahead of the frame, as the window does when the painting becomes current.
-        QVERIFY(!renderer.warmLayerStackProxies(stack, 1000000));
+        QVERIFY(!renderer.warmLayerStackProxies(stack, kAmpleBudgetMs));
         // Zoom 1/8 on a 1024 viewport: mip level 2 of the 4096 proxies, one texel a pixel.
         const int view = 1024;
         RenderTarget target(view, view);
