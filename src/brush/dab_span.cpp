@@ -14,6 +14,13 @@
 #if defined(__SSE2__) && !defined(VESK_DAB_SCALAR)
 #include <emmintrin.h>
 #define VESK_DAB_SSE2 1
+// The source-over kernels also come eight pixels wide, built for AVX2 beside the baseline
+// and chosen at run time (AVX2 brings no fused multiply-add, so nothing is contracted).
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define VESK_DAB_AVX2 1
+#define VESK_DAB_AVX2_TARGET __attribute__((target("avx2")))
+#endif
 #endif
 
 namespace vesk::dabspan {
@@ -36,7 +43,10 @@ template <typename Group> inline void forGroups(uint8_t* p, int n, int room, Gro
     for (int i = 0; i < whole; i += 4)
         group(p + size_t(i) * 4, i);
     if (whole < n) {
+        // The lanes past the row read as opaque: the source-over kernel chooses its form by
+        // whether a whole group is opaque, and that must not hang on what the stack held.
         uint8_t tail[16];
+        std::memset(tail, 0xff, sizeof tail);
         const size_t bytes = size_t(n - whole) * 4;
         std::memcpy(tail, p + size_t(whole) * 4, bytes);
         group(tail, whole);
@@ -417,6 +427,158 @@ inline void overRound(uint8_t* p, int n, int room, const float* dx, float dy, co
 }
 #endif
 
+#if VESK_DAB_AVX2
+// All lanes of the chosen fours set: the low four, the high four, or both (low and high
+// are 0 or 1).
+VESK_DAB_AVX2_TARGET inline __m256 halves(int low, int high) {
+    return _mm256_castsi256_ps(_mm256_set_epi32(-high, -high, -high, -high, -low, -low, -low, -low));
+}
+
+// overRound eight pixels a step. Lane for lane it runs the same operations in the same
+// order, and what overRound decides per group of four (the solid store, the opaque
+// destination's form) is still decided per four, so the bytes are the same. rcpps answers
+// from one table whatever the width (the span test compares the two). The groups of four
+// left at the row's end go to overRound itself.
+template <bool Branches>
+VESK_DAB_AVX2_TARGET void overRound8(uint8_t* p, int n, int room, const float* dx, float dy,
+                                     const OverDab& dab) {
+    const int np = paddedLength(n);
+    const int whole = room >= np ? np : (n & ~3);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 k = _mm256_set1_ps(1.0f / 255.0f);
+    const __m256 k255 = _mm256_set1_ps(255.0f);
+    const __m256 least = _mm256_set1_ps(0x1p-24f);
+    const __m256 vdy2 = _mm256_set1_ps(dy * dy);
+    const __m256 vh = _mm256_broadcast_ps(&dab.h);
+    const __m256 scale = _mm256_broadcast_ps(&dab.scale);
+    const __m256 touchBelow = _mm256_broadcast_ps(&dab.touchBelow);
+    const __m256 coreBelow = _mm256_broadcast_ps(&dab.coreBelow);
+    const __m256 strengthAlpha = _mm256_broadcast_ps(&dab.strengthAlpha);
+    const __m256 cr = _mm256_broadcast_ps(&dab.r);
+    const __m256 cg = _mm256_broadcast_ps(&dab.g);
+    const __m256 cb = _mm256_broadcast_ps(&dab.b);
+    const __m256i solid = _mm256_broadcastsi128_si256(dab.solid);
+    const __m256i alphaBits = _mm256_set1_epi32(int(0xff000000u));
+    const __m256i mask = _mm256_set1_epi32(0xff);
+    const __m256i lane = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    int i = 0;
+    for (; i + 8 <= whole; i += 8) {
+        uint8_t* q = p + size_t(i) * 4;
+        const __m256 x = _mm256_loadu_ps(dx + i);
+        const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(x, x), vdy2);
+        __m256 touched = _mm256_cmp_ps(d2, touchBelow, _CMP_LT_OS);
+        if (i + 8 > n)
+            touched = _mm256_and_ps(touched,
+                                    _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lane)));
+        const int lanes = _mm256_movemask_ps(touched);
+        if (Branches && lanes == 0)
+            continue;
+        __m256 cov = one;
+        if (!Branches || _mm256_movemask_ps(_mm256_cmp_ps(d2, coreBelow, _CMP_LT_OS)) != 0xff) {
+            const __m256 f = _mm256_sub_ps(one, _mm256_mul_ps(_mm256_sub_ps(_mm256_sqrt_ps(d2), vh), scale));
+            cov = _mm256_min_ps(_mm256_max_ps(f, least), one);
+        }
+        const __m256 s = _mm256_mul_ps(cov, strengthAlpha);
+        // A four whose lanes are all touched at s = 1 takes the solid pixel.
+        int solidLow = 0, solidHigh = 0;
+        if (Branches) {
+            const int full = _mm256_movemask_ps(_mm256_and_ps(touched, _mm256_cmp_ps(s, one, _CMP_EQ_OQ)));
+            solidLow = (full & 0xf) == 0xf;
+            solidHigh = (full >> 4) == 0xf;
+            if (solidLow && solidHigh) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), solid);
+                continue;
+            }
+        }
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+        const __m256 t = _mm256_sub_ps(one, s);
+        __m256 keep, give;
+        __m256i alpha;
+        __m256 write = touched;
+        const uint32_t opaque =
+            uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(v, alphaBits), alphaBits)));
+        const int opaqueLow = (opaque & 0xffffu) == 0xffffu;
+        const int opaqueHigh = (opaque >> 16) == 0xffffu;
+        if (opaqueLow && opaqueHigh) {
+            keep = t;
+            give = s;
+            alpha = alphaBits;
+        } else {
+            const __m256 da = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(v, 24)), k);
+            const __m256 a = _mm256_add_ps(_mm256_mul_ps(t, da), s);
+            write = _mm256_and_ps(touched, _mm256_cmp_ps(a, zero, _CMP_GT_OS));
+            const __m256 inv = _mm256_rcp_ps(a);
+            keep = _mm256_mul_ps(_mm256_mul_ps(da, t), inv);
+            give = _mm256_mul_ps(s, inv);
+            alpha = _mm256_slli_epi32(_mm256_cvtps_epi32(_mm256_mul_ps(a, k255)), 24);
+            if (opaqueLow || opaqueHigh) {
+                const __m256 o = halves(opaqueLow, opaqueHigh);
+                keep = _mm256_blendv_ps(keep, t, o);
+                give = _mm256_blendv_ps(give, s, o);
+                alpha = _mm256_castps_si256(
+                    _mm256_blendv_ps(_mm256_castsi256_ps(alpha), _mm256_castsi256_ps(alphaBits), o));
+                write = _mm256_blendv_ps(write, touched, o);
+            }
+        }
+        const __m256i r = _mm256_cvtps_epi32(_mm256_add_ps(
+            _mm256_mul_ps(keep, _mm256_cvtepi32_ps(_mm256_and_si256(v, mask))), _mm256_mul_ps(give, cr)));
+        const __m256i g = _mm256_cvtps_epi32(_mm256_add_ps(
+            _mm256_mul_ps(keep, _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, 8), mask))),
+            _mm256_mul_ps(give, cg)));
+        const __m256i b = _mm256_cvtps_epi32(_mm256_add_ps(
+            _mm256_mul_ps(keep, _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, 16), mask))),
+            _mm256_mul_ps(give, cb)));
+        const __m256i out = _mm256_or_si256(_mm256_or_si256(r, _mm256_slli_epi32(g, 8)),
+                                            _mm256_or_si256(_mm256_slli_epi32(b, 16), alpha));
+        __m256 result = _mm256_blendv_ps(_mm256_castsi256_ps(v), _mm256_castsi256_ps(out), write);
+        if (Branches && (solidLow || solidHigh))
+            result = _mm256_blendv_ps(result, _mm256_castsi256_ps(solid), halves(solidLow, solidHigh));
+        _mm256_storeu_ps(reinterpret_cast<float*>(q), result);
+    }
+    if (i < n)
+        overRound<Branches>(p + size_t(i) * 4, n - i, room - i, dx + i, dy, dab);
+}
+#endif
+
+#if VESK_DAB_SSE2
+// The rows of a narrow dab inside one tile, each the same span of n columns.
+struct NarrowRows {
+    uint8_t* bytes = nullptr; // the tile's
+    size_t offset = 0;        // pixel offset of the first row's first column
+    size_t stride = 0;        // pixels from row to row
+    size_t tileArea = 0;
+    int n = 0;
+    const float* dx = nullptr; // of the span's columns
+    const float* dy = nullptr; // of the rows, count of them
+    int count = 0;
+    float leastDx2 = 0.0f; // rows with leastDx2 + dy^2 below touchBelow are touched
+    float touchBelow = 0.0f;
+};
+
+void overNarrowRows(const NarrowRows& rows, const OverDab& dab) {
+    size_t offset = rows.offset;
+    for (int j = 0; j < rows.count; ++j, offset += rows.stride) {
+        const float dy = rows.dy[j];
+        if (rows.leastDx2 + dy * dy < rows.touchBelow)
+            overRound<false>(rows.bytes + offset * 4, rows.n,
+                             int(std::min(rows.tileArea - offset, size_t(INT32_MAX))), rows.dx, dy, dab);
+    }
+}
+#endif
+
+#if VESK_DAB_AVX2
+VESK_DAB_AVX2_TARGET void overNarrowRows8(const NarrowRows& rows, const OverDab& dab) {
+    size_t offset = rows.offset;
+    for (int j = 0; j < rows.count; ++j, offset += rows.stride) {
+        const float dy = rows.dy[j];
+        if (rows.leastDx2 + dy * dy < rows.touchBelow)
+            overRound8<false>(rows.bytes + offset * 4, rows.n,
+                              int(std::min(rows.tileArea - offset, size_t(INT32_MAX))), rows.dx, dy, dab);
+    }
+}
+#endif
+
 // out[i] = (first + i + 0.5 - centre) / r for i < count (a multiple of 4), with the
 // float operations of the per-pixel road.
 void offsets(float* out, int count, int32_t first, float centre, float r) {
@@ -465,7 +627,16 @@ const RoundProfile& cachedProfile(float hardness, float falloff) {
 
 } // namespace
 
-void paint(const RoundDab& dab, TiledCanvas& target) {
+bool wideKernelsAvailable() {
+#if VESK_DAB_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+#else
+    return false;
+#endif
+}
+
+void paint(const RoundDab& dab, TiledCanvas& target, Kernels kernels) {
     using Op = RoundDab::Op;
     const int32_t ts = target.tileSize();
     const int32_t w = dab.x1 - dab.x0 + 1;
@@ -503,6 +674,11 @@ void paint(const RoundDab& dab, TiledCanvas& target) {
     const bool fused = dab.op == Op::Over && !dab.dither && !prof.exponential && unit(dab.strength) &&
                        unit(dab.colour.r) && unit(dab.colour.g) && unit(dab.colour.b) && unit(dab.colour.a);
     const OverDab overDab(prof, dab.strength, dab.colour);
+#endif
+#if VESK_DAB_AVX2
+    const bool eightWide = kernels == Kernels::Widest && wideKernelsAvailable();
+#else
+    (void)kernels;
 #endif
     const size_t tileArea = size_t(ts) * size_t(ts);
     // The first column whose dx is not negative: |dx| falls toward it and rises after it.
@@ -572,15 +748,23 @@ void paint(const RoundDab& dab, TiledCanvas& target) {
                 if (!tile->isRgba8())
                     continue; // half-float tiles are left alone
                 bytes = tile->pixelsForWrite();
-                const int n = rx1 - rx0 + 1;
-                const float* rowDx = dx + (rx0 - dab.x0);
-                size_t offset = size_t(first - ty * ts) * size_t(ts) + size_t(rx0 - tx * ts);
-                for (int32_t py = first; py <= ry1; ++py, offset += size_t(ts)) {
-                    if (touches(py))
-                        overRound<false>(bytes + offset * 4, n,
-                                         int(std::min(tileArea - offset, size_t(INT32_MAX))), rowDx,
-                                         dyOf[py - dab.y0], overDab);
-                }
+                NarrowRows rows;
+                rows.bytes = bytes;
+                rows.offset = size_t(first - ty * ts) * size_t(ts) + size_t(rx0 - tx * ts);
+                rows.stride = size_t(ts);
+                rows.tileArea = tileArea;
+                rows.n = rx1 - rx0 + 1;
+                rows.dx = dx + (rx0 - dab.x0);
+                rows.dy = dyOf + (first - dab.y0);
+                rows.count = ry1 - first + 1;
+                rows.leastDx2 = leastDx2;
+                rows.touchBelow = prof.touchBelow;
+#if VESK_DAB_AVX2
+                if (eightWide)
+                    overNarrowRows8(rows, overDab);
+                else
+#endif
+                    overNarrowRows(rows, overDab);
                 tile->recordWrite();
                 continue;
             }
@@ -631,7 +815,12 @@ void paint(const RoundDab& dab, TiledCanvas& target) {
                 wrote = true;
 #if VESK_DAB_SSE2
                 if (fused) {
-                    overRound<true>(row, n, room, rowDx, dy, overDab);
+#if VESK_DAB_AVX2
+                    if (eightWide)
+                        overRound8<true>(row, n, room, rowDx, dy, overDab);
+                    else
+#endif
+                        overRound<true>(row, n, room, rowDx, dy, overDab);
                     continue;
                 }
 #endif
