@@ -428,11 +428,36 @@ inline void overRound(uint8_t* p, int n, int room, const float* dx, float dy, co
 #endif
 
 #if VESK_DAB_AVX2
-// All lanes of the chosen fours set: the low four, the high four, or both (low and high
-// are 0 or 1).
-VESK_DAB_AVX2_TARGET inline __m256 halves(int low, int high) {
-    return _mm256_castsi256_ps(_mm256_set_epi32(-high, -high, -high, -high, -low, -low, -low, -low));
+// Lane masks that pick whole fours: index bit 0 the low four, bit 1 the high four.
+alignas(32) const int32_t kFours[4][8] = {
+    {0, 0, 0, 0, 0, 0, 0, 0},
+    {-1, -1, -1, -1, 0, 0, 0, 0},
+    {0, 0, 0, 0, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1},
+};
+
+VESK_DAB_AVX2_TARGET inline __m256 fours(int low, int high) {
+    return _mm256_load_ps(reinterpret_cast<const float*>(kFours[low | high << 1]));
 }
+
+// An OverDab splatted to eight lanes, with the kernel's constants, made once per call of
+// the eight-wide roads rather than once per row.
+struct OverDab8 {
+    const OverDab& four; // for the groups of four at a row's end
+    __m256 h, scale, touchBelow, coreBelow, strengthAlpha, r, g, b;
+    __m256i solid;
+    __m256 zero, one, k, k255, least;
+    __m256i alphaBits, mask, lane;
+    VESK_DAB_AVX2_TARGET explicit OverDab8(const OverDab& d)
+        : four(d), h(_mm256_broadcast_ps(&d.h)), scale(_mm256_broadcast_ps(&d.scale)),
+          touchBelow(_mm256_broadcast_ps(&d.touchBelow)), coreBelow(_mm256_broadcast_ps(&d.coreBelow)),
+          strengthAlpha(_mm256_broadcast_ps(&d.strengthAlpha)), r(_mm256_broadcast_ps(&d.r)),
+          g(_mm256_broadcast_ps(&d.g)), b(_mm256_broadcast_ps(&d.b)),
+          solid(_mm256_broadcastsi128_si256(d.solid)), zero(_mm256_setzero_ps()), one(_mm256_set1_ps(1.0f)),
+          k(_mm256_set1_ps(1.0f / 255.0f)), k255(_mm256_set1_ps(255.0f)), least(_mm256_set1_ps(0x1p-24f)),
+          alphaBits(_mm256_set1_epi32(int(0xff000000u))), mask(_mm256_set1_epi32(0xff)),
+          lane(_mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0)) {}
+};
 
 // overRound eight pixels a step. Lane for lane it runs the same operations in the same
 // order, and what overRound decides per group of four (the solid store, the opaque
@@ -440,104 +465,94 @@ VESK_DAB_AVX2_TARGET inline __m256 halves(int low, int high) {
 // from one table whatever the width (the span test compares the two). The groups of four
 // left at the row's end go to overRound itself.
 template <bool Branches>
-VESK_DAB_AVX2_TARGET void overRound8(uint8_t* p, int n, int room, const float* dx, float dy,
-                                     const OverDab& dab) {
+VESK_DAB_AVX2_TARGET inline void overRound8(uint8_t* p, int n, int room, const float* dx, float dy,
+                                            const OverDab8& c) {
     const int np = paddedLength(n);
     const int whole = room >= np ? np : (n & ~3);
-    const __m256 zero = _mm256_setzero_ps();
-    const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 k = _mm256_set1_ps(1.0f / 255.0f);
-    const __m256 k255 = _mm256_set1_ps(255.0f);
-    const __m256 least = _mm256_set1_ps(0x1p-24f);
     const __m256 vdy2 = _mm256_set1_ps(dy * dy);
-    const __m256 vh = _mm256_broadcast_ps(&dab.h);
-    const __m256 scale = _mm256_broadcast_ps(&dab.scale);
-    const __m256 touchBelow = _mm256_broadcast_ps(&dab.touchBelow);
-    const __m256 coreBelow = _mm256_broadcast_ps(&dab.coreBelow);
-    const __m256 strengthAlpha = _mm256_broadcast_ps(&dab.strengthAlpha);
-    const __m256 cr = _mm256_broadcast_ps(&dab.r);
-    const __m256 cg = _mm256_broadcast_ps(&dab.g);
-    const __m256 cb = _mm256_broadcast_ps(&dab.b);
-    const __m256i solid = _mm256_broadcastsi128_si256(dab.solid);
-    const __m256i alphaBits = _mm256_set1_epi32(int(0xff000000u));
-    const __m256i mask = _mm256_set1_epi32(0xff);
-    const __m256i lane = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
     int i = 0;
     for (; i + 8 <= whole; i += 8) {
         uint8_t* q = p + size_t(i) * 4;
         const __m256 x = _mm256_loadu_ps(dx + i);
         const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(x, x), vdy2);
-        __m256 touched = _mm256_cmp_ps(d2, touchBelow, _CMP_LT_OS);
+        __m256 touched = _mm256_cmp_ps(d2, c.touchBelow, _CMP_LT_OS);
         if (i + 8 > n)
-            touched = _mm256_and_ps(touched,
-                                    _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lane)));
+            touched = _mm256_and_ps(
+                touched, _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), c.lane)));
         const int lanes = _mm256_movemask_ps(touched);
         if (Branches && lanes == 0)
             continue;
-        __m256 cov = one;
-        if (!Branches || _mm256_movemask_ps(_mm256_cmp_ps(d2, coreBelow, _CMP_LT_OS)) != 0xff) {
-            const __m256 f = _mm256_sub_ps(one, _mm256_mul_ps(_mm256_sub_ps(_mm256_sqrt_ps(d2), vh), scale));
-            cov = _mm256_min_ps(_mm256_max_ps(f, least), one);
+        __m256 cov = c.one;
+        if (!Branches || _mm256_movemask_ps(_mm256_cmp_ps(d2, c.coreBelow, _CMP_LT_OS)) != 0xff) {
+            const __m256 f =
+                _mm256_sub_ps(c.one, _mm256_mul_ps(_mm256_sub_ps(_mm256_sqrt_ps(d2), c.h), c.scale));
+            cov = _mm256_min_ps(_mm256_max_ps(f, c.least), c.one);
         }
-        const __m256 s = _mm256_mul_ps(cov, strengthAlpha);
+        const __m256 s = _mm256_mul_ps(cov, c.strengthAlpha);
         // A four whose lanes are all touched at s = 1 takes the solid pixel.
         int solidLow = 0, solidHigh = 0;
         if (Branches) {
-            const int full = _mm256_movemask_ps(_mm256_and_ps(touched, _mm256_cmp_ps(s, one, _CMP_EQ_OQ)));
+            const int full = _mm256_movemask_ps(_mm256_and_ps(touched, _mm256_cmp_ps(s, c.one, _CMP_EQ_OQ)));
             solidLow = (full & 0xf) == 0xf;
             solidHigh = (full >> 4) == 0xf;
             if (solidLow && solidHigh) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), solid);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), c.solid);
                 continue;
             }
         }
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
-        const __m256 t = _mm256_sub_ps(one, s);
+        const __m256 t = _mm256_sub_ps(c.one, s);
         __m256 keep, give;
         __m256i alpha;
         __m256 write = touched;
         const uint32_t opaque =
-            uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(v, alphaBits), alphaBits)));
-        const int opaqueLow = (opaque & 0xffffu) == 0xffffu;
-        const int opaqueHigh = (opaque >> 16) == 0xffffu;
-        if (opaqueLow && opaqueHigh) {
+            uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(v, c.alphaBits), c.alphaBits)));
+        if (opaque == 0xffffffffu) {
             keep = t;
             give = s;
-            alpha = alphaBits;
+            alpha = c.alphaBits;
         } else {
-            const __m256 da = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(v, 24)), k);
+            const __m256 da = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(v, 24)), c.k);
             const __m256 a = _mm256_add_ps(_mm256_mul_ps(t, da), s);
-            write = _mm256_and_ps(touched, _mm256_cmp_ps(a, zero, _CMP_GT_OS));
+            write = _mm256_and_ps(touched, _mm256_cmp_ps(a, c.zero, _CMP_GT_OS));
             const __m256 inv = _mm256_rcp_ps(a);
             keep = _mm256_mul_ps(_mm256_mul_ps(da, t), inv);
             give = _mm256_mul_ps(s, inv);
-            alpha = _mm256_slli_epi32(_mm256_cvtps_epi32(_mm256_mul_ps(a, k255)), 24);
+            alpha = _mm256_slli_epi32(_mm256_cvtps_epi32(_mm256_mul_ps(a, c.k255)), 24);
+            const int opaqueLow = (opaque & 0xffffu) == 0xffffu;
+            const int opaqueHigh = (opaque >> 16) == 0xffffu;
             if (opaqueLow || opaqueHigh) {
-                const __m256 o = halves(opaqueLow, opaqueHigh);
+                const __m256 o = fours(opaqueLow, opaqueHigh);
                 keep = _mm256_blendv_ps(keep, t, o);
                 give = _mm256_blendv_ps(give, s, o);
                 alpha = _mm256_castps_si256(
-                    _mm256_blendv_ps(_mm256_castsi256_ps(alpha), _mm256_castsi256_ps(alphaBits), o));
+                    _mm256_blendv_ps(_mm256_castsi256_ps(alpha), _mm256_castsi256_ps(c.alphaBits), o));
                 write = _mm256_blendv_ps(write, touched, o);
             }
         }
         const __m256i r = _mm256_cvtps_epi32(_mm256_add_ps(
-            _mm256_mul_ps(keep, _mm256_cvtepi32_ps(_mm256_and_si256(v, mask))), _mm256_mul_ps(give, cr)));
+            _mm256_mul_ps(keep, _mm256_cvtepi32_ps(_mm256_and_si256(v, c.mask))), _mm256_mul_ps(give, c.r)));
         const __m256i g = _mm256_cvtps_epi32(_mm256_add_ps(
-            _mm256_mul_ps(keep, _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, 8), mask))),
-            _mm256_mul_ps(give, cg)));
+            _mm256_mul_ps(keep, _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, 8), c.mask))),
+            _mm256_mul_ps(give, c.g)));
         const __m256i b = _mm256_cvtps_epi32(_mm256_add_ps(
-            _mm256_mul_ps(keep, _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, 16), mask))),
-            _mm256_mul_ps(give, cb)));
+            _mm256_mul_ps(keep, _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, 16), c.mask))),
+            _mm256_mul_ps(give, c.b)));
         const __m256i out = _mm256_or_si256(_mm256_or_si256(r, _mm256_slli_epi32(g, 8)),
                                             _mm256_or_si256(_mm256_slli_epi32(b, 16), alpha));
         __m256 result = _mm256_blendv_ps(_mm256_castsi256_ps(v), _mm256_castsi256_ps(out), write);
         if (Branches && (solidLow || solidHigh))
-            result = _mm256_blendv_ps(result, _mm256_castsi256_ps(solid), halves(solidLow, solidHigh));
+            result = _mm256_blendv_ps(result, _mm256_castsi256_ps(c.solid), fours(solidLow, solidHigh));
         _mm256_storeu_ps(reinterpret_cast<float*>(q), result);
     }
     if (i < n)
-        overRound<Branches>(p + size_t(i) * 4, n - i, room - i, dx + i, dy, dab);
+        overRound<Branches>(p + size_t(i) * 4, n - i, room - i, dx + i, dy, c.four);
+}
+
+// One row of a wide dab (the row-cut road).
+VESK_DAB_AVX2_TARGET void overRow8(uint8_t* p, int n, int room, const float* dx, float dy,
+                                   const OverDab& dab) {
+    overRound8<true>(p, n, room, dx, dy, OverDab8(dab));
 }
 #endif
 
@@ -569,12 +584,13 @@ void overNarrowRows(const NarrowRows& rows, const OverDab& dab) {
 
 #if VESK_DAB_AVX2
 VESK_DAB_AVX2_TARGET void overNarrowRows8(const NarrowRows& rows, const OverDab& dab) {
+    const OverDab8 c(dab);
     size_t offset = rows.offset;
     for (int j = 0; j < rows.count; ++j, offset += rows.stride) {
         const float dy = rows.dy[j];
         if (rows.leastDx2 + dy * dy < rows.touchBelow)
             overRound8<false>(rows.bytes + offset * 4, rows.n,
-                              int(std::min(rows.tileArea - offset, size_t(INT32_MAX))), rows.dx, dy, dab);
+                              int(std::min(rows.tileArea - offset, size_t(INT32_MAX))), rows.dx, dy, c);
     }
 }
 #endif
@@ -817,7 +833,7 @@ void paint(const RoundDab& dab, TiledCanvas& target, Kernels kernels) {
                 if (fused) {
 #if VESK_DAB_AVX2
                     if (eightWide)
-                        overRound8<true>(row, n, room, rowDx, dy, overDab);
+                        overRow8(row, n, room, rowDx, dy, overDab);
                     else
 #endif
                         overRound<true>(row, n, room, rowDx, dy, overDab);
