@@ -613,6 +613,26 @@ void offsets(float* out, int count, int32_t first, float centre, float r) {
 #endif
 }
 
+#if VESK_DAB_AVX2
+// offsets eight at a time: division is exact at any width, so the values are the same.
+VESK_DAB_AVX2_TARGET void offsets8(float* out, int count, int32_t first, float centre, float r) {
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 c = _mm256_set1_ps(centre);
+    const __m256 vr = _mm256_set1_ps(r);
+    __m256i index = _mm256_add_epi32(_mm256_set1_epi32(first), _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        _mm256_storeu_ps(out + i,
+                         _mm256_div_ps(_mm256_sub_ps(_mm256_add_ps(_mm256_cvtepi32_ps(index), half), c), vr));
+        index = _mm256_add_epi32(index, _mm256_set1_epi32(8));
+    }
+    if (i < count) {
+        const __m128 x = _mm_add_ps(_mm_cvtepi32_ps(_mm256_castsi256_si128(index)), _mm_set1_ps(0.5f));
+        _mm_storeu_ps(out + i, _mm_div_ps(_mm_sub_ps(x, _mm_set1_ps(centre)), _mm_set1_ps(r)));
+    }
+}
+#endif
+
 // The least dx[i]^2 over a..b, given that dx rises with i and turns non-negative at
 // `turn` (clamped to the box): the least lies at a, at b, or beside the turn.
 float leastSquare(const float* dx, int a, int b, int turn) {
@@ -680,8 +700,19 @@ void paint(const RoundDab& dab, TiledCanvas& target, Kernels kernels) {
     float* dyOf = dx + dxLength;
     float* cov = dyOf + dyLength;
     float* amount = cov + rowLength;
-    offsets(dx, int(dxLength), dab.x0, dab.x, dab.r);
-    offsets(dyOf, int(dyLength), dab.y0, dab.y, dab.r);
+#if VESK_DAB_AVX2
+    const bool eightWide = kernels == Kernels::Widest && wideKernelsAvailable();
+    if (eightWide) {
+        offsets8(dx, int(dxLength), dab.x0, dab.x, dab.r);
+        offsets8(dyOf, int(dyLength), dab.y0, dab.y, dab.r);
+    } else
+#else
+    (void)kernels;
+#endif
+    {
+        offsets(dx, int(dxLength), dab.x0, dab.x, dab.r);
+        offsets(dyOf, int(dyLength), dab.y0, dab.y, dab.r);
+    }
 
     const RoundProfile& prof = cachedProfile(dab.hardness, dab.falloff);
 #if VESK_DAB_SSE2
@@ -690,11 +721,6 @@ void paint(const RoundDab& dab, TiledCanvas& target, Kernels kernels) {
     const bool fused = dab.op == Op::Over && !dab.dither && !prof.exponential && unit(dab.strength) &&
                        unit(dab.colour.r) && unit(dab.colour.g) && unit(dab.colour.b) && unit(dab.colour.a);
     const OverDab overDab(prof, dab.strength, dab.colour);
-#endif
-#if VESK_DAB_AVX2
-    const bool eightWide = kernels == Kernels::Widest && wideKernelsAvailable();
-#else
-    (void)kernels;
 #endif
     const size_t tileArea = size_t(ts) * size_t(ts);
     // The first column whose dx is not negative: |dx| falls toward it and rises after it.

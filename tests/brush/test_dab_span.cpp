@@ -50,6 +50,13 @@ void prepare(TiledCanvas& c, Ground ground, uint32_t seed) {
     }
 }
 
+// Leaves `byte` in the stack below the caller, where the next call's locals will lie.
+__attribute__((noinline)) void scribbleStack(uint8_t byte) {
+    volatile uint8_t junk[4096];
+    for (size_t i = 0; i < sizeof junk; ++i)
+        junk[i] = byte;
+}
+
 std::vector<uint32_t> pixels(const TiledCanvas& c) {
     std::vector<uint32_t> out(size_t(c.width()) * size_t(c.height()), 0);
     c.readRect(0, 0, c.width(), c.height(), reinterpret_cast<uint8_t*>(out.data()), int64_t(c.width()) * 4);
@@ -64,6 +71,7 @@ class TestDabSpan : public QObject {
 private slots:
     void eightWideMatchesFourWide_data();
     void eightWideMatchesFourWide();
+    void tileEndIgnoresStackBytes();
 };
 
 void TestDabSpan::eightWideMatchesFourWide_data() {
@@ -160,6 +168,50 @@ void TestDabSpan::eightWideMatchesFourWide() {
             }
         }
         QCOMPARE(wide.tileCount(), four.tileCount());
+    }
+}
+
+// A row that ends on a tile's last pixel, with a group of four that hangs over the end of
+// the tile's memory, is painted from a copy: what the copy's spare lanes hold must not
+// change a byte of the row (the source-over kernel picks its form by whether a whole group
+// is opaque).
+void TestDabSpan::tileEndIgnoresStackBytes() {
+    const int ts = 32;
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int run = 0; run < runCount(); ++run) {
+        dabspan::RoundDab dab;
+        // Centred near the tile's last pixel, so that its rows end there.
+        dab.r = 1.5f + unit(gen) * 6.0f;
+        dab.x = float(ts - 1) + unit(gen) * 0.9f - dab.r;
+        dab.y = float(ts - 1) - unit(gen) * 2.0f;
+        dab.hardness = unit(gen);
+        dab.strength = 0.2f + 0.7f * unit(gen);
+        dab.colour = Colour{unit(gen), unit(gen), unit(gen), 0.3f + 0.7f * unit(gen)};
+        dab.x0 = int32_t(std::floor(dab.x - dab.r));
+        dab.y0 = int32_t(std::floor(dab.y - dab.r));
+        dab.x1 = ts - 1;
+        dab.y1 = ts - 1;
+        for (const auto kernels : {dabspan::Kernels::FourWide, dabspan::Kernels::Widest}) {
+            TiledCanvas a(ts, ts, ts, uint8_t(TileFormat::Rgba8));
+            TiledCanvas b(ts, ts, ts, uint8_t(TileFormat::Rgba8));
+            prepare(a, Ground::Opaque, uint32_t(run));
+            prepare(b, Ground::Opaque, uint32_t(run));
+            scribbleStack(0x00);
+            dabspan::paint(dab, a, kernels);
+            scribbleStack(0xff);
+            dabspan::paint(dab, b, kernels);
+            const auto pa = pixels(a), pb = pixels(b);
+            for (size_t i = 0; i < pa.size(); ++i) {
+                if (pa[i] != pb[i])
+                    QFAIL(qPrintable(QString("run %1: pixel %2,%3 is %4 over zero stack bytes, %5 over 0xff")
+                                         .arg(run)
+                                         .arg(int(i % size_t(ts)))
+                                         .arg(int(i / size_t(ts)))
+                                         .arg(pa[i], 8, 16, QChar('0'))
+                                         .arg(pb[i], 8, 16, QChar('0'))));
+            }
+        }
     }
 }
 
