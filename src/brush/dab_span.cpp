@@ -464,6 +464,86 @@ struct OverDab8 {
 // destination's form) is still decided per four, so the bytes are the same. rcpps answers
 // from one table whatever the width (the span test compares the two). The groups of four
 // left at the row's end go to overRound itself.
+//
+// One group of eight at q with its d2; with `partial`, only the lanes of inRow lie inside
+// the row.
+template <bool Branches>
+VESK_DAB_AVX2_TARGET inline __attribute__((always_inline)) void
+overGroup8(uint8_t* q, __m256 d2, bool partial, __m256 inRow, const OverDab8& c) {
+    __m256 touched = _mm256_cmp_ps(d2, c.touchBelow, _CMP_LT_OS);
+    if (partial)
+        touched = _mm256_and_ps(touched, inRow);
+    const int lanes = _mm256_movemask_ps(touched);
+    if (Branches && lanes == 0)
+        return;
+    __m256 cov = c.one;
+    if (!Branches || _mm256_movemask_ps(_mm256_cmp_ps(d2, c.coreBelow, _CMP_LT_OS)) != 0xff) {
+        const __m256 f = _mm256_sub_ps(c.one, _mm256_mul_ps(_mm256_sub_ps(_mm256_sqrt_ps(d2), c.h), c.scale));
+        cov = _mm256_min_ps(_mm256_max_ps(f, c.least), c.one);
+    }
+    const __m256 s = _mm256_mul_ps(cov, c.strengthAlpha);
+    // A four whose lanes are all touched at s = 1 takes the solid pixel.
+    int solidLow = 0, solidHigh = 0;
+    if (Branches) {
+        const int full = _mm256_movemask_ps(_mm256_and_ps(touched, _mm256_cmp_ps(s, c.one, _CMP_EQ_OQ)));
+        solidLow = (full & 0xf) == 0xf;
+        solidHigh = (full >> 4) == 0xf;
+        if (solidLow && solidHigh) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), c.solid);
+            return;
+        }
+    }
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+    const __m256 t = _mm256_sub_ps(c.one, s);
+    __m256 keep, give;
+    __m256i alpha;
+    __m256 write = touched;
+    const uint32_t opaque =
+        uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(v, c.alphaBits), c.alphaBits)));
+    if (opaque == 0xffffffffu) {
+        keep = t;
+        give = s;
+        alpha = c.alphaBits;
+    } else {
+        const __m256 da = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(v, 24)), c.k);
+        const __m256 a = _mm256_add_ps(_mm256_mul_ps(t, da), s);
+        write = _mm256_and_ps(touched, _mm256_cmp_ps(a, c.zero, _CMP_GT_OS));
+        const __m256 inv = _mm256_rcp_ps(a);
+        keep = _mm256_mul_ps(_mm256_mul_ps(da, t), inv);
+        give = _mm256_mul_ps(s, inv);
+        alpha = _mm256_slli_epi32(_mm256_cvtps_epi32(_mm256_mul_ps(a, c.k255)), 24);
+        const int opaqueLow = (opaque & 0xffffu) == 0xffffu;
+        const int opaqueHigh = (opaque >> 16) == 0xffffu;
+        if (opaqueLow || opaqueHigh) {
+            const __m256 o = fours(opaqueLow, opaqueHigh);
+            keep = _mm256_blendv_ps(keep, t, o);
+            give = _mm256_blendv_ps(give, s, o);
+            alpha = _mm256_castps_si256(
+                _mm256_blendv_ps(_mm256_castsi256_ps(alpha), _mm256_castsi256_ps(c.alphaBits), o));
+            write = _mm256_blendv_ps(write, touched, o);
+        }
+    }
+    const __m256i r = _mm256_cvtps_epi32(_mm256_add_ps(
+        _mm256_mul_ps(keep, _mm256_cvtepi32_ps(_mm256_and_si256(v, c.mask))), _mm256_mul_ps(give, c.r)));
+    const __m256i g = _mm256_cvtps_epi32(_mm256_add_ps(
+        _mm256_mul_ps(keep, _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, 8), c.mask))),
+        _mm256_mul_ps(give, c.g)));
+    const __m256i b = _mm256_cvtps_epi32(_mm256_add_ps(
+        _mm256_mul_ps(keep, _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, 16), c.mask))),
+        _mm256_mul_ps(give, c.b)));
+    const __m256i out = _mm256_or_si256(_mm256_or_si256(r, _mm256_slli_epi32(g, 8)),
+                                        _mm256_or_si256(_mm256_slli_epi32(b, 16), alpha));
+    __m256 result = _mm256_blendv_ps(_mm256_castsi256_ps(v), _mm256_castsi256_ps(out), write);
+    if (Branches && (solidLow || solidHigh))
+        result = _mm256_blendv_ps(result, _mm256_castsi256_ps(c.solid), fours(solidLow, solidHigh));
+    _mm256_storeu_ps(reinterpret_cast<float*>(q), result);
+}
+
+// The lanes below `count` (0..8).
+VESK_DAB_AVX2_TARGET inline __m256 lanesBelow(int count, const OverDab8& c) {
+    return _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(count), c.lane));
+}
+
 template <bool Branches>
 VESK_DAB_AVX2_TARGET inline void overRound8(uint8_t* p, int n, int room, const float* dx, float dy,
                                             const OverDab8& c) {
@@ -472,78 +552,10 @@ VESK_DAB_AVX2_TARGET inline void overRound8(uint8_t* p, int n, int room, const f
     const __m256 vdy2 = _mm256_set1_ps(dy * dy);
     int i = 0;
     for (; i + 8 <= whole; i += 8) {
-        uint8_t* q = p + size_t(i) * 4;
         const __m256 x = _mm256_loadu_ps(dx + i);
         const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(x, x), vdy2);
-        __m256 touched = _mm256_cmp_ps(d2, c.touchBelow, _CMP_LT_OS);
-        if (i + 8 > n)
-            touched = _mm256_and_ps(
-                touched, _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), c.lane)));
-        const int lanes = _mm256_movemask_ps(touched);
-        if (Branches && lanes == 0)
-            continue;
-        __m256 cov = c.one;
-        if (!Branches || _mm256_movemask_ps(_mm256_cmp_ps(d2, c.coreBelow, _CMP_LT_OS)) != 0xff) {
-            const __m256 f =
-                _mm256_sub_ps(c.one, _mm256_mul_ps(_mm256_sub_ps(_mm256_sqrt_ps(d2), c.h), c.scale));
-            cov = _mm256_min_ps(_mm256_max_ps(f, c.least), c.one);
-        }
-        const __m256 s = _mm256_mul_ps(cov, c.strengthAlpha);
-        // A four whose lanes are all touched at s = 1 takes the solid pixel.
-        int solidLow = 0, solidHigh = 0;
-        if (Branches) {
-            const int full = _mm256_movemask_ps(_mm256_and_ps(touched, _mm256_cmp_ps(s, c.one, _CMP_EQ_OQ)));
-            solidLow = (full & 0xf) == 0xf;
-            solidHigh = (full >> 4) == 0xf;
-            if (solidLow && solidHigh) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), c.solid);
-                continue;
-            }
-        }
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
-        const __m256 t = _mm256_sub_ps(c.one, s);
-        __m256 keep, give;
-        __m256i alpha;
-        __m256 write = touched;
-        const uint32_t opaque =
-            uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(v, c.alphaBits), c.alphaBits)));
-        if (opaque == 0xffffffffu) {
-            keep = t;
-            give = s;
-            alpha = c.alphaBits;
-        } else {
-            const __m256 da = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(v, 24)), c.k);
-            const __m256 a = _mm256_add_ps(_mm256_mul_ps(t, da), s);
-            write = _mm256_and_ps(touched, _mm256_cmp_ps(a, c.zero, _CMP_GT_OS));
-            const __m256 inv = _mm256_rcp_ps(a);
-            keep = _mm256_mul_ps(_mm256_mul_ps(da, t), inv);
-            give = _mm256_mul_ps(s, inv);
-            alpha = _mm256_slli_epi32(_mm256_cvtps_epi32(_mm256_mul_ps(a, c.k255)), 24);
-            const int opaqueLow = (opaque & 0xffffu) == 0xffffu;
-            const int opaqueHigh = (opaque >> 16) == 0xffffu;
-            if (opaqueLow || opaqueHigh) {
-                const __m256 o = fours(opaqueLow, opaqueHigh);
-                keep = _mm256_blendv_ps(keep, t, o);
-                give = _mm256_blendv_ps(give, s, o);
-                alpha = _mm256_castps_si256(
-                    _mm256_blendv_ps(_mm256_castsi256_ps(alpha), _mm256_castsi256_ps(c.alphaBits), o));
-                write = _mm256_blendv_ps(write, touched, o);
-            }
-        }
-        const __m256i r = _mm256_cvtps_epi32(_mm256_add_ps(
-            _mm256_mul_ps(keep, _mm256_cvtepi32_ps(_mm256_and_si256(v, c.mask))), _mm256_mul_ps(give, c.r)));
-        const __m256i g = _mm256_cvtps_epi32(_mm256_add_ps(
-            _mm256_mul_ps(keep, _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, 8), c.mask))),
-            _mm256_mul_ps(give, c.g)));
-        const __m256i b = _mm256_cvtps_epi32(_mm256_add_ps(
-            _mm256_mul_ps(keep, _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, 16), c.mask))),
-            _mm256_mul_ps(give, c.b)));
-        const __m256i out = _mm256_or_si256(_mm256_or_si256(r, _mm256_slli_epi32(g, 8)),
-                                            _mm256_or_si256(_mm256_slli_epi32(b, 16), alpha));
-        __m256 result = _mm256_blendv_ps(_mm256_castsi256_ps(v), _mm256_castsi256_ps(out), write);
-        if (Branches && (solidLow || solidHigh))
-            result = _mm256_blendv_ps(result, _mm256_castsi256_ps(c.solid), fours(solidLow, solidHigh));
-        _mm256_storeu_ps(reinterpret_cast<float*>(q), result);
+        const bool partial = i + 8 > n;
+        overGroup8<Branches>(p + size_t(i) * 4, d2, partial, partial ? lanesBelow(n - i, c) : c.one, c);
     }
     if (i < n)
         overRound<Branches>(p + size_t(i) * 4, n - i, room - i, dx + i, dy, c.four);
@@ -586,6 +598,25 @@ void overNarrowRows(const NarrowRows& rows, const OverDab& dab) {
 VESK_DAB_AVX2_TARGET void overNarrowRows8(const NarrowRows& rows, const OverDab& dab) {
     const OverDab8 c(dab);
     size_t offset = rows.offset;
+    if (paddedLength(rows.n) == 8) {
+        // One group a row, the most common small dab: x^2 and the row's lanes are the same
+        // for every row.
+        const __m256 x = _mm256_loadu_ps(rows.dx);
+        const __m256 xx = _mm256_mul_ps(x, x);
+        const bool partial = rows.n < 8;
+        const __m256 inRow = lanesBelow(rows.n, c);
+        for (int j = 0; j < rows.count; ++j, offset += rows.stride) {
+            const float dy = rows.dy[j];
+            if (!(rows.leastDx2 + dy * dy < rows.touchBelow))
+                continue;
+            uint8_t* q = rows.bytes + offset * 4;
+            if (rows.tileArea - offset >= 8)
+                overGroup8<false>(q, _mm256_add_ps(xx, _mm256_set1_ps(dy * dy)), partial, inRow, c);
+            else
+                overRound<false>(q, rows.n, int(rows.tileArea - offset), rows.dx, dy, dab);
+        }
+        return;
+    }
     for (int j = 0; j < rows.count; ++j, offset += rows.stride) {
         const float dy = rows.dy[j];
         if (rows.leastDx2 + dy * dy < rows.touchBelow)
