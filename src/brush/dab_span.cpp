@@ -459,11 +459,11 @@ struct OverDab8 {
           lane(_mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0)) {}
 };
 
-// overRound eight pixels a step. Lane for lane it runs the same operations in the same
-// order, and what overRound decides per group of four (the solid store, the opaque
-// destination's form) is still decided per four, so the bytes are the same. rcpps answers
-// from one table whatever the width (the span test compares the two). The groups of four
-// left at the row's end go to overRound itself.
+// The fused source-over eight pixels a step (overGroup8 one group, overRound8 a row). Lane
+// for lane it runs overRound's operations in the same order, and what overRound decides
+// per group of four (the solid store, the opaque destination's form) is still decided per
+// four, so the bytes are the same. rcpps answers from one table whatever the width (the
+// span test compares the two).
 //
 // One group of eight at q with its d2; with `partial`, only the lanes of inRow lie inside
 // the row.
@@ -544,6 +544,7 @@ VESK_DAB_AVX2_TARGET inline __m256 lanesBelow(int count, const OverDab8& c) {
     return _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(count), c.lane));
 }
 
+// A row; the groups of four left at its end go to overRound itself.
 template <bool Branches>
 VESK_DAB_AVX2_TARGET inline void overRound8(uint8_t* p, int n, int room, const float* dx, float dy,
                                             const OverDab8& c) {
