@@ -498,9 +498,9 @@ overGroup8(uint8_t* q, __m256 d2, bool partial, __m256 inRow, const OverDab8& c)
     __m256 keep, give;
     __m256i alpha;
     __m256 write = touched;
-    const uint32_t opaque =
-        uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(v, c.alphaBits), c.alphaBits)));
-    if (opaque == 0xffffffffu) {
+    // Lanes whose destination is opaque, then the fours that are opaque throughout.
+    const __m256i opaque = _mm256_cmpeq_epi32(_mm256_and_si256(v, c.alphaBits), c.alphaBits);
+    if (_mm256_movemask_epi8(opaque) == -1) {
         keep = t;
         give = s;
         alpha = c.alphaBits;
@@ -512,16 +512,14 @@ overGroup8(uint8_t* q, __m256 d2, bool partial, __m256 inRow, const OverDab8& c)
         keep = _mm256_mul_ps(_mm256_mul_ps(da, t), inv);
         give = _mm256_mul_ps(s, inv);
         alpha = _mm256_slli_epi32(_mm256_cvtps_epi32(_mm256_mul_ps(a, c.k255)), 24);
-        const int opaqueLow = (opaque & 0xffffu) == 0xffffu;
-        const int opaqueHigh = (opaque >> 16) == 0xffffu;
-        if (opaqueLow || opaqueHigh) {
-            const __m256 o = fours(opaqueLow, opaqueHigh);
-            keep = _mm256_blendv_ps(keep, t, o);
-            give = _mm256_blendv_ps(give, s, o);
-            alpha = _mm256_castps_si256(
-                _mm256_blendv_ps(_mm256_castsi256_ps(alpha), _mm256_castsi256_ps(c.alphaBits), o));
-            write = _mm256_blendv_ps(write, touched, o);
-        }
+        const __m256i pairs = _mm256_and_si256(opaque, _mm256_shuffle_epi32(opaque, _MM_SHUFFLE(2, 3, 0, 1)));
+        const __m256 o = _mm256_castsi256_ps(
+            _mm256_and_si256(pairs, _mm256_shuffle_epi32(pairs, _MM_SHUFFLE(1, 0, 3, 2))));
+        keep = _mm256_blendv_ps(keep, t, o);
+        give = _mm256_blendv_ps(give, s, o);
+        alpha = _mm256_castps_si256(
+            _mm256_blendv_ps(_mm256_castsi256_ps(alpha), _mm256_castsi256_ps(c.alphaBits), o));
+        write = _mm256_blendv_ps(write, touched, o);
     }
     const __m256i r = _mm256_cvtps_epi32(_mm256_add_ps(
         _mm256_mul_ps(keep, _mm256_cvtepi32_ps(_mm256_and_si256(v, c.mask))), _mm256_mul_ps(give, c.r)));
