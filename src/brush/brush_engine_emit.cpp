@@ -306,7 +306,14 @@ void BrushEngine::emitDab(const TabletInput& sample, TiledCanvas& target) {
     dabRoundness_ = rho;
     dabAngle_ = angle;
 
-    s.setDabRadiusPx(r);
+    // Nearly every tip is exactly a RoundBrushTip: one type comparison spares small dabs the
+    // cast chains here and below, which still serve every other class.
+    RoundBrushTip* const exactRound =
+        s.tip && typeid(*s.tip) == typeid(RoundBrushTip) ? static_cast<RoundBrushTip*>(s.tip.get()) : nullptr;
+    if (exactRound)
+        exactRound->setRadius(r);
+    else
+        s.setDabRadiusPx(r);
 
     // Box.
     const int32_t W = target.width();
@@ -332,18 +339,23 @@ void BrushEngine::emitDab(const TabletInput& sample, TiledCanvas& target) {
     const bool toGpu = gpuDabPass_ && !cpuOnly && (gpuAll || d >= kBrushGpuMinDiameter);
     const bool cloning = s.cloneStamp && cloneSourceSet;
 
-    GpuDab g;
-    g.x = px;
-    g.y = py;
-    g.radius = r;
-    g.opacity = ceilingMode ? 1.0f : strength;
-    g.angle = angle;
-    g.textureDepth = depth;
-    g.textureColourAmount = colourAmount;
-    g.textureWrapX = wrapOffset_.x;
-    g.textureWrapY = wrapOffset_.y;
-    g.opacityCeiling = dabOpacity;
-    g.flow = w;
+    // The fields every queued dab shares; made only for the GPU road (the record is large
+    // next to a small dab's CPU work).
+    auto queuedDab = [&] {
+        GpuDab g;
+        g.x = px;
+        g.y = py;
+        g.radius = r;
+        g.opacity = ceilingMode ? 1.0f : strength;
+        g.angle = angle;
+        g.textureDepth = depth;
+        g.textureColourAmount = colourAmount;
+        g.textureWrapX = wrapOffset_.x;
+        g.textureWrapY = wrapOffset_.y;
+        g.opacityCeiling = dabOpacity;
+        g.flow = w;
+        return g;
+    };
 
     Colour c;
     if (cloning) {
@@ -351,6 +363,7 @@ void BrushEngine::emitDab(const TabletInput& sample, TiledCanvas& target) {
         job.cloneOffsetX = px - cloneSource.x;
         job.cloneOffsetY = py - cloneSource.y;
         if (toGpu) {
+            GpuDab g = queuedDab();
             g.eraser = eraseMode;
             g.colour[0] = foregroundColour.r;
             g.colour[1] = foregroundColour.g;
@@ -389,6 +402,7 @@ void BrushEngine::emitDab(const TabletInput& sample, TiledCanvas& target) {
                 return;
         }
         if (toGpu) {
+            GpuDab g = queuedDab();
             g.eraser = eraseMode && !bufferErase;
             // A deferred dab keeps its colour, which the flush mixes with its pickup (and
             // then paints black when the stroke erases through its buffer).
@@ -436,11 +450,6 @@ void BrushEngine::emitDab(const TabletInput& sample, TiledCanvas& target) {
     job.squash = rho < kBrushRoundTipExact;
     job.tip = s.tip.get();
     const StampTexture* tipStamp = nullptr;
-    // Nearly every tip is exactly a RoundBrushTip: one type comparison spares small dabs the
-    // cast chain, which still serves every other class.
-    const RoundBrushTip* exactRound = job.tip && typeid(*job.tip) == typeid(RoundBrushTip)
-                                          ? static_cast<const RoundBrushTip*>(job.tip)
-                                          : nullptr;
     if (auto* round = exactRound ? exactRound : dynamic_cast<const RoundBrushTip*>(job.tip)) {
         job.shape = DabJob::Shape::Round;
         job.hardness = round->effectiveHardness;

@@ -14,6 +14,13 @@
 #if defined(__SSE2__) && !defined(VESK_DAB_SCALAR)
 #include <emmintrin.h>
 #define VESK_DAB_SSE2 1
+// The source-over kernels also come eight pixels wide, built for AVX2 beside the baseline
+// and chosen at run time (AVX2 brings no fused multiply-add, so nothing is contracted).
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define VESK_DAB_AVX2 1
+#define VESK_DAB_AVX2_TARGET __attribute__((target("avx2")))
+#endif
 #endif
 
 namespace vesk::dabspan {
@@ -36,7 +43,10 @@ template <typename Group> inline void forGroups(uint8_t* p, int n, int room, Gro
     for (int i = 0; i < whole; i += 4)
         group(p + size_t(i) * 4, i);
     if (whole < n) {
+        // The lanes past the row read as opaque: the source-over kernel chooses its form by
+        // whether a whole group is opaque, and that must not hang on what the stack held.
         uint8_t tail[16];
+        std::memset(tail, 0xff, sizeof tail);
         const size_t bytes = size_t(n - whole) * 4;
         std::memcpy(tail, p + size_t(whole) * 4, bytes);
         group(tail, whole);
@@ -417,6 +427,204 @@ inline void overRound(uint8_t* p, int n, int room, const float* dx, float dy, co
 }
 #endif
 
+#if VESK_DAB_AVX2
+// Lane masks that pick whole fours: index bit 0 the low four, bit 1 the high four.
+alignas(32) const int32_t kFours[4][8] = {
+    {0, 0, 0, 0, 0, 0, 0, 0},
+    {-1, -1, -1, -1, 0, 0, 0, 0},
+    {0, 0, 0, 0, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1},
+};
+
+VESK_DAB_AVX2_TARGET inline __m256 fours(int low, int high) {
+    return _mm256_load_ps(reinterpret_cast<const float*>(kFours[low | high << 1]));
+}
+
+// An OverDab splatted to eight lanes, with the kernel's constants, made once per call of
+// the eight-wide roads rather than once per row.
+struct OverDab8 {
+    const OverDab& four; // for the groups of four at a row's end
+    __m256 h, scale, touchBelow, coreBelow, strengthAlpha, r, g, b;
+    __m256i solid;
+    __m256 zero, one, k, k255, least;
+    __m256i alphaBits, mask, lane;
+    VESK_DAB_AVX2_TARGET explicit OverDab8(const OverDab& d)
+        : four(d), h(_mm256_broadcast_ps(&d.h)), scale(_mm256_broadcast_ps(&d.scale)),
+          touchBelow(_mm256_broadcast_ps(&d.touchBelow)), coreBelow(_mm256_broadcast_ps(&d.coreBelow)),
+          strengthAlpha(_mm256_broadcast_ps(&d.strengthAlpha)), r(_mm256_broadcast_ps(&d.r)),
+          g(_mm256_broadcast_ps(&d.g)), b(_mm256_broadcast_ps(&d.b)),
+          solid(_mm256_broadcastsi128_si256(d.solid)), zero(_mm256_setzero_ps()), one(_mm256_set1_ps(1.0f)),
+          k(_mm256_set1_ps(1.0f / 255.0f)), k255(_mm256_set1_ps(255.0f)), least(_mm256_set1_ps(0x1p-24f)),
+          alphaBits(_mm256_set1_epi32(int(0xff000000u))), mask(_mm256_set1_epi32(0xff)),
+          lane(_mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0)) {}
+};
+
+// The fused source-over eight pixels a step (overGroup8 one group, overRound8 a row). Lane
+// for lane it runs overRound's operations in the same order, and what overRound decides
+// per group of four (the solid store, the opaque destination's form) is still decided per
+// four, so the bytes are the same. rcpps answers from one table whatever the width (the
+// span test compares the two).
+//
+// One group of eight at q with its d2; with `partial`, only the lanes of inRow lie inside
+// the row.
+template <bool Branches>
+VESK_DAB_AVX2_TARGET inline __attribute__((always_inline)) void
+overGroup8(uint8_t* q, __m256 d2, bool partial, __m256 inRow, const OverDab8& c) {
+    __m256 touched = _mm256_cmp_ps(d2, c.touchBelow, _CMP_LT_OS);
+    if (partial)
+        touched = _mm256_and_ps(touched, inRow);
+    const int lanes = _mm256_movemask_ps(touched);
+    if (Branches && lanes == 0)
+        return;
+    __m256 cov = c.one;
+    if (!Branches || _mm256_movemask_ps(_mm256_cmp_ps(d2, c.coreBelow, _CMP_LT_OS)) != 0xff) {
+        const __m256 f = _mm256_sub_ps(c.one, _mm256_mul_ps(_mm256_sub_ps(_mm256_sqrt_ps(d2), c.h), c.scale));
+        cov = _mm256_min_ps(_mm256_max_ps(f, c.least), c.one);
+    }
+    const __m256 s = _mm256_mul_ps(cov, c.strengthAlpha);
+    // A four whose lanes are all touched at s = 1 takes the solid pixel.
+    int solidLow = 0, solidHigh = 0;
+    if (Branches) {
+        const int full = _mm256_movemask_ps(_mm256_and_ps(touched, _mm256_cmp_ps(s, c.one, _CMP_EQ_OQ)));
+        solidLow = (full & 0xf) == 0xf;
+        solidHigh = (full >> 4) == 0xf;
+        if (solidLow && solidHigh) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), c.solid);
+            return;
+        }
+    }
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+    const __m256 t = _mm256_sub_ps(c.one, s);
+    __m256 keep, give;
+    __m256i alpha;
+    __m256 write = touched;
+    // Lanes whose destination is opaque, then the fours that are opaque throughout.
+    const __m256i opaque = _mm256_cmpeq_epi32(_mm256_and_si256(v, c.alphaBits), c.alphaBits);
+    if (_mm256_movemask_epi8(opaque) == -1) {
+        keep = t;
+        give = s;
+        alpha = c.alphaBits;
+    } else {
+        const __m256 da = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(v, 24)), c.k);
+        const __m256 a = _mm256_add_ps(_mm256_mul_ps(t, da), s);
+        write = _mm256_and_ps(touched, _mm256_cmp_ps(a, c.zero, _CMP_GT_OS));
+        const __m256 inv = _mm256_rcp_ps(a);
+        keep = _mm256_mul_ps(_mm256_mul_ps(da, t), inv);
+        give = _mm256_mul_ps(s, inv);
+        alpha = _mm256_slli_epi32(_mm256_cvtps_epi32(_mm256_mul_ps(a, c.k255)), 24);
+        const __m256i pairs = _mm256_and_si256(opaque, _mm256_shuffle_epi32(opaque, _MM_SHUFFLE(2, 3, 0, 1)));
+        const __m256 o = _mm256_castsi256_ps(
+            _mm256_and_si256(pairs, _mm256_shuffle_epi32(pairs, _MM_SHUFFLE(1, 0, 3, 2))));
+        keep = _mm256_blendv_ps(keep, t, o);
+        give = _mm256_blendv_ps(give, s, o);
+        alpha = _mm256_castps_si256(
+            _mm256_blendv_ps(_mm256_castsi256_ps(alpha), _mm256_castsi256_ps(c.alphaBits), o));
+        write = _mm256_blendv_ps(write, touched, o);
+    }
+    const __m256i r = _mm256_cvtps_epi32(_mm256_add_ps(
+        _mm256_mul_ps(keep, _mm256_cvtepi32_ps(_mm256_and_si256(v, c.mask))), _mm256_mul_ps(give, c.r)));
+    const __m256i g = _mm256_cvtps_epi32(_mm256_add_ps(
+        _mm256_mul_ps(keep, _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, 8), c.mask))),
+        _mm256_mul_ps(give, c.g)));
+    const __m256i b = _mm256_cvtps_epi32(_mm256_add_ps(
+        _mm256_mul_ps(keep, _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, 16), c.mask))),
+        _mm256_mul_ps(give, c.b)));
+    const __m256i out = _mm256_or_si256(_mm256_or_si256(r, _mm256_slli_epi32(g, 8)),
+                                        _mm256_or_si256(_mm256_slli_epi32(b, 16), alpha));
+    __m256 result = _mm256_blendv_ps(_mm256_castsi256_ps(v), _mm256_castsi256_ps(out), write);
+    if (Branches && (solidLow || solidHigh))
+        result = _mm256_blendv_ps(result, _mm256_castsi256_ps(c.solid), fours(solidLow, solidHigh));
+    _mm256_storeu_ps(reinterpret_cast<float*>(q), result);
+}
+
+// The lanes below `count` (0..8).
+VESK_DAB_AVX2_TARGET inline __m256 lanesBelow(int count, const OverDab8& c) {
+    return _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(count), c.lane));
+}
+
+// A row; the groups of four left at its end go to overRound itself.
+template <bool Branches>
+VESK_DAB_AVX2_TARGET inline void overRound8(uint8_t* p, int n, int room, const float* dx, float dy,
+                                            const OverDab8& c) {
+    const int np = paddedLength(n);
+    const int whole = room >= np ? np : (n & ~3);
+    const __m256 vdy2 = _mm256_set1_ps(dy * dy);
+    int i = 0;
+    for (; i + 8 <= whole; i += 8) {
+        const __m256 x = _mm256_loadu_ps(dx + i);
+        const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(x, x), vdy2);
+        const bool partial = i + 8 > n;
+        overGroup8<Branches>(p + size_t(i) * 4, d2, partial, partial ? lanesBelow(n - i, c) : c.one, c);
+    }
+    if (i < n)
+        overRound<Branches>(p + size_t(i) * 4, n - i, room - i, dx + i, dy, c.four);
+}
+
+// One row of a wide dab (the row-cut road).
+VESK_DAB_AVX2_TARGET void overRow8(uint8_t* p, int n, int room, const float* dx, float dy,
+                                   const OverDab& dab) {
+    overRound8<true>(p, n, room, dx, dy, OverDab8(dab));
+}
+#endif
+
+#if VESK_DAB_SSE2
+// The rows of a narrow dab inside one tile, each the same span of n columns.
+struct NarrowRows {
+    uint8_t* bytes = nullptr; // the tile's
+    size_t offset = 0;        // pixel offset of the first row's first column
+    size_t stride = 0;        // pixels from row to row
+    size_t tileArea = 0;
+    int n = 0;
+    const float* dx = nullptr; // of the span's columns
+    const float* dy = nullptr; // of the rows, count of them
+    int count = 0;
+    float leastDx2 = 0.0f; // rows with leastDx2 + dy^2 below touchBelow are touched
+    float touchBelow = 0.0f;
+};
+
+void overNarrowRows(const NarrowRows& rows, const OverDab& dab) {
+    size_t offset = rows.offset;
+    for (int j = 0; j < rows.count; ++j, offset += rows.stride) {
+        const float dy = rows.dy[j];
+        if (rows.leastDx2 + dy * dy < rows.touchBelow)
+            overRound<false>(rows.bytes + offset * 4, rows.n,
+                             int(std::min(rows.tileArea - offset, size_t(INT32_MAX))), rows.dx, dy, dab);
+    }
+}
+#endif
+
+#if VESK_DAB_AVX2
+VESK_DAB_AVX2_TARGET void overNarrowRows8(const NarrowRows& rows, const OverDab& dab) {
+    const OverDab8 c(dab);
+    size_t offset = rows.offset;
+    if (paddedLength(rows.n) == 8) {
+        // One group a row, the most common small dab: x^2 and the row's lanes are the same
+        // for every row.
+        const __m256 x = _mm256_loadu_ps(rows.dx);
+        const __m256 xx = _mm256_mul_ps(x, x);
+        const bool partial = rows.n < 8;
+        const __m256 inRow = lanesBelow(rows.n, c);
+        for (int j = 0; j < rows.count; ++j, offset += rows.stride) {
+            const float dy = rows.dy[j];
+            if (!(rows.leastDx2 + dy * dy < rows.touchBelow))
+                continue;
+            uint8_t* q = rows.bytes + offset * 4;
+            if (rows.tileArea - offset >= 8)
+                overGroup8<false>(q, _mm256_add_ps(xx, _mm256_set1_ps(dy * dy)), partial, inRow, c);
+            else
+                overRound<false>(q, rows.n, int(rows.tileArea - offset), rows.dx, dy, dab);
+        }
+        return;
+    }
+    for (int j = 0; j < rows.count; ++j, offset += rows.stride) {
+        const float dy = rows.dy[j];
+        if (rows.leastDx2 + dy * dy < rows.touchBelow)
+            overRound8<false>(rows.bytes + offset * 4, rows.n,
+                              int(std::min(rows.tileArea - offset, size_t(INT32_MAX))), rows.dx, dy, c);
+    }
+}
+#endif
+
 // out[i] = (first + i + 0.5 - centre) / r for i < count (a multiple of 4), with the
 // float operations of the per-pixel road.
 void offsets(float* out, int count, int32_t first, float centre, float r) {
@@ -434,6 +642,26 @@ void offsets(float* out, int count, int32_t first, float centre, float r) {
         out[i] = (float(first + i) + 0.5f - centre) / r;
 #endif
 }
+
+#if VESK_DAB_AVX2
+// offsets eight at a time: division is exact at any width, so the values are the same.
+VESK_DAB_AVX2_TARGET void offsets8(float* out, int count, int32_t first, float centre, float r) {
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 c = _mm256_set1_ps(centre);
+    const __m256 vr = _mm256_set1_ps(r);
+    __m256i index = _mm256_add_epi32(_mm256_set1_epi32(first), _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        _mm256_storeu_ps(out + i,
+                         _mm256_div_ps(_mm256_sub_ps(_mm256_add_ps(_mm256_cvtepi32_ps(index), half), c), vr));
+        index = _mm256_add_epi32(index, _mm256_set1_epi32(8));
+    }
+    if (i < count) {
+        const __m128 x = _mm_add_ps(_mm_cvtepi32_ps(_mm256_castsi256_si128(index)), _mm_set1_ps(0.5f));
+        _mm_storeu_ps(out + i, _mm_div_ps(_mm_sub_ps(x, _mm_set1_ps(centre)), _mm_set1_ps(r)));
+    }
+}
+#endif
 
 // The least dx[i]^2 over a..b, given that dx rises with i and turns non-negative at
 // `turn` (clamped to the box): the least lies at a, at b, or beside the turn.
@@ -465,7 +693,16 @@ const RoundProfile& cachedProfile(float hardness, float falloff) {
 
 } // namespace
 
-void paint(const RoundDab& dab, TiledCanvas& target) {
+bool wideKernelsAvailable() {
+#if VESK_DAB_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+#else
+    return false;
+#endif
+}
+
+void paint(const RoundDab& dab, TiledCanvas& target, Kernels kernels) {
     using Op = RoundDab::Op;
     const int32_t ts = target.tileSize();
     const int32_t w = dab.x1 - dab.x0 + 1;
@@ -493,8 +730,19 @@ void paint(const RoundDab& dab, TiledCanvas& target) {
     float* dyOf = dx + dxLength;
     float* cov = dyOf + dyLength;
     float* amount = cov + rowLength;
-    offsets(dx, int(dxLength), dab.x0, dab.x, dab.r);
-    offsets(dyOf, int(dyLength), dab.y0, dab.y, dab.r);
+#if VESK_DAB_AVX2
+    const bool eightWide = kernels == Kernels::Widest && wideKernelsAvailable();
+    if (eightWide) {
+        offsets8(dx, int(dxLength), dab.x0, dab.x, dab.r);
+        offsets8(dyOf, int(dyLength), dab.y0, dab.y, dab.r);
+    } else
+#else
+    (void)kernels;
+#endif
+    {
+        offsets(dx, int(dxLength), dab.x0, dab.x, dab.r);
+        offsets(dyOf, int(dyLength), dab.y0, dab.y, dab.r);
+    }
 
     const RoundProfile& prof = cachedProfile(dab.hardness, dab.falloff);
 #if VESK_DAB_SSE2
@@ -572,15 +820,23 @@ void paint(const RoundDab& dab, TiledCanvas& target) {
                 if (!tile->isRgba8())
                     continue; // half-float tiles are left alone
                 bytes = tile->pixelsForWrite();
-                const int n = rx1 - rx0 + 1;
-                const float* rowDx = dx + (rx0 - dab.x0);
-                size_t offset = size_t(first - ty * ts) * size_t(ts) + size_t(rx0 - tx * ts);
-                for (int32_t py = first; py <= ry1; ++py, offset += size_t(ts)) {
-                    if (touches(py))
-                        overRound<false>(bytes + offset * 4, n,
-                                         int(std::min(tileArea - offset, size_t(INT32_MAX))), rowDx,
-                                         dyOf[py - dab.y0], overDab);
-                }
+                NarrowRows rows;
+                rows.bytes = bytes;
+                rows.offset = size_t(first - ty * ts) * size_t(ts) + size_t(rx0 - tx * ts);
+                rows.stride = size_t(ts);
+                rows.tileArea = tileArea;
+                rows.n = rx1 - rx0 + 1;
+                rows.dx = dx + (rx0 - dab.x0);
+                rows.dy = dyOf + (first - dab.y0);
+                rows.count = ry1 - first + 1;
+                rows.leastDx2 = leastDx2;
+                rows.touchBelow = prof.touchBelow;
+#if VESK_DAB_AVX2
+                if (eightWide)
+                    overNarrowRows8(rows, overDab);
+                else
+#endif
+                    overNarrowRows(rows, overDab);
                 tile->recordWrite();
                 continue;
             }
@@ -631,7 +887,12 @@ void paint(const RoundDab& dab, TiledCanvas& target) {
                 wrote = true;
 #if VESK_DAB_SSE2
                 if (fused) {
-                    overRound<true>(row, n, room, rowDx, dy, overDab);
+#if VESK_DAB_AVX2
+                    if (eightWide)
+                        overRow8(row, n, room, rowDx, dy, overDab);
+                    else
+#endif
+                        overRound<true>(row, n, room, rowDx, dy, overDab);
                     continue;
                 }
 #endif

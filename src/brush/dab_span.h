@@ -10,10 +10,11 @@ class TiledCanvas;
 
 // The rasteriser's span road: the common dab (an unrotated round tip of one colour, no
 // selection, clip, texture, second tip, noise or clone) is painted a row span at a time,
-// four pixels at a time with SSE2 (a scalar build calls the per-pixel formulas of
-// dab_pixel.h instead). Source-over with the straight ramp and no dither, the usual case,
-// computes coverage and blend in one pass; the other steps compute a coverage row first
-// and then run a paint kernel over the row's bytes.
+// four pixels at a time with SSE2, the source-over step eight at a time where the processor
+// has AVX2 (a scalar build calls the per-pixel formulas of dab_pixel.h instead).
+// Source-over with the straight ramp and no dither, the usual case, computes coverage and
+// blend in one pass; the other steps compute a coverage row first and then run a paint
+// kernel over the row's bytes.
 //
 // Rows are padded: every row buffer holds paddedLength(n) entries, and a coverage of 0
 // marks a pixel the dab does not touch (the pad included), which the paint kernels leave
@@ -52,7 +53,15 @@ struct RoundDab {
 // Paints the dab into the target's 8-bit tiles, a row span at a time; a tile is created
 // only where a pixel is touched, half-float tiles are left alone, and every tile written
 // gets one write gate and one write record. Called on the thread that owns the canvas.
-void paint(const RoundDab& dab, TiledCanvas& target);
+//
+// Where the processor has AVX2 the source-over kernels run eight pixels at a time; they
+// give the same bytes as the four-pixel kernels, which Kernels::FourWide forces (tests
+// compare the two).
+enum class Kernels : uint8_t { Widest, FourWide };
+void paint(const RoundDab& dab, TiledCanvas& target, Kernels kernels = Kernels::Widest);
+
+// Whether this build and processor run kernels wider than four pixels.
+bool wideKernelsAvailable();
 
 inline int paddedLength(int n) {
     return (n + 3) & ~3;

@@ -1,0 +1,219 @@
+#include <QTest>
+
+#include "brush/dab_span.h"
+#include "document/tiled_canvas.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+using namespace vesk;
+
+namespace {
+
+int runCount() {
+    const int n = qEnvironmentVariableIntValue("VESK_DIFF_RUNS");
+    return n > 0 ? n : 300;
+}
+
+enum class Ground { Transparent, Opaque, Patches };
+
+// Transparent: no tiles at all. Patches: runs of 1..12 pixels, each opaque, transparent or
+// of a random alpha, so that groups of four fall wholly opaque beside groups that are not.
+void prepare(TiledCanvas& c, Ground ground, uint32_t seed) {
+    if (ground == Ground::Transparent)
+        return;
+    std::mt19937 gen(seed);
+    const int ts = c.tileSize();
+    for (int ty = 0; ty * ts < c.height(); ++ty) {
+        for (int tx = 0; tx * ts < c.width(); ++tx) {
+            const std::shared_ptr<Tile> tile = c.tileAt(tx, ty);
+            uint8_t* bytes = tile->pixelsForWrite();
+            for (int y = 0; y < ts; ++y) {
+                int left = 0;
+                uint32_t kind = 0;
+                for (int x = 0; x < ts; ++x) {
+                    if (left == 0) {
+                        left = 1 + int(gen() % 12);
+                        kind = ground == Ground::Opaque ? 0 : gen() % 3;
+                    }
+                    --left;
+                    uint32_t v = gen();
+                    v = kind == 0 ? (v | 0xff000000u) : (kind == 1 ? (v & 0x00ffffffu) : v);
+                    std::memcpy(bytes + (size_t(y) * size_t(ts) + size_t(x)) * 4, &v, 4);
+                }
+            }
+            tile->recordWrite();
+        }
+    }
+}
+
+// Leaves `byte` in the stack below the caller, where the next call's locals will lie.
+__attribute__((noinline)) void scribbleStack(uint8_t byte) {
+    volatile uint8_t junk[4096];
+    for (size_t i = 0; i < sizeof junk; ++i)
+        junk[i] = byte;
+}
+
+std::vector<uint32_t> pixels(const TiledCanvas& c) {
+    std::vector<uint32_t> out(size_t(c.width()) * size_t(c.height()), 0);
+    c.readRect(0, 0, c.width(), c.height(), reinterpret_cast<uint8_t*>(out.data()), int64_t(c.width()) * 4);
+    return out;
+}
+
+} // namespace
+
+class TestDabSpan : public QObject {
+    Q_OBJECT
+
+private slots:
+    void eightWideMatchesFourWide_data();
+    void eightWideMatchesFourWide();
+    void tileEndIgnoresStackBytes();
+};
+
+void TestDabSpan::eightWideMatchesFourWide_data() {
+    QTest::addColumn<int>("ground");
+    QTest::addColumn<int>("tileSize");
+    QTest::newRow("transparent, 32 px tiles") << int(Ground::Transparent) << 32;
+    QTest::newRow("opaque, 32 px tiles") << int(Ground::Opaque) << 32;
+    QTest::newRow("patches, 32 px tiles") << int(Ground::Patches) << 32;
+    QTest::newRow("patches, 64 px tiles") << int(Ground::Patches) << 64;
+    QTest::newRow("transparent, 512 px tiles") << int(Ground::Transparent) << 512;
+}
+
+// Short strokes of seeded dabs painted once with the widest kernels and once with the
+// four-pixel ones: every byte and every tile the same. Sizes up to 40 px take both the
+// narrow road (whole box, no early outs) and the row-cut road; centres near tile corners
+// reach the last group of a tile, whose row ends at the tile's memory.
+void TestDabSpan::eightWideMatchesFourWide() {
+    if (!dabspan::wideKernelsAvailable())
+        QSKIP("this processor runs no kernels wider than four pixels");
+    QFETCH(int, ground);
+    QFETCH(int, tileSize);
+    const int W = 160, H = 136;
+    std::mt19937 gen(uint32_t(7 + ground * 31 + tileSize));
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const int runs = runCount();
+    for (int run = 0; run < runs; ++run) {
+        TiledCanvas wide(W, H, tileSize, uint8_t(TileFormat::Rgba8));
+        TiledCanvas four(W, H, tileSize, uint8_t(TileFormat::Rgba8));
+        prepare(wide, Ground(ground), uint32_t(run));
+        prepare(four, Ground(ground), uint32_t(run));
+
+        // Diameter 8 in a third of the runs, 1..40 otherwise.
+        const float diameter = run % 3 == 0 ? 8.0f : 1.0f + unit(gen) * 39.0f;
+        const float r = diameter * 0.5f;
+        dabspan::RoundDab dab;
+        dab.r = r;
+        const int hardnessKind = int(gen() % 4);
+        dab.hardness = hardnessKind == 0 ? 1.0f : (hardnessKind == 1 ? 0.0f : unit(gen));
+        // A bent ramp now and then: it leaves the fused road.
+        dab.falloff = gen() % 8 == 0 ? unit(gen) : 0.0f;
+        const int op = int(gen() % 6);
+        dab.op = op < 3 ? dabspan::RoundDab::Op::Over
+                        : (op == 3 ? dabspan::RoundDab::Op::Erase
+                                   : (op == 4 ? dabspan::RoundDab::Op::Tint : dabspan::RoundDab::Op::Raise));
+        // Full strength and an opaque colour in some runs: whole groups at s = 1.
+        const bool full = gen() % 3 == 0;
+        const float opacity = full ? 1.0f : unit(gen);
+        const float flow = full ? 1.0f : unit(gen);
+        dab.strength = opacity * flow;
+        dab.dabOpacity = opacity;
+        dab.flow = flow;
+        dab.colour = Colour{unit(gen), unit(gen), unit(gen), full ? 1.0f : unit(gen)};
+        dab.dither = gen() % 6 == 0;
+
+        // The stroke starts on a tile corner in half the runs, anywhere otherwise, and
+        // runs in a random direction at a sub-pixel step.
+        float x, y;
+        if (gen() % 2 == 0) {
+            const int corner = tileSize * int(1 + gen() % 3);
+            x = float(std::min(corner, W - 1)) + (unit(gen) - 0.5f) * 4.0f;
+            y = float(std::min(corner, H - 1)) + (unit(gen) - 0.5f) * 4.0f;
+        } else {
+            x = unit(gen) * float(W);
+            y = unit(gen) * float(H);
+        }
+        const float angle = unit(gen) * 6.2831853f;
+        const float step = std::max(0.2f, diameter * (0.05f + unit(gen) * 0.3f));
+        const int dabs = 1 + int(gen() % 12);
+        for (int i = 0; i < dabs; ++i, x += std::cos(angle) * step, y += std::sin(angle) * step) {
+            dab.x = x;
+            dab.y = y;
+            dab.dabIndex = i;
+            dab.x0 = int32_t(std::clamp(std::floor(x - r), 0.0f, float(W - 1)));
+            dab.y0 = int32_t(std::clamp(std::floor(y - r), 0.0f, float(H - 1)));
+            dab.x1 = int32_t(std::clamp(std::ceil(x + r), 0.0f, float(W - 1)));
+            dab.y1 = int32_t(std::clamp(std::ceil(y + r), 0.0f, float(H - 1)));
+            dabspan::paint(dab, wide, dabspan::Kernels::Widest);
+            dabspan::paint(dab, four, dabspan::Kernels::FourWide);
+        }
+
+        const auto pw = pixels(wide), pf = pixels(four);
+        for (size_t i = 0; i < pw.size(); ++i) {
+            if (pw[i] != pf[i]) {
+                QFAIL(qPrintable(QString("run %1 (diameter %2, hardness %3, op %4): pixel %5,%6 eight-wide "
+                                         "%7 four-wide %8")
+                                     .arg(run)
+                                     .arg(double(diameter))
+                                     .arg(double(dab.hardness))
+                                     .arg(op)
+                                     .arg(int(i % size_t(W)))
+                                     .arg(int(i / size_t(W)))
+                                     .arg(pw[i], 8, 16, QChar('0'))
+                                     .arg(pf[i], 8, 16, QChar('0'))));
+            }
+        }
+        QCOMPARE(wide.tileCount(), four.tileCount());
+    }
+}
+
+// A row that ends on a tile's last pixel, with a group of four that hangs over the end of
+// the tile's memory, is painted from a copy: what the copy's spare lanes hold must not
+// change a byte of the row (the source-over kernel picks its form by whether a whole group
+// is opaque).
+void TestDabSpan::tileEndIgnoresStackBytes() {
+    const int ts = 32;
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int run = 0; run < runCount(); ++run) {
+        dabspan::RoundDab dab;
+        // Centred near the tile's last pixel, so that its rows end there.
+        dab.r = 1.5f + unit(gen) * 6.0f;
+        dab.x = float(ts - 1) + unit(gen) * 0.9f - dab.r;
+        dab.y = float(ts - 1) - unit(gen) * 2.0f;
+        dab.hardness = unit(gen);
+        dab.strength = 0.2f + 0.7f * unit(gen);
+        dab.colour = Colour{unit(gen), unit(gen), unit(gen), 0.3f + 0.7f * unit(gen)};
+        dab.x0 = int32_t(std::floor(dab.x - dab.r));
+        dab.y0 = int32_t(std::floor(dab.y - dab.r));
+        dab.x1 = ts - 1;
+        dab.y1 = ts - 1;
+        for (const auto kernels : {dabspan::Kernels::FourWide, dabspan::Kernels::Widest}) {
+            TiledCanvas a(ts, ts, ts, uint8_t(TileFormat::Rgba8));
+            TiledCanvas b(ts, ts, ts, uint8_t(TileFormat::Rgba8));
+            prepare(a, Ground::Opaque, uint32_t(run));
+            prepare(b, Ground::Opaque, uint32_t(run));
+            scribbleStack(0x00);
+            dabspan::paint(dab, a, kernels);
+            scribbleStack(0xff);
+            dabspan::paint(dab, b, kernels);
+            const auto pa = pixels(a), pb = pixels(b);
+            for (size_t i = 0; i < pa.size(); ++i) {
+                if (pa[i] != pb[i])
+                    QFAIL(qPrintable(QString("run %1: pixel %2,%3 is %4 over zero stack bytes, %5 over 0xff")
+                                         .arg(run)
+                                         .arg(int(i % size_t(ts)))
+                                         .arg(int(i / size_t(ts)))
+                                         .arg(pa[i], 8, 16, QChar('0'))
+                                         .arg(pb[i], 8, 16, QChar('0'))));
+            }
+        }
+    }
+}
+
+QTEST_MAIN(TestDabSpan)
+#include "test_dab_span.moc"
