@@ -2,6 +2,7 @@
 #include "render/canvas_renderer.h"
 
 #include "app/settings/startup_facts.h"
+#include "core/shader_constants.h"
 #include "document/tiled_canvas.h"
 
 #include <QDebug>
@@ -126,7 +127,9 @@ void CanvasRenderer::releaseGlResources() {
     for (RendererProgram p :
          {RendererProgram::Tile, RendererProgram::Paper, RendererProgram::Workspace, RendererProgram::Shadow,
           RendererProgram::Outline, RendererProgram::Ring, RendererProgram::StrokeComposite,
-          RendererProgram::ProxyTile, RendererProgram::ProxyTileMasked, RendererProgram::PaperRectangle})
+          RendererProgram::TilePlain, RendererProgram::TilePlainMasked, RendererProgram::TileBilinear,
+          RendererProgram::TileBilinearMasked, RendererProgram::TilePremultiplied,
+          RendererProgram::TilePremultipliedMasked, RendererProgram::PaperRectangle})
         deleteProgram(p);
     deleteTexture(backgroundTexture_);
     deleteProgram(RendererProgram::Brush);
@@ -136,6 +139,11 @@ void CanvasRenderer::releaseGlResources() {
             glDeleteProgram(program);
     }
     brushVariants_.clear();
+    for (auto& [key, program] : compositeVariants_) {
+        if (program)
+            glDeleteProgram(program);
+    }
+    compositeVariants_.clear();
     for (GLuint& buffer : dabBuffers_)
         deleteBuffer(buffer);
     pendingReadbacks_.clear();
@@ -460,9 +468,11 @@ void CanvasRenderer::ensureGroupAccumFbo(int level, int width, int height) {
 void CanvasRenderer::compositeLayerPass(BlendMode mode, const BlendIfData* blendIf, int width, int height,
                                         bool clipEnabled, float extraOpacity, GLuint sourceTexture,
                                         bool maskEnabled, float hueBlend) {
-    const GLuint program = programs_[size_t(RendererProgram::Composite)];
-    if (!program)
+    if (!programs_[size_t(RendererProgram::Composite)])
         return;
+    const bool blendIfOn = blendIf && !blendIf->isDefault();
+    const bool hueOn = mode == BlendMode::Normal && hueBlend > shaderconst::kHueBlendOff;
+    const GLuint program = compositeVariant(mode, hueOn, blendIfOn, maskEnabled, clipEnabled);
     glMemoryBarrier(GL_FRAMEBUFFER_BARRIER_BIT);
     glUseProgram(program);
     auto at = [&](const char* name) { return glGetUniformLocation(program, name); };
@@ -471,7 +481,7 @@ void CanvasRenderer::compositeLayerPass(BlendMode mode, const BlendIfData* blend
     glUniform1f(at("uExtraOpacity"), extraOpacity);
     glUniform1i(at("uMaskEnabled"), maskEnabled ? 1 : 0);
     glBindImageTexture(3, layerTex_, 0, GL_FALSE, 0, GL_READ_ONLY, GL_RGBA16F);
-    if (!blendIf || blendIf->isDefault()) {
+    if (!blendIfOn) {
         glUniform1i(at("uBlendIfEnabled"), 0);
         glUniform1i(at("uCustomBlendIfCount"), 0);
     } else {

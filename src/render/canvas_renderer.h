@@ -51,11 +51,16 @@ enum class RendererProgram : int {
     DualTip,
     FloatQuad, // built on first use
     FloatMesh, // built on first use
-    // Variants of Tile and Paper with their per-draw switches made build-time constants: a
+    // Copies of Tile and Paper with their per-draw switches made build-time constants: a
     // software rasteriser runs both sides of a uniform branch, texture fetches included.
-    ProxyTile,       // Tile with sample mode 2, no mask
-    ProxyTileMasked, // Tile with sample mode 2 and a mask
-    PaperRectangle,  // Paper without the ellipse clip
+    // The six tile copies run in sample-mode order, each unmasked then masked (tileVariant).
+    TilePlain,               // Tile with sample mode 0 (nearest tiles), no mask
+    TilePlainMasked,         // sample mode 0 and a mask
+    TileBilinear,            // sample mode 1 (smooth tiles), no mask
+    TileBilinearMasked,      // sample mode 1 and a mask
+    TilePremultiplied,       // sample mode 2 (proxies), no mask
+    TilePremultipliedMasked, // sample mode 2 and a mask
+    PaperRectangle,          // Paper without the ellipse clip
     Brush,
     BatchedBrush,
     Composite,
@@ -227,6 +232,17 @@ public:
     // Whether the workspace and the shadow may skip the pixels an opaque paper quad overwrites
     // (on by default; tests switch it off to compare with the whole-viewport passes).
     void setWorkspaceSkipsCanvas(bool on) { workspaceSkipsCanvas_ = on; }
+    // Whether tiles, proxies and floating quads draw with the tile program's fixed copies
+    // (on by default; tests switch it off to compare with the general program).
+    void setFixedTilePrograms(bool on) { fixedTilePrograms_ = on; }
+    // Whether layers composite through copies of the composite program with the blend mode
+    // and the layer's switches built in (on by default; tests switch it off to compare).
+    void setFixedCompositePrograms(bool on) { fixedCompositePrograms_ = on; }
+    // Copies of the composite program built so far (0 for one whose build failed).
+    size_t compositeVariantCount() const { return compositeVariants_.size(); }
+    // The fixed copy of the tile program for a sample mode (0 plain, 1 bilinear over
+    // premultiplied texels, 2 already premultiplied) with or without the mask.
+    static RendererProgram tileVariant(int sampleMode, bool mask);
     // The scissor strips the last frame drew the workspace in; 0 when it covered the viewport.
     int lastFrameWorkspaceStrips() const { return lastWorkspaceStrips_; }
     // 1 smooth, 0 nearest (clamped); refilters every cached tile and proxy texture.
@@ -493,6 +509,12 @@ private:
     static uint32_t brushFeatures(const BrushEngine& engine, bool clone);
     std::unordered_map<uint32_t, GLuint> brushVariants_; // key: features << 1 | batched
     void buildCompositeProgram();
+    // The composite program for one layer's pass with its blend mode, hue blend, blend-if,
+    // mask and clip built in; compiled on first use and kept, the general program when the
+    // copy does not build.
+    GLuint compositeVariant(BlendMode mode, bool hueBlend, bool blendIf, bool mask, bool clip);
+    std::unordered_map<uint32_t, GLuint> compositeVariants_;
+    bool fixedCompositePrograms_ = true;
     void buildProxyDownsampleProgram();
     void buildAdjustmentPrograms();
     GLuint buildAdjustmentProgram(const QByteArray& source);
@@ -533,7 +555,14 @@ private:
     void runLiveFilters(const RenderStack& stack, const RenderLayer& layer, const FrameView& view);
 
     void drawLayerDirect(const RenderStack& stack, int index, const QMatrix4x4& viewProjection);
-    void bindTileProgram(float opacity);
+    // Binds the tile program for a sample mode, mask and opacity: the fixed copy when it
+    // built (and fixed copies are on), else the general program with its switches set.
+    void useTileProgram(int sampleMode, bool mask, float opacity);
+    // Mask on or off for the next tile draw under the bound tile program; a fixed copy is
+    // swapped for its twin only when the answer changes.
+    void setTileMask(bool mask);
+    // The tile program for the canvas filter mode (sample mode 1 smooth, 0 nearest).
+    void bindTileProgram(float opacity, bool mask = false);
     void drawLayerTiles(TiledCanvas* pixels, const Rect& area, const TileDraw& draw);
     void drawLayerTile(const std::shared_ptr<Tile>& tile, const TileDraw& draw);
     void markProxyStale(const void* layer);
@@ -581,6 +610,17 @@ private:
     struct TileLocations {
         GLint mvp = -1, uvClip = -1, texture = -1, mask = -1, hasMask = -1, opacity = -1, sampleMode = -1;
     } tileLoc_;
+    // The tile program in use and the state its draws were set up with; mvp and uvClip are
+    // its own locations, for setTileQuad.
+    struct BoundTileProgram {
+        RendererProgram id = RendererProgram::Count;
+        int sampleMode = 0;
+        bool mask = false;
+        float opacity = 1.0f;
+        GLint mvp = -1;
+        GLint uvClip = -1;
+    } boundTile_;
+    bool fixedTilePrograms_ = true;
 
     // adjustment textures
     GLuint lookupStripTexture_ = 0;
