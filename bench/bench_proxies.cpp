@@ -3,6 +3,8 @@
 // - a frame of an 8192 x 8192 painting of four painted layers at zoom 0.2, drawn from the
 //   layers' proxies and, in the same run, from their tiles (the same stack without the layer
 //   owners the proxies are kept for). Goal: the proxy frame at least 10x faster;
+// - the zoomed-out frame again with the second layer in Multiply, which takes the composite
+//   road (each layer drawn into a layer texture and blended by the composite pass);
 // - a zoomed-in frame of the same painting (zoom 2, the centre of the canvas), drawn from
 //   tiles as every view closer than the proxies' zoom is;
 // - the full proxy build of one layer: the block downsample on the worker threads, with and
@@ -165,6 +167,21 @@ void BM_FrameFromTiles(benchmark::State& state) {
     state.counters["tiles_cached"] = double(screen.renderer.tileCache().size());
 }
 BENCHMARK(BM_FrameFromTiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_FrameCompositeRoad(benchmark::State& state) {
+    if (!gl().ok)
+        return state.SkipWithError("no OpenGL 4.5 context");
+    Screen screen;
+    Painting& p = painting();
+    RenderStack stack = p.withOwners;
+    stack.layers[1].blendMode = BlendMode::Multiply;
+    screen.renderer.warmLayerStackProxies(stack, 1000000);
+    screen.frame(stack);
+    for (auto _ : state)
+        screen.frame(stack);
+    state.counters["composite"] = screen.renderer.lastFrameRoad() == FrameRoad::Composite ? 1 : 0;
+}
+BENCHMARK(BM_FrameCompositeRoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_FrameZoomedIn(benchmark::State& state) {
     if (!gl().ok)

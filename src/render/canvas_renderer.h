@@ -547,6 +547,8 @@ private:
     void compositePixelLayer(const RenderStack& stack, int index, CompositeWalk& walk, const FrameView& view);
     void closeGroupFolder(const RenderStack& stack, int index, CompositeWalk& walk, const FrameView& view);
     void copyToClipBase(GLuint source, int width, int height);
+    // Whether anything above a base at index can read its clip-base copy.
+    static bool clipBaseWanted(const RenderStack& stack, int index);
     bool isStrokeTarget(int index) const;
     void drawStrokeTiles(TiledCanvas* strokeCanvas, float opacity, TiledCanvas* mask, int maskSlot,
                          const QMatrix4x4& matrix);

@@ -460,6 +460,39 @@ private slots:
         renderer.releaseGlResources();
     }
 
+    void clippedFolderClipsToTheBaseBelowIt() {
+        // A base whose next layer is not an ordinary unclipped one keeps its clip-base copy:
+        // here a group follows whose folder is clipped, and the group shows only where the
+        // base has alpha (the left half).
+        constexpr int W = 32;
+        constexpr int H = 8;
+        LayerStack stack(W, H, kTile, 0);
+        LayerPtr base = stack.addLayer("base");
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W / 2; ++x)
+                base->pixels->setPixel(x, y, Colour{1, 0, 0, 1});
+        LayerPtr blue = stack.addLayer("blue");
+        blue->pixels->fill(Colour{0, 0, 1, 1}, false);
+        const int folder = stack.groupLayers(stack.count() - 1, 1, "clipped group");
+        stack.layerAt(folder)->clipped = true;
+        QVERIFY(stack.isIsolatedGroup(folder));
+        GlTestContext ctx;
+        VESK_RENDER_REQUIRE_GL(ctx);
+        CanvasRenderer renderer;
+        renderer.initialise();
+        renderer.workspace().shadow = false;
+        RenderTarget target(W, H, GL_RGBA16F);
+        target.bind();
+        renderer.render(stack, viewOf(W, H, target.framebuffer(), Colour{1, 1, 1, 1}));
+        QCOMPARE(renderer.lastFrameRoad(), FrameRoad::Composite);
+        const QImage image = target.read();
+        for (int y : {0, H - 1}) {
+            QCOMPARE(image.pixel(3, y), qRgba(0, 0, 255, 255));
+            QCOMPARE(image.pixel(W - 3, y), qRgba(255, 255, 255, 255));
+        }
+        renderer.releaseGlResources();
+    }
+
     void closedGroupIsTheClipBaseAbove() {
         constexpr int W = 8;
         constexpr int H = 4;
