@@ -139,6 +139,7 @@ void CanvasRenderer::releaseGlResources() {
             glDeleteProgram(program);
     }
     brushVariants_.clear();
+    boundTile_ = {};
     for (auto& [key, program] : compositeVariants_) {
         if (program)
             glDeleteProgram(program);
