@@ -7,6 +7,7 @@
 //   road (each layer drawn into a layer texture and blended by the composite pass);
 // - a zoomed-in frame of the same painting (zoom 2, the centre of the canvas), drawn from
 //   tiles as every view closer than the proxies' zoom is;
+// - warming the four layers' proxies afresh (four full builds in one batch);
 // - the full proxy build of one layer: the block downsample on the worker threads, with and
 //   without its upload, beside OpenCV's area resize of the same pixels on as many threads
 //   (when OpenCV is there). Goal: the downsample at least level with OpenCV.
@@ -229,6 +230,22 @@ void BM_ProxyBuildWithUpload(benchmark::State& state) {
     screen.renderer.glDeleteTextures(1, &texture);
 }
 BENCHMARK(BM_ProxyBuildWithUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Warming all four layers' proxies afresh, as opening the document does (each build
+// downsamples, uploads and generates the mip chain).
+void BM_WarmFourLayers(benchmark::State& state) {
+    if (!gl().ok)
+        return state.SkipWithError("no OpenGL 4.5 context");
+    Screen screen;
+    Painting& p = painting();
+    for (auto _ : state) {
+        for (const RenderLayer& layer : p.withOwners.layers)
+            screen.renderer.invalidateCanvas(layer.identity);
+        screen.renderer.warmLayerStackProxies(p.withOwners, 1000000);
+        screen.renderer.glFinish();
+    }
+}
+BENCHMARK(BM_WarmFourLayers)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 #ifdef VESK_HAVE_OPENCV
 // The same pixels as one premultiplied image, reduced by OpenCV's area resize.

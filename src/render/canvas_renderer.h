@@ -308,9 +308,15 @@ public:
     static void downsampleCanvas(TiledCanvas& canvas, int factor, int proxyWidth, int proxyHeight,
                                  bool premultiplied, uint8_t* out);
     // A proxyWidth x proxyHeight RGBA8 buffer for downsampleCanvas, uninitialised (it writes
-    // every texel) and cache-line aligned, which lets the downsample stream its stores.
+    // every texel) and cache-line aligned, which lets the downsample stream its stores. A
+    // buffer of 2 MiB and more is aligned to 2 MiB and asks for huge pages: its first writes
+    // then fault a page in every 2 MiB instead of every 4 KiB, and the workers no longer queue
+    // on the page-table lock.
     struct AlignedFree {
-        void operator()(uint8_t* p) const { ::operator delete[](p, std::align_val_t(64)); }
+        AlignedFree() : alignment(std::align_val_t(64)) {}
+        explicit AlignedFree(std::align_val_t a) : alignment(a) {}
+        std::align_val_t alignment;
+        void operator()(uint8_t* p) const { ::operator delete[](p, alignment); }
     };
     using ProxyBuffer = std::unique_ptr<uint8_t[], AlignedFree>;
     static ProxyBuffer proxyBuffer(int proxyWidth, int proxyHeight);
@@ -768,6 +774,24 @@ private:
     void uploadProxyBlock(GLuint texture, const LayerProxy& proxy, int32_t tx, int32_t ty, int blockWidth,
                           int blockHeight, const uint8_t* texels);
     void setProxyFilter(GLuint texture);
+    // The CPU buffer a full build downsamples into. Inside a batch of builds (a frame's proxy
+    // walk, a warm) one buffer serves them all, so its pages are faulted in once rather than
+    // for every layer and mask; it is freed when the outermost batch ends.
+    struct ProxyStagingBatch {
+        explicit ProxyStagingBatch(CanvasRenderer& r) : renderer(r) { ++renderer.proxyStagingBatches_; }
+        ~ProxyStagingBatch() {
+            if (--renderer.proxyStagingBatches_ == 0) {
+                renderer.proxyStaging_.reset();
+                renderer.proxyStagingBytes_ = 0;
+            }
+        }
+        ProxyStagingBatch(const ProxyStagingBatch&) = delete;
+        ProxyStagingBatch& operator=(const ProxyStagingBatch&) = delete;
+        CanvasRenderer& renderer;
+    };
+    ProxyBuffer proxyStaging_;
+    size_t proxyStagingBytes_ = 0;
+    int proxyStagingBatches_ = 0;
     std::function<int64_t()> proxyClock_;
     int64_t proxyLastUpdateMs_ = -1; // the 120 ms update timer; -1: never started
     int64_t proxyRebuildStartMs_ = 0;
