@@ -3,6 +3,11 @@
 // - a frame of an 8192 x 8192 painting of four painted layers at zoom 0.2, drawn from the
 //   layers' proxies and, in the same run, from their tiles (the same stack without the layer
 //   owners the proxies are kept for). Goal: the proxy frame at least 10x faster;
+// - the zoomed-out frame again with the second layer in Multiply, which takes the composite
+//   road (each layer drawn into a layer texture and blended by the composite pass);
+// - a zoomed-in frame of the same painting (zoom 2, the centre of the canvas), drawn from
+//   tiles as every view closer than the proxies' zoom is;
+// - warming the four layers' proxies afresh (four full builds in one batch);
 // - the full proxy build of one layer: the block downsample on the worker threads, with and
 //   without its upload, beside OpenCV's area resize of the same pixels on as many threads
 //   (when OpenCV is there). Goal: the downsample at least level with OpenCV.
@@ -164,6 +169,42 @@ void BM_FrameFromTiles(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameFromTiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+void BM_FrameCompositeRoad(benchmark::State& state) {
+    if (!gl().ok)
+        return state.SkipWithError("no OpenGL 4.5 context");
+    Screen screen;
+    Painting& p = painting();
+    RenderStack stack = p.withOwners;
+    stack.layers[1].blendMode = BlendMode::Multiply;
+    screen.renderer.warmLayerStackProxies(stack, 1000000);
+    screen.frame(stack);
+    for (auto _ : state)
+        screen.frame(stack);
+    state.counters["composite"] = screen.renderer.lastFrameRoad() == FrameRoad::Composite ? 1 : 0;
+}
+BENCHMARK(BM_FrameCompositeRoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_FrameZoomedIn(benchmark::State& state) {
+    if (!gl().ok)
+        return state.SkipWithError("no OpenGL 4.5 context");
+    Screen screen;
+    Painting& p = painting();
+    // Zoom 2 about the canvas centre: 820 x 820 canvas pixels fill the viewport.
+    constexpr float kCloseZoom = 2.0f;
+    constexpr int kSpan = int(kViewport / kCloseZoom);
+    constexpr int kLeft = (kSide - kSpan) / 2;
+    screen.view.viewProjection = QMatrix4x4();
+    screen.view.viewProjection.ortho(0, float(kViewport), float(kViewport), 0, -1, 1);
+    screen.view.viewProjection.scale(kCloseZoom, kCloseZoom);
+    screen.view.viewProjection.translate(-float(kLeft), -float(kLeft));
+    screen.view.visibleRect = Rect{kLeft, kLeft, kSpan, kSpan};
+    screen.frame(p.withOwners); // the visible tiles uploaded once
+    for (auto _ : state)
+        screen.frame(p.withOwners);
+    state.counters["tiles_cached"] = double(screen.renderer.tileCache().size());
+}
+BENCHMARK(BM_FrameZoomedIn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
 void BM_ProxyDownsample(benchmark::State& state) {
     TiledCanvas& canvas = *painting().canvases.front();
     // Aligned as the proxy build's own buffer is.
@@ -189,6 +230,22 @@ void BM_ProxyBuildWithUpload(benchmark::State& state) {
     screen.renderer.glDeleteTextures(1, &texture);
 }
 BENCHMARK(BM_ProxyBuildWithUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Warming all four layers' proxies afresh, as opening the document does (each build
+// downsamples, uploads and generates the mip chain).
+void BM_WarmFourLayers(benchmark::State& state) {
+    if (!gl().ok)
+        return state.SkipWithError("no OpenGL 4.5 context");
+    Screen screen;
+    Painting& p = painting();
+    for (auto _ : state) {
+        for (const RenderLayer& layer : p.withOwners.layers)
+            screen.renderer.invalidateCanvas(layer.identity);
+        screen.renderer.warmLayerStackProxies(p.withOwners, 1000000);
+        screen.renderer.glFinish();
+    }
+}
+BENCHMARK(BM_WarmFourLayers)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 #ifdef VESK_HAVE_OPENCV
 // The same pixels as one premultiplied image, reduced by OpenCV's area resize.

@@ -2,6 +2,7 @@
 #include "render/canvas_renderer.h"
 
 #include "app/settings/startup_facts.h"
+#include "core/shader_constants.h"
 #include "document/tiled_canvas.h"
 
 #include <QDebug>
@@ -126,21 +127,25 @@ void CanvasRenderer::releaseGlResources() {
     for (RendererProgram p :
          {RendererProgram::Tile, RendererProgram::Paper, RendererProgram::Workspace, RendererProgram::Shadow,
           RendererProgram::Outline, RendererProgram::Ring, RendererProgram::StrokeComposite,
-          RendererProgram::ProxyTile, RendererProgram::ProxyTileMasked, RendererProgram::PaperRectangle})
+          RendererProgram::TilePlain, RendererProgram::TilePlainMasked, RendererProgram::TileBilinear,
+          RendererProgram::TileBilinearMasked, RendererProgram::TilePremultiplied,
+          RendererProgram::TilePremultipliedMasked, RendererProgram::PaperRectangle})
         deleteProgram(p);
     deleteTexture(backgroundTexture_);
     deleteProgram(RendererProgram::Brush);
     deleteProgram(RendererProgram::BatchedBrush);
-    for (auto& [key, program] : brushVariants_) {
-        if (program)
-            glDeleteProgram(program);
-    }
-    brushVariants_.clear();
-    for (auto& [key, program] : pickupVariants_) {
-        if (program)
-            glDeleteProgram(program);
-    }
-    pickupVariants_.clear();
+    // The programs built on first use, one per variant.
+    auto dropVariants = [](auto& variants) {
+        for (auto& [key, program] : variants) {
+            if (program)
+                glDeleteProgram(program);
+        }
+        variants.clear();
+    };
+    dropVariants(brushVariants_);
+    dropVariants(pickupVariants_);
+    dropVariants(compositeVariants_);
+    boundTile_ = {};
     for (GLuint& buffer : dabBuffers_)
         deleteBuffer(buffer);
     pendingReadbacks_.clear();
@@ -467,9 +472,11 @@ void CanvasRenderer::ensureGroupAccumFbo(int level, int width, int height) {
 void CanvasRenderer::compositeLayerPass(BlendMode mode, const BlendIfData* blendIf, int width, int height,
                                         bool clipEnabled, float extraOpacity, GLuint sourceTexture,
                                         bool maskEnabled, float hueBlend) {
-    const GLuint program = programs_[size_t(RendererProgram::Composite)];
-    if (!program)
+    if (!programs_[size_t(RendererProgram::Composite)])
         return;
+    const bool blendIfOn = blendIf && !blendIf->isDefault();
+    const bool hueOn = mode == BlendMode::Normal && hueBlend > shaderconst::kHueBlendOff;
+    const GLuint program = compositeVariant(mode, hueOn, blendIfOn, maskEnabled, clipEnabled);
     glMemoryBarrier(GL_FRAMEBUFFER_BARRIER_BIT);
     glUseProgram(program);
     auto at = [&](const char* name) { return glGetUniformLocation(program, name); };
@@ -478,7 +485,7 @@ void CanvasRenderer::compositeLayerPass(BlendMode mode, const BlendIfData* blend
     glUniform1f(at("uExtraOpacity"), extraOpacity);
     glUniform1i(at("uMaskEnabled"), maskEnabled ? 1 : 0);
     glBindImageTexture(3, layerTex_, 0, GL_FALSE, 0, GL_READ_ONLY, GL_RGBA16F);
-    if (!blendIf || blendIf->isDefault()) {
+    if (!blendIfOn) {
         glUniform1i(at("uBlendIfEnabled"), 0);
         glUniform1i(at("uCustomBlendIfCount"), 0);
     } else {

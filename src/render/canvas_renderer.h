@@ -53,11 +53,16 @@ enum class RendererProgram : int {
     DualTip,
     FloatQuad, // built on first use
     FloatMesh, // built on first use
-    // Variants of Tile and Paper with their per-draw switches made build-time constants: a
+    // Copies of Tile and Paper with their per-draw switches made build-time constants: a
     // software rasteriser runs both sides of a uniform branch, texture fetches included.
-    ProxyTile,       // Tile with sample mode 2, no mask
-    ProxyTileMasked, // Tile with sample mode 2 and a mask
-    PaperRectangle,  // Paper without the ellipse clip
+    // The six tile copies run in sample-mode order, each unmasked then masked (tileVariant).
+    TilePlain,               // Tile with sample mode 0 (nearest tiles), no mask
+    TilePlainMasked,         // sample mode 0 and a mask
+    TileBilinear,            // sample mode 1 (smooth tiles), no mask
+    TileBilinearMasked,      // sample mode 1 and a mask
+    TilePremultiplied,       // sample mode 2 (proxies), no mask
+    TilePremultipliedMasked, // sample mode 2 and a mask
+    PaperRectangle,          // Paper without the ellipse clip
     Brush,
     BatchedBrush,
     Composite,
@@ -229,6 +234,17 @@ public:
     // Whether the workspace and the shadow may skip the pixels an opaque paper quad overwrites
     // (on by default; tests switch it off to compare with the whole-viewport passes).
     void setWorkspaceSkipsCanvas(bool on) { workspaceSkipsCanvas_ = on; }
+    // Whether tiles, proxies and floating quads draw with the tile program's fixed copies
+    // (on by default; tests switch it off to compare with the general program).
+    void setFixedTilePrograms(bool on) { fixedTilePrograms_ = on; }
+    // Whether layers composite through copies of the composite program with the blend mode
+    // and the layer's switches built in (on by default; tests switch it off to compare).
+    void setFixedCompositePrograms(bool on) { fixedCompositePrograms_ = on; }
+    // Copies of the composite program built so far (0 for one whose build failed).
+    size_t compositeVariantCount() const { return compositeVariants_.size(); }
+    // The fixed copy of the tile program for a sample mode (0 plain, 1 bilinear over
+    // premultiplied texels, 2 already premultiplied) with or without the mask.
+    static RendererProgram tileVariant(int sampleMode, bool mask);
     // The scissor strips the last frame drew the workspace in; 0 when it covered the viewport.
     int lastFrameWorkspaceStrips() const { return lastWorkspaceStrips_; }
     // 1 smooth, 0 nearest (clamped); refilters every cached tile and proxy texture.
@@ -294,9 +310,15 @@ public:
     static void downsampleCanvas(TiledCanvas& canvas, int factor, int proxyWidth, int proxyHeight,
                                  bool premultiplied, uint8_t* out);
     // A proxyWidth x proxyHeight RGBA8 buffer for downsampleCanvas, uninitialised (it writes
-    // every texel) and cache-line aligned, which lets the downsample stream its stores.
+    // every texel) and cache-line aligned, which lets the downsample stream its stores. A
+    // buffer of 2 MiB and more is aligned to 2 MiB and asks for huge pages: its first writes
+    // then fault a page in every 2 MiB instead of every 4 KiB, and the workers no longer queue
+    // on the page-table lock.
     struct AlignedFree {
-        void operator()(uint8_t* p) const { ::operator delete[](p, std::align_val_t(64)); }
+        AlignedFree() : alignment(std::align_val_t(64)) {}
+        explicit AlignedFree(std::align_val_t a) : alignment(a) {}
+        std::align_val_t alignment;
+        void operator()(uint8_t* p) const { ::operator delete[](p, alignment); }
     };
     using ProxyBuffer = std::unique_ptr<uint8_t[], AlignedFree>;
     static ProxyBuffer proxyBuffer(int proxyWidth, int proxyHeight);
@@ -518,6 +540,12 @@ private:
     static uint32_t brushFeatures(const BrushEngine& engine, bool clone);
     std::unordered_map<uint32_t, GLuint> brushVariants_; // key: features << 1 | batched
     void buildCompositeProgram();
+    // The composite program for one layer's pass with its blend mode, hue blend, blend-if,
+    // mask and clip built in; compiled on first use and kept, the general program when the
+    // copy does not build.
+    GLuint compositeVariant(BlendMode mode, bool hueBlend, bool blendIf, bool mask, bool clip);
+    std::unordered_map<uint32_t, GLuint> compositeVariants_;
+    bool fixedCompositePrograms_ = true;
     void buildProxyDownsampleProgram();
     void buildAdjustmentPrograms();
     GLuint buildAdjustmentProgram(const QByteArray& source);
@@ -550,6 +578,8 @@ private:
     void compositePixelLayer(const RenderStack& stack, int index, CompositeWalk& walk, const FrameView& view);
     void closeGroupFolder(const RenderStack& stack, int index, CompositeWalk& walk, const FrameView& view);
     void copyToClipBase(GLuint source, int width, int height);
+    // Whether anything above a base at index can read its clip-base copy.
+    static bool clipBaseWanted(const RenderStack& stack, int index);
     bool isStrokeTarget(int index) const;
     void drawStrokeTiles(TiledCanvas* strokeCanvas, float opacity, TiledCanvas* mask, int maskSlot,
                          const QMatrix4x4& matrix);
@@ -558,7 +588,14 @@ private:
     void runLiveFilters(const RenderStack& stack, const RenderLayer& layer, const FrameView& view);
 
     void drawLayerDirect(const RenderStack& stack, int index, const QMatrix4x4& viewProjection);
-    void bindTileProgram(float opacity);
+    // Binds the tile program for a sample mode, mask and opacity: the fixed copy when it
+    // built (and fixed copies are on), else the general program with its switches set.
+    void useTileProgram(int sampleMode, bool mask, float opacity);
+    // Mask on or off for the next tile draw under the bound tile program; a fixed copy is
+    // swapped for its twin only when the answer changes.
+    void setTileMask(bool mask);
+    // The tile program for the canvas filter mode (sample mode 1 smooth, 0 nearest).
+    void bindTileProgram(float opacity, bool mask = false);
     void drawLayerTiles(TiledCanvas* pixels, const Rect& area, const TileDraw& draw);
     void drawLayerTile(const std::shared_ptr<Tile>& tile, const TileDraw& draw);
     void markProxyStale(const void* layer);
@@ -606,6 +643,17 @@ private:
     struct TileLocations {
         GLint mvp = -1, uvClip = -1, texture = -1, mask = -1, hasMask = -1, opacity = -1, sampleMode = -1;
     } tileLoc_;
+    // The tile program in use and the state its draws were set up with; mvp and uvClip are
+    // its own locations, for setTileQuad.
+    struct BoundTileProgram {
+        RendererProgram id = RendererProgram::Count;
+        int sampleMode = 0;
+        bool mask = false;
+        float opacity = 1.0f;
+        GLint mvp = -1;
+        GLint uvClip = -1;
+    } boundTile_;
+    bool fixedTilePrograms_ = true;
 
     // adjustment textures
     GLuint lookupStripTexture_ = 0;
@@ -784,6 +832,24 @@ private:
     void uploadProxyBlock(GLuint texture, const LayerProxy& proxy, int32_t tx, int32_t ty, int blockWidth,
                           int blockHeight, const uint8_t* texels);
     void setProxyFilter(GLuint texture);
+    // The CPU buffer a full build downsamples into. Inside a batch of builds (a frame's proxy
+    // walk, a warm) one buffer serves them all, so its pages are faulted in once rather than
+    // for every layer and mask; it is freed when the outermost batch ends.
+    struct ProxyStagingBatch {
+        explicit ProxyStagingBatch(CanvasRenderer& r) : renderer(r) { ++renderer.proxyStagingBatches_; }
+        ~ProxyStagingBatch() {
+            if (--renderer.proxyStagingBatches_ == 0) {
+                renderer.proxyStaging_.reset();
+                renderer.proxyStagingBytes_ = 0;
+            }
+        }
+        ProxyStagingBatch(const ProxyStagingBatch&) = delete;
+        ProxyStagingBatch& operator=(const ProxyStagingBatch&) = delete;
+        CanvasRenderer& renderer;
+    };
+    ProxyBuffer proxyStaging_;
+    size_t proxyStagingBytes_ = 0;
+    int proxyStagingBatches_ = 0;
     std::function<int64_t()> proxyClock_;
     int64_t proxyLastUpdateMs_ = -1; // the 120 ms update timer; -1: never started
     int64_t proxyRebuildStartMs_ = 0;

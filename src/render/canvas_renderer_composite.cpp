@@ -76,6 +76,17 @@ void CanvasRenderer::openAccumLevel(CompositeWalk& walk, int width, int height) 
     currentClipBase_ = level.clipBaseTexture;
 }
 
+// The copy of a base is read only by what comes before the next base: clipped layers, a
+// clipped group folder after its group, layers behind an adjustment layer. When the next
+// layer is itself an ordinary unclipped one it replaces the copy (or, hidden, makes clipping
+// unavailable), and after the top layer nothing reads it: the full-viewport copy is skipped.
+bool CanvasRenderer::clipBaseWanted(const RenderStack& stack, int index) {
+    if (index + 1 >= int(stack.layers.size()))
+        return false;
+    const RenderLayer& next = stack.layers[size_t(index + 1)];
+    return !(next.kind == RenderLayer::Pixels && !next.clipped && !next.adjustment && next.pixels);
+}
+
 void CanvasRenderer::copyToClipBase(GLuint source, int width, int height) {
     glMemoryBarrier(GL_TEXTURE_UPDATE_BARRIER_BIT | GL_SHADER_IMAGE_ACCESS_BARRIER_BIT);
     const GLuint target = currentClipBase_ ? currentClipBase_ : clipBaseTex_;
@@ -194,8 +205,8 @@ void CanvasRenderer::compositePixelLayer(const RenderStack& stack, int i, Compos
     }
     const bool mergePixels = strokeTarget && !st.paintsMask;
     renderLayerToFBO(L.pixels, maskEnabled && !maskAsImage ? L.mask : nullptr, tileOpacity, matrix, w, h,
-                     L.identity, frameUsesProxies_ && !maskAsImage, mergePixels ? st.canvas : nullptr, st.opacity,
-                     dx, dy);
+                     L.identity, frameUsesProxies_ && !maskAsImage, mergePixels ? st.canvas : nullptr,
+                     st.opacity, dx, dy);
     visibleRect_ = savedVisible;
     runLiveFilters(stack, L, view);
 
@@ -237,7 +248,8 @@ void CanvasRenderer::compositePixelLayer(const RenderStack& stack, int i, Compos
         compositeLayerPass(mode, blendIf, w, h, clip, extraOpacity, 0, false, L.hueBlend);
     }
     if (!clipped) {
-        copyToClipBase(baseSource, w, h);
+        if (clipBaseWanted(stack, i))
+            copyToClipBase(baseSource, w, h);
         walk.clipAvailable = true;
     }
 }

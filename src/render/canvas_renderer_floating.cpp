@@ -98,16 +98,12 @@ void CanvasRenderer::drawFloatingQuadTexture(unsigned texture, int width, int he
                                              const QMatrix4x4& matrix, float opacity) {
     if (!initialised_ || !programs_[size_t(RendererProgram::Tile)] || !texture || width <= 0 || height <= 0)
         return;
-    glUseProgram(programs_[size_t(RendererProgram::Tile)]);
+    useTileProgram(tileCache_.samplingMode() == 1 ? 1 : 0, false, opacity);
     QMatrix4x4 mvp = matrix;
     mvp.translate(float(x), float(y));
     mvp.scale(float(width), float(height));
-    glUniformMatrix4fv(tileLoc_.mvp, 1, GL_FALSE, mvp.constData());
-    glUniform1i(tileLoc_.texture, 0);
-    glUniform1f(tileLoc_.opacity, opacity);
-    glUniform1i(tileLoc_.hasMask, 0);
-    glUniform4f(tileLoc_.uvClip, 0, 0, 0, 0);
-    glUniform1i(tileLoc_.sampleMode, tileCache_.samplingMode() == 1 ? 1 : 0);
+    glUniformMatrix4fv(boundTile_.mvp, 1, GL_FALSE, mvp.constData());
+    glUniform4f(boundTile_.uvClip, 0, 0, 0, 0);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glActiveTexture(GL_TEXTURE0);

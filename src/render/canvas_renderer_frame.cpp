@@ -305,18 +305,50 @@ bool CanvasRenderer::setTileQuad(const Tile& tile, float left, float top, float 
     return true;
 }
 
-void CanvasRenderer::bindTileProgram(float opacity) {
-    glUseProgram(programs_[size_t(RendererProgram::Tile)]);
+RendererProgram CanvasRenderer::tileVariant(int sampleMode, bool mask) {
+    return RendererProgram(int(RendererProgram::TilePlain) + std::clamp(sampleMode, 0, 2) * 2 +
+                           (mask ? 1 : 0));
+}
+
+void CanvasRenderer::useTileProgram(int sampleMode, bool mask, float opacity) {
+    RendererProgram id = tileVariant(sampleMode, mask);
+    if (!fixedTilePrograms_ || !programs_[size_t(id)])
+        id = RendererProgram::Tile;
+    glUseProgram(programs_[size_t(id)]);
+    glUniform1i(uniformLocation(id, "uTexture"), 0);
+    glUniform1i(uniformLocation(id, "uMask"), 1);
+    glUniform1f(uniformLocation(id, "uOpacity"), opacity);
+    if (id == RendererProgram::Tile) {
+        glUniform1i(tileLoc_.sampleMode, sampleMode);
+        glUniform1i(tileLoc_.hasMask, mask ? 1 : 0);
+    }
+    boundTile_ = {id, sampleMode, mask, opacity, uniformLocation(id, "uMVP"), uniformLocation(id, "uUVClip")};
+}
+
+void CanvasRenderer::setTileMask(bool mask) {
+    if (boundTile_.mask == mask)
+        return;
+    if (boundTile_.id == RendererProgram::Tile) {
+        glUniform1i(tileLoc_.hasMask, mask ? 1 : 0);
+        boundTile_.mask = mask;
+        return;
+    }
+    useTileProgram(boundTile_.sampleMode, mask, boundTile_.opacity);
+}
+
+void CanvasRenderer::bindTileProgram(float opacity, bool mask) {
+    useTileProgram(tileCache_.samplingMode() == 1 ? 1 : 0, mask, opacity);
     glBindVertexArray(quadVao_);
-    glUniform1i(tileLoc_.texture, 0);
-    glUniform1i(tileLoc_.mask, 1);
-    glUniform1f(tileLoc_.opacity, opacity);
-    glUniform1i(tileLoc_.sampleMode, tileCache_.samplingMode() == 1 ? 1 : 0);
 }
 
 void CanvasRenderer::drawLayerTile(const std::shared_ptr<Tile>& tile, const TileDraw& draw) {
-    if (!setTileQuad(*tile, draw.left, draw.top, draw.right, draw.bottom, draw.matrix, tileLoc_.mvp,
-                     tileLoc_.uvClip))
+    // The mask copy of the program only where this tile has a mask tile in the cache.
+    TileTextureEntry* mask = nullptr;
+    if (draw.maskEnabled)
+        mask = tileCache_.find(tileCacheKey(draw.slot | kMaskSlotBit, tile->tx(), tile->ty()));
+    setTileMask(mask != nullptr);
+    if (!setTileQuad(*tile, draw.left, draw.top, draw.right, draw.bottom, draw.matrix, boundTile_.mvp,
+                     boundTile_.uvClip))
         return;
     TileTextureEntry& entry = tileCache_.ensure(tile);
     if (tileCache_.isStale(entry, *tile)) {
@@ -325,17 +357,11 @@ void CanvasRenderer::drawLayerTile(const std::shared_ptr<Tile>& tile, const Tile
         if (draw.layer)
             markProxyStale(draw.layer->identity);
     }
-    bool hasMask = false;
-    if (draw.maskEnabled) {
-        if (TileTextureEntry* mask =
-                tileCache_.find(tileCacheKey(draw.slot | kMaskSlotBit, tile->tx(), tile->ty()))) {
-            tileCache_.touch(*mask);
-            glActiveTexture(GL_TEXTURE1);
-            glBindTexture(GL_TEXTURE_2D, mask->texture);
-            hasMask = true;
-        }
+    if (mask) {
+        tileCache_.touch(*mask);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, mask->texture);
     }
-    glUniform1i(tileLoc_.hasMask, hasMask ? 1 : 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, entry.texture);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
@@ -450,23 +476,11 @@ void CanvasRenderer::drawProxy(const LayerProxy& proxy, float opacity, bool with
     if (!proxy.colourTexture)
         return;
     const bool mask = withMask && proxy.maskTexture;
-    // The tile program with the proxy's sample mode and mask fixed; the general one when the
-    // variant failed to build (it draws the same).
-    RendererProgram id = mask ? RendererProgram::ProxyTileMasked : RendererProgram::ProxyTile;
-    if (!programs_[size_t(id)])
-        id = RendererProgram::Tile;
-    glUseProgram(programs_[size_t(id)]);
-    glUniform1i(uniformLocation(id, "uTexture"), 0);
-    glUniform1i(uniformLocation(id, "uMask"), 1);
-    glUniform1f(uniformLocation(id, "uOpacity"), opacity);
-    glUniform4f(uniformLocation(id, "uUVClip"), 0, 0, 0, 0);
-    if (id == RendererProgram::Tile) {
-        glUniform1i(tileLoc_.sampleMode, 2); // proxies are stored premultiplied
-        glUniform1i(tileLoc_.hasMask, mask ? 1 : 0);
-    }
+    useTileProgram(2, mask, opacity); // proxies are stored premultiplied
+    glUniform4f(boundTile_.uvClip, 0, 0, 0, 0);
     QMatrix4x4 mvp = matrix;
     mvp.scale(float(proxy.canvasWidth), float(proxy.canvasHeight));
-    glUniformMatrix4fv(uniformLocation(id, "uMVP"), 1, GL_FALSE, mvp.constData());
+    glUniformMatrix4fv(boundTile_.mvp, 1, GL_FALSE, mvp.constData());
     if (mask) {
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, proxy.maskTexture);

@@ -28,13 +28,37 @@ const DrawProgramSpec kDrawPrograms[] = {
      false,
      {"uMVP", "uCircleClip", "uCircleCentre", "uCircleRadius", "uEllipseRadiusY", "uCanvasSize",
       "uFillColour"}},
-    {RendererProgram::ProxyTile,
+    {RendererProgram::TilePlain,
+     "tile.vert",
+     "tile.frag",
+     false,
+     {"uMVP", "uUVClip", "uTexture", "uMask", "uOpacity"},
+     "#define VESK_FIXED_SAMPLE_MODE 0\n#define VESK_FIXED_HAS_MASK 0\n"},
+    {RendererProgram::TilePlainMasked,
+     "tile.vert",
+     "tile.frag",
+     false,
+     {"uMVP", "uUVClip", "uTexture", "uMask", "uOpacity"},
+     "#define VESK_FIXED_SAMPLE_MODE 0\n#define VESK_FIXED_HAS_MASK 1\n"},
+    {RendererProgram::TileBilinear,
+     "tile.vert",
+     "tile.frag",
+     false,
+     {"uMVP", "uUVClip", "uTexture", "uMask", "uOpacity"},
+     "#define VESK_FIXED_SAMPLE_MODE 1\n#define VESK_FIXED_HAS_MASK 0\n"},
+    {RendererProgram::TileBilinearMasked,
+     "tile.vert",
+     "tile.frag",
+     false,
+     {"uMVP", "uUVClip", "uTexture", "uMask", "uOpacity"},
+     "#define VESK_FIXED_SAMPLE_MODE 1\n#define VESK_FIXED_HAS_MASK 1\n"},
+    {RendererProgram::TilePremultiplied,
      "tile.vert",
      "tile.frag",
      false,
      {"uMVP", "uUVClip", "uTexture", "uMask", "uOpacity"},
      "#define VESK_FIXED_SAMPLE_MODE 2\n#define VESK_FIXED_HAS_MASK 0\n"},
-    {RendererProgram::ProxyTileMasked,
+    {RendererProgram::TilePremultipliedMasked,
      "tile.vert",
      "tile.frag",
      false,
@@ -340,6 +364,31 @@ void CanvasRenderer::buildCompositeProgram() {
         "Blend modes other than Normal will fall back to Normal");
     if (program)
         qDebug("Layer composite compute shader ready (%d blend modes)", kBlendModeCount);
+}
+
+GLuint CanvasRenderer::compositeVariant(BlendMode mode, bool hueBlend, bool blendIf, bool mask, bool clip) {
+    const GLuint general = programs_[size_t(RendererProgram::Composite)];
+    if (!general || !fixedCompositePrograms_)
+        return general;
+    const uint32_t key = uint32_t(mode) | (hueBlend ? 1u : 0u) << 8 | (blendIf ? 1u : 0u) << 9 |
+                         (mask ? 1u : 0u) << 10 | (clip ? 1u : 0u) << 11;
+    auto it = compositeVariants_.find(key);
+    if (it == compositeVariants_.end()) {
+        QByteArray source = sources_.source(QStringLiteral("composite.comp"));
+        const qsizetype afterVersion = source.indexOf('\n') + 1;
+        if (afterVersion > 0)
+            source.insert(afterVersion, QByteArray("#define VESK_FIXED_BLEND_MODE ") +
+                                            QByteArray::number(int(mode)) +
+                                            "\n#define VESK_FIXED_HUE_BLEND " + (hueBlend ? "1" : "0") +
+                                            "\n#define VESK_FIXED_BLEND_IF " + (blendIf ? "1" : "0") +
+                                            "\n#define VESK_FIXED_MASK " + (mask ? "1" : "0") +
+                                            "\n#define VESK_FIXED_CLIP " + (clip ? "1" : "0") + "\n");
+        source = ShaderSources::insertAfterLocalSize(source, sources_.blendBlock());
+        const GLuint program = buildComputeProgram(source, "Layer composite variant compilation failed:",
+                                                   "Layer composite variant link failed:", nullptr);
+        it = compositeVariants_.emplace(key, program).first;
+    }
+    return it->second ? it->second : general;
 }
 
 void CanvasRenderer::buildProxyDownsampleProgram() {

@@ -17,6 +17,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace vesk {
 
 namespace {
@@ -198,8 +202,15 @@ void CanvasRenderer::downsampleCanvas(TiledCanvas& canvas, int factor, int proxy
 
 CanvasRenderer::ProxyBuffer CanvasRenderer::proxyBuffer(int proxyWidth, int proxyHeight) {
     const size_t bytes = size_t(std::max(proxyWidth, 0)) * size_t(std::max(proxyHeight, 0)) * 4;
-    return ProxyBuffer(
-        static_cast<uint8_t*>(::operator new[](std::max<size_t>(bytes, 1), std::align_val_t(64))));
+    constexpr size_t kHugePage = size_t(2) << 20;
+    const bool huge = bytes >= kHugePage;
+    const std::align_val_t alignment = std::align_val_t(huge ? kHugePage : 64);
+    auto* p = static_cast<uint8_t*>(::operator new[](std::max<size_t>(bytes, 1), alignment));
+#if defined(__linux__)
+    if (huge)
+        madvise(p, bytes / kHugePage * kHugePage, MADV_HUGEPAGE); // a hint: refused, it changes nothing
+#endif
+    return ProxyBuffer(p, AlignedFree{alignment});
 }
 
 // ---------------------------------------------------------------- textures
@@ -219,8 +230,20 @@ void CanvasRenderer::buildProxyFull(GLuint& texture, int proxyWidth, int proxyHe
     (void)texelsPerTile; // follows from the canvas's tile size and the factor
     if (proxyWidth <= 0 || proxyHeight <= 0)
         return;
-    const ProxyBuffer buffer = proxyBuffer(proxyWidth, proxyHeight);
-    downsampleCanvas(canvas, factor, proxyWidth, proxyHeight, premultiplied, buffer.get());
+    ProxyBuffer own;
+    uint8_t* buffer = nullptr;
+    if (proxyStagingBatches_ > 0) {
+        const size_t bytes = size_t(proxyWidth) * size_t(proxyHeight) * 4;
+        if (bytes > proxyStagingBytes_) {
+            proxyStaging_ = proxyBuffer(proxyWidth, proxyHeight);
+            proxyStagingBytes_ = bytes;
+        }
+        buffer = proxyStaging_.get();
+    } else {
+        own = proxyBuffer(proxyWidth, proxyHeight);
+        buffer = own.get();
+    }
+    downsampleCanvas(canvas, factor, proxyWidth, proxyHeight, premultiplied, buffer);
     canvas.trimChangeLog();
     changeCursors_[&canvas] = canvas.changeLogEnd();
     // A texture of another size is made anew: its storage is immutable.
@@ -243,7 +266,7 @@ void CanvasRenderer::buildProxyFull(GLuint& texture, int proxyWidth, int proxyHe
     setProxyFilter(texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, proxyWidth, proxyHeight, GL_RGBA, GL_UNSIGNED_BYTE, buffer.get());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, proxyWidth, proxyHeight, GL_RGBA, GL_UNSIGNED_BYTE, buffer);
     glGenerateMipmap(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, 0);
 }
@@ -474,6 +497,7 @@ void CanvasRenderer::runProxyWalk(const RenderStack& stack, int factor) {
                            now - proxyLastUpdateMs_ >= kProxyUpdateIntervalMs;
     proxyRebuildStartMs_ = now;
     proxyRebuilds_ = 0;
+    const ProxyStagingBatch batch(*this);
     inProxyWalk_ = true;
     for (int i = 0; i < int(stack.layers.size()); ++i) {
         const RenderLayer& layer = stack.layers[size_t(i)];
@@ -520,6 +544,7 @@ bool CanvasRenderer::warmLayerStackProxies(const RenderStack& stack, long long b
         return false;
     const int64_t start = proxyNowMs();
     bool ranOut = false;
+    const ProxyStagingBatch batch(*this);
     for (const RenderLayer& layer : stack.layers) {
         if (!wantsProxy(layer))
             continue;

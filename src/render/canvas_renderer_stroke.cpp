@@ -46,23 +46,21 @@ void CanvasRenderer::drawStrokeTiles(TiledCanvas* strokeCanvas, float opacity, T
     const float right = float(strokeCanvas->width());
     const float bottom = float(strokeCanvas->height());
     strokeCanvas->visitTilesInRect(visibleRect_, [&](const std::shared_ptr<Tile>& tile) {
-        if (!setTileQuad(*tile, 0.0f, 0.0f, right, bottom, matrix, tileLoc_.mvp, tileLoc_.uvClip))
+        // The program (mask copy or not) is settled before the quad's uniforms go into it.
+        const std::shared_ptr<Tile> maskTile = mask ? mask->findTile(tile->tx(), tile->ty()) : nullptr;
+        setTileMask(maskTile != nullptr);
+        if (!setTileQuad(*tile, 0.0f, 0.0f, right, bottom, matrix, boundTile_.mvp, boundTile_.uvClip))
             return;
         tileCache_.setCurrentSlot(kStrokeBufferSlot);
         TileTextureEntry* entry = nullptr;
         tileCache_.sync(tile, &entry);
-        bool hasMask = false;
-        if (mask) {
-            if (std::shared_ptr<Tile> maskTile = mask->findTile(tile->tx(), tile->ty())) {
-                tileCache_.setCurrentSlot(maskSlot);
-                TileTextureEntry* maskEntry = nullptr;
-                tileCache_.sync(maskTile, &maskEntry);
-                glActiveTexture(GL_TEXTURE1);
-                glBindTexture(GL_TEXTURE_2D, maskEntry->texture);
-                hasMask = true;
-            }
+        if (maskTile) {
+            tileCache_.setCurrentSlot(maskSlot);
+            TileTextureEntry* maskEntry = nullptr;
+            tileCache_.sync(maskTile, &maskEntry);
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, maskEntry->texture);
         }
-        glUniform1i(tileLoc_.hasMask, hasMask ? 1 : 0);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, entry->texture);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);

@@ -379,6 +379,120 @@ private slots:
 
     // The GPU's own rules where the CPU point compositing takes folders differently: an
     // isolated group is the clip base of the clipped layer directly above it.
+    void fixedCompositeCopiesDrawAsTheGeneralProgram_data() {
+        QTest::addColumn<int>("mode");
+        for (int m = 0; m < kBlendModeCount; ++m)
+            QTest::newRow(blendModeName(m)) << m;
+    }
+    void fixedCompositeCopiesDrawAsTheGeneralProgram() {
+        // The composite program's copies with the blend mode, hue blend, blend-if, mask and
+        // clip built in must leave exactly the accumulation the general program leaves. The
+        // mode under test runs plain, clipped onto a base, under blend-if, with hue blending
+        // (Normal) and as the folder of an isolated group with a mask.
+        QFETCH(int, mode);
+        constexpr int W = 40;
+        constexpr int H = 36;
+        std::mt19937 rng(77 + mode);
+        LayerStack stack(W, H, kTile, 0);
+        LayerPtr base = stack.addLayer("base");
+        paintRandom(*base->pixels, rng, W, H, 255);
+        auto add = [&](const char* name, BlendMode m, float opacity, int minAlpha) {
+            LayerPtr l = stack.addLayer(name);
+            paintRandom(*l->pixels, rng, W, H, minAlpha);
+            l->blendMode = m;
+            l->opacity = opacity;
+            return l;
+        };
+        const BlendMode m = BlendMode(mode);
+        add("plain", m, 0.8f, 0);
+        add("clipped", m, 0.9f, 0)->clipped = true;
+        LayerPtr ranged = add("blend-if", m, 1.0f, 0);
+        ranged->blendIf.thisLayer[BlendIfData::Grey] = {0, 50, 200, 255};
+        ranged->blendIf.underlying[BlendIfData::Green] = {10, 80, 180, 240};
+        CustomBlendIfChannel teal;
+        teal.target = Colour{0, 0.5f, 0.5f, 1};
+        teal.underlying = {0, 0, 100, 200};
+        ranged->blendIf.custom.push_back(teal);
+        add("hue blend", BlendMode::Normal, 0.7f, 0)->hueBlend = 0.8f;
+        add("in group", BlendMode::Screen, 1.0f, 0);
+        const int folder = stack.groupLayers(stack.count() - 1, 1, "masked group");
+        Layer& f = *stack.layerAt(folder);
+        f.passThrough = false;
+        f.blendMode = m;
+        f.opacity = 0.85f;
+        paintMask(
+            f, [](int x, int y) { return float((x * 13 + y * 7) % 256) / 255.0f; }, W, H);
+        QVERIFY(stack.isIsolatedGroup(folder));
+
+        GlTestContext ctx;
+        VESK_RENDER_REQUIRE_GL(ctx);
+        CanvasRenderer renderer;
+        renderer.initialise();
+        renderer.workspace().shadow = false;
+        RenderTarget target(W, H, GL_RGBA16F);
+        std::vector<Colour> results[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            renderer.setFixedCompositePrograms(pass == 0);
+            target.bind();
+            renderer.render(stack, viewOf(W, H, target.framebuffer(), Colour{1, 1, 1, 1}));
+            QCOMPARE(renderer.lastFrameRoad(), FrameRoad::Composite);
+            results[pass] = readComposite(renderer, W, H);
+        }
+        // Plain, clipped, blend-if and folder passes of the mode, the hue blend, the group
+        // member: each a copy of its own (Normal ones share theirs).
+        QVERIFY(renderer.compositeVariantCount() >= 4);
+        for (size_t i = 0; i < results[0].size(); ++i) {
+            const Colour& a = results[0][i];
+            const Colour& b = results[1][i];
+            if (a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a)
+                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2): %3 %4 %5 %6, general %7 %8 %9 %10")
+                                     .arg(int(i) % W)
+                                     .arg(int(i) / W)
+                                     .arg(a.r)
+                                     .arg(a.g)
+                                     .arg(a.b)
+                                     .arg(a.a)
+                                     .arg(b.r)
+                                     .arg(b.g)
+                                     .arg(b.b)
+                                     .arg(b.a)));
+        }
+        renderer.releaseGlResources();
+    }
+
+    void clippedFolderClipsToTheBaseBelowIt() {
+        // A base whose next layer is not an ordinary unclipped one keeps its clip-base copy:
+        // here a group follows whose folder is clipped, and the group shows only where the
+        // base has alpha (the left half).
+        constexpr int W = 32;
+        constexpr int H = 8;
+        LayerStack stack(W, H, kTile, 0);
+        LayerPtr base = stack.addLayer("base");
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W / 2; ++x)
+                base->pixels->setPixel(x, y, Colour{1, 0, 0, 1});
+        LayerPtr blue = stack.addLayer("blue");
+        blue->pixels->fill(Colour{0, 0, 1, 1}, false);
+        const int folder = stack.groupLayers(stack.count() - 1, 1, "clipped group");
+        stack.layerAt(folder)->clipped = true;
+        QVERIFY(stack.isIsolatedGroup(folder));
+        GlTestContext ctx;
+        VESK_RENDER_REQUIRE_GL(ctx);
+        CanvasRenderer renderer;
+        renderer.initialise();
+        renderer.workspace().shadow = false;
+        RenderTarget target(W, H, GL_RGBA16F);
+        target.bind();
+        renderer.render(stack, viewOf(W, H, target.framebuffer(), Colour{1, 1, 1, 1}));
+        QCOMPARE(renderer.lastFrameRoad(), FrameRoad::Composite);
+        const QImage image = target.read();
+        for (int y : {0, H - 1}) {
+            QCOMPARE(image.pixel(3, y), qRgba(0, 0, 255, 255));
+            QCOMPARE(image.pixel(W - 3, y), qRgba(255, 255, 255, 255));
+        }
+        renderer.releaseGlResources();
+    }
+
     void closedGroupIsTheClipBaseAbove() {
         constexpr int W = 8;
         constexpr int H = 4;

@@ -719,6 +719,100 @@ private slots:
         renderer.releaseGlResources();
     }
 
+    void fixedTileProgramsDrawAsTheGeneralOne_data() {
+        QTest::addColumn<int>("filterMode");
+        QTest::addColumn<float>("zoom");
+        QTest::addColumn<QString>("extra");
+        // Every copy: plain (nearest) and bilinear (smooth) tiles, proxies (smooth below zoom
+        // 1), each with the masked layer whose middle mask tile is missing, so one layer's
+        // draw switches between a copy and its masked twin.
+        QTest::newRow("smooth tiles") << 1 << 1.0f << "";
+        QTest::newRow("nearest tiles") << 0 << 1.0f << "";
+        QTest::newRow("smooth tiles zoomed in between pixels") << 1 << 1.7f << "";
+        QTest::newRow("nearest tiles zoomed in between pixels") << 0 << 1.7f << "";
+        QTest::newRow("smooth proxies") << 1 << 0.6f << "";
+        QTest::newRow("nearest tiles zoomed out") << 0 << 0.6f << "";
+        QTest::newRow("composite road, smooth tiles") << 1 << 1.3f << "multiply";
+        QTest::newRow("composite road, smooth proxies") << 1 << 0.6f << "multiply";
+        QTest::newRow("composite road, nearest tiles") << 0 << 1.3f << "multiply";
+        QTest::newRow("live stroke into the masked layer") << 1 << 1.3f << "stroke";
+        QTest::newRow("floating texture, smooth") << 1 << 1.3f << "floating";
+        QTest::newRow("floating texture, nearest") << 0 << 1.3f << "floating";
+    }
+    void fixedTileProgramsDrawAsTheGeneralOne() {
+        // The copies of the tile program with their sample mode and mask built in must draw
+        // every pixel exactly as the general program with its uniforms set does.
+        QFETCH(int, filterMode);
+        QFETCH(float, zoom);
+        QFETCH(QString, extra);
+        GlTestContext ctx;
+        VESK_RENDER_REQUIRE_GL(ctx);
+        CanvasRenderer renderer;
+        renderer.initialise();
+        for (int mode = 0; mode < 3; ++mode)
+            for (bool mask : {false, true})
+                QVERIFY(renderer.program(CanvasRenderer::tileVariant(mode, mask)) != 0);
+        setPlainWorkspace(renderer, false);
+        renderer.setFilterMode(filterMode);
+        std::vector<TestLayer> layers = normalStack();
+        std::vector<std::shared_ptr<int>> owners; // proxies are kept only for owned layers
+        for (TestLayer& l : layers) {
+            owners.push_back(std::make_shared<int>(0));
+            l.info.owner = owners.back();
+        }
+        if (extra == "multiply")
+            layers[1].info.blendMode = BlendMode::Multiply;
+        std::mt19937 rng(99);
+        std::unique_ptr<TiledCanvas> stroke = randomCanvas(rng, 0);
+        if (extra == "stroke") {
+            LiveStroke st;
+            st.canvas = stroke.get();
+            st.targetLayer = 2;
+            st.opacity = 0.7f;
+            renderer.setLiveStroke(st);
+        }
+        GLuint floating = 0;
+        if (extra == "floating") {
+            std::vector<uint8_t> texels(size_t(13) * 9 * 4);
+            for (size_t i = 0; i < texels.size(); ++i)
+                texels[i] = uint8_t(rng());
+            renderer.glGenTextures(1, &floating);
+            renderer.glBindTexture(GL_TEXTURE_2D, floating);
+            renderer.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 13, 9, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                                  texels.data());
+            const GLint filter = filterMode == 1 ? GL_LINEAR : GL_NEAREST;
+            renderer.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+            renderer.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+            renderer.setFloatingTexture(floating, 13, 9, 30, 20, 1, 0.8f, 0);
+        }
+        const RenderStack stack = stackOf(layers);
+        FrameView view = viewAt(0, 0);
+        view.viewProjection = QMatrix4x4();
+        view.viewProjection.ortho(0, kViewW, kViewH, 0, -1, 1);
+        view.viewProjection.translate(10.37f, 7.61f);
+        view.viewProjection.scale(zoom, zoom);
+        RenderTarget target(kViewW, kViewH);
+        view.targetFramebuffer = target.framebuffer();
+        QImage frames[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            renderer.setFixedTilePrograms(pass == 0);
+            target.clear(1, 0, 1, 1);
+            renderer.render(stack, view);
+            QCOMPARE(renderer.lastFrameRoad(), extra.isEmpty() ? FrameRoad::Direct : FrameRoad::Composite);
+            QCOMPARE(renderer.lastFrameWantedProxies(), filterMode == 1 && zoom < 1.0f);
+            frames[pass] = target.read();
+        }
+        if (renderer.lastFrameWantedProxies())
+            QCOMPARE(renderer.proxies().size(), size_t(3)); // the hidden layer has none
+        VESK_COMPARE_IMAGES(frames[0], frames[1], 0, 0, QStringLiteral("fixed-tile-programs"));
+        // The layers really show: the canvas differs from the bare paper.
+        QVERIFY(frames[0].pixel(int(10.37f + 20 * zoom), int(7.61f + 20 * zoom)) !=
+                qRgba(255, 255, 255, 255));
+        if (floating)
+            renderer.glDeleteTextures(1, &floating);
+        renderer.releaseGlResources();
+    }
+
     void repeatPassSkipsFrameStartAndBackground() {
         GlTestContext ctx;
         VESK_RENDER_REQUIRE_GL(ctx);

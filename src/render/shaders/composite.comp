@@ -21,6 +21,23 @@ uniform vec4 uCustomBlendIfColour[8];
 uniform vec4 uCustomBlendIfThis[8];
 uniform vec4 uCustomBlendIfUnder[8];
 
+// The fixed copies build the blend mode and the layer's switches in, so only the one road is
+// compiled: a software rasteriser runs every road of a uniform branch, and this one holds all
+// the blend modes, the hue blend and blend-if.
+#ifdef VESK_FIXED_BLEND_MODE
+const int kBlendMode = VESK_FIXED_BLEND_MODE;
+const bool kHueBlendOn = VESK_FIXED_HUE_BLEND != 0;
+const bool kMaskOn = VESK_FIXED_MASK != 0;
+const bool kClipOn = VESK_FIXED_CLIP != 0;
+const bool kBlendIfOn = VESK_FIXED_BLEND_IF != 0;
+#else
+#define kBlendMode uBlendMode
+#define kHueBlendOn (uBlendMode == 0 && uPerceptualMix > kHueBlendOff)
+#define kMaskOn (uMaskEnabled != 0)
+#define kClipOn (uClipEnabled != 0)
+#define kBlendIfOn (uBlendIfEnabled != 0)
+#endif
+
 bool isDefaultRange(vec4 r) {
     return r.x == 0.0 && r.y == 0.0 && r.z == 255.0 && r.w == 255.0;
 }
@@ -85,14 +102,14 @@ void main() {
         return;
     vec3 srcRGB = clamp(s.rgb / srcA, 0.0, 1.0);
     srcA = min(srcA, 1.0) * uExtraOpacity;
-    if (uMaskEnabled != 0) {
+    if (kMaskOn) {
         vec4 m = imageLoad(uMaskImage, p);
         float cov = m.a > 0.001 ? clamp(dot(m.rgb / m.a, vec3(kLumaR, kLumaG, kLumaB)), 0.0, 1.0) : 1.0;
         srcA *= cov;
         if (srcA <= kBlendIfGpuCutoff)
             return;
     }
-    if (uClipEnabled != 0) {
+    if (kClipOn) {
         srcA *= clamp(imageLoad(uClipImage, p).a, 0.0, 1.0);
         if (srcA <= kBlendIfGpuCutoff)
             return;
@@ -100,7 +117,7 @@ void main() {
     vec4 d = imageLoad(uAccumImage, p);
     float dstA = clamp(d.a, 0.0, 1.0);
     vec3 dstRGB = dstA > 0.001 ? clamp(d.rgb / dstA, 0.0, 1.0) : vec3(0.0);
-    if (uBlendIfEnabled != 0) {
+    if (kBlendIfOn) {
         float f = blendIfFactor(srcRGB, dstRGB);
         if (f <= kBlendIfGpuCutoff)
             return;
@@ -108,11 +125,11 @@ void main() {
     }
     vec3 outRGB;
     float outA;
-    if (uBlendMode == 41) {
+    if (kBlendMode == 41) {
         vec4 r = vpOneCoat(srcRGB, srcA, dstRGB, dstA, vpOneCoatDefaultBand);
         outRGB = r.rgb;
         outA = r.a;
-    } else if (uBlendMode == 0 && uPerceptualMix > kHueBlendOff) {
+    } else if (kHueBlendOn) {
         outA = srcA + dstA * (1.0 - srcA);
         if (outA <= 0.001) {
             imageStore(uAccumImage, p, vec4(0.0));
@@ -125,7 +142,7 @@ void main() {
             imageStore(uAccumImage, p, vec4(0.0));
             return;
         }
-        outRGB = vpCompositeMode(uBlendMode, srcRGB, srcA, dstRGB, dstA).rgb;
+        outRGB = vpCompositeMode(kBlendMode, srcRGB, srcA, dstRGB, dstA).rgb;
     }
     imageStore(uAccumImage, p, vec4(outRGB * outA, outA));
 }

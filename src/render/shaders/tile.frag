@@ -8,8 +8,9 @@ uniform float uOpacity;
 uniform int uSampleMode; // 1 bilinear over premultiplied texels, 0 plain sample, 2 already premultiplied
 out vec4 fragColour;
 
-// The proxy variants fix the sample mode and the mask at build time, so that only the one
-// road is compiled in (a software rasteriser would run every road of a uniform branch).
+// The fixed copies (one per sample mode, with and without the mask) set both switches at
+// build time, so only the one road is compiled in: a software rasteriser runs every road of
+// a uniform branch, texture fetches included.
 #ifdef VESK_FIXED_SAMPLE_MODE
 const int kSampleMode = VESK_FIXED_SAMPLE_MODE;
 const bool kHasMask = VESK_FIXED_HAS_MASK != 0;
