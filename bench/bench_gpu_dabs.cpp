@@ -49,6 +49,36 @@ Gl& gl() {
     return g;
 }
 
+// One 2000 px line, timed from the stroke's start to its last pixels in the tiles; on the GPU
+// (mode > 0) flushed once per repaint and drained at the end, the drain's time added to
+// drainMs. The layer's tiles are dropped from the cache afterwards (the ring stays). Called
+// and returns with the timing paused; gives the number of dabs.
+int64_t timedLine(benchmark::State& state, BrushEngine& engine, TiledCanvas& canvas, int mode, double& drainMs) {
+    int64_t count = 0;
+    engine.setDabCallback([&](float, float, float, float, bool) { ++count; });
+    state.ResumeTiming();
+    TabletInput in;
+    in.x = 150.0f;
+    in.y = 256.0f;
+    engine.beginStroke(in, canvas);
+    for (int i = 1; i <= 40; ++i) {
+        in.x = 150.0f + 50.0f * float(i);
+        engine.continueStroke(in, canvas);
+        if (mode > 0)
+            gl().renderer->flushGpuDabs(engine, canvas, 0); // once per repaint
+    }
+    if (mode > 0) {
+        QElapsedTimer t;
+        t.start();
+        gl().renderer->drainReadbacks();
+        drainMs += double(t.nsecsElapsed()) / 1e6;
+    }
+    state.PauseTiming();
+    if (mode > 0)
+        gl().renderer->invalidateLayer(0);
+    return count;
+}
+
 // mode 0 CPU, 1 GPU per dab, 2 GPU batched.
 void BM_Line2000(benchmark::State& state) {
     const int mode = int(state.range(0));
@@ -74,29 +104,7 @@ void BM_Line2000(benchmark::State& state) {
             engine.gpuAll = true;
             gl().renderer->setDabBatching(mode == 2);
         }
-        int64_t count = 0;
-        engine.setDabCallback([&](float, float, float, float, bool) { ++count; });
-        state.ResumeTiming();
-        TabletInput in;
-        in.x = 150.0f;
-        in.y = 256.0f;
-        engine.beginStroke(in, canvas);
-        for (int i = 1; i <= 40; ++i) {
-            in.x = 150.0f + 50.0f * float(i);
-            engine.continueStroke(in, canvas);
-            if (mode > 0)
-                gl().renderer->flushGpuDabs(engine, canvas, 0); // once per repaint
-        }
-        if (mode > 0) {
-            QElapsedTimer t;
-            t.start();
-            gl().renderer->drainReadbacks();
-            drainMs += double(t.nsecsElapsed()) / 1e6;
-        }
-        state.PauseTiming();
-        if (mode > 0)
-            gl().renderer->invalidateLayer(0); // the ring stays
-        dabs += count;
+        dabs += timedLine(state, engine, canvas, mode, drainMs);
         state.ResumeTiming();
     }
     state.counters["dabs_per_s"] = benchmark::Counter(double(dabs), benchmark::Counter::kIsRate);
@@ -162,29 +170,7 @@ void BM_SmudgeLine2000(benchmark::State& state) {
             engine.endStroke();
             warm = true;
         }
-        int64_t count = 0;
-        engine.setDabCallback([&](float, float, float, float, bool) { ++count; });
-        state.ResumeTiming();
-        TabletInput in;
-        in.x = 150.0f;
-        in.y = 256.0f;
-        engine.beginStroke(in, canvas);
-        for (int i = 1; i <= 40; ++i) {
-            in.x = 150.0f + 50.0f * float(i);
-            engine.continueStroke(in, canvas);
-            if (mode > 0)
-                gl().renderer->flushGpuDabs(engine, canvas, 0); // once per repaint
-        }
-        if (mode > 0) {
-            QElapsedTimer t;
-            t.start();
-            gl().renderer->drainReadbacks();
-            drainMs += double(t.nsecsElapsed()) / 1e6;
-        }
-        state.PauseTiming();
-        if (mode > 0)
-            gl().renderer->invalidateLayer(0);
-        dabs += count;
+        dabs += timedLine(state, engine, canvas, mode, drainMs);
         state.ResumeTiming();
     }
     state.counters["dabs_per_s"] = benchmark::Counter(double(dabs), benchmark::Counter::kIsRate);

@@ -22,6 +22,7 @@
 #include "document/layer_stack.h"
 #include "document/tile.h"
 #include "document/tiled_canvas.h"
+#include "render/filter_compute_program.h"
 
 #include <algorithm>
 #include <climits>
@@ -156,10 +157,7 @@ GLuint CanvasRenderer::cloneSourceTexture(const BrushEngine& engine) {
         deleteTexture(cloneTexture_);
         glGenTextures(1, &cloneTexture_);
         glBindTexture(GL_TEXTURE_2D, cloneTexture_);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        filtercompute::setNearestClampToEdge(*this);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, cache.width, cache.height);
     } else {
@@ -272,10 +270,7 @@ GLuint CanvasRenderer::ensurePickupImage(int side, uint64_t strokeSerial) {
         glGenTextures(1, &pickupTexture_);
         glBindTexture(GL_TEXTURE_2D, pickupTexture_);
         glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA16F, side, side);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        filtercompute::setNearestClampToEdge(*this);
         glBindTexture(GL_TEXTURE_2D, 0);
         if (glGetError() != GL_NO_ERROR) {
             deleteTexture(pickupTexture_);
@@ -373,10 +368,7 @@ GLuint CanvasRenderer::pickupBackdropTexture(int32_t tx, int32_t ty, int32_t til
     entry.generation = pickupFlushCount_;
     glGenTextures(1, &entry.texture);
     glBindTexture(GL_TEXTURE_2D, entry.texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    filtercompute::setNearestClampToEdge(*this);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tileSize, tileSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
