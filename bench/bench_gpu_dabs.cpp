@@ -42,11 +42,26 @@ struct Gl {
             ok = renderer->gpuBrushAvailable();
         }
     }
+    ~Gl() {
+        if (renderer && context.makeCurrent(&surface)) {
+            renderer.reset();
+            context.doneCurrent();
+        }
+    }
 };
 
-Gl& gl() {
-    static Gl g;
+// Made on first use and gone before the application object: a context that outlives it
+// crashes at exit.
+std::unique_ptr<Gl>& glHolder() {
+    static std::unique_ptr<Gl> g;
     return g;
+}
+
+Gl& gl() {
+    std::unique_ptr<Gl>& g = glHolder();
+    if (!g)
+        g = std::make_unique<Gl>();
+    return *g;
 }
 
 // One 2000 px line, timed from the stroke's start to its last pixels in the tiles; on the GPU
@@ -190,5 +205,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    glHolder().reset();
     return 0;
 }
