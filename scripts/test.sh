@@ -65,7 +65,7 @@ if [ $tsan -eq 1 ]; then
     fi
 elif [ $sanitize -eq 1 ]; then
     build="$VESK_ROOT/build/asan"
-    vesk_configure "$build" RelWithDebInfo -DVESK_SANITIZE=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g"
+    vesk_configure "$build" RelWithDebInfo -DVESK_SANITIZE=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1"
     export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 else
