@@ -189,7 +189,7 @@ AbrBrush AbrReader::tieDescriptor(const AbrDescriptorBrush& e, int32_t k,
         brush.textureBlendKey = e.textureBlendKey;
         if (brush.patternId.empty() || !set.findPattern(brush.patternId)) {
             brush.patternMissing = true;
-            brush.notes.push_back("texture pattern is not in this file");
+            brush.notes.emplace_back("texture pattern is not in this file");
         }
     }
     brush.buildUp = e.buildUp;
