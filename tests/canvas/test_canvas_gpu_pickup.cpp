@@ -22,15 +22,13 @@
 #include "pen_test_support.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"
+#include "support/widget_events.h"
 
 using namespace vesk;
 
 namespace {
 
-void sendMouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
-    QMouseEvent e(type, pos, w->mapToGlobal(pos), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
+using vesk::test::sendMouse;
 
 class OneDocumentWindow : public UndoWindow {
 public:

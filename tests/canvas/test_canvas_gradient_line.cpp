@@ -16,16 +16,13 @@
 #include "document/tiled_canvas.h"
 #include "pen_test_support.h"
 #include "support/test_settings.h"
+#include "support/widget_events.h"
 
 using namespace vesk;
 
 namespace {
 
-void sendMouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons,
-               Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QMouseEvent e(type, pos, w->mapToGlobal(pos), button, buttons, mods);
-    QApplication::sendEvent(w, &e);
-}
+using vesk::test::sendMouse;
 
 // A press at `from`, moves in `steps` even steps to `to` and a release there, all with mods.
 void drag(CanvasWidget* w, QPointF from, QPointF to, int steps, Qt::KeyboardModifiers mods) {

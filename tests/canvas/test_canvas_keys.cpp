@@ -23,6 +23,7 @@
 #include "pen_test_support.h"
 #include "platform/key_state_tracker.h"
 #include "support/test_settings.h"
+#include "support/widget_events.h"
 
 using namespace vesk;
 using test::sendKey;
@@ -30,11 +31,7 @@ using test::tapKey;
 
 namespace {
 
-void sendMouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons,
-               Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QMouseEvent e(type, pos, w->mapToGlobal(pos), button, buttons, mods);
-    QApplication::sendEvent(w, &e);
-}
+using vesk::test::sendMouse;
 
 TabletInput at(float x, float y) {
     TabletInput s;

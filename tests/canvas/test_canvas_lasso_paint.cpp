@@ -25,6 +25,7 @@
 #include "image_pane_renderer.h"
 #include "key_test_support.h"
 #include "support/test_settings.h"
+#include "support/widget_events.h"
 
 using namespace vesk;
 
@@ -55,11 +56,7 @@ uint32_t pixelOf(const TiledCanvas& c, int x, int y) {
     return t ? t->pixel(x % kTile, y % kTile) : 0u;
 }
 
-void sendMouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons,
-               Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QMouseEvent e(type, pos, w->mapToGlobal(pos), button, buttons, mods);
-    QApplication::sendEvent(w, &e);
-}
+using vesk::test::sendMouse;
 
 void press(CanvasWidget* w, QPointF canvas, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     sendMouse(w, QEvent::MouseButtonPress, w->canvasToView(canvas), Qt::LeftButton, Qt::LeftButton, mods);

@@ -28,6 +28,7 @@
 #include "render/liquify_gpu.h"
 #include "support/gl_test_context.h"
 #include "support/test_settings.h"
+#include "support/widget_events.h"
 
 using namespace vesk;
 using test::sendKey;
@@ -37,11 +38,7 @@ namespace {
 constexpr int kW = 160;
 constexpr int kH = 120;
 
-void sendMouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons,
-               Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QMouseEvent e(type, pos, w->mapToGlobal(pos), button, buttons, mods);
-    QApplication::sendEvent(w, &e);
-}
+using vesk::test::sendMouse;
 
 std::vector<uint8_t> bytesOf(const TiledCanvas& canvas) {
     std::vector<uint8_t> out(size_t(kW * kH * 4));

@@ -21,17 +21,14 @@
 #include "key_test_support.h"
 #include "pen_test_support.h"
 #include "support/test_settings.h"
+#include "support/widget_events.h"
 
 using namespace vesk;
 using test::sendKey;
 
 namespace {
 
-void sendMouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons,
-               Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QMouseEvent e(type, pos, w->mapToGlobal(pos), button, buttons, mods);
-    QApplication::sendEvent(w, &e);
-}
+using vesk::test::sendMouse;
 
 // A left-button drag in canvas pixels (zoom 1, no rotation).
 void drag(CanvasWidget* w, QPointF from, QPointF by, Qt::KeyboardModifiers mods = Qt::NoModifier) {

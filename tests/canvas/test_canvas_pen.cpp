@@ -29,16 +29,13 @@
 #include "platform/scripted_pen_driver.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"
+#include "support/widget_events.h"
 
 using namespace vesk;
 
 namespace {
 
-void sendMouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons,
-               Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QMouseEvent e(type, pos, w->mapToGlobal(pos), button, buttons, mods);
-    QApplication::sendEvent(w, &e);
-}
+using vesk::test::sendMouse;
 
 // One press, `moves` moves to the right and a release.
 void mouseStroke(QWidget* w, QPointF from, int moves, Qt::KeyboardModifiers mods = Qt::NoModifier) {

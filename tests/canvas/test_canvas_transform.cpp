@@ -23,6 +23,7 @@
 #include "support/gl_test_context.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"
+#include "support/widget_events.h"
 
 using namespace vesk;
 using test::sendKey;
@@ -33,10 +34,7 @@ constexpr int kW = 160;
 constexpr int kH = 120;
 const QColor kWorkspace(40, 60, 80);
 
-void sendMouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
-    QMouseEvent e(type, pos, w->mapToGlobal(pos), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
+using vesk::test::sendMouse;
 
 void dragView(CanvasWidget* w, QPointF a, QPointF b) {
     sendMouse(w, QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);

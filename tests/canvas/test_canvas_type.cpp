@@ -23,6 +23,7 @@
 #include "support/gl_test_context.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"
+#include "support/widget_events.h"
 #include "tools/test_font.h"
 #include "tools/type_layer_text.h"
 
@@ -30,10 +31,7 @@ using namespace vesk;
 
 namespace {
 
-void sendMouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
-    QMouseEvent e(type, pos, w->mapToGlobal(pos), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
+using vesk::test::sendMouse;
 
 void clickCanvas(CanvasWidget* w, QPointF canvasPoint) {
     const QPointF p = w->canvasToView(canvasPoint);

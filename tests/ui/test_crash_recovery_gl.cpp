@@ -10,6 +10,7 @@
 #include "io/recovery_copies.h"
 #include "ui/dialogs/recovery_dialog.h"
 #include "ui/mainwindow/main_window.h"
+#include "support/widget_events.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -39,10 +40,7 @@ int fail(const QString& why) {
     return 1;
 }
 
-void sendMouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
-    QMouseEvent e(type, pos, w->mapToGlobal(pos), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
+using vesk::test::sendMouse;
 
 bool waitFor(const std::function<bool()>& done, int ms = 60000) {
     QElapsedTimer clock;

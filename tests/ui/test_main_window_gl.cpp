@@ -18,6 +18,7 @@
 #include "platform/scripted_pen_driver.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"
+#include "support/widget_events.h"
 #include "ui/mainwindow/main_window.h"
 
 #include <QApplication>
@@ -66,10 +67,7 @@ bool canvasHasGl45(const MainWindow& window) {
     return canvas->context() && canvas->format().majorVersion() >= 4;
 }
 
-void sendMouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
-    QMouseEvent e(type, pos, w->mapToGlobal(pos), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
+using vesk::test::sendMouse;
 
 // How many pixels of two frames of one size differ by more than `over` in some channel.
 int pixelsApart(const QImage& a, const QImage& b, int over) {

@@ -12,6 +12,7 @@
 #include "io/document_io.h"
 #include "main_window_test_util.h"
 #include "support/test_settings.h"
+#include "support/widget_events.h"
 #include "ui/mainwindow/main_window.h"
 
 #include <QApplication>
@@ -25,10 +26,7 @@ using namespace vesk;
 
 namespace {
 
-void sendMouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
-    QMouseEvent e(type, pos, w->mapToGlobal(pos), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
+using vesk::test::sendMouse;
 
 void fire(QTimer* timer) {
     QVERIFY(timer);

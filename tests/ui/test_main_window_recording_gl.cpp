@@ -5,6 +5,7 @@
 #include "app/settings/app_settings.h"
 #include "canvas/canvas_widget.h"
 #include "support/test_settings.h"
+#include "support/widget_events.h"
 #include "timelapse/timelapse_recorder.h"
 #include "ui/mainwindow/main_window.h"
 
@@ -24,10 +25,7 @@ private slots:
 
 namespace {
 
-void sendMouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
-    QMouseEvent e(type, pos, w->mapToGlobal(pos), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
+using vesk::test::sendMouse;
 
 void stroke(QWidget* canvas, QPointF from, QPointF to) {
     sendMouse(canvas, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
