@@ -135,7 +135,7 @@ void CanvasRenderer::releaseGlResources() {
     deleteProgram(RendererProgram::Brush);
     deleteProgram(RendererProgram::BatchedBrush);
     // The programs built on first use, one per variant.
-    auto dropVariants = [](auto& variants) {
+    auto dropVariants = [this](auto& variants) {
         for (auto& [key, program] : variants) {
             if (program)
                 glDeleteProgram(program);
