@@ -10,7 +10,8 @@
 // - warming the four layers' proxies afresh (four full builds in one batch);
 // - the full proxy build of one layer: the block downsample on the worker threads, with and
 //   without its upload, beside OpenCV's area resize of the same pixels on as many threads
-//   (when OpenCV is there). Goal: the downsample at least level with OpenCV.
+//   (when OpenCV is there), at 1, 8 and all hardware threads. Goal: the downsample at least
+//   level with OpenCV at each thread count.
 // Needs a display with OpenGL 4.5 (DISPLAY=:N LIBGL_ALWAYS_SOFTWARE=1).
 #include "core/parallel_for.h"
 #include "document/tiled_canvas.h"
@@ -27,6 +28,7 @@
 #include <opencv2/imgproc.hpp>
 #endif
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -205,17 +207,27 @@ void BM_FrameZoomedIn(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameZoomedIn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
+// The argument is the thread count, for the downsample and OpenCV alike.
+void threadCounts(benchmark::internal::Benchmark* b) {
+    const int most = parallel::hardwareThreads();
+    for (int threads : {1, 8})
+        if (threads < most)
+            b->Arg(threads);
+    b->Arg(most);
+}
+
 void BM_ProxyDownsample(benchmark::State& state) {
     TiledCanvas& canvas = *painting().canvases.front();
+    const int threads = int(state.range(0));
     // Aligned as the proxy build's own buffer is.
     const auto out = CanvasRenderer::proxyBuffer(kSide / 2, kSide / 2);
     for (auto _ : state) {
-        CanvasRenderer::downsampleCanvas(canvas, 2, kSide / 2, kSide / 2, true, out.get());
+        CanvasRenderer::downsampleCanvas(canvas, 2, kSide / 2, kSide / 2, true, out.get(), threads);
         benchmark::DoNotOptimize(out.get());
     }
-    state.counters["threads"] = parallel::hardwareThreads();
+    state.counters["threads"] = threads;
 }
-BENCHMARK(BM_ProxyDownsample)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProxyDownsample)->Apply(threadCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ProxyBuildWithUpload(benchmark::State& state) {
     if (!gl().ok)
@@ -259,7 +271,7 @@ void BM_OpenCvAreaResize(benchmark::State& state) {
             for (int c = 0; c < 3; ++c)
                 p[c] = uint8_t((p[c] * p[3] + 127) / 255);
     }
-    cv::setNumThreads(parallel::hardwareThreads());
+    cv::setNumThreads(int(state.range(0)));
     cv::Mat out;
     for (auto _ : state) {
         cv::resize(image, out, cv::Size(kSide / 2, kSide / 2), 0, 0, cv::INTER_AREA);
@@ -267,7 +279,7 @@ void BM_OpenCvAreaResize(benchmark::State& state) {
     }
     state.counters["threads"] = cv::getNumThreads();
 }
-BENCHMARK(BM_OpenCvAreaResize)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenCvAreaResize)->Apply(threadCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 } // namespace

@@ -149,7 +149,7 @@ void CanvasRenderer::downsampleTileBlock(Tile& tile, int factor, int canvasWidth
 }
 
 void CanvasRenderer::downsampleCanvas(TiledCanvas& canvas, int factor, int proxyWidth, int proxyHeight,
-                                      bool premultiplied, uint8_t* out) {
+                                      bool premultiplied, uint8_t* out, int maxThreads) {
     const int n = canvas.tileSize();
     const int s = n / std::max(factor, 1);
     if (s <= 0 || proxyWidth <= 0 || proxyHeight <= 0) {
@@ -175,7 +175,7 @@ void CanvasRenderer::downsampleCanvas(TiledCanvas& canvas, int factor, int proxy
     // Tiles are taken one at a time from a shared counter rather than in fixed chunks: on a
     // busy machine the workers get unequal shares of the cores, and the slowest fixed chunk
     // would hold up the join.
-    parallel::forEachIndex(int64_t(blocks.size()), 0, 1, [&](int64_t i) {
+    parallel::forEachIndex(int64_t(blocks.size()), maxThreads, 1, [&](int64_t i) {
         const int bx = int(i % columns);
         const int by = int(i / columns);
         const int dx = bx * s;
