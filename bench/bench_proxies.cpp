@@ -11,7 +11,8 @@
 // - the full proxy build of one layer: the block downsample on the worker threads, with and
 //   without its upload, beside OpenCV's area resize of the same pixels on as many threads
 //   (when OpenCV is there), at 1, 8 and all hardware threads. Goal: the downsample at least
-//   level with OpenCV at each thread count.
+//   level with OpenCV at each thread count. The upload and the mip chain are timed on their
+//   own as well: with the downsample they make up the build.
 // Needs a display with OpenGL 4.5 (DISPLAY=:N LIBGL_ALWAYS_SOFTWARE=1).
 #include "core/parallel_for.h"
 #include "document/tiled_canvas.h"
@@ -242,6 +243,47 @@ void BM_ProxyBuildWithUpload(benchmark::State& state) {
     screen.renderer.glDeleteTextures(1, &texture);
 }
 BENCHMARK(BM_ProxyBuildWithUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The two GL steps of a full build on their own, for the same 4096 x 4096 proxy: the upload
+// of level 0 from the CPU buffer, and the mip chain made from it.
+void BM_ProxyUploadOnly(benchmark::State& state) {
+    if (!gl().ok)
+        return state.SkipWithError("no OpenGL 4.5 context");
+    Screen screen;
+    CanvasRenderer& r = screen.renderer;
+    constexpr int kProxy = kSide / 2;
+    const auto buffer = CanvasRenderer::proxyBuffer(kProxy, kProxy);
+    CanvasRenderer::downsampleCanvas(*painting().canvases.front(), 2, kProxy, kProxy, true, buffer.get());
+    GLuint texture = 0;
+    r.glGenTextures(1, &texture);
+    r.glBindTexture(GL_TEXTURE_2D, texture);
+    r.glTexStorage2D(GL_TEXTURE_2D, 13, GL_RGBA8, kProxy, kProxy);
+    r.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    r.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    for (auto _ : state) {
+        r.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kProxy, kProxy, GL_RGBA, GL_UNSIGNED_BYTE, buffer.get());
+        r.glFinish();
+    }
+    r.glDeleteTextures(1, &texture);
+}
+BENCHMARK(BM_ProxyUploadOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+void BM_ProxyMipmapsOnly(benchmark::State& state) {
+    if (!gl().ok)
+        return state.SkipWithError("no OpenGL 4.5 context");
+    Screen screen;
+    CanvasRenderer& r = screen.renderer;
+    constexpr int kProxy = kSide / 2;
+    GLuint texture = 0;
+    r.buildProxyFull(texture, kProxy, kProxy, kTile / 2, 2, *painting().canvases.front(), true);
+    r.glBindTexture(GL_TEXTURE_2D, texture);
+    for (auto _ : state) {
+        r.glGenerateMipmap(GL_TEXTURE_2D);
+        r.glFinish();
+    }
+    r.glDeleteTextures(1, &texture);
+}
+BENCHMARK(BM_ProxyMipmapsOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 // Warming all four layers' proxies afresh, as opening the document does (each build
 // downsamples, uploads and generates the mip chain).
