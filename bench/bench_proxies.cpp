@@ -11,7 +11,7 @@
 // - the full proxy build of one layer: the block downsample on the worker threads, with and
 //   without its upload, beside OpenCV's area resize of the same pixels on as many threads
 //   (when OpenCV is there), at 1, 8 and all hardware threads. Goal: the downsample at least
-//   level with OpenCV at each thread count. The upload and the mip chain are timed on their
+//   level with OpenCV at each thread count, at factor 2 and at factor 4. The upload and the mip chain are timed on their
 //   own as well: with the downsample they make up the build.
 // Needs a display with OpenGL 4.5 (DISPLAY=:N LIBGL_ALWAYS_SOFTWARE=1).
 #include "core/parallel_for.h"
@@ -217,18 +217,28 @@ void threadCounts(benchmark::internal::Benchmark* b) {
     b->Arg(most);
 }
 
-void BM_ProxyDownsample(benchmark::State& state) {
+void proxyDownsample(benchmark::State& state, int factor) {
     TiledCanvas& canvas = *painting().canvases.front();
     const int threads = int(state.range(0));
     // Aligned as the proxy build's own buffer is.
-    const auto out = CanvasRenderer::proxyBuffer(kSide / 2, kSide / 2);
+    const auto out = CanvasRenderer::proxyBuffer(kSide / factor, kSide / factor);
     for (auto _ : state) {
-        CanvasRenderer::downsampleCanvas(canvas, 2, kSide / 2, kSide / 2, true, out.get(), threads);
+        CanvasRenderer::downsampleCanvas(canvas, factor, kSide / factor, kSide / factor, true, out.get(), threads);
         benchmark::DoNotOptimize(out.get());
     }
     state.counters["threads"] = threads;
 }
+
+void BM_ProxyDownsample(benchmark::State& state) {
+    proxyDownsample(state, 2);
+}
 BENCHMARK(BM_ProxyDownsample)->Apply(threadCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same layer at factor 4, the factor of canvases from 8193 to 16384 pixels a side.
+void BM_ProxyDownsampleQuarter(benchmark::State& state) {
+    proxyDownsample(state, 4);
+}
+BENCHMARK(BM_ProxyDownsampleQuarter)->Apply(threadCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ProxyBuildWithUpload(benchmark::State& state) {
     if (!gl().ok)
@@ -303,7 +313,7 @@ BENCHMARK(BM_WarmFourLayers)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 
 #ifdef VESK_HAVE_OPENCV
 // The same pixels as one premultiplied image, reduced by OpenCV's area resize.
-void BM_OpenCvAreaResize(benchmark::State& state) {
+void openCvAreaResize(benchmark::State& state, int factor) {
     TiledCanvas& canvas = *painting().canvases.front();
     cv::Mat image(kSide, kSide, CV_8UC4);
     canvas.readRect(0, 0, kSide, kSide, image.data, int64_t(image.step));
@@ -316,12 +326,21 @@ void BM_OpenCvAreaResize(benchmark::State& state) {
     cv::setNumThreads(int(state.range(0)));
     cv::Mat out;
     for (auto _ : state) {
-        cv::resize(image, out, cv::Size(kSide / 2, kSide / 2), 0, 0, cv::INTER_AREA);
+        cv::resize(image, out, cv::Size(kSide / factor, kSide / factor), 0, 0, cv::INTER_AREA);
         benchmark::DoNotOptimize(out.data);
     }
     state.counters["threads"] = cv::getNumThreads();
 }
+
+void BM_OpenCvAreaResize(benchmark::State& state) {
+    openCvAreaResize(state, 2);
+}
 BENCHMARK(BM_OpenCvAreaResize)->Apply(threadCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OpenCvAreaResizeQuarter(benchmark::State& state) {
+    openCvAreaResize(state, 4);
+}
+BENCHMARK(BM_OpenCvAreaResizeQuarter)->Apply(threadCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 } // namespace
