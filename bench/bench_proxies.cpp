@@ -10,9 +10,9 @@
 // - warming the four layers' proxies afresh (four full builds in one batch);
 // - the full proxy build of one layer: the block downsample on the worker threads, with and
 //   without its upload, beside OpenCV's area resize of the same pixels on as many threads
-//   (when OpenCV is there), at 1, 8 and all hardware threads. Goal: the downsample at least
-//   level with OpenCV at each thread count, at factor 2 and at factor 4. The upload and the mip chain are timed on their
-//   own as well: with the downsample they make up the build.
+//   (when OpenCV is there), at 1, 8 and all hardware threads, at factor 2 and at factor 4.
+//   Goal: the downsample at least level with OpenCV at each thread count. The upload and the
+//   mip chain are timed on their own as well: with the downsample they make up the build.
 // Needs a display with OpenGL 4.5 (DISPLAY=:N LIBGL_ALWAYS_SOFTWARE=1).
 #include "core/parallel_for.h"
 #include "document/tiled_canvas.h"
@@ -223,7 +223,8 @@ void proxyDownsample(benchmark::State& state, int factor) {
     // Aligned as the proxy build's own buffer is.
     const auto out = CanvasRenderer::proxyBuffer(kSide / factor, kSide / factor);
     for (auto _ : state) {
-        CanvasRenderer::downsampleCanvas(canvas, factor, kSide / factor, kSide / factor, true, out.get(), threads);
+        CanvasRenderer::downsampleCanvas(canvas, factor, kSide / factor, kSide / factor, true, out.get(),
+                                         threads);
         benchmark::DoNotOptimize(out.get());
     }
     state.counters["threads"] = threads;

@@ -24,7 +24,8 @@ namespace {
 
 // How far ahead of its use, in row pairs, the AVX2 halving fetches a tile's bytes: a line of
 // each row a step into L2 (12 KiB ahead at a 256-pixel tile), and a whole row pair at once
-// into L1 at the start of each pair. Either alone measured slower, on one thread and on all.
+// into L1 at the start of each pair. The L1 bursts alone (the earlier form) measured about a
+// fifth slower on one thread and on all; the L2 stream alone a little slower on one thread.
 constexpr int kPairsAheadToL2 = 6;
 constexpr int kPairsAheadToL1 = 4;
 
@@ -159,7 +160,8 @@ __attribute__((target("avx2"), always_inline)) inline void pairSumsAvx2(const ui
 
 // The row pair `ahead` pairs after pair oy of a tile of side n, running on into the following
 // tile (null when there is none, or when the tile is too short for the distance).
-inline const uint8_t* rowPairAhead(const uint8_t* pixels, const uint8_t* following, int n, int oy, int ahead) {
+inline const uint8_t* rowPairAhead(const uint8_t* pixels, const uint8_t* following, int n, int oy,
+                                   int ahead) {
     const int pairs = n / 2;
     const size_t pairBytes = size_t(n) * 8;
     const int at = oy + ahead;
