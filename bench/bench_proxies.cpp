@@ -10,7 +10,9 @@
 // - warming the four layers' proxies afresh (four full builds in one batch);
 // - the full proxy build of one layer: the block downsample on the worker threads, with and
 //   without its upload, beside OpenCV's area resize of the same pixels on as many threads
-//   (when OpenCV is there). Goal: the downsample at least level with OpenCV.
+//   (when OpenCV is there), at 1, 8 and all hardware threads, at factor 2 and at factor 4.
+//   Goal: the downsample at least level with OpenCV at each thread count. The upload and the
+//   mip chain are timed on their own as well: with the downsample they make up the build.
 // Needs a display with OpenGL 4.5 (DISPLAY=:N LIBGL_ALWAYS_SOFTWARE=1).
 #include "core/parallel_for.h"
 #include "document/tiled_canvas.h"
@@ -27,6 +29,7 @@
 #include <opencv2/imgproc.hpp>
 #endif
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -205,17 +208,38 @@ void BM_FrameZoomedIn(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameZoomedIn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
-void BM_ProxyDownsample(benchmark::State& state) {
+// The argument is the thread count, for the downsample and OpenCV alike.
+void threadCounts(benchmark::internal::Benchmark* b) {
+    const int most = parallel::hardwareThreads();
+    for (int threads : {1, 8})
+        if (threads < most)
+            b->Arg(threads);
+    b->Arg(most);
+}
+
+void proxyDownsample(benchmark::State& state, int factor) {
     TiledCanvas& canvas = *painting().canvases.front();
+    const int threads = int(state.range(0));
     // Aligned as the proxy build's own buffer is.
-    const auto out = CanvasRenderer::proxyBuffer(kSide / 2, kSide / 2);
+    const auto out = CanvasRenderer::proxyBuffer(kSide / factor, kSide / factor);
     for (auto _ : state) {
-        CanvasRenderer::downsampleCanvas(canvas, 2, kSide / 2, kSide / 2, true, out.get());
+        CanvasRenderer::downsampleCanvas(canvas, factor, kSide / factor, kSide / factor, true, out.get(),
+                                         threads);
         benchmark::DoNotOptimize(out.get());
     }
-    state.counters["threads"] = parallel::hardwareThreads();
+    state.counters["threads"] = threads;
 }
-BENCHMARK(BM_ProxyDownsample)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ProxyDownsample(benchmark::State& state) {
+    proxyDownsample(state, 2);
+}
+BENCHMARK(BM_ProxyDownsample)->Apply(threadCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same layer at factor 4, the factor of canvases from 8193 to 16384 pixels a side.
+void BM_ProxyDownsampleQuarter(benchmark::State& state) {
+    proxyDownsample(state, 4);
+}
+BENCHMARK(BM_ProxyDownsampleQuarter)->Apply(threadCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ProxyBuildWithUpload(benchmark::State& state) {
     if (!gl().ok)
@@ -230,6 +254,47 @@ void BM_ProxyBuildWithUpload(benchmark::State& state) {
     screen.renderer.glDeleteTextures(1, &texture);
 }
 BENCHMARK(BM_ProxyBuildWithUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The two GL steps of a full build on their own, for the same 4096 x 4096 proxy: the upload
+// of level 0 from the CPU buffer, and the mip chain made from it.
+void BM_ProxyUploadOnly(benchmark::State& state) {
+    if (!gl().ok)
+        return state.SkipWithError("no OpenGL 4.5 context");
+    Screen screen;
+    CanvasRenderer& r = screen.renderer;
+    constexpr int kProxy = kSide / 2;
+    const auto buffer = CanvasRenderer::proxyBuffer(kProxy, kProxy);
+    CanvasRenderer::downsampleCanvas(*painting().canvases.front(), 2, kProxy, kProxy, true, buffer.get());
+    GLuint texture = 0;
+    r.glGenTextures(1, &texture);
+    r.glBindTexture(GL_TEXTURE_2D, texture);
+    r.glTexStorage2D(GL_TEXTURE_2D, 13, GL_RGBA8, kProxy, kProxy);
+    r.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    r.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    for (auto _ : state) {
+        r.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kProxy, kProxy, GL_RGBA, GL_UNSIGNED_BYTE, buffer.get());
+        r.glFinish();
+    }
+    r.glDeleteTextures(1, &texture);
+}
+BENCHMARK(BM_ProxyUploadOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+void BM_ProxyMipmapsOnly(benchmark::State& state) {
+    if (!gl().ok)
+        return state.SkipWithError("no OpenGL 4.5 context");
+    Screen screen;
+    CanvasRenderer& r = screen.renderer;
+    constexpr int kProxy = kSide / 2;
+    GLuint texture = 0;
+    r.buildProxyFull(texture, kProxy, kProxy, kTile / 2, 2, *painting().canvases.front(), true);
+    r.glBindTexture(GL_TEXTURE_2D, texture);
+    for (auto _ : state) {
+        r.glGenerateMipmap(GL_TEXTURE_2D);
+        r.glFinish();
+    }
+    r.glDeleteTextures(1, &texture);
+}
+BENCHMARK(BM_ProxyMipmapsOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 // Warming all four layers' proxies afresh, as opening the document does (each build
 // downsamples, uploads and generates the mip chain).
@@ -249,7 +314,7 @@ BENCHMARK(BM_WarmFourLayers)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 
 #ifdef VESK_HAVE_OPENCV
 // The same pixels as one premultiplied image, reduced by OpenCV's area resize.
-void BM_OpenCvAreaResize(benchmark::State& state) {
+void openCvAreaResize(benchmark::State& state, int factor) {
     TiledCanvas& canvas = *painting().canvases.front();
     cv::Mat image(kSide, kSide, CV_8UC4);
     canvas.readRect(0, 0, kSide, kSide, image.data, int64_t(image.step));
@@ -259,15 +324,24 @@ void BM_OpenCvAreaResize(benchmark::State& state) {
             for (int c = 0; c < 3; ++c)
                 p[c] = uint8_t((p[c] * p[3] + 127) / 255);
     }
-    cv::setNumThreads(parallel::hardwareThreads());
+    cv::setNumThreads(int(state.range(0)));
     cv::Mat out;
     for (auto _ : state) {
-        cv::resize(image, out, cv::Size(kSide / 2, kSide / 2), 0, 0, cv::INTER_AREA);
+        cv::resize(image, out, cv::Size(kSide / factor, kSide / factor), 0, 0, cv::INTER_AREA);
         benchmark::DoNotOptimize(out.data);
     }
     state.counters["threads"] = cv::getNumThreads();
 }
-BENCHMARK(BM_OpenCvAreaResize)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OpenCvAreaResize(benchmark::State& state) {
+    openCvAreaResize(state, 2);
+}
+BENCHMARK(BM_OpenCvAreaResize)->Apply(threadCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OpenCvAreaResizeQuarter(benchmark::State& state) {
+    openCvAreaResize(state, 4);
+}
+BENCHMARK(BM_OpenCvAreaResizeQuarter)->Apply(threadCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 } // namespace

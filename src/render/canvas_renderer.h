@@ -306,9 +306,10 @@ public:
     static void downsampleTileBlock(Tile& tile, int factor, int canvasWidth, int canvasHeight,
                                     bool premultiplied, uint8_t* out);
     // The whole canvas by the block rule into a proxyWidth x proxyHeight RGBA8 buffer, tiles
-    // spread over worker threads; no GL. Clears every tile's change-log mark.
+    // spread over at most maxThreads worker threads (0: the hardware thread count); no GL.
+    // Clears every tile's change-log mark.
     static void downsampleCanvas(TiledCanvas& canvas, int factor, int proxyWidth, int proxyHeight,
-                                 bool premultiplied, uint8_t* out);
+                                 bool premultiplied, uint8_t* out, int maxThreads = 0);
     // A proxyWidth x proxyHeight RGBA8 buffer for downsampleCanvas, uninitialised (it writes
     // every texel) and cache-line aligned, which lets the downsample stream its stores. A
     // buffer of 2 MiB and more is aligned to 2 MiB and asks for huge pages: its first writes

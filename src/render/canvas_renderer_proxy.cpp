@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -67,8 +68,9 @@ int64_t CanvasRenderer::proxyNowMs() const {
 namespace {
 
 // The block rule for one tile into out, rows outStride bytes apart.
+// following: the pixels of the tile the caller downsamples next, or null (see the kernel).
 void downsampleTileInto(Tile& tile, int factor, int canvasWidth, int canvasHeight, bool premultiplied,
-                        uint8_t* out, size_t outStride) {
+                        uint8_t* out, size_t outStride, const uint8_t* following = nullptr) {
     const int n = tile.size();
     const int f = std::max(factor, 1);
     const int s = n / f;
@@ -89,7 +91,7 @@ void downsampleTileInto(Tile& tile, int factor, int canvasWidth, int canvasHeigh
     if (x0 >= x1 || y0 >= y1)
         return clearOut();
     if (premultiplied && x0 == 0 && y0 == 0 && x1 == n && y1 == n && proxy_block_rule::fastPathFor(n, f))
-        return proxy_block_rule::wholeTilePremultiplied(px, n, f, out, outStride);
+        return proxy_block_rule::wholeTilePremultiplied(px, n, f, out, outStride, following);
     clearOut();
     const uint64_t area = uint64_t(f) * uint64_t(f);
     const RoundedDivider colourOf(255 * area);
@@ -149,7 +151,7 @@ void CanvasRenderer::downsampleTileBlock(Tile& tile, int factor, int canvasWidth
 }
 
 void CanvasRenderer::downsampleCanvas(TiledCanvas& canvas, int factor, int proxyWidth, int proxyHeight,
-                                      bool premultiplied, uint8_t* out) {
+                                      bool premultiplied, uint8_t* out, int maxThreads) {
     const int n = canvas.tileSize();
     const int s = n / std::max(factor, 1);
     if (s <= 0 || proxyWidth <= 0 || proxyHeight <= 0) {
@@ -172,10 +174,8 @@ void CanvasRenderer::downsampleCanvas(TiledCanvas& canvas, int factor, int proxy
     const int W = canvas.width();
     const int H = canvas.height();
     const size_t stride = size_t(proxyWidth) * 4;
-    // Tiles are taken one at a time from a shared counter rather than in fixed chunks: on a
-    // busy machine the workers get unequal shares of the cores, and the slowest fixed chunk
-    // would hold up the join.
-    parallel::forEachIndex(int64_t(blocks.size()), 0, 1, [&](int64_t i) {
+    const int64_t count = int64_t(blocks.size());
+    const auto blockDone = [&](int64_t i, const uint8_t* following, std::vector<uint8_t>& edge) {
         const int bx = int(i % columns);
         const int by = int(i / columns);
         const int dx = bx * s;
@@ -188,14 +188,30 @@ void CanvasRenderer::downsampleCanvas(TiledCanvas& canvas, int factor, int proxy
             for (int y = 0; y < bh; ++y)
                 std::memset(dst + size_t(y) * stride, 0, size_t(bw) * 4);
         } else if (bw == s && bh == s) {
-            downsampleTileInto(*tile, factor, W, H, premultiplied, dst, stride);
+            downsampleTileInto(*tile, factor, W, H, premultiplied, dst, stride, following);
         } else {
             // A block cut by the proxy's right or bottom side.
-            std::vector<uint8_t> edge(size_t(s) * size_t(s) * 4);
+            edge.resize(size_t(s) * size_t(s) * 4);
             downsampleTileInto(*tile, factor, W, H, premultiplied, edge.data(), size_t(s) * 4);
             for (int y = 0; y < bh; ++y)
                 std::memcpy(dst + size_t(y) * stride, edge.data() + size_t(y) * size_t(s) * 4,
                             size_t(bw) * 4);
+        }
+    };
+    // Tiles are taken one at a time from a shared counter rather than in fixed chunks: on a
+    // busy machine the workers get unequal shares of the cores, and the slowest fixed chunk
+    // would hold up the join. Each worker claims its next tile before working on the current
+    // one, so that the kernel can fetch the next tile's first rows while it ends this one.
+    const int workers = parallel::workerCount(count, maxThreads, 1);
+    std::atomic<int64_t> next{0};
+    parallel::forEachIndex(workers, workers, 1, [&](int64_t) {
+        std::vector<uint8_t> edge;
+        int64_t i = next.fetch_add(1, std::memory_order_relaxed);
+        while (i < count) {
+            const int64_t j = next.fetch_add(1, std::memory_order_relaxed);
+            Tile* following = j < count ? blocks[size_t(j)] : nullptr;
+            blockDone(i, following && following->isRgba8() ? following->residentPixels() : nullptr, edge);
+            i = j;
         }
     });
 }

@@ -22,6 +22,13 @@ namespace vesk::proxy_block_rule {
 
 namespace {
 
+// How far ahead of its use, in row pairs, the AVX2 halving fetches a tile's bytes: a line of
+// each row a step into L2 (12 KiB ahead at a 256-pixel tile), and a whole row pair at once
+// into L1 at the start of each pair. The L1 bursts alone (the earlier form) measured about a
+// fifth slower on one thread and on all; the L2 stream alone a little slower on one thread.
+constexpr int kPairsAheadToL2 = 6;
+constexpr int kPairsAheadToL1 = 4;
+
 int log2Of(int v) {
     int k = 0;
     while ((1 << k) < v)
@@ -151,10 +158,25 @@ __attribute__((target("avx2"), always_inline)) inline void pairSumsAvx2(const ui
     high = _mm256_srli_epi32(_mm256_add_epi32(high, bias), 2);
 }
 
+// The row pair `ahead` pairs after pair oy of a tile of side n, running on into the following
+// tile (null when there is none, or when the tile is too short for the distance).
+inline const uint8_t* rowPairAhead(const uint8_t* pixels, const uint8_t* following, int n, int oy,
+                                   int ahead) {
+    const int pairs = n / 2;
+    const size_t pairBytes = size_t(n) * 8;
+    const int at = oy + ahead;
+    if (at < pairs)
+        return pixels + size_t(at) * pairBytes;
+    if (following && at - pairs < pairs)
+        return following + size_t(at - pairs) * pairBytes;
+    return nullptr;
+}
+
 // Factor 2 on AVX2, chosen at run time: the pairs are gathered with one byte shuffle each
 // (each 128-bit lane holds four pixels, as in the SSE2 kernel), and the division by 255 runs
 // on 16-bit lanes as a multiply-high, exact for y < 66299: floor(y * 32897 / 2^23).
-__attribute__((target("avx2"))) void halveAvx2(const uint8_t* pixels, int n, uint8_t* out, size_t outStride) {
+__attribute__((target("avx2"))) void halveAvx2(const uint8_t* pixels, int n, uint8_t* out, size_t outStride,
+                                               const uint8_t* following) {
     const int s = n / 2;
     const size_t row = size_t(n) * 4;
     const __m256i by255 = _mm256_set1_epi16(short(32897));
@@ -165,15 +187,20 @@ __attribute__((target("avx2"))) void halveAvx2(const uint8_t* pixels, int n, uin
         const uint8_t* r0 = pixels + size_t(2 * oy) * row;
         const uint8_t* r1 = r0 + row;
         uint8_t* o = out + size_t(oy) * outStride;
-        // The tiles are separate allocations of small pages, where the hardware prefetcher
-        // stops at every page boundary: fetch the row pair four ahead of its use.
-        if (oy + 4 < s) {
-            const uint8_t* ahead = r0 + 8 * row;
+        // Left to itself the core keeps too few lines in flight to feed this loop (it stalled
+        // at half the read bandwidth), so the rows ahead are fetched by hand; near the end of
+        // the tile, the first rows of the following one.
+        const uint8_t* toL2 = rowPairAhead(pixels, following, n, oy, kPairsAheadToL2);
+        if (const uint8_t* toL1 = rowPairAhead(pixels, following, n, oy, kPairsAheadToL1)) {
             for (size_t b = 0; b < 2 * row; b += 64)
-                _mm_prefetch(reinterpret_cast<const char*>(ahead + b), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(toL1 + b), _MM_HINT_T0);
         }
         int ox = 0;
         for (; ox + 8 <= s; ox += 8) {
+            if (toL2) {
+                _mm_prefetch(reinterpret_cast<const char*>(toL2 + size_t(ox) * 8), _MM_HINT_T2);
+                _mm_prefetch(reinterpret_cast<const char*>(toL2 + row + size_t(ox) * 8), _MM_HINT_T2);
+            }
             __m256i t02, t13, t46, t57; // texels 0 and 2 (one a lane), 1 and 3, ...
             pairSumsAvx2(r0 + size_t(ox) * 8, r1 + size_t(ox) * 8, t02, t13);
             pairSumsAvx2(r0 + size_t(ox) * 8 + 32, r1 + size_t(ox) * 8 + 32, t46, t57);
@@ -220,10 +247,13 @@ bool fastPathFor(int tileSize, int factor) {
     return factor >= 4 || tileSize % 4 == 0;
 }
 
-void wholeTilePremultiplied(const uint8_t* pixels, int tileSize, int factor, uint8_t* out, size_t outStride) {
+void wholeTilePremultiplied(const uint8_t* pixels, int tileSize, int factor, uint8_t* out, size_t outStride,
+                            const uint8_t* following) {
 #if defined(VESK_PROXY_AVX2)
     if (factor == 2 && haveAvx2())
-        return halveAvx2(pixels, tileSize, out, outStride);
+        return halveAvx2(pixels, tileSize, out, outStride, following);
+#else
+    (void)following;
 #endif
     const Kernel k(factor);
     if (factor == 2)
@@ -238,7 +268,7 @@ bool fastPathFor(int, int) {
     return false;
 }
 
-void wholeTilePremultiplied(const uint8_t*, int, int, uint8_t*, size_t) {}
+void wholeTilePremultiplied(const uint8_t*, int, int, uint8_t*, size_t, const uint8_t*) {}
 
 #endif
 

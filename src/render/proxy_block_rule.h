@@ -15,7 +15,10 @@ bool fastPathFor(int tileSize, int factor);
 // out (rows outStride bytes apart) receives the (tileSize / factor)^2 texels of the tile's
 // pixels (RGBA8, straight alpha, rows tileSize * 4 bytes apart): per factor x factor block,
 // colour round(sum(C * A) / (255 f^2)) and alpha round(sum(A) / f^2), halves up, exactly as
-// the general loop. Only for (tileSize, factor) that fastPathFor accepts.
-void wholeTilePremultiplied(const uint8_t* pixels, int tileSize, int factor, uint8_t* out, size_t outStride);
+// the general loop. Only for (tileSize, factor) that fastPathFor accepts. following, when not
+// null, is the pixels of the tile the caller takes next (same size), whose first rows are
+// fetched towards the cache while this tile's last rows are worked on; it is only read.
+void wholeTilePremultiplied(const uint8_t* pixels, int tileSize, int factor, uint8_t* out, size_t outStride,
+                            const uint8_t* following = nullptr);
 
 } // namespace vesk::proxy_block_rule

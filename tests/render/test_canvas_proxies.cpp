@@ -228,14 +228,24 @@ private slots:
         QTest::addColumn<int>("tileSize");
         QTest::addColumn<int>("factor");
         QTest::addColumn<bool>("premultiplied");
+        QTest::addColumn<int>("threads"); // 0: every hardware thread
         // Whole tiles take the vector roads, cut ones (canvas or proxy edge) the general loop;
-        // 20-pixel tiles leave a remainder after the eight-texel steps of the halving kernel.
+        // 20-pixel tiles leave a remainder after the eight-texel steps of the halving kernel
+        // and are shorter than its look-ahead into the following tile.
         for (bool pre : {true, false}) {
             const char* p = pre ? "premultiplied" : "straight";
-            QTest::addRow("1000 x 700, tiles 256, factor 2, %s", p) << 1000 << 700 << 256 << 2 << pre;
-            QTest::addRow("999 x 301, tiles 20, factor 2, %s", p) << 999 << 301 << 20 << 2 << pre;
-            QTest::addRow("1031 x 517, tiles 64, factor 4, %s", p) << 1031 << 517 << 64 << 4 << pre;
-            QTest::addRow("700 x 300, tiles 64, factor 16, %s", p) << 700 << 300 << 64 << 16 << pre;
+            QTest::addRow("1000 x 700, tiles 256, factor 2, %s", p) << 1000 << 700 << 256 << 2 << pre << 0;
+            QTest::addRow("999 x 301, tiles 20, factor 2, %s", p) << 999 << 301 << 20 << 2 << pre << 0;
+            QTest::addRow("1031 x 517, tiles 64, factor 4, %s", p) << 1031 << 517 << 64 << 4 << pre << 0;
+            QTest::addRow("700 x 300, tiles 64, factor 16, %s", p) << 700 << 300 << 64 << 16 << pre << 0;
+        }
+        // One worker and two: every block still written once when a worker claims its next
+        // tile ahead of the one it works on (the last claim finds nothing left).
+        for (int threads : {1, 2}) {
+            QTest::addRow("1000 x 700, tiles 256, factor 2, %d thread(s)", threads)
+                << 1000 << 700 << 256 << 2 << true << threads;
+            QTest::addRow("999 x 301, tiles 20, factor 2, %d thread(s)", threads)
+                << 999 << 301 << 20 << 2 << true << threads;
         }
     }
     void canvasDownsampleMatchesTheRule() {
@@ -246,6 +256,7 @@ private slots:
         QFETCH(int, tileSize);
         QFETCH(int, factor);
         QFETCH(bool, premultiplied);
+        QFETCH(int, threads);
         const int runs = std::max(1, qEnvironmentVariableIntValue("VESK_DIFFERENTIAL_RUNS"));
         for (int run = 0; run < runs; ++run) {
             std::mt19937 rng(uint32_t(width * 31 + tileSize * 7 + factor + run * 1000003));
@@ -270,7 +281,7 @@ private slots:
             const int pw = CanvasRenderer::proxySideFor(width, factor);
             const int ph = CanvasRenderer::proxySideFor(height, factor);
             std::vector<uint8_t> out(size_t(pw) * size_t(ph) * 4, 0xCD); // every texel must be written
-            CanvasRenderer::downsampleCanvas(canvas, factor, pw, ph, premultiplied, out.data());
+            CanvasRenderer::downsampleCanvas(canvas, factor, pw, ph, premultiplied, out.data(), threads);
             const uint64_t area = uint64_t(factor) * uint64_t(factor);
             auto rounded = [](uint64_t num, uint64_t den) {
                 return std::min<uint64_t>((2 * num + den) / (2 * den), 255);
