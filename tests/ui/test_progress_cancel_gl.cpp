@@ -1,6 +1,7 @@
 // The modal progress runner in a real window under Xvfb: a click on its Cancel button stops a
 // slow resample of the layers.
 #include "app/settings/app_settings.h"
+#include "core/parallel_for.h"
 #include "document/document.h"
 #include "document/history.h"
 #include "document/layer.h"
@@ -41,7 +42,10 @@ private:
 void TestProgressCancelGl::cancelStopsSlowResample() {
     MainWindow window;
     auto doc = MainWindow::makeBlankDocument(256, 256);
-    for (int i = 0; i < 24; ++i)
+    // The layers resample a batch of one per hardware thread between two reports: eight
+    // batches keep the dialog up long enough for the click on any machine.
+    const int layerCount = 8 * parallel::hardwareThreads();
+    for (int i = 1; i < layerCount; ++i)
         doc->layers->addLayer("L");
     for (const auto& layer : doc->layers->layers)
         layer->pixels->setPixel(7, 9, Colour{0.0f, 1.0f, 0.0f, 1.0f});
