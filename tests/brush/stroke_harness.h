@@ -10,6 +10,7 @@
 #include "document/document_undo.h"
 #include "document/tiled_canvas.h"
 #include "document/undo_controller.h"
+#include "support/one_document_window.h"
 
 #include <cmath>
 #include <cstdint>
@@ -78,15 +79,5 @@ inline void paintStroke(Document& doc, BrushEngine& engine, const std::vector<Ta
         doc.cancelStroke(engine);
     }
 }
-
-// The least window the undo commands need: the one document.
-class StrokeUndoWindow : public UndoWindow {
-public:
-    explicit StrokeUndoWindow(Document& doc) : doc_(doc) {}
-    UndoDocument* currentDocument() override { return &doc_.undoTarget(); }
-
-private:
-    Document& doc_;
-};
 
 } // namespace vesk::test

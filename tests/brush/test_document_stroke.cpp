@@ -367,7 +367,7 @@ void TestDocumentStroke::undoRecordsExactlyChangedTiles() {
         recorded.insert({r.key.tx, r.key.ty});
     QCOMPARE(recorded, changed);
 
-    test::StrokeUndoWindow window(*doc);
+    test::OneDocumentWindow window(*doc);
     UndoController undo(window);
     undo.onUndo();
     QVERIFY(exactTiles(pixels) == before);
@@ -395,7 +395,7 @@ void TestDocumentStroke::undoRedoRestoresTiles() {
     QCOMPARE(doc->history->undoCount(), undoBefore + 1);
     QCOMPARE(doc->history->undoTopTarget(), target);
 
-    test::StrokeUndoWindow window(*doc);
+    test::OneDocumentWindow window(*doc);
     UndoController undo(window);
     undo.onUndo();
     QCOMPARE(doc->history->undoCount(), undoBefore);
@@ -529,7 +529,7 @@ void TestDocumentStroke::layerMaskStartsWhite() {
     QVERIFY(qAbs(int(centre & 0xFF) - 128) <= 2);
     QCOMPARE(layer.maskCoverageAt(60, 60), 1.0f);
 
-    test::StrokeUndoWindow window(*doc);
+    test::OneDocumentWindow window(*doc);
     UndoController undo(window);
     undo.onUndo();
     QCOMPARE(mask.tileCount(), size_t(0));
@@ -587,7 +587,7 @@ void TestDocumentStroke::wrapAroundTouchesOppositeEdge() {
     QVERIFY(columns.count(0));
     QVERIFY(columns.count((kW - 1) / kTile));
 
-    test::StrokeUndoWindow window(*doc);
+    test::OneDocumentWindow window(*doc);
     UndoController undo(window);
     undo.onUndo();
     QCOMPARE(pixels.tileCount(), size_t(0));

@@ -22,6 +22,7 @@
 #include "pen_test_support.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"
+#include "support/one_document_window.h"
 #include "support/widget_events.h"
 
 using namespace vesk;
@@ -30,14 +31,7 @@ namespace {
 
 using vesk::test::sendMouse;
 
-class OneDocumentWindow : public UndoWindow {
-public:
-    explicit OneDocumentWindow(Document& doc) : doc_(doc) {}
-    UndoDocument* currentDocument() override { return &doc_.undoTarget(); }
-
-private:
-    Document& doc_;
-};
+using vesk::test::OneDocumentWindow;
 
 } // namespace
 

@@ -29,6 +29,7 @@
 #include "platform/scripted_pen_driver.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"
+#include "support/one_document_window.h"
 #include "support/widget_events.h"
 
 using namespace vesk;
@@ -69,15 +70,7 @@ bool sendTablet(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton butt
     return e.isAccepted();
 }
 
-// The least window the undo commands need: the one document.
-class OneDocumentWindow : public UndoWindow {
-public:
-    explicit OneDocumentWindow(Document& doc) : doc_(doc) {}
-    UndoDocument* currentDocument() override { return &doc_.undoTarget(); }
-
-private:
-    Document& doc_;
-};
+using vesk::test::OneDocumentWindow;
 
 TabletInput at(float x, float y, float pressure = 1.0f) {
     TabletInput s;
