@@ -1,5 +1,6 @@
 #include "document/document_stats.h"
 
+#include "core/bounded_file_read.h"
 #include "core/durable_save_file.h"
 
 #include <QDebug>
@@ -270,17 +271,21 @@ QString StatsStore::defaultFilePath() {
 void StatsStore::load() {
     if (path_.isEmpty())
         return;
-    QFile file(path_);
-    if (!file.exists()) {
+    QByteArray bytes;
+    const BoundedRead read = readBoundedFile(path_, kMaxStatsFileBytes, bytes);
+    if (read == BoundedRead::Missing) {
         guard_.markReadable();
         return;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (read != BoundedRead::Ok) {
+        // Kept for the user like a damaged file: the guard moves it aside before a save.
+        if (read == BoundedRead::TooLarge)
+            logOversizedFile("[Stats]", path_, kMaxStatsFileBytes);
         guard_.markUnreadable(path_);
         return;
     }
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-    file.close();
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+    bytes.clear();
     if (!doc.isObject()) {
         guard_.markUnreadable(path_);
         return;

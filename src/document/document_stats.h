@@ -113,6 +113,9 @@ void setStatsClock(std::function<QDateTime()> clock);
 class StatsStore {
 public:
     static constexpr const char* kUnknownBrush = "(unknown brush)";
+    // Years of painting with thousands of brushes write a few hundred KiB; a file past this is
+    // no store this program wrote, and reading it whole would only freeze the start.
+    static constexpr qint64 kMaxStatsFileBytes = qint64(4) << 20;
 
     // The process-wide store, loaded on first use; never saved at exit.
     static StatsStore& instance();
@@ -124,7 +127,8 @@ public:
     static QString defaultFilePath();
     QString filePath() const { return path_; }
 
-    // Reads the file; a missing, unreadable or non-object file leaves the store empty. A file
+    // Reads the file; a missing, unreadable or non-object file leaves the store empty, and so
+    // does one past kMaxStatsFileBytes (refused with a log line, nothing of it read). A file
     // of an earlier form is repaired and rewritten at once.
     void load();
     // Writes the whole file durably; false when nothing was written. A file that existed but

@@ -1,5 +1,6 @@
 #include "gallery/sketchbook_store.h"
 
+#include "core/bounded_file_read.h"
 #include "core/durable_save_file.h"
 #include "core/path_key.h"
 
@@ -286,20 +287,27 @@ void SketchbookStore::load() {
     books_.clear();
     order_.clear();
     const QString path = filePath();
-    QFile file(path);
-    if (!file.exists()) {
+    QByteArray bytes;
+    const BoundedRead read = readBoundedFile(path, kMaxFileBytes, bytes);
+    if (read == BoundedRead::Missing) {
         guard_.markReadable();
         return;
     }
-    // A file that is there but will not open or parse is kept for the user: the guard moves it
-    // aside before the first save would replace it.
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << kLogTag << "Could not open" << path << "-" << file.errorString();
+    // A file that is there but will not open or parse, or is far larger than any store, is kept
+    // for the user: the guard moves it aside before the first save would replace it.
+    if (read == BoundedRead::TooLarge) {
+        logOversizedFile(kLogTag, path, kMaxFileBytes);
+        guard_.markUnreadable(path);
+        return;
+    }
+    if (read != BoundedRead::Ok) {
+        qWarning().noquote() << kLogTag << "Could not read" << path;
         guard_.markUnreadable(path);
         return;
     }
     QJsonParseError error;
-    const QJsonDocument json = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument json = QJsonDocument::fromJson(bytes, &error);
+    bytes.clear();
     if (error.error != QJsonParseError::NoError || !json.isObject()) {
         qWarning().noquote() << kLogTag << path << "is not a sketchbook file"
                              << (error.error != QJsonParseError::NoError ? error.errorString() : QString());

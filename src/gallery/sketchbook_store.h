@@ -23,6 +23,10 @@ namespace vesk {
 // Main thread only.
 class SketchbookStore {
 public:
+    // Tens of thousands of pages with long paths stay under a few MiB; a larger file is refused
+    // (one log line, kept aside like a damaged one) rather than parsed on the main thread.
+    static constexpr qint64 kMaxFileBytes = qint64(8) << 20;
+
     // An empty override means defaultFilePath(). Loads the file.
     explicit SketchbookStore(const QString& pathOverride = QString());
 

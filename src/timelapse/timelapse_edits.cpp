@@ -1,7 +1,9 @@
 #include "timelapse/timelapse_edits.h"
 
+#include "core/bounded_file_read.h"
 #include "core/durable_save_file.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -34,16 +36,28 @@ bool TimelapseEdits::isDefault() const {
 
 bool TimelapseEdits::read(const QString& folder, TimelapseEdits& edits) {
     edits = TimelapseEdits();
-    QFile file(timelapseEditsPath(folder));
-    if (!file.open(QIODevice::ReadOnly))
+    const QString path = timelapseEditsPath(folder);
+    QByteArray bytes;
+    const BoundedRead result = readBoundedFile(path, kMaxEditsFileBytes, bytes);
+    if (result == BoundedRead::TooLarge)
+        logOversizedFile("[timelapse]", path, kMaxEditsFileBytes);
+    if (result != BoundedRead::Ok)
         return false;
-    const QJsonObject obj = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonObject obj = QJsonDocument::fromJson(bytes).object();
     if (obj.isEmpty())
         return false;
-    edits.trimStart = obj.value(QStringLiteral("trim_start")).toInt(0);
-    edits.trimEnd = obj.value(QStringLiteral("trim_end")).toInt(-1);
-    edits.hideMirrored = obj.value(QStringLiteral("hide_mirrored")).toBool(false);
+    const int trimStart = obj.value(QStringLiteral("trim_start")).toInt(0);
+    const int trimEnd = obj.value(QStringLiteral("trim_end")).toInt(-1);
     const QJsonArray hidden = obj.value(QStringLiteral("hidden")).toArray();
+    // The cut is a range of frames: one past what a session can hold is no cut the browser made.
+    if (trimStart > kMaxSessionFrames || trimEnd > kMaxSessionFrames || hidden.size() > kMaxSessionFrames) {
+        qWarning().noquote() << "[timelapse]" << path << "names more than" << kMaxSessionFrames
+                             << "frames; not read";
+        return false;
+    }
+    edits.trimStart = trimStart;
+    edits.trimEnd = trimEnd;
+    edits.hideMirrored = obj.value(QStringLiteral("hide_mirrored")).toBool(false);
     for (const QJsonValue& v : hidden)
         edits.hidden.insert(v.toInt(0));
     return true;

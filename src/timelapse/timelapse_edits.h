@@ -12,6 +12,13 @@ inline constexpr int kTimelapseStreamCount = 3;
 // "canvas", "window" or "view"; empty for any other index.
 QString timelapseStreamName(int stream);
 
+// The most frames one session can hold: at one frame a second, eight weeks of painting. Every
+// count and frame range read from a session's files is bounded by it in total, so a crafted
+// manifest cannot make a reader expand billions of frame numbers.
+inline constexpr int kMaxSessionFrames = 5000000;
+// "edits.json" holds a few numbers and the hidden frames; past this it is not the browser's file.
+inline constexpr qint64 kMaxEditsFileBytes = qint64(4) << 20;
+
 // What an export takes of a session's frames. Edits never touch frame files; they live in the
 // session folder's "edits.json", which exists only while the record is not at its defaults.
 // Main thread only.
@@ -24,7 +31,9 @@ struct TimelapseEdits {
     bool isDefault() const;
 
     // Resets edits to the defaults, then fills them from folder's edits file. True only when
-    // the file parsed as a non-empty JSON object; callers use the record either way.
+    // the file parsed as a non-empty JSON object; callers use the record either way. A file past
+    // kMaxEditsFileBytes, or one whose trim or hidden frames pass kMaxSessionFrames, is refused
+    // with one log line and leaves the defaults.
     static bool read(const QString& folder, TimelapseEdits& edits);
     // Defaults remove the file. Otherwise the file is replaced durably: a failed write leaves
     // the previous edits whole. False for an empty folder or a failed write.

@@ -1,9 +1,11 @@
 #include "timelapse/timelapse_session.h"
 
 #include "app/settings/app_settings.h"
+#include "core/bounded_file_read.h"
 #include "core/durable_save_file.h"
 #include "core/path_key.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -21,12 +23,15 @@ namespace vesk {
 namespace {
 
 constexpr qint64 kMaxFrameListRange = 5000000;
+// The recorder writes a few hundred bytes; the mirrored frames are runs, so even a session
+// mirrored on every other frame stays far below this.
+constexpr qint64 kMaxManifestBytes = qint64(4) << 20;
 
 QString manifestPath(const QString& folder) {
     return folder + QStringLiteral("/session.json");
 }
 
-bool parseInt32(const QString& text, int& out) {
+bool parseInt32(QStringView text, int& out) {
     bool ok = false;
     const int v = text.toInt(&ok, 10);
     if (!ok)
@@ -105,20 +110,42 @@ bool TimelapseSession::writeManifest() const {
     return saveFileDurably(manifestPath(folder), QJsonDocument(obj).toJson(QJsonDocument::Indented));
 }
 
+namespace {
+
+// The manifest's object, or an empty one for a file that is missing, too large or not a manifest
+// (a refused one says so in the log).
+QJsonObject readManifestObject(const QString& folder) {
+    const QString path = manifestPath(folder);
+    QByteArray bytes;
+    const BoundedRead result = readBoundedFile(path, kMaxManifestBytes, bytes);
+    if (result == BoundedRead::TooLarge)
+        logOversizedFile("[timelapse]", path, kMaxManifestBytes);
+    if (result != BoundedRead::Ok)
+        return {};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+    return doc.isObject() ? doc.object() : QJsonObject();
+}
+
+} // namespace
+
 bool TimelapseSession::readManifest(const QString& folder, TimelapseSession& session) {
-    QFile file(manifestPath(folder));
-    if (!file.open(QIODevice::ReadOnly))
+    const QJsonObject obj = readManifestObject(folder);
+    if (obj.isEmpty())
         return false;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-    if (!doc.isObject() || doc.object().isEmpty())
+    const int frames = obj.value(QStringLiteral("frames")).toInt(0);
+    QSet<int> mirrored;
+    if (frames > kMaxSessionFrames ||
+        !parseFrameList(obj.value(QStringLiteral("mirrored")).toString(), kMaxSessionFrames, mirrored)) {
+        qWarning().noquote() << "[timelapse]" << manifestPath(folder) << "names more than"
+                             << kMaxSessionFrames << "frames; not read";
         return false;
-    const QJsonObject obj = doc.object();
+    }
     session.folder = folder;
     session.docPath = obj.value(QStringLiteral("doc_path")).toString();
     session.docTitle = obj.value(QStringLiteral("doc_title")).toString();
     session.created = QDateTime::fromString(obj.value(QStringLiteral("created")).toString(), Qt::ISODate);
     session.updated = QDateTime::fromString(obj.value(QStringLiteral("updated")).toString(), Qt::ISODate);
-    session.frames = obj.value(QStringLiteral("frames")).toInt(0);
+    session.frames = frames;
     session.streamCanvas = obj.value(QStringLiteral("stream_canvas")).toBool(false);
     session.streamWindow = obj.value(QStringLiteral("stream_window")).toBool(false);
     session.streamView = obj.value(QStringLiteral("stream_view")).toBool(false);
@@ -128,7 +155,7 @@ bool TimelapseSession::readManifest(const QString& folder, TimelapseSession& ses
         const int h = obj.value(name + QStringLiteral("_h")).toInt(0);
         session.setStreamSize(s, w > 0 && h > 0 ? QSize(w, h) : QSize(-1, -1));
     }
-    session.mirroredFrames = parseFrameList(obj.value(QStringLiteral("mirrored")).toString());
+    session.mirroredFrames = std::move(mirrored);
     return true;
 }
 
@@ -186,11 +213,15 @@ int countContiguousFrames(const QString& folder, const QString& stream) {
     QDir dir(folder);
     if (folder.isEmpty() || !dir.exists())
         return 0;
+    const QString pattern = QStringLiteral("frame_*_") + stream + QStringLiteral(".jpg");
+    return countContiguousFrames(dir.entryList({pattern}, QDir::Files), stream);
+}
+
+int countContiguousFrames(const QStringList& names, const QString& stream) {
     // Frame numbers have six digits up to 999,999 and more from there on: counting only six
     // would restart a long session at 1,000,000 and overwrite its later frames.
     const QString prefix = QStringLiteral("frame_");
     const QString suffix = QStringLiteral("_") + stream + QStringLiteral(".jpg");
-    const QStringList names = dir.entryList({prefix + QStringLiteral("*") + suffix}, QDir::Files);
     QList<int> numbers;
     numbers.reserve(names.size());
     for (const QString& name : names) {
@@ -243,27 +274,53 @@ QString formatFrameList(const QSet<int>& frames) {
     return parts.join(QLatin1Char(','));
 }
 
+namespace {
+
+// One part of frame-list text: a lone frame (first == last) or a range; false for a part that
+// adds nothing.
+bool parseFramePart(QStringView part, int& first, int& last) {
+    const qsizetype dash = part.indexOf(QLatin1Char('-'), 1);
+    if (dash < 0) {
+        if (!parseInt32(part, first))
+            return false;
+        last = first;
+        return true;
+    }
+    if (!parseInt32(part.left(dash), first) || !parseInt32(part.mid(dash + 1), last))
+        return false;
+    return last >= first && qint64(last) - qint64(first) <= kMaxFrameListRange;
+}
+
+} // namespace
+
 QSet<int> parseFrameList(const QString& text) {
     QSet<int> out;
-    const QStringList parts = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    for (const QString& part : parts) {
-        const qsizetype dash = part.indexOf(QLatin1Char('-'), 1);
-        if (dash < 0) {
-            int v = 0;
-            if (parseInt32(part, v))
-                out.insert(v);
+    parseFrameList(text, kMaxSessionFrames, out);
+    return out;
+}
+
+bool parseFrameList(const QString& text, int maxFrames, QSet<int>& out) {
+    out.clear();
+    // Counted whole first: each range is capped, but hundreds of capped ranges are billions of
+    // frames, and a set that size is gigabytes.
+    qint64 total = 0;
+    int first = 0;
+    int last = 0;
+    for (QStringView part : QStringView(text).tokenize(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (!parseFramePart(part, first, last))
             continue;
-        }
-        int a = 0;
-        int b = 0;
-        if (!parseInt32(part.left(dash), a) || !parseInt32(part.mid(dash + 1), b))
+        total += qint64(last) - qint64(first) + 1;
+        if (total > maxFrames)
+            return false;
+    }
+    out.reserve(qsizetype(total));
+    for (QStringView part : QStringView(text).tokenize(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (!parseFramePart(part, first, last))
             continue;
-        if (b < a || qint64(b) - qint64(a) > kMaxFrameListRange)
-            continue;
-        for (qint64 i = a; i <= b; ++i)
+        for (qint64 i = first; i <= last; ++i)
             out.insert(int(i));
     }
-    return out;
+    return true;
 }
 
 QString defaultTimelapseRoot() {
@@ -302,19 +359,30 @@ bool sessionNewerThan(const TimelapseSession& a, const TimelapseSession& b) {
     return ka > kb;
 }
 
-QList<TimelapseSession> listTimelapseSessions(bool withSizes) {
+namespace {
+
+// The recordings roots: the frames folder, and the default one when that is another folder.
+QStringList timelapseRoots() {
     QStringList roots{timelapseFramesRoot()};
     const QString fallback = defaultTimelapseRoot();
     if (normalisedAbsolute(fallback) != normalisedAbsolute(roots.first()))
         roots.append(fallback);
+    return roots;
+}
 
+QFileInfoList sessionFolders(const QString& root) {
+    QDir dir(root);
+    if (!dir.exists())
+        return {};
+    return dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
+}
+
+} // namespace
+
+QList<TimelapseSession> listTimelapseSessions(bool withSizes) {
     QList<TimelapseSession> out;
-    for (const QString& root : roots) {
-        QDir dir(root);
-        if (!dir.exists())
-            continue;
-        const QFileInfoList subdirs = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
-        for (const QFileInfo& sub : subdirs) {
+    for (const QString& root : timelapseRoots()) {
+        for (const QFileInfo& sub : sessionFolders(root)) {
             TimelapseSession s;
             if (!TimelapseSession::load(sub.absoluteFilePath(), s))
                 continue;
@@ -339,12 +407,32 @@ TimelapseSession findRecordedSession(const QString& docPath) {
     // Paths compare as the file system does: on a case-sensitive one "a.wip" and "A.wip" are two
     // paintings and must not share a recording.
     const QString want = normalisedAbsolute(docPath);
-    const QList<TimelapseSession> sessions = listTimelapseSessions(false);
-    for (const TimelapseSession& s : sessions) {
-        if (!s.docPath.isEmpty() && samePath(normalisedAbsolute(s.docPath), want))
-            return s;
+    // Only the document path and times the recorder keeps in each manifest are read here (the
+    // painting is being opened on the main thread); the one session that matches is then read
+    // whole, with its edits, and only its frames are counted.
+    QString bestFolder;
+    QDateTime bestTime;
+    for (const QString& root : timelapseRoots()) {
+        for (const QFileInfo& sub : sessionFolders(root)) {
+            const QJsonObject obj = readManifestObject(sub.absoluteFilePath());
+            const QString path = obj.value(QStringLiteral("doc_path")).toString();
+            if (path.isEmpty() || !samePath(normalisedAbsolute(path), want))
+                continue;
+            QDateTime time =
+                QDateTime::fromString(obj.value(QStringLiteral("updated")).toString(), Qt::ISODate);
+            if (!time.isValid())
+                time = QDateTime::fromString(obj.value(QStringLiteral("created")).toString(), Qt::ISODate);
+            if (bestFolder.isEmpty() || time > bestTime) {
+                bestFolder = sub.absoluteFilePath();
+                bestTime = time;
+            }
+        }
     }
-    return {};
+    TimelapseSession s;
+    if (bestFolder.isEmpty() || !TimelapseSession::load(bestFolder, s) || s.docPath.isEmpty())
+        return {};
+    s.frames = s.availableFrames();
+    return s;
 }
 
 } // namespace vesk

@@ -53,11 +53,16 @@ struct TimelapseSession {
 
 // The folder's first missing frame number of stream, counting from 0.
 int countContiguousFrames(const QString& folder, const QString& stream);
+// The same rule over a listing of file names (the folder's, or one a test makes up).
+int countContiguousFrames(const QStringList& names, const QString& stream);
 // Size from the image header, (-1, -1) when missing or unreadable.
 QSize frameImageSize(const QString& folder, const QString& stream, int frame);
 
 QString formatFrameList(const QSet<int>& frames);
 QSet<int> parseFrameList(const QString& text);
+// The same, bounded in total: false, with nothing expanded, when the text names more than
+// maxFrames frames in all (each range counted whole, before any is added).
+bool parseFrameList(const QString& text, int maxFrames, QSet<int>& out);
 
 // Application-local data folder + "/timelapse".
 QString defaultTimelapseRoot();
@@ -69,7 +74,8 @@ QString cleanTimelapseTitle(const QString& title);
 
 QList<TimelapseSession> listTimelapseSessions(bool withSizes);
 bool sessionNewerThan(const TimelapseSession& a, const TimelapseSession& b);
-// The newest listed session that recorded the file at docPath; empty when none did.
+// The newest session that recorded the file at docPath, its frames counted on disk; empty when
+// none did. Reads only each manifest's document path and times, then the match whole.
 TimelapseSession findRecordedSession(const QString& docPath);
 
 } // namespace vesk

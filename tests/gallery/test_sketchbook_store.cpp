@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -261,6 +262,32 @@ private slots:
         store.pruneMissing();
         QCOMPARE(store.find(id)->items, QStringList{q});
         QCOMPARE(SketchbookStore(file_).find(id)->items, QStringList{q});
+    }
+
+    // A file past the size limit is not parsed (one log line) and is kept whole beside the next
+    // save; one at the limit is an ordinary store.
+    void sizeLimit_data() {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("at the limit") << SketchbookStore::kMaxFileBytes << true;
+        QTest::newRow("one byte past the limit") << SketchbookStore::kMaxFileBytes + 1 << false;
+    }
+    void sizeLimit() {
+        QFETCH(qint64, bytes);
+        QFETCH(bool, read);
+        QByteArray text = R"({"version":1,"order":[],"sketchbooks":[{"id":"a","name":"Kept","items":[]}]})";
+        text.append(QByteArray(bytes - text.size(), ' '));
+        QVERIFY(writeAll(file_, text));
+        if (!read)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("sketchbooks.json is larger than 8 MiB; not read"));
+        SketchbookStore store(file_);
+        QCOMPARE(store.books().size(), size_t(read ? 1 : 0));
+        QCOMPARE(readAll(file_).size(), text.size()); // nothing written on load
+        store.create("New", {});
+        QCOMPARE(QFile::exists(file_ + ".unreadable-1"), !read);
+        if (!read)
+            QCOMPARE(readAll(file_ + ".unreadable-1"), text);
     }
 
     // A file that did not load is kept whole beside the new one.

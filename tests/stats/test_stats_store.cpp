@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -188,6 +189,34 @@ private slots:
         QCOMPARE(readObject(path).value("aggregate").toObject().value("strokes").toInt(), 1);
         QVERIFY(store.save()); // later saves just replace the new file
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+    }
+
+    // A file past the size limit is not read at all (one log line) and, like a damaged one, is
+    // kept whole beside the next save; one at the limit is an ordinary store.
+    void sizeLimit_data() {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("at the limit") << StatsStore::kMaxStatsFileBytes << true;
+        QTest::newRow("one byte past the limit") << StatsStore::kMaxStatsFileBytes + 1 << false;
+    }
+    void sizeLimit() {
+        QFETCH(qint64, bytes);
+        QFETCH(bool, read);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("global_stats.json");
+        QByteArray text = R"({"aggregate": {"strokes": 5}, "repairGeneration": 2})";
+        text.append(QByteArray(bytes - text.size(), ' ')); // white space: still the same object
+        QVERIFY(writeAll(path, text));
+        if (!read)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("global_stats.json is larger than 4 MiB; not read"));
+        StatsStore store(path);
+        QCOMPARE(store.aggregate.strokes, uint64_t(read ? 5 : 0));
+        QCOMPARE(readAll(path), text); // nothing written on load
+        QVERIFY(store.save());
+        QCOMPARE(QFile::exists(path + ".unreadable-1"), !read);
+        if (!read)
+            QCOMPARE(readAll(path + ".unreadable-1"), text);
     }
 
     void nonObjectFileIsProtectedToo() {

@@ -5,16 +5,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
-#include <cstdio>
-#include <fcntl.h>
 #include <memory>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -59,6 +59,37 @@ private:
     rlimit saved_{};
     void (*previous_)(int) = nullptr;
 };
+
+// The crafted manifest of a stranger: 429 ranges of 5,000,000 frames each in "mirrored" (each
+// range within the per-range cap, over two billion frames in all), otherwise whole.
+QByteArray craftedMirroredManifest(const QString& docPath) {
+    QStringList ranges;
+    for (int i = 0; i < 429; ++i)
+        ranges.append(QStringLiteral("%1-%2").arg(qint64(i) * 5000001).arg(qint64(i) * 5000001 + 5000000));
+    QJsonObject obj;
+    obj.insert("version", 1);
+    obj.insert("doc_path", docPath);
+    obj.insert("frames", 3);
+    obj.insert("stream_canvas", true);
+    obj.insert("mirrored", ranges.join(','));
+    return QJsonDocument(obj).toJson();
+}
+
+QByteArray wholeManifest(const QString& docPath, int frames) {
+    QJsonObject obj;
+    obj.insert("version", 1);
+    obj.insert("doc_path", docPath);
+    obj.insert("frames", frames);
+    obj.insert("stream_canvas", true);
+    obj.insert("mirrored", "0-1");
+    return QJsonDocument(obj).toJson();
+}
+
+// text padded with trailing white space (still valid JSON) to bytes in all.
+QByteArray paddedTo(QByteArray text, qint64 bytes) {
+    text.append(QByteArray(bytes - text.size(), ' '));
+    return text;
+}
 
 } // namespace
 
@@ -132,26 +163,20 @@ private slots:
     }
 
     // A session continued beyond frame 999,999 must count the seven-digit frames, or it would
-    // number from 1,000,000 again and overwrite them.
+    // number from 1,000,000 again and overwrite them. Only the names matter to the count, so the
+    // listing is made up rather than a million files written (the folder's own listing takes the
+    // same road: wideFrameNumbersCount).
     void sevenDigitFramesCount() {
-        const QString folder = dir_->path() + "/long";
-        QVERIFY(QDir().mkpath(folder));
-        // Build 0 .. 1,000,002 cheaply: only the names matter to the count.
-        const QByteArray base = QFile::encodeName(folder);
-        for (int f = 0; f < 1000003; ++f) {
-            char name[64];
-            std::snprintf(name, sizeof name, "/frame_%06d_view.jpg", f);
-            const int fd = ::open((base + name).constData(), O_CREAT | O_WRONLY, 0644);
-            if (fd < 0)
-                QFAIL("could not create frame");
-            ::close(fd);
-        }
-        QCOMPARE(TimelapseSession::framePath(folder, 1000001, "view"), folder + "/frame_1000001_view.jpg");
-        QCOMPARE(countContiguousFrames(folder, "view"), 1000003);
-        TimelapseSession s;
-        s.folder = folder;
-        s.streamView = true;
-        QCOMPARE(s.availableFrames(), 1000003);
+        QStringList names;
+        names.reserve(1000003 + 2);
+        for (int f = 1000002; f >= 0; --f) // the rule sorts; a listing comes in any order
+            names.append(QFileInfo(TimelapseSession::framePath("/s", f, "view")).fileName());
+        names.append("frame_1000004_view.jpg"); // after the gap: not counted
+        names.append("frame_000000_canvas.jpg");
+        QCOMPARE(names[0], QString("frame_1000002_view.jpg"));
+        QCOMPARE(countContiguousFrames(names, "view"), 1000003);
+        names.removeAll("frame_1000000_view.jpg");
+        QCOMPARE(countContiguousFrames(names, "view"), 1000000);
     }
 
     void pathsAndNames() {
@@ -469,6 +494,130 @@ private slots:
         QCOMPARE(readAll(s.folder + "/session.json"), manifest);
         QCOMPARE(readAll(s.folder + "/edits.json"), edits);
         QCOMPARE(QDir(s.folder).entryList(QDir::Files).size(), 2); // no temporary left behind
+    }
+
+    // Each range is capped, and the text as a whole is bounded too: nothing is expanded from a
+    // list that names more frames in all than a session can hold.
+    void frameListTotal_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("maxFrames");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("count");
+        QTest::newRow("at the total") << "0-4,10-14" << 10 << true << 10;
+        QTest::newRow("one past the total") << "0-4,10-15" << 10 << false << 0;
+        QTest::newRow("lone frames count") << "1,2,3" << 2 << false << 0;
+        QTest::newRow("ignored parts count nothing") << "x,5-2,1-6000000,4-,7" << 1 << true << 1;
+    }
+    void frameListTotal() {
+        QFETCH(QString, text);
+        QFETCH(int, maxFrames);
+        QFETCH(bool, ok);
+        QFETCH(int, count);
+        QSet<int> out{99};
+        QCOMPARE(parseFrameList(text, maxFrames, out), ok);
+        QCOMPARE(int(out.size()), count);
+    }
+
+    // A manifest past one limit is refused whole with one log line; the folder still loads from
+    // its frame files (so the painting opens without the recording's manifest), and the file is
+    // left as it was.
+    void manifestLimits_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("logged");
+        const QString doc = "/p/crafted.wip";
+        QTest::newRow("whole") << wholeManifest(doc, 3) << true << QString();
+        QTest::newRow("mirrored ranges past the frames a session holds")
+            << craftedMirroredManifest(doc) << false << "names more than 5000000 frames";
+        QTest::newRow("frame count past what a session holds")
+            << wholeManifest(doc, kMaxSessionFrames + 1) << false << "names more than 5000000 frames";
+        QTest::newRow("at the size limit")
+            << paddedTo(wholeManifest(doc, 3), qint64(4) << 20) << true << QString();
+        QTest::newRow("one byte past the size limit")
+            << paddedTo(wholeManifest(doc, 3), (qint64(4) << 20) + 1) << false << "is larger than 4 MiB";
+    }
+    void manifestLimits() {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, ok);
+        QFETCH(QString, logged);
+        const QString folder = root_ + "/limits";
+        QVERIFY(QDir().mkpath(folder));
+        writeText(folder + "/session.json", text);
+        for (int f = 0; f < 3; ++f)
+            touchFrame(folder, f, "canvas");
+        if (!ok)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(logged)));
+        TimelapseSession s;
+        QCOMPARE(TimelapseSession::readManifest(folder, s), ok);
+        if (ok) {
+            QCOMPARE(s.docPath, QString("/p/crafted.wip"));
+            QCOMPARE(s.mirroredFrames, QSet<int>({0, 1}));
+        } else {
+            QVERIFY(s.mirroredFrames.isEmpty());
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(logged)));
+            QVERIFY(TimelapseSession::load(folder, s)); // from the frame files
+            QVERIFY(s.docPath.isEmpty());
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(logged)));
+            QVERIFY(findRecordedSession("/p/crafted.wip").folder.isEmpty());
+        }
+        QCOMPARE(readAll(folder + "/session.json"), text);
+    }
+
+    void editsLimits_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("logged");
+        const QByteArray whole = R"({"version": 1, "trim_start": 1, "trim_end": 2, "hidden": [1]})";
+        QTest::newRow("whole") << whole << true << QString();
+        QTest::newRow("a billion-frame cut")
+            << QByteArray(R"({"version": 1, "trim_start": 1, "trim_end": 1000000000, "hidden": [1]})")
+            << false << "names more than 5000000 frames";
+        QTest::newRow("cut starting past what a session holds")
+            << QByteArray(R"({"version": 1, "trim_start": 5000001, "trim_end": 2, "hidden": [1]})") << false
+            << "names more than 5000000 frames";
+        QTest::newRow("one byte past the size limit")
+            << paddedTo(whole, (qint64(4) << 20) + 1) << false << "is larger than 4 MiB";
+    }
+    void editsLimits() {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, ok);
+        QFETCH(QString, logged);
+        writeText(dir_->path() + "/edits.json", text);
+        if (!ok)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(logged)));
+        TimelapseEdits e;
+        QCOMPARE(TimelapseEdits::read(dir_->path(), e), ok);
+        QCOMPARE(e.isDefault(), !ok);
+        if (ok)
+            QCOMPARE(e.trimEnd, 2);
+        QCOMPARE(readAll(dir_->path() + "/edits.json"), text);
+    }
+
+    // The painting's own session is found among others by the document path its manifest keeps,
+    // and comes back with the frames on its disk counted; a crafted session of another painting
+    // beside it does not stop the search.
+    void findsOwnSessionAmongCraftedOnes() {
+        const QString other = root_ + "/2024-01-01_000000_other";
+        QVERIFY(QDir().mkpath(other));
+        writeText(other + "/session.json", craftedMirroredManifest("/p/other.wip"));
+        touchFrame(other, 0, "canvas");
+        TimelapseSession own;
+        own.folder = root_ + "/2024-01-02_000000_mine";
+        QVERIFY(QDir().mkpath(own.folder));
+        own.docPath = "/p/mine.wip";
+        own.frames = 40; // the manifest's claim; the disk holds 4
+        own.streamCanvas = true;
+        own.mirroredFrames = {1, 2};
+        own.edits.trimStart = 1;
+        QVERIFY(own.writeManifest());
+        QVERIFY(TimelapseEdits::write(own.folder, own.edits));
+        for (int f = 0; f < 4; ++f)
+            touchFrame(own.folder, f, "canvas");
+        const TimelapseSession found = findRecordedSession("/p/mine.wip");
+        QCOMPARE(found.folder, QFileInfo(own.folder).absoluteFilePath());
+        QCOMPARE(found.frames, 4);
+        QCOMPARE(found.mirroredFrames, own.mirroredFrames);
+        QCOMPARE(found.edits.trimStart, 1);
     }
 
 private:
