@@ -2,12 +2,11 @@
 
 #include "document/private_temp_folder.h"
 #include "ui/update/installer_file.h"
+#include "ui/update/update_manifest.h"
 #include "ui/update/update_version.h"
 
 #include <QCryptographicHash>
 #include <QHostAddress>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -27,11 +26,6 @@ QString malformedText() {
 QString installerTooLargeText() {
     return QStringLiteral("the installer is larger than %1 MiB, so we won't download it")
         .arg(UpdateChecker::kInstallerLimit >> 20);
-}
-
-QString stringMember(const QJsonObject& object, const char* key) {
-    const QJsonValue value = object.value(QLatin1String(key));
-    return value.isString() ? value.toString() : QString();
 }
 
 // The reason a guard aborted the reply with, or the network layer's error text.
@@ -147,14 +141,8 @@ void UpdateChecker::onManifestReply(QNetworkReply* reply) {
         emit checkFailed(failureOf(reply));
         return;
     }
-    const QJsonObject object = QJsonDocument::fromJson(reply->readAll()).object();
     UpdateInfo info;
-    info.version = stringMember(object, "version");
-    info.url = stringMember(object, "url");
-    info.notes = stringMember(object, "notes");
-    info.sha256 = stringMember(object, "sha256");
-    info.message = stringMember(object, "message");
-    if (info.version.isEmpty() || info.url.isEmpty()) {
+    if (!parseUpdateManifest(reply->readAll(), info)) {
         emit checkFailed(malformedText());
         return;
     }
