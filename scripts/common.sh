@@ -11,7 +11,7 @@ VESK_PACKAGES=(
     libstb-dev libdeflate-dev zlib1g-dev libpixman-1-dev
     xvfb xauth fonts-dejavu-core
     tar xz-utils ffmpeg openssl imagemagick qt6-image-formats-plugins python3-psd-tools
-    zip unzip libarchive-tools ccache
+    zip unzip libarchive-tools ccache abr2gbr
 )
 
 # Installs the named packages that are not installed yet. The check reads only the local package
