@@ -6,7 +6,9 @@
 #   build/fuzz/logs. --parallel N runs N targets at a time (the lines still come in target
 #   order); run it under nice on a shared machine. Only the named targets are built.
 # Each target runs with a malloc limit: any single allocation above it fails the run, so a
-# reader that allocates past what it promises is caught, not hoped against.
+# reader that allocates past what it promises is caught, not hoped against. The resident
+# limit (2048 MiB) catches what no single allocation shows: growth through many small ones,
+# such as a frame list expanded into billions of set entries.
 set -e
 cd "$(dirname "$0")/.."
 source scripts/common.sh
