@@ -104,6 +104,8 @@ if [ -z "${DISPLAY:-}" ]; then
     done
 fi
 export LIBGL_ALWAYS_SOFTWARE=1
+# The display above gives a 4.5 context, so a GL test that finds none fails instead of skipping.
+export VESK_REQUIRE_GL=1
 
 status=0
 (cd "$build" && ctest --output-on-failure -j "$(vesk_jobs)" "${ctest_args[@]}") || status=$?

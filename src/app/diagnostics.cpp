@@ -5,6 +5,7 @@
 #include "platform/gpu_preference.h"
 #include "platform/memory_status.h"
 #include "platform/pen_interface_status.h"
+#include "platform/stroke_road.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -114,6 +115,8 @@ QString diagnosticsText(const DiagnosticsFacts& f) {
                      .arg(fixed(s.devicePixelRatio, 2), fixed(s.logicalDpi, 0), fixed(s.refreshRate, 0));
     lines << QStringLiteral("GPU: %1").arg(f.glRenderer.isEmpty() ? QStringLiteral("(pending)")
                                                                   : f.glRenderer);
+    if (!f.strokeRoad.isEmpty())
+        lines << QStringLiteral("Strokes: %1").arg(f.strokeRoad);
     if (f.vramMB > 0)
         lines << QStringLiteral("VRAM: %1 GB dedicated (%2)")
                      .arg(fixed(double(f.vramMB) / 1024.0, 1), f.largestAdapterName);
@@ -175,6 +178,7 @@ DiagnosticsFacts gatherDiagnosticsFacts(const AppSettings& settings) {
         }
     }
     f.glRenderer = glRendererInfo();
+    f.strokeRoad = strokeRoadInfo();
     f.vramMB = startupFacts().vramMB;
     f.largestAdapterName = startupFacts().largestAdapterName;
     f.adapters = gpu::adapterList();

@@ -31,6 +31,7 @@ struct DiagnosticsFacts {
     uint64_t totalMemoryBytes = 0, availableMemoryBytes = 0;
     QList<Screen> screens;
     QString glRenderer; // empty: "(pending)"
+    QString strokeRoad; // the road strokes take (see stroke_road.h); empty: no line
     int64_t vramMB = 0;
     QString largestAdapterName;
     QList<GpuAdapterInfo> adapters;

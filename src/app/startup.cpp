@@ -19,6 +19,7 @@
 #include "platform/named_mutex.h"
 #include "platform/pen_service_property.h"
 #include "platform/process_launcher.h"
+#include "platform/stroke_road.h"
 #include "tools/type_layer_text.h"
 
 #include <QApplication>
@@ -47,6 +48,12 @@ void takeStockOfMachine() {
     const GpuAdapterSurvey survey = gpu::enumerateAdapters();
     startupFacts().vramMB = survey.vramMB;
     startupFacts().largestAdapterName = survey.largestAdapterName;
+    // The probe's context is the driver this process gets, so its renderer tells the road strokes
+    // will take; the canvas settles it again with its own context.
+    const QString renderer =
+        !survey.adapters.isEmpty() ? survey.adapters.first().description : survey.softwareRenderer;
+    if (!renderer.isEmpty())
+        strokeRoadInfo() = gpu::describeStrokeRoad(gpu::chooseStrokeRoad(renderer));
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "document/tile_pager.h"
 #include "platform/gpu_adapters.h"
 #include "platform/local_data_paths.h"
+#include "platform/stroke_road.h"
 
 namespace vesk {
 
@@ -56,6 +57,9 @@ void CanvasWidget::initializeGL() {
     const QString version = glString(this, GL_VERSION);
     recordGlRendererInfo(vendor, rendererName, version);
     qInfo().noquote() << "GPU:" << vendor << "|" << rendererName << "|" << version;
+    glRendererName = rendererName;
+    strokeRoadInfo() = gpu::describeStrokeRoad(gpu::chooseStrokeRoad(rendererName));
+    qInfo().noquote() << "Strokes:" << strokeRoadInfo();
 
     for (ViewPane& p : panes) {
         if (p.renderer)
@@ -75,6 +79,10 @@ void CanvasWidget::initializeGL() {
     layoutPanes();
     updateViewTransform();
     glInitialised = true;
+}
+
+bool CanvasWidget::gpuStrokesChosen() const {
+    return gpu::chooseStrokeRoad(glRendererName).gpu();
 }
 
 void CanvasWidget::releaseContextGl() {

@@ -24,6 +24,9 @@ namespace {
 constexpr Qt::KeyboardModifiers kModifierMask =
     Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 
+// A second digit this soon after the first makes a two-digit opacity ("2" then "5" is 25 %).
+constexpr int64_t kDigitPairMs = 600;
+
 bool exact(const char* id, const QKeyEvent& e) {
     return keyMatches(QString::fromLatin1(id), e);
 }
@@ -530,6 +533,14 @@ void CanvasWidget::handleKeyRelease(QKeyEvent* event) {
 // ---------------------------------------------------------------------------------------------
 // Number keys
 
+int64_t CanvasWidget::digitClockMs() {
+    if (digitClock)
+        return digitClock();
+    if (!digitTimer.isValid())
+        digitTimer.start();
+    return digitTimer.elapsed();
+}
+
 bool CanvasWidget::numberKeyPressed(QKeyEvent* event) {
     int digit = event->key() - Qt::Key_0;
     if (digit < 0 || digit > 9)
@@ -554,14 +565,14 @@ bool CanvasWidget::numberKeyPressed(QKeyEvent* event) {
             return true;
         }
         int value;
-        if (pendingDigit >= 0 && pendingDigitShift == shift && digitTimer.isValid() &&
-            digitTimer.elapsed() < 600) {
+        const int64_t now = digitClockMs();
+        if (pendingDigit >= 0 && pendingDigitShift == shift && now - pendingDigitAt < kDigitPairMs) {
             value = pendingDigit * 10 + digit;
             pendingDigit = -1;
         } else {
             pendingDigit = digit;
             pendingDigitShift = shift;
-            digitTimer.restart();
+            pendingDigitAt = now;
             value = digit == 0 ? 100 : digit * 10;
         }
         setOpacityByKey(shift, value);

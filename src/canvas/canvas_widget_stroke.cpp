@@ -160,8 +160,10 @@ void CanvasWidget::handlePointerPress(const TabletInput& sample) {
     brushEngine.eraseMode = eraserMode;
     brushEngine.wrapAround = doc->seamless;
     // The whole stroke goes to the GPU when the dab pass paints this brush as the CPU does;
-    // no dab of it is rasterised, so no tile has pixels on both sides at once.
-    const bool gpu = currentRenderer && currentRenderer->gpuBrushAvailable() &&
+    // no dab of it is rasterised, so no tile has pixels on both sides at once. On a software
+    // rasteriser the dab pass is far slower than the CPU road, which then paints and the
+    // renderer only composites.
+    const bool gpu = gpuStrokesChosen() && currentRenderer && currentRenderer->gpuBrushAvailable() &&
                      currentRenderer->dabPassServes(brushEngine);
     brushEngine.setGpuDabPassAvailable(gpu);
     brushEngine.gpuAll = gpu;

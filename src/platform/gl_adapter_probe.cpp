@@ -19,15 +19,6 @@ bool hasExtension(const QByteArray& list, const char* name) {
     return false;
 }
 
-bool isSoftwareRenderer(const QByteArray& renderer) {
-    const QByteArray r = renderer.toLower();
-    for (const char* marker : {"llvmpipe", "softpipe", "swiftshader", "software rasterizer", "swrast",
-                               "microsoft basic render", "gdi generic"})
-        if (r.contains(marker))
-            return true;
-    return false;
-}
-
 uint32_t guessVendorId(const QByteArray& vendor, const QByteArray& renderer) {
     const QByteArray v = (vendor + ' ' + renderer).toLower();
     if (v.contains("nvidia"))
@@ -40,6 +31,15 @@ uint32_t guessVendorId(const QByteArray& vendor, const QByteArray& renderer) {
 }
 
 } // namespace
+
+bool isSoftwareRenderer(const QByteArray& renderer) {
+    const QByteArray r = renderer.toLower();
+    for (const char* marker : {"llvmpipe", "softpipe", "swiftshader", "software rasterizer", "swrast",
+                               "microsoft basic render", "gdi generic"})
+        if (r.contains(marker))
+            return true;
+    return false;
+}
 
 RawGpuAdapter adapterFromGlFacts(const GlAdapterFacts& f) {
     RawGpuAdapter a;

@@ -16,6 +16,9 @@ struct GlAdapterFacts {
     int64_t atiFreeKB = -1;      // first value of GL_VBO_FREE_MEMORY_ATI, -1 when not asked
 };
 
+// Whether a GL_RENDERER text names a software rasteriser (llvmpipe, softpipe, swrast and kin).
+bool isSoftwareRenderer(const QByteArray& renderer);
+
 // Turns the facts of one context into an adapter record. A context that reports no renderer
 // gives an undescribed record; a known software rasteriser is flagged software. Dedicated
 // memory comes from the NVX extension, else from the ATI one (free memory, the nearest figure

@@ -24,6 +24,8 @@ GpuAdapterSurvey surveyAdapters(const QList<RawGpuAdapter>& raw) {
     QSet<uint64_t> seen;
     uint64_t largestBytes = 0;
     for (const RawGpuAdapter& a : raw) {
+        if (a.described && a.software && out.softwareRenderer.isEmpty())
+            out.softwareRenderer = a.description;
         if (!a.described || a.software)
             continue;
         const uint64_t pair = (uint64_t(a.vendorId) << 32) | a.deviceId;

@@ -33,6 +33,7 @@ struct GpuAdapterSurvey {
     QList<GpuAdapterInfo> adapters;
     int64_t vramMB = 0;         // 0 when no adapter reports dedicated memory
     QString largestAdapterName; // empty when vramMB is 0
+    QString softwareRenderer;   // the first described software adapter (skipped above); empty when none
 };
 
 namespace gpu {

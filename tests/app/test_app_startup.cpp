@@ -294,6 +294,7 @@ private slots:
         const QStringList lines = diagnosticsText(f).split(QLatin1Char('\n'));
         QVERIFY(!diagnosticsText(f).contains(QStringLiteral("\nRAM:")));
         QVERIFY(lines.contains(QStringLiteral("GPU: Mesa | llvmpipe | 4.5")));
+        QVERIFY(!lines.join(QLatin1Char('\n')).contains(QStringLiteral("Strokes:"))); // not known yet
         const qsizetype vram = lines.indexOf(QStringLiteral("VRAM: 8.0 GB dedicated (Big card)"));
         QVERIFY(vram > 0);
         QCOMPARE(lines[vram + 1], QStringLiteral("Adapters: 2"));
@@ -303,6 +304,13 @@ private slots:
         QCOMPARE(lines[vram + 5], QStringLiteral("Tablet: Wintab (direct)"));
         QVERIFY(lines.contains(QStringLiteral("  documnts: /home/zoë/Documents   <-- NON-ASCII")));
         QVERIFY(lines.contains(QStringLiteral("  temp    : /tmp")));
+
+        // The road strokes take follows the GPU line.
+        f.strokeRoad = QStringLiteral("GPU dab pass");
+        const QStringList withRoad = diagnosticsText(f).split(QLatin1Char('\n'));
+        QCOMPARE(withRoad[withRoad.indexOf(QStringLiteral("GPU: Mesa | llvmpipe | 4.5")) + 1],
+                 QStringLiteral("Strokes: GPU dab pass"));
+        f.strokeRoad.clear();
 
         f.adapters = {dgpu}; // one adapter: no list
         f.hybridGpus = false;

@@ -6,6 +6,7 @@
 #include "brush/stamp_library.h"
 #include "brush/stamp_texture.h"
 #include "brush/texture_library.h"
+#include "support/largest_allocation.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -129,6 +130,7 @@ private slots:
     void vtexGreyComesFromColourPlane();
     void vtexListingLimits_data();
     void vtexListingLimits();
+    void vtexClaimingMoreThanItHoldsIsRefused_data();
     void vtexClaimingMoreThanItHoldsIsRefused();
     void textureLibraryOperations();
     void preferredIdMustBeFreeAndPlain();
@@ -387,21 +389,57 @@ void TestAssetLibraries::vtexListingLimits() {
     QCOMPARE(lib.entries.size(), size_t(listed ? 1 : 0));
 }
 
+void TestAssetLibraries::vtexClaimingMoreThanItHoldsIsRefused_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("rest");  // what makes the file whole; empty: not built here
+    QTest::addColumn<bool>("headerReads"); // the claimed plane is not needed for the header
+    // 40 bytes that claim a 16384 x 16384 texture (the largest side allowed).
+    FileBytes big;
+    big.raw("VTEX").u32(2).text("big").text("Big").u32(16384).u32(16384);
+    big.raw(QByteArray(40 - big.b.size(), '\0'));
+    QTest::newRow("grey plane of the largest side") << big.b << QByteArray() << false;
+    // A 2048 x 2048 texture cut off 100 bytes into its grey plane.
+    const QByteArray grey = vtex(2, "grey", "Grey", 2048, 2048, 10, 0);
+    const qsizetype cut = 4 + 4 + 8 + 8 + 8 + 100;
+    QTest::newRow("grey plane") << grey.left(cut) << grey.mid(cut) << false;
+    // A 1024 x 1024 texture whose colour plane (4 MiB) is missing but for 10 bytes.
+    const QByteArray colour = vtex(2, "col", "Col", 1024, 1024, 10, 1, QByteArray("\x10\x20\x30\xff", 4));
+    const qsizetype held = colour.size() - 4 * 1024 * 1024 + 10;
+    QTest::newRow("colour plane") << colour.left(held) << colour.mid(held) << true;
+}
+
+// A size the file does not hold is refused from the size, before anything that size is
+// allocated; the same file made whole reads.
 void TestAssetLibraries::vtexClaimingMoreThanItHoldsIsRefused() {
-    // 40 bytes that claim a 16384 x 16384 texture: refused from the size, not from a failed read
-    // after allocating a gigabyte.
-    FileBytes f;
-    f.raw("VTEX").u32(2).text("big").text("Big").u32(16384).u32(16384);
-    f.raw(QByteArray(40 - f.b.size(), '\0'));
-    QCOMPARE(f.b.size(), qsizetype(40));
-    QBuffer buf(&f.b);
-    buf.open(QIODevice::ReadOnly);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, rest);
+    QFETCH(bool, headerReads);
+    if (!test::largestAllocationCounted())
+        QSKIP("the sanitizer owns the allocator: allocations are not counted");
+    for (bool headerOnly : {false, true}) {
+        QBuffer buf(&bytes);
+        QVERIFY(buf.open(QIODevice::ReadOnly));
+        TexturePreset e;
+        e.name = "before";
+        test::resetLargestAllocation();
+        const bool read = TextureAsset::readVtex(buf, "mem", e, headerOnly, nullptr);
+        const size_t largest = test::largestAllocation();
+        QCOMPARE(read, headerOnly && headerReads);
+        if (!read)
+            QCOMPARE(e.name, std::string("before"));
+        QVERIFY2(
+            largest <= size_t(bytes.size()) + 4096,
+            qPrintable(
+                QStringLiteral("largest request: %1 bytes for a file of %2").arg(largest).arg(bytes.size())));
+    }
+    if (rest.isEmpty())
+        return;
+    QByteArray whole = bytes + rest;
+    QBuffer buf(&whole);
+    QVERIFY(buf.open(QIODevice::ReadOnly));
     TexturePreset e;
-    e.name = "before";
-    QVERIFY(!TextureAsset::readVtex(buf, "mem", e, false, nullptr));
-    QVERIFY(buf.seek(0));
-    QVERIFY(!TextureAsset::readVtex(buf, "mem", e, true, nullptr));
-    QCOMPARE(e.name, std::string("before"));
+    QVERIFY(TextureAsset::readVtex(buf, "mem", e, false, nullptr));
+    QVERIFY(e.asset && e.asset->hasPixels());
 }
 
 void TestAssetLibraries::textureLibraryOperations() {

@@ -20,9 +20,11 @@
 #include "document/tiled_canvas.h"
 #include "document/undo_controller.h"
 #include "pen_test_support.h"
+#include "support/gl_test_context.h"
 #include "support/image_compare.h"
-#include "support/test_settings.h"
 #include "support/one_document_window.h"
+#include "support/stroke_road_override.h"
+#include "support/test_settings.h"
 #include "support/widget_events.h"
 
 using namespace vesk;
@@ -53,13 +55,15 @@ private slots:
     void smudgeStrokeIsOneUndoStep() {
         QFETCH(float, opacity);
         QFETCH(int, method);
+        // The GPU dab pass is what this proves, also on a software rasteriser.
+        test::ScopedStrokeRoad gpuRoad("1");
         CanvasWidget::setRendererFactory({});
         auto w = std::make_unique<CanvasWidget>();
         w->resize(200, 160);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         if (!QTest::qWaitFor([&] { return w->isGlInitialised(); }, 5000))
-            QSKIP("no OpenGL 4.5 context on this display");
+            VESK_NO_GL45(QStringLiteral("no OpenGL 4.5 context on this display"));
         auto* gpu = dynamic_cast<GpuPaneRenderer*>(w->renderer());
         QVERIFY(gpu);
         w->setBrushSmoothing(0.0f);

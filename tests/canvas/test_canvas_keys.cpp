@@ -155,19 +155,30 @@ void TestCanvasKeys::matching() {
 void TestCanvasKeys::opacityDigits_data() {
     QTest::addColumn<QList<int>>("digits");
     QTest::addColumn<QList<int>>("percents");
-    QTest::newRow("1 then 5") << QList<int>{1, 5} << QList<int>{10, 15};
-    QTest::newRow("0 alone") << QList<int>{0} << QList<int>{100};
-    QTest::newRow("5 then 0") << QList<int>{5, 0} << QList<int>{50, 50};
-    QTest::newRow("pairs then a fresh digit") << QList<int>{2, 5, 7} << QList<int>{20, 25, 70};
+    QTest::addColumn<QList<int>>("gapsMs"); // before each later digit; 10 ms when not given
+    QTest::newRow("1 then 5") << QList<int>{1, 5} << QList<int>{10, 15} << QList<int>{};
+    QTest::newRow("0 alone") << QList<int>{0} << QList<int>{100} << QList<int>{};
+    QTest::newRow("5 then 0") << QList<int>{5, 0} << QList<int>{50, 50} << QList<int>{};
+    QTest::newRow("pairs then a fresh digit")
+        << QList<int>{2, 5, 7} << QList<int>{20, 25, 70} << QList<int>{};
+    QTest::newRow("second digit at 599 ms pairs")
+        << QList<int>{2, 5} << QList<int>{20, 25} << QList<int>{599};
+    QTest::newRow("second digit at 600 ms starts afresh")
+        << QList<int>{2, 5} << QList<int>{20, 50} << QList<int>{600};
 }
 
 void TestCanvasKeys::opacityDigits() {
     QFETCH(QList<int>, digits);
     QFETCH(QList<int>, percents);
+    QFETCH(QList<int>, gapsMs);
     auto w = makeCanvas();
     QVERIFY(w);
+    int64_t now = 5000;
+    w->setDigitClockForTests([&now] { return now; });
     w->engine().settings.opacityMin = 0.9f;
     for (int i = 0; i < digits.size(); ++i) {
+        if (i > 0)
+            now += gapsMs.value(i - 1, 10);
         QVERIFY(sendKey(w.get(), Qt::Key_0 + digits[i]));
         QVERIFY2(std::fabs(w->engine().settings.opacity - percents[i] / 100.0f) < 1e-5f,
                  qPrintable(QString::number(w->engine().settings.opacity)));

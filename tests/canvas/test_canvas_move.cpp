@@ -67,6 +67,8 @@ private slots:
     void cleanup();
 
     void cutMovesAndUndoes();
+    void cutClearsFrom253_data();
+    void cutClearsFrom253();
     void altDuplicates();
     void wholeLayerDrag_data();
     void wholeLayerDrag();
@@ -150,6 +152,31 @@ void TestCanvasMove::cutMovesAndUndoes() {
     undo.onRedo();
     QCOMPARE(layerImage(), after);
     QCOMPARE(sel.at(60, 50), uint8_t(255));
+}
+
+void TestCanvasMove::cutClearsFrom253_data() {
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<int>("leftAlpha"); // the source pixel's alpha byte after the cut
+    QTest::newRow("252 keeps a trace") << 252 << 3;
+    QTest::newRow("253 clears") << 253 << 0;
+}
+
+// A drag of the move tool cuts a pixel selected from 253 on outright; below, the unselected
+// share of its alpha stays behind.
+void TestCanvasMove::cutClearsFrom253() {
+    QFETCH(int, selected);
+    QFETCH(int, leftAlpha);
+    auto w = makeCanvas();
+    QVERIFY(w);
+    Selection& sel = *document_->selection;
+    sel.fillRect(10, 10, 20, 20, 255);
+    sel.fillRect(10, 10, 1, 1, uint8_t(selected));
+    drag(w.get(), QPointF(20.2, 20.2), QPointF(40, 30));
+    QCOMPARE(document_->history->undoLabels(), QStringList{QStringLiteral("Move Selection")});
+    const uint32_t left = document_->layers->layerAt(0)->pixels->pixelAt(10, 10).toRgba8();
+    QCOMPARE(int(left >> 24), leftAlpha);
+    if (leftAlpha == 0)
+        QCOMPARE(left, 0u); // cleared, colour and all
 }
 
 void TestCanvasMove::altDuplicates() {

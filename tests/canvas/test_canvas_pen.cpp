@@ -27,9 +27,11 @@
 #include "io/document_io.h"
 #include "pen_test_support.h"
 #include "platform/scripted_pen_driver.h"
+#include "support/gl_test_context.h"
 #include "support/image_compare.h"
-#include "support/test_settings.h"
 #include "support/one_document_window.h"
+#include "support/stroke_road_override.h"
+#include "support/test_settings.h"
 #include "support/widget_events.h"
 
 using namespace vesk;
@@ -643,7 +645,7 @@ void TestCanvasPen::strokeShowsOnScreen() {
     CanvasWidget::setRendererFactory([] { return std::make_unique<test::NullPaneRenderer>(); });
     QVERIFY(w);
     if (!QTest::qWaitFor([&] { return w->isGlInitialised(); }, 5000))
-        QSKIP("no OpenGL 4.5 context on this display");
+        VESK_NO_GL45(QStringLiteral("no OpenGL 4.5 context on this display"));
     w->engine().colour = Colour{0.0f, 0.0f, 0.0f, 1.0f};
     w->engine().settings.size = 12.0f;
     const QPointF start = w->canvasToView(QPointF(20, 45));
@@ -671,6 +673,9 @@ void TestCanvasPen::gpuStrokeLandsAsTheCpuWould_data() {
 // in a file saved right after is what the CPU road paints.
 void TestCanvasPen::gpuStrokeLandsAsTheCpuWould() {
     QFETCH(int, brush);
+    // The GPU widget takes the dab pass also on a software rasteriser; the CPU one has no GPU
+    // renderer at all.
+    test::ScopedStrokeRoad gpuRoad("1");
     auto pattern = std::make_shared<TextureAsset>();
     pattern->width = 13;
     pattern->height = 11;
@@ -734,7 +739,7 @@ void TestCanvasPen::gpuStrokeLandsAsTheCpuWould() {
     cpuWidget.reset();
     auto w = paint(true, gpuDoc, &gpuRouted);
     if (!w)
-        QSKIP("no OpenGL 4.5 context on this display");
+        VESK_NO_GL45(QStringLiteral("no OpenGL 4.5 context on this display"));
     QVERIFY(gpuRouted);
     QCOMPARE(gpuDoc->history->undoLabels(), QStringList{QStringLiteral("Brush Stroke")});
     TiledCanvas& pixels = *gpuDoc->layers->layerAt(0)->pixels;

@@ -160,6 +160,21 @@ private slots:
         }
     }
 
+    // The alpha is truncated, not rounded: one opaque pixel in a row under three 3-wide boxes
+    // spreads as 1 3 6 7 6 3 1 over 27, and 6/27 of 255 is 56.67.
+    void blurTruncatesAlpha() {
+        QImage src = flatImage(9, 1, 0, 0, 0, 0);
+        uint8_t* spot = src.scanLine(0) + 4 * 4;
+        spot[0] = 200, spot[1] = 60, spot[2] = 10, spot[3] = 255;
+        QCOMPARE(blurdetail::boxWidths(1.5f), (std::array<int, 3>{3, 3, 3}));
+        QImage out(src.size(), QImage::Format_RGBA8888);
+        gaussianBlurImage(src, out, 1.5f);
+        QList<int> alpha;
+        for (int x = 0; x < 9; ++x)
+            alpha << out.constScanLine(0)[4 * x + 3];
+        QCOMPARE(alpha, (QList<int>{0, 9, 28, 56, 66, 56, 28, 9, 0}));
+    }
+
     void blurKeepsColourOutOfTransparency() {
         QImage src = flatImage(41, 41, 0, 0, 0, 0);
         uint8_t* centre = src.scanLine(20) + 4 * 20;

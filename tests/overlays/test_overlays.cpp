@@ -514,7 +514,7 @@ void TestOverlays::toastStackAndFolding() {
     t2.showMessage(QStringLiteral("a"));
     QCOMPARE(t2.entries().size(), 3);
 
-    // A fold key replaces in place behind newer bubbles; an empty key never replaces a keyed one.
+    // A fold key replaces in place behind newer bubbles.
     OverlayToast t3(QStringLiteral("t3"), &r.canvas);
     t3.showMessage(QStringLiteral("Size 10"), 4500, QStringLiteral("size"));
     t3.showMessage(QStringLiteral("other"));
@@ -523,6 +523,20 @@ void TestOverlays::toastStackAndFolding() {
     QCOMPARE(t3.entries()[0].text, QStringLiteral("Size 12"));
     t3.showMessage(QStringLiteral("Size 12"));
     QCOMPARE(t3.entries().size(), 3);
+
+    // An unkeyed message never refreshes a keyed bubble, even the newest one with its very text:
+    // it stacks, and the keyed bubble keeps its key and its time.
+    OverlayToast t4(QStringLiteral("t4"), &r.canvas);
+    t4.setClock([&r] { return r.now; });
+    t4.showMessage(QStringLiteral("Size 12"), 4500, QStringLiteral("size"));
+    const int64_t keyedExpiry = t4.entries()[0].expiry;
+    r.now += 50;
+    t4.showMessage(QStringLiteral("Size 12"), 100);
+    QCOMPARE(t4.entries().size(), 2);
+    QCOMPARE(t4.entries()[0].foldKey, QStringLiteral("size"));
+    QCOMPARE(t4.entries()[0].expiry, keyedExpiry);
+    QCOMPARE(t4.entries()[1].foldKey, QString());
+    QCOMPARE(t4.entries()[1].text, QStringLiteral("Size 12"));
 }
 
 void TestOverlays::toastWidths() {

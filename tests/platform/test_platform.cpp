@@ -6,6 +6,7 @@
 #include "platform/pen_service_property.h"
 #include "platform/process_launcher.h"
 #include "platform/screen_metrics.h"
+#include "platform/stroke_road.h"
 #include "support/test_settings.h"
 
 #include <QFile>
@@ -119,6 +120,9 @@ private slots:
         QCOMPARE(none.adapters.size(), 1);
         QCOMPARE(none.vramMB, int64_t(0));
         QVERIFY(none.largestAdapterName.isEmpty());
+        QCOMPARE(none.softwareRenderer, QStringLiteral("llvmpipe")); // for the road strokes take
+        QVERIFY(s.softwareRenderer == QStringLiteral("llvmpipe"));
+        QVERIFY(gpu::surveyAdapters({raw("Big card", 0x10de, 0x2484, 8192)}).softwareRenderer.isEmpty());
         QVERIFY(gpu::surveyAdapters({}).adapters.isEmpty());
     }
 
@@ -191,6 +195,61 @@ private slots:
         QCOMPARE(a.software, software);
         QCOMPARE(a.vendorId, vendorId);
         QCOMPARE(qint64(a.dedicatedBytes >> 20), dedicatedMB);
+    }
+
+    void strokeRoad_data() {
+        QTest::addColumn<QString>("renderer");
+        QTest::addColumn<QByteArray>("override");
+        QTest::addColumn<bool>("gpu");
+        QTest::addColumn<bool>("forced");
+        QTest::addColumn<QString>("line");
+        const QString llvmpipe = QStringLiteral("llvmpipe (LLVM 15.0.6, 256 bits)");
+        const QString card = QStringLiteral("NVIDIA GeForce RTX 3060/PCIe/SSE2");
+        const QString cpuLine =
+            QStringLiteral("CPU road - %1 is a software rasteriser; the GPU composites only "
+                           "(VESK_GPU_DABS=1 paints on the GPU)");
+        QTest::newRow("llvmpipe") << llvmpipe << QByteArray() << false << false << cpuLine.arg(llvmpipe);
+        QTest::newRow("softpipe") << QStringLiteral("softpipe") << QByteArray() << false << false
+                                  << cpuLine.arg(QStringLiteral("softpipe"));
+        QTest::newRow("swrast") << QStringLiteral("Software Rasterizer (swrast)") << QByteArray() << false
+                                << false << cpuLine.arg(QStringLiteral("Software Rasterizer (swrast)"));
+        QTest::newRow("graphics card")
+            << card << QByteArray() << true << false << QStringLiteral("GPU dab pass");
+        QTest::newRow("llvmpipe forced to the GPU")
+            << llvmpipe << QByteArray("1") << true << true
+            << QStringLiteral("GPU dab pass (forced by VESK_GPU_DABS)");
+        QTest::newRow("forced by word") << llvmpipe << QByteArray(" GPU ") << true << true
+                                        << QStringLiteral("GPU dab pass (forced by VESK_GPU_DABS)");
+        QTest::newRow("card forced to the CPU") << card << QByteArray("0") << false << true
+                                                << QStringLiteral("CPU road (forced by VESK_GPU_DABS)");
+        QTest::newRow("unknown value leaves the choice")
+            << llvmpipe << QByteArray("maybe") << false << false << cpuLine.arg(llvmpipe);
+    }
+
+    // A software rasteriser keeps strokes on the CPU unless the variable forces the dab pass;
+    // a graphics device paints them on the GPU unless it forces the CPU.
+    void strokeRoad() {
+        QFETCH(QString, renderer);
+        QFETCH(QByteArray, override);
+        QFETCH(bool, gpu);
+        QFETCH(bool, forced);
+        QFETCH(QString, line);
+        const gpu::StrokeRoadChoice c = gpu::chooseStrokeRoad(renderer, override);
+        QCOMPARE(c.gpu(), gpu);
+        QCOMPARE(c.forced, forced);
+        QCOMPARE(gpu::describeStrokeRoad(c), line);
+        // The process's variable is what the one-argument form reads.
+        const QByteArray saved = qgetenv(gpu::kStrokeRoadVariable);
+        const bool had = qEnvironmentVariableIsSet(gpu::kStrokeRoadVariable);
+        if (override.isEmpty())
+            qunsetenv(gpu::kStrokeRoadVariable);
+        else
+            qputenv(gpu::kStrokeRoadVariable, override);
+        QCOMPARE(gpu::chooseStrokeRoad(renderer).gpu(), gpu);
+        if (had)
+            qputenv(gpu::kStrokeRoadVariable, saved);
+        else
+            qunsetenv(gpu::kStrokeRoadVariable);
     }
 
     void rendererInfo() {

@@ -1,6 +1,7 @@
 #include "platform/gl_adapter_probe.h"
 #include "platform/gpu_adapters.h"
 #include "platform/screen_metrics.h"
+#include "support/gl_test_context.h"
 
 #include <QGuiApplication>
 #include <QOffscreenSurface>
@@ -28,7 +29,7 @@ private slots:
     void probeSeesTheSoftwareRenderer() {
         QOpenGLContext ctx;
         if (!ctx.create())
-            QSKIP("no OpenGL context on this display");
+            VESK_NO_GL45(QStringLiteral("no OpenGL context on this display"));
         const QList<RawGpuAdapter> raw = platform::probeGlAdapters();
         QCOMPARE(raw.size(), 1);
         QVERIFY(raw[0].described);

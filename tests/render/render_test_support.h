@@ -16,12 +16,6 @@
 
 namespace vesk::test {
 
-// Whether a missing 4.5 context is a failure: under a display (scripts/test.sh, CI) the
-// machine has one, so only a run by hand without a display may skip.
-inline bool glMustExist() {
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("CI");
-}
-
 // An offscreen framebuffer with a colour texture and a depth-stencil buffer, as the canvas
 // widget's framebuffer has.
 class RenderTarget {
@@ -62,14 +56,5 @@ public:
 
 } // namespace vesk::test
 
-// Leaves `ctx` current with a 4.5 core context, or fails (with a display) or skips (without).
-#define VESK_RENDER_REQUIRE_GL(ctx)                                                                          \
-    do {                                                                                                     \
-        QString vesk_why_;                                                                                   \
-        if (!(ctx).create(&vesk_why_)) {                                                                     \
-            const QString vesk_msg_ = QStringLiteral("no OpenGL 4.5 core context: ") + vesk_why_;            \
-            if (vesk::test::glMustExist())                                                                   \
-                QFAIL(qPrintable(vesk_msg_));                                                                \
-            QSKIP(qPrintable(vesk_msg_));                                                                    \
-        }                                                                                                    \
-    } while (false)
+// Leaves `ctx` current with a 4.5 core context, or fails (under scripts/test.sh or CI) or skips.
+#define VESK_RENDER_REQUIRE_GL(ctx) VESK_REQUIRE_GL45(ctx)

@@ -176,6 +176,31 @@ private slots:
         QCOMPARE(step->tiles[0].key.ty, 0);
     }
 
+    // Over a half-covered selection a partly transparent pixel takes the ramp "over" itself:
+    // the new alpha is old + cover (1 - old), and the old colour counts with its own alpha.
+    void blendsOverPartlyTransparentPixels() {
+        Fixture f;
+        std::vector<uint8_t> bytes(96 * 40, 128);
+        QVERIFY(f.doc->selection->adopt(96, 40, bytes));
+        Layer& layer = *f.doc->layers->layerAt(0);
+        const Colour old = Colour::fromRgba8(0x99ff0000u); // blue at 153/255
+        QCOMPARE(old.b, 1.0f);
+        layer.pixels->setPixel(45, 8, old);
+        f.host.foreground = f.host.background = Colour{1, 0, 0, 1};
+        f.drag(QPointF(0, 0), QPointF(96, 0));
+        const double cover = 128.0 / 255.0, a = 153.0 / 255.0;
+        const double outA = a + cover * (1.0 - a);
+        const double red = cover / outA, blue = a * (1.0 - cover) / outA;
+        const Colour got = layer.pixels->pixelAt(45, 8);
+        const QString seen = QStringLiteral("%1 %2 %3 %4").arg(got.r).arg(got.g).arg(got.b).arg(got.a);
+        QVERIFY2(std::abs(got.a - outA) < 1.5 / 255.0, qPrintable(seen));
+        QVERIFY2(std::abs(got.r - red) < 1.5 / 255.0, qPrintable(seen));
+        QVERIFY2(std::abs(got.b - blue) < 1.5 / 255.0, qPrintable(seen));
+        QCOMPARE(got.g, 0.0f);
+        // A clear pixel under the same selection takes the ramp at the selection's weight.
+        QVERIFY(std::abs(layer.pixels->pixelAt(46, 8).a - cover) < 1.5 / 255.0);
+    }
+
     void alphaLockKeepsTransparentPixels() {
         Fixture f;
         Layer& layer = *f.doc->layers->layerAt(0);

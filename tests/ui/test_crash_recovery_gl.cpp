@@ -8,9 +8,10 @@
 #include "canvas/view_state.h"
 #include "document/document.h"
 #include "io/recovery_copies.h"
+#include "support/gl_test_context.h"
+#include "support/widget_events.h"
 #include "ui/dialogs/recovery_dialog.h"
 #include "ui/mainwindow/main_window.h"
-#include "support/widget_events.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -199,7 +200,7 @@ void TestCrashRecoveryGl::crashWhilePaintingIsRecovered() {
     painter.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--paint-then-hang"), png});
     const QString ready = readLine(painter);
     if (ready == QLatin1String("skip"))
-        QSKIP("No OpenGL 4.5 context on this display");
+        VESK_NO_GL45(QStringLiteral("No OpenGL 4.5 context on this display"));
     QVERIFY2(ready.startsWith(QLatin1String("ready ")), qPrintable(ready));
     const QString copy = ready.mid(6);
     QVERIFY(!recovery::isRecoveryLockFree(copy));

@@ -2,6 +2,7 @@
 // drawn by the GPU renderer; a painted stroke shows, Ctrl+Z takes it away and Ctrl+Shift+Z
 // brings it back; the window tears down cleanly. A stroke shows under the pen while it is
 // painted, as the commit will write it.
+#include "app/diagnostics.h"
 #include "app/main_window_factory.h"
 #include "app/pen_startup.h"
 #include "app/settings/app_settings.h"
@@ -15,13 +16,19 @@
 #include "document/layer_stack.h"
 #include "io/document_io.h"
 #include "main_window_test_util.h"
+#include "platform/gl_adapter_probe.h"
+#include "platform/gpu_adapters.h"
 #include "platform/scripted_pen_driver.h"
+#include "platform/stroke_road.h"
+#include "support/gl_test_context.h"
 #include "support/image_compare.h"
+#include "support/stroke_road_override.h"
 #include "support/test_settings.h"
 #include "support/widget_events.h"
 #include "ui/mainwindow/main_window.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QOpenGLContext>
 #include <QScreen>
 #include <QRegularExpression>
@@ -40,6 +47,8 @@ private slots:
     void commandLineDocumentsOpenInTabs();
     void strokeShowsWhilePainted_data();
     void strokeShowsWhilePainted();
+    void softwareRendererPaintsOnTheCpuRoad_data();
+    void softwareRendererPaintsOnTheCpuRoad();
     void uploadsFollowTheTouchedTiles();
     void canvasDrawsBehindModalDialogs_data();
     void canvasDrawsBehindModalDialogs();
@@ -120,7 +129,7 @@ void TestMainWindowGl::opensOnCanvasAndUndoesAStroke() {
     auto* window = qobject_cast<MainWindow*>(widget.get());
     QVERIFY(window && QTest::qWaitForWindowExposed(window));
     if (!canvasHasGl45(*window))
-        QSKIP("No OpenGL 4.5 context on this display");
+        VESK_NO_GL45(QStringLiteral("No OpenGL 4.5 context on this display"));
 
     QCOMPARE(window->documents().count(), 1);
     QCOMPARE(window->centralStack()->currentWidget(), window->canvasWidget());
@@ -180,7 +189,7 @@ void TestMainWindowGl::commandLineDocumentsOpenInTabs() {
     widget->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     if (!window->canvasWidget()->context() || window->canvasWidget()->format().majorVersion() < 4)
-        QSKIP("No OpenGL 4.5 context on this display");
+        VESK_NO_GL45(QStringLiteral("No OpenGL 4.5 context on this display"));
     QStringList boxes;
     int framesBeforeFirstRead = -1;
     window->setMessageHook([&](QMessageBox::Icon, const QString& title, const QString&,
@@ -209,15 +218,16 @@ void TestMainWindowGl::commandLineDocumentsOpenInTabs() {
 void TestMainWindowGl::strokeShowsWhilePainted_data() {
     QTest::addColumn<float>("opacity");
     QTest::addColumn<int>("passes");
-    QTest::newRow("opacity 1.0") << 1.0f << int(Plain);
-    QTest::newRow("opacity 0.5") << 0.5f << int(Plain);
-    QTest::newRow("textured") << 0.8f << int(Textured);
-    QTest::newRow("dual tip") << 1.0f << int(Dual);
-    QTest::newRow("wet edges") << 0.9f << int(Wet);
-    QTest::newRow("Multiply") << 0.7f << int(Multiply);
-    QTest::newRow("eraser") << 0.8f << int(Eraser);
-    QTest::newRow("alpha lock") << 1.0f << int(AlphaLock);
-    QTest::newRow("layer mask") << 0.6f << int(Mask);
+    QTest::addColumn<bool>("gpuRoad"); // forced either way, whatever the renderer
+    const std::initializer_list<std::tuple<const char*, float, int>> cases = {
+        {"opacity 1.0", 1.0f, int(Plain)}, {"opacity 0.5", 0.5f, int(Plain)},
+        {"textured", 0.8f, int(Textured)}, {"dual tip", 1.0f, int(Dual)},
+        {"wet edges", 0.9f, int(Wet)},     {"Multiply", 0.7f, int(Multiply)},
+        {"eraser", 0.8f, int(Eraser)},     {"alpha lock", 1.0f, int(AlphaLock)},
+        {"layer mask", 0.6f, int(Mask)}};
+    for (bool gpu : {false, true})
+        for (const auto& [name, opacity, passes] : cases)
+            QTest::addRow("%s %s", gpu ? "GPU" : "CPU", name) << opacity << passes << gpu;
 }
 
 // Press, move, and look before the release: the stroke is on screen, and the frame after the
@@ -225,12 +235,14 @@ void TestMainWindowGl::strokeShowsWhilePainted_data() {
 void TestMainWindowGl::strokeShowsWhilePainted() {
     QFETCH(float, opacity);
     QFETCH(int, passes);
+    QFETCH(bool, gpuRoad);
     test::ScopedSettingsStore store;
+    test::ScopedStrokeRoad road(gpuRoad ? "1" : "0");
     std::unique_ptr<QWidget> widget = startedMainWindow();
     auto* window = qobject_cast<MainWindow*>(widget.get());
     QVERIFY(window && QTest::qWaitForWindowExposed(window));
     if (!canvasHasGl45(*window))
-        QSKIP("No OpenGL 4.5 context on this display");
+        VESK_NO_GL45(QStringLiteral("No OpenGL 4.5 context on this display"));
     CanvasWidget* canvas = window->canvasWidget();
     QTRY_VERIFY(canvas->isGlInitialised());
     const std::shared_ptr<Document> doc = window->currentDocument();
@@ -284,6 +296,9 @@ void TestMainWindowGl::strokeShowsWhilePainted() {
     }
     QVERIFY(canvas->isStroking());
     QVERIFY(doc->buffered);
+    // Every brush of the table is one the dab pass paints: the road is the one asked for.
+    QVERIFY(CanvasRenderer::dabPassServes(engine));
+    QCOMPARE(engine.gpuDabPassAvailable(), gpuRoad);
     const QImage live = canvas->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
     sendMouse(canvas, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
     QVERIFY(!canvas->isStroking());
@@ -303,6 +318,80 @@ void TestMainWindowGl::strokeShowsWhilePainted() {
     widget.reset();
 }
 
+void TestMainWindowGl::softwareRendererPaintsOnTheCpuRoad_data() {
+    QTest::addColumn<QByteArray>("override"); // empty: unset
+    QTest::addColumn<bool>("forced");
+    QTest::newRow("no override") << QByteArray() << false;
+    QTest::newRow("forced GPU") << QByteArray("1") << true;
+}
+
+// On a software rasteriser the dab pass is many times slower than the CPU road: without the
+// override a stroke is painted on the CPU and the GPU renderer only composites it; the start-up
+// log says which road strokes take. Forced, the stroke takes the dab pass again.
+void TestMainWindowGl::softwareRendererPaintsOnTheCpuRoad() {
+    QFETCH(QByteArray, override);
+    QFETCH(bool, forced);
+    test::ScopedSettingsStore store;
+    test::ScopedStrokeRoad road(override.isEmpty() ? nullptr : override.constData());
+    static QStringList infos;
+    infos.clear();
+    static QtMessageHandler previous = nullptr;
+    previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            if (type == QtInfoMsg)
+                infos << text;
+            if (previous)
+                previous(type, context, text);
+        });
+    std::unique_ptr<QWidget> widget = startedMainWindow();
+    auto* window = qobject_cast<MainWindow*>(widget.get());
+    QVERIFY(window && QTest::qWaitForWindowExposed(window));
+    CanvasWidget* canvas = window->canvasWidget();
+    const bool gl =
+        canvasHasGl45(*window) && QTest::qWaitFor([&] { return canvas->isGlInitialised(); }, 5000);
+    qInstallMessageHandler(previous);
+    if (!gl)
+        VESK_NO_GL45(QStringLiteral("No OpenGL 4.5 context on this display"));
+    auto* gpu = dynamic_cast<GpuPaneRenderer*>(canvas->renderer());
+    QVERIFY(gpu && gpu->gpuBrushAvailable()); // the dab pass compiled: only the choice keeps it off
+    const QString renderer = glRendererInfo().section(QStringLiteral(" | "), 1, 1);
+    if (!platform::isSoftwareRenderer(renderer.toUtf8()))
+        QSKIP(qPrintable(QStringLiteral("%1 is no software rasteriser").arg(renderer)));
+
+    const QString expected =
+        forced ? QStringLiteral("Strokes: GPU dab pass (forced by VESK_GPU_DABS)")
+               : QStringLiteral("Strokes: CPU road - %1 is a software rasteriser; the GPU composites only "
+                                "(VESK_GPU_DABS=1 paints on the GPU)")
+                     .arg(renderer);
+    QVERIFY2(infos.contains(expected), qPrintable(infos.join(QLatin1Char('\n'))));
+    QVERIFY(diagnosticsReport().split(QLatin1Char('\n')).contains(expected));
+
+    BrushEngine& engine = canvas->engine();
+    engine.settings.size = 20.0f;
+    engine.colour = engine.foregroundColour = Colour{0.8f, 0.1f, 0.1f, 1.0f};
+    canvas->restoreViewState(ViewState{1.0f, 20.0, 20.0, 0.0f, false, true, {}, false});
+    const QImage before = canvas->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    QPointF p = canvas->canvasToView(QPointF(60, 90));
+    sendMouse(canvas, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+    QVERIFY(CanvasRenderer::dabPassServes(engine));
+    QCOMPARE(engine.gpuDabPassAvailable(), forced);
+    for (int i = 0; i < 8; ++i) {
+        p += QPointF(10, 3);
+        sendMouse(canvas, QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton);
+    }
+    const QImage live = canvas->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    if (!forced) // nothing waits for the dab pass
+        QVERIFY(engine.gpuQueue().empty());
+    sendMouse(canvas, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(window->currentDocument()->history->undoCount(), 1);
+    const int shown = pixelsApart(before, live, 8);
+    QVERIFY2(shown > 200, qPrintable(QStringLiteral("%1 pixels changed under the pen").arg(shown)));
+    if (const QByteArray dir = qgetenv("VESK_TEST_ARTIFACTS"); !dir.isEmpty() && QDir().mkpath(dir))
+        live.save(QString::fromLocal8Bit(dir) + QStringLiteral("/live_stroke_") +
+                  QString::fromLatin1(forced ? "gpu" : "cpu") + QStringLiteral(".png"));
+    widget.reset();
+}
+
 // A small stroke on one tile of a four-layer painting, its undo and its redo: each next frame
 // uploads that layer's touched tile again, nothing of the other 255 tiles.
 void TestMainWindowGl::uploadsFollowTheTouchedTiles() {
@@ -319,7 +408,7 @@ void TestMainWindowGl::uploadsFollowTheTouchedTiles() {
     window->addDocument(doc, QStringLiteral("tiles"), true);
     QVERIFY(QTest::qWaitForWindowExposed(window));
     if (!canvasHasGl45(*window))
-        QSKIP("No OpenGL 4.5 context on this display");
+        VESK_NO_GL45(QStringLiteral("No OpenGL 4.5 context on this display"));
     CanvasWidget* canvas = window->canvasWidget();
     QTRY_VERIFY(canvas->isGlInitialised());
     auto* gpu = dynamic_cast<GpuPaneRenderer*>(canvas->renderer());

@@ -3,6 +3,7 @@
 // it is where the next message appears, in this window and the next.
 #include "canvas/canvas_widget.h"
 #include "main_window_test_util.h"
+#include "support/gl_test_context.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"
 #include "ui/mainwindow/main_window.h"
@@ -67,7 +68,7 @@ void TestToastGl::bubbleDrawnOverCanvasAndFollowsDrag() {
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         CanvasWidget* canvas = window.canvasWidget();
         if (!canvas->context() || canvas->format().majorVersion() < 4)
-            QSKIP("No OpenGL 4.5 context on this display");
+            VESK_NO_GL45(QStringLiteral("No OpenGL 4.5 context on this display"));
         QTRY_VERIFY(canvas->isGlInitialised());
         QTest::qWait(200);
 
