@@ -160,21 +160,12 @@ void CanvasWidget::setLassoCursorMode(int mode) {
 // Current document and panes
 
 void CanvasWidget::setDocument(std::shared_ptr<CanvasDocument> document) {
-    // An open transform holds lifted pixels of the painting shown: it is put down there
-    // before another painting is shown.
-    if (currentDocument && (!document || document->source != currentDocument->source)) {
-        // Liquify has lifted pixels out of the painting shown and would write them into
-        // the next one: it is applied where it began.
-        if (liquify.active)
-            endLiquify();
-        commitTransforms();
-    }
-    endGradientSession(); // a path session belongs to the painting it was started on
-    if (document != currentDocument)
-        resetLassoPaint(); // the outline is dropped and its pending commit lands where it was drawn
-    if (modal.typeEdit && document != currentDocument)
-        cancelTypeEdit(); // the edit belongs to the painting shown until now
+    // Every open edit (a transform's or liquify's lifted pixels, a type edit, a pending lasso
+    // paint shape, floating pixels, a path session) is applied to the painting shown until
+    // now, before another one is shown; an outline still being drawn is dropped.
     finishPaneEdits();
+    if (document != currentDocument)
+        resetLassoPaint();
     currentDocument = std::move(document);
     panes[size_t(activePane)].document = currentDocument;
     if (currentDocument) {

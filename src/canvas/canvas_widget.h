@@ -261,9 +261,15 @@ public:
     // tool, puts down floating pixels, closes an open polygon and switches.
     void setTool(ToolType newTool);
     ToolType activeTool() const { return tool; }
-    // Before document-level commands: liquify, Free Transform and the selection transform
-    // are committed.
-    void finishActiveEdits();
+    // The one place every command that changes the layer stack, the history or the painting
+    // shown calls first: each open edit and pending commit is finished on the painting and
+    // the layer it began on (a pending lasso paint shape, the lasso outline being drawn, a
+    // type edit, liquify, Free Transform and warp, the selection transform, floating pixels,
+    // a gradient path). With keepTransforms, liquify and the two transforms stay open: undo
+    // and redo step through them on their own.
+    void finishOpenEdits(bool keepTransforms = false);
+    // Before document-level commands: finishOpenEdits.
+    void finishActiveEdits() { finishOpenEdits(false); }
     // A pointer interaction is in progress: the main window refuses commands and postpones
     // auto-backups, the shortcut handler swallows tool keys.
     bool isInteractionActive() const;

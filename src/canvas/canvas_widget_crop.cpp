@@ -44,6 +44,7 @@ void CanvasWidget::resetCropFrame() {
         return;
     }
     cropFrame.present = true;
+    cropFrame.document = currentDocument.get();
     QRectF r(0.0, 0.0, currentDocument->width, currentDocument->height);
     if (doc && doc->hasSelection()) {
         const Rect b = doc->selection->bounds();
@@ -180,6 +181,11 @@ void CanvasWidget::setCropFrame(double x, double y, double w, double h) {
 void CanvasWidget::requestCrop() {
     if (!cropFrame.present || !currentDocument || cropFrame.dragging())
         return;
+    if (cropFrame.document && cropFrame.document != currentDocument.get()) {
+        // A frame drawn over another painting says nothing about this one.
+        qWarning("[crop] refused: the crop frame was drawn for another painting");
+        return;
+    }
     const Rect r = cropFrame.pixelRect();
     if (r == Rect{0, 0, currentDocument->width, currentDocument->height}) {
         emit statusMessage(

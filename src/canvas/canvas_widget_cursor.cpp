@@ -249,6 +249,7 @@ void CanvasWidget::paintCursorPass() {
         }
     }
     QPainter painter(this);
+    painter.setClipRect(activePaneRect());
     paintCursorOverlay(painter);
 }
 

@@ -121,6 +121,7 @@ void CanvasWidget::paintGradientDecorations() {
     if (!session && !dragging)
         return;
     QPainter painter(this);
+    painter.setClipRect(activePaneRect());
     painter.setRenderHint(QPainter::Antialiasing);
     if (session)
         paintGradientPreview(painter);

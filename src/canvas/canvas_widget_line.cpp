@@ -87,6 +87,7 @@ void CanvasWidget::paintStraightLineGuide() {
     if (!lineEngaged || !lineMoved)
         return;
     QPainter painter(this);
+    painter.setClipRect(activePaneRect());
     painter.setRenderHint(QPainter::Antialiasing);
     QColor colour(128, 128, 128);
     if (!eraserMode) {

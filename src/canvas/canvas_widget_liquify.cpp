@@ -585,6 +585,7 @@ void CanvasWidget::liquifyHud() {
     if (!brushAdjustDrag)
         liquifyDrag.active = false;
     QPainter painter(this);
+    painter.setClipRect(activePaneRect());
     painter.setRenderHint(QPainter::Antialiasing, true);
     QFont font = this->font();
     font.setPointSizeF(9.0);

@@ -47,9 +47,15 @@ void CanvasWidget::snapshotMoveTiles(TiledCanvas& target, const Rect& rect) {
 }
 
 bool CanvasWidget::putDownFloatingPixels(Document& doc) {
-    TiledCanvas* target = doc.editTargetCanvas();
-    if (!target || !floating.active)
+    if (!floating.active)
         return false;
+    // Down where they were lifted from, even when another layer became active meanwhile.
+    const int32_t targetId = floating.source.isSet() ? floating.source.codeIn(&doc) : doc.editTargetId();
+    TiledCanvas* target = targetId < 0 ? nullptr : doc.editTarget(targetId);
+    if (!target) {
+        qWarning("[move] floating pixels refused: their layer is not in the painting shown");
+        return false;
+    }
     const int32_t dx = floating.offsetX;
     const int32_t dy = floating.offsetY;
     snapshotMoveTiles(*target, clipToCanvas(floating.placedRect(), doc.width(), doc.height()));
@@ -65,7 +71,7 @@ bool CanvasWidget::putDownFloatingPixels(Document& doc) {
         auto entry = std::make_unique<HistoryEntry>();
         entry->kind = HistoryEntryKind::TileStep;
         entry->label = duplicating ? "Duplicate Selection" : "Move Selection";
-        entry->target = doc.editTargetId();
+        entry->target = targetId;
         entry->tiles = std::move(moveBeforeTiles);
         entry->selectionDx = dx;
         entry->selectionDy = dy;
@@ -117,6 +123,7 @@ void CanvasWidget::moveToolPress(const TabletInput& sample) {
             snapshotMoveTiles(*target, doc->selection->bounds());
             duplicating = alt;
             floating.liftFrom(*target, *doc->selection, !alt);
+            floating.source = EditTargetRef::of(*doc, doc->editTargetId());
             invalidateCanvasCaches(target);
             wholeLayerMove = false;
         }

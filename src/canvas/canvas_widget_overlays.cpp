@@ -97,6 +97,7 @@ void CanvasWidget::paintFloatingPixels() {
                                            quint64(floating.image.cacheKey()), x, y, viewMatrix, 1.0f))
         return;
     QPainter painter(this);
+    painter.setClipRect(activePaneRect());
     painter.setTransform(viewTransform());
     painter.setRenderHint(QPainter::SmoothPixmapTransform, view.zoom < 1.0f);
     painter.drawImage(QPointF(x, y), image);
@@ -198,6 +199,7 @@ void CanvasWidget::paintSelectionShapes() {
     if (!sourceDocument() && !currentDocument)
         return;
     QPainter painter(this);
+    painter.setClipRect(activePaneRect());
     paintLassoPaintPreview(&painter);
 }
 

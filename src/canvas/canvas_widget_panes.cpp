@@ -135,13 +135,8 @@ bool CanvasWidget::isShowingDocument(const CanvasDocument* document) {
 }
 
 void CanvasWidget::finishPaneEdits() {
-    finishLassoPaintCommit();
+    finishOpenEdits();
     cancelLassoPaint();
-    if (modal.typeEdit)
-        commitTypeLayer();
-    if (modal.liquify)
-        endLiquify();
-    commitSelectionTransform();
     endGradientSession();
 }
 

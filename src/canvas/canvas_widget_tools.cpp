@@ -104,12 +104,27 @@ void CanvasWidget::setTool(ToolType newTool) {
     update();
 }
 
-void CanvasWidget::finishActiveEdits() {
+void CanvasWidget::finishOpenEdits(bool keepTransforms) {
+    // Each of these writes into the painting shown now and the layer it began on, so they all
+    // run before the caller changes the stack, the history or the painting.
     finishLassoPaintCommit();
+    if (modal.typeEdit)
+        commitTypeLayer();
+    if (moveDragging)
+        finishMove();
+    if (keepTransforms)
+        return;
     if (modal.liquify)
         endLiquify();
-    if (modal.freeTransform)
+    if (modal.freeTransform) {
         commitFreeTransform();
+        // A result too large to place leaves the transform open; it must not outlive the
+        // command, so its pixels go back where they were lifted from.
+        if (transformSession.isOpen()) {
+            qWarning("[transform] could not place the transform before the command; put back as it was");
+            cancelFreeTransform();
+        }
+    }
     if (modal.selectionTransform)
         commitSelectionTransform();
 }

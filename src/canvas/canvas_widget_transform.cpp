@@ -287,6 +287,8 @@ void CanvasWidget::paintTransformFrame() {
     const Document* doc = currentDocument ? currentDocument->source.get() : nullptr;
     if (doc && transformSession.isOpen()) {
         QPainter painter(this);
+        // Frames, handles and HUDs stay inside their own pane, like the pixels under them.
+        painter.setClipRect(activePaneRect());
         painter.setRenderHint(QPainter::Antialiasing, true);
         const FreeTransformState& primary = transformSession.primary;
         if (doc->quickMaskActive && !primary.sourceImage.isNull()) {
@@ -318,6 +320,7 @@ void CanvasWidget::paintTransformHandles() {
     if (!transformSession.isSelectionTransformOpen() || !currentDocument || !currentDocument->source)
         return;
     QPainter painter(this);
+    painter.setClipRect(activePaneRect());
     painter.setRenderHint(QPainter::Antialiasing, true);
     drawTransformBox(painter, transformSession.selection.box, transformSession.selection.hoversPivot);
 }

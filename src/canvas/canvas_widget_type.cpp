@@ -74,6 +74,7 @@ void CanvasWidget::paintTextEditor() {
     if (rects.empty())
         return;
     QPainter painter(this);
+    painter.setClipRect(activePaneRect());
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(60, 130, 245, 90));
@@ -92,6 +93,7 @@ void CanvasWidget::paintTextCaret() {
     const QPointF a = canvasToView(top);
     const QPointF b = canvasToView(bottom);
     QPainter painter(this);
+    painter.setClipRect(activePaneRect());
     painter.setRenderHint(QPainter::Antialiasing, false);
     // White under black, so the caret shows on any paint.
     painter.setPen(QPen(Qt::white, 3.0));

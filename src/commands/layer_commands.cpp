@@ -28,7 +28,29 @@ Document* LayerCommands::begin(const QString& refusal) {
         return nullptr;
     if (!refusal.isEmpty() && host_.refuseWhileStroking(refusal))
         return nullptr;
-    return doc.get();
+    finishCanvasEdits();
+    return host_.currentDocument().get();
+}
+
+void LayerCommands::finishCanvasEdits() {
+    host_.finishActiveEdits();
+}
+
+int LayerCommands::finishCanvasEdits(int layerIndex) {
+    return finishCanvasEdits(std::vector<int>{layerIndex}).front();
+}
+
+std::vector<int> LayerCommands::finishCanvasEdits(const std::vector<int>& layerIndices) {
+    std::vector<LayerPtr> layers;
+    if (const std::shared_ptr<Document> doc = host_.currentDocument())
+        for (const int i : layerIndices)
+            layers.push_back(doc->layers->contains(i) ? doc->layers->layerAt(i) : nullptr);
+    finishCanvasEdits();
+    std::vector<int> out(layerIndices.size(), -1);
+    const std::shared_ptr<Document> doc = host_.currentDocument();
+    for (size_t i = 0; doc && i < layers.size(); ++i)
+        out[i] = layers[i] ? doc->layers->indexOf(layers[i].get()) : layerIndices[i];
+    return out;
 }
 
 bool LayerCommands::timeUp(const Document& doc) {

@@ -131,9 +131,16 @@ public:
     void deleteLayerMask();
 
 private:
-    // The frame's opening: flushes pending edits; false without a document or when refused.
+    // The frame's opening: flushes pending edits and finishes the canvas's open edits; null
+    // without a document or when refused.
     // An empty refusal title asks no stroke refusal.
     Document* begin(const QString& refusal);
+    // The canvas's open edits finished on their own layers before a command changes the
+    // stack; layer indices the command was given follow their layers across it (a new type
+    // layer left blank goes away), -1 for one that went.
+    void finishCanvasEdits();
+    int finishCanvasEdits(int layerIndex);
+    std::vector<int> finishCanvasEdits(const std::vector<int>& layerIndices);
     static bool timeUp(const Document& doc);
     static bool creationBlocked(const Document& doc);
     // Modified, renderer caches, layer interface, filter panel (when layers moved), repaint.

@@ -96,6 +96,7 @@ void LayerCommands::onClearLayer() {
     }
     if (host_.refuseWhileStroking(QStringLiteral("Can't clear the layer")))
         return;
+    finishCanvasEdits();
     Document& doc = *docPtr;
     if (!doc.layers->contains(doc.layers->activeIndex) || doc.layers->activeLayer()->locked)
         return;
@@ -204,6 +205,7 @@ void LayerCommands::clearSelectionPixels() {
 
 void LayerCommands::onEraseLayer(int layerIndex) {
     flushPendingEdits();
+    layerIndex = finishCanvasEdits(layerIndex);
     const std::shared_ptr<Document> docPtr = host_.currentDocument();
     if (!docPtr || !docPtr->layers->contains(layerIndex))
         return;
@@ -222,6 +224,7 @@ void LayerCommands::onEraseLayer(int layerIndex) {
 
 void LayerCommands::onFlipLayer(int layerIndex, bool horizontal) {
     flushPendingEdits();
+    layerIndex = finishCanvasEdits(layerIndex);
     const std::shared_ptr<Document> docPtr = host_.currentDocument();
     if (!docPtr || !docPtr->layers->contains(layerIndex))
         return;
@@ -253,6 +256,7 @@ void LayerCommands::onFlipLayer(int layerIndex, bool horizontal) {
 
 void LayerCommands::deleteLayerMask() {
     flushPendingEdits();
+    finishCanvasEdits();
     const std::shared_ptr<Document> docPtr = host_.currentDocument();
     if (!docPtr || !docPtr->layers->contains(docPtr->layers->activeIndex))
         return;

@@ -22,8 +22,13 @@ LayerBlock blockOf(const LayerStack& stack, int index) {
 
 } // namespace
 
-void LayerCommands::onLayerMultiReorder(const std::vector<int>& blockTops, int belowLayer) {
+void LayerCommands::onLayerMultiReorder(const std::vector<int>& givenTops, int givenBelow) {
     flushPendingEdits();
+    std::vector<int> blockTops = givenTops;
+    blockTops.push_back(givenBelow);
+    blockTops = finishCanvasEdits(blockTops);
+    const int belowLayer = blockTops.back();
+    blockTops.pop_back();
     const std::shared_ptr<Document> docPtr = host_.currentDocument();
     if (!docPtr)
         return;
@@ -83,8 +88,13 @@ void LayerCommands::onLayerMultiReorder(const std::vector<int>& blockTops, int b
     host_.repaint();
 }
 
-void LayerCommands::onLayerReverseOrder(const std::vector<int>& layerTops, int scopeHeader) {
+void LayerCommands::onLayerReverseOrder(const std::vector<int>& givenTops, int givenScope) {
     flushPendingEdits();
+    std::vector<int> layerTops = givenTops;
+    layerTops.push_back(givenScope);
+    layerTops = finishCanvasEdits(layerTops);
+    const int scopeHeader = layerTops.back();
+    layerTops.pop_back();
     const std::shared_ptr<Document> docPtr = host_.currentDocument();
     if (!docPtr)
         return;

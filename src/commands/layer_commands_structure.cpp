@@ -300,8 +300,13 @@ void LayerCommands::layerViaCopy(Document& doc, int index) {
     finishStructureChange(doc, false);
 }
 
-void LayerCommands::onLayerMultiDuplicate(const std::vector<int>& blockTops, int belowLayer) {
+void LayerCommands::onLayerMultiDuplicate(const std::vector<int>& givenTops, int givenBelow) {
     flushPendingEdits();
+    std::vector<int> blockTops = givenTops;
+    blockTops.push_back(givenBelow);
+    blockTops = finishCanvasEdits(blockTops);
+    const int belowLayer = blockTops.back();
+    blockTops.pop_back();
     const std::shared_ptr<Document> docPtr = host_.currentDocument();
     if (!docPtr || creationBlocked(*docPtr))
         return;

@@ -54,11 +54,14 @@ void UndoController::onUndo() {
 }
 
 void UndoController::applyUndoStep() {
-    window_.finishLassoPaintCommit();
     UndoDocument* doc = window_.currentDocument();
     if (!doc)
         return;
     if (window_.refuseWhileStroking(QStringLiteral("Can't undo")))
+        return;
+    window_.finishPendingEdits();
+    doc = window_.currentDocument();
+    if (!doc)
         return;
     if (window_.liquifyActive()) {
         window_.undoLiquifyStroke();
@@ -93,11 +96,14 @@ void UndoController::applyUndoStep() {
 }
 
 void UndoController::onRedo() {
-    window_.finishLassoPaintCommit();
     UndoDocument* doc = window_.currentDocument();
     if (!doc)
         return;
     if (window_.refuseWhileStroking(QStringLiteral("Can't redo")))
+        return;
+    window_.finishPendingEdits();
+    doc = window_.currentDocument();
+    if (!doc)
         return;
     if (window_.liquifyActive()) {
         window_.redoLiquifyStroke();

@@ -126,7 +126,10 @@ public:
     virtual UndoDocument* currentDocument() = 0;
 
     // --- Temporary modes that undo gives way to
-    virtual void finishLassoPaintCommit() {}
+    // Finishes every open edit and pending commit on its own painting and layer (a pending
+    // lasso paint shape, a type edit, floating pixels), leaving liquify and the transforms,
+    // which undo and redo step through themselves. Called once nothing refused the step.
+    virtual void finishPendingEdits() {}
     // Shows "%1 - finish the stroke first." and returns true while a stroke is in flight.
     virtual bool refuseWhileStroking(const QString& /*text*/) { return false; }
     virtual bool liquifyActive() const { return false; }

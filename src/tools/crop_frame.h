@@ -32,6 +32,8 @@ struct CropFrame {
     static constexpr size_t kUndoDepth = 64;
 
     bool present = false;
+    // The painting the frame was drawn for; compared, never read through.
+    const void* document = nullptr;
     QRectF rect; // kept normalised
     bool creating = false;
     QPointF anchor;        // the press point of a frame being drawn

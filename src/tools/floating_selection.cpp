@@ -137,6 +137,7 @@ void FloatingSelection::reset() {
     originX = originY = 0;
     offsetX = offsetY = 0;
     active = false;
+    source = EditTargetRef{};
 }
 
 } // namespace vesk

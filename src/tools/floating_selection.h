@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/core_types.h"
+#include "document/edit_target_ref.h"
 #include "document/selection.h"
 
 namespace vesk {
@@ -23,6 +24,7 @@ public:
     int32_t offsetX = 0; // whole-pixel offset of the drag since then
     int32_t offsetY = 0;
     bool active = false;
+    EditTargetRef source; // the canvas the pixels were lifted from, where they go down again
 
     // Lifts the selected pixels of `source` (within the selection's bounds) into the image,
     // weighted by the selection bytes. Cutting also takes them out of the source: a pixel

@@ -2,6 +2,7 @@
 
 #include "core/blend_mode.h"
 #include "core/core_types.h"
+#include "document/edit_target_ref.h"
 #include "document/tile_key.h"
 #include "document/tile_record.h"
 #include "tools/transform_box.h"
@@ -33,7 +34,9 @@ struct HistoryEntry;
 struct FreeTransformState {
     TransformBox box;
     bool active = false;
-    int32_t targetId = 0; // edit-target code of the canvas
+    int32_t targetId = 0; // edit-target code of the canvas, brought up to date at commit
+    // The canvas by identity: commit and cancel write only into it, wherever its layer went.
+    EditTargetRef target;
     bool liftedThroughSelection = false;
     std::string name = "Free Transform"; // history label of the commit
     // How a float over the quick mask is composited; Normal for ordinary canvases.

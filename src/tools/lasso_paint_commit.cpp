@@ -291,6 +291,7 @@ bool prepareCommit(const Document& doc, const std::vector<Point2D>& points, cons
     job.offsets = std::move(offsets);
     job.maskTarget = maskTarget;
     job.alphaLocked = alphaLocked;
+    job.target = EditTargetRef::of(doc, targetId);
     job.startMs = draws.startMs;
     job.mask = QImage();
     job.fields = LassoShapeFields{};
@@ -313,9 +314,18 @@ void commitTask(LassoPaintCommitJob& job) {
 LassoCommitResult applyCommit(Document& doc, LassoPaintCommitJob& job, const LassoCommitOptions& options,
                               StatsStore& stats) {
     LassoCommitResult result;
-    TiledCanvas* target = doc.editTargetCanvas();
-    const LayerPtr active = doc.layers->activeLayer();
-    if (job.mask.isNull() || job.points.size() < 3 || !target || (!doc.quickMaskActive && (!active || active->locked)))
+    // The shape paints into the target it was closed over, wherever that layer is now; a job
+    // without a reference takes the edit target.
+    const int32_t targetId = job.target.isSet() ? job.target.codeIn(&doc) : doc.editTargetId();
+    if (targetId < 0) {
+        qWarning("[lasso paint] commit refused: its layer is not in the painting shown");
+        return result;
+    }
+    TiledCanvas* target = doc.editTarget(targetId);
+    const int32_t layerIndex = targetId == kEditTargetQuickMask ? -1 : (targetId & ~kEditTargetMaskBit);
+    const LayerPtr owner = doc.layers->contains(layerIndex) ? doc.layers->layerAt(layerIndex) : nullptr;
+    if (job.mask.isNull() || job.points.size() < 3 || !target ||
+        (targetId != kEditTargetQuickMask && (!owner || owner->locked)))
         return result;
     const LassoPaintSettings& s = job.settings;
     const bool carve = s.carve;
@@ -399,7 +409,6 @@ LassoCommitResult applyCommit(Document& doc, LassoPaintCommitJob& job, const Las
     if (!records.empty()) {
         const bool plainFill = !carve && s.fill == 0 && !(s.pickup > 0.0f) && !(s.bevel > 0.0f) && !s.behind &&
                                s.layerBlend == 0;
-        const int32_t targetId = doc.editTargetId();
         doc.recordLastStroke(targetId, befores, carve, job.foreground, plainFill, std::move(scratch));
         auto entry = std::make_unique<HistoryEntry>();
         entry->kind = HistoryEntryKind::TileStep;

@@ -2,6 +2,7 @@
 
 #include "core/colour.h"
 #include "core/core_types.h"
+#include "document/edit_target_ref.h"
 #include "tools/lasso_paint_fields.h"
 #include "tools/lasso_paint_geometry.h"
 #include "tools/lasso_paint_settings.h"
@@ -41,6 +42,9 @@ struct LassoPaintCommitJob {
     std::vector<Point2D> offsets;
     bool maskTarget = false;
     bool alphaLocked = false;
+    // The edit target when the shape closed: the paint lands there, even when a layer came,
+    // went or was picked while the task ran, and nowhere else.
+    EditTargetRef target;
     int64_t startMs = 0; // when the shape opened
     QImage mask;         // Grayscale8 of shapeBounds; null when nothing could be rasterised
     LassoShapeFields fields;

@@ -57,6 +57,28 @@ QString rotateLabel(int k) {
 
 const QString kTooLarge = QStringLiteral("The transformed result is too large to place.");
 
+// How a state's own canvas stands in doc, the painting shown now.
+enum class OwnCanvas { Found, OtherPainting, Gone };
+
+// The canvas the state was opened on, its code brought up to date when its layer moved in the
+// stack. A state for another painting, or whose layer is no longer in the stack, gets null:
+// the transform writes into nothing else. A state made without a reference keeps its code.
+OwnCanvas ownCanvas(Document* doc, FreeTransformState& s, TiledCanvas** canvas) {
+    *canvas = nullptr;
+    if (!doc)
+        return OwnCanvas::OtherPainting;
+    if (s.target.isSet()) {
+        if (s.target.document() != doc)
+            return OwnCanvas::OtherPainting;
+        const int32_t code = s.target.codeIn(doc);
+        if (code < 0)
+            return OwnCanvas::Gone;
+        s.targetId = code;
+    }
+    *canvas = doc->editTarget(s.targetId);
+    return *canvas ? OwnCanvas::Found : OwnCanvas::Gone;
+}
+
 } // namespace
 
 std::vector<int32_t> collectTransformTargets(const Document* doc, const std::vector<int32_t>& multiTargetLayers) {
@@ -169,6 +191,7 @@ bool TransformSession::begin() {
 
     FreeTransformState state;
     state.targetId = targets.front();
+    state.target = EditTargetRef::of(*doc, state.targetId);
     if (!state.captureSource(*primaryCanvas, lift, bounds))
         return false;
     state.active = true;
@@ -180,6 +203,7 @@ bool TransformSession::begin() {
             continue;
         FreeTransformState extra;
         extra.targetId = targets[i];
+        extra.target = EditTargetRef::of(*doc, extra.targetId);
         if (!extra.captureSource(*canvas, lift, bounds))
             continue;
         extra.active = true;
@@ -230,8 +254,23 @@ bool TransformSession::commit() {
     for (FreeTransformState& s : extraStates)
         states.push_back(&s);
     std::vector<std::pair<FreeTransformState*, TiledCanvas*>> written;
+    std::vector<TiledCanvas*> canvases;
     for (FreeTransformState* s : states) {
-        TiledCanvas* canvas = doc ? doc->editTarget(s->targetId) : nullptr;
+        TiledCanvas* canvas = nullptr;
+        const OwnCanvas found = ownCanvas(doc, *s, &canvas);
+        if (found == OwnCanvas::OtherPainting) {
+            // Opened on another painting than the one shown: nothing is written anywhere, and
+            // the transform stays open for its own painting.
+            qWarning("[transform] commit refused: the transform belongs to another painting");
+            return false;
+        }
+        if (found == OwnCanvas::Gone)
+            qWarning("[transform] commit skips a layer that is no longer in the painting");
+        canvases.push_back(canvas);
+    }
+    for (size_t i = 0; i < states.size(); ++i) {
+        FreeTransformState* s = states[i];
+        TiledCanvas* canvas = canvases[i];
         if (!canvas)
             continue;
         if (!s->renderInto(*canvas)) {
@@ -340,12 +379,26 @@ void TransformSession::cancel() {
     if (!primary.active)
         return;
     Document* doc = host_.document();
+    std::vector<FreeTransformState*> states{&primary};
+    for (FreeTransformState& s : extraStates)
+        states.push_back(&s);
+    std::vector<TiledCanvas*> canvases;
+    for (FreeTransformState* s : states) {
+        TiledCanvas* canvas = nullptr;
+        const OwnCanvas found = ownCanvas(doc, *s, &canvas);
+        if (found == OwnCanvas::OtherPainting) {
+            // Its saved tiles would land over the other painting's art.
+            qWarning("[transform] cancel refused: the transform belongs to another painting");
+            return;
+        }
+        if (found == OwnCanvas::Gone)
+            qWarning("[transform] cancel skips a layer that is no longer in the painting");
+        canvases.push_back(canvas);
+    }
     if (doc) {
-        std::vector<FreeTransformState*> states{&primary};
-        for (FreeTransformState& s : extraStates)
-            states.push_back(&s);
-        for (FreeTransformState* s : states) {
-            TiledCanvas* canvas = doc->editTarget(s->targetId);
+        for (size_t i = 0; i < states.size(); ++i) {
+            FreeTransformState* s = states[i];
+            TiledCanvas* canvas = canvases[i];
             if (!canvas)
                 continue;
             s->restoreSavedTiles(*canvas);
@@ -522,6 +575,7 @@ bool TransformSession::pasteIntoQuickMask(const QImage& image, int x, int y) {
     rgba.detach();
     FreeTransformState state;
     state.targetId = doc->editTargetId();
+    state.target = EditTargetRef::of(*doc, state.targetId);
     state.name = "Paste into Quick Mask";
     state.sourceImage = rgba;
     state.box.setSourceRect(QRectF(x, y, rgba.width(), rgba.height()));

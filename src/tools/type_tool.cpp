@@ -31,9 +31,14 @@ Document* TypeTool::document() const {
 
 std::shared_ptr<Layer> TypeTool::editedLayer() const {
     Document* doc = document();
-    if (!doc || !doc->layers || !doc->layers->contains(state_.layerIndex))
+    if (!doc || !doc->layers || !state_.editing)
         return nullptr;
-    LayerPtr layer = doc->layers->layerAt(state_.layerIndex);
+    // Found by identity: layers above or below it may have come or gone since the edit
+    // began, and another painting may be shown; the index follows the layer.
+    const int32_t index = edited_.codeIn(doc);
+    if (index < 0 || !doc->layers->contains(index))
+        return nullptr;
+    LayerPtr layer = doc->layers->layerAt(index);
     return layer->isTypeLayer() ? layer : nullptr;
 }
 
@@ -67,7 +72,7 @@ void TypeTool::press(QPointF p, Qt::KeyboardModifiers modifiers) {
     if (!doc || !doc->layers)
         return;
     if (state_.editing) {
-        if (editedLayer() && typeLayerAt(p) == state_.layerIndex) {
+        if (editedLayer() && typeLayerAt(p) == edited_.codeIn(doc)) {
             state_.setCaret(TypeLayer::hitTest(editedRecord(), p.x(), p.y()),
                             !modifiers.testFlag(Qt::ShiftModifier));
             state_.dragging = true;
@@ -122,6 +127,7 @@ void TypeTool::beginEdit(int32_t index, bool isNew) {
         return;
     state_.editing = true;
     state_.layerIndex = index;
+    edited_ = EditTargetRef::of(*doc, index);
     state_.isNew = isNew;
     state_.snapshot = layer->text;
     state_.text = layer->text.text;
@@ -166,6 +172,7 @@ int32_t TypeTool::endEditing() {
     state_.editing = false;
     state_.dragging = false;
     state_.layerIndex = -1;
+    edited_ = EditTargetRef{};
     return index;
 }
 
@@ -174,9 +181,11 @@ void TypeTool::commit() {
         return;
     const LayerPtr layer = editedLayer();
     const bool isNew = state_.isNew;
-    const int32_t index = endEditing();
+    const int32_t index = edited_.codeIn(document());
+    endEditing();
     Document* doc = document();
     if (!layer || !doc) {
+        qWarning("[type] commit refused: the edited type layer is not in the painting shown");
         host_.requestRepaint();
         return;
     }
@@ -215,9 +224,11 @@ void TypeTool::cancel() {
         return;
     const LayerPtr layer = editedLayer();
     const bool isNew = state_.isNew;
-    const int32_t index = endEditing();
+    const int32_t index = edited_.codeIn(document());
+    endEditing();
     Document* doc = document();
     if (!layer || !doc) {
+        qWarning("[type] cancel refused: the edited type layer is not in the painting shown");
         host_.requestRepaint();
         return;
     }
@@ -282,7 +293,7 @@ void TypeTool::syncTypeText() {
         return;
     layer->text.text = state_.text;
     layer->rerenderText();
-    host_.dropLayerCaches(state_.layerIndex, layer->pixels.get());
+    host_.dropLayerCaches(edited_.codeIn(document()), layer->pixels.get());
 }
 
 std::vector<QRectF> TypeTool::selectionRects() const {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "document/edit_target_ref.h"
 #include "document/text_settings.h"
 #include "tools/text_edit_state.h"
 #include "tools/type_layer_text.h"
@@ -70,12 +71,15 @@ private:
     std::shared_ptr<Layer> editedLayer() const;
     // The edited layer's record with the text being edited.
     TextSettings editedRecord() const;
-    // Leaves editing; returns the index that was edited.
+    // Leaves editing; returns the index the edit began at.
     int32_t endEditing();
     void handle(TextKeyResult result);
 
     ToolHost& host_;
     TextEditState state_;
+    // The layer being edited, by identity: its index (state_.layerIndex) is brought up to date
+    // from it whenever the stack may have changed under the edit.
+    EditTargetRef edited_;
     // The active index before a new layer went in, which undoing its insert gives back.
     int32_t activeBeforeInsert_ = -1;
 };

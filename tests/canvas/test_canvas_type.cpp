@@ -55,7 +55,7 @@ private slots:
     void init();
     void cleanup();
     void typingOnARotatedView();
-    void toolSwitchCommitsAndAnotherPaintingCancels();
+    void toolSwitchAndAnotherPaintingCommit();
 
 private:
     std::unique_ptr<CanvasWidget> makeCanvas();
@@ -173,7 +173,7 @@ void TestCanvasType::typingOnARotatedView() {
     QCOMPARE(document_->history->undoCount(), 1);
 }
 
-void TestCanvasType::toolSwitchCommitsAndAnotherPaintingCancels() {
+void TestCanvasType::toolSwitchAndAnotherPaintingCommit() {
     test::GlTestContext gl;
     VESK_REQUIRE_GL45(gl);
     gl.doneCurrent();
@@ -193,9 +193,13 @@ void TestCanvasType::toolSwitchCommitsAndAnotherPaintingCancels() {
     auto other = std::make_shared<Document>(100, 100, 64, uint8_t(TileFormat::Rgba8), CanvasShape::Rectangle);
     w->setDocument(canvasDocumentFor(other));
     QVERIFY(!w->modalEdits().typeEdit);
-    QCOMPARE(first->layers->count(), 2); // the unfinished layer went with the cancel
-    QCOMPARE(first->history->undoCount(), 1);
+    // The edit is applied to the painting it was typed on, and the other one gets nothing.
+    QCOMPARE(first->layers->count(), 3);
+    QCOMPARE(first->layers->layerAt(2)->text.text, std::string("Two"));
+    QCOMPARE(first->history->undoCount(), 2);
+    QCOMPARE(first->history->undoTop()->label, std::string("New Type Layer"));
     QCOMPARE(other->layers->count(), 1);
+    QCOMPARE(other->history->undoCount(), 0);
 }
 
 QTEST_MAIN(TestCanvasType)

@@ -139,6 +139,33 @@ private slots:
 
     // A carve takes alpha away and leaves the colour; what falls below 0.001 becomes
     // transparent black.
+    // The layer under the shape when it closed gets the paint, though a layer came in and
+    // another became active while the task ran; the entry names that layer's place now.
+    void paintLandsOnTheLayerItClosedOver() {
+        auto doc = makeDocument();
+        doc->layers->addLayer("ink");
+        doc->layers->setActiveIndex(1);
+        const LayerPtr ink = doc->layers->layerAt(1);
+        LassoShapeDraws draws;
+        draws.seed = 99;
+        LassoPaintCommitJob job;
+        const std::vector<Point2D> points = square(10, 10, 50, 40);
+        QVERIFY(lassoPaint::prepareCommit(*doc, points, {}, points.front(), LassoPaintSettings{}, draws, kBlue,
+                                          Colour{1.0f, 1.0f, 1.0f, 1.0f}, 0, job));
+        lassoPaint::commitTask(job);
+        doc->layers->insertLayer(2, "new");
+        doc->layers->insertLayer(0, "under");
+        doc->layers->setActiveIndex(0);
+        StatsStore store{QString()};
+        const LassoCommitResult r = lassoPaint::applyCommit(*doc, job, LassoCommitOptions{}, store);
+        QVERIFY(r.applied);
+        QCOMPARE(r.canvas, ink->pixels.get());
+        QCOMPARE(px(*ink->pixels, 30, 25), (std::array<int, 4>{0, 0, 255, 255}));
+        for (const int other : {0, 1, 3})
+            QVERIFY(doc->layers->layerAt(other)->pixels->opaqueBounds().isEmpty());
+        QCOMPARE(doc->history->undoTop()->target, 2);
+    }
+
     void carveReducesAlphaOnly() {
         auto doc = makeDocument();
         pixels(*doc).fill(Colour{0.2f, 0.4f, 0.6f, 1.0f}, false);

@@ -572,6 +572,56 @@ private slots:
         f.session.move(QPointF(31, 29)); // within 9 px of the pivot at (30, 30)
         QVERIFY(f.session.hoversPivot);
     }
+
+    // --- The transform stays with the canvas it was opened on
+
+    // A layer added below while the transform is open moves its target up the stack: the
+    // commit follows the layer, not its old index, and undo puts that same layer back.
+    void commitFollowsItsLayerAcrossAStackChange() {
+        Fixture f(2);
+        f.doc->layers->activeIndex = 1;
+        paintBlock(pixelsOf(*f.doc, 1), Rect{10, 10, 12, 12}, 4);
+        const QImage before = imageOf(*f.doc, 1);
+        const LayerPtr own = f.doc->layers->layerAt(1);
+        QVERIFY(f.session.begin());
+        moveCorners(f.session.primary.box, 6, 0);
+        f.doc->layers->insertLayer(0, "below");
+        QCOMPARE(f.doc->layers->indexOf(own.get()), 2);
+        QVERIFY(f.session.commit());
+        QCOMPARE(own->pixels->toImage(), shifted(before, 6, 0));
+        QVERIFY(f.doc->layers->layerAt(0)->pixels->opaqueBounds().isEmpty());
+        QVERIFY(f.doc->layers->layerAt(1)->pixels->opaqueBounds().isEmpty());
+        QCOMPARE(f.doc->history->undoList().back()->target, 2);
+        undoOnce(*f.doc);
+        QCOMPARE(own->pixels->toImage(), before);
+    }
+
+    // Shown another painting, the transform writes into neither: commit and cancel are
+    // refused there, and back on its own painting the cancel restores it exactly.
+    void anotherPaintingIsNeverWrittenInto() {
+        Fixture f(2);
+        f.doc->layers->activeIndex = 1;
+        paintBlock(pixelsOf(*f.doc, 1), Rect{10, 10, 12, 12}, 5);
+        const QImage before = imageOf(*f.doc, 1);
+        auto other = makeDocument(2);
+        paintBlock(pixelsOf(*other, 1), Rect{40, 40, 20, 20}, 6);
+        const QImage otherBefore = imageOf(*other, 1);
+        QVERIFY(f.session.begin());
+        moveCorners(f.session.primary.box, 6, 0);
+        const QImage lifted = imageOf(*f.doc, 1);
+        f.host.doc = other.get();
+        QVERIFY(!f.session.commit());
+        QVERIFY(f.session.isOpen());
+        f.session.cancel();
+        QVERIFY(f.session.isOpen());
+        QCOMPARE(imageOf(*other, 1), otherBefore);
+        QCOMPARE(other->history->undoCount(), 0);
+        QCOMPARE(imageOf(*f.doc, 1), lifted);
+        f.host.doc = f.doc.get();
+        f.session.cancel();
+        QVERIFY(!f.session.isOpen());
+        QCOMPARE(imageOf(*f.doc, 1), before);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTransformSession)

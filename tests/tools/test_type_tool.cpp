@@ -65,6 +65,7 @@ private slots:
     void challengeRefusesNewLayers_data();
     void challengeRefusesNewLayers();
     void aDeletedLayerEndsTheEditQuietly();
+    void theEditFollowsItsLayerAcrossTheStack();
 
 private:
     // A painting of two plain layers with the second active.
@@ -506,6 +507,29 @@ void TestTypeTool::aDeletedLayerEndsTheEditQuietly() {
     QCOMPARE(doc_->history->undoCount(), 0);
     QCOMPARE(doc_->layers->count(), 2);
     QCOMPARE(host_->typeEditsFinished, 0);
+}
+
+// A layer comes in below the one being edited: the next key and the commit reach the edited
+// layer at its new place, and the other type layer keeps its text.
+void TestTypeTool::theEditFollowsItsLayerAcrossTheStack() {
+    tool_->press(QPointF(40, 90), Qt::NoModifier);
+    type(QStringLiteral("Mine"));
+    key(Qt::Key_Return, Qt::ControlModifier);
+    tool_->press(QPointF(200, 40), Qt::NoModifier);
+    type(QStringLiteral("Edit"));
+    const LayerPtr edited = doc_->layers->activeLayer();
+    const LayerPtr first = doc_->layers->layerAt(2);
+    QCOMPARE(first->text.text, std::string("Mine"));
+    QCOMPARE(doc_->layers->indexOf(edited.get()), 3);
+    doc_->layers->insertLayer(0, "below");
+    type(QStringLiteral("ed"));
+    key(Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(!tool_->isEditing());
+    QCOMPARE(edited->text.text, std::string("Edited"));
+    QCOMPARE(first->text.text, std::string("Mine"));
+    const HistoryEntry* e = doc_->history->undoTop();
+    QCOMPARE(e->label, std::string("New Type Layer"));
+    QCOMPARE(e->index, 4);
 }
 
 QTEST_MAIN(TestTypeTool)

@@ -67,6 +67,9 @@ void MainWindow::refreshForCurrentDocument(int index) {
     if (index < 0 || index >= documents_.count())
         return;
     flushPendingLayerEdits();
+    // An open edit lands in the painting it began on before another one is shown.
+    if (canvas_ && current_ && current_ != documents_.docs[size_t(index)])
+        canvas_->finishActiveEdits();
     if (galleryOverDocuments_) {
         galleryOverDocuments_ = false;
         updateStartScreen();
@@ -146,6 +149,9 @@ bool MainWindow::closeDocumentAt(int index, bool ask) {
     if (index < 0 || index >= documents_.count())
         return false;
     flushPendingLayerEdits();
+    // The painting closes with its open edit applied, and the question counts that change.
+    if (canvas_ && documents_.docs[size_t(index)] == current_)
+        canvas_->finishActiveEdits();
     if (ask && !confirmCloseUnsaved(index))
         return false;
     const std::shared_ptr<Document> closing = documents_.docs[size_t(index)];

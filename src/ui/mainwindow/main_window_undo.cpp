@@ -317,9 +317,9 @@ void MainWindowUndo::redoLiquifyStroke() {
         canvas->redoLiquifyStroke();
 }
 
-void MainWindowUndo::finishLassoPaintCommit() {
+void MainWindowUndo::finishPendingEdits() {
     if (CanvasWidget* canvas = window_.canvasWidget())
-        canvas->finishLassoPaintCommit();
+        canvas->finishOpenEdits(true);
 }
 
 bool MainWindowUndo::cropRedo() {

@@ -68,7 +68,7 @@ public:
     void undoLiquifyStroke() override;
     void redoLiquifyStroke() override;
     // Lasso paint: a commit still running lands before undo or redo moves.
-    void finishLassoPaintCommit() override;
+    void finishPendingEdits() override;
 
 private:
     MainWindow& window_;

@@ -1,0 +1,524 @@
+// Open edits in the real main window under Xvfb: a Free Transform, a warp, a type edit, a lasso
+// paint shape still being committed, floating pixels and a crop frame each land in the painting
+// and the layer they began on, whatever command comes next (a layer command, undo, redo, a
+// click in the other pane, a tab switch), and undo brings back the state from before the edit.
+// The frame of a transform in one of two panes stays inside that pane.
+#include "app/main_window_factory.h"
+#include "canvas/canvas_widget.h"
+#include "canvas/tool_type.h"
+#include "document/document.h"
+#include "document/history.h"
+#include "document/layer.h"
+#include "document/layer_stack.h"
+#include "document/selection.h"
+#include "document/tiled_canvas.h"
+#include "support/test_settings.h"
+#include "support/widget_events.h"
+#include "ui/mainwindow/doc_tab_bar.h"
+#include "ui/mainwindow/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+using namespace vesk;
+
+namespace {
+
+using vesk::test::sendMouse;
+
+constexpr int kWidth = 96;
+constexpr int kHeight = 64;
+
+QByteArray pixelsOf(const Layer& layer) {
+    QByteArray bytes(kWidth * kHeight * 4, '\0');
+    layer.pixels->readRect(0, 0, kWidth, kHeight, reinterpret_cast<uint8_t*>(bytes.data()), kWidth * 4);
+    return bytes;
+}
+
+// Every pixel the same; a transparent pixel equals any other whatever colour it keeps.
+bool samePixels(const QByteArray& a, const QByteArray& b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i + 3 < a.size(); i += 4) {
+        if (a[i + 3] == 0 && b[i + 3] == 0)
+            continue;
+        if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2] || a[i + 3] != b[i + 3])
+            return false;
+    }
+    return true;
+}
+
+// A layer as the checks compare it: name, text of a type layer, and every pixel.
+struct LayerShot {
+    std::string name;
+    std::string text;
+    QByteArray pixels;
+    bool operator==(const LayerShot& o) const {
+        return name == o.name && text == o.text && samePixels(pixels, o.pixels);
+    }
+};
+
+LayerShot shotOf(const Layer& layer) {
+    return LayerShot{layer.name, layer.isTypeLayer() ? layer.text.text : std::string(), pixelsOf(layer)};
+}
+
+std::vector<LayerShot> stackOf(const Document& doc) {
+    std::vector<LayerShot> out;
+    for (const LayerPtr& layer : doc.layers->layers)
+        out.push_back(shotOf(*layer));
+    return out;
+}
+
+void fillBlock(Layer& layer, int x0, int y0, int w, int h, Colour c) {
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x)
+            layer.pixels->setPixel(x, y, c);
+}
+
+// "Background" with a green block and "ink" (active) with a red one, nothing recorded yet.
+std::shared_ptr<Document> paintedDocument() {
+    auto doc = MainWindow::makeBlankDocument(kWidth, kHeight);
+    doc->layers->addLayer("ink");
+    doc->layers->activeIndex = 1;
+    fillBlock(*doc->layers->layerAt(0), 50, 30, 30, 25, Colour{0.1f, 0.7f, 0.2f, 1.0f});
+    fillBlock(*doc->layers->layerAt(1), 10, 10, 30, 30, Colour{0.9f, 0.1f, 0.1f, 1.0f});
+    return doc;
+}
+
+struct Window {
+    test::ScopedSettingsStore store;
+    QTemporaryDir home;
+    QByteArray savedHome = qgetenv("HOME");
+    std::unique_ptr<QWidget> widget;
+    MainWindow* main = nullptr;
+    CanvasWidget* canvas = nullptr;
+
+    Window() {
+        qputenv("HOME", home.path().toUtf8());
+        widget = createMainWindow();
+        main = qobject_cast<MainWindow*>(widget.get());
+        main->setUnsavedPrompt(
+            [](const QString&, const QString&) { return MainWindow::UnsavedAnswer::Nope; });
+        widget->resize(1000, 700);
+        widget->show();
+        canvas = main->canvasWidget();
+    }
+    ~Window() {
+        widget.reset();
+        qputenv("HOME", savedHome);
+    }
+    bool ready() {
+        return main && QTest::qWaitForWindowExposed(widget.get()) &&
+               QTest::qWaitFor([&] { return canvas->isGlInitialised(); }, 5000);
+    }
+    QAction* layerAction(const QString& text) const {
+        for (QAction* a : main->commandMenuActions().layerMenu->actions())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    }
+    void press(QPointF canvasPoint) {
+        sendMouse(canvas, QEvent::MouseButtonPress, canvas->canvasToView(canvasPoint), Qt::LeftButton,
+                  Qt::LeftButton);
+    }
+    void moveHeld(QPointF canvasPoint) {
+        sendMouse(canvas, QEvent::MouseMove, canvas->canvasToView(canvasPoint), Qt::NoButton, Qt::LeftButton);
+    }
+    void release(QPointF canvasPoint) {
+        sendMouse(canvas, QEvent::MouseButtonRelease, canvas->canvasToView(canvasPoint), Qt::LeftButton,
+                  Qt::NoButton);
+    }
+};
+
+enum class Session { Transform, Warp, Type, LassoPending, Floating };
+enum class Command { NewLayer, DeleteLayer, SelectBelow, SelectAbove, Undo, Redo, TabSwitch };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Session)
+Q_DECLARE_METATYPE(Command)
+
+class TestMainWindowOpenEditsGl : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QGuiApplication::setQuitOnLastWindowClosed(false); }
+    void cleanupTestCase() { table_.reset(); }
+    void paneSwitchKeepsEachPaintingToItself_data();
+    void paneSwitchKeepsEachPaintingToItself();
+    void transformFrameStaysInItsPane();
+    void openEditLandsOnItsOwnLayer_data();
+    void openEditLandsOnItsOwnLayer();
+
+private:
+    // Opens the session on the current painting; false when it did not open.
+    bool openSession(Window& w, Session session);
+    // Whatever is still open after the command is finished by the user's own key or release.
+    void finishSession(Window& w, Session session);
+    // The stack after the session alone, finished without any command in between.
+    std::vector<LayerShot> sessionAlone(Session session);
+
+    std::unique_ptr<Window> table_;
+    std::map<Session, std::vector<LayerShot>> alone_;
+};
+
+bool TestMainWindowOpenEditsGl::openSession(Window& w, Session session) {
+    CanvasWidget* canvas = w.canvas;
+    Document& doc = *w.main->currentDocument();
+    switch (session) {
+    case Session::Transform:
+    case Session::Warp:
+        canvas->setTool(ToolType::Brush);
+        w.main->menuActions().freeTransform->trigger();
+        if (!canvas->transformState().isOpen())
+            return false;
+        if (session == Session::Transform) {
+            QTest::keyClick(canvas, Qt::Key_Right, Qt::ShiftModifier);
+            QTest::keyClick(canvas, Qt::Key_Down, Qt::ShiftModifier);
+            return true;
+        } else {
+            canvas->setWarpMode(true);
+            // An inner control point, dragged down.
+            const std::vector<WarpHandle> handles = canvas->warpHandlesInCanvas();
+            const auto inner = std::find_if(handles.begin(), handles.end(), [](const WarpHandle& h) {
+                return h.kind == WarpHandleKind::Interior;
+            });
+            if (inner == handles.end())
+                return false;
+            const QPointF top = inner->canvas;
+            w.press(top);
+            w.moveHeld(top + QPointF(0, 6));
+            w.moveHeld(top + QPointF(0, 12));
+            w.release(top + QPointF(0, 12));
+            return canvas->transformState().primary.hasWarp();
+        }
+    case Session::Type:
+        canvas->setTool(ToolType::Type);
+        w.press(QPointF(60, 20));
+        w.release(QPointF(60, 20));
+        if (!canvas->modalEdits().typeEdit)
+            return false;
+        QTest::keyClicks(canvas, QStringLiteral("Hi"));
+        return doc.layers->activeLayer()->isTypeLayer() && doc.layers->activeLayer()->text.text == "Hi";
+    case Session::LassoPending: {
+        canvas->setTool(ToolType::LassoPaint);
+        const QPointF c(30, 30);
+        w.press(c + QPointF(22, 0));
+        for (int i = 1; i <= 24; ++i) {
+            const double a = 2.0 * M_PI * i / 24.0;
+            w.moveHeld(c + QPointF(22 * std::cos(a), 18 * std::sin(a)));
+        }
+        w.release(c + QPointF(22, 0));
+        return canvas->isLassoPaintCommitPending();
+    }
+    case Session::Floating:
+        doc.selection->combineRect(10, 10, 30, 30, SelectionMode::Replace);
+        canvas->setTool(ToolType::Move);
+        w.press(QPointF(20, 20));
+        w.moveHeld(QPointF(28, 24));
+        w.moveHeld(QPointF(35, 27));
+        return canvas->floatingSelection().active && canvas->isMoveDragging();
+    }
+    return false;
+}
+
+void TestMainWindowOpenEditsGl::finishSession(Window& w, Session session) {
+    CanvasWidget* canvas = w.canvas;
+    switch (session) {
+    case Session::Transform:
+    case Session::Warp:
+        if (canvas->transformState().isOpen())
+            QTest::keyClick(canvas, Qt::Key_Return);
+        break;
+    case Session::Type:
+        if (canvas->modalEdits().typeEdit)
+            QTest::keyClick(canvas, Qt::Key_Enter);
+        break;
+    case Session::LassoPending:
+        QTRY_VERIFY(!canvas->isLassoPaintCommitPending());
+        break;
+    case Session::Floating:
+        w.release(QPointF(35, 27));
+        break;
+    }
+}
+
+std::vector<LayerShot> TestMainWindowOpenEditsGl::sessionAlone(Session session) {
+    const auto found = alone_.find(session);
+    if (found != alone_.end())
+        return found->second;
+    Window& w = *table_;
+    auto doc = paintedDocument();
+    const int tab = w.main->addDocument(doc, QStringLiteral("alone.wip"), true);
+    QCoreApplication::processEvents(); // the first fit of a painting shown for the first time
+    std::vector<LayerShot> out;
+    if (openSession(w, session)) {
+        finishSession(w, session);
+        out = stackOf(*doc);
+    }
+    w.canvas->setTool(ToolType::Brush);
+    w.main->closeDocumentAt(tab, false);
+    alone_[session] = out;
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Two panes
+
+void TestMainWindowOpenEditsGl::paneSwitchKeepsEachPaintingToItself_data() {
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("byTab");
+    QTest::addColumn<int>("key");
+    for (const char* edit : {"transform", "crop", "floating"})
+        for (const bool byTab : {false, true})
+            for (const int key : {int(Qt::Key_Return), int(Qt::Key_Escape)}) {
+                if (QByteArray(edit) == "floating" && !byTab)
+                    continue; // the drag holds the button: only the tab can switch meanwhile
+                QTest::addRow("%s, %s, %s", edit, byTab ? "tab" : "click",
+                              key == Qt::Key_Return ? "Return" : "Escape")
+                    << QString::fromLatin1(edit) << byTab << key;
+            }
+}
+
+void TestMainWindowOpenEditsGl::paneSwitchKeepsEachPaintingToItself() {
+    QFETCH(QString, edit);
+    QFETCH(bool, byTab);
+    QFETCH(int, key);
+    Window w;
+    auto right = paintedDocument();
+    fillBlock(*right->layers->layerAt(1), 55, 5, 30, 20, Colour{0.1f, 0.2f, 0.9f, 1.0f});
+    auto left = paintedDocument();
+    w.main->addDocument(right, QStringLiteral("right.wip"), true);
+    w.main->addDocument(left, QStringLiteral("left.wip"), true);
+    QVERIFY(w.ready());
+    QCoreApplication::processEvents();
+    w.main->arrangeTwoUp(true);
+    CanvasWidget* canvas = w.canvas;
+    QCOMPARE(canvas->paneCount(), 2);
+    QCOMPARE(canvas->activePaneIndex(), 0);
+    QCOMPARE(canvas->document()->source.get(), left.get());
+    QCOMPARE(canvas->pane(1).document->source.get(), right.get());
+    const std::vector<LayerShot> rightBefore = stackOf(*right);
+    const std::vector<LayerShot> leftBefore = stackOf(*left);
+
+    // The left painting's edit, and what it gives on its own when finished in its own pane.
+    std::vector<LayerShot> leftExpected = leftBefore;
+    if (edit == "transform") {
+        w.main->menuActions().freeTransform->trigger();
+        QVERIFY(canvas->transformState().isOpen());
+        QTest::keyClick(canvas, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(canvas, Qt::Key_Right, Qt::ShiftModifier);
+        // The red block 20 pixels to the right, its old place empty.
+        auto moved = paintedDocument();
+        Layer& ink = *moved->layers->layerAt(1);
+        fillBlock(ink, 10, 10, 30, 30, Colour{0.0f, 0.0f, 0.0f, 0.0f});
+        fillBlock(ink, 30, 10, 30, 30, Colour{0.9f, 0.1f, 0.1f, 1.0f});
+        leftExpected = stackOf(*moved);
+    } else if (edit == "crop") {
+        canvas->setTool(ToolType::Crop);
+        canvas->setCropFrame(10, 10, 30, 30);
+    } else {
+        left->selection->combineRect(10, 10, 30, 30, SelectionMode::Replace);
+        canvas->setTool(ToolType::Move);
+        w.press(QPointF(20, 20));
+        w.moveHeld(QPointF(30, 20));
+        w.moveHeld(QPointF(40, 20));
+        QVERIFY(canvas->floatingSelection().active);
+        auto moved = paintedDocument();
+        Layer& ink = *moved->layers->layerAt(1);
+        fillBlock(ink, 10, 10, 30, 30, Colour{0.0f, 0.0f, 0.0f, 0.0f});
+        fillBlock(ink, 30, 10, 30, 30, Colour{0.9f, 0.1f, 0.1f, 1.0f});
+        leftExpected = stackOf(*moved);
+    }
+
+    if (byTab) {
+        w.main->tabBar()->setCurrentIndex(0); // the right painting's tab
+    } else {
+        const QPoint inRight = canvas->pane(1).rect.center();
+        sendMouse(canvas, QEvent::MouseButtonPress, inRight, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(canvas, QEvent::MouseButtonRelease, inRight, Qt::LeftButton, Qt::NoButton);
+    }
+    QCOMPARE(canvas->activePaneIndex(), 1);
+    QCOMPARE(w.main->currentDocument().get(), right.get());
+    QVERIFY(!canvas->transformState().isOpen());
+    QVERIFY(!canvas->floatingSelection().active);
+    if (edit == "floating")
+        w.release(QPointF(40, 20)); // the button comes up over the right painting
+    QTest::keyClick(canvas, Qt::Key(key));
+
+    QCOMPARE(right->width(), kWidth);
+    QCOMPARE(right->height(), kHeight);
+    QCOMPARE(left->width(), kWidth);
+    QCOMPARE(left->height(), kHeight);
+    QVERIFY2(stackOf(*right) == rightBefore, "the right painting changed through the left one's edit");
+    QVERIFY2(stackOf(*left) == leftExpected, "the left painting is not what its own edit gives");
+}
+
+// A transform whose box reaches past its pane: grabbed with the box open and again once it is
+// cancelled, the other pane's pixels are the same in both frames.
+void TestMainWindowOpenEditsGl::transformFrameStaysInItsPane() {
+    Window w;
+    auto right = paintedDocument();
+    auto left = paintedDocument();
+    fillBlock(*left->layers->layerAt(1), 0, 0, kWidth, kHeight, Colour{0.9f, 0.1f, 0.1f, 1.0f});
+    w.main->addDocument(right, QStringLiteral("right.wip"), true);
+    w.main->addDocument(left, QStringLiteral("left.wip"), true);
+    QVERIFY(w.ready());
+    w.main->arrangeTwoUp(true);
+    CanvasWidget* canvas = w.canvas;
+    QCOMPARE(canvas->paneCount(), 2);
+    canvas->setZoom(8.0f); // 768 x 512 pixels: the canvas runs past the divider
+    const QRect leftPane = canvas->pane(0).rect;
+    const QRect rightPane = canvas->pane(1).rect;
+    QVERIFY(canvas->canvasToView(QPointF(kWidth, kHeight / 2)).x() > rightPane.left() + 40);
+    QVERIFY(canvas->canvasToView(QPointF(0, kHeight / 2)).x() < leftPane.right() - 40);
+
+    w.main->menuActions().freeTransform->trigger();
+    QVERIFY(canvas->transformState().isOpen());
+    QCoreApplication::processEvents();
+    const QImage open = canvas->grabFramebuffer();
+    QTest::keyClick(canvas, Qt::Key_Escape);
+    QVERIFY(!canvas->transformState().isOpen());
+    QCoreApplication::processEvents();
+    const QImage closed = canvas->grabFramebuffer();
+    QCOMPARE(open.size(), closed.size());
+
+    // The divider bar and the active pane's outline sit on the first two columns.
+    const qreal dpr = open.devicePixelRatio();
+    const int x0 = int(std::ceil((rightPane.left() + 2) * dpr));
+    const int x1 = int(std::floor((rightPane.right() + 1) * dpr));
+    int differing = 0;
+    for (int y = 0; y < open.height(); ++y)
+        for (int x = x0; x < x1; ++x)
+            if (open.pixel(x, y) != closed.pixel(x, y))
+                ++differing;
+    if (differing > 0) {
+        const QString dir = qEnvironmentVariable("VESK_TEST_ARTIFACTS", QDir::tempPath());
+        QDir().mkpath(dir);
+        open.save(dir + QStringLiteral("/transform-open.png"));
+        closed.save(dir + QStringLiteral("/transform-closed.png"));
+    }
+    QCOMPARE(differing, 0);
+    // The frame is drawn at all: its own pane shows it.
+    int drawnInOwnPane = 0;
+    for (int y = 0; y < open.height(); ++y)
+        for (int x = 0; x < int(leftPane.right() * dpr) - 2; ++x)
+            if (open.pixel(x, y) != closed.pixel(x, y))
+                ++drawnInOwnPane;
+    QVERIFY(drawnInOwnPane > 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Every open edit against every command that changes the stack, the history or the painting
+
+void TestMainWindowOpenEditsGl::openEditLandsOnItsOwnLayer_data() {
+    QTest::addColumn<Session>("session");
+    QTest::addColumn<Command>("command");
+    const std::pair<const char*, Session> sessions[] = {{"transform", Session::Transform},
+                                                        {"warp", Session::Warp},
+                                                        {"type edit", Session::Type},
+                                                        {"pending lasso paint", Session::LassoPending},
+                                                        {"floating pixels", Session::Floating}};
+    const std::pair<const char*, Command> commands[] = {
+        {"F2", Command::NewLayer},         {"Delete", Command::DeleteLayer}, {"Alt+[", Command::SelectBelow},
+        {"Alt+]", Command::SelectAbove},   {"Ctrl+Z", Command::Undo},        {"Edit > Redo", Command::Redo},
+        {"tab switch", Command::TabSwitch}};
+    for (const auto& [sname, s] : sessions)
+        for (const auto& [cname, c] : commands)
+            QTest::addRow("%s, %s", sname, cname) << s << c;
+}
+
+void TestMainWindowOpenEditsGl::openEditLandsOnItsOwnLayer() {
+    QFETCH(Session, session);
+    QFETCH(Command, command);
+    if (!table_) {
+        table_ = std::make_unique<Window>();
+        QVERIFY(table_->ready());
+        // The painting the tab switch goes to and back from.
+        table_->main->addDocument(MainWindow::makeBlankDocument(kWidth, kHeight), QStringLiteral("other.wip"),
+                                  true);
+    }
+    Window& w = *table_;
+    const std::vector<LayerShot> expected = sessionAlone(session);
+    QVERIFY2(!expected.empty(), "the session did not open on its own");
+
+    auto doc = paintedDocument();
+    const int tab = w.main->addDocument(doc, QStringLiteral("painting.wip"), true);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.main->currentDocument().get(), doc.get());
+    // A step to redo: a layer added and taken back.
+    w.main->commandMenuActions().newLayer->trigger();
+    w.main->menuActions().undo->trigger();
+    QCOMPARE(doc->history->redoCount(), 1);
+    const std::vector<LayerShot> before = stackOf(*doc);
+    const int undoBefore = doc->history->undoCount();
+    const std::vector<LayerPtr> layersBefore = doc->layers->layers;
+
+    QVERIFY(openSession(w, session));
+    // The layer the session works on, by identity.
+    const LayerPtr own = doc->layers->activeLayer();
+    const size_t ownPosition = size_t(doc->layers->indexOf(own.get()));
+
+    switch (command) {
+    case Command::NewLayer:
+        w.main->commandMenuActions().newLayer->trigger();
+        break;
+    case Command::DeleteLayer:
+        w.main->commandMenuActions().deleteLayer->trigger();
+        break;
+    case Command::SelectBelow:
+        QVERIFY(w.layerAction(QStringLiteral("Select Layer &Below")));
+        w.layerAction(QStringLiteral("Select Layer &Below"))->trigger();
+        break;
+    case Command::SelectAbove:
+        QVERIFY(w.layerAction(QStringLiteral("Select Layer &Above")));
+        w.layerAction(QStringLiteral("Select Layer &Above"))->trigger();
+        break;
+    case Command::Undo:
+        w.main->menuActions().undo->trigger();
+        break;
+    case Command::Redo:
+        w.main->menuActions().redo->trigger();
+        break;
+    case Command::TabSwitch:
+        w.main->tabBar()->setCurrentIndex(0);
+        QVERIFY(w.main->currentDocument().get() != doc.get());
+        w.main->tabBar()->setCurrentIndex(tab);
+        QCOMPARE(w.main->currentDocument().get(), doc.get());
+        break;
+    }
+    finishSession(w, session);
+    w.canvas->setTool(ToolType::Brush);
+
+    if (command == Command::Undo && session != Session::Floating) {
+        // Undo takes the session itself back (floating pixels refuse it mid-drag).
+        QVERIFY2(stackOf(*doc) == before, "undo did not give back the state before the session");
+    } else {
+        // The session's pixels on its own layer, wherever the command left that layer.
+        QVERIFY2(shotOf(*own) == expected[ownPosition], "the session's result is not on its own layer");
+    }
+    // No other layer changed.
+    for (size_t i = 0; i < layersBefore.size(); ++i)
+        if (layersBefore[i] != own)
+            QVERIFY2(shotOf(*layersBefore[i]) == before[i],
+                     qPrintable(QStringLiteral("layer %1 changed").arg(i)));
+
+    // Undo brings back the state from before the session.
+    QCOMPARE(w.main->currentDocument().get(), doc.get());
+    const int steps = doc->history->undoCount() - undoBefore;
+    QVERIFY(steps >= 0);
+    for (int i = 0; i < steps; ++i)
+        w.main->menuActions().undo->trigger();
+    QVERIFY2(stackOf(*doc) == before, "undo did not give back the state before the session");
+    w.main->closeDocumentAt(tab, false);
+}
+
+QTEST_MAIN(TestMainWindowOpenEditsGl)
+#include "test_main_window_open_edits_gl.moc"
