@@ -1,3 +1,4 @@
+#include "document/selection_auto_name.h"
 #include "document/selection_shape_clip.h"
 #include "document/selection_store.h"
 
@@ -116,6 +117,28 @@ private slots:
         QVERIFY(!store.remove(5));
         QCOMPARE(store.size(), size_t(1));
         QCOMPARE(store.entries()[0].name, QByteArray("renamed"));
+    }
+
+    void nextAutoNameTakesTheFirstFreeNumber_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty store") << QStringList() << QStringLiteral("Selection 1");
+        QTest::newRow("gap is reused")
+            << QStringList{"Selection 1", "Selection 3"} << QStringLiteral("Selection 2");
+        QTest::newRow("past the run")
+            << QStringList{"Selection 2", "Selection 1"} << QStringLiteral("Selection 3");
+        QTest::newRow("whole name only")
+            << QStringList{"Selection 1x", " Selection 1"} << QStringLiteral("Selection 1");
+        QTest::newRow("case counts") << QStringList{"selection 1"} << QStringLiteral("Selection 1");
+    }
+
+    void nextAutoNameTakesTheFirstFreeNumber() {
+        QFETCH(QStringList, names);
+        QFETCH(QString, expected);
+        SelectionStore store;
+        for (const QString& name : names)
+            QVERIFY(store.add(name.toUtf8(), uniform(4, 4, 200)) >= 0);
+        QCOMPARE(nextSelectionAutoName(store), expected);
     }
 
     void roundTrip() {
