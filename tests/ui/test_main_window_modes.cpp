@@ -21,6 +21,7 @@
 #include "support/test_settings.h"
 #include "ui/mainwindow/doc_tab_bar.h"
 #include "ui/mainwindow/main_window.h"
+#include "ui/panels/tool_options_panel.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -779,7 +780,14 @@ void TestMainWindowModes::toolOptionsPage() {
     QFETCH(bool, freeTransform);
     QFETCH(bool, selectionTransform);
     QFETCH(int, page);
-    QCOMPARE(MainWindow::toolOptionsPage(ToolType(tool), eyedropper, freeTransform, selectionTransform), page);
+    auto w = windowWithDocument();
+    ToolOptionsPanel* bar = w->toolOptionsPanel();
+    QVERIFY(bar);
+    w->onToolChanged(ToolType(tool));
+    bar->setEyedropperMode(eyedropper);
+    bar->setTransformMode(freeTransform);
+    bar->setSelectionTransformMode(selectionTransform);
+    QCOMPARE(bar->currentPage(), page);
 }
 
 void TestMainWindowModes::rememberedBrushSize_data() {

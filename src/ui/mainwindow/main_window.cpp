@@ -14,6 +14,7 @@
 #include "ui/mainwindow/main_window_undo.h"
 #include "ui/mainwindow/start_screen_placeholder.h"
 #include "ui/overlays/overlay_toast.h"
+#include "ui/panels/tool_options_panel.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -38,9 +39,9 @@ void MainWindow::logBootStep(const QString& text) {
 }
 
 // The order of these steps binds: later steps connect to objects the earlier ones made.
-// Steps whose objects belong to parts not in this build yet (layer filter stacks, tool
-// options, focus guard, docks and panels, recorder, recent
-// lists) keep their place and boot text and build nothing.
+// Steps whose objects belong to parts not in this build yet (layer filter stacks, focus
+// guard, docks and panels, recorder, recent lists) keep their place and boot text and build
+// nothing.
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // 1-2.
     setWindowTitle(QStringLiteral("Vesk Paint"));
@@ -68,6 +69,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     saveQueue_ = std::make_unique<SaveQueue>(this);
     // 6.
     logBootStep(QStringLiteral("tool options panel"));
+    // Kept out of sight until the docks give it its place above the tabs.
+    toolOptions_ = new ToolOptionsPanel(this);
+    toolOptions_->hide();
 
     // 7.
     tabBar_ = new DocTabBar(this);

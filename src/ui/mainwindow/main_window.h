@@ -81,6 +81,7 @@ class PaneRenderer;
 class PagePreloader;
 class RecoveryDialog;
 class StartScreenPlaceholder;
+class ToolOptionsPanel;
 class UndoController;
 struct CanvasDocument;
 
@@ -450,6 +451,7 @@ public:
     QLabel* challengeLabel() const { return challengeLabel_; }
     QLabel* fpsLabel() const { return fpsLabel_; }
     QLabel* toolLabel() const { return toolLabel_; }
+    ToolOptionsPanel* toolOptionsPanel() const { return toolOptions_; }
     QLabel* paintTimeLabel() const { return paintTimeLabel_; }
     QLabel* canvasSizeLabel() const { return canvasSizeLabel_; }
     QLabel* tabletLabel() const { return tabletLabel_; }
@@ -553,6 +555,8 @@ private:
 
     // Interface objects: Qt children of the window.
     CanvasWidget* canvas_ = nullptr;
+    // The options bar of the tool in hand; built here, placed above the tabs with the docks.
+    ToolOptionsPanel* toolOptions_ = nullptr;
     TimelapseRecorder* recorder_ = nullptr; // Qt child, with the source it reads
     void createRecorder();
     void onRecordingProblem(const QString& message, bool fatal);
@@ -813,8 +817,6 @@ public:
     void onToolChanged(ToolType tool);
     // "Tool: ..." by tool; empty for a value outside the table (the label then keeps its text).
     static QString toolLabelText(ToolType tool);
-    // The tool options page: eyedropper 11, Free Transform 5, selection transform 7, else by tool.
-    static int toolOptionsPage(ToolType tool, bool eyedropper, bool freeTransform, bool selectionTransform);
     void onColourChanged(const Colour& colour);
     int brushMode() const { return brushMode_; }
     static QString brushSizeKey(int mode);

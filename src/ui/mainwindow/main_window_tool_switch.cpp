@@ -6,6 +6,7 @@
 #include "brush/brush_engine.h"
 #include "brush/brush_settings.h"
 #include "canvas/canvas_widget.h"
+#include "ui/panels/tool_options_panel.h"
 
 #include <QLabel>
 
@@ -22,51 +23,29 @@ constexpr float kMaxBrushSize = 3000.0f;
 } // namespace
 
 QString MainWindow::toolLabelText(ToolType tool) {
-    static const char* const names[] = {"Brush", "Rect Marquee", "Ellipse Marquee", "Lasso",
-                                        "Polygonal Lasso", "Move", "Magic Wand", "Type",
-                                        "Zoom", "Crop", "Lasso Paint", "Gradient"};
+    static const char* const names[] = {"Brush",
+                                        "Rect Marquee",
+                                        "Ellipse Marquee",
+                                        "Lasso",
+                                        "Polygonal Lasso",
+                                        "Move",
+                                        "Magic Wand",
+                                        "Type",
+                                        "Zoom",
+                                        "Crop",
+                                        "Lasso Paint",
+                                        "Gradient"};
     const int i = int(tool);
     if (i < 0 || i >= int(std::size(names)))
         return QString();
     return QStringLiteral("Tool: ") + QLatin1String(names[i]);
 }
 
-// The modes the canvas drives come first: the eyedropper over everything, then Free Transform
-// over the selection transform.
-int MainWindow::toolOptionsPage(ToolType tool, bool eyedropper, bool freeTransform, bool selectionTransform) {
-    if (eyedropper)
-        return 11;
-    if (freeTransform)
-        return 5;
-    if (selectionTransform)
-        return 7;
-    switch (tool) {
-    case ToolType::Brush:
-    case ToolType::Lasso:
-        return 3;
-    case ToolType::Move:
-        return 6;
-    case ToolType::MagicWand:
-        return 1;
-    case ToolType::Type:
-        return 2;
-    case ToolType::Zoom:
-        return 4;
-    case ToolType::Crop:
-        return 8;
-    case ToolType::LassoPaint:
-        return 9;
-    case ToolType::Gradient:
-        return 10;
-    default:
-        return 0;
-    }
-}
-
 void MainWindow::onToolChanged(ToolType tool) {
     if (canvas_)
         canvas_->setTool(tool);
-    // The tool options bar takes the tool and turns to its page (toolOptionsPage) once it exists.
+    if (toolOptions_)
+        toolOptions_->setTool(tool);
     updateOverlayMode(tool);
     if (toolLabel_) {
         const QString text = toolLabelText(tool);
@@ -131,9 +110,8 @@ void MainWindow::setBrushMode(int mode) {
     brushMode_ = (mode == 1 || mode == 2) ? mode : 0;
     if (!canvas_)
         return;
-    const float remembered =
-        std::clamp(AppSettings::instance().settings.value(brushSizeKey(brushMode_), 0.0).toFloat(), 0.0f,
-                   kMaxBrushSize);
+    const float remembered = std::clamp(
+        AppSettings::instance().settings.value(brushSizeKey(brushMode_), 0.0).toFloat(), 0.0f, kMaxBrushSize);
     BrushSettings settings = canvas_->engine().settings;
     if (!applyRememberedBrushSize(settings, remembered))
         return;

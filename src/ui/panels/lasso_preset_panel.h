@@ -1,0 +1,117 @@
+#pragma once
+
+#include "library/lasso_library.h"
+#include "tools/lasso_paint_settings.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <vector>
+
+class QAction;
+class QContextMenuEvent;
+class QGroupBox;
+class QLabel;
+class QLayout;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QTimer;
+class QToolButton;
+class QVBoxLayout;
+
+namespace vesk {
+
+class BrushPresetLibrary;
+class LassoGroupHeader;
+class LassoPresetTile;
+class TextureLibrary;
+
+// The browser of the user's lasso paint presets: a search field, folders of preset tiles and
+// the buttons that save, update, delete and import. It owns the preset library it shows;
+// applying and saving settings is the window's, so the panel only asks. Deleted presets are
+// kept for the session so that the panel's menu can bring them back. Main thread only.
+class LassoPresetPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    // A preset taken out of the library, with the place it had in the list.
+    struct DeletedPreset {
+        LassoPaintPreset preset;
+        int position = 0;
+    };
+    static constexpr int kMaxDeleted = 8;
+    static constexpr int kSearchPauseMs = 150;
+
+    explicit LassoPresetPanel(QWidget* parent = nullptr);
+    ~LassoPresetPanel() override;
+
+    QString libraryFolder() const { return library_.folder; }
+    const LassoLibrary& library() const { return library_; }
+    int currentIndex() const { return currentIndex_; }
+    // The trimmed search text the list was last built with.
+    QString filterText() const { return filterText_; }
+    const std::vector<DeletedPreset>& deletedPresets() const { return deleted_; }
+
+    // Keeps a deleted preset, newest last; the oldest goes once more than eight are kept.
+    void rememberDeletedPreset(const LassoPaintPreset& preset, int position);
+    // Adds "Undo Deleted Preset (n)" for the newest deleted preset (after a separator when the
+    // menu already has entries); nothing, and null, when none was deleted.
+    QAction* addRestoreAction(QMenu* menu);
+
+    void rebuild();
+    void newFolder();
+    void deletePreset(int index);
+    void restoreDeletedPreset();
+    void importPacks();
+
+    // Empties a layout front to back: widgets hidden and deleted by the event loop, child
+    // layouts emptied the same way.
+    static void clearLayout(QLayout* layout);
+
+signals:
+    void saveRequested();
+    void overwriteRequested(int index);
+    void presetChosen(vesk::LassoPaintPreset preset);
+    void favouritesChanged();
+    void libraryChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    bool validIndex(int index) const;
+
+    LassoLibrary library_;
+    std::vector<DeletedPreset> deleted_;
+    int currentIndex_ = -1;
+    // Lent by the window once it has them: previews read textures, packs need the brushes.
+    TextureLibrary* textureLibrary_ = nullptr;
+    BrushPresetLibrary* brushLibrary_ = nullptr;
+    QString filterText_;
+    // The settings the lasso paint tool uses now, once given, against which the current
+    // preset is compared.
+    LassoPaintSettings liveSettings_;
+    bool liveSettingsGiven_ = false;
+
+    QLineEdit* search_ = nullptr;
+    QTimer* searchTimer_ = nullptr;
+    QToolButton* clearButton_ = nullptr;
+    QToolButton* newGroupButton_ = nullptr;
+    QGroupBox* groupBox_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* content_ = nullptr;
+    QVBoxLayout* contentLayout_ = nullptr;
+    QLabel* emptyLabel_ = nullptr;
+    QPushButton* importButton_ = nullptr;
+    QPushButton* updateButton_ = nullptr;
+    QPushButton* saveAsButton_ = nullptr;
+    QPushButton* deleteButton_ = nullptr;
+    QList<LassoGroupHeader*> headers_;
+    QList<LassoPresetTile*> tiles_;
+};
+
+} // namespace vesk

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "canvas/canvas_widget.h"
+#include "canvas/tool_type.h"
+#include "document/fill_data.h"
+
+#include <QFrame>
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <vector>
+
+class QAbstractButton;
+class QDoubleSpinBox;
+class QHBoxLayout;
+class QLayout;
+class QResizeEvent;
+class QStackedWidget;
+
+namespace vesk {
+
+class BarFlowLayout;
+
+// The thin bar of options for the tool in hand: one page per tool or tool mode in a stack,
+// one page shown at a time. It changes no document itself; every user action on a page leaves
+// as one of its signals, and the window pushes the canvas's state back in through the setters.
+// Its height follows the page: a page that wraps onto more rows makes the bar taller, never
+// lower than one row of 32 pixels. Main thread only.
+class ToolOptionsPanel : public QFrame {
+    Q_OBJECT
+
+public:
+    // Page indices in the stack; the order of construction fixes them.
+    enum Page {
+        EmptyPage = 0,
+        FillPage = 1,
+        TextPage = 2,
+        StabiliserPage = 3,
+        ZoomPage = 4,
+        FreeTransformPage = 5,
+        MovePage = 6,
+        SelectionTransformPage = 7,
+        CropPage = 8,
+        LassoPaintPage = 9,
+        GradientPage = 10,
+        EyedropperPage = 11,
+        PageCount = 12,
+    };
+
+    static constexpr int kMinimumHeight = 32;
+
+    explicit ToolOptionsPanel(QWidget* parent = nullptr);
+    ~ToolOptionsPanel() override;
+
+    // The page choice. The tool always turns the page; the three modes only when they change.
+    void setTool(ToolType tool);
+    void setEyedropperMode(bool on);
+    void setTransformMode(bool on);
+    void setSelectionTransformMode(bool on);
+    // Shows the page of the current state (eyedropper over Free Transform over selection
+    // transform over the tool), then fits the height.
+    void showToolPage();
+    // The bar's fixed height follows the current page's height for the width left to it.
+    void fitToContents();
+
+    ToolType tool() const { return tool_; }
+    bool eyedropperMode() const { return eyedropper_; }
+    bool transformMode() const { return transform_; }
+    bool selectionTransformMode() const { return selectionTransform_; }
+    int currentPage() const;
+    QStackedWidget* pageStack() const { return stack_; }
+    int barHeight() const { return barHeight_; }
+    bool isLoading() const { return loading_; }
+
+    // The stroke stabiliser values as read from the settings when the bar was built.
+    const StabiliserOptions& stabiliserValues() const { return stabiliser_; }
+    const std::vector<GradientStop>& customGradientStops() const { return customStops_; }
+    // The lasso paint band spacing remembered for the smear sources Noise, Slice and Wrap.
+    const std::array<int, 3>& bandSpacingPerSource() const { return bandPerSource_; }
+    const QList<QFrame*>& groupWells() const { return groupWells_; }
+
+    // The row builders the pages share; each adds to the layout it is given.
+    // A sunken well of grouped controls ("lpGroup"), remembered by the bar.
+    QFrame* addGroupWell(QLayout* layout);
+    // The same well; returns its row, into which the group's controls go.
+    QHBoxLayout* addGroupRow(QLayout* layout);
+    QFrame* addSeparator(QLayout* layout);
+    // A caption and a whole-pixel spin box that reports a typed value only when editing ends.
+    QDoubleSpinBox* addPixelSpin(QLayout* layout, const QString& label, double minimum, double maximum,
+                                 const QString& toolTip);
+
+signals:
+    void toleranceChanged(int value);
+    void rangeChanged(int value);
+    void contiguousChanged(bool checked);
+    void lassoPaintOutlineChanged();
+    void lassoPaintSettingsChanged();
+    void gradientSettingsChanged();
+    void textFontChanged(QString family);
+    void textSizeChanged(double px);
+    void textBoldChanged(bool bold);
+    void textItalicChanged(bool italic);
+    void textAlignChanged(int align);
+    void sampleAllLayersChanged(bool enabled);
+    void fitToScreenRequested();
+    void actualPixelsRequested();
+    void transformFlipRequested(bool horizontal);
+    void transformRotateRequested(int quarters);
+    void transformAgainRequested(bool copied);
+    void transformCommitRequested();
+    void transformCancelRequested();
+    void warpModeToggled(bool on);
+    void warpStrengthEdited(double strengthPct);
+    void warpResetRequested();
+    void transformPreviewModeChanged(bool asMask);
+    void quickMaskFloatBlendEdited(int mode);
+    void selectionTransformPositionEdited(double x, double y);
+    void selectionTransformScaleEdited(double wPercent, double hPercent);
+    void cropGeometryEdited(double x, double y, double w, double h);
+    void cropApplyRequested();
+    void cropResetRequested();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // The page builders; each appends its page to the stack, so the call order is the index.
+    void buildFillPage();
+    void buildTextPage();
+    void buildStabiliserRow(BarFlowLayout* layout, int width);
+    void buildZoomPage();
+    void buildTransformPage(BarFlowLayout* layout, bool box);
+    void refreshTransformButtons();
+    void buildSelectionTransformPage();
+    void buildCropPage();
+    void buildLassoPaintPage();
+    void buildGradientPage();
+    void buildEyedropperPage();
+    // A page whose controls arrive with their builder: it holds its index meanwhile.
+    void addPlainPage();
+
+    QHBoxLayout* box_ = nullptr;
+    QStackedWidget* stack_ = nullptr;
+
+    ToolType tool_ = ToolType::Brush;
+    bool eyedropper_ = false;
+    bool transform_ = false;
+    bool selectionTransform_ = false;
+
+    bool loading_ = false;
+    int barHeight_ = kMinimumHeight;
+    bool fitting_ = false;
+
+    StabiliserOptions stabiliser_;
+    std::vector<GradientStop> customStops_;
+    std::array<int, 3> bandPerSource_{6, 120, 200};
+    QList<QFrame*> groupWells_;
+    // The transform pages' buttons, enabled and retitled together by refreshTransformButtons.
+    QList<QAbstractButton*> boxTransformButtons_;
+    QList<QAbstractButton*> layerTransformButtons_;
+};
+
+} // namespace vesk
