@@ -143,24 +143,25 @@ private slots:
         if (residentKb < 0 || !resetPeak())
             QSKIP("this kernel gives no resettable peak memory figure in /proc/self");
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(logged)));
+        bool refused = false;
         if (name == "session") {
             TimelapseSession s;
-            QVERIFY(!TimelapseSession::readManifest(session_, s));
-            QVERIFY(s.mirroredFrames.isEmpty());
+            refused = !TimelapseSession::readManifest(session_, s) && s.mirroredFrames.isEmpty();
         } else if (name == "edits") {
             TimelapseEdits e;
-            QVERIFY(!TimelapseEdits::read(session_, e));
-            QVERIFY(e.isDefault());
+            refused = !TimelapseEdits::read(session_, e) && e.isDefault();
         } else if (name == "sketchbooks") {
             SketchbookStore store(path);
-            QVERIFY(store.books().empty() && store.order().isEmpty());
+            refused = store.books().empty() && store.order().isEmpty();
         } else {
             StatsStore store(path);
-            QCOMPARE(store.aggregate.strokes, uint64_t(0));
+            refused = store.aggregate.strokes == 0;
         }
+        // The peak first: a reader that took the file in whole shows here before anything else.
         const qint64 peakKb = statusKb("VmHWM");
         QVERIFY2(peakKb - residentKb < 100 * 1024,
                  qPrintable(QStringLiteral("peak rose by %1 MiB").arg((peakKb - residentKb) / 1024)));
+        QVERIFY(refused);
         QCOMPARE(QFileInfo(path).size(), size); // nothing written over the file
         QCOMPARE(readHead(path), head);
         QFile::remove(path);

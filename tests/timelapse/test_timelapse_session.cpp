@@ -595,7 +595,7 @@ private slots:
 
     // The painting's own session is found among others by the document path its manifest keeps,
     // and comes back with the frames on its disk counted; a crafted session of another painting
-    // beside it does not stop the search.
+    // beside it is neither read whole nor in the way.
     void findsOwnSessionAmongCraftedOnes() {
         const QString other = root_ + "/2024-01-01_000000_other";
         QVERIFY(QDir().mkpath(other));
@@ -613,6 +613,8 @@ private slots:
         QVERIFY(TimelapseEdits::write(own.folder, own.edits));
         for (int f = 0; f < 4; ++f)
             touchFrame(own.folder, f, "canvas");
+        // The other painting's session is never read whole: it would be refused, with its line.
+        QTest::failOnWarning(QRegularExpression("names more than"));
         const TimelapseSession found = findRecordedSession("/p/mine.wip");
         QCOMPARE(found.folder, QFileInfo(own.folder).absoluteFilePath());
         QCOMPARE(found.frames, 4);

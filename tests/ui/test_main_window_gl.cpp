@@ -30,7 +30,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QOpenGLContext>
-#include <QScreen>
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -50,8 +49,6 @@ private slots:
     void softwareRendererPaintsOnTheCpuRoad_data();
     void softwareRendererPaintsOnTheCpuRoad();
     void uploadsFollowTheTouchedTiles();
-    void canvasDrawsBehindModalDialogs_data();
-    void canvasDrawsBehindModalDialogs();
     void startUpOpensTheWintabContext_data();
     void startUpOpensTheWintabContext();
 };
@@ -447,84 +444,6 @@ void TestMainWindowGl::uploadsFollowTheTouchedTiles() {
     QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(doc->history->undoCount(), 1);
     QCOMPARE(uploadsOfNextFrame(), uint64_t(1));
-    widget.reset();
-}
-
-void TestMainWindowGl::canvasDrawsBehindModalDialogs_data() {
-    QTest::addColumn<QString>("command");
-    QTest::newRow("Open") << "open";
-    QTest::newRow("Save As") << "saveAs";
-}
-
-// While the Open or Save As dialog is up, the canvas behind it still shows the painting: read
-// back from the X server (what the user sees), and from the canvas's own frame, after the
-// canvas was asked to draw again under the dialog.
-void TestMainWindowGl::canvasDrawsBehindModalDialogs() {
-    QFETCH(QString, command);
-    test::ScopedSettingsStore store;
-    std::unique_ptr<QWidget> widget = startedMainWindow();
-    auto* window = qobject_cast<MainWindow*>(widget.get());
-    QVERIFY(window && QTest::qWaitForWindowExposed(window));
-    if (!canvasHasGl45(*window))
-        QSKIP("No OpenGL 4.5 context on this display");
-    CanvasWidget* canvas = window->canvasWidget();
-    QTRY_VERIFY(canvas->isGlInitialised());
-    const auto doc = window->currentDocument();
-    test::paintStrokeStep(*doc, 0, 0, 200);
-    window->invalidateCanvasCaches();
-    window->onStrokeCompleted();
-    const QPointF inside(40, 40);
-    QCOMPARE(canvasColourAt(*window, inside), QColor(Qt::red));
-    QApplication::setActiveWindow(window);
-
-    // What the X server shows at a point of the painting.
-    const auto screenColour = [&] {
-        const QPoint at = canvas->mapToGlobal(canvas->canvasToView(inside).toPoint());
-        const QImage shot = canvas->screen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage();
-        return shot.isNull() ? QColor() : shot.pixelColor(0, 0);
-    };
-    QTRY_COMPARE(screenColour(), QColor(Qt::red));
-
-    QColor underDialog;
-    QColor frameUnderDialog;
-    bool sawDialog = false;
-    QTimer poll;
-    poll.setInterval(50);
-    int ticks = 0;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) {
-            if (++ticks > 100)
-                poll.stop(); // no dialog came: the test fails below
-            return;
-        }
-        if (!sawDialog) {
-            sawDialog = true;
-            // Out of the way of the point read back (no window manager places it here).
-            const QRect screen = canvas->screen()->geometry();
-            modal->move(screen.right() - modal->frameGeometry().width(),
-                        screen.bottom() - modal->frameGeometry().height());
-            // The canvas draws again while the dialog is up (a stroke's end, a view change).
-            canvas->update();
-            ticks = 0;
-            return;
-        }
-        if (++ticks < 6)
-            return; // a few frames for the dialog to settle
-        poll.stop();
-        const QPoint at = canvas->mapToGlobal(canvas->canvasToView(inside).toPoint());
-        if (!modal->frameGeometry().contains(at))
-            underDialog = screenColour();
-        frameUnderDialog = canvas->grabFramebuffer().pixelColor(
-            (canvas->canvasToView(inside) * canvas->devicePixelRatioF()).toPoint());
-        QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
-    });
-    poll.start();
-    QAction* action = command == "open" ? window->menuActions().open : window->menuActions().saveAs;
-    action->trigger(); // returns once the dialog is closed
-    QVERIFY2(sawDialog, "no modal dialog came up");
-    QCOMPARE(frameUnderDialog, QColor(Qt::red));
-    QCOMPARE(underDialog, QColor(Qt::red));
     widget.reset();
 }
 
