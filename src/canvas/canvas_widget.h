@@ -183,10 +183,6 @@ public:
     bool isMirrored() const { return view.mirrored; }
     const QMatrix4x4& currentViewMatrix() const { return viewMatrix; }
     bool isGlInitialised() const { return glInitialised; }
-    // Whether the next stroke may take the GPU dab pass: not on a software rasteriser unless the
-    // stroke road variable forces it (read at each stroke start). The renderer's own checks
-    // (program compiled, brush served) come on top.
-    bool gpuStrokesChosen() const;
 
     // --- cursors
     void setCursorMode(int mode);
@@ -600,9 +596,6 @@ public:
     // The clock of the rebuild throttle (milliseconds); an empty function restores the
     // widget's own timer.
     void setLassoPaintClockForTests(std::function<int64_t()> clock) { lassoClock = std::move(clock); }
-    // The clock (milliseconds) that times the second digit of a two-digit opacity key; an empty
-    // function restores the widget's own timer.
-    void setDigitClockForTests(std::function<int64_t()> clock) { digitClock = std::move(clock); }
     // Threads of the commit's tile workers; 0 for the hardware thread count.
     void setLassoPaintCommitThreadsForTests(int threads) { lassoCommitThreads = threads; }
 
@@ -854,7 +847,6 @@ private:
     QPoint storedWindowPosition;
     bool storedWindowPositionValid = false;
     bool glInitialised = false;
-    QString glRendererName; // GL_RENDERER of the widget's context, empty before initializeGL
     // 12. Pointer state.
     bool penDown = false;
     bool stroking = false;
@@ -904,10 +896,7 @@ private:
     ToolType springSavedTool = ToolType::Brush;
     int pendingDigit = -1;
     bool pendingDigitShift = false;
-    int64_t pendingDigitAt = 0; // digitClockMs() when pendingDigit was typed
     QElapsedTimer digitTimer;
-    std::function<int64_t()> digitClock;
-    int64_t digitClockMs();
     std::unique_ptr<QKeyEvent> pendingRelease; // a held key's release within its grace
     QTimer* releaseGraceTimer = nullptr;
     // The move tool.

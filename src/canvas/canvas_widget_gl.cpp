@@ -57,7 +57,6 @@ void CanvasWidget::initializeGL() {
     const QString version = glString(this, GL_VERSION);
     recordGlRendererInfo(vendor, rendererName, version);
     qInfo().noquote() << "GPU:" << vendor << "|" << rendererName << "|" << version;
-    glRendererName = rendererName;
     strokeRoadInfo() = gpu::describeStrokeRoad(gpu::chooseStrokeRoad(rendererName));
     qInfo().noquote() << "Strokes:" << strokeRoadInfo();
 
@@ -79,10 +78,6 @@ void CanvasWidget::initializeGL() {
     layoutPanes();
     updateViewTransform();
     glInitialised = true;
-}
-
-bool CanvasWidget::gpuStrokesChosen() const {
-    return gpu::chooseStrokeRoad(glRendererName).gpu();
 }
 
 void CanvasWidget::releaseContextGl() {

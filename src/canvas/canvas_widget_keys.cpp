@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "app/settings/app_settings.h"
 #include "canvas/key_bindings.h"
+#include "canvas/number_key_clock.h"
 #include "document/document.h"
 #include "platform/key_state_tracker.h"
 
@@ -24,8 +26,14 @@ namespace {
 constexpr Qt::KeyboardModifiers kModifierMask =
     Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 
-// A second digit this soon after the first makes a two-digit opacity ("2" then "5" is 25 %).
-constexpr int64_t kDigitPairMs = 600;
+std::function<int64_t()>& digitElapsedForTests() {
+    static std::function<int64_t()> elapsed;
+    return elapsed;
+}
+
+int64_t sinceFirstDigit(const QElapsedTimer& timer) {
+    return digitElapsedForTests() ? digitElapsedForTests()() : timer.elapsed();
+}
 
 bool exact(const char* id, const QKeyEvent& e) {
     return keyMatches(QString::fromLatin1(id), e);
@@ -533,12 +541,8 @@ void CanvasWidget::handleKeyRelease(QKeyEvent* event) {
 // ---------------------------------------------------------------------------------------------
 // Number keys
 
-int64_t CanvasWidget::digitClockMs() {
-    if (digitClock)
-        return digitClock();
-    if (!digitTimer.isValid())
-        digitTimer.start();
-    return digitTimer.elapsed();
+void numberkeys::setDigitElapsedForTests(std::function<int64_t()> elapsed) {
+    digitElapsedForTests() = std::move(elapsed);
 }
 
 bool CanvasWidget::numberKeyPressed(QKeyEvent* event) {
@@ -565,14 +569,14 @@ bool CanvasWidget::numberKeyPressed(QKeyEvent* event) {
             return true;
         }
         int value;
-        const int64_t now = digitClockMs();
-        if (pendingDigit >= 0 && pendingDigitShift == shift && now - pendingDigitAt < kDigitPairMs) {
+        if (pendingDigit >= 0 && pendingDigitShift == shift && digitTimer.isValid() &&
+            sinceFirstDigit(digitTimer) < numberkeys::kDigitPairMs) {
             value = pendingDigit * 10 + digit;
             pendingDigit = -1;
         } else {
             pendingDigit = digit;
             pendingDigitShift = shift;
-            pendingDigitAt = now;
+            digitTimer.restart();
             value = digit == 0 ? 100 : digit * 10;
         }
         setOpacityByKey(shift, value);

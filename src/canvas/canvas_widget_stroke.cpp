@@ -15,6 +15,8 @@
 #include "document/layer_stack.h"
 #include "document/tile.h"
 #include "document/tiled_canvas.h"
+#include "platform/gpu_adapters.h"
+#include "platform/stroke_road.h"
 #include "render/gpu_tile_cache.h"
 
 namespace vesk {
@@ -163,8 +165,8 @@ void CanvasWidget::handlePointerPress(const TabletInput& sample) {
     // no dab of it is rasterised, so no tile has pixels on both sides at once. On a software
     // rasteriser the dab pass is far slower than the CPU road, which then paints and the
     // renderer only composites.
-    const bool gpu = gpuStrokesChosen() && currentRenderer && currentRenderer->gpuBrushAvailable() &&
-                     currentRenderer->dabPassServes(brushEngine);
+    const bool gpu = gpu::chooseStrokeRoad(glRendererName()).gpu() && currentRenderer &&
+                     currentRenderer->gpuBrushAvailable() && currentRenderer->dabPassServes(brushEngine);
     brushEngine.setGpuDabPassAvailable(gpu);
     brushEngine.gpuAll = gpu;
     // The colour pickup of a GPU stroke: per pixel from the brush's own paint where the

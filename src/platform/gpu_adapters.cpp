@@ -110,8 +110,14 @@ QString& glRendererInfo() {
     return info;
 }
 
+QString& glRendererName() {
+    static QString name;
+    return name;
+}
+
 void recordGlRendererInfo(const QString& vendor, const QString& renderer, const QString& version) {
     glRendererInfo() = QStringLiteral("%1 | %2 | %3").arg(vendor, renderer, version);
+    glRendererName() = renderer;
 }
 
 } // namespace vesk

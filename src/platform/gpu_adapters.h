@@ -64,5 +64,7 @@ QString describeGpuAdapters(const QList<GpuAdapterInfo>& dedicated, const QList<
 // initialises OpenGL, which overwrites it each time. Main thread only.
 QString& glRendererInfo();
 void recordGlRendererInfo(const QString& vendor, const QString& renderer, const QString& version);
+// The renderer part of it alone (GL_RENDERER), which tells the road strokes take; empty until then.
+QString& glRendererName();
 
 } // namespace vesk

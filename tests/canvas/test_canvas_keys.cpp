@@ -16,6 +16,7 @@
 #include "app/settings/app_settings.h"
 #include "canvas/canvas_focus_guard.h"
 #include "canvas/canvas_widget.h"
+#include "canvas/number_key_clock.h"
 #include "document/document.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
@@ -173,16 +174,17 @@ void TestCanvasKeys::opacityDigits() {
     QFETCH(QList<int>, gapsMs);
     auto w = makeCanvas();
     QVERIFY(w);
-    int64_t now = 5000;
-    w->setDigitClockForTests([&now] { return now; });
+    int64_t sinceFirst = 0;
+    numberkeys::setDigitElapsedForTests([&sinceFirst] { return sinceFirst; });
     w->engine().settings.opacityMin = 0.9f;
     for (int i = 0; i < digits.size(); ++i) {
         if (i > 0)
-            now += gapsMs.value(i - 1, 10);
+            sinceFirst = gapsMs.value(i - 1, 10);
         QVERIFY(sendKey(w.get(), Qt::Key_0 + digits[i]));
         QVERIFY2(std::fabs(w->engine().settings.opacity - percents[i] / 100.0f) < 1e-5f,
                  qPrintable(QString::number(w->engine().settings.opacity)));
     }
+    numberkeys::setDigitElapsedForTests({});
     // The minimum comes down with the opacity; the flow is untouched.
     QVERIFY(w->engine().settings.opacityMin <= w->engine().settings.opacity);
     QCOMPARE(w->engine().settings.flow, 1.0f);
