@@ -156,14 +156,17 @@ void TestLassoSettingsPanel::tabsAndRows() {
     QCOMPARE(texture->itemData(0).toString(), QString());
     QCOMPARE(panel.allTextureCombos(), QList<QComboBox*>({texture}));
 
-    // A new tab takes the rows that follow, from its first row.
+    // A new tab takes the rows that follow, from its first row; a section there has no line above it.
     panel.addTab(QStringLiteral("Second"));
-    QCheckBox* later = panel.addCheckRow(QStringLiteral("Later"), QString());
-    auto* secondGrid = qobject_cast<QScrollArea*>(panel.pageStack()->widget(1))->widget()->layout();
-    QCOMPARE(secondGrid->indexOf(later), 0);
-    // A section on a fresh tab has no line above it.
     panel.addSection(QStringLiteral("Top"));
-    QCOMPARE(qobject_cast<QGridLayout*>(secondGrid)->rowCount(), 2);
+    QCheckBox* later = panel.addCheckRow(QStringLiteral("Later"), QString());
+    auto* secondGrid = qobject_cast<QGridLayout*>(
+        qobject_cast<QScrollArea*>(panel.pageStack()->widget(1))->widget()->layout());
+    auto* top = qobject_cast<QLabel*>(secondGrid->itemAtPosition(0, 0)->widget());
+    QVERIFY(top);
+    QCOMPARE(top->text(), QStringLiteral("Top"));
+    QCOMPARE(secondGrid->indexOf(later), 1);
+    QCOMPARE(grid->indexOf(later), -1);
 }
 
 void TestLassoSettingsPanel::spinRowSlider() {

@@ -19,8 +19,10 @@ namespace vesk {
 namespace {
 
 // Applied to the frame, so that its rules reach every page. The class is named as style
-// sheets spell a namespaced class.
-const char* const kBarStyle = "vesk--ToolOptionsPanel { background: #2b2b2b; border-bottom: 1px solid #444; }"
+// sheets spell a namespaced class. A sheet that sets only the bottom border leaves the style's
+// own frame on all four sides: the other three are cleared first.
+const char* const kBarStyle = "vesk--ToolOptionsPanel { background: #2b2b2b; border: none;"
+                              " border-bottom: 1px solid #444; }"
                               "QLabel { color: #bbb; font-size: 11px; }"
                               "QCheckBox { color: #bbb; font-size: 11px; }"
                               "QSlider { max-height: 16px; }"
