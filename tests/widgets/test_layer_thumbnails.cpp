@@ -61,6 +61,8 @@ private slots:
     void translucentPixelsOverTheCheckerboard();
     void emptyLayerShowsTheCross();
     void maskGreyOnWhite();
+    void typeLayerBadge_data();
+    void typeLayerBadge();
 };
 
 void TestLayerThumbnails::aspectFitAndNearestSampling_data() {
@@ -151,6 +153,50 @@ void TestLayerThumbnails::maskGreyOnWhite() {
             const bool grey = (y == 1 || y == 2) && x < 2;
             QCOMPARE(thumb.pixel(x, y), grey ? qRgb(v, v, v) : qRgb(255, 255, 255));
         }
+}
+
+void TestLayerThumbnails::typeLayerBadge_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("pixelSize"); // of the caption font
+    QTest::newRow("list 32 x 32") << QSize(32, 32) << 10;
+    QTest::newRow("dialog 56 x 44") << QSize(56, 44) << 14;
+    QTest::newRow("a third just below 9") << QSize(26, 26) << 8;
+    QTest::newRow("a third of 9") << QSize(27, 27) << 9;
+    QTest::newRow("small, never below 8") << QSize(20, 14) << 8;
+}
+
+void TestLayerThumbnails::typeLayerBadge() {
+    QFETCH(QSize, size);
+    QFETCH(int, pixelSize);
+    const QImage badge =
+        typeLayerThumbnail(size.width(), size.height()).toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(badge.size(), size);
+    const QRgb background = qRgb(48, 48, 58);
+    QCOMPARE(badge.pixel(0, 0), background);
+    QCOMPARE(badge.pixel(size.width() - 1, size.height() - 1), background);
+    // The caption's ink: every pixel off the background lies between it and the pen colour,
+    // and the ink sits in the middle.
+    QRect ink;
+    for (int y = 0; y < badge.height(); ++y)
+        for (int x = 0; x < badge.width(); ++x) {
+            const QRgb c = badge.pixel(x, y);
+            if (c == background)
+                continue;
+            QVERIFY(qRed(c) >= 48 && qRed(c) <= 232 && qBlue(c) >= 58 && qBlue(c) <= 238);
+            ink |= QRect(x, y, 1, 1);
+        }
+    QVERIFY(!ink.isEmpty());
+    QVERIFY2(qAbs(ink.left() - (size.width() - 1 - ink.right())) <= 2,
+             qPrintable(QString::number(ink.left())));
+    QVERIFY2(qAbs(ink.top() - (size.height() - 1 - ink.bottom())) <= 2,
+             qPrintable(QString::number(ink.top())));
+    // The ink is as tall as the bold caption at the expected pixel size.
+    QFont font;
+    font.setWeight(QFont::Bold);
+    font.setPixelSize(pixelSize);
+    const int tall = QFontMetrics(font).tightBoundingRect(QStringLiteral("Abc")).height();
+    QVERIFY2(qAbs(ink.height() - tall) <= 1,
+             qPrintable(QStringLiteral("%1 vs %2").arg(ink.height()).arg(tall)));
 }
 
 QTEST_MAIN(TestLayerThumbnails)

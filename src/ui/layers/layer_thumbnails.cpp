@@ -63,6 +63,22 @@ template <typename Visit> void sampleFitted(const TiledCanvas& canvas, int w, in
     }
 }
 
+// The dark background every drawn badge shares.
+QImage badgeBackground(int width, int height) {
+    QImage image(std::max(1, width), std::max(1, height), QImage::Format_ARGB32);
+    image.fill(QColor(48, 48, 58));
+    return image;
+}
+
+// The bold caption font of the badges: a third of the height, but never below 8 pixels.
+void setBadgeFont(QPainter& p, int height) {
+    QFont font = p.font();
+    font.setWeight(QFont::Bold);
+    const int size = height / 3;
+    font.setPixelSize(size < 9 ? 8 : size);
+    p.setFont(font);
+}
+
 } // namespace
 
 QPixmap renderLayerThumbnail(const TiledCanvas& canvas, int width, int height) {
@@ -106,6 +122,18 @@ QPixmap renderMaskThumbnail(const TiledCanvas& mask, int width, int height) {
             const int v = (c && c->a > 0.0f) ? toByte(c->r) : 255;
             image.setPixel(x, y, qRgb(v, v, v));
         });
+    return QPixmap::fromImage(image);
+}
+
+QPixmap typeLayerThumbnail(int width, int height) {
+    QImage image = badgeBackground(width, height);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(QColor(232, 232, 238));
+    setBadgeFont(p, image.height());
+    p.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("Abc"));
+    p.end();
     return QPixmap::fromImage(image);
 }
 

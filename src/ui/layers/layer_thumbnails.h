@@ -18,4 +18,8 @@ QPixmap renderLayerThumbnail(const TiledCanvas& canvas, int width, int height);
 // The mask in grey on white: a missing tile or a transparent sample reveals (white).
 QPixmap renderMaskThumbnail(const TiledCanvas& mask, int width, int height);
 
+// The badge a type layer shows in place of its pixels: "Abc" in bold, centred on the dark
+// badge background.
+QPixmap typeLayerThumbnail(int width, int height);
+
 } // namespace vesk
