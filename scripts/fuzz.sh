@@ -36,16 +36,20 @@ malloc_limit() {
 }
 
 # Seeds: the writers' files in fuzz/seeds, the inputs found before (kept as test cases in
-# tests/fuzz_cases) and, for the PSD reader, the collection of real files beside the project.
+# tests/fuzz_cases) and, for the PSD reader, real files: the collection VESK_PSD_TESTDATA names,
+# else the project's own few in tests/data/psd.
+psd_seeds=${VESK_PSD_TESTDATA:-tests/data/psd}
+if [ ! -d "$psd_seeds" ]; then
+    echo "VESK_PSD_TESTDATA names no folder: $psd_seeds" >&2
+    exit 2
+fi
 seed_folders() {
     local d
     for d in fuzz/seeds/"$1" tests/fuzz_cases/"$1"; do
         [ -d "$d" ] && echo "$d"
     done
-    # (a work tree beside the main one names the collection with VESK_PSD_TESTDATA)
-    local psd=${VESK_PSD_TESTDATA:-../shared/testdata/psd}
-    if [ "$1" = fuzz_psd_reader ] && [ -d "$psd" ]; then
-        echo "$psd"
+    if [ "$1" = fuzz_psd_reader ]; then
+        echo "$psd_seeds"
     fi
 }
 

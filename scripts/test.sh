@@ -5,6 +5,9 @@
 #                -R picks other tests. Only the selected tests' executables are built.
 #   other arguments go to ctest (for example -L engine or -R settings)
 # VESK_JOBS caps the build and test parallelism (default: every core).
+# VESK_PSD_TESTDATA names the folder of the whole collection of real PSD and PSB files (.ci/run
+# sets it); without it the tests that walk real files read the few in tests/data/psd, and the
+# summary after the run names them.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -107,8 +110,26 @@ export LIBGL_ALWAYS_SOFTWARE=1
 # The display above gives a 4.5 context, so a GL test that finds none fails instead of skipping.
 export VESK_REQUIRE_GL=1
 
+# The tests run in the build folder: a relative collection folder is the caller's.
+if [ -n "${VESK_PSD_TESTDATA:-}" ]; then
+    VESK_PSD_TESTDATA="$(realpath -m "$VESK_PSD_TESTDATA")"
+    export VESK_PSD_TESTDATA
+fi
+# A test that read tests/data/psd in place of the collection leaves a note in its artefact folder;
+# the notes of earlier runs are cleared first.
+find "$build/test-artifacts" -name psd-subset-only.txt -delete 2>/dev/null || true
+
 status=0
 (cd "$build" && ctest --output-on-failure -j "$(vesk_jobs)" "${ctest_args[@]}") || status=$?
+
+# ctest shows nothing of a passing test: say here which tests did not read the whole collection.
+mapfile -t subset_only < <(find "$build/test-artifacts" -name psd-subset-only.txt 2>/dev/null |
+    sed 's|/psd-subset-only.txt$||; s|.*/||' | sort)
+if [ ${#subset_only[@]} -gt 0 ]; then
+    echo "Read only the PSD files in tests/data/psd (VESK_PSD_TESTDATA is not set): ${subset_only[*]}"
+elif [ -n "${VESK_PSD_TESTDATA:-}" ]; then
+    echo "The tests that walk real PSD files read the collection in $VESK_PSD_TESTDATA"
+fi
 
 # The shell thumbnail library is a Windows DLL: built with mingw-w64 and tested under wine.
 if [ -x "$VESK_ROOT/scripts/test-thumbnail.sh" ] && [ ${#ctest_args[@]} -eq 0 ] && [ $tsan -eq 0 ]; then

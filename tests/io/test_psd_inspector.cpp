@@ -1,7 +1,7 @@
 #include "io/psd_inspector.h"
 #include "io/psd_test_builder.h"
+#include "support/psd_test_data.h"
 
-#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -247,19 +247,19 @@ void TestPsdInspector::missingFile() {
     QCOMPARE(inspectPsdFile(path), "could not open file: " + path);
 }
 
-// Whole real files and every prefix of a few give a report without a crash.
+// Whole real files (the outside collection when VESK_PSD_TESTDATA names it, else the project's
+// own) and every prefix of one give a report without a crash.
 void TestPsdInspector::realFilesAndTheirPrefixes() {
-    QDirIterator it(QStringLiteral(VESK_PSD_TESTDATA), {"*.psd", "*.psb"}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    int files = 0;
-    while (it.hasNext()) {
-        const QString path = it.next();
+    const test::PsdWalk walk = test::psdWalk();
+    QVERIFY2(walk.error.isEmpty(), qPrintable(walk.error));
+    const QStringList files = test::psdFilesUnder(walk.dir);
+    for (const QString& path : files) {
         const std::string report = inspectPsdFile(path.toStdString());
-        QVERIFY(contains(report, "== header @ 0x00000000 =="));
-        ++files;
+        QVERIFY2(contains(report, "== header @ 0x00000000 =="), qPrintable(path));
     }
-    QVERIFY(files > 100);
-    QFile f(QStringLiteral(VESK_PSD_TESTDATA "/2layers.psd"));
+    QVERIFY2(files.size() >= walk.minimumFiles,
+             qPrintable(QStringLiteral("%1 files in %2").arg(files.size()).arg(walk.dir)));
+    QFile f(test::psdDataDir() + "/2layers.psd");
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray whole = f.readAll();
     for (qsizetype n = 0; n < whole.size(); ++n)

@@ -1,4 +1,5 @@
 #include "app/settings/app_settings.h"
+#include "core/parallel_for.h"
 #include "document/document.h"
 #include "document/group_flatten.h"
 #include "document/layer.h"
@@ -7,10 +8,10 @@
 #include "io/psd_oracle_run.h"
 #include "io/psd_reader.h"
 #include "io/psd_test_builder.h"
+#include "support/psd_test_data.h"
 #include "support/test_settings.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -22,6 +23,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -29,10 +31,6 @@ using namespace vesk;
 using namespace psdtest;
 
 namespace {
-
-QString testDataDir() {
-    return QStringLiteral(VESK_PSD_TESTDATA);
-}
 
 std::shared_ptr<Document> readBytes(const QByteArray& bytes, int tileSize = 512) {
     return PsdReader::readBytes(reinterpret_cast<const uint8_t*>(bytes.constData()), uint64_t(bytes.size()),
@@ -771,18 +769,17 @@ void TestPsdReader::tileSizeSetting() {
     QCOMPARE(doc->layers->layerAt(0)->pixels->tileSize(), used);
 }
 
-// --- The collection of real files, read beside python3-psd-tools
+// --- Real files, read beside python3-psd-tools: the whole outside collection when
+// VESK_PSD_TESTDATA names it, else the project's own few.
 
 void TestPsdReader::realFiles_data() {
     QTest::addColumn<QString>("path");
-    QDir dir(testDataDir());
-    QVERIFY2(dir.exists(), qPrintable("missing test data: " + dir.path()));
-    QStringList files;
-    QDirIterator it(dir.path(), {"*.psd", "*.psb"}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    files.sort();
-    QVERIFY(files.size() > 100);
+    const test::PsdWalk walk = test::psdWalk();
+    QVERIFY2(walk.error.isEmpty(), qPrintable(walk.error));
+    const QDir dir(walk.dir);
+    const QStringList files = test::psdFilesUnder(walk.dir);
+    QVERIFY2(files.size() >= walk.minimumFiles,
+             qPrintable(QStringLiteral("%1 files in %2").arg(files.size()).arg(walk.dir)));
     for (const QString& f : files)
         QTest::newRow(qPrintable(dir.relativeFilePath(f))) << f;
 }
@@ -965,8 +962,9 @@ void TestPsdReader::realFiles() {
 // resources is refused.
 void TestPsdReader::truncatedRealFile_data() {
     QTest::addColumn<QString>("path");
-    QTest::newRow("2layers") << testDataDir() + "/2layers.psd";
-    QTest::newRow("group-divider-blend-mode") << testDataDir() + "/blend-modes/group-divider-blend-mode.psd";
+    QTest::newRow("2layers") << test::psdDataDir() + "/2layers.psd";
+    QTest::newRow("group-divider-blend-mode")
+        << test::psdDataDir() + "/blend-modes/group-divider-blend-mode.psd";
 }
 
 void TestPsdReader::truncatedRealFile() {
@@ -975,14 +973,16 @@ void TestPsdReader::truncatedRealFile() {
     QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(path));
     const QByteArray whole = f.readAll();
     QVERIFY(readBytes(whole));
-    int opened = 0;
-    for (qsizetype n = 0; n < whole.size(); ++n) {
-        const auto doc = readBytes(whole.left(n));
-        if (n < 26)
-            QVERIFY(!doc);
-        opened += doc ? 1 : 0;
-    }
-    QVERIFY(opened > 0);
+    // The prefixes are read on the workers of one parallel loop: a read inside it runs its own
+    // loops inline, so thousands of reads start no threads of their own (on a busy machine
+    // starting them took longer than the reads).
+    std::vector<uint8_t> opened(size_t(whole.size()), 0);
+    parallel::forEachIndex(int64_t(whole.size()), 0, 1, [&](int64_t n) {
+        opened[size_t(n)] = readBytes(whole.left(qsizetype(n))) ? 1 : 0;
+    });
+    for (qsizetype n = 0; n < std::min<qsizetype>(26, whole.size()); ++n)
+        QVERIFY2(!opened[size_t(n)], qPrintable(QStringLiteral("a prefix of %1 bytes opened").arg(n)));
+    QVERIFY(std::count(opened.begin(), opened.end(), uint8_t(1)) > 0);
 }
 
 QTEST_GUILESS_MAIN(TestPsdReader)

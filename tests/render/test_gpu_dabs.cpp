@@ -12,6 +12,7 @@
 #include "brush/textured_brush_tip.h"
 #include "document/tiled_canvas.h"
 #include "support/image_compare.h"
+#include "support/test_part.h"
 
 #include <QTest>
 
@@ -263,8 +264,10 @@ private slots:
                                "clone_opaque_squashed",
                                "clone_fit_textured_eraser",
                                "clone_ceiling"};
+        // The rows are spread over several ctest entries (tests/render/CMakeLists.txt).
         for (int i = 0; i < int(sizeof names / sizeof names[0]); ++i)
-            QTest::newRow(names[i]) << i;
+            if (rowInThisPart(i))
+                QTest::newRow(names[i]) << i;
     }
     void gpuMatchesCpu() {
         QFETCH(int, row);

@@ -1,7 +1,8 @@
-// PSD and PSB files in the main window: Open and Revert read them, refused files say so, and
-// the inspector opens for a PSD document only.
+// PSD and PSB files (the project's own, tests/data/psd) in the main window: Open and Revert read them,
+// refused files say so, and the inspector opens for a PSD document only.
 #include "document/document.h"
 #include "main_window_test_util.h"
+#include "support/psd_test_data.h"
 #include "support/test_settings.h"
 #include "ui/dialogs/psd_inspector_dialog.h"
 #include "ui/mainwindow/doc_tab_bar.h"
@@ -17,7 +18,7 @@ using namespace vesk;
 
 namespace {
 
-const QString kData = QStringLiteral(VESK_PSD_TESTDATA);
+const QString kData = test::psdDataDir();
 
 struct Harness {
     std::unique_ptr<MainWindow> window = std::make_unique<MainWindow>();
@@ -35,8 +36,8 @@ struct Harness {
     }
 };
 
-// A copy of a real file in a folder of the test's own, so Revert may rewrite nothing of the
-// collection.
+// A copy of a real file in a folder of the test's own, so Save may rewrite nothing of the
+// project's files.
 QString copyOf(const QString& name, const QTemporaryDir& dir) {
     const QString target = dir.filePath(QFileInfo(name).fileName());
     QFile::copy(kData + "/" + name, target);
