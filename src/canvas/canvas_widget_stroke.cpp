@@ -25,6 +25,13 @@ namespace {
 
 const char* const kLockedText = "Layer is locked - unlock it to paint.";
 const char* const kGroupText = "Groups have no pixels to paint on - pick a layer inside it.";
+const char* const kTypeLayerText = "Text layers are edited with the type tool - to paint, add a new layer or "
+                                   "merge the text down first.";
+const char* const kAdjustmentLayerText =
+    "Adjustment layers have no pixels to paint on - paint on its mask or pick another layer.";
+const char* const kFillLayerText =
+    "Fill layers are drawn from their fill - rasterise the fill layer first to paint on it.";
+const char* const kNothingPaintableText = "This layer has nothing to paint on - pick another layer.";
 const char* const kHalfFloatText =
     "This painting holds half-float pixels, which the brushes can't paint yet.";
 const char* const kSimulatedTipText =
@@ -60,6 +67,19 @@ void continueStrokeOn(CanvasDocument& doc, BrushEngine& engine, const TabletInpu
         doc.source->continueStroke(engine, sample, zoom);
     else if (TiledCanvas* target = strokeTargetOf(doc))
         engine.continueStroke(sample, *target);
+}
+
+// Why a press finds nothing to paint, in the words of the layer's kind.
+QString nothingPaintableText(const Layer* layer, bool quickMask) {
+    if (!quickMask && layer) {
+        if (layer->isTypeLayer())
+            return QString::fromUtf8(kTypeLayerText);
+        if (layer->isAdjustmentLayer())
+            return QString::fromUtf8(kAdjustmentLayerText);
+        if (layer->isFillLayer())
+            return QString::fromUtf8(kFillLayerText);
+    }
+    return QString::fromUtf8(kNothingPaintableText);
 }
 
 } // namespace
@@ -133,8 +153,11 @@ void CanvasWidget::handlePointerPress(const TabletInput& sample) {
         return; // the challenge display says why
 
     TiledCanvas* target = strokeTargetOf(*doc);
-    if (!target && !lineArmed)
-        return; // nothing paintable resolves (the quick mask comes with the document model)
+    if (!target) {
+        // A straight line would find nothing to paint either: the same refusal.
+        emit statusMessage(nothingPaintableText(layer, quickMaskOn), QString());
+        return;
+    }
     if (target && target->format() == uint8_t(TileFormat::RgbaHalf)) {
         // Neither road paints such tiles: say so rather than paint nothing.
         emit statusMessage(QString::fromUtf8(kHalfFloatText), QString());
@@ -297,6 +320,20 @@ void CanvasWidget::handlePointerRelease(const TabletInput& sample) {
         for (const TabletInput& s : brushStabiliser.finish(sample, 1.0f / std::max(view.zoom, 0.0001f))) {
             continueStrokeOn(*doc, brushEngine, s, view.zoom);
             lastSample = s;
+        }
+    } else {
+        // Smoothing trails every sample behind the pen, and a release may come from further on
+        // than the last move the system delivered (it merges moves on a busy machine): without
+        // this tail the stroke would end short of the pen. The release itself often carries no pressure (a
+        // mouse's always, a pen's as it lifts), so the tail keeps the pressure the stroke has reached and the
+        // engine ramps towards it as along any segment.
+        const float dx = sample.x - lastSample.x;
+        const float dy = sample.y - lastSample.y;
+        if (dx * dx + dy * dy > 1e-6f) {
+            TabletInput tail = sample;
+            tail.pressure = lastSample.pressure;
+            continueStrokeOn(*doc, brushEngine, tail, view.zoom);
+            lastSample = tail;
         }
     }
     endStroke();

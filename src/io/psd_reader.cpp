@@ -13,7 +13,7 @@
 #include <QString>
 
 #include <algorithm>
-#include <atomic>
+#include <climits>
 #include <cstring>
 #include <new>
 
@@ -105,8 +105,8 @@ struct ChannelPlanes {
 
 class ReadJob {
 public:
-    ReadJob(const uint8_t* data, uint64_t size, const std::string& path, int tileSize)
-        : in_(data, size), path_(path), tileSize_(tileSize) {}
+    ReadJob(const uint8_t* data, uint64_t size, const std::string& path, int tileSize, PsdReadReport& report)
+        : in_(data, size), path_(path), tileSize_(tileSize), report_(report) {}
 
     std::shared_ptr<Document> run();
 
@@ -145,12 +145,26 @@ private:
     std::vector<PsdLayerRecord> records_;
     std::vector<ChannelPlanes> planes_;
     int decodedEnd_ = 0;
+    // The first layer a channel of which could not be read whole; none past the last.
+    int firstDamaged_ = INT32_MAX;
     std::shared_ptr<Document> doc_;
+    PsdReadReport& report_;
 };
 
 std::shared_ptr<Document> ReadJob::run() {
-    if (in_.size() < 26 || !readHeader() || !readResources())
+    using Refusal = PsdReadReport::Refusal;
+    if (in_.size() < 26) {
+        // A file cut inside its header still names itself.
+        report_.refusal =
+            in_.size() >= 4 && std::memcmp(in_.data(), "8BPS", 4) == 0 ? Refusal::Damaged : Refusal::NotPsd;
         return nullptr;
+    }
+    if (!readHeader())
+        return nullptr;
+    if (!readResources()) {
+        report_.refusal = Refusal::Damaged;
+        return nullptr;
+    }
     const uint64_t sectionLength = psb_ ? in_.readU64() : in_.readU32();
     const uint64_t sectionStart = in_.position();
     // A length past the file leaves an end the merged image cannot be found at.
@@ -171,10 +185,15 @@ std::shared_ptr<Document> ReadJob::run() {
             readLayerRecords(count);
             locateChannelData();
             built = buildLayers();
+            report_.layersInFile = count;
+            report_.layersRead = built;
+            report_.layersDamaged = built < count;
         }
     }
-    if (built == 0 && !readMergedImage())
+    if (built == 0 && !readMergedImage()) {
+        report_.refusal = Refusal::Damaged;
         return nullptr;
+    }
     doc_->filePath = QByteArray::fromStdString(path_);
     doc_->modified = false;
     return std::move(doc_);
@@ -190,12 +209,30 @@ bool ReadJob::readHeader() {
     const uint32_t width = in_.readU32();
     const uint16_t depth = in_.readU16();
     const uint16_t mode = in_.readU16();
-    if (!keyIs(signature, "8BPS") || (version != 1 && version != 2) || depth != 8 || mode != 3 || !in_.ok())
+    using Refusal = PsdReadReport::Refusal;
+    if (!keyIs(signature, "8BPS") || (version != 1 && version != 2) || !in_.ok()) {
+        report_.refusal = Refusal::NotPsd;
         return false;
+    }
+    report_.version = version;
+    report_.depth = depth;
+    report_.colourMode = mode;
+    report_.width = width;
+    report_.height = height;
+    if (mode != 3) {
+        report_.refusal = Refusal::ColourMode;
+        return false;
+    }
+    if (depth != 8) {
+        report_.refusal = Refusal::Depth;
+        return false;
+    }
     psb_ = version == 2;
     const uint32_t limit = uint32_t(psb_ ? kMaxPsbSide : kMaxPsdSide);
-    if (width == 0 || height == 0 || width > limit || height > limit)
+    if (width == 0 || height == 0 || width > limit || height > limit) {
+        report_.refusal = Refusal::CanvasSize;
         return false;
+    }
     width_ = int32_t(width);
     height_ = int32_t(height);
     return true;
@@ -353,6 +390,10 @@ int ReadJob::buildLayers() {
             break;
         if (i >= decodedEnd_)
             decodeChannelBatch(i);
+        // Past the break only what was read whole is kept: a layer of zeros where the file
+        // ran out would pass for the painter's own.
+        if (i >= firstDamaged_)
+            break;
         buildLayer(i);
         planes_[size_t(i)] = ChannelPlanes{};
         ++built;
@@ -393,7 +434,7 @@ void ReadJob::decodeChannelBatch(int first) {
     decodedEnd_ = end;
 
     std::vector<std::vector<uint8_t>> decoded(tasks.size());
-    std::atomic<bool> failed{false};
+    std::vector<uint8_t> failed(tasks.size(), 0);
     parallel::forEachIndex(int64_t(tasks.size()), 0, 1, [&](int64_t t) {
         const PsdLayerRecord& record = records_[size_t(tasks[size_t(t)].layer)];
         const PsdLayerRecord::Channel& channel = record.channels[size_t(tasks[size_t(t)].channel)];
@@ -410,10 +451,11 @@ void ReadJob::decodeChannelBatch(int first) {
             cursor.readChannel(w, h, channel.length, ChannelWindow{c.x - left, c.y - top, c.width, c.height},
                                decoded[size_t(t)], psb_);
         if (!cursor.ok())
-            failed.store(true, std::memory_order_relaxed);
+            failed[size_t(t)] = 1;
     });
-    if (failed.load())
-        in_.fail();
+    for (size_t t = 0; t < tasks.size(); ++t)
+        if (failed[t])
+            firstDamaged_ = std::min(firstDamaged_, tasks[t].layer);
 
     for (size_t t = 0; t < tasks.size(); ++t) {
         const PsdLayerRecord& record = records_[size_t(tasks[t].layer)];
@@ -669,32 +711,49 @@ std::string psdUtf16ToUtf8(const uint8_t* data, uint64_t count) {
     return QString::fromUtf16(units.data(), qsizetype(units.size())).toUtf8().toStdString();
 }
 
-std::shared_ptr<Document> PsdReader::read(const std::string& path) {
+std::shared_ptr<Document> PsdReader::read(const std::string& path, PsdReadReport* report) {
+    PsdReadReport local;
+    PsdReadReport& r = report ? *report : local;
+    r = PsdReadReport{};
     QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly) || file.size() <= 0)
+    if (!file.open(QIODevice::ReadOnly)) {
+        r.refusal = PsdReadReport::Refusal::CannotRead;
         return nullptr;
+    }
+    if (file.size() <= 0) {
+        r.refusal = PsdReadReport::Refusal::Damaged;
+        return nullptr;
+    }
     const qint64 size = file.size();
     if (const uchar* mapped = file.map(0, size))
-        return readBytes(mapped, uint64_t(size), path, AppSettings::instance().tileSize());
+        return readBytes(mapped, uint64_t(size), path, AppSettings::instance().tileSize(), &r);
     QByteArray bytes;
     try {
         bytes = file.readAll();
     } catch (const std::bad_alloc&) {
+        r.refusal = PsdReadReport::Refusal::OutOfMemory;
         return nullptr;
     }
-    if (bytes.size() != size)
+    if (bytes.size() != size) {
+        r.refusal = PsdReadReport::Refusal::CannotRead;
         return nullptr;
+    }
     return readBytes(reinterpret_cast<const uint8_t*>(bytes.constData()), uint64_t(size), path,
-                     AppSettings::instance().tileSize());
+                     AppSettings::instance().tileSize(), &r);
 }
 
 std::shared_ptr<Document> PsdReader::readBytes(const uint8_t* data, uint64_t size, const std::string& path,
-                                               int tileSize) {
+                                               int tileSize, PsdReadReport* report) {
+    PsdReadReport local;
+    PsdReadReport& r = report ? *report : local;
+    r = PsdReadReport{};
     // A file may ask for more than this machine can hold (a layer plane, a tile, the canvas):
     // that fails the read, never the program.
     try {
-        return ReadJob(data, size, path, validTileSize(tileSize)).run();
+        return ReadJob(data, size, path, validTileSize(tileSize), r).run();
     } catch (const std::bad_alloc&) {
+        r.refusal = PsdReadReport::Refusal::OutOfMemory;
+        r.layersDamaged = false;
         return nullptr;
     }
 }

@@ -73,22 +73,51 @@ struct PsdLayerRecord {
     bool hasMaskRect() const;
 };
 
+// Why a read gave no document, and what it could not read of a document it gave.
+struct PsdReadReport {
+    enum class Refusal {
+        None,
+        CannotRead,  // the file could not be opened or read
+        NotPsd,      // no PSD or PSB signature and version
+        Depth,       // a channel depth other than 8 bits (depth holds it)
+        ColourMode,  // a colour mode other than RGB (colourMode holds it)
+        CanvasSize,  // a side of 0 or past the format's limit (width, height hold it)
+        Damaged,     // the file ends, or its structure breaks, before anything could be shown
+        OutOfMemory, // the file asks for more memory than this machine has
+    };
+    Refusal refusal = Refusal::None;
+    // From the header, as far as it was read.
+    uint16_t version = 0;
+    uint16_t depth = 0;
+    uint16_t colourMode =
+        0; // 0 bitmap, 1 greyscale, 2 indexed, 3 RGB, 4 CMYK, 7 multichannel, 8 duotone, 9 Lab
+    uint32_t width = 0;
+    uint32_t height = 0;
+    // The layer data ends early (or breaks): the document holds only the first layersRead of
+    // the layersInFile layers, or the merged image alone when layersRead is 0.
+    bool layersDamaged = false;
+    int layersInFile = 0;
+    int layersRead = 0;
+};
+
 // Reads PSD (version 1) and PSB (version 2) files of 8-bit RGB into new documents: layers with
 // their names, opacity, blend modes, visibility, masks, groups, type-tool text and a few
 // adjustment kinds, or the merged image as one layer "Background" when the file has no
-// usable layer. Logs nothing and shows nothing; every failure is an empty pointer.
+// usable layer. Logs nothing and shows nothing; every failure is an empty pointer, with its
+// reason in the report when one is passed. A file whose layer data breaks off opens with the
+// layers read whole before the break, and the report says so.
 //
 // Main thread (the document's tiles and the settings store); channel decoding and tile
 // writes run on the shared parallel-for and are joined before read returns.
 class PsdReader {
 public:
     // path is UTF-8. The document has tile paging off, its file path set and is unmodified.
-    static std::shared_ptr<Document> read(const std::string& path);
+    static std::shared_ptr<Document> read(const std::string& path, PsdReadReport* report = nullptr);
     // read of bytes in memory with a given tile size (128, 256 or 512; anything else gives 512)
     // instead of the stored setting; path is what the document records as its file. Any thread
     // that owns no document tiles the pager may touch (tests, fuzzing).
     static std::shared_ptr<Document> readBytes(const uint8_t* data, uint64_t size, const std::string& path,
-                                               int tileSize);
+                                               int tileSize, PsdReadReport* report = nullptr);
 
     static PsdTextInfo readTypeToolInfo(const uint8_t* data, uint64_t length);
     // False when the key is not an adjustment this reader knows; out then keeps its value.

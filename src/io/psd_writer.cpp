@@ -10,11 +10,13 @@
 #include "io/psd_pack_bits.h"
 #include "io/psd_plane_packer.h"
 #include "io/psd_reader.h"
+#include "io/round_canvas_alpha.h"
 
 #include <QString>
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -399,13 +401,16 @@ std::unique_ptr<WriteJob> packEntry(const Document& document, Entry& e, bool psb
     return job;
 }
 
-// The merged image: its compression tag and data.
-std::unique_ptr<WriteJob> mergedOf(const LayerStack& stack, bool psb) {
+// The merged image: its compression tag and data. transparent tells whether any pixel of it
+// is less than opaque.
+std::unique_ptr<WriteJob> mergedOf(const Document& document, bool psb, bool& transparent) {
+    const LayerStack& stack = *document.layers;
     const int32_t width = stack.width, height = stack.height;
     auto job = std::make_unique<WriteJob>();
     job->small.reserve(2);
     {
-        const std::vector<uint8_t> composite = flattenComposite(stack, width, height);
+        std::vector<uint8_t> composite = mergedImage(document);
+        transparent = blendOverWhite(composite);
         job->planes = psdpack::packPlanes(psdpack::imageSource(composite.data(), width, height), width,
                                           height, psb, true);
     }
@@ -452,6 +457,7 @@ int writeStreamed(const Document& document, const std::string& path, bool psb) {
         return Failed;
 
     uint64_t info = 0, section = 0;
+    bool transparent = false;
     {
         JobWriter writer(file);
         uint64_t channelBytes = 0;
@@ -475,7 +481,7 @@ int writeStreamed(const Document& document, const std::string& path, bool psb) {
         const bool pad = info & 1;
         info += pad ? 1 : 0;
         section = info + (psb ? 8 : 4) + 4;
-        std::unique_ptr<WriteJob> merged = mergedOf(stack, psb);
+        std::unique_ptr<WriteJob> merged = mergedOf(document, psb, transparent);
         if (!psb && head.size() + section + 4 + merged->bytes > kPsdLimit)
             return TooLargeForPsd;
         auto tail = std::make_unique<WriteJob>();
@@ -490,7 +496,10 @@ int writeStreamed(const Document& document, const std::string& path, bool psb) {
     std::vector<uint8_t> lengths;
     appendLength(lengths, section, psb);
     appendLength(lengths, info, psb);
-    appendU16(lengths, uint16_t(entries.size()));
+    // A negative count tells readers that the merged image's fourth channel is its
+    // transparency; with a positive one they show that image as opaque.
+    const int count = int(entries.size());
+    appendU16(lengths, uint16_t(transparent && count <= INT16_MAX ? -count : count));
     const std::vector<uint8_t> records = recordsOf(entries, psb);
     if (lengths.size() != lengthsSize || records.size() != recordsSize || !file.seek(qint64(head.size())))
         return Failed;
@@ -641,6 +650,28 @@ void appendUnicodeName(std::vector<uint8_t>& out, const std::string& name) {
 
 std::vector<uint8_t> flattenComposite(const LayerStack& stack, int32_t width, int32_t height) {
     return groupflat::flattenRegion(stack, width, height, -1, Colour{0.0f, 0.0f, 0.0f, 0.0f});
+}
+
+std::vector<uint8_t> mergedImage(const Document& document) {
+    const LayerStack& stack = *document.layers;
+    std::vector<uint8_t> rgba =
+        groupflat::flattenRegion(stack, stack.width, stack.height, -1, document.backgroundColour);
+    if (document.canvasShape == CanvasShape::Round)
+        applyRoundCanvasAlpha(rgba.data(), rgba.size(), stack.width, stack.height);
+    return rgba;
+}
+
+bool blendOverWhite(std::vector<uint8_t>& rgba) {
+    bool transparent = false;
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        const uint32_t a = rgba[i + 3];
+        if (a == 255)
+            continue;
+        transparent = true;
+        for (size_t c = 0; c < 3; ++c)
+            rgba[i + c] = uint8_t((uint32_t(rgba[i + c]) * a + 127) / 255 + (255 - a));
+    }
+    return transparent;
 }
 
 int write(const Document& document, const std::string& path, bool psb) {

@@ -15,7 +15,8 @@ class TiledCanvas;
 // Writes a document as a layered 8-bit RGB PSD (version 1) or PSB (version 2): every layer
 // bottom to top as a record with full-canvas channels (PackBits whenever smaller), group
 // folders and end markers as section dividers, masks as user masks, names also as Unicode name
-// blocks, the background colour as a resource and the flattened picture as the merged image.
+// blocks, the background colour as a resource and the flattened picture (as the PNG export
+// flattens it) as the merged image, its layer count negative when that image has transparency.
 // Adjustment layers are left out; locks, clipping, blend-if, filters, text and fill data are
 // not written (type and fill layers appear as their pixels).
 //
@@ -65,6 +66,12 @@ void appendLayerName(std::vector<uint8_t>& out, const std::string& name);
 void appendUnicodeName(std::vector<uint8_t>& out, const std::string& name);
 // Every layer composited bottom to top onto transparency, RGBA8 straight alpha.
 std::vector<uint8_t> flattenComposite(const LayerStack& stack, int32_t width, int32_t height);
+// The picture the merged image shows: the flattening the PNG export writes (every layer over
+// the paper, a round canvas cut to its ellipse), RGBA8 straight alpha.
+std::vector<uint8_t> mergedImage(const Document& document);
+// The merged image's colour as readers of it expect it where it is not opaque: blended over
+// white by its alpha (they take the white back out). True when any pixel is not opaque.
+bool blendOverWhite(std::vector<uint8_t>& rgba);
 
 } // namespace PsdWriter
 } // namespace vesk

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
 #include <cstring>
 
 using namespace vesk;
@@ -355,14 +356,25 @@ std::vector<uint8_t> referenceFile(const Document& doc, bool psb) {
     info += pad;
     appendLength(out, info + (psb ? 8 : 4) + 4, psb);
     appendLength(out, info, psb);
-    appendU16(out, uint16_t(count));
+    // The merged image: the PNG export's picture, over white where it is not opaque, which the
+    // negative count announces.
+    std::vector<uint8_t> flat = mergedImage(doc);
+    bool transparent = false;
+    for (size_t i = 0; i < flat.size(); i += 4) {
+        const int a = flat[i + 3];
+        if (a == 255)
+            continue;
+        transparent = true;
+        for (size_t c = 0; c < 3; ++c)
+            flat[i + c] = uint8_t(std::lround(flat[i + c] * a / 255.0 + (255 - a)));
+    }
+    appendU16(out, uint16_t(transparent ? -int(count) : int(count)));
     out.insert(out.end(), records.begin(), records.end());
     out.insert(out.end(), data.begin(), data.end());
     if (pad)
         appendU8(out, 0);
     appendU32(out, 0);
 
-    const std::vector<uint8_t> flat = flattenComposite(s, w, h);
     std::vector<uint8_t> counts, rows;
     for (int c = 0; c < 4; ++c) {
         const std::vector<uint8_t> plane = planeOf(flat, c);
@@ -647,7 +659,10 @@ void TestPsdWriter::outsideReadersAndOurs() {
     QCOMPARE(root["version"].toInt(), 1);
     const QJsonArray layers = root["layers"].toArray();
     QCOMPARE(int(layers.size()), int(expected.size()));
-    const std::vector<uint8_t> flat = PsdWriter::flattenComposite(*doc->layers, W, H);
+    // The merged image as stored: the PNG export's flattening, blended over white where it is
+    // not opaque (this painting's paper is opaque, so nowhere).
+    std::vector<uint8_t> flat = PsdWriter::mergedImage(*doc);
+    PsdWriter::blendOverWhite(flat);
     int written = 0;
     for (int k = 0; k < int(expected.size()); ++k) {
         const QJsonObject e = layers[k].toObject();

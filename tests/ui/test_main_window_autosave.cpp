@@ -114,6 +114,7 @@ private slots:
     void timerFollowsTheSettings();
     void copyNumbersRotate();
     void documentsShareTheCounter();
+    void onlyThePaintingThatChangedIsBackedUp();
     void backupFolder_data();
     void backupFolder();
     void tickWaits_data();
@@ -215,6 +216,42 @@ void TestMainWindowAutosave::documentsShareTheCounter() {
     w.tick();
     QCOMPARE(filesIn(dir.filePath("a_backups")), QStringList{"a_backup_01.wip"});
     QCOMPARE(filesIn(dir.filePath("b_backups")), QStringList{"b_backup_02.wip"});
+}
+
+// A stroke in one painting owes that painting a copy, not whichever is current at the tick: a
+// painting only opened gets nothing written beside it, and the one painted is backed up.
+void TestMainWindowAutosave::onlyThePaintingThatChangedIsBackedUp() {
+    QTemporaryDir dir;
+    AppSettings::instance().setAutoSaveEnabled(false);
+    Window w;
+    const QString pathB = dir.filePath("b.wip");
+    {
+        auto made = MainWindow::makeBlankDocument(96, 64);
+        QVERIFY(DocumentIO::saveWip(*made, pathB.toStdString(), nullptr));
+    }
+    auto a = w.add(dir.filePath("a.wip"));
+    a->modified = false;
+    QVERIFY(w.window->openFile(pathB));
+    const std::shared_ptr<Document> b = w.window->currentDocument();
+    QVERIFY(b && b != a && !b->modified);
+    // A stroke in A, as the canvas reports it.
+    w.window->refreshForCurrentDocument(w.window->documents().indexOf(a.get()));
+    test::paintStrokeStep(*a, 10, 10, 10);
+    emit w.window->canvasWidget()->strokeCompleted();
+    QVERIFY(w.window->backupPending(a.get()));
+    QVERIFY(!w.window->backupPending(b.get()));
+    w.window->refreshForCurrentDocument(w.window->documents().indexOf(b.get()));
+    QCOMPARE(w.window->currentDocument(), b);
+    w.tick();
+    QVERIFY2(!QDir(dir.filePath("b_backups")).exists(), "a backup was written beside an unmodified file");
+    QCOMPARE(filesIn(dir.filePath("a_backups")), QStringList{"a_backup_01.wip"});
+    QVERIFY(!w.window->backupPending(a.get()));
+    // The next tick owes nothing to either.
+    w.tick();
+    QCOMPARE(filesIn(dir.filePath("a_backups")), QStringList{"a_backup_01.wip"});
+    QVERIFY(!QDir(dir.filePath("b_backups")).exists());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{"a_backups", "b.wip"}));
 }
 
 void TestMainWindowAutosave::backupFolder_data() {

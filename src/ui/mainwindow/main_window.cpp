@@ -1,8 +1,8 @@
 #include "ui/mainwindow/main_window.h"
 
-#include "canvas/canvas_focus_guard.h"
 #include "app/settings/app_settings.h"
 #include "canvas/canvas_document.h"
+#include "canvas/canvas_focus_guard.h"
 #include "canvas/canvas_widget.h"
 #include "canvas/pane_renderer.h"
 #include "document/document.h"
@@ -206,7 +206,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     applyTilePagingSettings();
 
     // 30.
-    connect(canvas_, &CanvasWidget::strokeCompleted, this, [this] { backupPending_ = true; });
+    connect(canvas_, &CanvasWidget::strokeCompleted, this, [this] { setBackupPending(current_, true); });
 
     // 31. The challenge status ticks here once it exists.
     challengeTimer_ = new QTimer(this);

@@ -4,13 +4,13 @@
 #include "commands/filter_dialog_run.h"
 
 #include "canvas/view_state.h"
-#include "io/recovery_copies.h"
 #include "core/blend_mode.h"
 #include "core/colour.h"
 #include "core/core_types.h"
 #include "core/quantise_settings.h"
 #include "gallery/obscured_file_set.h"
 #include "io/clipboard_image.h"
+#include "io/recovery_copies.h"
 #include "io/save_queue.h"
 #include "io/wip_filter_entry.h"
 #include "ui/mainwindow/action_lock_set.h"
@@ -21,7 +21,9 @@
 #include <QLockFile>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPointer>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
@@ -65,6 +67,7 @@ enum class BlendMode : uint8_t;
 class Layer;
 class TiledCanvas;
 struct Sketchbook;
+struct PsdReadReport;
 struct AdjustmentData;
 struct BrushSettings;
 struct FillData;
@@ -176,9 +179,33 @@ public:
     // The command-line documents, in order, once the window has drawn its first frame (or after
     // a second without one); a blank painting when none opens.
     void openStartupFiles(const QStringList& paths);
-    // Shows where the painting at path will appear while it loads; nothing when its size
-    // cannot be read without decoding it.
+    // Shows the loading state of the painting at path: the page where it will appear (when its
+    // size can be read without decoding it) with the file's name and a busy bar.
     void showLoadingPreviewFor(const QString& path);
+    // While a file opens: its name in a tab of its own and in the window title at once, and
+    // the canvas's loading state until the painting's first frame. endOpening takes the tab
+    // and the title back (the opened document brings its own).
+    struct OpeningShow {
+        bool tab = false;
+        int previousTab = -1;
+        bool leftStartScreen = false;
+    };
+    // The loading state on the canvas: the page (empty rectangle: not known), the caption
+    // ("Opening <name>") and the busy bar's phase, 0 to 1. Empty caption: none is shown.
+    struct LoadingState {
+        QPixmap page;
+        QRectF pageRect;
+        QString caption;
+        float busyPhase = 0.0f;
+    };
+    const LoadingState& loadingState() const { return loading_; }
+    OpeningShow beginOpening(const QString& path);
+    void endOpening(const OpeningShow& show);
+    // Decodes an image file on a worker thread; the loading state's bar moves meanwhile and
+    // user input waits. A null image when it cannot be decoded.
+    QImage readImageWhileShowingProgress(const QString& path);
+    // Draws the loading state once, over the workspace, as the canvas's loading preview.
+    void drawLoadingState();
     // The folder file dialogs start in: the default document folder, the remembered one, the
     // pictures folder, the first that exists.
     QString lastDirectory() const;
@@ -202,8 +229,11 @@ public:
     SaveQueue& saveQueue() { return *saveQueue_; }
     // The filter stacks of every open document's layers; null only before construction ends.
     LayerFilterStacks* layerFilterStacks() const { return filterStacks_.get(); }
-    // The next auto-backup copies the current document even when it is not modified.
-    bool backupPending() const { return backupPending_; }
+    // The next auto-backup copies this document even when it is not modified: its own stroke,
+    // save or postponed tick owes it a copy.
+    bool backupPending(const Document* document) const;
+    // ... the current document.
+    bool backupPending() const { return backupPending(current_.get()); }
 
     // The message boxes and file dialogs of the file commands go through these two, so that
     // tests can answer them; an empty hook restores the real dialog.
@@ -547,8 +577,9 @@ private:
     // The filter stacks of these layers are dropped (a document closed or replaced).
     void forgetFilterStacksOf(const Document& document);
     // A .wip, .psd or .psb file read into a new document with its layer filters; null (after
-    // tidying what the read made) when it cannot be read, running out of memory included.
-    std::shared_ptr<Document> readLayeredFile(const QString& path);
+    // tidying what the read made) when it cannot be read, running out of memory included. The
+    // PSD reader's account of the read goes to psdReport when one is passed.
+    std::shared_ptr<Document> readLayeredFile(const QString& path, PsdReadReport* psdReport = nullptr);
     // Finishes every queued save for a close; false when a save of one of `closing` failed,
     // which leaves that document modified again and the close must stop.
     bool drainSavesForClose(const std::vector<std::shared_ptr<Document>>& closing);
@@ -587,7 +618,8 @@ private:
     QElapsedTimer idleClock_;
     QElapsedTimer fpsClock_;
     int frameCount_ = 0;
-    bool backupPending_ = false;
+    // The documents owed a backup copy; a closed one drops out by itself.
+    std::vector<std::weak_ptr<Document>> backupPending_;
 
     // Saving: the queue of background writes and the filter stacks written with them. The
     // queue is declared after the stacks so that it is drained while they still exist.
@@ -632,6 +664,8 @@ public:
     int backupSlot() const { return backupSlot_; }
     // The backups folder of the current document; empty without one or without a file path.
     QString backupFolder() const;
+    // ... of the given document.
+    QString backupFolderOf(const Document& document) const;
     // Replaces the document's own file with the fresh backup copy (or, failing that, writes
     // it directly); true when the file was written. PSD and PSB files are never written over.
     bool autoSaveMainDocument(const std::shared_ptr<Document>& document, const QString& backupPath,
@@ -671,10 +705,16 @@ private:
     void startBackupTimer();
     bool tickMustWait() const;
     void onAutoBackupFinished(const BackupJob& job, bool ok);
+    void setBackupPending(const std::shared_ptr<Document>& document, bool pending);
+    // A tick copies a document with a file that is owed a copy, and the current one while it
+    // is modified; never a painting that was only opened.
+    bool backupDue(const std::shared_ptr<Document>& document) const;
+    void queueBackupOf(const std::shared_ptr<Document>& document);
 
     QTimer* backupRetryTimer_ = nullptr;
     int backupSlot_ = 0;
     int longOperations_ = 0;
+    LoadingState loading_;
     std::function<bool()> liquifyProbe_;
     RecoveryPrompt recoveryPrompt_;
     bool recoveryOffered_ = false;
@@ -772,7 +812,8 @@ public:
     // document's stack and changes nothing at all (not the modified mark either) when there is
     // no current document, the layer is null or it has left the stack.
     void restoreLayerPropsStep(const std::shared_ptr<Layer>& layer, const LayerProperties& props);
-    void restoreAdjustmentStep(const std::shared_ptr<Layer>& layer, const AdjustmentData& data, BlendMode mode);
+    void restoreAdjustmentStep(const std::shared_ptr<Layer>& layer, const AdjustmentData& data,
+                               BlendMode mode);
     void restoreTypeLayerStep(const std::shared_ptr<Layer>& layer, const TextSettings& text);
     void restoreFillStep(const std::shared_ptr<Layer>& layer, const FillData& fill);
     // An empty mask removes the layer's mask.
@@ -940,9 +981,12 @@ public:
     void setSketchbookLookup(SketchbookLookup lookup) { sketchbookLookup_ = std::move(lookup); }
     // Opens a page of a book (page path, book id, book name, pages, index) for a sketchbook
     // entry of the menu; set by the page-opening flow.
-    using SketchbookPageRequest = std::function<void(const QString& page, const QString& bookId,
-                                                     const QString& bookName, const QStringList& pages, int index)>;
-    void setSketchbookPageRequest(SketchbookPageRequest request) { sketchbookPageRequest_ = std::move(request); }
+    using SketchbookPageRequest =
+        std::function<void(const QString& page, const QString& bookId, const QString& bookName,
+                           const QStringList& pages, int index)>;
+    void setSketchbookPageRequest(SketchbookPageRequest request) {
+        sketchbookPageRequest_ = std::move(request);
+    }
 
     // The selected area (the whole canvas without a selection) as straight RGBA8888: the edit
     // target's pixels, or with `merged` every visible layer over transparent; null when there

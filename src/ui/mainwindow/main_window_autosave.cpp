@@ -1,4 +1,4 @@
-// The backup tick: numbered backup copies of the current painting, auto-save over its own file,
+// The backup tick: numbered backup copies of the paintings owed one, auto-save over their own files,
 // recovery copies of never-saved paintings and the reminder about unsaved changes. A tick never
 // interrupts the painter: it waits five seconds whenever the painting is in mid-change.
 // Everything here runs on the GUI thread; the copies are written by the save queue's thread.
@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace vesk {
 
@@ -69,17 +71,47 @@ bool MainWindow::tickMustWait() const {
 }
 
 QString MainWindow::backupFolder() const {
-    if (!current_ || current_->filePath.isEmpty())
+    return current_ ? backupFolderOf(*current_) : QString();
+}
+
+QString MainWindow::backupFolderOf(const Document& document) const {
+    if (document.filePath.isEmpty())
         return QString();
-    return backup::backupFolderFor(QString::fromUtf8(current_->filePath),
+    return backup::backupFolderFor(QString::fromUtf8(document.filePath),
                                    AppSettings::instance().backupDirectoryOverride());
+}
+
+bool MainWindow::backupPending(const Document* document) const {
+    if (!document)
+        return false;
+    return std::any_of(backupPending_.begin(), backupPending_.end(),
+                       [document](const std::weak_ptr<Document>& p) { return p.lock().get() == document; });
+}
+
+void MainWindow::setBackupPending(const std::shared_ptr<Document>& document, bool pending) {
+    // Closed documents go as well: the list holds only what is still open.
+    std::erase_if(backupPending_, [&document](const std::weak_ptr<Document>& p) {
+        const std::shared_ptr<Document> held = p.lock();
+        return !held || held == document;
+    });
+    if (pending && document)
+        backupPending_.push_back(document);
+}
+
+bool MainWindow::backupDue(const std::shared_ptr<Document>& document) const {
+    if (!document || document->filePath.isEmpty())
+        return false;
+    return backupPending(document.get()) || (document == current_ && document->modified);
 }
 
 void MainWindow::performAutoBackup() {
     if (!current_)
         return;
     if (tickMustWait()) {
-        backupPending_ = true;
+        // What this tick would have copied is owed its copy, even if it is clean by the retry.
+        for (const std::shared_ptr<Document>& doc : documents_.docs)
+            if (backupDue(doc))
+                setBackupPending(doc, true);
         if (!backupRetryTimer_) {
             backupRetryTimer_ = new QTimer(this);
             backupRetryTimer_->setSingleShot(true);
@@ -88,14 +120,30 @@ void MainWindow::performAutoBackup() {
         backupRetryTimer_->start(kRetryMs);
         return;
     }
-    const AppSettings& settings = AppSettings::instance();
-    const std::shared_ptr<Document> doc = current_;
-    if (!(settings.autoBackupEnabled() && !doc->filePath.isEmpty() && (doc->modified || backupPending_))) {
-        maybeWriteUnsavedRecovery();
-        showSaveReminder(false);
-        return;
+    bool currentCopied = false;
+    if (AppSettings::instance().autoBackupEnabled()) {
+        // The current painting first, then every other one that its own changes or saves left
+        // owed a copy. A painting only opened is never copied: its folder may not even be ours
+        // to write in.
+        std::vector<std::shared_ptr<Document>> due;
+        if (backupDue(current_))
+            due.push_back(current_);
+        for (const std::shared_ptr<Document>& doc : documents_.docs)
+            if (doc != current_ && backupDue(doc))
+                due.push_back(doc);
+        for (const std::shared_ptr<Document>& doc : due)
+            queueBackupOf(doc);
+        currentCopied = !due.empty() && due.front() == current_;
     }
-    const QString folder = backupFolder();
+    maybeWriteUnsavedRecovery();
+    // The reminder waits for the current painting's copy, whose completion decides it.
+    if (!currentCopied)
+        showSaveReminder(false);
+}
+
+void MainWindow::queueBackupOf(const std::shared_ptr<Document>& doc) {
+    const AppSettings& settings = AppSettings::instance();
+    const QString folder = backupFolderOf(*doc);
     if (!QDir(folder).exists())
         QDir().mkpath(folder);
     backupSlot_ = backup::nextBackupSlot(backupSlot_, settings.maxBackupCopies());
@@ -104,7 +152,8 @@ void MainWindow::performAutoBackup() {
     job.document = doc;
     job.backupName = backup::backupCopyName(documentPath, backupSlot_);
     job.backupPath = QDir(folder).absoluteFilePath(job.backupName);
-    storeViewState();
+    if (doc == current_)
+        storeViewState();
     job.autoSave = settings.autoSaveEnabled();
 
     std::function<void()> onSnapshot;
@@ -115,12 +164,11 @@ void MainWindow::performAutoBackup() {
         };
     enqueueSave(doc, job.backupPath, std::move(onSnapshot),
                 [this, job](bool ok) { onAutoBackupFinished(job, ok); });
-    maybeWriteUnsavedRecovery();
 }
 
 void MainWindow::onAutoBackupFinished(const BackupJob& job, bool ok) {
     if (ok) {
-        backupPending_ = false;
+        setBackupPending(job.document, false);
         qDebug().noquote() << "[AutoBackup] Saved to" << job.backupPath;
         if (toast_)
             toast_->showMessage(QStringLiteral("Backed up ") + job.backupName, kToastMs);
@@ -133,7 +181,8 @@ void MainWindow::onAutoBackupFinished(const BackupJob& job, bool ok) {
         job.document->modified = true;
     *job.markTaken = false;
     updateWindowTitle();
-    showSaveReminder(autoSaved);
+    if (job.document == current_)
+        showSaveReminder(autoSaved);
 }
 
 bool MainWindow::autoSaveMainDocument(const std::shared_ptr<Document>& document, const QString& backupPath,

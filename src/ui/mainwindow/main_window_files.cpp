@@ -12,8 +12,8 @@
 #include "io/psd_reader.h"
 #include "io/psd_writer.h"
 #include "io/wip_filter_stacks.h"
-#include "ui/dialogs/psd_inspector_dialog.h"
 #include "timelapse/timelapse_recorder.h"
+#include "ui/dialogs/psd_inspector_dialog.h"
 
 #include <QDebug>
 #include <QDir>
@@ -40,9 +40,62 @@ QString openFilter() {
         "Files (*)");
 }
 
-// Why a file did not open, for the log and the message's details. The readers report only
-// success, so this looks at what can be told from outside them.
-QString openFailureReason(const QString& path) {
+// A PSD file's colour as a painter names it: "16-bit RGB", "8-bit CMYK", "a 1-bit bitmap".
+QString psdColourKind(const PsdReadReport& report) {
+    switch (report.colourMode) {
+    case 0:
+        return QStringLiteral("a %1-bit bitmap").arg(report.depth);
+    case 1:
+        return QStringLiteral("%1-bit greyscale").arg(report.depth);
+    case 2:
+        return QStringLiteral("%1-bit indexed colour").arg(report.depth);
+    case 3:
+        return QStringLiteral("%1-bit RGB").arg(report.depth);
+    case 4:
+        return QStringLiteral("%1-bit CMYK").arg(report.depth);
+    case 7:
+        return QStringLiteral("%1-bit multichannel").arg(report.depth);
+    case 8:
+        return QStringLiteral("%1-bit duotone").arg(report.depth);
+    case 9:
+        return QStringLiteral("%1-bit Lab colour").arg(report.depth);
+    default:
+        return QStringLiteral("%1-bit, in colour mode %2").arg(report.depth).arg(report.colourMode);
+    }
+}
+
+// What the PSD reader found, in a painter's words; empty when it gave no reason.
+QString psdRefusalReason(const PsdReadReport& report) {
+    using Refusal = PsdReadReport::Refusal;
+    const QString kind = report.version == 2 ? QStringLiteral("PSB") : QStringLiteral("PSD");
+    switch (report.refusal) {
+    case Refusal::Depth:
+    case Refusal::ColourMode:
+        return QStringLiteral("Only 8-bit RGB PSD and PSB files can be opened. This %1 file is %2.")
+            .arg(kind, psdColourKind(report));
+    case Refusal::CanvasSize:
+        return QStringLiteral("Its canvas is %1 x %2 pixels: a PSD file holds 1 to 30,000 pixels a side, a "
+                              "PSB file 1 to 300,000.")
+            .arg(report.width)
+            .arg(report.height);
+    case Refusal::NotPsd:
+        return QStringLiteral("It is not a PSD or PSB document: its first bytes are not those of one.");
+    case Refusal::Damaged:
+        return QStringLiteral(
+            "The file is damaged: it ends, or breaks off, before the picture it describes.");
+    case Refusal::OutOfMemory:
+        return QStringLiteral("It describes a picture larger than this computer's memory can hold.");
+    case Refusal::CannotRead:
+        return QStringLiteral("The file could not be read.");
+    case Refusal::None:
+        break;
+    }
+    return QString();
+}
+
+// Why a file did not open, for the log and the message's details. The readers other than the
+// PSD reader report only success, so for them this looks at what can be told from outside.
+QString openFailureReason(const QString& path, const PsdReadReport* psd) {
     const QFileInfo info(path);
     if (!info.exists())
         return QStringLiteral("The file does not exist.");
@@ -50,8 +103,11 @@ QString openFailureReason(const QString& path) {
         return QStringLiteral("This is a folder, not a file.");
     if (!info.isReadable())
         return QStringLiteral("The file cannot be read (no permission).");
-    if (isPsdPath(path))
-        return QStringLiteral("It is not a PSD or PSB document this program can read.");
+    if (isPsdPath(path)) {
+        const QString reason = psd ? psdRefusalReason(*psd) : QString();
+        return reason.isEmpty() ? QStringLiteral("It is not a PSD or PSB document this program can read.")
+                                : reason;
+    }
     if (isWipPath(path))
         return QStringLiteral("It is not a painting this program can read: it is damaged, or too "
                               "large for this computer's memory.");
@@ -63,8 +119,8 @@ std::string utf8(const QString& path) {
 }
 
 // An open painting pages its tiles like a native one.
-std::shared_ptr<Document> readPsd(const QString& path) {
-    std::shared_ptr<Document> doc = PsdReader::read(utf8(path));
+std::shared_ptr<Document> readPsd(const QString& path, PsdReadReport* report) {
+    std::shared_ptr<Document> doc = PsdReader::read(utf8(path), report);
     if (doc)
         doc->layers->setTilePaging(true);
     return doc;
@@ -182,11 +238,11 @@ void MainWindow::onOpen() {
     openFile(path);
 }
 
-std::shared_ptr<Document> MainWindow::readLayeredFile(const QString& path) {
+std::shared_ptr<Document> MainWindow::readLayeredFile(const QString& path, PsdReadReport* psdReport) {
     WipReadResult result;
     try {
         if (isPsdPath(path))
-            return readPsd(path);
+            return readPsd(path, psdReport);
         result = DocumentIO::openWip(utf8(path));
         return rebuildLayerFilterStacks(result, filterStacks_.get());
     } catch (const std::bad_alloc&) {
@@ -205,11 +261,13 @@ bool MainWindow::openFile(const QString& path) {
         return false;
     std::shared_ptr<Document> doc;
     QString title;
+    PsdReadReport psd;
+    const OpeningShow opening = beginOpening(path);
     if (isPsdPath(path) || isWipPath(path)) {
-        doc = readLayeredFile(path);
+        doc = readLayeredFile(path, &psd);
     } else {
         try {
-            if ((doc = documentFromImage(readImageFile(path)))) {
+            if ((doc = documentFromImage(readImageWhileShowingProgress(path)))) {
                 // An imported picture has no file of its own: it is unsaved from the start,
                 // and its first save asks where to put the painting.
                 title = QFileInfo(path).fileName();
@@ -219,8 +277,13 @@ bool MainWindow::openFile(const QString& path) {
             doc.reset(); // a picture larger than this machine holds: a failed open
         }
     }
+    endOpening(opening);
+    // The screen keeps the last loading frame until the painting's first frame replaces it;
+    // none of it may come back in a later frame.
+    if (canvas_)
+        canvas_->discardPixmapCache();
     if (!doc) {
-        const QString reason = openFailureReason(path);
+        const QString reason = openFailureReason(path, isPsdPath(path) ? &psd : nullptr);
         qWarning().noquote() << "[Open] Could not open" << path << "-" << reason;
         showMessageBox(
             QMessageBox::Warning, QStringLiteral("Open Failed"),
@@ -228,6 +291,29 @@ bool MainWindow::openFile(const QString& path) {
             QMessageBox::Ok, QMessageBox::NoButton,
             QStringLiteral("%1\n\n%2").arg(QDir::toNativeSeparators(path), reason));
         return false;
+    }
+    if (psd.layersDamaged) {
+        // What could be read opens untitled and unsaved: a Save must never put the damaged
+        // copy in place of the file, which may still be whole for another program.
+        doc->filePath.clear();
+        doc->modified = true;
+        const QString name = QFileInfo(path).fileName();
+        const QString read =
+            psd.layersRead == 0
+                ? QStringLiteral("none of its %1 layers could be read, only the flattened picture it "
+                                 "keeps beside them")
+                      .arg(psd.layersInFile)
+                : QStringLiteral("%1 of its %2 layers could be read")
+                      .arg(psd.layersRead)
+                      .arg(psd.layersInFile);
+        qWarning().noquote() << "[Open] Damaged PSD" << path << "-" << read;
+        addDocument(doc, QString(), true);
+        showMessageBox(QMessageBox::Warning, QStringLiteral("Damaged File"),
+                       QStringLiteral("\"%1\" is damaged: its layer data ends early, and %2. What was read "
+                                      "opens as an untitled painting, so saving it cannot replace the file.")
+                           .arg(name, read),
+                       QMessageBox::Ok, QMessageBox::NoButton, QDir::toNativeSeparators(path));
+        return true;
     }
     if (title.isEmpty())
         title = documents_.titleFor(doc.get());
@@ -303,7 +389,8 @@ void MainWindow::markSaved(Document& document, const QString& path) {
         documents_.titles[&document] = QFileInfo(path).fileName();
     updateWindowTitle();
     updateTabText(index);
-    backupPending_ = true;
+    if (index >= 0)
+        setBackupPending(documents_.docs[size_t(index)], true);
     document.unsavedStrokes = 0;
     document.unsavedTimer.restart();
 }
@@ -443,8 +530,10 @@ void MainWindow::onRevert() {
     waitForAllSaveJobs();
 
     const QString path = QString::fromUtf8(old->filePath);
-    const std::shared_ptr<Document> fresh = readLayeredFile(path);
-    if (!fresh) {
+    PsdReadReport psd;
+    const std::shared_ptr<Document> fresh = readLayeredFile(path, &psd);
+    // A file damaged since it was opened would revert to part of the painting.
+    if (!fresh || psd.layersDamaged) {
         showMessageBox(QMessageBox::Warning, QStringLiteral("Revert Failed"),
                        QStringLiteral("Could not reload the file. It may have been moved or corrupted."));
         return;

@@ -1,0 +1,103 @@
+// What the window shows while an image opens, in the real window under Xvfb: the file's name
+// in a tab and the title from the start of the read, and the canvas's loading state (the name
+// and a moving busy bar) drawn while the picture decodes; the painting then takes their place.
+#include "app/main_window_factory.h"
+#include "canvas/canvas_widget.h"
+#include "document/document.h"
+#include "support/test_settings.h"
+#include "ui/mainwindow/doc_tab_bar.h"
+#include "ui/mainwindow/main_window.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using namespace vesk;
+
+class TestMainWindowOpeningGl : public QObject {
+    Q_OBJECT
+
+private slots:
+    void largeImageShowsItsNameWhileItLoads();
+};
+
+void TestMainWindowOpeningGl::largeImageShowsItsNameWhileItLoads() {
+    test::ScopedSettingsStore store;
+    QTemporaryDir dir;
+    // Large enough that decoding it takes many event-loop turns on any machine.
+    const QString path = dir.filePath("big picture.png");
+    {
+        QImage image(4000, 3000, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                row[x] = qRgb((x * 7) & 255, (y * 3) & 255, ((x ^ y) * 13) & 255);
+        }
+        QVERIFY(image.save(path, "PNG", 0));
+    }
+    std::unique_ptr<QWidget> widget = createMainWindow();
+    auto* window = qobject_cast<MainWindow*>(widget.get());
+    QVERIFY(window);
+    window->addDocument(MainWindow::makeBlankDocument(), QString(), true);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    CanvasWidget* canvas = window->canvasWidget();
+    QTRY_VERIFY(canvas->isGlInitialised());
+
+    // Looked at from inside the read: the first events the window lets through while the
+    // picture decodes.
+    struct Seen {
+        bool during = false;
+        QString title;
+        QStringList tabs;
+        QString caption;
+        int repaints = 0;
+        QSet<int> phases;
+        bool shown = false;
+    } seen;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        seen.during = true;
+        seen.title = window->windowTitle();
+        seen.tabs.clear();
+        for (int i = 0; i < window->tabBar()->count(); ++i)
+            seen.tabs << window->tabBar()->tabText(i);
+        seen.caption = window->loadingState().caption;
+        seen.phases.insert(int(window->loadingState().busyPhase * 100.0f));
+        seen.shown = seen.shown || (canvas->loadingPreview.primary == QRectF(canvas->rect()) &&
+                                    !canvas->loadingPreview.pixmap.isNull());
+        ++seen.repaints;
+    });
+    QSignalSpy frames(canvas, &CanvasWidget::frameRendered);
+    watch.start();
+    QVERIFY(window->openFile(path));
+    watch.stop();
+
+    QVERIFY2(seen.during, "the read let no event through");
+    QCOMPARE(seen.title, QStringLiteral("Vesk Paint - big picture.png"));
+    QCOMPARE(seen.tabs, (QStringList{"Untitled", "big picture.png"}));
+    QCOMPARE(seen.caption, QStringLiteral("Opening big picture.png - 4000 x 3000 pixels"));
+    // The bar moved: the stripe stood at more than one place while the window waited.
+    QVERIFY2(seen.phases.size() > 1, qPrintable(QString::number(seen.phases.size())));
+    QVERIFY2(seen.shown, "the canvas was not given the loading frame");
+    // No painting frame was drawn while it loaded: the loading state held the screen.
+    QCOMPARE(frames.count(), 0);
+
+    // Then the painting itself, in a tab of its own, and no loading state left behind.
+    QCOMPARE(window->documents().count(), 2);
+    QCOMPARE(window->tabBar()->count(), 2);
+    QCOMPARE(window->tabBar()->tabText(1), QStringLiteral("big picture.png"));
+    QCOMPARE(window->currentDocument()->width(), 4000);
+    QVERIFY(window->windowTitle().startsWith(QStringLiteral("Vesk Paint - big picture.png")));
+    QVERIFY(window->loadingState().caption.isEmpty());
+    QVERIFY(!canvas->loadingPreview.oneShot);
+    QVERIFY(canvas->loadingPreview.pixmap.isNull());
+    QTRY_VERIFY(frames.count() > 0);
+}
+
+QTEST_MAIN(TestMainWindowOpeningGl)
+#include "test_main_window_opening_gl.moc"
