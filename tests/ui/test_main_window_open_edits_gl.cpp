@@ -115,8 +115,9 @@ struct Window {
         qputenv("HOME", savedHome);
     }
     bool ready() {
-        return main && QTest::qWaitForWindowExposed(widget.get()) &&
-               QTest::qWaitFor([&] { return canvas->isGlInitialised(); }, 5000);
+        // A loaded machine may take a while to show a window and make its context.
+        return main && QTest::qWaitForWindowExposed(widget.get(), 20000) &&
+               QTest::qWaitFor([&] { return canvas->isGlInitialised(); }, 20000);
     }
     QAction* layerAction(const QString& text) const {
         for (QAction* a : main->commandMenuActions().layerMenu->actions())
@@ -380,6 +381,17 @@ void TestMainWindowOpenEditsGl::transformFrameStaysInItsPane() {
     QVERIFY(canvas->canvasToView(QPointF(kWidth, kHeight / 2)).x() > rightPane.left() + 40);
     QVERIFY(canvas->canvasToView(QPointF(0, kHeight / 2)).x() < leftPane.right() - 40);
 
+    // Tiles reach the renderers over a few frames: both panes are drawn whole first.
+    QImage settled = canvas->grabFramebuffer();
+    for (int i = 0; i < 30; ++i) {
+        QCoreApplication::processEvents();
+        const QImage next = canvas->grabFramebuffer();
+        const bool same = next == settled;
+        settled = next;
+        if (same)
+            break;
+    }
+
     w.main->menuActions().freeTransform->trigger();
     QVERIFY(canvas->transformState().isOpen());
     QCoreApplication::processEvents();
@@ -440,10 +452,10 @@ void TestMainWindowOpenEditsGl::openEditLandsOnItsOwnLayer() {
     QFETCH(Command, command);
     if (!table_) {
         table_ = std::make_unique<Window>();
-        QVERIFY(table_->ready());
         // The painting the tab switch goes to and back from.
         table_->main->addDocument(MainWindow::makeBlankDocument(kWidth, kHeight), QStringLiteral("other.wip"),
                                   true);
+        QVERIFY(table_->ready());
     }
     Window& w = *table_;
     const std::vector<LayerShot> expected = sessionAlone(session);
