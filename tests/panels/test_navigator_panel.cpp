@@ -78,7 +78,7 @@ struct Pixel {
 };
 using Pixels = QList<Pixel>;
 
-// Counts the context-menu events a widget receives.
+// Counts the context-menu events a widget receives, its children's passed on to it included.
 struct ContextMenuCounter : QObject {
     int count = 0;
     bool eventFilter(QObject*, QEvent* e) override {
@@ -163,8 +163,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         QLabel* label = zoomLabel(panel);
         QVERIFY(label);
+        // The label takes the right button for its menu: no context menu may travel on to the
+        // panel (and from there to the dock and the window, which would open theirs).
         ContextMenuCounter counter;
-        label->installEventFilter(&counter);
+        panel.installEventFilter(&counter);
         QSignalSpy zooms(&panel, &NavigatorPanel::zoomChanged);
         QWindow* window = panel.windowHandle();
         const QPoint inWindow = label->mapTo(&panel, label->rect().center());

@@ -2,6 +2,7 @@
 // filter: Load captions that follow Shift and Alt pressed anywhere, the combine mode a double
 // click carries, the quick-mask look, and which states let Store ask for anything.
 #include "document/selection_store.h"
+#include "support/widget_events.h"
 #include "ui/panels/selection_store_panel.h"
 
 #include <QLineEdit>
@@ -108,8 +109,12 @@ private slots:
             list->addItem(QString::fromLatin1(name));
         QSignalSpy spy(&panel, &SelectionStorePanel::loadRequested);
         pressModifiers(list, mods);
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, mods,
-                           list->visualItemRect(list->item(1)).center());
+        QTest::qWait(50); // the list lays its rows out on the next pass of the event loop
+        const QPoint at = list->visualItemRect(list->item(1)).center();
+        QCOMPARE(list->indexAt(at).row(), 1);
+        // The first click makes the row the pressed one; the view takes a double click only there.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, mods, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, mods, at);
         releaseModifiers(list, mods);
         QCOMPARE(spy.size(), 1);
         QCOMPARE(spy.at(0).at(0).toInt(), 1);
