@@ -4,6 +4,7 @@
 // dialog is answered through the window's hook. Each test has its own home folder, so the
 // recovery folder is its own too.
 #include "app/settings/app_settings.h"
+#include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "io/document_io.h"
 #include "io/recovery_copies.h"

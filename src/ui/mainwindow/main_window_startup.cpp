@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <atomic>
@@ -261,9 +262,13 @@ QImage MainWindow::readImageWhileShowingProgress(const QString& path) {
         }
         done = true;
     });
+    // Events are let through only while the loading state is on an exposed window: a window
+    // still being shown would have its first expose handled in the middle of the open.
+    const bool showing = canvas_ && canvas_->isVisible() && !loading_.caption.isEmpty() && windowHandle() &&
+                         windowHandle()->isExposed();
     QElapsedTimer clock;
     clock.start();
-    while (!done) {
+    while (showing && !done) {
         // Paint and timer events only: a click or a key waits for the painting to be open.
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 30);
         if (done)
