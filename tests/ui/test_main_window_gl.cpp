@@ -185,8 +185,6 @@ void TestMainWindowGl::commandLineDocumentsOpenInTabs() {
     auto* window = qobject_cast<MainWindow*>(widget.get());
     widget->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    if (!window->canvasWidget()->context() || window->canvasWidget()->format().majorVersion() < 4)
-        VESK_NO_GL45(QStringLiteral("No OpenGL 4.5 context on this display"));
     QStringList boxes;
     int framesBeforeFirstRead = -1;
     window->setMessageHook([&](QMessageBox::Icon, const QString& title, const QString&,
@@ -203,6 +201,11 @@ void TestMainWindowGl::commandLineDocumentsOpenInTabs() {
     // Nothing is read before the first frame.
     QVERIFY(boxes.isEmpty());
     QCOMPARE(window->documents().count(), 0);
+    // The canvas comes to the front for the files (the start screen stood there), and only then
+    // makes its context.
+    if (!QTest::qWaitFor([&] { return window->canvasWidget()->isGlInitialised(); }, 5000) ||
+        !canvasHasGl45(*window))
+        VESK_NO_GL45(QStringLiteral("No OpenGL 4.5 context on this display"));
     QTRY_COMPARE(boxes, QStringList{QStringLiteral("Open Failed")});
     QVERIFY(framesBeforeFirstRead > 0);
     QVERIFY(window->lastMessageDetail().contains(QDir::toNativeSeparators(gone)));
