@@ -278,6 +278,9 @@ void TestMainWindowGl::strokeShowsWhilePainted() {
         s.strokeBlendMode = uint8_t(BlendMode::Multiply);
     canvas->setEraserMode((passes & Eraser) != 0);
     layer.alphaLock = (passes & AlphaLock) != 0;
+    // Unsmoothed, the last move lands on the release point, so the release paints no tail of
+    // its own and the live frame already holds the whole stroke.
+    canvas->setBrushSmoothing(0.0f);
     if (passes & Mask) {
         layer.ensureMask();
         engine.colour = engine.foregroundColour = Colour{0.0f, 0.0f, 0.0f, 1.0f}; // hides
