@@ -155,13 +155,12 @@ void BM_LiveStrokeSample8000(benchmark::State& state) {
         dabsMs += dabs;
         frameMs += double(timer.nsecsElapsed()) / 1e6 - dabs;
     }
-    state.PauseTiming();
+    // The loop has ended the timing: what follows only tidies up for the next run.
     screen.renderer.drainReadbacks();
     doc->commitStrokeBuffer();
     doc->endStroke(engine);
     screen.renderer.invalidateLayer(kStrokeBufferSlot);
     screen.renderer.resetStrokeOverlay();
-    state.ResumeTiming();
     state.counters["ms_dabs"] = dabsMs / double(state.iterations());
     state.counters["ms_frame"] = frameMs / double(state.iterations());
 }
