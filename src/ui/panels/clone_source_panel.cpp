@@ -1,6 +1,7 @@
 #include "ui/panels/clone_source_panel.h"
 
 #include "app/settings/app_settings.h"
+#include "ui/widgets/dialog_functions.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -30,10 +31,7 @@ QWidget* makeSpareRow(QWidget* parent) {
 } // namespace
 
 CloneSourcePanel::CloneSourcePanel(QWidget* parent) : QWidget(parent) {
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::All, QPalette::Window, QColor(0, 0, 0));
-    setPalette(pal);
+    ui::setBlackBackground(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(4);

@@ -2,6 +2,7 @@
 
 #include "document/selection_auto_name.h"
 #include "document/selection_store.h"
+#include "ui/widgets/dialog_functions.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -47,10 +48,7 @@ QString modeMark(SelectionMode mode) {
 } // namespace
 
 SelectionStorePanel::SelectionStorePanel(QWidget* parent) : QWidget(parent) {
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::All, QPalette::Window, QColor(0, 0, 0));
-    setPalette(pal);
+    ui::setBlackBackground(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
