@@ -8,6 +8,7 @@
 // - pen-up: the commit of a 512 px stroke across the 4096 px layer, its undo capture and
 //   the next frame, as the canvas runs them on release.
 // Needs a display with OpenGL 4.5 (DISPLAY=:N LIBGL_ALWAYS_SOFTWARE=1).
+#include "bench_gl.h"
 #include "brush/brush_engine.h"
 #include "brush/tablet_input.h"
 #include "canvas/live_stroke_of.h"
@@ -35,26 +36,7 @@ namespace {
 constexpr int kSide = 4096;
 constexpr int kViewport = 1024;
 
-struct Gl {
-    QOffscreenSurface surface;
-    QOpenGLContext context;
-    bool ok = false;
-    Gl() {
-        QSurfaceFormat format;
-        format.setVersion(4, 5);
-        format.setProfile(QSurfaceFormat::CoreProfile);
-        surface.setFormat(format);
-        surface.create();
-        context.setFormat(format);
-        ok = context.create() && context.format().version() >= qMakePair(4, 5) &&
-             context.makeCurrent(&surface);
-    }
-};
-
-Gl& gl() {
-    static Gl g;
-    return g;
-}
+using bench::gl;
 
 // A renderer drawing into its own 1024 x 1024 framebuffer, the whole canvas in view.
 struct Screen {

@@ -14,6 +14,7 @@
 //   Goal: the downsample at least level with OpenCV at each thread count. The upload and the
 //   mip chain are timed on their own as well: with the downsample they make up the build.
 // Needs a display with OpenGL 4.5 (DISPLAY=:N LIBGL_ALWAYS_SOFTWARE=1).
+#include "bench_gl.h"
 #include "core/parallel_for.h"
 #include "document/tiled_canvas.h"
 #include "render/canvas_renderer.h"
@@ -43,26 +44,7 @@ constexpr int kTile = 256;
 constexpr float kZoom = 0.2f;
 constexpr int kViewport = 1640; // the whole canvas at zoom 0.2
 
-struct Gl {
-    QOffscreenSurface surface;
-    QOpenGLContext context;
-    bool ok = false;
-    Gl() {
-        QSurfaceFormat format;
-        format.setVersion(4, 5);
-        format.setProfile(QSurfaceFormat::CoreProfile);
-        surface.setFormat(format);
-        surface.create();
-        context.setFormat(format);
-        ok = context.create() && context.format().version() >= qMakePair(4, 5) &&
-             context.makeCurrent(&surface);
-    }
-};
-
-Gl& gl() {
-    static Gl g;
-    return g;
-}
+using bench::gl;
 
 // A layer painted all over in a pattern of its own, mostly translucent.
 std::unique_ptr<TiledCanvas> paintedCanvas(int seed) {

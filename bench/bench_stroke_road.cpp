@@ -9,6 +9,7 @@
 // On llvmpipe (DISPLAY=:N LIBGL_ALWAYS_SOFTWARE=1) both frames are drawn by the CPU; which
 // road is faster there is what the canvas's choice of road rests on. ms_dabs is the part
 // before the frame (rasterising, or queueing and the dab pass), ms_frame the rest.
+#include "bench_gl.h"
 #include "brush/brush_engine.h"
 #include "brush/tablet_input.h"
 #include "canvas/live_stroke_of.h"
@@ -37,26 +38,7 @@ constexpr int kViewWidth = 1600;
 constexpr int kViewHeight = 1000;
 const Rect kView{3200, 3500, kViewWidth, kViewHeight};
 
-struct Gl {
-    QOffscreenSurface surface;
-    QOpenGLContext context;
-    bool ok = false;
-    Gl() {
-        QSurfaceFormat format;
-        format.setVersion(4, 5);
-        format.setProfile(QSurfaceFormat::CoreProfile);
-        surface.setFormat(format);
-        surface.create();
-        context.setFormat(format);
-        ok = context.create() && context.format().version() >= qMakePair(4, 5) &&
-             context.makeCurrent(&surface);
-    }
-};
-
-Gl& gl() {
-    static Gl g;
-    return g;
-}
+using bench::gl;
 
 // A renderer drawing the view rectangle of the painting at zoom 1 into a framebuffer of its size.
 struct Screen {
