@@ -244,4 +244,15 @@ inline QByteArray build(const FileSpec& f) {
     return out;
 }
 
+// A whole file of the default spec but for its version, depth, colour mode and channel count:
+// the headers that readers refuse or accept by those fields alone.
+inline QByteArray headerOnly(uint16_t version, uint16_t depth, uint16_t mode, uint16_t channels = 3) {
+    FileSpec f;
+    f.version = version;
+    f.depth = depth;
+    f.mode = mode;
+    f.channels = channels;
+    return build(f);
+}
+
 } // namespace psdtest

@@ -87,22 +87,16 @@ void TestMainWindowPsdReport::refusedFilesSayWhy_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("reason");
-    auto header = [](uint16_t version, uint16_t depth, uint16_t mode, uint16_t channels = 3) {
-        FileSpec f;
-        f.version = version;
-        f.depth = depth;
-        f.mode = mode;
-        f.channels = channels;
-        return build(f);
-    };
     const QString only = QStringLiteral("Only 8-bit RGB PSD and PSB files can be opened. ");
-    QTest::newRow("16-bit") << header(1, 16, 3) << "deep.psd" << only + "This PSD file is 16-bit RGB.";
-    QTest::newRow("32-bit") << header(1, 32, 3) << "hdr.psd" << only + "This PSD file is 32-bit RGB.";
-    QTest::newRow("16-bit PSB") << header(2, 16, 3) << "deep.psb" << only + "This PSB file is 16-bit RGB.";
-    QTest::newRow("CMYK") << header(1, 8, 4, 4) << "print.psd" << only + "This PSD file is 8-bit CMYK.";
-    QTest::newRow("greyscale") << header(1, 8, 1, 1) << "grey.psd"
+    QTest::newRow("16-bit") << headerOnly(1, 16, 3) << "deep.psd" << only + "This PSD file is 16-bit RGB.";
+    QTest::newRow("32-bit") << headerOnly(1, 32, 3) << "hdr.psd" << only + "This PSD file is 32-bit RGB.";
+    QTest::newRow("16-bit PSB") << headerOnly(2, 16, 3) << "deep.psb"
+                                << only + "This PSB file is 16-bit RGB.";
+    QTest::newRow("CMYK") << headerOnly(1, 8, 4, 4) << "print.psd" << only + "This PSD file is 8-bit CMYK.";
+    QTest::newRow("greyscale") << headerOnly(1, 8, 1, 1) << "grey.psd"
                                << only + "This PSD file is 8-bit greyscale.";
-    QTest::newRow("bitmap") << header(1, 1, 0, 1) << "line.psd" << only + "This PSD file is a 1-bit bitmap.";
+    QTest::newRow("bitmap") << headerOnly(1, 1, 0, 1) << "line.psd"
+                            << only + "This PSD file is a 1-bit bitmap.";
     QTest::newRow("not a PSD") << QByteArray("GIF89a and then some more bytes of a picture") << "fake.psd"
                                << "It is not a PSD or PSB document: its first bytes are not those of one.";
 }
