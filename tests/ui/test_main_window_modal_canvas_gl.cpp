@@ -27,15 +27,6 @@ private slots:
 
 namespace {
 
-using vesk::test::sendMouse;
-
-void stroke(QWidget* canvas, QPointF from, QPointF to) {
-    sendMouse(canvas, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-    for (int i = 1; i <= 20; ++i)
-        sendMouse(canvas, QEvent::MouseMove, from + (to - from) * (i / 20.0), Qt::NoButton, Qt::LeftButton);
-    sendMouse(canvas, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
-}
-
 QAction* actionWithText(QWidget* window, const QString& text) {
     for (QAction* a : window->findChildren<QAction*>())
         if (QString(a->text()).remove(QLatin1Char('&')) == text)
@@ -80,7 +71,7 @@ void TestMainWindowModalCanvasGl::paintingStaysDrawnBehindFileDialogs() {
 
     // A stroke along the canvas's left edge, where a dialog centred on the window never lies.
     const QPoint from(60, 80), to(60, canvas->height() - 80);
-    stroke(canvas, from, to);
+    test::mouseStroke(canvas, from, to, 20);
     const QPoint probe = canvas->mapToGlobal((from + to) / 2);
     QTRY_VERIFY_WITH_TIMEOUT(darkestAround(grabScreen(window), probe) < 64, 5000);
 

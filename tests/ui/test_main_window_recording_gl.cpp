@@ -23,19 +23,6 @@ private slots:
     void recordsTheCurrentPainting();
 };
 
-namespace {
-
-using vesk::test::sendMouse;
-
-void stroke(QWidget* canvas, QPointF from, QPointF to) {
-    sendMouse(canvas, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-    for (int i = 1; i <= 10; ++i)
-        sendMouse(canvas, QEvent::MouseMove, from + (to - from) * (i / 10.0), Qt::NoButton, Qt::LeftButton);
-    sendMouse(canvas, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
-}
-
-} // namespace
-
 void TestMainWindowRecordingGl::recordsTheCurrentPainting() {
     test::ScopedSettingsStore store;
     QTemporaryDir frames;
@@ -53,7 +40,7 @@ void TestMainWindowRecordingGl::recordsTheCurrentPainting() {
     QVERIFY(recorder->recording());
     CanvasWidget* canvas = window->canvasWidget();
 
-    stroke(canvas, QPointF(200, 200), QPointF(400, 260));
+    test::mouseStroke(canvas, QPointF(200, 200), QPointF(400, 260));
     QTRY_VERIFY_WITH_TIMEOUT(recorder->session().frames >= 1, 5000);
     recorder->settleFrames();
     const QString folder = recorder->session().folder;
@@ -68,7 +55,7 @@ void TestMainWindowRecordingGl::recordsTheCurrentPainting() {
 
     canvas->setMirrored(true);
     const int before = recorder->session().frames;
-    stroke(canvas, QPointF(300, 300), QPointF(450, 200));
+    test::mouseStroke(canvas, QPointF(300, 300), QPointF(450, 200));
     QTRY_VERIFY_WITH_TIMEOUT(recorder->session().frames > before, 5000);
     recorder->settleFrames();
     TimelapseSession stored;
