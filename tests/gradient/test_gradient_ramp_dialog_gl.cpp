@@ -9,6 +9,8 @@
 #include "ui/gradient/gradient_ramp_editor.h"
 
 #include <QScreen>
+#include <QSlider>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace vesk;
@@ -77,6 +79,20 @@ void TestGradientRampDialogGl::dragAnAnchor() {
     QCOMPARE(QColor(after.pixel(quarter)), QColor(255, 0, 0));
     QCOMPARE(QColor(after.pixel(inWindow(0.25, 44))), QColor(255, 0, 0));
     QVERIFY(qRed(after.pixel(inWindow(0.5, 16))) > 200 && qGreen(after.pixel(inWindow(0.5, 16))) > 50);
+
+    // Dragged off the strip, the anchor offers its removal and goes on release.
+    const double at = anchors->stops()[1].position;
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, inWindow(at, 42));
+    QTest::mouseMove(window, inWindow(at, anchors->height() + 4));
+    QTest::mouseMove(window, inWindow(at, anchors->height() + 20));
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), QStringLiteral("Release to remove this anchor"));
+    QGuiApplication::primaryScreen()
+        ->grabWindow(0, dialog.x(), dialog.y(), dialog.width(), dialog.height())
+        .save(test::artifactDir() + QStringLiteral("/ramp_dialog_removing.png"));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, inWindow(at, anchors->height() + 20));
+    QCOMPARE(anchors->stops().size(), size_t(2));
+    QVERIFY(!dialog.editor()->findChild<QSlider*>(QStringLiteral("gradPos"))->isEnabled());
 }
 
 QTEST_MAIN(TestGradientRampDialogGl)
