@@ -168,6 +168,12 @@ std::string saveGradientPreset(const GradientPreset& preset, bool replaceOtherNa
         if (readPresetFile(path, existing) && existing.name != preset.name)
             return {};
     }
+    return saveGradientPresetTo(preset, path);
+}
+
+std::string saveGradientPresetTo(const GradientPreset& preset, const QString& path) {
+    if (path.isEmpty())
+        return {};
     const QByteArray bytes = QJsonDocument(gradientToJson(preset)).toJson(QJsonDocument::Indented);
     if (!saveFileDurably(path, bytes))
         return {};

@@ -48,5 +48,10 @@ QString gradientPresetPath(const std::string& name);
 // not written, leaving any previous file whole. A file that holds a preset of another name is
 // replaced only with replaceOtherName set.
 std::string saveGradientPreset(const GradientPreset& preset, bool replaceOtherName = false);
+// Writes the preset durably over the file at path, whatever that file holds, and returns the
+// path (UTF-8), or an empty string when it was not written, leaving any previous file whole. For
+// a preset read from a file whose name is not the stem of its own name (copied in, renamed on
+// disk): saving it where it came from replaces it instead of listing it twice.
+std::string saveGradientPresetTo(const GradientPreset& preset, const QString& path);
 
 } // namespace vesk

@@ -213,6 +213,22 @@ private slots:
         QCOMPARE(loadGradientPresets().at(0).name, std::string("My:Ramp"));
     }
 
+    void writesOverAGivenFile() {
+        // A preset read from a file not named after it is written back there, whatever the
+        // file held, and no file of its own stem appears.
+        const QString path = gradientPresetsDir() + "/old.json";
+        QCOMPARE(saveGradientPresetTo(preset("Other"), path), path.toStdString());
+        QCOMPARE(saveGradientPresetTo(preset("Sunset"), path), path.toStdString());
+        const std::vector<GradientPreset> presets = loadGradientPresets();
+        QCOMPARE(presets.size(), size_t(1));
+        QCOMPARE(presets[0].name, std::string("Sunset"));
+        QCOMPARE(presets[0].path, path);
+        // Nothing written without a path, or where a folder stands.
+        QVERIFY(saveGradientPresetTo(preset("Sunset"), QString()).empty());
+        QVERIFY(QDir().mkpath(gradientPresetsDir() + "/dir.json"));
+        QVERIFY(saveGradientPresetTo(preset("Sunset"), gradientPresetsDir() + "/dir.json").empty());
+    }
+
     void failedWriteKeepsOldFile() {
         const std::string path = saveGradientPreset(preset("Keep"));
         QVERIFY(!path.empty());
