@@ -80,6 +80,7 @@ class TestTextureTileView : public QObject {
 private slots:
     void singleModeFitsCentred();
     void tiledModeTilesAThird();
+    void pannedTilesMeetTheGuides();
     void tinyTilesRepeatEveryTwoPixels();
     void newPreviewRepaintsTheTiles();
     void setZoomAtClampsAndSignalsOnce();
@@ -132,6 +133,40 @@ void TestTextureTileView::tiledModeTilesAThird() {
     for (int inside : {1, 100, 199, 201, 399, 401, 599}) {
         QVERIFY2(near(pixelAt(shot, inside, 300), colour, 2), qPrintable(QString::number(inside)));
         QVERIFY2(near(pixelAt(shot, 300, inside), colour, 2), qPrintable(QString::number(inside)));
+    }
+}
+
+// After a pan the tile corners move with the guide lines: each tile's top-left quadrant starts
+// just right of and below a guide crossing.
+void TestTextureTileView::pannedTilesMeetTheGuides() {
+    TextureTileView view;
+    view.resize(600, 600);
+    QPixmap quads(64, 64);
+    const QColor tl(200, 60, 60), tr(60, 200, 60), bl(60, 60, 200), br(220, 220, 60);
+    {
+        QPainter p(&quads);
+        p.fillRect(0, 0, 32, 32, tl);
+        p.fillRect(32, 0, 32, 32, tr);
+        p.fillRect(0, 32, 32, 32, bl);
+        p.fillRect(32, 32, 32, 32, br);
+    }
+    view.setPreview(quads, QSize(300, 300));
+    press(&view, QPointF(300, 300), Qt::MiddleButton);
+    move(&view, QPointF(337, 323), Qt::MiddleButton);
+    release(&view, QPointF(337, 323), Qt::MiddleButton);
+    QCOMPARE(view.imageRect(), QRectF(237, 223, 200, 200));
+    const QImage shot = view.grab().toImage();
+    const QColor guide(0xc6, 0x5c, 0xff);
+    for (const int x : {37, 237, 437})
+        QCOMPARE(name(pixelAt(shot, x, 100)), guide.name());
+    for (const int y : {23, 223, 423})
+        QCOMPARE(name(pixelAt(shot, 100, y)), guide.name());
+    for (const QPoint corner : {QPoint(237, 223), QPoint(37, 423), QPoint(437, 23)}) {
+        const int x = corner.x(), y = corner.y();
+        QVERIFY2(near(pixelAt(shot, x + 4, y + 4), tl, 2), qPrintable(name(pixelAt(shot, x + 4, y + 4))));
+        QVERIFY(near(pixelAt(shot, x - 4, y + 4), tr, 2));
+        QVERIFY(near(pixelAt(shot, x + 4, y - 4), bl, 2));
+        QVERIFY(near(pixelAt(shot, x - 4, y - 4), br, 2));
     }
 }
 
