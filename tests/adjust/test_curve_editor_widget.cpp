@@ -103,6 +103,7 @@ private slots:
     void setPointsKeepsTwoSortedPoints_data();
     void setPointsKeepsTwoSortedPoints();
     void resetPointsEmitsOnce();
+    void pointsReplacedMidDragAreLeftAlone();
     void paintsBackgroundAndPlot();
     void fillsTheDeviation_data();
     void fillsTheDeviation();
@@ -208,6 +209,21 @@ void TestCurveEditorWidget::resetPointsEmitsOnce() {
     editor.resetPoints();
     QVERIFY(samePoints(editor.points(), kIdentity));
     QCOMPARE(changed.count(), 1);
+}
+
+// A host may hand over another channel's points while the mouse is still down: a drag index past
+// the new list's end must not write past it.
+void TestCurveEditorWidget::pointsReplacedMidDragAreLeftAlone() {
+    CurveEditorWidget editor;
+    editor.resize(276, 240);
+    editor.setPoints(kMiddle);
+    test::sendMouse(&editor, QEvent::MouseButtonPress, QPointF(266, 10), Qt::LeftButton, Qt::LeftButton);
+    QCOMPARE(editor.dragIndex(), 2);
+    editor.setPoints(kIdentity);
+    QSignalSpy changed(&editor, &CurveEditorWidget::changed);
+    test::sendMouse(&editor, QEvent::MouseMove, QPointF(266, 60), Qt::NoButton, Qt::LeftButton);
+    QVERIFY(samePoints(editor.points(), kIdentity));
+    QCOMPARE(changed.count(), 0);
 }
 
 void TestCurveEditorWidget::paintsBackgroundAndPlot() {
