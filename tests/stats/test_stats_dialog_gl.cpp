@@ -1,6 +1,7 @@
 // The statistics dialog over the real main window under Xvfb, with a painted document: "This
 // Painting" with its summary, colour strip, hour histogram and heat map, then "All Time", read
 // back from the X server into the test's artefact folder.
+#include "app/theme.h"
 #include "canvas/canvas_widget.h"
 #include "support/gl_test_context.h"
 #include "support/image_compare.h"
@@ -10,6 +11,7 @@
 #include "ui/stats/stats_dialog.h"
 #include "ui/stats/stats_widgets.h"
 
+#include <QLabel>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -69,6 +71,8 @@ void TestStatsDialogGl::dialogOverThePaintedWindow() {
     if (QGuiApplication::platformName() != QStringLiteral("xcb"))
         QSKIP("needs the X server");
     test::ScopedSettingsStore store;
+    // The program's own style and default theme, as the painter sees the dialog.
+    applyTheme(0);
     MainWindow window;
     auto doc = MainWindow::makeBlankDocument(480, 320);
     test::paintStrokeStep(*doc, 40, 40, 200);
@@ -134,6 +138,17 @@ void TestStatsDialogGl::dialogOverThePaintedWindow() {
     QTest::qWait(300);
     grabScreen(&dialog).save(dir + QStringLiteral("/stats_all_time.png"));
     QCOMPARE(dialog.tabs()->tabText(1), QStringLiteral("All Time"));
+    // Its output section with the lifetime counters and the library figures.
+    auto* lifetimeArea = qobject_cast<QScrollArea*>(dialog.tabs()->widget(1));
+    QVERIFY(lifetimeArea);
+    const QList<QLabel*> labels = lifetimeArea->widget()->findChildren<QLabel*>();
+    const auto fullest = std::find_if(labels.begin(), labels.end(), [](QLabel* l) {
+        return l->text() == QLatin1String("Fullest sketchbook");
+    });
+    QVERIFY(fullest != labels.end());
+    lifetimeArea->ensureWidgetVisible(*fullest, 0, 200);
+    QTest::qWait(300);
+    grabScreen(&dialog).save(dir + QStringLiteral("/stats_all_time_output.png"));
     dialog.close();
 }
 

@@ -58,7 +58,7 @@ QString toolTipFor(QWidget& widget, int x) {
 }
 
 QStringList summaryTextLines(const PaintStats& stats, bool thisPainting, const StatsStore& store,
-                         QLabel** labelOut = nullptr) {
+                             QLabel** labelOut = nullptr) {
     QWidget page;
     auto* layout = new QVBoxLayout(&page);
     addStatsSummary(&page, layout, stats, thisPainting, store);
