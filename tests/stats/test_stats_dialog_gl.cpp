@@ -70,7 +70,11 @@ private slots:
 void TestStatsDialogGl::dialogOverThePaintedWindow() {
     if (QGuiApplication::platformName() != QStringLiteral("xcb"))
         QSKIP("needs the X server");
+    // The lifetime store, which the window writes when it closes, in a home of its own.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
     test::ScopedSettingsStore store;
+    QVERIFY(StatsStore::instance().filePath().startsWith(home.path()));
     // The program's own style and default theme, as the painter sees the dialog.
     applyTheme(0);
     MainWindow window;
