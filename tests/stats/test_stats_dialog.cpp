@@ -617,6 +617,9 @@ void TestStatsDialog::favouriteBrushes() {
         previewed << name;
         QImage image(240, 60, QImage::Format_ARGB32);
         image.fill(Qt::red);
+        // The first a preview made for a screen of twice the density: it keeps its pixels.
+        if (name == QLatin1String("Brush 9"))
+            image.setDevicePixelRatio(2.0);
         return image;
     };
     StatsDialog dialog(doc.get(), nullptr, library);
@@ -640,7 +643,8 @@ void TestStatsDialog::favouriteBrushes() {
         QLabel* thumb = cellAt(grid, row, left ? 0 : 3).label;
         QVERIFY(thumb);
         QCOMPARE(thumb->size(), QSize(120, 44));
-        QCOMPARE(thumb->pixmap().size(), QSize(120, 30));
+        QCOMPARE(thumb->pixmap().deviceIndependentSize(), QSizeF(120, 30));
+        QCOMPARE(thumb->pixmap().size(), i == 0 ? QSize(240, 60) : QSize(120, 30));
         QCOMPARE(thumb->pixmap().toImage().pixelColor(60, 15), QColor(Qt::red));
     }
     QCOMPARE(int(cells(grid).size()), 12);
