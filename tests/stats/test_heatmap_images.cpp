@@ -2,7 +2,6 @@
 #include "document/heat_map.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
-#include "document/heat_map.h"
 
 #include <QtTest>
 
