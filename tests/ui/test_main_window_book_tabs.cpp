@@ -329,7 +329,7 @@ void TestMainWindowBookTabs::anOpenRecentBookEntryOpensItsPage() {
 }
 
 void TestMainWindowBookTabs::theCoverShowsTheGalleryOverTheDocuments() {
-    const std::shared_ptr<Document> other = loose("other");
+    loose("other");
     emit window_->tabBar()->coverClicked(0); // no book: nothing
     QVERIFY(!window_->galleryOverDocuments());
     request(0);
