@@ -124,6 +124,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     preloadTimer_->setSingleShot(true);
     preloadTimer_->setInterval(900);
     createPagePreloader();
+    connectSketchbookPages();
 
     // 11. The canvas keeps the keyboard when a button or panel of the window takes it.
     qApp->installEventFilter(new CanvasFocusGuard(canvas_, this));

@@ -68,6 +68,7 @@ class Layer;
 class TiledCanvas;
 struct Sketchbook;
 struct PsdReadReport;
+struct WipReadResult;
 struct AdjustmentData;
 struct BrushSettings;
 struct FillData;
@@ -174,8 +175,10 @@ public:
     // --- Opening and saving files
     // Opens one file into a new current tab by its suffix (.psd/.psb, .wip, else an image);
     // false, after the one "Open Failed" box, when it could not be read. Opening a path that
-    // is already open adds a second, independent document.
-    bool openFile(const QString& path);
+    // is already open adds a second, independent document. A .wip page the page preloader has
+    // read already is passed as preloaded (taken from it) and the file is not read again;
+    // showOpening false leaves the tab and the canvas to the caller while the file is read.
+    bool openFile(const QString& path, WipReadResult* preloaded = nullptr, bool showOpening = true);
     // The command-line documents, in order, once the window has drawn its first frame (or after
     // a second without one); a blank painting when none opens.
     void openStartupFiles(const QStringList& paths);
@@ -276,6 +279,36 @@ public:
     // The page-opening flow files each page document here; null for a document that is no page.
     void setSketchbookPageContext(const std::shared_ptr<Document>& document, SketchbookPageContext context);
     const SketchbookPageContext* sketchbookPageContext(const Document* document) const;
+    // A page of a book (page path, book id, book name, the book's pages, the page's index): in
+    // the tab of that book when one is open (replacing its page, or only switching to it when
+    // it already shows this page), else in a new tab.
+    void requestSketchbookPage(const QString& path, const QString& bookId, const QString& bookName,
+                               const QStringList& pages, int pageIndex);
+    // The page in a new current tab, its thumbnail shown while the file is read.
+    void openSketchbookPage(const QString& path, const QString& bookId, const QString& bookName,
+                            const QStringList& pages, int pageIndex);
+    // The page in place of the current document, which closes once the unsaved question for
+    // it was answered; the new page takes the old one's tab position.
+    void replaceSketchbookPage(const QString& path, const QString& bookId, const QString& bookName,
+                               const QStringList& pages, int pageIndex);
+    // Turns the current book tab delta pages through the pages its context keeps; nothing
+    // when that page does not exist.
+    void stepSketchbookPage(int delta);
+    // False without a current book page or a page delta away; otherwise steps and true.
+    bool tryStepSketchbookPage(int delta);
+    // The cover of a book tab: the gallery over the documents.
+    void showSketchbookInGallery(int tabIndex);
+    // The page's stored thumbnail on the canvas where the page will appear, drawn at once;
+    // false (and nothing shown) without a thumbnail.
+    bool showPagePlaceholder(const QString& path);
+    // What the last page opening showed while its file was read.
+    struct PageOpeningShow {
+        bool placeholder = false;
+        QRectF imageRect;
+        QRectF frameRect;
+        bool openingText = false; // "Opening <page>..." in the book's tab
+    };
+    const PageOpeningShow& lastPageOpening() const { return pageOpening_; }
 
     // --- Titles
     void updateWindowTitle();
@@ -560,6 +593,9 @@ protected:
 private:
     void logBootStep(const QString& text);
     void createPagePreloader();
+    // The tab bar's page arrows and cover, and the Open Recent menu's sketchbook entries.
+    void connectSketchbookPages();
+    PageOpeningShow pageOpening_;
     // The silent update check, 3000 ms from now (main_window_update.cpp).
     void scheduleSilentUpdateCheck();
     void createMenus();

@@ -256,14 +256,16 @@ std::shared_ptr<Document> MainWindow::readLayeredFile(const QString& path, PsdRe
     }
 }
 
-bool MainWindow::openFile(const QString& path) {
+bool MainWindow::openFile(const QString& path, WipReadResult* preloaded, bool showOpening) {
     if (path.isEmpty())
         return false;
     std::shared_ptr<Document> doc;
     QString title;
     PsdReadReport psd;
-    const OpeningShow opening = beginOpening(path);
-    if (isPsdPath(path) || isWipPath(path)) {
+    const OpeningShow opening = showOpening ? beginOpening(path) : OpeningShow{};
+    if (preloaded && preloaded->document && isWipPath(path)) {
+        doc = rebuildLayerFilterStacks(*preloaded, filterStacks_.get());
+    } else if (isPsdPath(path) || isWipPath(path)) {
         doc = readLayeredFile(path, &psd);
     } else {
         try {
@@ -277,7 +279,8 @@ bool MainWindow::openFile(const QString& path) {
             doc.reset(); // a picture larger than this machine holds: a failed open
         }
     }
-    endOpening(opening);
+    if (showOpening)
+        endOpening(opening);
     // The screen keeps the last loading frame until the painting's first frame replaces it;
     // none of it may come back in a later frame.
     if (canvas_)

@@ -1,12 +1,22 @@
-// Sketchbook pages in the main window: the context kept for each page document and the page
-// preloader that reads the neighbouring pages ahead. GUI thread.
+// Sketchbook pages in the main window: the context kept for each page document, the page
+// preloader that reads the neighbouring pages ahead, and the book tabs that open, replace and
+// turn pages. GUI thread.
 #include "ui/mainwindow/main_window.h"
 
 #include "app/settings/app_settings.h"
+#include "canvas/canvas_document.h"
 #include "canvas/canvas_widget.h"
+#include "canvas/pane_renderer.h"
 #include "document/document.h"
+#include "document/document_stats.h"
 #include "gallery/page_preloader.h"
+#include "io/document_io.h"
+#include "io/wip_thumbnail.h"
+#include "ui/mainwindow/doc_tab_bar.h"
+#include "ui/mainwindow/page_placeholder.h"
 
+#include <QFileInfo>
+#include <QStackedWidget>
 #include <QTimer>
 
 namespace vesk {
@@ -19,6 +29,20 @@ void MainWindow::createPagePreloader() {
         if (canvas_ && preloader_)
             configurePagePreload();
     });
+}
+
+void MainWindow::connectSketchbookPages() {
+    connect(tabBar_, &DocTabBar::pageStepRequested, this, [this](int index, int delta) {
+        if (index < 0 || index >= documents_.count())
+            return;
+        if (index != tabBar_->currentIndex())
+            refreshForCurrentDocument(index);
+        stepSketchbookPage(delta);
+    });
+    connect(tabBar_, &DocTabBar::coverClicked, this, &MainWindow::showSketchbookInGallery);
+    setSketchbookPageRequest(
+        [this](const QString& page, const QString& bookId, const QString& bookName, const QStringList& pages,
+               int index) { requestSketchbookPage(page, bookId, bookName, pages, index); });
 }
 
 void MainWindow::saveJobFinished() {
@@ -70,6 +94,192 @@ void MainWindow::configurePagePreload() {
     preloader_->schedule(wanted);
     if (canvas_)
         canvas_->setPreloadedPages(preloader_->preloadedDocuments(wanted));
+}
+
+// --- Book tabs
+
+void MainWindow::requestSketchbookPage(const QString& path, const QString& bookId, const QString& bookName,
+                                       const QStringList& pages, int pageIndex) {
+    if (!bookId.isEmpty()) {
+        for (int i = 0; i < documents_.count(); ++i) {
+            const std::shared_ptr<Document> doc = documents_.docs[size_t(i)];
+            const SketchbookPageContext* page = sketchbookPageContext(doc.get());
+            if (!page || page->bookId != bookId)
+                continue;
+            if (tabBar_ && i != tabBar_->currentIndex()) {
+                refreshForCurrentDocument(i);
+            } else if (galleryOverDocuments_) {
+                galleryOverDocuments_ = false;
+                updateStartScreen();
+            }
+            if (QString::fromUtf8(doc->filePath).compare(path, Qt::CaseInsensitive) != 0) {
+                replaceSketchbookPage(path, bookId, bookName, pages, pageIndex);
+                return;
+            }
+            // The page already shows: the book may have changed around it since it opened.
+            setSketchbookPageContext(doc, SketchbookPageContext{bookId, bookName, pages, pageIndex});
+            addRecentSketchbookPage(bookId, path);
+            refreshTabDecorations();
+            return;
+        }
+    }
+    openSketchbookPage(path, bookId, bookName, pages, pageIndex);
+}
+
+bool MainWindow::showPagePlaceholder(const QString& path) {
+    pageOpening_.placeholder = false;
+    pageOpening_.imageRect = QRectF();
+    pageOpening_.frameRect = QRectF();
+    if (!canvas_)
+        return false;
+    const std::string native = path.toUtf8().toStdString();
+    const QImage picture = decodeWipThumbnail(DocumentIO::readThumbnail(native));
+    if (picture.isNull())
+        return false;
+    const WipProbe probe = DocumentIO::probeWip(native);
+    const QSize canvasSize = probe.ok ? QSize(probe.width, probe.height) : picture.size();
+    const bool round = probe.ok && probe.shape == uint8_t(CanvasShape::Round);
+    canvas_->layoutPanes();
+    QRect pane = canvas_->paneCount() > 0 ? canvas_->pane(canvas_->activePaneIndex()).rect : QRect();
+    if (!pane.isValid())
+        pane = canvas_->rect();
+    const PagePlaceholderRects rects = pagePlaceholderRects(canvasSize, round, picture.size(), pane);
+    if (!(rects.image.width() > 0 && rects.image.height() > 0))
+        return false;
+    // From the gallery the canvas comes forward, so that the picture has a place to show.
+    if (centralStack_ && centralStack_->currentWidget() != canvas_)
+        centralStack_->setCurrentWidget(canvas_);
+    CanvasWidget::LoadingPreview& preview = canvas_->loadingPreview;
+    preview.oneShot = true;
+    preview.pixmap = QPixmap::fromImage(picture);
+    preview.primary = rects.image;
+    preview.secondary = rects.frame.width() > 0 && rects.frame.height() > 0 ? rects.frame : rects.image;
+    // The file is read on this thread next: the picture must reach the screen before.
+    canvas_->repaint();
+    pageOpening_.placeholder = true;
+    pageOpening_.imageRect = preview.primary;
+    pageOpening_.frameRect = preview.secondary;
+    return true;
+}
+
+void MainWindow::openSketchbookPage(const QString& path, const QString& bookId, const QString& bookName,
+                                    const QStringList& pages, int pageIndex) {
+    if (path.isEmpty())
+        return;
+    if (preloadTimer_)
+        preloadTimer_->stop();
+    pageOpening_ = PageOpeningShow{};
+    WipReadResult preloaded;
+    if (preloader_)
+        preloaded = preloader_->take(path);
+    // A page read ahead whose proxies are built draws its first frame at once: nothing to bridge.
+    bool proxiesWereReady = false;
+    std::shared_ptr<CanvasDocument> preloadedView =
+        preloaded.document && canvas_ ? canvasDocumentFor(preloaded.document) : nullptr;
+    if (preloadedView && canvas_->renderer())
+        proxiesWereReady = canvas_->renderer()->layerStackProxiesReady(*preloadedView);
+    if (!proxiesWereReady) {
+        if (canvas_) {
+            showPagePlaceholder(path);
+            const SketchbookPageContext* shown = current_ ? sketchbookPageContext(current_.get()) : nullptr;
+            if (!preloaded.document && shown && shown->bookId == bookId && tabBar_ &&
+                tabBar_->currentIndex() >= 0) {
+                suppressTabSignals_ = true;
+                tabBar_->setTabText(tabBar_->currentIndex(),
+                                    QStringLiteral("Opening %1...").arg(QFileInfo(path).completeBaseName()));
+                suppressTabSignals_ = false;
+                tabBar_->repaint();
+                pageOpening_.openingText = true;
+            }
+        }
+        if (preloadedView)
+            canvas_->warmProxies(preloadedView.get(), 400);
+    }
+    // The general loading state only where the page shows nothing of its own.
+    const bool showOpening = !preloaded.document && !pageOpening_.placeholder && !pageOpening_.openingText;
+    if (!openFile(path, preloaded.document ? &preloaded : nullptr, showOpening)) {
+        if (canvas_)
+            canvas_->discardPixmapCache();
+        if (tabBar_)
+            updateTabText(tabBar_->currentIndex());
+        if (pageOpening_.placeholder)
+            updateStartScreen(); // the canvas came forward for the picture
+        return;
+    }
+    if (canvas_) {
+        if (!proxiesWereReady)
+            canvas_->warmProxies(canvasViewOf(current_).get(), 400);
+        canvas_->discardPixmapCache();
+    }
+    setSketchbookPageContext(current_, SketchbookPageContext{bookId, bookName, pages, pageIndex});
+    addRecentSketchbookPage(bookId, path);
+    updateTabText(documents_.indexOf(current_.get()));
+    refreshTabDecorations();
+    rememberDirectory(path);
+    if (preloadTimer_)
+        preloadTimer_->start();
+}
+
+void MainWindow::replaceSketchbookPage(const QString& path, const QString& bookId, const QString& bookName,
+                                       const QStringList& pages, int pageIndex) {
+    if (!current_)
+        return;
+    const int at = documents_.indexOf(current_.get());
+    if (at < 0 || !confirmCloseUnsaved(at))
+        return;
+    ++StatsStore::instance().pageTurns;
+    const std::shared_ptr<Document> previous = current_;
+    openSketchbookPage(path, bookId, bookName, pages, pageIndex);
+    // Its unsaved question was answered above. A failed open closes it too, unless nothing
+    // else is open.
+    const int old = documents_.indexOf(previous.get());
+    if (old >= 0 && documents_.count() > 1)
+        closeDocumentAt(old, false);
+    // The book keeps its place in the row.
+    const int now = documents_.indexOf(current_.get());
+    if (tabBar_ && now > at) {
+        suppressTabSignals_ = true;
+        tabBar_->moveTab(now, at); // the tab-moved reaction moves the document too
+        suppressTabSignals_ = false;
+    }
+    updateTabText(documents_.indexOf(current_.get()));
+    refreshTabDecorations();
+}
+
+void MainWindow::stepSketchbookPage(int delta) {
+    const SketchbookPageContext* page = current_ ? sketchbookPageContext(current_.get()) : nullptr;
+    if (!page)
+        return;
+    const int target = page->index + delta;
+    if (target < 0 || target >= page->pages.size())
+        return;
+    lastPageStep_ = delta < 0 ? -1 : 1;
+    // Copies: the context goes with the page it belongs to.
+    const SketchbookPageContext turned = *page;
+    replaceSketchbookPage(turned.pages[target], turned.bookId, turned.bookName, turned.pages, target);
+}
+
+bool MainWindow::tryStepSketchbookPage(int delta) {
+    const SketchbookPageContext* page = current_ ? sketchbookPageContext(current_.get()) : nullptr;
+    if (!page || page->index + delta < 0 || page->index + delta >= page->pages.size())
+        return false;
+    stepSketchbookPage(delta);
+    return true;
+}
+
+// The gallery opens on the book itself once the gallery view is in this build; until then the
+// cover brings up the start screen over the documents.
+void MainWindow::showSketchbookInGallery(int tabIndex) {
+    if (!startScreen_)
+        return;
+    const std::shared_ptr<Document> doc = documents_.at(tabIndex);
+    const SketchbookPageContext* page = doc ? sketchbookPageContext(doc.get()) : nullptr;
+    if (!page || page->bookId.isEmpty())
+        return;
+    if (centralStack_) {
+        galleryOverDocuments_ = true;
+        updateStartScreen();
+    }
 }
 
 } // namespace vesk

@@ -10,9 +10,9 @@
 #include "io/document_paths.h"
 #include "io/image_import.h"
 #include "ui/mainwindow/doc_tab_bar.h"
+#include "ui/mainwindow/page_placeholder.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -54,16 +54,8 @@ PreviewSource previewSourceFor(const QString& path) {
         if (probe.ok)
             source.size = QSize(probe.width, probe.height);
         const WipThumbnail thumb = DocumentIO::readThumbnail(native);
-        if (!thumb.isEmpty()) {
-            // Decoded only when the PNG's own header agrees with the trailer, so a crafted
-            // trailer cannot make the start-up decode a huge picture.
-            QByteArray bytes(reinterpret_cast<const char*>(thumb.png.data()), qsizetype(thumb.png.size()));
-            QBuffer buffer(&bytes);
-            QImageReader reader(&buffer, "PNG");
-            if (reader.size() == QSize(thumb.width, thumb.height) &&
-                thumb.width <= DocumentIO::kThumbnailSide && thumb.height <= DocumentIO::kThumbnailSide)
-                source.thumbnail = reader.read();
-        }
+        if (thumb.width <= DocumentIO::kThumbnailSide && thumb.height <= DocumentIO::kThumbnailSide)
+            source.thumbnail = decodeWipThumbnail(thumb);
     } else if (isPsdPath(path)) {
         // The header names the canvas: signature, version, 6 reserved bytes, channels, then
         // height and width as big-endian u32.

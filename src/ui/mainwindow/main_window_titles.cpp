@@ -4,6 +4,7 @@
 #include "ui/mainwindow/doc_tab_bar.h"
 
 #include <QBoxLayout>
+#include <QFileInfo>
 #include <QIcon>
 
 namespace vesk {
@@ -21,18 +22,34 @@ void MainWindow::updateWindowTitle() {
         updateTabText(index);
 }
 
-// Sketchbook pages carry a book decoration and a page counter once sketchbooks exist; an
-// ordinary document shows its title and the unsaved mark.
+// A sketchbook page shows its book, its own name and where it is in the book; an ordinary
+// document shows its title and the unsaved mark.
 void MainWindow::updateTabText(int index) {
     if (!tabBar_ || index < 0 || index >= documents_.count() || index >= tabBar_->count())
         return;
     const Document* doc = documents_.docs[size_t(index)].get();
     const QString title = documents_.titleFor(doc);
     const QString mark = doc->modified ? QStringLiteral(" *") : QString();
+    QString text = title + mark;
+    QString tip = doc->filePath.isEmpty() ? title : QString::fromUtf8(doc->filePath);
+    DocTabBar::Decoration decoration;
+    if (const SketchbookPageContext* page = sketchbookPageContext(doc)) {
+        const qsizetype count = page->pages.size();
+        decoration.isBook = true;
+        decoration.hasPrevious = page->index > 0;
+        decoration.hasNext = page->index + 1 < count;
+        decoration.bookName = page->bookName;
+        decoration.pageName = QFileInfo(title).completeBaseName() + mark;
+        decoration.pageCounter = QStringLiteral("%1/%2").arg(page->index + 1).arg(count);
+        text = QStringLiteral("%1 - %2  %3")
+                   .arg(decoration.bookName, decoration.pageName, decoration.pageCounter);
+        tip = QStringLiteral("%1\nPage %2 of %3 in \"%4\"")
+                  .arg(tip, QString::number(page->index + 1), QString::number(count), page->bookName);
+    }
     suppressTabSignals_ = true;
-    tabBar_->decorateTab(index, DocTabBar::Decoration{});
-    tabBar_->setTabText(index, title + mark);
-    tabBar_->setTabToolTip(index, doc->filePath.isEmpty() ? title : QString::fromUtf8(doc->filePath));
+    tabBar_->decorateTab(index, decoration);
+    tabBar_->setTabText(index, text);
+    tabBar_->setTabToolTip(index, tip);
     suppressTabSignals_ = false;
 }
 
