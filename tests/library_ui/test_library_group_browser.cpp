@@ -95,6 +95,7 @@ private slots:
     void extendSelectionCountsTheLastOfRepeatedKeys();
     void itemDrops_data();
     void itemDrops();
+    void dropOntoAnotherBrowserIsIgnored();
     void headerClicks();
     void headerDrops_data();
     void headerDrops();
@@ -151,11 +152,22 @@ void TestLibraryGroupBrowser::rebuildPlacesItemsInTheirGroups() {
 }
 
 void TestLibraryGroupBrowser::equalOrdersKeepInputOrder() {
+    // Enough items that an unstable sort would reorder equal ones (small ranges sort stably
+    // anyway), plus one below them all.
+    QStringList keys;
+    AssetGroupList groups = groupList({{"g", "G", false}}, {});
+    QStringList evens, odds;
+    for (int i = 0; i < 40; ++i) {
+        const QString k = QStringLiteral("k%1").arg(i);
+        keys << k;
+        groups.membership[k.toStdString()] = {"g", i % 2};
+        (i % 2 ? odds : evens) << k;
+    }
+    keys << "first";
+    groups.membership["first"] = {"g", -1};
     LibraryGroupBrowser browser;
-    browser.rebuild(itemsOf({"p", "q", "r", "s", "t"}),
-                    groupList({{"g", "G", false}},
-                              {{"p", "g", 1}, {"q", "g", 0}, {"r", "g", 1}, {"s", "g", 0}, {"t", "g", -1}}));
-    QCOMPARE(keysIn(browser.sections().front()->flowArea()), (QStringList{"t", "q", "s", "p", "r"}));
+    browser.rebuild(itemsOf(keys), groups);
+    QCOMPARE(keysIn(browser.sections().front()->flowArea()), QStringList{"first"} + evens + odds);
 }
 
 // Each click is "key", "ctrl:key", "shift:key" or "ctrlshift:key", sent as a real press and
@@ -346,6 +358,32 @@ void TestLibraryGroupBrowser::itemDrops() {
     if (auto* section = qobject_cast<LibraryGroupSection*>(marked))
         QVERIFY(!section->isHighlighted());
     QVERIFY(!browser.autoScrollTimer()->isActive());
+}
+
+// Two libraries side by side (tip shapes and textures): a tile of one dropped on the other's
+// grid would hand its owner a group of the wrong library.
+void TestLibraryGroupBrowser::dropOntoAnotherBrowserIsIgnored() {
+    QWidget window;
+    auto* left = new LibraryGroupBrowser(&window);
+    auto* right = new LibraryGroupBrowser(&window);
+    const auto groups = groupList({{"g", "G", false}}, {{"a", "g", 0}, {"b", "g", 1}});
+    left->rebuild(itemsOf({"a", "b"}), groups);
+    right->rebuild(itemsOf({"a", "b"}), groups);
+    left->setGeometry(0, 0, 200, 300);
+    right->setGeometry(210, 0, 200, 300);
+    window.resize(420, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    settle();
+    QSignalSpy dropped(left, &LibraryGroupBrowser::itemsDropped);
+    LibrarySwatchTile* target = tileOf(*right, "b");
+    dragTo(tileOf(*left, "a"), QPoint(20, 20), target->mapToGlobal(QPoint(5, 20)), [&] {
+        auto* area = qobject_cast<LibraryFlowArea*>(target->parentWidget());
+        QVERIFY(!area->dropIndicator());
+    });
+    QCOMPARE(dropped.count(), 0);
+    dragTo(tileOf(*left, "a"), QPoint(20, 20), tileOf(*left, "b")->mapToGlobal(QPoint(5, 20)));
+    QCOMPARE(dropped.count(), 1);
 }
 
 void TestLibraryGroupBrowser::headerClicks() {

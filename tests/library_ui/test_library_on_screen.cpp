@@ -11,6 +11,8 @@
 #include "ui/library/library_picker_popup.h"
 #include "ui/library/library_swatch_tile.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 #include <QSignalSpy>
@@ -155,6 +157,8 @@ private slots:
         window.move(40, 40);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(150);
+        QVERIFY(grabOf(&window).save(test::artifactDir() + "/library_picker_button.png"));
 
         LibraryPickerPopup popup(&window);
         const QPoint below = button->mapToGlobal(QPoint(0, button->height() + 2));
@@ -181,6 +185,38 @@ private slots:
         QCOMPARE(picked.at(0).at(0).toString(), QStringLiteral("t5"));
         QVERIFY(!popup.isVisible());
         QVERIFY(!AppSettings::instance().settings.value("input/libraryPickerSize").toSize().isEmpty());
+    }
+
+    // Popup 300 x 200 on the available area A of the screen under the pointer; popups here have
+    // no frame, so the position read back is the one the popup was moved to.
+    void positionIsClampedToTheScreen_data() {
+        QTest::addColumn<QPoint>(
+            "requested"); // relative to A's top left; (-1, y) or (x, -1) from its far edge
+        QTest::addColumn<QPoint>("expected"); // relative to A's top left; -1 for the far limit
+        QTest::newRow("inside") << QPoint(30, 40) << QPoint(30, 40);
+        QTest::newRow("left and top margins") << QPoint(-50, 2) << QPoint(4, 4);
+        QTest::newRow("right and bottom limits") << QPoint(-1, -1) << QPoint(-1, -1);
+        QTest::newRow("right only") << QPoint(-1, 50) << QPoint(-1, 50);
+    }
+
+    void positionIsClampedToTheScreen() {
+        QFETCH(QPoint, requested);
+        QFETCH(QPoint, expected);
+        AppSettings::instance().settings.setValue("input/libraryPickerSize", QSize(300, 200));
+        QCursor::setPos(QPoint(100, 100));
+        const QRect a = QGuiApplication::screenAt(QCursor::pos())->availableGeometry();
+        // -1 asks for a point 10 pixels inside the far edge, which the far limit must pull in.
+        const QPoint at(requested.x() == -1 ? a.right() - 10 : a.left() + requested.x(),
+                        requested.y() == -1 ? a.bottom() - 10 : a.top() + requested.y());
+        LibraryPickerPopup popup;
+        popup.openAt("Texture", libraryItems(), libraryGroups(), QString(), true, at);
+        QVERIFY(QTest::qWaitForWindowExposed(&popup));
+        QCOMPARE(popup.size(), QSize(300, 200));
+        const QPoint want(expected.x() == -1 ? a.right() - 300 - 4 : a.left() + expected.x(),
+                          expected.y() == -1 ? a.bottom() - 200 - 4 : a.top() + expected.y());
+        QCOMPARE(popup.pos(), want);
+        QCOMPARE(popup.mapToGlobal(QPoint(0, 0)), want);
+        popup.close();
     }
 
 private:
