@@ -8,6 +8,7 @@
 #include "ui/library/library_group_section.h"
 #include "ui/library/library_swatch_tile.h"
 #include "ui/widgets/flow_layout.h"
+#include "widgets/widget_render.h"
 
 #include <QCursor>
 #include <QPointer>
@@ -97,6 +98,8 @@ private slots:
     void itemDrops();
     void dropOntoAnotherBrowserIsIgnored();
     void headerClicks();
+    void headerPaint();
+    void emptySpaceMenu();
     void headerDrops_data();
     void headerDrops();
     void scrollValueSurvivesRebuild();
@@ -413,6 +416,54 @@ void TestLibraryGroupBrowser::headerClicks() {
     QCOMPARE(menu.count(), 1);
     QCOMPARE(empty.count(), 0);
     QCOMPARE(toggled.count(), 1);
+}
+
+void TestLibraryGroupBrowser::headerPaint() {
+    auto near = [](const QColor& c, const QColor& want) {
+        return std::abs(c.red() - want.red()) <= 8 && std::abs(c.green() - want.green()) <= 8 &&
+               std::abs(c.blue() - want.blue()) <= 8;
+    };
+    const QColor triangle(200, 200, 200);
+    LibraryGroupSection open("g", "Open", false, nullptr);
+    open.resize(200, 60);
+    QImage image = test::renderOf(open);
+    QCOMPARE(image.pixelColor(150, 3), QColor(44, 44, 48));
+    QVERIFY(near(image.pixelColor(8, 7), triangle)); // pointing down
+    QVERIFY(!near(image.pixelColor(6, 12), triangle));
+    open.setHighlighted(true);
+    QCOMPARE(test::renderOf(open).pixelColor(150, 3), QColor(58, 58, 64));
+
+    LibraryGroupSection shut("g", "Shut", true, nullptr);
+    shut.resize(200, 60);
+    image = test::renderOf(shut);
+    QVERIFY(near(image.pixelColor(6, 12), triangle)); // pointing right
+    QVERIFY(!near(image.pixelColor(8, 7), triangle));
+    QVERIFY(shut.flowArea()->isHidden());
+}
+
+// The grid's own menu belongs to the free space of the ungrouped area and the space below the
+// last section; a section's area swallows the request.
+void TestLibraryGroupBrowser::emptySpaceMenu() {
+    LibraryGroupBrowser browser;
+    browser.rebuild(itemsOf({"a", "b"}), groupList({{"g1", "One", false}}, {{"b", "g1", 0}}));
+    browser.resize(300, 400);
+    browser.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&browser));
+    settle();
+    QSignalSpy empty(&browser, &LibraryGroupBrowser::emptyContextMenu);
+    auto request = [](QWidget* w, QPoint p) {
+        QContextMenuEvent e(QContextMenuEvent::Mouse, p, w->mapToGlobal(p));
+        QApplication::sendEvent(w, &e);
+    };
+    request(browser.ungroupedArea(), QPoint(200, 20));
+    QCOMPARE(empty.count(), 1);
+    QCOMPARE(empty.at(0).at(0).toPoint(), browser.ungroupedArea()->mapToGlobal(QPoint(200, 20)));
+    const QRect g1 = browser.sections().front()->geometry();
+    request(browser.content(), QPoint(30, g1.bottom() + 40));
+    QCOMPARE(empty.count(), 2);
+    QCOMPARE(empty.at(1).at(0).toPoint(), browser.content()->mapToGlobal(QPoint(30, g1.bottom() + 40)));
+    request(browser.sections().front()->flowArea(), QPoint(200, 20));
+    QCOMPARE(empty.count(), 2);
 }
 
 // Groups g1, g2, g3 of two items each; the header of g2 is dragged. The target is a section and

@@ -253,7 +253,9 @@ void TestLibraryTiles::paintsSwatchFrameAndBackground() {
     }
     QCOMPARE(plain.pixelColor(49, 10).alpha(), 0);
 
-    tile.setSelected(true);
+    tile.setAttribute(Qt::WA_UnderMouse);
+    QCOMPARE(test::renderOf(tile).pixelColor(1, 1), QColor(48, 48, 68));
+    tile.setSelected(true); // selection wins over hover
     const QImage selected = test::renderOf(tile);
     QCOMPARE(selected.pixelColor(1, 1), QColor(80, 120, 200));
     QCOMPARE(selected.pixelColor(50, 30), QColor(80, 120, 200));
