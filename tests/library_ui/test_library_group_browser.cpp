@@ -99,6 +99,7 @@ private slots:
     void dropOntoAnotherBrowserIsIgnored();
     void headerClicks();
     void headerPaint();
+    void sectionDeletedMidDragGivesTheCursorBack();
     void emptySpaceMenu();
     void headerDrops_data();
     void headerDrops();
@@ -439,6 +440,19 @@ void TestLibraryGroupBrowser::headerPaint() {
     QVERIFY(near(image.pixelColor(6, 12), triangle)); // pointing right
     QVERIFY(!near(image.pixelColor(8, 7), triangle));
     QVERIFY(shut.flowArea()->isHidden());
+}
+
+void TestLibraryGroupBrowser::sectionDeletedMidDragGivesTheCursorBack() {
+    auto section = std::make_unique<LibraryGroupSection>("g", "G", false, nullptr);
+    section->resize(200, 60);
+    QSignalSpy started(section.get(), &LibraryGroupSection::headerDragStarted);
+    sendMouse(section.get(), QEvent::MouseButtonPress, QPointF(40, 10), Qt::LeftButton, Qt::LeftButton);
+    sendMouse(section.get(), QEvent::MouseMove, QPointF(40 + QApplication::startDragDistance(), 10),
+              Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::ClosedHandCursor);
+    section.reset();
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 // The grid's own menu belongs to the free space of the ungrouped area and the space below the
