@@ -1,0 +1,7 @@
+#include "ui/library/library_tile.h"
+
+namespace vesk {
+
+LibraryTile::~LibraryTile() = default;
+
+} // namespace vesk
