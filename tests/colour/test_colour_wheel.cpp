@@ -1,9 +1,14 @@
 // The colour wheel on real widgets (offscreen): what each event re-renders, counted through a
 // display transform that counts the colours it is asked for; picks by mouse in every layout and
-// under the greyscale lock; the pixels it paints; and the wheel area's corners.
+// under the greyscale lock; the pixels it paints; the cache on a second screen of twice the
+// device pixel ratio; and the wheel area's corners.
 
+#include <QFile>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 
 #include <cmath>
@@ -128,6 +133,8 @@ private slots:
     void hueFromAngle_data();
     void hueFromAngle();
     void cycleModeAnnouncesMode();
+    void screenOfAnotherRatioRerenders_data();
+    void screenOfAnotherRatioRerenders();
     void ringAndSquarePixels();
     void greyscaleLockShowsStrip();
     void wheelAreaPlacesCorners();
@@ -364,6 +371,45 @@ void TestColourWheel::cycleModeAnnouncesMode() {
     }
 }
 
+void TestColourWheel::screenOfAnotherRatioRerenders_data() {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("ring") << 0;
+    QTest::newRow("hue/value disc") << 2;
+}
+
+void TestColourWheel::screenOfAnotherRatioRerenders() {
+    // main() gives the offscreen platform a second screen at twice the device pixel ratio.
+    QFETCH(int, mode);
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QCOMPARE(screens.size(), 2);
+    WheelFixture f(mode, QSize(200, 180));
+    const QSize logical = mode == 0 ? QSize(180, 180) : QSize(200, 180);
+    QCOMPARE(f.wheel.cacheImage().size(), logical);
+
+    f.wheel.windowHandle()->setScreen(screens[1]);
+    QCOMPARE(f.wheel.devicePixelRatio(), 2.0);
+    QCoreApplication::processEvents();
+    f.wheel.repaint();
+    QCOMPARE(f.wheel.cacheImage().devicePixelRatio(), 2.0);
+    QCOMPARE(f.wheel.cacheImage().size(), logical * 2);
+    // The same ratio again: the next paint keeps the cache.
+    const qint64 key = f.wheel.cacheImage().cacheKey();
+    f.wheel.repaint();
+    QCOMPARE(f.wheel.cacheImage().cacheKey(), key);
+
+    if (mode == 0) {
+        // The ring lands where it did at ratio 1, at twice the pixels: red at the top, hue 90 on
+        // the right (centre (100, 90), the ring's middle 78 out).
+        f.wheel.setHsv(200.0f, 0.0f, 0.0f);
+        const QImage image = f.wheel.grab().toImage();
+        QCOMPARE(image.size(), QSize(400, 360));
+        QVERIFY2(nearColour(image.pixelColor(200, 24), QColor(255, 0, 0), 0),
+                 qPrintable(describe(image.pixelColor(200, 24))));
+        QVERIFY2(nearColour(image.pixelColor(356, 180), QColor(128, 255, 0), 1),
+                 qPrintable(describe(image.pixelColor(356, 180))));
+    }
+}
+
 void TestColourWheel::ringAndSquarePixels() {
     WheelFixture f(0, QSize(200, 200));
     // The hue marker sits at 200 degrees and the square's marker at its bottom-left corner, away
@@ -435,5 +481,21 @@ void TestColourWheel::wheelAreaPlacesCorners() {
     QCOMPARE(area.groupsButton()->popupMode(), QToolButton::InstantPopup);
 }
 
-QTEST_MAIN(TestColourWheel)
+// Two offscreen screens side by side, the second at a device pixel ratio of 2.
+int main(int argc, char** argv) {
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("screens.json"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        return 1;
+    file.write(R"({"screens": [
+        {"name": "one", "x": 0, "y": 0, "width": 1024, "height": 768, "logicalDpi": 96, "dpr": 1},
+        {"name": "two", "x": 1024, "y": 0, "width": 1024, "height": 768, "logicalDpi": 96, "dpr": 2}]})");
+    file.close();
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
+    QApplication app(argc, argv);
+    TestColourWheel test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_colour_wheel.moc"
