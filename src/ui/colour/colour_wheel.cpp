@@ -123,6 +123,7 @@ void ColourWheel::layoutRingGeometry() {
     outerRadius_ = float(side) / 2.0f - 2.0f;
     innerRadius_ = outerRadius_ - kRingWidth;
     const double s = std::sqrt(2.0) * double(innerRadius_) * 0.9;
+    // A whole-pixel centre, the one the mouse measures from.
     const double cx = width() / 2;
     const double cy = height() / 2;
     squareRect_ = QRectF(cx - s / 2.0, cy - s / 2.0, s, s);

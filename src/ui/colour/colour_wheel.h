@@ -45,12 +45,6 @@ public:
 
     // The cached picture as last rendered (null when the widget was too small to render).
     const QImage& cacheImage() const { return cache_; }
-    // Mode-0 geometry as last laid out, in widget pixels.
-    QRectF squareRect() const { return squareRect_; }
-    float outerRadius() const { return outerRadius_; }
-    float innerRadius() const { return innerRadius_; }
-    // The grey strip of the greyscale lock, in widget pixels.
-    QRectF greyStripRect() const;
 
 signals:
     void colourChanged(vesk::Colour colour);
@@ -77,6 +71,8 @@ private:
     QRgb renderedPixel(float h, float s, float v) const;
     void pickAt(QPointF pos);
 
+    // The grey strip of the greyscale lock, in widget pixels.
+    QRectF greyStripRect() const;
     // Disc and bar geometry of modes 1 and 2, in widget pixels.
     QPointF discCentre() const;
     float discRadius() const;
