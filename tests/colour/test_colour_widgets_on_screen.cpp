@@ -145,6 +145,14 @@ void TestColourWidgetsOnScreen::wheelsAndSmallWidgets() {
     QVERIFY(spy.count() >= 2);
     QVERIFY2(std::abs(ringWheel->hue() - 270.0f) < 0.5f, qPrintable(QString::number(ringWheel->hue())));
     QVERIFY(std::abs(ringWheel->saturation() - 0.7f) < 1e-4f);
+    QTest::qWait(50);
+    const QImage after = grabOf(&window);
+    after.save(test::artifactDir() + QStringLiteral("/colour_widgets_after_drag.png"));
+    // The square now shows hue 270: its top-right corner is violet.
+    const QPointF corner = area->mapTo(&window, QPoint(150, 130)) +
+                           QPointF(0.9 * 108 / std::sqrt(2.0) - 3, -0.9 * 108 / std::sqrt(2.0) + 3);
+    const QColor violet = after.pixelColor(corner.toPoint());
+    QVERIFY2(near(violet, QColor(128, 0, 255), 12), qPrintable(describe(violet)));
 }
 
 QTEST_MAIN(TestColourWidgetsOnScreen)
