@@ -2,6 +2,8 @@
 // the page of the tool in hand, and a value set on it changes what the tool does on the
 // canvas. Screenshots of the window go to the test's artefact folder.
 #include "app/main_window_factory.h"
+#include "app/settings/app_settings.h"
+#include "app/theme.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "document/layer.h"
@@ -17,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFontComboBox>
 #include <QLabel>
 #include <QScreen>
 #include <QSlider>
@@ -24,6 +27,7 @@
 #include <QStackedWidget>
 #include <QtTest>
 
+#include <memory>
 #include <numeric>
 
 using namespace vesk;
@@ -84,15 +88,20 @@ class TestToolOptionsBarGl : public QObject {
 private slots:
     void initTestCase();
     void barDrivesTheTools();
+
+private:
+    std::unique_ptr<test::ScopedSettingsStore> store_;
 };
 
 void TestToolOptionsBarGl::initTestCase() {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("Needs an X display: the window is read back from the X server");
+    store_ = std::make_unique<test::ScopedSettingsStore>();
+    // The look the start-up gives the program.
+    applyTheme(AppSettings::instance().uiTheme());
 }
 
 void TestToolOptionsBarGl::barDrivesTheTools() {
-    test::ScopedSettingsStore store;
     std::unique_ptr<QWidget> widget = createMainWindow();
     auto* window = qobject_cast<MainWindow*>(widget.get());
     QVERIFY(window);
@@ -149,13 +158,16 @@ void TestToolOptionsBarGl::barDrivesTheTools() {
     QVERIFY2(narrow > 0 && narrow * 4 < wide,
              qPrintable(QStringLiteral("%1 against %2").arg(narrow).arg(wide)));
 
-    // The crop tool: the fields show the frame, and a width typed on the bar moves the frame
-    // drawn on the canvas.
+    // The crop tool: the fields show the frame, which starts on the wand's selection, and a
+    // width typed on the bar moves the frame drawn on the canvas.
     window->onToolChanged(ToolType::Crop);
     QCOMPARE(bar->currentPage(), int(ToolOptionsPanel::CropPage));
     const auto& fields = bar->cropControls().fields;
-    QCOMPARE(fields[2]->value(), 320.0);
-    QCOMPARE(fields[3]->value(), 200.0);
+    const Rect bounds = doc->selectionBounds();
+    QCOMPARE(
+        (QList<double>{fields[0]->value(), fields[1]->value(), fields[2]->value(), fields[3]->value()}),
+        (QList<double>{double(bounds.x), double(bounds.y), double(bounds.width), double(bounds.height)}));
+    QVERIFY(bounds.width < 150);
     QTest::qWait(150);
     canvas->update();
     QCoreApplication::processEvents();
@@ -177,9 +189,10 @@ void TestToolOptionsBarGl::barDrivesTheTools() {
     placed();
     for (QDoubleSpinBox* field : fields)
         QVERIFY(drawnOnBar(shot, rectIn(field, window)) > 100);
-    // The canvas's own reset comes back into the fields.
+    // The canvas's own reset to the whole canvas comes back into the fields.
     canvas->cropEscape();
     QCOMPARE(fields[2]->value(), 320.0);
+    QCOMPARE(fields[3]->value(), 200.0);
 
     // The brush with Pulled String: the stabiliser group shows its length.
     window->onToolChanged(ToolType::Brush);
@@ -202,10 +215,22 @@ void TestToolOptionsBarGl::barDrivesTheTools() {
     // The canvas's eyedropper mode takes the bar over, and gives the brush page back.
     emit canvas->eyedropperModeChanged(true);
     QCOMPARE(bar->currentPage(), int(ToolOptionsPanel::EyedropperPage));
+    QTest::qWait(150);
+    shot = grabOf(window);
+    save(shot, QStringLiteral("bar_eyedropper.png"));
+    placed();
+    QVERIFY(drawnOnBar(shot, rectIn(bar->eyedropperControls().sampleSize, window)) > 100);
     emit canvas->eyedropperModeChanged(false);
     QCOMPARE(bar->currentPage(), int(ToolOptionsPanel::StabiliserPage));
 
     // The type page follows the canvas and sends its edits to the type tool.
+    window->onToolChanged(ToolType::Type);
+    QCOMPARE(bar->currentPage(), int(ToolOptionsPanel::TextPage));
+    QTest::qWait(150);
+    shot = grabOf(window);
+    save(shot, QStringLiteral("bar_type.png"));
+    placed();
+    QVERIFY(drawnOnBar(shot, rectIn(bar->textControls().font, window)) > 100);
     emit canvas->textStyleChanged(QStringLiteral("Sans Serif"), 30.0, true, false, 9);
     QCOMPARE(bar->textControls().size->value(), 30.0);
     QCOMPARE(bar->textControls().align->currentIndex(), 3);

@@ -139,6 +139,8 @@ void ToolOptionsPanel::buildTextPage() {
     text_.size->setDecimals(1);
     text_.size->setValue(48.0);
     text_.size->setSuffix(QStringLiteral(" px"));
+    // Wider than the bar's spin boxes: "2000.0 px" must show whole.
+    text_.size->setFixedWidth(78);
     prepareSpinBox(text_.size);
     flow->addWidget(text_.size);
     connect(text_.size, &QDoubleSpinBox::valueChanged, this, [this](double px) {
@@ -230,8 +232,11 @@ void ToolOptionsPanel::buildCropPage() {
     flow->addWidget(crop_.reset);
     flow->addWidget(crop_.apply);
     flow->setSpacing(4);
-    for (QDoubleSpinBox* field : crop_.fields)
+    for (QDoubleSpinBox* field : crop_.fields) {
+        // Enter in a field commits it; the next Enter then reaches the canvas and crops.
+        prepareSpinBox(field);
         connect(field, &QDoubleSpinBox::valueChanged, this, &ToolOptionsPanel::emitCropGeometry);
+    }
     connect(crop_.reset, &QPushButton::clicked, this, &ToolOptionsPanel::cropResetRequested);
     connect(crop_.apply, &QPushButton::clicked, this, &ToolOptionsPanel::cropApplyRequested);
 }
