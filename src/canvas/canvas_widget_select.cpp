@@ -115,8 +115,8 @@ void CanvasWidget::commitPolygonalLasso() {
 // Magic wand
 
 void CanvasWidget::magicWandClick(const TabletInput& sample, Qt::KeyboardModifiers mods) {
-    const MagicWandOptions options =
-        toolOptionsSource ? toolOptionsSource->magicWandOptions() : magicWandOptions.value_or(MagicWandOptions{});
+    const MagicWandOptions options = toolOptionsSource ? toolOptionsSource->magicWandOptions()
+                                                       : magicWandOptions.value_or(MagicWandOptions{});
     selectionDriver.magicWandClick(pointOf(sample), mods, options, sampleAllLayers);
 }
 
