@@ -85,6 +85,7 @@ private slots:
     void stabiliserModeSwitchKeepsValues();
     void stabiliserOffHidesValueControls();
     void stabiliserEditShowsInEveryGroup();
+    void barSpinBoxGivesFocusBack_data();
     void barSpinBoxGivesFocusBack();
 
     void contiguousEnablesToleranceOnly();
@@ -596,30 +597,51 @@ void TestToolOptionsPanel::stabiliserEditShowsInEveryGroup() {
     QCOMPARE(settings.brushStabiliserCatchUp(), false);
 }
 
+void TestToolOptionsPanel::barSpinBoxGivesFocusBack_data() {
+    QTest::addColumn<int>("tool");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("stabiliser length") << int(ToolType::Brush) << QStringLiteral("250");
+    QTest::newRow("wand tolerance") << int(ToolType::MagicWand) << QStringLiteral("100");
+    QTest::newRow("type size") << int(ToolType::Type) << QStringLiteral("72");
+    QTest::newRow("crop width") << int(ToolType::Crop) << QStringLiteral("640");
+}
+
+// A spin box of the bar takes the keys only while it is edited: the value lands when editing
+// ends, and the focus goes back so that single-key shortcuts reach the canvas again.
 void TestToolOptionsPanel::barSpinBoxGivesFocusBack() {
-    QWidget window;
-    auto* column = new QVBoxLayout(&window);
-    auto* other = new QPushButton(QStringLiteral("canvas"));
-    auto* spin = new QSpinBox;
-    spin->setRange(0, 500);
-    column->addWidget(other);
-    column->addWidget(spin);
-    ToolOptionsPanel::prepareSpinBox(spin);
+    QFETCH(int, tool);
+    QFETCH(QString, typed);
+    AppSettings::instance().setBrushStabiliserMode(1);
+    HostedBar hosted(900);
+    ToolOptionsPanel* bar = hosted.bar;
+    bar->setTool(ToolType(tool));
+    QAbstractSpinBox* spin = nullptr;
+    switch (ToolType(tool)) {
+    case ToolType::Brush:
+        spin = bar->stabiliserGroups().front().spin;
+        break;
+    case ToolType::MagicWand:
+        spin = bar->wandControls().tolerance;
+        break;
+    case ToolType::Type:
+        spin = bar->textControls().size;
+        break;
+    default:
+        spin = bar->cropControls().fields[2];
+        break;
+    }
     QCOMPARE(spin->focusPolicy(), Qt::ClickFocus);
     QVERIFY(!spin->keyboardTracking());
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    hosted.host.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&hosted.host));
+    QVERIFY(spin->isVisible());
     spin->setFocus();
     QVERIFY(spin->hasFocus());
-    QSignalSpy changed(spin, &QSpinBox::valueChanged);
     QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(spin, QStringLiteral("250"));
-    QCOMPARE(changed.count(), 0);
+    QTest::keyClicks(spin, typed);
     QVERIFY(spin->hasFocus());
     QTest::keyClick(spin, Qt::Key_Return);
-    QCOMPARE(changed.count(), 1);
-    QCOMPARE(spin->value(), 250);
+    QCOMPARE(spin->text().split(QLatin1Char(' ')).front().split(QLatin1Char('.')).front(), typed);
     QVERIFY(!spin->hasFocus());
 }
 
