@@ -119,6 +119,9 @@ void TestToolOptionsBarGl::barDrivesTheTools() {
     ToolOptionsPanel* bar = window->toolOptionsPanel();
     QVERIFY(bar);
     QCOMPARE(canvas->toolOptions(), static_cast<const ToolOptionsSource*>(bar));
+    // The window opens on the brush, and the bar on its page.
+    QCOMPARE(canvas->activeTool(), ToolType::Brush);
+    QCOMPARE(bar->currentPage(), int(ToolOptionsPanel::StabiliserPage));
     canvas->restoreViewState(ViewState{1.0f, 20.0, 20.0, 0.0f, false, true, {}, false});
 
     auto placed = [&] {

@@ -15,7 +15,9 @@ void MainWindow::connectToolOptions() {
     // The canvas reads the bar when a stroke starts or the wand clicks; it must not outlive it.
     connect(bar, &QObject::destroyed, canvas, [canvas] { canvas->setToolOptionsSource(nullptr); });
 
-    // The page choice: the bar's setters turn the page only when their state changes.
+    // The page choice: the tool the canvas starts with, then every change. The mode setters
+    // turn the page only when their state changes.
+    bar->setTool(canvas->activeTool());
     connect(canvas, &CanvasWidget::toolChanged, bar, &ToolOptionsPanel::setTool);
     connect(canvas, &CanvasWidget::eyedropperModeChanged, bar, &ToolOptionsPanel::setEyedropperMode);
 
