@@ -37,6 +37,7 @@ class QTimer;
 #include "canvas/canvas_tool_host.h"
 #include "canvas/pane_renderer.h"
 #include "canvas/tablet_manager.h"
+#include "canvas/tool_options_source.h"
 #include "canvas/tool_type.h"
 #include "canvas/view_state.h"
 #include "canvas/view_transform.h"
@@ -74,14 +75,6 @@ class TiledCanvas;
 // The pressure curve of "input/pressureCurveGamma", applied to every pen and mouse sample
 // before it is mapped into canvas space.
 float applyPressureCurve(const AppSettings& settings, float pressure);
-
-// The stroke stabiliser values of the tool options panel that a stroke start reads.
-struct StabiliserOptions {
-    int32_t mode = 0;
-    float stringLength = 40.0f;
-    int32_t window = 8;
-    bool catchUp = true;
-};
 
 // One view pane: a document shown through its own view and its own renderer.
 struct ViewPane {
@@ -242,6 +235,10 @@ public:
     float brushSmoothing() const { return strokeSmoothing; }
     // The tool options panel's stabiliser values; none without a panel.
     void setStabiliserOptions(std::optional<StabiliserOptions> options) { stabiliserOptions = options; }
+    // The panel the stabiliser and the magic wand are read from when a stroke starts or the
+    // wand clicks; while it is set it wins over the values set above. Not owned.
+    void setToolOptionsSource(const ToolOptionsSource* source) { toolOptionsSource = source; }
+    const ToolOptionsSource* toolOptions() const { return toolOptionsSource; }
     bool hasLastStrokeEnd() const { return lastStrokeEndValid; }
     QPointF lastStrokeEnd() const { return QPointF(lastStrokeEndX, lastStrokeEndY); }
 
@@ -918,6 +915,7 @@ private:
     bool hudGreyOnly = false;
     bool hudClassicDisc = false;
     std::optional<StabiliserOptions> stabiliserOptions;
+    const ToolOptionsSource* toolOptionsSource = nullptr;
     QTimer* buildUpTimer = nullptr;
     float buildUpPosition[2] = {0.0f, 0.0f};
     float lastStrokeEndX = 0.0f;

@@ -115,8 +115,9 @@ void CanvasWidget::commitPolygonalLasso() {
 // Magic wand
 
 void CanvasWidget::magicWandClick(const TabletInput& sample, Qt::KeyboardModifiers mods) {
-    selectionDriver.magicWandClick(pointOf(sample), mods, magicWandOptions.value_or(MagicWandOptions{}),
-                                   sampleAllLayers);
+    const MagicWandOptions options = toolOptionsSource ? toolOptionsSource->magicWandOptions()
+                                                       : magicWandOptions.value_or(MagicWandOptions{});
+    selectionDriver.magicWandClick(pointOf(sample), mods, options, sampleAllLayers);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -117,7 +117,9 @@ PickupSampler CanvasWidget::pickupSamplerFor(const CanvasDocument& doc) const {
 }
 
 void CanvasWidget::startStabiliser(Stabiliser& stabiliser, const TabletInput& first) {
-    const StabiliserOptions o = stabiliserOptions.value_or(StabiliserOptions{0, 40.0f, 8, true});
+    const StabiliserOptions o = toolOptionsSource
+                                    ? toolOptionsSource->stabiliserOptions()
+                                    : stabiliserOptions.value_or(StabiliserOptions{0, 40.0f, 8, true});
     stabiliser.setMode(StabiliserMode(o.mode));
     stabiliser.setStringLength(std::max(o.stringLength, 1.0f));
     stabiliser.setWindow(std::clamp(o.window, 1, Stabiliser::kMaxWindow));

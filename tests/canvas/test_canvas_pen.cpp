@@ -33,6 +33,9 @@
 #include "support/stroke_road_override.h"
 #include "support/test_settings.h"
 #include "support/widget_events.h"
+#include "ui/panels/tool_options_panel.h"
+
+#include <QComboBox>
 
 using namespace vesk;
 
@@ -111,6 +114,7 @@ private slots:
     void pulledStringAtZoomTwo();
     void movingAverageWindowOne();
     void stabiliserCatchUpAtRelease();
+    void stabiliserReadFromTheBar();
     void pressureCurve_data();
     void pressureCurve();
 
@@ -616,6 +620,32 @@ void TestCanvasPen::stabiliserCatchUpAtRelease() {
     const float before = w->lastInput().x;
     w->handlePointerRelease(at(80, 20, 0.0f));
     QCOMPARE(w->lastInput().x, before);
+}
+
+// With the tool options bar as its source the canvas takes the bar's mode at each stroke
+// start, over the values pushed into it; the bar has no change signal for it to wait on.
+void TestCanvasPen::stabiliserReadFromTheBar() {
+    auto w = makeCanvas(400, 300);
+    QVERIFY(w);
+    ViewState v = w->viewState();
+    v.zoom = 1.0f;
+    w->restoreViewState(v);
+    w->setStabiliserOptions(StabiliserOptions{0, 40.0f, 8, true});
+    ToolOptionsPanel bar;
+    w->setToolOptionsSource(&bar);
+    bar.stabiliserGroups()[0].mode->setCurrentIndex(1); // Pulled String on a 40 px string
+    w->handlePointerPress(at(100, 100));
+    w->handlePointerMove(at(139, 100));
+    QCOMPARE(w->lastInput().x, 100.0f);
+    w->handlePointerMove(at(150, 100));
+    QCOMPARE(w->lastInput().x, 110.0f);
+    w->handlePointerRelease(at(150, 100, 0.0f));
+
+    bar.stabiliserGroups()[0].mode->setCurrentIndex(0);
+    w->handlePointerPress(at(100, 100));
+    w->handlePointerMove(at(139, 100));
+    QCOMPARE(w->lastInput().x, 139.0f);
+    w->handlePointerRelease(at(139, 100, 0.0f));
 }
 
 void TestCanvasPen::pressureCurve_data() {

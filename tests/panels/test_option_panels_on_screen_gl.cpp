@@ -1,7 +1,6 @@
 // What a painter sees of the tool options bar and the lasso preset panel, each in a real X
-// window read back from the X server. Their docks and the bar's place in the main window come
-// later; here the bar sits above a stand-in for the canvas. Screenshots go to the test's
-// artefact folder.
+// window read back from the X server. Here the bar sits above a stand-in for the canvas; its
+// place in the main window has a test of its own. Screenshots go to the test's artefact folder.
 #include "app/theme.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"
@@ -82,16 +81,8 @@ void TestOptionPanelsOnScreen::barAboveTheCanvas() {
     canvas->setPalette(palette);
     column->addWidget(canvas, 1);
 
-    // The crop page's own controls come with its builder; the row builder's four fields
-    // stand in for them, put on that page here.
-    auto* flow = ui::makeBarFlowLayout(bar->pageStack()->widget(ToolOptionsPanel::CropPage), 4);
-    QList<QDoubleSpinBox*> spins;
-    spins << bar->addPixelSpin(flow, QStringLiteral("X:"), -1000000, 1000000, QString());
-    spins << bar->addPixelSpin(flow, QStringLiteral("Y:"), -1000000, 1000000, QString());
-    spins << bar->addPixelSpin(flow, QStringLiteral("W:"), 1, 1000000, QString());
-    spins << bar->addPixelSpin(flow, QStringLiteral("H:"), 1, 1000000, QString());
-    spins[2]->setValue(1920);
-    spins[3]->setValue(1080);
+    const QList<QDoubleSpinBox*> spins(bar->cropControls().fields.begin(), bar->cropControls().fields.end());
+    bar->setCropGeometry(0, 0, 1920, 1080);
 
     bar->setTool(ToolType::Crop);
     window.show();

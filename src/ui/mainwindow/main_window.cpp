@@ -69,9 +69,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     saveQueue_ = std::make_unique<SaveQueue>(this);
     // 6.
     logBootStep(QStringLiteral("tool options panel"));
-    // Kept out of sight until the docks give it its place above the tabs.
     toolOptions_ = new ToolOptionsPanel(this);
-    toolOptions_->hide();
+    canvas_->setToolOptionsSource(toolOptions_);
+    connectToolOptions();
 
     // 7.
     tabBar_ = new DocTabBar(this);
@@ -115,6 +115,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     row->addWidget(tabBar_, 1);
     row->addWidget(tabRowRight_);
     tabRow_->hide();
+    column->addWidget(toolOptions_);
     column->addWidget(tabRow_);
     column->addWidget(centralStack_, 1);
     setCentralWidget(central);

@@ -602,6 +602,9 @@ private:
     void createFileMenu();
     void createEditMenu();
     void createDockPanels();
+    // The tool options bar's requests to the canvas and the canvas's state back into the bar
+    // (main_window_tool_options.cpp).
+    void connectToolOptions();
     void createStatusBar();
     // An entry whose command arrives with a later part of the program: disabled until then.
     QAction* pendingCommand(QAction* action);

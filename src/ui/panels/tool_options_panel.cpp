@@ -253,29 +253,6 @@ void ToolOptionsPanel::addPlainPage() {
     stack_->addWidget(new QWidget);
 }
 
-void ToolOptionsPanel::buildFillPage() {
-    // The magic wand's "Tolerance:" and "Range:" sliders with their spin boxes and "Contiguous"
-    // arrive here; a plain page holds the index meanwhile.
-    addPlainPage();
-}
-
-void ToolOptionsPanel::buildTextPage() {
-    // The type tool's font, "Size:", "Bold", "Italic" and alignment arrive here.
-    addPlainPage();
-}
-
-void ToolOptionsPanel::buildStabiliserRow(BarFlowLayout* layout, int width) {
-    // "Stabiliser:", its "Length (px):" or "Samples:" value and "Catch up" arrive here, filled
-    // from the stabiliser values into layout at the given width.
-    (void)layout;
-    (void)width;
-}
-
-void ToolOptionsPanel::buildZoomPage() {
-    // "Fit to Screen" and "Zoom Actual" arrive here.
-    addPlainPage();
-}
-
 void ToolOptionsPanel::buildTransformPage(BarFlowLayout* layout, bool box) {
     // The quarter turns, flips, "Again" and "Again + Copy" arrive here, and with the box flag
     // "Blend:", "Mask View", "Warp", "Strength:", "Reset Warp", "Commit" and "Cancel".
@@ -294,11 +271,6 @@ void ToolOptionsPanel::buildSelectionTransformPage() {
     addPlainPage();
 }
 
-void ToolOptionsPanel::buildCropPage() {
-    // "X:", "Y:", "W:", "H:" through addPixelSpin, "Reset" and "Crop" arrive here.
-    addPlainPage();
-}
-
 void ToolOptionsPanel::buildLassoPaintPage() {
     // The lasso paint controls in their group wells arrive here.
     addPlainPage();
@@ -306,11 +278,6 @@ void ToolOptionsPanel::buildLassoPaintPage() {
 
 void ToolOptionsPanel::buildGradientPage() {
     // "Gradient:", "Style:", "Wrap:", "Band:", "Smooth:", "Opacity:" and the switches arrive here.
-    addPlainPage();
-}
-
-void ToolOptionsPanel::buildEyedropperPage() {
-    // "Sample Size" and "Sample All Layers" arrive here.
     addPlainPage();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/canvas_widget.h"
+#include "canvas/tool_options_source.h"
 #include "canvas/tool_type.h"
 #include "document/fill_data.h"
 
@@ -12,11 +13,20 @@
 #include <vector>
 
 class QAbstractButton;
+class QAbstractSpinBox;
+class QCheckBox;
+class QComboBox;
 class QDoubleSpinBox;
+class QFontComboBox;
 class QHBoxLayout;
+class QLabel;
 class QLayout;
+class QPushButton;
 class QResizeEvent;
+class QSlider;
+class QSpinBox;
 class QStackedWidget;
+class QToolButton;
 
 namespace vesk {
 
@@ -26,8 +36,9 @@ class BarFlowLayout;
 // one page shown at a time. It changes no document itself; every user action on a page leaves
 // as one of its signals, and the window pushes the canvas's state back in through the setters.
 // Its height follows the page: a page that wraps onto more rows makes the bar taller, never
-// lower than one row of 32 pixels. Main thread only.
-class ToolOptionsPanel : public QFrame {
+// lower than one row of 32 pixels. The canvas reads the stabiliser and the magic wand from it
+// at the moment it needs them. Main thread only.
+class ToolOptionsPanel : public QFrame, public ToolOptionsSource {
     Q_OBJECT
 
 public:
@@ -73,8 +84,12 @@ public:
     int barHeight() const { return barHeight_; }
     bool isLoading() const { return loading_; }
 
-    // The stroke stabiliser values as read from the settings when the bar was built.
+    // The stroke stabiliser values: read from the settings when the bar was built, then as the
+    // user sets them in any stabiliser group.
     const StabiliserOptions& stabiliserValues() const { return stabiliser_; }
+    StabiliserOptions stabiliserOptions() const override { return stabiliser_; }
+    // The wand page's Tolerance, Range and Contiguous as they stand.
+    MagicWandOptions magicWandOptions() const override;
     const std::vector<GradientStop>& customGradientStops() const { return customStops_; }
     // The lasso paint band spacing remembered for the smear sources Noise, Slice and Wrap.
     const std::array<int, 3>& bandSpacingPerSource() const { return bandPerSource_; }
@@ -89,6 +104,67 @@ public:
     // A caption and a whole-pixel spin box that reports a typed value only when editing ends.
     QDoubleSpinBox* addPixelSpin(QLayout* layout, const QString& label, double minimum, double maximum,
                                  const QString& toolTip);
+    // The bar's spin box: focus by click only, a typed value taken when editing ends, and the
+    // focus handed back then, so that single-key shortcuts reach the canvas again.
+    static void prepareSpinBox(QAbstractSpinBox* spin);
+
+    // One stabiliser group, left to right: "Stabiliser:", the mode, the value's label, its
+    // slider and spin box, "Catch up". The widgets belong to the page they sit on.
+    struct StabiliserControls {
+        QComboBox* mode = nullptr;
+        QLabel* valueLabel = nullptr;
+        QSlider* slider = nullptr;
+        QSpinBox* spin = nullptr;
+        QCheckBox* catchUp = nullptr;
+    };
+    // Appends a stabiliser group to layout, its slider width wide. Every group shows the same
+    // four values; an edit in one shows in all.
+    void buildStabiliserRow(QLayout* layout, int sliderWidth);
+    const QList<StabiliserControls>& stabiliserGroups() const { return stabiliserGroups_; }
+    // Brings every stabiliser group in line with the values, then fits the height.
+    void updateStabiliserLabels();
+
+    // The window pushes the canvas's state in; none of these sends a signal back.
+    void setTextStyle(const QString& family, double size, bool bold, bool italic, int align);
+    void setCropGeometry(double x, double y, double w, double h);
+    // Selects the sample size nearest to side; the settings are left as they are.
+    void setSampleSize(int side);
+    void setSampleAllLayers(bool on);
+
+    // The pages' controls, for the window's wiring and for tests.
+    struct WandControls {
+        QLabel* toleranceLabel = nullptr;
+        QSlider* toleranceSlider = nullptr;
+        QSpinBox* tolerance = nullptr;
+        QSlider* rangeSlider = nullptr;
+        QSpinBox* range = nullptr;
+        QCheckBox* contiguous = nullptr;
+    };
+    struct TextControls {
+        QFontComboBox* font = nullptr;
+        QDoubleSpinBox* size = nullptr;
+        QToolButton* bold = nullptr;
+        QToolButton* italic = nullptr;
+        QComboBox* align = nullptr;
+    };
+    struct CropControls {
+        std::array<QDoubleSpinBox*, 4> fields{}; // X, Y, W, H
+        QPushButton* reset = nullptr;
+        QPushButton* apply = nullptr;
+    };
+    struct EyedropperControls {
+        QComboBox* sampleSize = nullptr;
+        QCheckBox* sampleAllLayers = nullptr;
+    };
+    struct ZoomControls {
+        QPushButton* fitToScreen = nullptr;
+        QPushButton* actualPixels = nullptr;
+    };
+    const WandControls& wandControls() const { return wand_; }
+    const TextControls& textControls() const { return text_; }
+    const CropControls& cropControls() const { return crop_; }
+    const EyedropperControls& eyedropperControls() const { return eyedropperControls_; }
+    const ZoomControls& zoomControls() const { return zoom_; }
 
 signals:
     void toleranceChanged(int value);
@@ -128,7 +204,6 @@ private:
     // The page builders; each appends its page to the stack, so the call order is the index.
     void buildFillPage();
     void buildTextPage();
-    void buildStabiliserRow(BarFlowLayout* layout, int width);
     void buildZoomPage();
     void buildTransformPage(BarFlowLayout* layout, bool box);
     void refreshTransformButtons();
@@ -139,6 +214,9 @@ private:
     void buildEyedropperPage();
     // A page whose controls arrive with their builder: it holds its index meanwhile.
     void addPlainPage();
+    // A page laid out in a flow layout of the given spacing, appended to the stack.
+    BarFlowLayout* addFlowPage(int horizontalSpacing);
+    void emitCropGeometry();
 
     QHBoxLayout* box_ = nullptr;
     QStackedWidget* stack_ = nullptr;
@@ -156,6 +234,16 @@ private:
     std::vector<GradientStop> customStops_;
     std::array<int, 3> bandPerSource_{6, 120, 200};
     QList<QFrame*> groupWells_;
+    QList<StabiliserControls> stabiliserGroups_;
+    bool stabiliserSyncing_ = false;
+    WandControls wand_;
+    TextControls text_;
+    bool textSyncing_ = false;
+    CropControls crop_;
+    bool cropSyncing_ = false;
+    EyedropperControls eyedropperControls_;
+    bool eyedropperSyncing_ = false;
+    ZoomControls zoom_;
     // The transform pages' buttons, enabled and retitled together by refreshTransformButtons.
     QList<QAbstractButton*> boxTransformButtons_;
     QList<QAbstractButton*> layerTransformButtons_;

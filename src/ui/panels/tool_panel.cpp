@@ -4,6 +4,7 @@
 #include "ui/mainwindow/main_window.h"
 #include "ui/mainwindow/shortcut_registry.h"
 #include "ui/widgets/svg_icons.h"
+#include "ui/widgets/well_frame.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -38,17 +39,6 @@ const char* const kHelpButtonStyle =
     "QToolButton:hover { background: #333; color: #fff; }"
     "QToolButton:pressed { background: #2a2a2a; }"
     "QToolButton::menu-indicator { image: none; width: 0; }";
-
-// A sunken strip behind a group of small buttons.
-QFrame* makeWell(QWidget* parent) {
-    auto* well = new QFrame(parent);
-    well->setObjectName(QStringLiteral("tpWell"));
-    well->setStyleSheet(QStringLiteral("QFrame#tpWell { background: #1e1e1e; border: none; }"));
-    auto* layout = new QVBoxLayout(well);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return well;
-}
 
 struct ModeChoice {
     const char* label;
@@ -240,7 +230,7 @@ void ToolPanel::setBrushMode(uint8_t mode) {
 }
 
 void ToolPanel::buildHelpButtons(QVBoxLayout* layout) {
-    galleryWell_ = makeWell(this);
+    galleryWell_ = ui::makeWellFrame(this);
     galleryButton_ = new QToolButton(galleryWell_);
     galleryButton_->setFixedSize(32, 28);
     galleryButton_->setStyleSheet(QLatin1String(kHelpButtonStyle));
@@ -256,7 +246,7 @@ void ToolPanel::buildHelpButtons(QVBoxLayout* layout) {
     layout->addWidget(galleryWell_);
     layout->addSpacing(4);
 
-    inputWell_ = makeWell(this);
+    inputWell_ = ui::makeWellFrame(this);
     buildNumberKeysButton();
     buildRightClickButton();
     layout->addWidget(inputWell_);

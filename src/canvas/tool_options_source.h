@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+
+#include "tools/selection_tools.h"
+
+namespace vesk {
+
+// The stroke stabiliser values of the tool options panel that a stroke start reads.
+struct StabiliserOptions {
+    int32_t mode = 0;
+    float stringLength = 40.0f;
+    int32_t window = 8;
+    bool catchUp = true;
+};
+
+// The tool options as the canvas reads them at the moment it needs them (a stroke start, a
+// wand click). The stabiliser has no change signal, so a copy pushed into the canvas would go
+// stale: the canvas asks the panel instead. Implemented by the tool options panel, which the
+// canvas does not own; main thread only.
+class ToolOptionsSource {
+public:
+    virtual ~ToolOptionsSource() = default;
+    virtual StabiliserOptions stabiliserOptions() const = 0;
+    virtual MagicWandOptions magicWandOptions() const = 0;
+};
+
+} // namespace vesk
