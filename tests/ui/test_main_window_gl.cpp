@@ -183,6 +183,8 @@ void TestMainWindowGl::commandLineDocumentsOpenInTabs() {
 
     std::unique_ptr<QWidget> widget = createMainWindow();
     auto* window = qobject_cast<MainWindow*>(widget.get());
+    // Only the first frame may start the reads here, however long a loaded machine takes over it.
+    window->setFirstFrameWaitMs(120000);
     widget->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QStringList boxes;

@@ -182,6 +182,10 @@ public:
     // The command-line documents, in order, once the window has drawn its first frame (or after
     // a second without one); a blank painting when none opens.
     void openStartupFiles(const QStringList& paths);
+    // How long openStartupFiles waits for the first frame before it opens the files all the
+    // same. A test that proves the wait sets it long: a loaded machine's software rasteriser can
+    // take longer than the second over its first frame.
+    void setFirstFrameWaitMs(int ms) { firstFrameWaitMs_ = ms; }
     // Shows the loading state of the painting at path: the page where it will appear (when its
     // size can be read without decoding it) with the file's name and a busy bar.
     void showLoadingPreviewFor(const QString& path);
@@ -657,6 +661,8 @@ private:
     QElapsedTimer idleClock_;
     QElapsedTimer fpsClock_;
     int frameCount_ = 0;
+    // Waiting for the first frame is bounded: without a GL context no frame ever comes.
+    int firstFrameWaitMs_ = 1000;
     // The documents owed a backup copy; a closed one drops out by itself.
     std::vector<std::weak_ptr<Document>> backupPending_;
 

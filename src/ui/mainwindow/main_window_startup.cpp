@@ -36,9 +36,6 @@ namespace vesk {
 
 namespace {
 
-// Waiting for the first frame is bounded: without a GL context no frame ever comes.
-constexpr int kFirstFrameWaitMs = 1000;
-
 // The painting's size and, for a native document, its stored thumbnail, read without decoding
 // the file. A zero size when neither is known.
 struct PreviewSource {
@@ -115,7 +112,7 @@ void MainWindow::openStartupFiles(const QStringList& paths) {
             QTimer::singleShot(0, open);
         });
     }
-    QTimer::singleShot(kFirstFrameWaitMs, this, open);
+    QTimer::singleShot(firstFrameWaitMs_, this, open);
 }
 
 void MainWindow::showLoadingPreviewFor(const QString& path) {
