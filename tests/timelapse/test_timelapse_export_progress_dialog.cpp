@@ -106,6 +106,7 @@ class TestTimelapseExportProgressDialog : public QObject {
 private slots:
     void init();
     void cleanup();
+    void builtAsASeparateWindow();
     void timeLeft_data();
     void timeLeft();
     void successListsTheVideos_data();
@@ -160,6 +161,31 @@ void TestTimelapseExportProgressDialog::cleanup() {
     flushDeletes();
     dir_.reset();
     store_.reset();
+}
+
+// Non-modal so painting goes on; deleted when it closes; the four parts top to bottom.
+void TestTimelapseExportProgressDialog::builtAsASeparateWindow() {
+    QPointer<TimelapseExportProgressDialog> dialog = new TimelapseExportProgressDialog(
+        makeSession("built", 4, false), dir_->filePath("built.mp4"), 10, waitingFfmpeg(), &host_);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Building Timelapse"));
+    QCOMPARE(dialog->windowModality(), Qt::NonModal);
+    QVERIFY(dialog->testAttribute(Qt::WA_DeleteOnClose));
+    QVERIFY(dialog->isWindow());
+    QVERIFY(dialog->windowFlags() & Qt::CustomizeWindowHint);
+    QVERIFY(!(dialog->windowFlags() & Qt::WindowContextHelpButtonHint));
+    QCOMPARE(dialog->minimumWidth(), 460);
+    QCOMPARE(labelText(dialog, "statusLabel"), QStringLiteral("Building timelapse video..."));
+    auto* bar = dialog->findChild<QProgressBar*>();
+    QCOMPARE(QList<int>({bar->minimum(), bar->maximum(), bar->value()}), QList<int>({0, 100, 0}));
+    auto* detail = dialog->findChild<QLabel*>(QStringLiteral("detailLabel"));
+    QCOMPARE(detail->styleSheet(), QStringLiteral("color:#888; font-size:10px;"));
+    QVERIFY(detail->wordWrap());
+    auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("cancelButton"));
+    QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+    QCOMPARE(cancel->focusPolicy(), Qt::NoFocus);
+    dialog->reject();
+    flushDeletes();
+    QVERIFY(dialog.isNull());
 }
 
 void TestTimelapseExportProgressDialog::timeLeft_data() {
