@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QStorageInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -187,6 +188,13 @@ qint64 TimelapseRecorder::monotonicNow() const {
 
 bool TimelapseRecorder::isCapturing() const {
     return recording_ && !session_.folder.isEmpty() && !stopped_ && tickTimer_.isActive();
+}
+
+qint64 TimelapseRecorder::secondsSinceLastCapture() const {
+    if (!lastCapture_.isValid())
+        return -1;
+    // A system clock set back must not read as a frame taken in the future.
+    return std::max<qint64>(0, lastCapture_.secsTo(now()));
 }
 
 void TimelapseRecorder::onTick() {

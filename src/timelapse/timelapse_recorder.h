@@ -110,6 +110,10 @@ public:
     int tickInterval() const { return tickTimer_.interval(); }
     bool tickTimerActive() const { return tickTimer_.isActive(); }
     bool folderCreated() const { return folderCreated_; }
+    // When the last frame was taken since the last document switch; invalid until then.
+    QDateTime lastCapture() const { return lastCapture_; }
+    // Whole seconds from lastCapture to the recorder's clock; -1 while lastCapture is invalid.
+    qint64 secondsSinceLastCapture() const;
 
     void switchDocument(Document* document, const QString& displayName);
     void setRecording(bool enabled);

@@ -24,6 +24,18 @@ inline bool writeScript(const QString& path, const QByteArray& body, bool execut
     return file.setPermissions(p);
 }
 
+// The body of a stand-in that answers the probes as a working ffmpeg and runs exportBody for
+// the export runs, with $last set to the output file.
+inline QByteArray fakeFfmpeg(const QByteArray& exportBody) {
+    return "case \"$2\" in\n"
+           "  -version) echo 'ffmpeg version fake'; exit 0;;\n"
+           "  -filters) echo ' ... xfade   VV->V'; exit 0;;\n"
+           "esac\n"
+           "for a; do last=$a; done\n"
+           "case \"$*\" in *lavfi*) echo probe > \"$last\"; exit 0;; esac\n" +
+           exportBody;
+}
+
 // Lines in a file (a script appends one per run); 0 when it does not exist.
 inline int lineCount(const QString& path) {
     QFile file(path);

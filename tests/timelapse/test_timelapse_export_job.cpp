@@ -24,6 +24,7 @@
 #include <csignal>
 
 using namespace vesk;
+using vesk::test::fakeFfmpeg;
 using vesk::test::fileBytes;
 using vesk::test::writeScript;
 
@@ -121,18 +122,6 @@ Outcome runJob(TimelapseExportJob& job, int timeoutMs = 60000) {
         out.error = spy.first().at(2).toString();
     }
     return out;
-}
-
-// A stand-in that answers the probes as a working ffmpeg and runs exportBody for the export
-// runs, with $last set to the output file.
-QByteArray fakeFfmpeg(const QByteArray& exportBody) {
-    return "case \"$2\" in\n"
-           "  -version) echo 'ffmpeg version fake'; exit 0;;\n"
-           "  -filters) echo ' ... xfade   VV->V'; exit 0;;\n"
-           "esac\n"
-           "for a; do last=$a; done\n"
-           "case \"$*\" in *lavfi*) echo probe > \"$last\"; exit 0;; esac\n" +
-           exportBody;
 }
 
 bool processGone(qint64 pid) {

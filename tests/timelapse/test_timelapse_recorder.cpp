@@ -165,6 +165,27 @@ private slots:
         rec_->settleFrames();
     }
 
+    // The menu's ", last 5s ago": measured on the recorder's own clock, forgotten on a switch,
+    // and never negative when the system clock is set back.
+    void secondsSinceLastCapture() {
+        QDateTime now(QDate(2026, 12, 19), QTime(9, 0));
+        rec_->setClock([&now] { return now; });
+        rec_->switchDocument(src_->doc.get(), "A");
+        rec_->setRecording(true);
+        QVERIFY(!rec_->lastCapture().isValid());
+        QCOMPARE(rec_->secondsSinceLastCapture(), qint64(-1));
+        rec_->onTick();
+        QCOMPARE(rec_->lastCapture(), now);
+        now = now.addMSecs(5900);
+        QCOMPARE(rec_->secondsSinceLastCapture(), qint64(5));
+        now = now.addSecs(-60);
+        QCOMPARE(rec_->secondsSinceLastCapture(), qint64(0));
+        auto other = makeDocument();
+        rec_->switchDocument(other.get(), "B");
+        QCOMPARE(rec_->secondsSinceLastCapture(), qint64(-1));
+        rec_->settleFrames();
+    }
+
     void intervalFollowsSetting() {
         AppSettings::instance().setRecordingIntervalSeconds(7);
         QCOMPARE(rec_->tickInterval(), 7000);

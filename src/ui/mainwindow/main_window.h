@@ -112,6 +112,12 @@ public:
     // --- What start-up and the tests read
     CanvasWidget* canvasWidget() const { return canvas_; }
     TimelapseRecorder* recorder() const { return recorder_; }
+    // The Timelapse menu's status entry and the entries that follow the recorder's state,
+    // refreshed from the recorder each time the menu opens; a null entry is left alone
+    // (main_window_recording.cpp).
+    void recordingStatusText(QAction* status, QAction* resume, QAction* exportEntry, QAction* framesFolder);
+    // "Resume After Problem..": restarts the recorder and says whether it is capturing again.
+    void resumeRecording();
     DocTabBar* tabBar() const { return tabBar_; }
     QWidget* tabRow() const { return tabRow_; }
     QStackedWidget* centralStack() const { return centralStack_; }

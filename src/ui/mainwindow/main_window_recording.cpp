@@ -2,6 +2,7 @@
 #include "timelapse/timelapse_recorder.h"
 #include "ui/mainwindow/main_window.h"
 
+#include <QAction>
 #include <QGuiApplication>
 #include <QPointer>
 
@@ -45,6 +46,56 @@ void MainWindow::createRecorder() {
     recorder_ = new TimelapseRecorder(source, this);
     connect(canvas_, &CanvasWidget::strokeCompleted, recorder_, &TimelapseRecorder::noteStrokeCompleted);
     connect(recorder_, &TimelapseRecorder::problemDetected, this, &MainWindow::onRecordingProblem);
+}
+
+namespace {
+
+QString pluralS(int n) {
+    return n == 1 ? QString() : QStringLiteral("s");
+}
+
+} // namespace
+
+void MainWindow::recordingStatusText(QAction* status, QAction* resume, QAction* exportEntry,
+                                     QAction* framesFolder) {
+    const bool hasSession = recorder_ && !recorder_->session().folder.isEmpty();
+    const int frames = recorder_ ? recorder_->session().frames : 0;
+    QString text;
+    if (!recorder_ || !current_) {
+        text = QStringLiteral("(no document open)");
+    } else if (recorder_->stopped()) {
+        const QString problem = recorder_->problemText();
+        text = QStringLiteral("Problem: ") + problem.left(problem.indexOf(QLatin1Char('\n')));
+    } else if (recorder_->isCapturing()) {
+        text = QStringLiteral("Recording - %1 frame%2").arg(frames).arg(pluralS(frames));
+        const qint64 seconds = recorder_->secondsSinceLastCapture();
+        if (seconds >= 0)
+            text += QStringLiteral(", last %1s ago").arg(seconds);
+    } else if (hasSession) {
+        text = QStringLiteral("Paused - %1 frame%2 kept").arg(frames).arg(pluralS(frames));
+    } else {
+        text = QStringLiteral("Not recording this piece");
+    }
+    if (status) {
+        status->setText(text);
+        status->setToolTip(hasSession ? recorder_->session().folder : QString());
+    }
+    if (resume)
+        resume->setVisible(recorder_ && recorder_->stopped());
+    if (exportEntry)
+        exportEntry->setEnabled(frames > 0);
+    if (framesFolder)
+        framesFolder->setEnabled(hasSession);
+}
+
+void MainWindow::resumeRecording() {
+    if (!recorder_)
+        return;
+    recorder_->resume();
+    showStatus(recorder_->isCapturing()
+                   ? QStringLiteral("Timelapse recording resumed")
+                   : QStringLiteral("Timelapse could not resume - check Timelapse Preferences"),
+               4000);
 }
 
 // Until the recording indicator and its message boxes exist, problems go to the status bar
