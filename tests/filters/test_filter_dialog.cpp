@@ -3,6 +3,8 @@
 // against the Filter menu's own pixel command, and the layer modes on real filter stacks.
 #include "ui/filters/filter_dialog.h"
 
+#include "brush/texture_asset.h"
+#include "brush/texture_library.h"
 #include "commands/filter_commands.h"
 #include "document/document.h"
 #include "document/document_undo.h"
@@ -17,12 +19,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -257,14 +261,17 @@ private slots:
 
     void previewAndCancel_data() {
         QTest::addColumn<bool>("selection");
-        QTest::newRow("full layer") << false;
-        QTest::newRow("selection") << true;
+        QTest::addColumn<bool>("closeWindow"); // the window's close button instead of Cancel
+        QTest::newRow("full layer") << false << false;
+        QTest::newRow("selection") << true << false;
+        QTest::newRow("full layer, window closed") << false << true;
     }
 
     // Three previews each equal to the Filter menu's own pixel command on a twin document;
     // Cancel leaves every tile as it was, the tiles the blur spread into removed again.
     void previewAndCancel() {
         QFETCH(bool, selection);
+        QFETCH(bool, closeWindow);
         auto doc = paintedDocument();
         if (selection)
             selectEllipse(*doc);
@@ -301,7 +308,12 @@ private slots:
             QVERIFY(outside > 0);
         }
         QVERIFY(!sameTiles(allTiles(canvas), before));
-        dialog.reject();
+        if (closeWindow) {
+            QCloseEvent close;
+            QApplication::sendEvent(&dialog, &close);
+        } else {
+            dialog.reject();
+        }
         QVERIFY(sameTiles(allTiles(canvas), before));
         QCOMPARE(doc->history->undoCount(), 0);
     }
@@ -440,6 +452,41 @@ private slots:
         dialog.runPreview();
         dialog.reject();
         QVERIFY(sameTiles(allTiles(*doc->layers->activeLayer()->pixels), before));
+    }
+
+    // The texture row lists "(none)" and the library; a path naming no library texture shows
+    // "(none)" and leaves the filter as it was; a choice hands the filter the library's asset.
+    void textureRow() {
+        QTemporaryDir dir;
+        TextureLibrary library{std::filesystem::path(dir.path().toStdString())};
+        QImage grey(16, 16, QImage::Format_RGB32);
+        grey.fill(qRgb(90, 90, 90));
+        QVERIFY(library.addTexture("Paper", makeTextureAsset(grey, false), "paper") >= 0);
+        QVERIFY(library.addTexture("Canvas", makeTextureAsset(grey, true), "canvas") >= 0);
+        std::unique_ptr<Filter> filter = make("texblur");
+        filter->setTexture(nullptr, "elsewhere/unknown.vtex");
+        FilterDialog dialog(paintedDocument(), nullptr, std::move(filter), nullptr, &library);
+        QComboBox* combo = dialog.textureCombo();
+        QVERIFY(combo && dialog.texturePreviewButton());
+        QCOMPARE(combo->count(), 3);
+        QCOMPARE(combo->itemText(0), QString("(none)"));
+        QCOMPARE(combo->currentIndex(), 0);
+        QCOMPARE(dialog.filter()->texturePath(), std::string("elsewhere/unknown.vtex"));
+        const int paper = combo->findData(QString("paper"));
+        QCOMPARE(combo->itemText(paper), QString("Paper"));
+        combo->setCurrentIndex(paper);
+        QVERIFY(dialog.filter()->texture());
+        QCOMPARE(dialog.filter()->texturePath(), library.pathFor(*library.find("paper")));
+        QCOMPARE(dialog.filter()->texture()->greyPixels.front(), uint8_t(90));
+        // The stored thumbnail of a grey texture, the colour plane of a colour one.
+        QCOMPARE(QColor(FilterDialog::textureThumbnailImage(*library.find("paper")).pixel(5, 5)),
+                 QColor(90, 90, 90));
+        QCOMPARE(QColor(FilterDialog::textureThumbnailImage(*library.find("canvas")).pixel(40, 9)),
+                 QColor(90, 90, 90));
+        combo->setCurrentIndex(0);
+        QVERIFY(!dialog.filter()->texture());
+        QVERIFY(dialog.filter()->texturePath().empty());
+        dialog.reject();
     }
 
     // --- Layer modes

@@ -137,8 +137,7 @@ private slots:
     }
 
     // The preview is the runner's blur, byte for byte as a runner of its own gives it, and
-    // keeps within the levels the sampled Gaussian may part from the CPU's box passes on the
-    // hard edges of this painting.
+    // keeps within a few levels of the CPU's box passes away from the canvas's edges.
     void gpuBlurMatchesTheCpu() {
         const QImage source = pixelsOf(*paintedDocument(150, 90, 30)->layers->activeLayer()->pixels);
         for (float radius : {3.0f, 9.0f}) {
@@ -186,8 +185,15 @@ private slots:
             canvas_->makeCurrent();
             GLint maxSize = 0;
             canvas_->context()->functions()->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+            bool built = true, builtTall = true;
+            {
+                FilterGpu runner;
+                built = runner.build(maxSize + 1, 3);
+                builtTall = runner.build(3, maxSize + 1);
+            }
             canvas_->doneCurrent();
             QVERIFY(maxSize > 0);
+            QVERIFY(!built && !builtTall);
             w = maxSize + 1;
             h = 3;
         }
@@ -282,8 +288,7 @@ private slots:
         const QImage upright = canvas_->filterPreviewImage;
         QVERIFY(!upright.isNull());
         QVERIFY(columnsConstant(upright));
-        canvas_->setRotation(30.0f);
-        dialog.updateTextureOverlay();
+        canvas_->setRotation(30.0f); // the view's change reaches the dialog by viewChanged
         const QImage turned = canvas_->filterPreviewImage;
         QCOMPARE(columnsConstant(turned), !follow);
         dialog.reject();
