@@ -318,6 +318,17 @@ private slots:
         QCOMPARE(doc->history->undoCount(), 0);
     }
 
+    // Cancel before the preview queued at opening ran: that preview never reaches the painting.
+    void cancelBeforeTheFirstPreview() {
+        auto doc = paintedDocument();
+        TiledCanvas& canvas = *doc->layers->activeLayer()->pixels;
+        const std::vector<TileRecord> before = allTiles(canvas);
+        FilterDialog dialog(doc, nullptr, make("blur", {6.0f}));
+        dialog.reject();
+        QTest::qWait(20);
+        QVERIFY(sameTiles(allTiles(canvas), before));
+    }
+
     // Preserve transparency keeps every alpha through a blur, on the caller's thread (127
     // rows) and on two bands (128 rows, two threads).
     void preserveTransparency_data() {

@@ -17,7 +17,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -561,6 +560,7 @@ void FilterDialog::pushLayerStackStep() {
 void FilterDialog::accept() {
     if (live_)
         return;
+    ended_ = true;
     if (canvas_)
         canvas_->clearFilterOverlay();
     if (document_ && !cannotOpen_) {
@@ -591,6 +591,7 @@ void FilterDialog::accept() {
 void FilterDialog::reject() {
     if (live_)
         return;
+    ended_ = true;
     if (canvas_)
         canvas_->clearFilterOverlay();
     if (document_ && !cannotOpen_) {
@@ -610,6 +611,7 @@ void FilterDialog::closeEvent(QCloseEvent* event) {
     // steps, and putting the stack at opening back under them would part the layer from its
     // history.
     if (!cannotOpen_ && !live_ && document_) {
+        ended_ = true;
         previewTimer_->stop();
         if (mode_ == FilterDialogMode::Destructive)
             restoreOriginal();

@@ -84,7 +84,7 @@ public:
     // The thread count the alpha copy plans with; 0 or less asks the machine.
     void setHardwareThreads(int threads) { hardwareThreads_ = threads; }
 
-    // The controls, for the callers that drive the dialog without a pointer (tests, tools).
+    // The controls, for callers that drive the dialog from outside (tests, hosts).
     QComboBox* filterCombo() const { return filterCombo_; }
     QCheckBox* previewCheck() const { return previewCheck_; }
     QCheckBox* preserveCheck() const { return preserveCheck_; }
@@ -198,7 +198,9 @@ private:
     TextureLibrary* textureLibrary_ = nullptr;
     QComboBox* textureCombo_ = nullptr;
     int hardwareThreads_ = 0;
-    bool filterTaken_ = false;
+    // Set once OK, Cancel or the close button ended the dialog: a preview still queued then
+    // must not write into the painting again.
+    bool ended_ = false;
 };
 
 } // namespace vesk

@@ -117,7 +117,7 @@ void FilterDialog::computePreview(bool force) {
     if (mode_ != FilterDialogMode::Destructive || cannotOpen_ || !filter_ || !target_ ||
         sourceImage_.isNull())
         return;
-    if (!force && previewCheck_ && !previewCheck_->isChecked())
+    if (!force && (ended_ || (previewCheck_ && !previewCheck_->isChecked())))
         return;
     restoreTileSnapshots(*target_, savedTiles_);
     if (gpu_ && gpu_->ready()) {
