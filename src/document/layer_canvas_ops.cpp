@@ -42,4 +42,23 @@ std::vector<TileRecord> snapshotTiles(const TiledCanvas& canvas) {
     return records;
 }
 
+void restoreTileSnapshots(TiledCanvas& canvas, const std::vector<TileRecord>& records) {
+    for (const TileRecord& record : records) {
+        if (!record.present) {
+            if (canvas.findTile(record.key.tx, record.key.ty))
+                canvas.removeTile(record.key);
+            continue;
+        }
+        std::shared_ptr<Tile> tile = canvas.findTile(record.key.tx, record.key.ty);
+        if (!tile) {
+            tile = canvas.tileAt(record.key.tx, record.key.ty);
+            canvas.trimChangeLog();
+        }
+        // adoptData settles the save hand-off, forgets a paged or packed copy and records
+        // the write (revision, dirty, change log).
+        if (int64_t(record.data.size()) == tile->byteSize())
+            tile->adoptData(std::vector<uint8_t>(record.data));
+    }
+}
+
 } // namespace vesk

@@ -22,4 +22,9 @@ void copyCanvasContent(const TiledCanvas& source, TiledCanvas& destination);
 // and a copy of its bytes when it does. Tiles outside the grid are not recorded.
 std::vector<TileRecord> snapshotTiles(const TiledCanvas& canvas);
 
+// Puts saved tiles back, in order: a record of an absent tile removes the tile there, any
+// other is written into the tile at its key (created when missing). A record whose byte count
+// no longer matches its tile leaves that tile as it is. Each written tile is logged.
+void restoreTileSnapshots(TiledCanvas& canvas, const std::vector<TileRecord>& records);
+
 } // namespace vesk

@@ -47,6 +47,14 @@ void LayerFilterStacks::add(const Layer* layer, std::unique_ptr<Filter> filter) 
     stacks_[layer].push_back(LayerFilterEntry{std::move(filter), true});
 }
 
+void LayerFilterStacks::insertAt(const Layer* layer, int32_t index, std::unique_ptr<Filter> filter) {
+    if (!layer || !filter)
+        return;
+    std::vector<LayerFilterEntry>& stack = stacks_[layer];
+    const size_t at = size_t(std::clamp<int64_t>(index, 0, int64_t(stack.size())));
+    stack.insert(stack.begin() + ptrdiff_t(at), LayerFilterEntry{std::move(filter), true});
+}
+
 void LayerFilterStacks::remove(const Layer* layer, int32_t index) {
     auto it = stacks_.find(layer);
     if (it == stacks_.end() || index < 0 || size_t(index) >= it->second.size())

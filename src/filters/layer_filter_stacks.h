@@ -44,6 +44,9 @@ public:
     // Appends the filter, enabled, creating the layer's stack when it has none. With a null
     // layer or filter nothing is added (the filter is destroyed).
     void add(const Layer* layer, std::unique_ptr<Filter> filter);
+    // Inserts the filter, enabled, at the index clamped into 0..count, creating the layer's
+    // stack when it has none. With a null layer or filter nothing is added.
+    void insertAt(const Layer* layer, int32_t index, std::unique_ptr<Filter> filter);
     // Erases one entry, destroying its filter; the later entries move down. Removing the last
     // entry leaves the layer an empty stack.
     void remove(const Layer* layer, int32_t index);

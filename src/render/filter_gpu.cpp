@@ -49,6 +49,12 @@ bool FilterGpu::build(int32_t width, int32_t height) {
         functionsReady_ = initializeOpenGLFunctions();
     if (!functionsReady_)
         return false;
+    // Textures past the driver's limit would not exist, and the programs would then write
+    // zeros where the painting's pixels should be.
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (width > maxSize || height > maxSize)
+        return false;
     width_ = width;
     height_ = height;
     bool all = true;
@@ -61,11 +67,31 @@ bool FilterGpu::build(int32_t width, int32_t height) {
         release();
         return false;
     }
+    takeErrors();
     for (GLuint& texture : textures_)
         createTexture(texture);
     glBindTexture(GL_TEXTURE_2D, 0);
+    // An allocation the driver could not make (out of memory) leaves a texture without
+    // storage: no runner rather than one that reads back nothing.
+    if (takeErrors()) {
+        release();
+        return false;
+    }
     ready_ = true;
     return true;
+}
+
+bool FilterGpu::takeErrors() {
+    if (!functionsReady_)
+        return false;
+    bool any = false;
+    // Bounded: a lost context may report the same error for ever.
+    for (int i = 0; i < 16; ++i) {
+        if (glGetError() == GL_NO_ERROR)
+            break;
+        any = true;
+    }
+    return any;
 }
 
 void FilterGpu::release() {
@@ -177,10 +203,14 @@ void FilterGpu::singlePass(FilterGpuProgram which, FilterGpuImage source, Filter
 }
 
 QImage previewFilter(const Filter& filter, const QImage& source, FilterGpu* runner) {
-    if (runner && runner->ready() && filter.applyGpu(*runner)) {
-        QImage out = runner->readDestination();
-        if (!out.isNull())
-            return out;
+    if (runner && runner->ready()) {
+        runner->takeErrors();
+        if (filter.applyGpu(*runner)) {
+            QImage out = runner->readDestination();
+            // A run the driver reported an error for may have read back zeros.
+            if (!runner->takeErrors() && !out.isNull())
+                return out;
+        }
     }
     QImage out(source.size(), QImage::Format_RGBA8888);
     filter.applyCpu(source, out);

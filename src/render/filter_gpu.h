@@ -31,10 +31,14 @@ public:
 
     // Builds the six programs and the four textures for the size, unless the runner is
     // already ready at that size. True when ready; after a failed build nothing is held and
-    // the caller previews on the CPU.
+    // the caller previews on the CPU. A side beyond the driver's largest texture, or an
+    // allocation the driver reports as failed, fails the build.
     bool build(int32_t width, int32_t height);
     // Deletes every program and texture; not ready, size 0.
     void release();
+    // Whether the context had recorded an OpenGL error since the last call; clears them. A
+    // GPU run followed by an error has no trustworthy result.
+    bool takeErrors();
 
     bool ready() const override { return ready_; }
     int32_t width() const { return width_; }
@@ -83,7 +87,8 @@ private:
 };
 
 // The preview of one filter over a source image: through the runner when there is one and
-// the filter's GPU path ran on it (the source already uploaded), else through applyCpu.
+// the filter's GPU path ran on it without an OpenGL error (the source already uploaded), else
+// through applyCpu.
 QImage previewFilter(const Filter& filter, const QImage& source, FilterGpu* runner);
 
 } // namespace vesk

@@ -1,6 +1,7 @@
 #include "tools/free_transform_state.h"
 
 #include "document/history_entry.h"
+#include "document/layer_canvas_ops.h"
 #include "document/tiled_canvas.h"
 
 #include <algorithm>
@@ -26,22 +27,7 @@ void FreeTransformState::saveTilesUnder(TiledCanvas& canvas, const Rect& rect) {
 }
 
 void FreeTransformState::restoreSavedTiles(TiledCanvas& canvas) {
-    for (const TileRecord& record : savedTiles) {
-        if (!record.present) {
-            if (canvas.findTile(record.key.tx, record.key.ty))
-                canvas.removeTile(record.key);
-            continue;
-        }
-        std::shared_ptr<Tile> tile = canvas.findTile(record.key.tx, record.key.ty);
-        if (!tile) {
-            tile = canvas.tileAt(record.key.tx, record.key.ty);
-            canvas.trimChangeLog();
-        }
-        // adoptData settles the save hand-off, forgets a paged or packed copy and records
-        // the write (revision, dirty, change log).
-        if (int64_t(record.data.size()) == tile->byteSize())
-            tile->adoptData(std::vector<uint8_t>(record.data));
-    }
+    restoreTileSnapshots(canvas, savedTiles);
 }
 
 std::unique_ptr<HistoryEntry> FreeTransformState::makeHistoryEntry(const std::string& label) {

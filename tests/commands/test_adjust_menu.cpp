@@ -135,8 +135,8 @@ private slots:
         QCOMPARE(doc->history->undoLabels().last(), QStringLiteral("Extract Stroke"));
     }
 
-    // The adjustment and filter entries open dialogs that are not in this build: they stay
-    // disabled, and Last Filter waits for a filter to have run.
+    // The adjustment entries open a dialog that is not in this build: they stay disabled. The
+    // filter entries open the filter dialog; Last Filter waits for a filter to have run.
     void dialogEntriesWait() {
         MainWindow window;
         window.addDocument(MainWindow::makeBlankDocument(64, 48), QStringLiteral("Doc"), true);
@@ -144,7 +144,7 @@ private slots:
         for (const auto& [action, type] : window.adjustmentEntries())
             QVERIFY(!action->isEnabled());
         QAction* blur = entry(m.filterMenu, QStringLiteral("Gaussian Blur..."));
-        QVERIFY(blur && !blur->isEnabled());
+        QVERIFY(blur && blur->isEnabled() && !window.isPendingCommand(blur));
         QVERIFY(m.lastFilter && !m.lastFilter->isEnabled() && !window.isPendingCommand(m.lastFilter));
         QCOMPARE(m.lastFilter->text(), QStringLiteral("&Last Filter"));
     }

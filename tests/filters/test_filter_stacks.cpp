@@ -343,6 +343,49 @@ private slots:
         QVERIFY(!stacks.stackOf(&layer));
     }
 
+    // [blur on, median off] and sobel inserted at the index: clamped into 0..count, enabled.
+    void insertAt_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("front") << 0 << QStringList{"sobel", "blur", "-median"};
+        QTest::newRow("middle") << 1 << QStringList{"blur", "sobel", "-median"};
+        QTest::newRow("count") << 2 << QStringList{"blur", "-median", "sobel"};
+        QTest::newRow("beyond the size") << 7 << QStringList{"blur", "-median", "sobel"};
+        QTest::newRow("INT_MAX") << INT_MAX << QStringList{"blur", "-median", "sobel"};
+        QTest::newRow("negative") << -2 << QStringList{"sobel", "blur", "-median"};
+        QTest::newRow("INT_MIN") << INT_MIN << QStringList{"sobel", "blur", "-median"};
+    }
+
+    void insertAt() {
+        QFETCH(int, index);
+        QFETCH(QStringList, after);
+        Layer layer("L", 64, 64, 64, 0);
+        LayerFilterStacks stacks;
+        stacks.add(&layer, makeFilter("blur"));
+        stacks.add(&layer, makeFilter("median"));
+        stacks.setEnabled(&layer, 1, false);
+        stacks.insertAt(&layer, index, makeFilter("sobel"));
+        QCOMPARE(stackIds(stacks, &layer), after);
+    }
+
+    void insertAtWithoutLayerOrFilter() {
+        Layer layer("L", 64, 64, 64, 0);
+        LayerFilterStacks stacks;
+        int destroyed = 0;
+        stacks.insertAt(nullptr, 0, std::make_unique<ForeignFilter>("blur", &destroyed));
+        QCOMPARE(destroyed, 1);
+        stacks.insertAt(&layer, 0, nullptr);
+        QVERIFY(!stacks.stackOf(&layer));
+        // A layer without a stack gets one.
+        stacks.insertAt(&layer, 3, makeFilter("mosaic"));
+        QCOMPARE(stackIds(stacks, &layer), QStringList{"mosaic"});
+        Layer fresh("F", 64, 64, 64, 0);
+        std::vector<LayerFilterEntry> entries;
+        entries.push_back({makeFilter("sharpen"), false});
+        stacks.setStack(&fresh, std::move(entries));
+        QCOMPARE(stackIds(stacks, &fresh), QStringList{"-sharpen"});
+    }
+
     void setStackReplacesAndKeepsLayersApart() {
         Layer a("A", 64, 64, 64, 0);
         Layer b("B", 64, 64, 64, 0);

@@ -12,6 +12,9 @@
 #include "document/document.h"
 #include "filters/filter.h"
 #include "ui/dialogs/fade_dialog.h"
+#include "ui/filters/filter_dialog.h"
+
+#include <QPushButton>
 
 namespace vesk {
 
@@ -66,9 +69,15 @@ bool MainWindow::runAdjustmentDialog(Layer* layer, CanvasWidget* canvas, Documen
 FilterDialogOutcome MainWindow::runFilterDialogWindow(FilterDialogRequest request) {
     if (filterDialogHook_)
         return filterDialogHook_(std::move(request));
-    // No filter dialog in this build yet: the filter comes back unapplied.
+    // No texture library lives in the window yet: textured filters open without one.
+    FilterDialog dialog(request.document, canvas_, std::move(request.filter), this, nullptr);
+    if (request.offerLayerFilter && dialog.addAsLayerButton())
+        dialog.addAsLayerButton()->show();
     FilterDialogOutcome outcome;
-    outcome.filter = std::move(request.filter);
+    outcome.accepted = runDialog(dialog) == QDialog::Accepted;
+    outcome.addAsLayerFilter = dialog.addAsLayerRequested();
+    outcome.preserveTransparency = dialog.preservesTransparency();
+    outcome.filter = dialog.takeFilter();
     return outcome;
 }
 

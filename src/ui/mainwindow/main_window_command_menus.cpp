@@ -251,10 +251,10 @@ void MainWindow::createFilterMenu() {
         });
     m->addSeparator();
     // One entry per filter kind, in the registry's order, handing a new filter from its
-    // factory to the filter dialog; they wait for the dialog.
+    // factory to the filter dialog.
     for (const FilterEntry& entry : kernelFilterRegistry())
-        pendingCommand(makeEntry(m, QStringLiteral("%1...").arg(entry.name), QString(), this,
-                                 [this, create = entry.create] { runFilterDialog(create()); }));
+        makeEntry(m, QStringLiteral("%1...").arg(entry.name), QString(), this,
+                  [this, create = entry.create] { runFilterDialog(create()); });
     updateLastFilterAction();
 }
 

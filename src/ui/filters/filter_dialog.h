@@ -1,0 +1,206 @@
+#pragma once
+
+#include "core/core_types.h"
+#include "document/tile_record.h"
+#include "filters/filter.h"
+#include "filters/layer_filter_stacks.h"
+#include "ui/overlays/modifier_panel_content.h"
+
+#include <QDialog>
+#include <QIcon>
+#include <QImage>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QDialogButtonBox;
+class QDoubleSpinBox;
+class QFormLayout;
+class QHBoxLayout;
+class QPushButton;
+class QSlider;
+class QTimer;
+
+namespace vesk {
+
+class CanvasWidget;
+class Document;
+class FilterGpu;
+class Layer;
+class LayerFilterHistoryContent;
+class TiledCanvas;
+struct TexturePreset;
+class TextureLibrary;
+
+enum class FilterDialogMode : int { Destructive = 0, AddLayerFilter = 1, EditLayerFilter = 2 };
+
+// The editor of one image filter. Destructive: previews by rewriting the edit target's pixels
+// inside the selection's bounds (through the dialog's own GPU runner when the filter has a GPU
+// path, else on the CPU), keeps them with one pixel step on OK and puts the saved tiles back on
+// Cancel. Layer modes: edits one entry of a layer's filter stack in place, so the renderer
+// shows every change; OK records one filter-stack step, Cancel puts the stack at opening back.
+//
+// GL is current only inside the operations that make the canvas's context current themselves
+// (construction, each preview, destruction). Main thread only.
+class FilterDialog : public QDialog, public ModifierPanelContent {
+    Q_OBJECT
+
+public:
+    // Destructive: on the document's edit target with the filter taken over.
+    FilterDialog(std::shared_ptr<Document> document, CanvasWidget* canvas, std::unique_ptr<Filter> filter,
+                 QWidget* parent = nullptr, TextureLibrary* textureLibrary = nullptr);
+    // Layer modes: a negative index adds `newFilter` to the layer's stack, any other edits
+    // that entry (and drops `newFilter`).
+    FilterDialog(std::shared_ptr<Document> document, CanvasWidget* canvas, LayerFilterStacks* stacks,
+                 Layer* layer, std::unique_ptr<Filter> newFilter, int index, QWidget* parent = nullptr,
+                 TextureLibrary* textureLibrary = nullptr);
+    ~FilterDialog() override;
+
+    FilterDialogMode mode() const { return mode_; }
+    bool cannotOpen() const { return cannotOpen_; }
+    // Read after exec returns.
+    bool addAsLayerRequested() const { return addAsLayer_; }
+    std::unique_ptr<Filter> takeFilter();
+    bool preservesTransparency() const;
+    QPushButton* addAsLayerButton() const { return addAsLayerButton_; }
+
+    // ModifierPanelContent
+    std::shared_ptr<Layer> state() const override { return panelState_; }
+    void flush() override {}
+    void syncFromLayer() override {}
+    bool close() override;
+
+    void accept() override;
+    void reject() override;
+
+    // The filter being edited (owned in Destructive, an entry of the stack otherwise).
+    Filter* filter() const { return filter_; }
+    Rect region() const { return region_; }
+    // Whether previews go through the GPU runner.
+    bool gpuReady() const;
+    // The thread count the alpha copy plans with; 0 or less asks the machine.
+    void setHardwareThreads(int threads) { hardwareThreads_ = threads; }
+
+    // The controls, for callers that drive the dialog from outside (tests, hosts).
+    QComboBox* filterCombo() const { return filterCombo_; }
+    QCheckBox* previewCheck() const { return previewCheck_; }
+    QCheckBox* preserveCheck() const { return preserveCheck_; }
+    QCheckBox* enabledCheck() const { return enabledCheck_; }
+    QCheckBox* followRotationCheck() const { return followRotationCheck_; }
+    QComboBox* textureCombo() const { return textureCombo_; }
+    QPushButton* texturePreviewButton() const { return texturePreviewButton_; }
+    QSlider* sliderAt(int param) const;
+    QDoubleSpinBox* spinAt(int param) const;
+    QComboBox* choiceAt(int param) const;
+    // Whether the row of that parameter is shown (false without a row).
+    bool paramRowVisible(int param) const;
+    int texturePreviewMode() const { return texturePreviewMode_; }
+
+    // Runs on every new GPU runner before it is built (tests put broken shader texts in).
+    using GpuPreparer = std::function<void(FilterGpu&)>;
+    static void setGpuPreparer(GpuPreparer preparer);
+
+    // "Box", "Left Half", "Full", "Off" for modes 1, 2, 3 and any other.
+    static QString texturePreviewModeLabel(int mode);
+    // A 64 x 64 opaque picture of a library texture: its colour plane tiled twice each way,
+    // else its stored grey thumbnail, else dark grey.
+    static QImage textureThumbnailImage(const TexturePreset& entry);
+    static QIcon textureThumbnailIcon(const TexturePreset& entry);
+
+    // Recomputes the preview once (Destructive only; nothing while "Preview" is off).
+    void runPreview();
+    // Puts the saved tiles back.
+    void restoreOriginal();
+    // A preview after a change, debounced.
+    void schedulePreview();
+    void updateTextureOverlay();
+    void cycleTexturePreviewMode();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildUi();
+    void buildCannotOpen();
+    void rebuildParameterRows();
+    void applyRowVisibility();
+    void fillTextureCombo();
+    void onTextureChosen(int index);
+    void onFilterChosen(int index);
+    void onSliderMoved(int param, int value);
+    void onSpinChanged(int param, double value);
+    void onChoiceChanged(int param, int index);
+    // Filled by the preset row, which is a later addition; the slot stays empty until then.
+    void loadPresets() {}
+    void createPreviewTimer();
+    void setUpPreview();
+    // The preview with the filter run whatever "Preview" says (OK runs it so).
+    void computePreview(bool force);
+    void touchTarget();
+    // Layer modes: the stack index the dialog edits.
+    int stackIndex() const;
+    void restoreStackAtOpen();
+    void pushLayerStackStep();
+    void repaintCanvas();
+    // The work with the canvas's context current, when the canvas has one.
+    void withCanvasContext(const std::function<void()>& work);
+    void deleteGpu();
+
+    FilterDialogMode mode_ = FilterDialogMode::Destructive;
+    std::shared_ptr<Document> document_;
+    CanvasWidget* canvas_ = nullptr;
+    Filter* filter_ = nullptr;
+    std::unique_ptr<Filter> ownedFilter_;
+    bool cannotOpen_ = false;
+
+    Rect region_;
+    int32_t editTargetId_ = 0;
+    TiledCanvas* target_ = nullptr;
+    bool quickMask_ = false;
+    std::vector<TileRecord> savedTiles_;
+    QImage sourceImage_;
+    QImage resultImage_;
+    std::unique_ptr<FilterGpu> gpu_;
+
+    LayerFilterStacks* stacks_ = nullptr;
+    Layer* layer_ = nullptr;
+    int editIndex_ = -1;
+    int addedIndex_ = -1;
+    QPushButton* addAsLayerButton_ = nullptr;
+    bool addAsLayer_ = false;
+    bool live_ = false;
+    QDialogButtonBox* buttonBox_ = nullptr;
+    std::shared_ptr<Layer> panelState_;
+    bool enabled_ = true;
+    std::unique_ptr<LayerFilterHistoryContent> stackAtOpen_;
+    std::vector<FilterEntry> registry_;
+
+    QComboBox* filterCombo_ = nullptr;
+    QHBoxLayout* presetRow_ = nullptr;
+    QWidget* paramHost_ = nullptr;
+    QFormLayout* paramForm_ = nullptr;
+    std::vector<QSlider*> sliders_;
+    std::vector<QDoubleSpinBox*> spins_;
+    std::vector<QComboBox*> choiceCombos_;
+    std::vector<int> paramRows_;
+    std::vector<double> scales_;
+    QCheckBox* previewCheck_ = nullptr;
+    QCheckBox* preserveCheck_ = nullptr;
+    QCheckBox* enabledCheck_ = nullptr;
+    QPushButton* texturePreviewButton_ = nullptr;
+    int texturePreviewMode_ = 1;
+    QCheckBox* followRotationCheck_ = nullptr;
+    QTimer* previewTimer_ = nullptr;
+    bool syncing_ = false;
+    TextureLibrary* textureLibrary_ = nullptr;
+    QComboBox* textureCombo_ = nullptr;
+    int hardwareThreads_ = 0;
+    // Set once OK, Cancel or the close button ended the dialog: a preview still queued then
+    // must not write into the painting again.
+    bool ended_ = false;
+};
+
+} // namespace vesk

@@ -1,0 +1,186 @@
+// Filters in the real main window under Xvfb: Filter > Gaussian Blur... opens the filter
+// dialog, a drag of its radius slider blurs the painting while the dialog is open, OK keeps
+// it as one step that Ctrl+Z takes back, Last Filter then names the blur, and "Add as Layer
+// Filter" leaves the pixels and puts the blur into the layer's stack, where the renderer
+// shows it. Screenshots of the screen go to the test artefact folder.
+#include "app/main_window_factory.h"
+#include "canvas/canvas_widget.h"
+#include "document/document.h"
+#include "document/history.h"
+#include "document/layer.h"
+#include "document/layer_stack.h"
+#include "document/tiled_canvas.h"
+#include "filters/layer_filter_stacks.h"
+#include "support/image_compare.h"
+#include "support/test_settings.h"
+#include "ui/filters/filter_dialog.h"
+#include "ui/mainwindow/main_window.h"
+
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace vesk;
+
+namespace {
+
+QImage layerPixels(const Document& doc) {
+    const TiledCanvas& c = *doc.layers->activeLayer()->pixels;
+    return c.copyRectToImage(Rect{0, 0, c.width(), c.height()});
+}
+
+QAction* filterEntry(MainWindow& window, const QString& text) {
+    for (QAction* a : window.commandMenuActions().filterMenu->actions())
+        if (a->text() == text)
+            return a;
+    return nullptr;
+}
+
+void screenshot(QWidget* w, const QString& name) {
+    const QImage shot = w->screen()->grabWindow(0).toImage();
+    shot.save(test::artifactDir() + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// Presses the slider's handle and drags it to 60 % of the groove with mouse events.
+void dragSlider(QSlider* slider) {
+    const int handle = slider->style()->pixelMetric(QStyle::PM_SliderLength, nullptr, slider);
+    const int span = slider->width() - handle;
+    const int from =
+        QStyle::sliderPositionFromValue(slider->minimum(), slider->maximum(), slider->value(), span) +
+        handle / 2;
+    const int to = int(span * 0.6) + handle / 2;
+    const int y = slider->height() / 2;
+    QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, QPoint(from, y));
+    for (int i = 1; i <= 8; ++i)
+        QTest::mouseMove(slider, QPoint(from + (to - from) * i / 8, y), 10);
+    QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, QPoint(to, y));
+}
+
+} // namespace
+
+class TestMainWindowFiltersGl : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QGuiApplication::setQuitOnLastWindowClosed(false); }
+    void blurFromTheFilterMenu();
+};
+
+void TestMainWindowFiltersGl::blurFromTheFilterMenu() {
+    test::ScopedSettingsStore store;
+    QTemporaryDir home;
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    std::unique_ptr<QWidget> widget = createMainWindow();
+    auto* window = qobject_cast<MainWindow*>(widget.get());
+    QVERIFY(window);
+    window->setUnsavedPrompt([](const QString&, const QString&) { return MainWindow::UnsavedAnswer::Nope; });
+    widget->resize(1100, 760);
+    widget->move(0, 0);
+    widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+    auto doc = MainWindow::makeBlankDocument(240, 160);
+    LayerPtr ink = doc->layers->addLayer("ink");
+    doc->layers->activeIndex = 1;
+    for (int y = 20; y < 140; ++y)
+        for (int x = 20; x < 220; ++x)
+            ink->pixels->setPixel(x, y,
+                                  (x / 12 + y / 12) % 2 ? Colour{0.9f, 0.1f, 0.1f, 1.0f}
+                                                        : Colour{0.1f, 0.2f, 0.9f, 1.0f});
+    window->addDocument(doc, QStringLiteral("ink"), true);
+    CanvasWidget* canvas = window->canvasWidget();
+    QVERIFY(QTest::qWaitFor([&] { return canvas->isGlInitialised(); }, 5000));
+    canvas->zoomToFit();
+    const QImage sharp = layerPixels(*doc);
+    const int undoBefore = doc->history->undoCount();
+
+    QAction* blur = filterEntry(*window, QStringLiteral("Gaussian Blur..."));
+    QVERIFY(blur && blur->isEnabled() && !window->isPendingCommand(blur));
+    QVERIFY(!window->commandMenuActions().lastFilter->isEnabled());
+
+    canvas->update();
+    QTest::qWait(50);
+    const QImage frameBefore = canvas->grabFramebuffer();
+    // The dialog as the painter uses it: shown over the window, the radius dragged, OK.
+    bool blurredWhileOpen = false;
+    QImage canvasWhileOpen;
+    window->setDialogPrompt([&](QDialog& dialog) {
+        auto* filterDialog = qobject_cast<FilterDialog*>(&dialog);
+        if (!filterDialog)
+            return int(QDialog::Rejected);
+        dialog.move(widget->x() + 700, widget->y() + 120);
+        dialog.show();
+        if (!QTest::qWaitForWindowExposed(&dialog))
+            return int(QDialog::Rejected);
+        QTest::qWait(100);
+        screenshot(widget.get(), QStringLiteral("filter_dialog_open"));
+        const QImage firstPreview = layerPixels(*doc);
+        dragSlider(filterDialog->sliderAt(0));
+        QTest::qWait(200);
+        blurredWhileOpen = layerPixels(*doc) != sharp && layerPixels(*doc) != firstPreview &&
+                           filterDialog->spinAt(0)->value() > 20.0;
+        canvas->update();
+        QTest::qWait(100);
+        canvasWhileOpen = canvas->grabFramebuffer();
+        screenshot(widget.get(), QStringLiteral("filter_dialog_dragged"));
+        dialog.accept();
+        return dialog.result();
+    });
+    blur->trigger();
+    QVERIFY(blurredWhileOpen);
+    QVERIFY(!canvasWhileOpen.isNull() && canvasWhileOpen != frameBefore); // the canvas showed it
+    QVERIFY(layerPixels(*doc) != sharp);
+    QCOMPARE(doc->history->undoCount(), undoBefore + 1);
+    QCOMPARE(doc->history->undoLabels().last(), QStringLiteral("Gaussian Blur"));
+    QAction* last = window->commandMenuActions().lastFilter;
+    QVERIFY(last->isEnabled());
+    QCOMPARE(last->text(), QStringLiteral("&Last Filter (Gaussian Blur)"));
+    QVERIFY(window->commandMenuActions().lastFilterSettings->isEnabled());
+
+    // No window manager runs under Xvfb: the window is made active by hand so its keys apply.
+    QApplication::setActiveWindow(widget.get());
+    QTest::keyClick(widget.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(layerPixels(*doc), sharp);
+    QCOMPARE(doc->history->undoCount(), undoBefore);
+
+    // "Add as Layer Filter": the pixels stay, the stack holds the blur, the renderer blurs.
+    canvas->update();
+    QTest::qWait(50);
+    const QImage frameSharp = canvas->grabFramebuffer();
+    LayerFilterStacks* stacks = window->layerFilterStacks();
+    QVERIFY(stacks);
+    QCOMPARE(stacks->count(ink.get()), 0);
+    window->setDialogPrompt([&](QDialog& dialog) {
+        auto* filterDialog = qobject_cast<FilterDialog*>(&dialog);
+        if (!filterDialog || !filterDialog->addAsLayerButton())
+            return int(QDialog::Rejected);
+        dialog.show();
+        if (!QTest::qWaitForWindowExposed(&dialog) || !filterDialog->addAsLayerButton()->isVisible())
+            return int(QDialog::Rejected);
+        filterDialog->spinAt(0)->setValue(6.0);
+        QTest::qWait(150);
+        filterDialog->addAsLayerButton()->click();
+        return dialog.result();
+    });
+    blur->trigger();
+    QCOMPARE(layerPixels(*doc), sharp);
+    QCOMPARE(stacks->count(ink.get()), 1);
+    QCOMPARE(stacks->filterAt(ink.get(), 0)->id(), QStringLiteral("blur"));
+    QCOMPARE(doc->history->undoLabels().last(), QStringLiteral("Add Filter: Gaussian Blur"));
+    canvas->update();
+    QTest::qWait(100);
+    screenshot(widget.get(), QStringLiteral("filter_added_as_layer_filter"));
+    QVERIFY(canvas->grabFramebuffer() != frameSharp);
+
+    widget.reset();
+    qputenv("HOME", savedHome);
+}
+
+QTEST_MAIN(TestMainWindowFiltersGl)
+#include "test_main_window_filters_gl.moc"
