@@ -889,17 +889,17 @@ void TestStatsDialog::heatmapExports_data() {
                                  << "PNG Image (*.png)"
                                  << "over"
                                  << "over.png" << QByteArray("png");
-    QTest::newRow("greyscale JPG, extension in capitals")
-        << int(HeatmapExport::Greyscale) << "Export Greyscale Heatmap"
-        << "cat_heat_context.jpg"
-        << "JPEG Image (*.jpg)"
-        << "grey.JPG"
-        << "grey.JPG" << QByteArray("jpeg");
-    QTest::newRow("height map") << int(HeatmapExport::Height) << "Export Height Map"
-                                << "cat_heat_height.png"
-                                << "PNG Image (*.png)"
-                                << "height"
-                                << "height.png" << QByteArray("png");
+    QTest::newRow("greyscale JPG") << int(HeatmapExport::Greyscale) << "Export Greyscale Heatmap"
+                                   << "cat_heat_context.jpg"
+                                   << "JPEG Image (*.jpg)"
+                                   << "grey"
+                                   << "grey.jpg" << QByteArray("jpeg");
+    // The format comes from the name, whatever its case.
+    QTest::newRow("height map, extension in capitals") << int(HeatmapExport::Height) << "Export Height Map"
+                                                       << "cat_heat_height.png"
+                                                       << "PNG Image (*.png)"
+                                                       << "height.PNG"
+                                                       << "height.PNG" << QByteArray("png");
 }
 
 // Each export button asks for its file and writes its image there, at the canvas size.
