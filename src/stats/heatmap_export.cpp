@@ -1,9 +1,11 @@
 #include "stats/heatmap_export.h"
 
+#include "core/durable_save_file.h"
 #include "document/document.h"
 #include "document/group_flatten.h"
 #include "document/heat_map.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QPainter>
 
@@ -98,7 +100,13 @@ bool exportHeatmapImage(const Document& document, HeatmapExport kind, const QStr
     if (image.isNull())
         return false;
     const HeatmapExportKind k = heatmapExportKind(kind);
-    return image.save(path, k.format, k.quality);
+    // Encoded first and then written in one step, so that a failed export leaves an older
+    // file of that name whole.
+    const QByteArray format = k.format ? QByteArray(k.format) : QFileInfo(path).suffix().toLatin1();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return image.save(&buffer, format.constData(), k.quality) && saveFileDurably(path, bytes);
 }
 
 } // namespace vesk

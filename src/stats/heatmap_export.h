@@ -43,7 +43,9 @@ QString heatmapExportFileName(const QString& chosen, HeatmapExport kind);
 // The image of the kind; null when the painting has nothing to flatten.
 QImage heatmapExportImage(const Document& document, HeatmapExport kind);
 
-// Builds the image and writes it to path; false when the image is null or writing fails.
+// Builds the image and writes it to path in one step (a failure leaves an older file there
+// whole); false when the image is null or encoding or writing fails. The kinds without a
+// format of their own take it from the path's suffix.
 bool exportHeatmapImage(const Document& document, HeatmapExport kind, const QString& path);
 
 } // namespace vesk

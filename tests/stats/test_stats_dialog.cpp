@@ -1,6 +1,7 @@
 // The statistics dialog on real widgets: its tabs and buttons, clearing the lifetime page, the
 // grids' halves and tail rows, the values each section shows, the ranked lists, the colour
-// strips and the heat map, read back from the pages' layouts.
+// strips and the heat map, read back from the pages' layouts; the copied report read back from
+// the clipboard and the heat-map exports from their files.
 #include "document/document.h"
 #include "support/test_settings.h"
 #include "ui/mainwindow/main_window.h"
@@ -9,7 +10,9 @@
 #include "ui/stats/stats_widgets.h"
 #include "ui/widgets/section_header.h"
 
+#include <QClipboard>
 #include <QGridLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -168,6 +171,13 @@ private slots:
     void topColours();
     void heatmapSection_data();
     void heatmapSection();
+    void copyStats_data();
+    void copyStats();
+    void copiedBoxOverTheDialog();
+    void heatmapExports_data();
+    void heatmapExports();
+    void heatmapExportEnds_data();
+    void heatmapExportEnds();
 
 private:
     std::unique_ptr<QTemporaryDir> home_;
@@ -788,6 +798,178 @@ void TestStatsDialog::heatmapSection() {
     }
     // The lifetime page has no heat map.
     QVERIFY(!pageAt(dialog, 1)->findChild<QLabel*>(QStringLiteral("heatmapPicture")));
+}
+
+void TestStatsDialog::copyStats_data() {
+    QTest::addColumn<bool>("withDocument");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("brushCount");
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QString>("strokes");
+    QTest::addColumn<int>("lineCount");
+    QTest::addColumn<QString>("lastLine");
+    QTest::newRow("no document: all time") << false << 0 << -1 << "Vesk Paint - all time"
+                                           << "Strokes: 9 (0 eraser)" << 39 << "Sketchbook pages turned: 0";
+    QTest::newRow("this painting") << true << 0 << 0 << "Vesk Paint - this painting"
+                                   << "Strokes: 7 (0 eraser)" << 34 << "Canvas spun: -";
+    QTest::newRow("all time over a document")
+        << true << 1 << -1 << "Vesk Paint - all time"
+        << "Strokes: 9 (0 eraser)" << 39 << "Sketchbook pages turned: 0";
+    QTest::newRow("all time with an empty brush library")
+        << true << 1 << 0 << "Vesk Paint - all time"
+        << "Strokes: 9 (0 eraser)" << 40 << "Brushes: 0 (0 favourited)";
+}
+
+// The tab in view decides whose report "Copy Stats" puts on the clipboard, one statistic a
+// line with none trailing, and a notice follows.
+void TestStatsDialog::copyStats() {
+    QFETCH(bool, withDocument);
+    QFETCH(int, tab);
+    QFETCH(int, brushCount);
+    QFETCH(QString, heading);
+    QFETCH(QString, strokes);
+    QFETCH(int, lineCount);
+    QFETCH(QString, lastLine);
+    auto doc = paintedDocument(false);
+    doc->stats.strokes = 7;
+    StatsStore::instance().aggregate.strokes = 9;
+    StatsDialog::LibraryInfo library;
+    library.brushCount = brushCount;
+    StatsDialog dialog(withDocument ? doc.get() : nullptr, nullptr, library);
+    dialog.tabs()->setCurrentIndex(tab);
+    QStringList notices;
+    dialog.setNoticeHook([&notices](QMessageBox::Icon icon, const QString& title, const QString& text) {
+        notices << QStringLiteral("%1 %2: %3").arg(int(icon)).arg(title, text);
+    });
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("before"), QClipboard::Clipboard);
+    dialog.copyButton()->click();
+    const QStringList lines = clipboard->text(QClipboard::Clipboard).split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), lineCount);
+    QCOMPARE(lines.first(), heading);
+    QCOMPARE(lines[3], strokes);
+    QCOMPARE(lines.last(), lastLine);
+    QCOMPARE(
+        notices,
+        QStringList{
+            QStringLiteral("%1 Copied: Stats copied to the clipboard.").arg(int(QMessageBox::Information))});
+}
+
+void TestStatsDialog::copiedBoxOverTheDialog() {
+    StatsDialog dialog(nullptr, nullptr, {});
+    dialog.show();
+    QString seen;
+    QTimer::singleShot(0, &dialog, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen = QStringLiteral("%1 %2: %3 %4 %5")
+                   .arg(int(box->icon()))
+                   .arg(box->windowTitle(), box->text())
+                   .arg(box->parentWidget() == &dialog)
+                   .arg(int(box->standardButtons()));
+        box->button(QMessageBox::Ok)->click();
+    });
+    dialog.copyStatsText();
+    QCOMPARE(seen, QStringLiteral("%1 Copied: Stats copied to the clipboard. 1 %2")
+                       .arg(int(QMessageBox::Information))
+                       .arg(int(QMessageBox::Ok)));
+}
+
+void TestStatsDialog::heatmapExports_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("proposed"); // beside cat.wip
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QByteArray>("format");
+    QTest::newRow("overlay PNG") << int(HeatmapExport::Overlay) << "Export Heatmap Overlay"
+                                 << "cat_heatmap.png"
+                                 << "PNG Image (*.png)"
+                                 << "over"
+                                 << "over.png" << QByteArray("png");
+    QTest::newRow("greyscale JPG") << int(HeatmapExport::Greyscale) << "Export Greyscale Heatmap"
+                                   << "cat_heat_context.jpg"
+                                   << "JPEG Image (*.jpg)"
+                                   << "grey"
+                                   << "grey.jpg" << QByteArray("jpeg");
+    // The format comes from the name, whatever its case.
+    QTest::newRow("height map, extension in capitals") << int(HeatmapExport::Height) << "Export Height Map"
+                                                       << "cat_heat_height.png"
+                                                       << "PNG Image (*.png)"
+                                                       << "height.PNG"
+                                                       << "height.PNG" << QByteArray("png");
+}
+
+// Each export button asks for its file and writes its image there, at the canvas size.
+void TestStatsDialog::heatmapExports() {
+    QFETCH(int, kind);
+    QFETCH(QString, caption);
+    QFETCH(QString, proposed);
+    QFETCH(QString, filter);
+    QFETCH(QString, chosen);
+    QFETCH(QString, written);
+    QFETCH(QByteArray, format);
+    QTemporaryDir dir;
+    auto doc = paintedDocument(true);
+    doc->filePath = dir.filePath(QStringLiteral("cat.wip")).toUtf8();
+    StatsDialog dialog(doc.get(), nullptr, {});
+    QStringList asked;
+    dialog.setSaveFileHook([&](const QString& c, const QString& start, const QString& f) {
+        asked << c << start << f;
+        return dir.filePath(chosen);
+    });
+    QStringList notices;
+    dialog.setNoticeHook(
+        [&notices](QMessageBox::Icon, const QString& title, const QString&) { notices << title; });
+    dialog.heatmapButton(HeatmapExport(kind))->click();
+    QCOMPARE(asked, (QStringList{caption, dir.filePath(proposed), filter}));
+    QVERIFY(notices.isEmpty());
+    const QString path = dir.filePath(written);
+    QCOMPARE(QImageReader(path).format(), format);
+    const QImage image(path);
+    QCOMPARE(image.size(), QSize(200, 100));
+    if (HeatmapExport(kind) == HeatmapExport::Height)
+        QCOMPARE(image.format(), QImage::Format_Grayscale16);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{written});
+}
+
+void TestStatsDialog::heatmapExportEnds_data() {
+    QTest::addColumn<bool>("withDocument");
+    QTest::addColumn<QString>("answer"); // under the temporary folder; null: cancel
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<QStringList>("notices");
+    QTest::newRow("no document") << false << "h" << false << QStringList();
+    QTest::newRow("cancelled") << true << QString() << true << QStringList();
+    QTest::newRow("missing folder") << true << "missing/h" << true
+                                    << QStringList{
+                                           QStringLiteral("Export Failed: Could not write the image.")};
+}
+
+// An export without a document, a cancelled one and one that cannot write leave no file.
+void TestStatsDialog::heatmapExportEnds() {
+    QFETCH(bool, withDocument);
+    QFETCH(QString, answer);
+    QFETCH(bool, asked);
+    QFETCH(QStringList, notices);
+    QTemporaryDir dir;
+    auto doc = paintedDocument(true);
+    StatsDialog dialog(withDocument ? doc.get() : nullptr, nullptr, {});
+    bool wasAsked = false;
+    dialog.setSaveFileHook([&](const QString&, const QString&, const QString&) {
+        wasAsked = true;
+        return answer.isNull() ? QString() : dir.filePath(answer);
+    });
+    QStringList shown;
+    dialog.setNoticeHook([&shown](QMessageBox::Icon icon, const QString& title, const QString& text) {
+        QCOMPARE(icon, QMessageBox::Warning);
+        shown << title + QStringLiteral(": ") + text;
+    });
+    dialog.exportHeatmapImages(HeatmapExport::Height);
+    QCOMPARE(wasAsked, asked);
+    QCOMPARE(shown, notices);
+    QVERIFY(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
 QTEST_MAIN(TestStatsDialog)

@@ -1,6 +1,7 @@
 // The statistics dialog over the real main window under Xvfb, with a painted document: "This
 // Painting" with its summary, colour strip, hour histogram and heat map, then "All Time", read
-// back from the X server into the test's artefact folder.
+// back from the X server into the test's artefact folder; then "Copy Stats" and the heat-map
+// exports used through the real notice, file dialog and warning.
 #include "app/theme.h"
 #include "canvas/canvas_widget.h"
 #include "support/gl_test_context.h"
@@ -11,12 +12,22 @@
 #include "ui/stats/stats_dialog.h"
 #include "ui/stats/stats_widgets.h"
 
+#include <QClipboard>
+#include <QFileDialog>
+#include <QImageReader>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QtTest>
+
+#include <functional>
+#include <memory>
 
 using namespace vesk;
 
@@ -57,6 +68,36 @@ void fillRecord(PaintStats& s) {
     s.brushStrokes = {{QStringLiteral("Soft Round"), 300}, {QStringLiteral("Ink Pen"), 112}};
     s.sizeBuckets = {{4, 200}, {5, 150}};
     s.dayLog = {{QDate(2026, 12, 17), 3600000}, {QDate(2026, 12, 18), 1800000}};
+}
+
+// Once a modal window of the type has been on screen a moment: a shot of the screen into the
+// artefact folder (unless shot is empty), then answer. Gives up after ten seconds.
+template <typename Modal> void whenModal(const QString& shot, std::function<void(Modal*)> answer) {
+    auto* poll = new QTimer;
+    auto ticks = std::make_shared<int>(0);
+    auto seen = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, poll, [=] {
+        auto* modal = qobject_cast<Modal*>(QApplication::activeModalWidget());
+        const bool up = modal && modal->isVisible() && ++*seen >= 4;
+        if (!up && ++*ticks < 100)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (!up)
+            return;
+        if (!shot.isEmpty())
+            grabScreen(modal).save(test::artifactDir() + QLatin1Char('/') + shot);
+        answer(modal);
+    });
+    poll->start(100);
+}
+
+// Types the whole path into the save dialog's name field and presses Return.
+void typeFileName(QFileDialog* files, const QString& path) {
+    auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    name->setText(path);
+    QTest::keyClick(name, Qt::Key_Return);
 }
 
 } // namespace
@@ -153,6 +194,78 @@ void TestStatsDialogGl::dialogOverThePaintedWindow() {
     lifetimeArea->ensureWidgetVisible(*fullest, 0, 200);
     QTest::qWait(300);
     grabScreen(&dialog).save(dir + QStringLiteral("/stats_all_time_output.png"));
+
+    // "Copy Stats" on "All Time": the lifetime report on the clipboard, then the notice.
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    QString notice;
+    whenModal<QMessageBox>(QStringLiteral("stats_copied.png"), [&](QMessageBox* box) {
+        notice = box->windowTitle() + QStringLiteral(": ") + box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    QTest::mouseClick(dialog.copyButton(), Qt::LeftButton);
+    QCOMPARE(notice, QStringLiteral("Copied: Stats copied to the clipboard."));
+    const QString copiedText = QGuiApplication::clipboard()->text();
+    QFile report(dir + QStringLiteral("/stats_copied.txt"));
+    QVERIFY(report.open(QIODevice::WriteOnly));
+    report.write(copiedText.toUtf8());
+    report.close();
+    const QStringList copied = copiedText.split(QLatin1Char('\n'));
+    // 34 lines, the store's five, the two library lines, the pressure and the date.
+    QCOMPARE(copied.size(), 43);
+    QCOMPARE(copied.first(), QStringLiteral("Vesk Paint - all time"));
+    QCOMPARE(copied[4], QStringLiteral("Dabs: 183220"));
+    QCOMPARE(copied[34], QStringLiteral("Timelapses recorded: 2 (21m 00s)"));
+    QCOMPARE(copied[40], QStringLiteral("Sketchbooks: 2 holding 31 pages (fullest 24)"));
+    QCOMPARE(copied.last(), QStringLiteral("Since: 2026-11-02"));
+
+    // The three exports of "This Painting", each through the file dialog with a bare name.
+    dialog.tabs()->setCurrentIndex(0);
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    QTest::qWait(200);
+    const struct {
+        HeatmapExport kind;
+        const char* name;
+        const char* caption;
+        const char* shot;
+    } exports[] = {
+        {HeatmapExport::Overlay, "heat_overlay", "Export Heatmap Overlay", "stats_export_file_dialog.png"},
+        {HeatmapExport::Greyscale, "heat_grey", "Export Greyscale Heatmap", ""},
+        {HeatmapExport::Height, "heat_height", "Export Height Map", ""},
+    };
+    // A file left by an earlier run would make the file dialog ask before replacing it.
+    for (const char* old : {"heat_overlay.png", "heat_grey.jpg", "heat_height.png"})
+        QFile::remove(dir + QLatin1Char('/') + QLatin1String(old));
+    for (const auto& e : exports) {
+        QString caption;
+        whenModal<QFileDialog>(QString::fromLatin1(e.shot), [&](QFileDialog* files) {
+            caption = files->windowTitle();
+            typeFileName(files, dir + QLatin1Char('/') + QLatin1String(e.name));
+        });
+        QTest::mouseClick(dialog.heatmapButton(e.kind), Qt::LeftButton);
+        QCOMPARE(caption, QString::fromLatin1(e.caption));
+    }
+    const QImage overlay(dir + QStringLiteral("/heat_overlay.png"));
+    QCOMPARE(overlay.size(), QSize(480, 320));
+    QCOMPARE(QImageReader(dir + QStringLiteral("/heat_grey.jpg")).format(), QByteArray("jpeg"));
+    const QImage height(dir + QStringLiteral("/heat_height.png"));
+    QCOMPARE(height.format(), QImage::Format_Grayscale16);
+    QCOMPARE(height.size(), QSize(480, 320));
+    // The hotter dab is the brightest place of the height map; the paper far from both is 0.
+    QVERIFY(height.pixelColor(140, 140).redF() > 0.9);
+    QCOMPARE(height.pixelColor(470, 10).redF(), 0.0);
+
+    // A folder that is not there: the warning over the dialog, and no file.
+    QString warning;
+    whenModal<QFileDialog>(QString(), [&](QFileDialog* files) {
+        whenModal<QMessageBox>(QStringLiteral("stats_export_failed.png"), [&](QMessageBox* box) {
+            warning = box->windowTitle() + QStringLiteral(": ") + box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        typeFileName(files, dir + QStringLiteral("/gone/heat_height"));
+    });
+    QTest::mouseClick(dialog.heatmapButton(HeatmapExport::Height), Qt::LeftButton);
+    QCOMPARE(warning, QStringLiteral("Export Failed: Could not write the image."));
+    QVERIFY(!QFile::exists(dir + QStringLiteral("/gone")));
     dialog.close();
 }
 

@@ -1,14 +1,21 @@
 // The statistics texts: durations, counts, the comparisons and their tables, the day streaks
 // and the painting-hours verdict, each with the rows where its rules change.
 #include "document/document_stats.h"
+#include "stats/stats_report.h"
 #include "stats/stats_text.h"
 
 #include <QLocale>
 #include <QtTest>
 
 #include <cmath>
+#include <functional>
 
 using namespace vesk;
+
+struct ReportSetup {
+    std::function<void(PaintStats&, StatsStore&, StatsReportLibrary&)> run;
+};
+Q_DECLARE_METATYPE(ReportSetup)
 
 class TestStatsText : public QObject {
     Q_OBJECT
@@ -32,6 +39,10 @@ private slots:
     void paintingHours_data();
     void paintingHours();
     void oneLine();
+    void reportOfFreshRecords();
+    void reportLinesCarryTheirFields();
+    void reportClosingLines_data();
+    void reportClosingLines();
 };
 
 void TestStatsText::durationText_data() {
@@ -262,6 +273,219 @@ void TestStatsText::oneLine() {
             "0.2 m (900 px)\n17.0% the height of an orangutan\n(or 2 potatoes all in a line)")),
         QStringLiteral("0.2 m (900 px) - 17.0% the height of an orangutan - (or 2 potatoes all in a line)"));
     QCOMPARE(statsOneLine(QStringLiteral("-")), QStringLiteral("-"));
+}
+
+// Nothing counted yet: every line is there with its zero, and the comparisons that have
+// nothing to compare read as one short line each.
+void TestStatsText::reportOfFreshRecords() {
+    const QStringList painting = statsPaintingReport(PaintStats());
+    const QStringList expected{"Vesk Paint - this painting",
+                               "Time painting: 0s",
+                               "Time on screen: 0s",
+                               "Strokes: 0 (0 eraser)",
+                               "Dabs: 0",
+                               "Pen travel: 0.0 m (0 px)",
+                               "Layers piled up: -",
+                               "Undos / redos: 0 / 0",
+                               "Biggest regret: 0 undos in a row",
+                               "Canvas flips: 0",
+                               "Colours picked: 0",
+                               "Saves: 0",
+                               "Longest unsaved run: 0 strokes / 0s",
+                               "Layers created/deleted: 0 / 0",
+                               "Most layers at once: 0",
+                               "Peak zoom: 0%",
+                               "Pixel-peeping: 0s",
+                               "Layers merged: 0",
+                               "Lasso Paint shapes: 0 (0 carved)",
+                               "Gradients drawn: 0",
+                               "Smudged strokes: 0",
+                               "Brush switches: 0",
+                               "Selections made: 0",
+                               "Quick masks / layer masks: 0 / 0",
+                               "Images exported: 0",
+                               "Tabbed away: 0 times",
+                               "Transforms / liquify / crops: 0 / 0 / 0",
+                               "Clone-stamp strokes: 0",
+                               "Text / adjustment layers: 0 / 0",
+                               "Fill layers (colour / gradient): 0 / 0",
+                               "Filter edits: 0",
+                               "Pastes: 0",
+                               "Canvas / image resizes: 0",
+                               "Canvas spun: -"};
+    QCOMPARE(painting, expected);
+    // The lifetime report shares the painting lines under its own heading.
+    const StatsStore store{QString()};
+    const QStringList lifetime = statsLifetimeReport(store, {});
+    QCOMPARE(lifetime.first(), QStringLiteral("Vesk Paint - all time"));
+    QCOMPARE(lifetime.mid(1, 33), expected.mid(1));
+}
+
+// Every counter a value of its own, so that a field read into the wrong line shows; counts
+// past a thousand stay plain digits whatever the locale groups.
+void TestStatsText::reportLinesCarryTheirFields() {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    PaintStats s;
+    s.msPainting = 5400000;
+    s.msOnScreen = 7200000;
+    s.strokes = 1412;
+    s.eraserStrokes = 37;
+    s.dabs = 1234567;
+    s.distancePx = 900;
+    s.layersCreated = 250;
+    s.undos = 21;
+    s.redos = 4;
+    s.longestUndoChain = 12;
+    s.viewFlips = 3;
+    s.colourPicks = 5;
+    s.saves = 6;
+    s.longestUnsavedStrokes = 40;
+    s.longestUnsavedMs = 185000;
+    s.layersDeleted = 7;
+    s.maxLayers = 9;
+    s.peakZoom = 2.5;
+    s.pixelPeepMs = 61000;
+    s.layersMerged = 8;
+    s.lassoShapes = 10;
+    s.lassoCarves = 11;
+    s.gradients = 13;
+    s.smudgeStrokes = 14;
+    s.brushSwitches = 15;
+    s.selectionsMade = 16;
+    s.quickMasksMade = 17;
+    s.layerMasksMade = 18;
+    s.imageExports = 19;
+    s.focusAways = 20;
+    s.transforms = 22;
+    s.liquifySessions = 23;
+    s.crops = 24;
+    s.cloneStrokes = 25;
+    s.textLayers = 26;
+    s.adjustmentLayers = 27;
+    s.colourFillLayers = 28;
+    s.gradientFillLayers = 29;
+    s.filterEdits = 30;
+    s.pastes = 31;
+    s.documentResizes = 32;
+    s.canvasSpinDegrees = 900;
+    QStringList report = statsPaintingReport(s);
+    QLocale::setDefault(before);
+    QCOMPARE(report.size(), 34);
+
+    // The travel object and the spin reference are drawn at random: any of their rows will do.
+    QStringList travels;
+    for (int row = 0; row < int(stats::travelObjects.size()); ++row)
+        travels << QStringLiteral("Pen travel: ") + statsOneLine(statsDistanceText(900, row));
+    QStringList spins;
+    for (int row = 0; row < int(stats::spinReferences.size()); ++row)
+        spins << QStringLiteral("Canvas spun: ") + statsOneLine(statsSpinText(900, row));
+    QVERIFY2(travels.contains(report[5]), qPrintable(report[5]));
+    QVERIFY2(spins.contains(report[33]), qPrintable(report[33]));
+    QVERIFY(travels.contains(QStringLiteral(
+        "Pen travel: 0.2 m (900 px) - 17.0% the height of an orangutan - (or 2 potatoes all in a line)")));
+    report[5] = report[33] = QStringLiteral("<drawn>");
+
+    const QStringList expected{"Vesk Paint - this painting",
+                               "Time painting: 1h 30m",
+                               "Time on screen: 2h 00m",
+                               "Strokes: 1412 (37 eraser)",
+                               "Dabs: 1234567",
+                               "<drawn>",
+                               "Layers piled up: 2.5 cm stacked high - 16.7% the height of a utah teapot",
+                               "Undos / redos: 21 / 4",
+                               "Biggest regret: 12 undos in a row",
+                               "Canvas flips: 3",
+                               "Colours picked: 5",
+                               "Saves: 6",
+                               "Longest unsaved run: 40 strokes / 3m 05s",
+                               "Layers created/deleted: 250 / 7",
+                               "Most layers at once: 9",
+                               "Peak zoom: 250%",
+                               "Pixel-peeping: 1m 01s",
+                               "Layers merged: 8",
+                               "Lasso Paint shapes: 10 (11 carved)",
+                               "Gradients drawn: 13",
+                               "Smudged strokes: 14",
+                               "Brush switches: 15",
+                               "Selections made: 16",
+                               "Quick masks / layer masks: 17 / 18",
+                               "Images exported: 19",
+                               "Tabbed away: 20 times",
+                               "Transforms / liquify / crops: 22 / 23 / 24",
+                               "Clone-stamp strokes: 25",
+                               "Text / adjustment layers: 26 / 27",
+                               "Fill layers (colour / gradient): 28 / 29",
+                               "Filter edits: 30",
+                               "Pastes: 31",
+                               "Canvas / image resizes: 32",
+                               "<drawn>"};
+    QCOMPARE(report, expected);
+}
+
+void TestStatsText::reportClosingLines_data() {
+    QTest::addColumn<bool>("lifetime");
+    QTest::addColumn<ReportSetup>("setup");
+    QTest::addColumn<QStringList>("tail"); // the lines after the 34 every report has
+    using Lib = StatsReportLibrary;
+    const auto pressure = [](PaintStats& s) { s.pressureSamples = 4, s.pressureSum = 2.2; };
+    const QStringList storeZeros{"Timelapses recorded: 0 (0s)", "Timelapses exported: 0",
+                                 "Shortcuts rebound: 0", "Brushes imported: 0", "Sketchbook pages turned: 0"};
+    const auto row = [](const char* name, bool lifetime, auto f, const QStringList& tail) {
+        QTest::newRow(name) << lifetime << ReportSetup{f} << tail;
+    };
+    row(
+        "painting: nothing more", false, [](PaintStats&, StatsStore&, Lib&) {}, QStringList());
+    row(
+        "painting: pressure", false, [&](PaintStats& s, StatsStore&, Lib&) { pressure(s); },
+        QStringList{"Avg pressure: 55%"});
+    row(
+        "painting: date padded", false,
+        [](PaintStats& s, StatsStore&, Lib&) { s.firstStrokeDate = QDate(2026, 1, 5); },
+        QStringList{"Since: 2026-01-05"});
+    row(
+        "painting: pressure then date", false,
+        [&](PaintStats& s, StatsStore&, Lib&) { pressure(s), s.firstStrokeDate = QDate(2026, 11, 2); },
+        QStringList{"Avg pressure: 55%", "Since: 2026-11-02"});
+    row(
+        "lifetime: libraries unknown", true, [](PaintStats&, StatsStore&, Lib&) {}, storeZeros);
+    row(
+        "lifetime: the store's counters", true,
+        [](PaintStats&, StatsStore& st, Lib&) {
+            st.demosRecorded = 2, st.demoRecordedMs = 1260000, st.demosExported = 3, st.keysRebound = 4;
+            st.brushesImported = 5, st.pageTurns = 1031;
+        },
+        QStringList{"Timelapses recorded: 2 (21m 00s)", "Timelapses exported: 3", "Shortcuts rebound: 4",
+                    "Brushes imported: 5", "Sketchbook pages turned: 1031"});
+    row(
+        "lifetime: an empty brush library", true, [](PaintStats&, StatsStore&, Lib& l) { l.brushCount = 0; },
+        storeZeros + QStringList{"Brushes: 0 (0 favourited)"});
+    row(
+        "lifetime: sketchbooks without brushes", true,
+        [](PaintStats&, StatsStore&, Lib& l) {
+            l.sketchbookCount = 2, l.sketchbookPageCount = 1500, l.fullestSketchbookPages = 24;
+        },
+        storeZeros + QStringList{"Sketchbooks: 2 holding 1500 pages (fullest 24)"});
+    row(
+        "lifetime: everything", true,
+        [&](PaintStats& s, StatsStore&, Lib& l) {
+            l.brushCount = 48, l.favouriteBrushCount = 5, l.sketchbookCount = 0;
+            pressure(s), s.firstStrokeDate = QDate(2025, 12, 31);
+        },
+        storeZeros + QStringList{"Brushes: 48 (5 favourited)", "Sketchbooks: 0 holding 0 pages (fullest 0)",
+                                 "Avg pressure: 55%", "Since: 2025-12-31"});
+}
+
+void TestStatsText::reportClosingLines() {
+    QFETCH(bool, lifetime);
+    QFETCH(ReportSetup, setup);
+    QFETCH(QStringList, tail);
+    StatsStore store{QString()};
+    PaintStats painting;
+    StatsReportLibrary library;
+    setup.run(lifetime ? store.aggregate : painting, store, library);
+    const QStringList report = lifetime ? statsLifetimeReport(store, library) : statsPaintingReport(painting);
+    QCOMPARE(report.mid(34), tail);
 }
 
 QTEST_GUILESS_MAIN(TestStatsText)

@@ -2,12 +2,9 @@
 
 #include "document/document.h"
 #include "document/heat_map.h"
+#include "stats/heatmap_export.h"
 
-#include "core/durable_save_file.h"
-
-#include <QBuffer>
 #include <QFileInfo>
-#include <QImage>
 
 namespace vesk {
 
@@ -37,14 +34,7 @@ void MainWindow::onExportHeatmap() {
         return;
     if (!fileName.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive))
         fileName += QStringLiteral(".jpg");
-    const QImage image = heatmap::renderGreyscaleComposite(*doc);
-    // Encoded first and then written in one step, so that a failed export leaves an older
-    // file of that name whole.
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QString error;
-    if (image.isNull() || !image.save(&buffer, "JPG", 92) || !saveFileDurably(fileName, bytes, &error)) {
+    if (!exportHeatmapImage(*doc, HeatmapExport::Greyscale, fileName)) {
         showMessageBox(QMessageBox::Warning, QStringLiteral("Export Failed"),
                        QStringLiteral("Could not write the heatmap image."));
         return;

@@ -2,9 +2,13 @@
 
 #include "document/document.h"
 #include "document/document_stats.h"
+#include "stats/stats_report.h"
 #include "ui/stats/stats_page_builder.h"
 #include "ui/stats/stats_widgets.h"
 
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
@@ -36,7 +40,11 @@ StatsDialog::StatsDialog(Document* document, QWidget* parent, const LibraryInfo&
     buttons->addStretch();
     buttons->addWidget(close_);
     layout->addLayout(buttons);
+    connect(copy_, &QPushButton::clicked, this, [this] { copyStatsText(); });
     connect(clear_, &QPushButton::clicked, this, [this] { confirmClearAllTime(); });
+    for (HeatmapExport kind : {HeatmapExport::Overlay, HeatmapExport::Greyscale, HeatmapExport::Height})
+        if (QPushButton* button = heatmapButton(kind))
+            connect(button, &QPushButton::clicked, this, [this, kind] { exportHeatmapImages(kind); });
     connect(close_, &QPushButton::clicked, this, &QDialog::accept);
 
     resize(820, 780);
@@ -75,6 +83,47 @@ void StatsDialog::confirmClearAllTime() {
                      wrapInScrollArea(this, buildStatsPage(this, StatsStore::instance().aggregate, false)),
                      QStringLiteral("All Time"));
     tabs_->setCurrentIndex(index);
+}
+
+void StatsDialog::copyStatsText() {
+    QStringList lines;
+    if (document_ && tabs_->currentIndex() == 0) {
+        lines = statsPaintingReport(document_->stats);
+    } else {
+        StatsReportLibrary counts;
+        counts.brushCount = library_.brushCount;
+        counts.favouriteBrushCount = library_.favouriteBrushCount;
+        counts.sketchbookCount = library_.sketchbookCount;
+        counts.sketchbookPageCount = library_.sketchbookPageCount;
+        counts.fullestSketchbookPages = library_.fullestSketchbookPages;
+        lines = statsLifetimeReport(StatsStore::instance(), counts);
+    }
+    QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')), QClipboard::Clipboard);
+    showNotice(QMessageBox::Information, QStringLiteral("Copied"),
+               QStringLiteral("Stats copied to the clipboard."));
+}
+
+void StatsDialog::exportHeatmapImages(HeatmapExport kind) {
+    if (!document_)
+        return;
+    const HeatmapExportKind k = heatmapExportKind(kind);
+    const QString start = heatmapExportDefaultPath(*document_, kind);
+    const QString chosen = saveFileHook_ ? saveFileHook_(k.caption, start, k.filter)
+                                         : QFileDialog::getSaveFileName(this, k.caption, start, k.filter);
+    if (chosen.isEmpty())
+        return;
+    if (!exportHeatmapImage(*document_, kind, heatmapExportFileName(chosen, kind)))
+        showNotice(QMessageBox::Warning, QStringLiteral("Export Failed"),
+                   QStringLiteral("Could not write the image."));
+}
+
+void StatsDialog::showNotice(QMessageBox::Icon icon, const QString& title, const QString& text) {
+    if (noticeHook_) {
+        noticeHook_(icon, title, text);
+        return;
+    }
+    QMessageBox box(icon, title, text, QMessageBox::Ok, this);
+    box.exec();
 }
 
 } // namespace vesk

@@ -48,6 +48,13 @@ public:
     // The handler of "Clear All-Time Stats...": asks (No the default), clears the lifetime
     // store and rebuilds the "All Time" page in place, leaving "This Painting" as it was.
     void confirmClearAllTime();
+    // The handler of "Copy Stats": the report of the tab in view ("This Painting" when it is
+    // current, else the lifetime one) as plain text on the clipboard, then a notice.
+    void copyStatsText();
+    // The handler of the heat-map export buttons: asks for a file (the kind's caption, name and
+    // filter) and writes the kind's image there, warning when it cannot. Nothing without a
+    // document, and nothing more when the file dialog is cancelled.
+    void exportHeatmapImages(HeatmapExport kind);
 
     Document* document() const { return document_; }
     const LibraryInfo& libraryInfo() const { return library_; }
@@ -64,6 +71,14 @@ public:
     using QuestionHook =
         std::function<QMessageBox::StandardButton(const QString& title, const QString& text)>;
     void setQuestionHook(QuestionHook hook) { questionHook_ = std::move(hook); }
+    // Replaces the save-file dialog of the exports (tests answer it with a path, or empty for
+    // a cancel); empty restores the dialog.
+    using SaveFileHook =
+        std::function<QString(const QString& caption, const QString& start, const QString& filter)>;
+    void setSaveFileHook(SaveFileHook hook) { saveFileHook_ = std::move(hook); }
+    // Replaces the boxes that only tell something (with an OK button); empty restores them.
+    using NoticeHook = std::function<void(QMessageBox::Icon icon, const QString& title, const QString& text)>;
+    void setNoticeHook(NoticeHook hook) { noticeHook_ = std::move(hook); }
 
 private:
     Document* document_ = nullptr;
@@ -73,6 +88,10 @@ private:
     QPushButton* clear_ = nullptr;
     QPushButton* close_ = nullptr;
     QuestionHook questionHook_;
+    SaveFileHook saveFileHook_;
+    NoticeHook noticeHook_;
+
+    void showNotice(QMessageBox::Icon icon, const QString& title, const QString& text);
 };
 
 } // namespace vesk
