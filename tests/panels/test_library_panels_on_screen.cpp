@@ -1,6 +1,8 @@
 // What a painter sees of the texture and tip-shape panels: each as a window of its own in a real
 // X window over a library of a few items, read back from the X server before and after its
 // timer has run, and saved to the test's artefact folder.
+#include "brush/asset_group_list.h"
+#include "brush/brush_preset.h"
 #include "brush/stamp_library.h"
 #include "library_panels_fixture.h"
 #include "support/image_compare.h"
@@ -11,6 +13,7 @@
 #include "ui/panels/textures_panel.h"
 
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 
@@ -52,6 +55,14 @@ int countInSwatches(const QImage& window, QWidget* top, LibraryGroupBrowser* bro
     return n;
 }
 
+// A group file as the painter's own libraries hold one: the first-run sweep done, one open group.
+void writeGroups(const std::string& path, const std::string& group, const std::vector<std::string>& keys) {
+    AssetGroupList list;
+    list.sweptLoose = true;
+    list.assignToGroup(list.createGroup(group), keys);
+    QVERIFY(list.save(path));
+}
+
 void showAndWait(QWidget& w, const QSize& size) {
     w.resize(size);
     w.show();
@@ -89,14 +100,15 @@ void TestLibraryPanelsOnScreen::texturesGridTurnsToColour() {
                                {QColor(230, 120, 20), QColor(120, 40, 160)},
                                {Qt::magenta, Qt::cyan},
                                {QColor(200, 30, 60), QColor(250, 220, 180)}};
-    int n = 0;
+    std::vector<std::string> ids;
     for (const auto& pair : pairs) {
-        const std::string id = "tex" + std::to_string(n++);
-        test::writeTexture(folder, id, "Texture " + std::to_string(n), test::stripes(pair[0], pair[1], 48),
-                           true);
+        ids.push_back("tex" + std::to_string(ids.size()));
+        test::writeTexture(folder, ids.back(), "Texture " + std::to_string(ids.size()),
+                           test::stripes(pair[0], pair[1], 48), true);
     }
     test::writeTexture(folder, "plain", "Grey only", test::stripes(Qt::darkGray, Qt::lightGray, 48), false);
-
+    // Four of them filed into an open group, the rest loose above it.
+    writeGroups((folder / "texture_groups.dat").string(), "Stripes", {ids.begin(), ids.begin() + 4});
     TexturesPanel panel;
     QTimer* timer = panel.loadTimer();
     QVERIFY(timer);
@@ -114,17 +126,35 @@ void TestLibraryPanelsOnScreen::texturesGridTurnsToColour() {
     save(after, QStringLiteral("textures_panel_loaded.png"));
 
     // The tiles open grey and end in colour; the grey-only texture stays grey.
+    for (LibrarySwatchTile* tile : panel.browser()->tiles())
+        QVERIFY(tile->isVisible());
     QCOMPARE(countInSwatches(before, &panel, panel.browser(), colourful), 0);
     QVERIFY(countInSwatches(after, &panel, panel.browser(), colourful) > 6 * 40 * 20);
     QCOMPARE(panel.attemptedIds().size(), 6);
+
+    // A click on a tile picks it for the brush and marks it, and the texture can be edited.
+    QSignalSpy picked(&panel, &TexturesPanel::textureSelected);
+    LibrarySwatchTile* second = nullptr;
+    for (LibrarySwatchTile* tile : panel.browser()->tiles())
+        if (tile->key() == QStringLiteral("tex1"))
+            second = tile;
+    QVERIFY(second);
+    QTest::mouseClick(second, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QCOMPARE(picked.size(), 1);
+    QCOMPARE(panel.library().entries[size_t(picked.at(0).at(0).toInt())].id, std::string("tex1"));
+    QTest::qWait(150);
+    save(grabOf(&panel), QStringLiteral("textures_panel_picked.png"));
 }
 
 void TestLibraryPanelsOnScreen::stampsGridGetsItsThumbnails() {
     QTemporaryDir brushes;
     for (int i = 0; i < 5; ++i)
         test::writeTipShape(brushes.filePath(QStringLiteral("shape%1.png").arg(i)), 30 + i * 8);
+    writeGroups(brushes.filePath(QStringLiteral("stamp_groups.dat")).toStdString(), "Round",
+                {"shape0.png", "shape1.png", "shape2.png"});
     StampLibrary library;
     library.load(brushes.path().toStdString());
+    library.refreshUsage({}); // names the shapes, as the brush panel does before handing it over
 
     StampsPanel panel;
     panel.setWindowTitle(QStringLiteral("Stamps"));
@@ -141,6 +171,8 @@ void TestLibraryPanelsOnScreen::stampsGridGetsItsThumbnails() {
     save(after, QStringLiteral("stamps_panel_loaded.png"));
 
     // Flat swatches first, then the white discs of the shapes.
+    for (LibrarySwatchTile* tile : panel.browser()->tiles())
+        QVERIFY(tile->isVisible());
     QCOMPARE(countInSwatches(before, &panel, panel.browser(), bright), 0);
     QVERIFY(countInSwatches(after, &panel, panel.browser(), bright) > 5 * 200);
 }
