@@ -286,6 +286,27 @@ void AssetGroupList::moveGroup(int32_t from, int32_t to) {
     groups.insert(groups.begin() + to, std::move(g));
 }
 
+bool AssetGroupList::moveGroupBefore(const std::string& id, const std::string& beforeId) {
+    const int32_t from = indexOfGroup(id);
+    if (from < 0) {
+        return false;
+    }
+    int32_t to = static_cast<int32_t>(groups.size()) - 1;
+    if (!beforeId.empty()) {
+        const int32_t before = indexOfGroup(beforeId);
+        if (before < 0) {
+            return false;
+        }
+        // Taking the group out first shifts every later group up by one.
+        to = before > from ? before - 1 : before;
+    }
+    if (to == from) {
+        return false;
+    }
+    moveGroup(from, to);
+    return true;
+}
+
 void AssetGroupList::removeGroup(const std::string& id) {
     const int32_t index = indexOfGroup(id);
     if (index < 0) {

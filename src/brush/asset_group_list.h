@@ -70,6 +70,10 @@ public:
                           const std::vector<std::string>& displayKeys);
     // The group ends at index to; invalid or equal indexes do nothing.
     void moveGroup(int32_t from, int32_t to);
+    // Puts the group just before the group beforeId names, or last when beforeId is empty, the
+    // way a dragged group heading is dropped. False, the list untouched, when either id is
+    // unknown or the group already stands there.
+    bool moveGroupBefore(const std::string& id, const std::string& beforeId);
     // Dissolves the group; its items follow the existing ungrouped ones in their old order.
     void removeGroup(const std::string& id);
 

@@ -4,6 +4,7 @@
 #include "brush/preset_names.h"
 #include "document/unique_ids.h"
 
+#include <algorithm>
 #include <set>
 
 using namespace vesk;
@@ -36,6 +37,8 @@ private slots:
     void reconcileIsStable();
     void reconcileWithDuplicateKeysStillDropsStale();
     void ordersCapAtInt32Max();
+    void moveGroupBefore_data();
+    void moveGroupBefore();
 };
 
 void TestAssetGroups::uuidHasVersion4Form() {
@@ -189,6 +192,63 @@ void TestAssetGroups::ordersCapAtInt32Max() {
     loose.membership["a"] = {"", top};
     loose.reconcile({"a", "b"});
     QCOMPARE(loose.membership["b"].order, top);
+}
+
+void TestAssetGroups::moveGroupBefore_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("moved");
+    QTest::addColumn<QString>("order");
+
+    QTest::newRow("first before the third") << "A"
+                                            << "C" << true << "BAC";
+    QTest::newRow("first to the end") << "A"
+                                      << "" << true << "BCA";
+    QTest::newRow("last before the first") << "C"
+                                           << "A" << true << "CAB";
+    QTest::newRow("middle to the end") << "B"
+                                       << "" << true << "ACB";
+    QTest::newRow("before itself") << "A"
+                                   << "A" << false << "ABC";
+    QTest::newRow("before its successor") << "A"
+                                          << "B" << false << "ABC";
+    QTest::newRow("last to the end") << "C"
+                                     << "" << false << "ABC";
+    QTest::newRow("unknown group") << "X"
+                                   << "C" << false << "ABC";
+    QTest::newRow("unknown before id") << "A"
+                                       << "X" << false << "ABC";
+    QTest::newRow("empty group id") << ""
+                                    << "C" << false << "ABC";
+}
+
+void TestAssetGroups::moveGroupBefore() {
+    QFETCH(QString, id);
+    QFETCH(QString, before);
+    QFETCH(bool, moved);
+    QFETCH(QString, order);
+
+    // Names and flags unlike the ids and each other, so that a group taken apart would show.
+    AssetGroupList list;
+    list.groups = {LibraryGroup{"A", "Alpha", true}, LibraryGroup{"B", "Beta", false},
+                   LibraryGroup{"C", "Gamma", true}};
+    list.membership["tile"] = {"A", 0};
+    const auto byId = [](const std::vector<LibraryGroup>& groups, char id) {
+        return *std::find_if(groups.begin(), groups.end(),
+                             [id](const LibraryGroup& g) { return g.id == std::string(1, id); });
+    };
+    const std::vector<LibraryGroup> before0 = list.groups;
+
+    QCOMPARE(list.moveGroupBefore(id.toStdString(), before.toStdString()), moved);
+    std::string ids;
+    for (const LibraryGroup& g : list.groups) {
+        ids += g.id;
+    }
+    QCOMPARE(QString::fromStdString(ids), order);
+    for (char g : {'A', 'B', 'C'}) {
+        QCOMPARE(byId(list.groups, g), byId(before0, g));
+    }
+    QCOMPARE(list.membership["tile"], (AssetMembership{"A", 0}));
 }
 
 QTEST_GUILESS_MAIN(TestAssetGroups)
