@@ -37,7 +37,8 @@ QString blendIfHexName(Colour colour) {
 CustomBlendIfRow::CustomBlendIfRow(int index, const CustomBlendIfChannel& channel, QWidget* parent)
     : QFrame(parent), index_(index), channelData_(channel) {
     setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
-    setStyleSheet(QStringLiteral("CustomBlendIfRow { background: #2a2533; border: 1px solid #444; "
+    // Style sheets name a class of our namespace as vesk--Class.
+    setStyleSheet(QStringLiteral("vesk--CustomBlendIfRow { background: #2a2533; border: 1px solid #444; "
                                  "border-radius: 3px; }"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
