@@ -21,10 +21,10 @@ class BlendIfWidget;
 class Layer;
 
 // The "Layer Properties" dialog over one layer: name and lock, the colour tag, the blend mode
-// and the blend-if ranges. The tag, the blend mode and the ranges are written into the layer as
-// they change, so the canvas previews them; the name and the lock wait for applyTo. The caller keeps what the
-// layer was and puts it back on Cancel. Holds the layer by shared pointer for its life, so a layer removed
-// meanwhile stays valid. GUI thread.
+// and the blend-if ranges. The tag, the blend mode and the ranges are written into the layer
+// as they change, so the canvas previews them; the name and the lock wait for applyTo. The
+// caller keeps what the layer was and puts it back on Cancel. Holds the layer by shared
+// pointer for its life, so a layer removed meanwhile stays valid. GUI thread.
 class LayerPropertiesDialog : public QDialog {
     Q_OBJECT
 
