@@ -7,6 +7,8 @@
 #include "document/layer.h"
 #include "document/layer_stack.h"
 #include "support/test_settings.h"
+#include "ui/adjust/blend_if_bar.h"
+#include "ui/adjust/blend_if_widget.h"
 #include "ui/dialogs/colour_prompt.h"
 #include "ui/dialogs/layer_properties_dialog.h"
 #include "ui/dialogs/solid_colour_fill_dialog.h"
@@ -20,11 +22,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+
+#include <cmath>
 
 using namespace vesk;
 
@@ -87,6 +92,16 @@ template <typename Dialog, typename Fn> MainWindow::DialogPrompt drive(int code,
     };
 }
 
+// Drags the bar's joined black pair from one level to another. The dialog is not shown (the
+// offscreen platform cannot draw the window's GL canvas behind it), so the bar gets its width
+// here.
+void dragBlackHandle(BlendIfBar* bar, int from, int to) {
+    bar->resize(296, bar->height());
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, QPoint(int(std::lround(bar->levelX(from))), 40));
+    QTest::mouseMove(bar, QPoint(int(std::lround(bar->levelX(to))), 40));
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(int(std::lround(bar->levelX(to))), 40));
+}
+
 QColor pixmapPixel(const QLabel* label, int x, int y) {
     return label->pixmap().toImage().pixelColor(x, y);
 }
@@ -111,6 +126,9 @@ private slots:
     void customColourStartsGreyWithoutTag();
     void maskThumbnailOnlyWithMask();
     void previewSignalForEveryLiveChange();
+    void blendIfDragPreviewsAndCancelRestores();
+    void blendIfOkIsOneUndoStep();
+    void customChannelGrowsTheDialog();
 
     // Fill layers.
     void newColourFillTakesForeground();
@@ -272,6 +290,82 @@ void TestMainWindowDialogs::previewSignalForEveryLiveChange() {
     }));
     f.window->applyLayerProperties();
     QCOMPARE(emitted, 3);
+}
+
+void TestMainWindowDialogs::blendIfDragPreviewsAndCancelRestores() {
+    Fixture f;
+    BlendIfData old;
+    old.thisLayer[0] = BlendIfRange{0, 0, 200, 240};
+    old.editorChannel = 0;
+    f.active().blendIf = old;
+    const int before = f.steps();
+    BlendIfData during;
+    int previews = 0;
+    f.window->setDialogPrompt(drive<LayerPropertiesDialog>(QDialog::Rejected, [&](LayerPropertiesDialog& d) {
+        QSignalSpy spy(&d, &LayerPropertiesDialog::previewChanged);
+        dragBlackHandle(d.blendIfEditor()->thisLayerBar(), 0, 80);
+        during = f.active().blendIf;
+        previews = int(spy.count());
+    }));
+    f.window->applyLayerProperties();
+    // Written into the layer at the drag, with a repaint asked for...
+    QCOMPARE(during.thisLayer[0], (BlendIfRange{80, 80, 200, 240}));
+    QCOMPARE(previews, 1);
+    // ...and the old ranges back on Cancel, with nothing recorded.
+    QCOMPARE(f.active().blendIf, old);
+    QCOMPARE(f.steps(), before);
+}
+
+void TestMainWindowDialogs::blendIfOkIsOneUndoStep() {
+    Fixture f;
+    const int before = f.steps();
+    f.window->setDialogPrompt(drive<LayerPropertiesDialog>(QDialog::Accepted, [&](LayerPropertiesDialog& d) {
+        d.blendIfEditor()->channelCombo()->setCurrentIndex(2);
+        BlendIfBar* bar = d.blendIfEditor()->belowBar();
+        dragBlackHandle(bar, 0, 30);
+        dragBlackHandle(bar, 30, 60);
+    }));
+    f.window->applyLayerProperties();
+    QCOMPARE(f.active().blendIf.underlying[2], (BlendIfRange{60, 60, 255, 255}));
+    QCOMPARE(f.steps(), before + 1);
+    QCOMPARE(f.doc->history->undoLabels().last(), QStringLiteral("Layer Properties"));
+    f.window->onUndo();
+    QCOMPARE(f.active().blendIf, BlendIfData{});
+    f.window->onRedo();
+    QCOMPARE(f.active().blendIf.underlying[2], (BlendIfRange{60, 60, 255, 255}));
+}
+
+void TestMainWindowDialogs::customChannelGrowsTheDialog() {
+    Fixture f;
+    // This test turns the event loop (the resize waits for it, the menu runs one); the offscreen
+    // platform cannot flush the window's GL canvas, so the window stays out of sight.
+    f.window->hide();
+    ui::setColourPrompt([](const QColor&, QWidget*, const QString&, bool) { return QColor(200, 10, 10); });
+    QList<int> heights; // first height, then after each add: at once and on the next turn
+    int cap = 0;
+    f.window->setDialogPrompt(drive<LayerPropertiesDialog>(QDialog::Accepted, [&](LayerPropertiesDialog& d) {
+        QTRY_VERIFY(d.initialHeight() > 0);
+        heights << d.initialHeight();
+        cap = int(std::floor(0.85 * d.screen()->availableGeometry().height()));
+        for (int n = 1; n <= 2; ++n) {
+            QTimer::singleShot(0, [] {
+                if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+                    entry(menu, QStringLiteral("Choose colour..."))->trigger();
+            });
+            d.blendIfEditor()->addButton()->click();
+            heights << d.height();
+            QCoreApplication::processEvents();
+            heights << d.height();
+        }
+    }));
+    f.window->applyLayerProperties();
+    QCOMPARE(heights.size(), 5);
+    const int initial = heights.at(0);
+    QCOMPARE(heights.at(1), initial); // not inside the click
+    QCOMPARE(heights.at(2), std::min(cap, initial + 137));
+    QCOMPARE(heights.at(4), std::min(cap, initial + 2 * 137));
+    QCOMPARE(int(f.active().blendIf.custom.size()), 2);
+    QCOMPARE(f.active().blendIf.custom.front().name, QStringLiteral("#c80a0a"));
 }
 
 // --- Fill layers

@@ -1,6 +1,7 @@
 #include "ui/dialogs/layer_properties_dialog.h"
 
 #include "document/layer.h"
+#include "ui/adjust/blend_if_widget.h"
 #include "ui/dialogs/colour_prompt.h"
 #include "ui/layers/layer_colour_labels.h"
 #include "ui/layers/layer_thumbnails.h"
@@ -15,9 +16,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vesk {
 
@@ -69,7 +74,6 @@ LayerPropertiesDialog::LayerPropertiesDialog(std::shared_ptr<Layer> layer, QWidg
     setMinimumWidth(380);
     auto* root = new QVBoxLayout(this);
     Layer& l = *layer_;
-    blendIf_ = l.blendIf;
     tag_ = l.colourTag;
 
     auto* thumbs = new QHBoxLayout;
@@ -131,8 +135,19 @@ LayerPropertiesDialog::LayerPropertiesDialog(std::shared_ptr<Layer> layer, QWidg
     });
     form->addRow(QStringLiteral("Blend Mode:"), blendCombo_);
     root->addWidget(group);
-    // The "Blend If" group joins here with the blend-if editor; until then the layer's ranges
-    // pass through unchanged.
+
+    auto* blendIfGroup = new QGroupBox(QStringLiteral("Blend If"), this);
+    auto* blendIfLayout = new QVBoxLayout(blendIfGroup);
+    blendIfEditor_ = new BlendIfWidget(blendIfGroup);
+    blendIfEditor_->setData(l.blendIf);
+    blendIfLayout->addWidget(blendIfEditor_);
+    root->addWidget(blendIfGroup, 1);
+    connect(blendIfEditor_, &BlendIfWidget::dataChanged, this, [this](const BlendIfData& data) {
+        layer_->blendIf = data;
+        emit previewChanged();
+    });
+    connect(blendIfEditor_, &BlendIfWidget::customChannelsChanged, this,
+            [this] { QTimer::singleShot(0, this, &LayerPropertiesDialog::fitToCustomChannels); });
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -145,6 +160,10 @@ LayerPropertiesDialog::LayerPropertiesDialog(std::shared_ptr<Layer> layer, QWidg
 
 QString LayerPropertiesDialog::layerName() const {
     return nameEdit_->text();
+}
+
+const BlendIfData& LayerPropertiesDialog::blendIf() const {
+    return blendIfEditor_->data();
 }
 
 bool LayerPropertiesDialog::locked() const {
@@ -163,8 +182,17 @@ void LayerPropertiesDialog::applyTo(Layer& layer) const {
     if (const std::optional<BlendMode> mode = blendMode())
         layer.blendMode = *mode;
     layer.locked = locked();
-    layer.blendIf = blendIf_;
+    layer.blendIf = blendIf();
     layer.colourTag = tag_;
+}
+
+void LayerPropertiesDialog::fitToCustomChannels() {
+    // Each custom row adds its own height; the dialog grows with them up to most of the screen,
+    // and the rows scroll beyond that.
+    const QScreen* s = screen();
+    const int available = s ? s->availableGeometry().height() : 900;
+    const int rows = int(blendIfEditor_->data().custom.size());
+    resize(width(), std::min(int(std::floor(0.85 * available)), initialHeight_ + 137 * rows));
 }
 
 void LayerPropertiesDialog::setTag(const QColor& tag) {

@@ -17,13 +17,14 @@ class QToolButton;
 
 namespace vesk {
 
+class BlendIfWidget;
 class Layer;
 
 // The "Layer Properties" dialog over one layer: name and lock, the colour tag, the blend mode
-// (and, once the blend-if editor exists, its ranges). The tag and the blend mode are written
-// into the layer as they change, so the canvas previews them; the name and the lock wait for
-// applyTo. The caller keeps what the layer was and puts it back on Cancel. Holds the layer by
-// shared pointer for its life, so a layer removed meanwhile stays valid. GUI thread.
+// and the blend-if ranges. The tag, the blend mode and the ranges are written into the layer
+// as they change, so the canvas previews them; the name and the lock wait for applyTo. The
+// caller keeps what the layer was and puts it back on Cancel. Holds the layer by shared
+// pointer for its life, so a layer removed meanwhile stays valid. GUI thread.
 class LayerPropertiesDialog : public QDialog {
     Q_OBJECT
 
@@ -35,7 +36,8 @@ public:
     bool locked() const;
     // Null while a row without a mode is current.
     std::optional<BlendMode> blendMode() const;
-    const BlendIfData& blendIf() const { return blendIf_; }
+    // The blend-if editor's data.
+    const BlendIfData& blendIf() const;
     QColor tag() const { return tag_; }
     int initialHeight() const { return initialHeight_; }
 
@@ -50,6 +52,7 @@ public:
     QLabel* pixelThumb() const { return pixelThumb_; }
     QLabel* maskThumb() const { return maskThumb_; }
     QLabel* tagSwatch() const { return tagSwatch_; }
+    BlendIfWidget* blendIfEditor() const { return blendIfEditor_; }
     QToolButton* noColourButton() const { return noColourButton_; }
     QToolButton* customColourButton() const { return customColourButton_; }
     // The tag buttons in the order of layerColourLabels.
@@ -63,6 +66,7 @@ private:
     void setTag(const QColor& tag);
     void redrawSwatch();
     void chooseCustomColour();
+    void fitToCustomChannels();
 
     std::shared_ptr<Layer> layer_;
     QLabel* pixelThumb_ = nullptr;
@@ -74,7 +78,7 @@ private:
     QToolButton* noColourButton_ = nullptr;
     QToolButton* customColourButton_ = nullptr;
     QList<QToolButton*> tagButtons_;
-    BlendIfData blendIf_;
+    BlendIfWidget* blendIfEditor_ = nullptr;
     QColor tag_;
     int initialHeight_ = 0;
 };
