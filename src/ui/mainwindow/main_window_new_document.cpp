@@ -54,6 +54,8 @@ void MainWindow::createDocument(NewCanvasForm* form) {
 
     const LimitedMode limits = form->limitedMode();
     doc->setLimitedMode(limits);
+    timeUpNoticeShown_ = false;
+    challengeExportDone_ = false;
     if (limits.limitColours && !limits.palette.empty()) {
         const Colour fg = limits.palette[0];
         const Colour second = limits.palette.size() > 1 ? limits.palette[1] : Colour{1.0f, 1.0f, 1.0f, 1.0f};
