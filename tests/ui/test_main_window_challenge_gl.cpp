@@ -3,6 +3,8 @@
 // out, a further press paints nothing, and Edit > Unlock Restrictions... asks its sum over the
 // window. The screen is read back into the test's artefact folder.
 #include "app/main_window_factory.h"
+#include "app/settings/app_settings.h"
+#include "app/theme.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "document/document_stats.h"
@@ -19,6 +21,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -48,6 +51,8 @@ QImage screenShot(const QWidget& window, const QString& name) {
 void TestMainWindowChallengeGl::challengePaintingOnScreen() {
     test::ScopedSettingsStore store;
     QTemporaryDir dir;
+    // The colours a painter sees: the theme start-up applies.
+    applyTheme(AppSettings::instance().uiTheme());
     std::unique_ptr<QWidget> widget = createMainWindow();
     openStartupDocuments(widget.get(), {});
     auto* window = qobject_cast<MainWindow*>(widget.get());
@@ -118,6 +123,22 @@ void TestMainWindowChallengeGl::challengePaintingOnScreen() {
         QRegularExpression(QStringLiteral("^\\d\\d \\+ \\d\\d \\+ \\d\\d = \\?$")).match(shown).hasMatch(),
         qPrintable(shown));
     QVERIFY(doc->limits.hasAnyRestriction());
+
+    // The clock runs out: the next tick freezes the painting and tells so once.
+    window->statusBar()->clearMessage();
+    doc->limits.timerStartMs = challengeClockMs() - 21 * 60 * 1000;
+    QString told;
+    auto box = test::answerModal<QMessageBox>([&](QMessageBox* b) {
+        QTest::qWait(300);
+        told = b->windowTitle();
+        screenShot(*window, QStringLiteral("challenge_time_up.png"));
+        b->button(QMessageBox::Ok)->click();
+    });
+    QTRY_COMPARE(told, QStringLiteral("Time's up"));
+    QCOMPARE(label->text(),
+             QStringLiteral("TIME UP - painting frozen. LIMITED: STROKES USED UP (3) - 00:00 left - "
+                            "[no undo]"));
+    QVERIFY(label->styleSheet().contains(QStringLiteral("#ff5060")));
 }
 
 QTEST_MAIN(TestMainWindowChallengeGl)
