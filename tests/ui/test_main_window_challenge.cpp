@@ -42,6 +42,7 @@ const QString kTimeUpText = QStringLiteral(
 struct Boxes {
     QStringList seen;
     std::function<void()> meanwhile;
+    int depth = 0;
 };
 
 std::unique_ptr<MainWindow> makeWindow(Boxes& boxes) {
@@ -52,8 +53,12 @@ std::unique_ptr<MainWindow> makeWindow(Boxes& boxes) {
     window->setMessageHook([&boxes](QMessageBox::Icon, const QString& title, const QString& text,
                                     QMessageBox::StandardButtons, QMessageBox::StandardButton) {
         boxes.seen << title + QLatin1Char('|') + text;
-        if (boxes.meanwhile)
+        // A box opened inside another is counted but runs nothing itself.
+        if (boxes.meanwhile && boxes.depth == 0) {
+            ++boxes.depth;
             boxes.meanwhile();
+            --boxes.depth;
+        }
         return QMessageBox::Ok;
     });
     return window;
@@ -134,6 +139,7 @@ private slots:
 
     void status_data();
     void status();
+    void timeUpNoticeOncePerVisit_data();
     void timeUpNoticeOncePerVisit();
     void strokeBudgetExportsOnce();
     void exportFolders_data();
@@ -227,9 +233,16 @@ void TestMainWindowChallenge::status() {
              QStringLiteral("QLabel { color: %1; font-weight: bold; padding: 0 8px; }").arg(colour));
 }
 
+void TestMainWindowChallenge::timeUpNoticeOncePerVisit_data() {
+    QTest::addColumn<bool>("byPane");
+    QTest::newRow("switched by its tab") << false;
+    QTest::newRow("switched by its pane") << true;
+}
+
 // The time-up box comes once while the painting stays current, the timer ticking meanwhile
 // (also inside the box), and once more on coming back to it.
 void TestMainWindowChallenge::timeUpNoticeOncePerVisit() {
+    QFETCH(bool, byPane);
     Boxes boxes;
     auto w = makeWindow(boxes);
     QVERIFY(w->challengeTimer()->isActive());
@@ -257,10 +270,17 @@ void TestMainWindowChallenge::timeUpNoticeOncePerVisit() {
     finishStroke(*w);
     QCOMPARE(boxes.seen.size(), 1);
 
-    w->refreshForCurrentDocument(w->documents().indexOf(plain.get()));
+    const auto show = [&w, byPane](const std::shared_ptr<Document>& d) {
+        if (byPane)
+            w->onPaneDocumentActivated(d.get());
+        else
+            w->refreshForCurrentDocument(w->documents().indexOf(d.get()));
+        QCOMPARE(w->currentDocument(), d);
+    };
+    show(plain);
     QVERIFY(statusLabel(*w)->isHidden());
     QCOMPARE(boxes.seen.size(), 1);
-    w->refreshForCurrentDocument(w->documents().indexOf(doc.get()));
+    show(doc);
     QCOMPARE(boxes.seen.size(), 2);
     QVERIFY(!statusLabel(*w)->isHidden());
 }
