@@ -141,6 +141,7 @@ private slots:
     void status();
     void timeUpNoticeOncePerVisit_data();
     void timeUpNoticeOncePerVisit();
+    void timeUpWaitsForTheStrokeUnderWay();
     void strokeBudgetExportsOnce();
     void exportFolders_data();
     void exportFolders();
@@ -166,7 +167,7 @@ void TestMainWindowChallenge::status_data() {
     mixed.blockUndoRedo = true;
     mixed.limitColours = true;
     QTest::newRow("strokes, time and tags")
-        << mixed << qint64(475500) << "LIMITED: 37/100 strokes - 12:05 left - [no undo, palette]"
+        << mixed << qint64(475050) << "LIMITED: 37/100 strokes - 12:05 left - [no undo, palette]"
         << "#e8a93a";
     LimitedMode twenty;
     twenty.limitTime = true;
@@ -180,7 +181,7 @@ void TestMainWindowChallenge::status_data() {
         << "#e8a93a";
     LimitedMode short_ = twenty;
     short_.timeLimitSeconds = 120;
-    QTest::newRow("65 s left") << short_ << qint64(55500) << "LIMITED: 01:05 left"
+    QTest::newRow("65 s left") << short_ << qint64(55050) << "LIMITED: 01:05 left"
                                << "#e8a93a";
     LimitedMode done = mixed;
     done.strokesUsed = 100;
@@ -283,6 +284,33 @@ void TestMainWindowChallenge::timeUpNoticeOncePerVisit() {
     show(doc);
     QCOMPARE(boxes.seen.size(), 2);
     QVERIFY(!statusLabel(*w)->isHidden());
+}
+
+// Time running out under a held button: the label freezes at once, the box (which would take
+// the button's release from the canvas) and the file (which would miss the stroke) wait for
+// the stroke's end.
+void TestMainWindowChallenge::timeUpWaitsForTheStrokeUnderWay() {
+    QTemporaryDir dir;
+    Boxes boxes;
+    auto w = makeWindow(boxes);
+    bool stroking = true;
+    w->setInteractionProbe([&stroking] { return stroking; });
+    LimitedMode timed;
+    timed.limitTime = true;
+    timed.timeLimitSeconds = 60;
+    timed.timerStartMs = startedAgo(61000);
+    timed.exportOnDone = true;
+    timed.exportDirectory = dir.path();
+    addPainting(*w, timed);
+    w->refreshChallengeStatus();
+    QCOMPARE(statusLabel(*w)->text(), QStringLiteral("TIME UP - painting frozen. LIMITED: 00:00 left"));
+    QVERIFY(boxes.seen.isEmpty());
+    QVERIFY(pngsIn(dir.path()).isEmpty());
+
+    stroking = false;
+    emit w->canvasWidget()->strokeCompleted();
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(pngsIn(dir.path()).size(), 1);
 }
 
 // The third stroke of a budget of 3 writes the painting at once, over its paper; a fourth

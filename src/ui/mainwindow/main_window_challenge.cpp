@@ -95,9 +95,12 @@ void MainWindow::refreshChallengeStatus() {
         challengeLabel_->setText(text);
     challengeLabel_->show();
 
-    // The box runs a nested loop in which this timer keeps firing: the flag goes up first so
-    // that those refreshes do not open a second box.
-    if (timeUp && !timeUpNoticeShown_) {
+    // A box opened under a held button takes the release, and the canvas would go on
+    // stroking after it closed: the notice waits for the end of the stroke (whose report
+    // refreshes at once), or for the next tick. The box runs a nested loop in which this
+    // timer keeps firing: the flag goes up first so that those refreshes do not open a second
+    // box.
+    if (timeUp && !timeUpNoticeShown_ && !interactionActive()) {
         timeUpNoticeShown_ = true;
         showMessageBox(
             QMessageBox::Information, QStringLiteral("Time's up"),
@@ -113,6 +116,9 @@ void MainWindow::autoExportChallengeResult() {
         return;
     const LimitedMode& mode = current_->limits;
     if (!mode.exportOnDone || !(mode.isTimeUp() || mode.strokesUsedUp()))
+        return;
+    // The stroke under way when the time ran out still lands: the file waits for it.
+    if (interactionActive())
         return;
     QString folder = mode.exportDirectory;
     if (folder.isEmpty())
