@@ -37,10 +37,6 @@ LimitedModeEditDialog::LimitedModeEditDialog(const LimitedMode& mode, QWidget* p
     cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     ok_->setDefault(true);
-    // Buttons of a dialog default to autoDefault, which would let Enter on "Remove all" clear
-    // the record instead of confirming it.
-    removeAll_->setAutoDefault(false);
-    cancel_->setAutoDefault(false);
     buttons->addWidget(removeAll_);
     buttons->addStretch();
     buttons->addWidget(cancel_);
@@ -95,12 +91,9 @@ UnlockTaskDialog::UnlockTaskDialog(uint32_t seed, QWidget* parent) : QDialog(par
     connect(box, &QDialogButtonBox::accepted, this, &UnlockTaskDialog::checkAnswer);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(box);
-    answer_->setFocus();
 }
 
 void UnlockTaskDialog::checkAnswer() {
-    // A typed value counts even before the spin box has committed it.
-    answer_->interpretText();
     if (answer_->value() == total_) {
         accept();
         return;
