@@ -8,7 +8,11 @@
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "document/document_stats.h"
+#include "document/layer.h"
+#include "document/layer_stack.h"
+#include "document/tiled_canvas.h"
 #include "support/test_settings.h"
+#include "ui/commands/new_canvas_form.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/stats/challenge_dialogs.h"
 #include "ui/stats/limited_mode_widget.h"
@@ -143,6 +147,7 @@ private slots:
     void timeUpNoticeOncePerVisit();
     void timeUpWaitsForTheStrokeUnderWay();
     void strokeBudgetExportsOnce();
+    void limitedPalettePaintsItsFirstColour();
     void exportFolders_data();
     void exportFolders();
     void exportsInOneSecondKeepEveryFile();
@@ -357,6 +362,31 @@ void TestMainWindowChallenge::strokeBudgetExportsOnce() {
 
     finishStroke(*w, 40.0f);
     QCOMPARE(pngsIn(folder), files);
+}
+
+// A new painting with a limited palette: its first stroke is in the palette's first colour,
+// and the label is up at once.
+void TestMainWindowChallenge::limitedPalettePaintsItsFirstColour() {
+    Boxes boxes;
+    auto w = makeWindow(boxes);
+    w->onColourChanged(Colour{0.0f, 0.0f, 0.0f, 1.0f});
+    NewCanvasForm form;
+    form.widthSpin()->setValue(64);
+    form.heightSpin()->setValue(48);
+    LimitedMode limits;
+    limits.limitColours = true;
+    limits.paletteCount = 2;
+    form.challengeWidget()->setRestrictions(limits);
+    w->createDocument(&form);
+    const std::shared_ptr<Document> doc = w->currentDocument();
+    QCOMPARE(int(doc->limits.palette.size()), 2);
+    QCOMPARE(statusLabel(*w)->text(), QStringLiteral("LIMITED: [palette]"));
+    finishStroke(*w);
+    const Colour first = doc->limits.palette[0];
+    const Colour painted = doc->layers->activeLayer()->pixels->pixelAt(30, 24);
+    QVERIFY2(painted.a > 0.99f && std::abs(painted.r - first.r) < 0.01f &&
+                 std::abs(painted.g - first.g) < 0.01f && std::abs(painted.b - first.b) < 0.01f,
+             qPrintable(QStringLiteral("painted %1 %2 %3").arg(painted.r).arg(painted.g).arg(painted.b)));
 }
 
 void TestMainWindowChallenge::exportFolders_data() {

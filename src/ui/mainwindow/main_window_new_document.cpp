@@ -61,6 +61,9 @@ void MainWindow::createDocument(NewCanvasForm* form) {
         const Colour second = limits.palette.size() > 1 ? limits.palette[1] : Colour{1.0f, 1.0f, 1.0f, 1.0f};
         if (canvas_) {
             canvas_->engine().foregroundColour = fg;
+            // The brush paints with its own colour, which follows the foreground only when
+            // that is chosen: without this the first strokes stay in the colour before.
+            canvas_->engine().colour = fg;
             canvas_->engine().backgroundColour = second;
         }
         if (limits.fillBackground && doc->layers && doc->layers->count() > 0 &&
