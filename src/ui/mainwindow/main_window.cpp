@@ -210,9 +210,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // 30.
     connect(canvas_, &CanvasWidget::strokeCompleted, this, [this] { setBackupPending(current_, true); });
 
-    // 31. The challenge status ticks here once it exists.
+    // 31. The challenge status counts down once a second.
     challengeTimer_ = new QTimer(this);
     challengeTimer_->setInterval(1000);
+    connect(challengeTimer_, &QTimer::timeout, this, &MainWindow::refreshChallengeStatus);
+    challengeTimer_->start();
     paintClock_ = new QTimer(this);
     connect(paintClock_, &QTimer::timeout, this, &MainWindow::onPaintClockTick);
     paintClock_->start(1000);

@@ -658,6 +658,9 @@ private:
     QTimer* fpsTimer_ = nullptr;
     QTimer* backupTimer_ = nullptr;
     QTimer* challengeTimer_ = nullptr;
+    // Both cleared together whenever another document becomes current or one is created.
+    bool timeUpNoticeShown_ = false;
+    bool challengeExportDone_ = false;
     bool recordNextDocument_ = false;
     NewCanvasPrompt newCanvasPrompt_;
     QTimer* paintClock_ = nullptr;
@@ -904,6 +907,15 @@ public:
     void attachMultiTargets();
     // The challenge-mode state of the menu entries (the brush panel's share comes with it).
     void applyRestrictionsToBrushPanel();
+    // Challenge mode (main_window_challenge.cpp): the status label from the current record,
+    // the one time-up notice and the one automatic export per current document.
+    QTimer* challengeTimer() const { return challengeTimer_; }
+    bool timeUpNoticeShown() const { return timeUpNoticeShown_; }
+    bool challengeExportDone() const { return challengeExportDone_; }
+    void refreshChallengeStatus();
+    void autoExportChallengeResult();
+    // Edit > Unlock Restrictions...: the sum, then the editor, then the new record.
+    void onUnlockRestrictions();
 
     // Tool switching and per-mode brush size.
     void onToolChanged(ToolType tool);

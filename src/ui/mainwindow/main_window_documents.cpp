@@ -80,6 +80,8 @@ void MainWindow::refreshForCurrentDocument(int index) {
         storeViewState();
     }
     current_ = next;
+    timeUpNoticeShown_ = false;
+    challengeExportDone_ = false;
     applyHistorySettings();
     if (recorder_)
         recorder_->switchDocument(current_.get(), documents_.titleFor(current_.get()));
@@ -114,6 +116,7 @@ void MainWindow::refreshForCurrentDocument(int index) {
     refreshLayerUi();
     // The challenge mode of the painting now current decides Undo, Redo and the new-layer entries.
     applyRestrictionsToBrushPanel();
+    refreshChallengeStatus();
     updateWindowTitle();
     refreshTabDecorations();
     updateCanvasSizeLabel();

@@ -121,8 +121,8 @@ void MainWindow::createEditMenu() {
     actions_.redo =
         makeEntry(m, QStringLiteral("&Redo"), QStringLiteral("edit.redo"), this, &MainWindow::onRedo);
     m->addSeparator();
-    // The clipboard, textures, transforms, fade, preferences and challenge mode arrive with
-    // their parts; their entries wait disabled.
+    // The clipboard, textures, transforms, fade and preferences arrive with their parts; their
+    // entries wait disabled.
     actions_.cut = makeEntry(m, QStringLiteral("Cu&t"), QStringLiteral("edit.cut"), this, &MainWindow::onCut);
     actions_.cut->setStatusTip(QStringLiteral("Copy the selected pixels to the clipboard and clear them"));
     actions_.copy = makeEntry(m, QStringLiteral("&Copy"), QStringLiteral("edit.copy"), this, &MainWindow::onCopy);
@@ -192,7 +192,10 @@ void MainWindow::createEditMenu() {
     actions_.preferences =
         pendingCommand(makeEntry(m, QStringLiteral("&Preferences..."), QStringLiteral("edit.preferences")));
     m->addSeparator();
-    actions_.unlockRestrictions = pendingCommand(makeEntry(m, QStringLiteral("Unlock Restrictions...")));
+    // Enabled by the challenge refresh while the current painting is restricted.
+    actions_.unlockRestrictions = makeEntry(m, QStringLiteral("Unlock Restrictions..."), QString(), this,
+                                            &MainWindow::onUnlockRestrictions);
+    actions_.unlockRestrictions->setEnabled(false);
 }
 
 bool MainWindow::psdInspectorApplies() const {

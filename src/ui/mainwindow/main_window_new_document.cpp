@@ -54,11 +54,16 @@ void MainWindow::createDocument(NewCanvasForm* form) {
 
     const LimitedMode limits = form->limitedMode();
     doc->setLimitedMode(limits);
+    timeUpNoticeShown_ = false;
+    challengeExportDone_ = false;
     if (limits.limitColours && !limits.palette.empty()) {
         const Colour fg = limits.palette[0];
         const Colour second = limits.palette.size() > 1 ? limits.palette[1] : Colour{1.0f, 1.0f, 1.0f, 1.0f};
         if (canvas_) {
             canvas_->engine().foregroundColour = fg;
+            // The brush paints with its own colour, which follows the foreground only when
+            // that is chosen: without this the first strokes stay in the colour before.
+            canvas_->engine().colour = fg;
             canvas_->engine().backgroundColour = second;
         }
         if (limits.fillBackground && doc->layers && doc->layers->count() > 0 &&

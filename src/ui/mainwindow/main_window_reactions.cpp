@@ -19,10 +19,13 @@
 
 namespace vesk {
 
-// The recent colours and the challenge status join the end of a stroke with their panels.
+// The recent colours join the end of a stroke with their panel. The challenge status follows
+// the stroke count at once, and a budget used up exports the result.
 void MainWindow::onStrokeCompleted() {
     refreshLayerUi();
     updateWindowTitle();
+    refreshChallengeStatus();
+    autoExportChallengeResult();
 }
 
 void MainWindow::onActiveLayerChanged(int index) {
@@ -46,6 +49,8 @@ void MainWindow::onPaneDocumentActivated(Document* doc) {
     if (doc != current_.get()) {
         storeViewState();
         current_ = documents_.docs[size_t(index)];
+        timeUpNoticeShown_ = false;
+        challengeExportDone_ = false;
         applyHistorySettings();
         if (recorder_)
             recorder_->switchDocument(current_.get(), documents_.titleFor(current_.get()));
@@ -57,6 +62,8 @@ void MainWindow::onPaneDocumentActivated(Document* doc) {
         suppressTabSignals_ = false;
     }
     refreshLayerUi();
+    applyRestrictionsToBrushPanel();
+    refreshChallengeStatus();
     updateWindowTitle();
     updateCanvasSizeLabel();
     refreshPaintTimeLabel();

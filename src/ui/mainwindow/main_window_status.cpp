@@ -67,6 +67,7 @@ void MainWindow::createStatusBar() {
     bar->addWidget(pressureLabel_);
     bar->addWidget(makeSpacer(bar));
     challengeLabel_ = makeLabel(QString(), 0, bar);
+    challengeLabel_->setObjectName(QStringLiteral("challengeStatusLabel"));
     challengeLabel_->setStyleSheet(
         QStringLiteral("QLabel { color: #e8a93a; font-weight: bold; padding: 0 8px; }"));
     bar->addWidget(challengeLabel_);
