@@ -121,7 +121,7 @@ void MainWindow::createEditMenu() {
     actions_.redo =
         makeEntry(m, QStringLiteral("&Redo"), QStringLiteral("edit.redo"), this, &MainWindow::onRedo);
     m->addSeparator();
-    // The clipboard, textures, transforms, fade, preferences and challenge mode arrive with
+    // The clipboard, textures, transforms, fade and challenge mode arrive with
     // their parts; their entries wait disabled.
     actions_.cut = makeEntry(m, QStringLiteral("Cu&t"), QStringLiteral("edit.cut"), this, &MainWindow::onCut);
     actions_.cut->setStatusTip(QStringLiteral("Copy the selected pixels to the clipboard and clear them"));
@@ -189,8 +189,8 @@ void MainWindow::createEditMenu() {
     if (canvas_)
         connect(canvas_, &CanvasWidget::warpModeChanged, actions_.warp, &QAction::setChecked);
     m->addSeparator();
-    actions_.preferences =
-        pendingCommand(makeEntry(m, QStringLiteral("&Preferences..."), QStringLiteral("edit.preferences")));
+    actions_.preferences = makeEntry(m, QStringLiteral("&Preferences..."), QStringLiteral("edit.preferences"),
+                                     this, &MainWindow::onOpenSettings);
     m->addSeparator();
     actions_.unlockRestrictions = pendingCommand(makeEntry(m, QStringLiteral("Unlock Restrictions...")));
 }
