@@ -89,7 +89,9 @@ std::map<QString, QVariant> storeOpeningValues() {
         const QVariant avoid = p.restoreValue ? p.restoreValue() : keyInfo(p.key).defaultValue();
         const QVariant v = storeValueOtherThan(p.key, avoid);
         if (!v.isValid())
-            qFatal("no value other than the restore value for %s", p.key);
+            QTest::qFail(
+                qPrintable(QStringLiteral("no value other than the restore value for %1").arg(p.key)),
+                __FILE__, __LINE__);
         opening[QString::fromLatin1(p.key)] = v;
     }
     return opening;
@@ -223,8 +225,9 @@ private:
             asked_ << AskedMessage{icon, title, text, buttons, def};
             return answer_;
         });
-        d->setFolderPrompt([](const QString&) {
-            qFatal("a folder chooser nobody answers");
+        d->setFolderPrompt([](const QString& caption) {
+            QTest::qFail(qPrintable(QStringLiteral("unexpected folder chooser \"%1\"").arg(caption)),
+                         __FILE__, __LINE__);
             return QString();
         });
         return d;
@@ -478,28 +481,38 @@ void TestSettingsDialog::restoreAllTurnsExclusivePagesOn() {
 
 void TestSettingsDialog::restoreAllMemoryBudgets_data() {
     QTest::addColumn<qint64>("ramMB");
+    QTest::addColumn<qint64>("vramMB");
     QTest::addColumn<int>("tiles");
     QTest::addColumn<int>("undo");
     QTest::addColumn<int>("preload");
-    QTest::newRow("memory not reported") << qint64(0) << 4096 << 512 << 1024;
-    QTest::newRow("16 GiB") << qint64(16384) << 4096 << 2048 << 2048;
+    QTest::addColumn<int>("gpuCache");
+    QTest::newRow("memory not reported") << qint64(0) << qint64(0) << 4096 << 512 << 1024 << 2048;
+    QTest::newRow("16 GiB") << qint64(16384) << qint64(0) << 4096 << 2048 << 2048 << 2048;
+    // 2048 even where the card's own default is larger; clamped where the card is smaller.
+    QTest::newRow("8 GiB card") << qint64(16384) << qint64(8192) << 4096 << 2048 << 2048 << 2048;
+    QTest::newRow("1 GiB card") << qint64(16384) << qint64(1024) << 4096 << 2048 << 2048 << 921;
 }
 
 void TestSettingsDialog::restoreAllMemoryBudgets() {
     QFETCH(qint64, ramMB);
+    QFETCH(qint64, vramMB);
     QFETCH(int, tiles);
     QFETCH(int, undo);
     QFETCH(int, preload);
+    QFETCH(int, gpuCache);
     startupFacts().ramMB = ramMB;
+    startupFacts().vramMB = vramMB;
     AppSettings& s = AppSettings::instance();
     s.setTileRamBudgetMB(3000);
     s.setUndoMemoryBudgetMB(1000);
     s.setPagePreloadBudgetMB(700);
+    s.setGpuTileCacheMB(300);
     auto d = makeDialog();
     clickRestoreAll(*d, QMessageBox::Yes);
     QCOMPARE(s.tileRamBudgetMB(), tiles);
     QCOMPARE(s.undoMemoryBudgetMB(), undo);
     QCOMPARE(s.pagePreloadBudgetMB(), preload);
+    QCOMPARE(s.gpuTileCacheMB(), gpuCache);
 }
 
 void TestSettingsDialog::restoredScale_data() {
