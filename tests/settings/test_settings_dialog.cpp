@@ -208,6 +208,7 @@ private slots:
     void restoredScale();
     void restoreAllDirectWritesUseTheStoreKey();
     void restartNowKeepsEdits();
+    void wheelLeavesSpinBoxes();
 
     void generalControlStores_data();
     void generalControlStores();
@@ -555,6 +556,20 @@ void TestSettingsDialog::restartNowKeepsEdits() {
     QCOMPARE(d->result(), int(QDialog::Accepted));
     QCOMPARE(AppSettings::instance().backupIntervalMinutes(), 11);
     QVERIFY(!AppSettings::instance().autoSaveEnabled());
+}
+
+// The wheel over a spin box of a page scrolls the page, never the value.
+void TestSettingsDialog::wheelLeavesSpinBoxes() {
+    auto d = makeDialog();
+    d->show();
+    QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+    QSpinBox* spin = d->generalPage().backupIntervalSpin;
+    const QPointF at = QRectF(spin->rect()).center();
+    QWheelEvent wheel(at, spin->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(spin, &wheel);
+    QCOMPARE(spin->value(), 10);
+    QCOMPARE(AppSettings::instance().backupIntervalMinutes(), 10);
 }
 
 // --- The General page
