@@ -39,6 +39,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, ShortcutRegistry* registry)
     tabs_ = new QTabWidget(this);
     layout->addWidget(tabs_);
 
+    // The tab order: General, Appearance, Input, Canvas, Performance, Timelapse, Shortcuts.
     buildGeneralTab();
 
     ui::installWheelBlocker(tabs_, this);
@@ -130,12 +131,13 @@ void SettingsDialog::restoreAllDefaults() {
             settings.settings.setValue(AppSettings::storeKey(p.key), p.restoreValue());
         }
     }
+    // Then each page shows the restored values, in tab order.
     restoreGeneralControls();
-    const int bothRows = 2;
-    settings.setNumberKeyScope(bothRows);
+    const int topRowAndNumpad = 2; // "Both"
+    settings.setNumberKeyScope(topRowAndNumpad);
     if (numberKeyScopeCombo_) {
         const bool wasBlocked = numberKeyScopeCombo_->blockSignals(true);
-        numberKeyScopeCombo_->setCurrentIndex(bothRows);
+        numberKeyScopeCombo_->setCurrentIndex(topRowAndNumpad);
         numberKeyScopeCombo_->blockSignals(wasBlocked);
     }
 }
