@@ -3,6 +3,8 @@
 // (main_window_documents.cpp, main_window_layout.cpp).
 #include "ui/mainwindow/main_window.h"
 
+#include "ui/settings/settings_dialog.h"
+
 #include <QEvent>
 #include <QKeyEvent>
 
@@ -37,8 +39,14 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-// The settings dialog arrives with its own part; until then Preferences stays disabled and
-// this does nothing. A restart it asks for goes through restartApplication.
-void MainWindow::onOpenSettings() {}
+// The dialog stores each change as it is made, so only a restart is left to do here. The
+// restart closes this window while the dialog object still exists, which is fine: it is
+// destroyed on the way out.
+void MainWindow::onOpenSettings() {
+    SettingsDialog dialog(this);
+    dialog.exec();
+    if (dialog.restartRequested())
+        restartApplication();
+}
 
 } // namespace vesk

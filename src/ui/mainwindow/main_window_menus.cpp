@@ -121,8 +121,8 @@ void MainWindow::createEditMenu() {
     actions_.redo =
         makeEntry(m, QStringLiteral("&Redo"), QStringLiteral("edit.redo"), this, &MainWindow::onRedo);
     m->addSeparator();
-    // The clipboard, textures, transforms, fade and preferences arrive with their parts; their
-    // entries wait disabled.
+    // The clipboard, textures, transforms and fade arrive with their parts; their entries wait
+    // disabled.
     actions_.cut = makeEntry(m, QStringLiteral("Cu&t"), QStringLiteral("edit.cut"), this, &MainWindow::onCut);
     actions_.cut->setStatusTip(QStringLiteral("Copy the selected pixels to the clipboard and clear them"));
     actions_.copy = makeEntry(m, QStringLiteral("&Copy"), QStringLiteral("edit.copy"), this, &MainWindow::onCopy);
@@ -131,7 +131,7 @@ void MainWindow::createEditMenu() {
                                 &MainWindow::onCopyMerged);
     merged->setStatusTip(QStringLiteral("Copy the selected area of all visible layers combined"));
     QMenu* texture = m->addMenu(QStringLiteral("Define &Texture from Selection"));
-    texture->menuAction()->setStatusTip(QStringLiteral("Capture the selected area as a texture for rbsuhes"));
+    texture->menuAction()->setStatusTip(QStringLiteral("Capture the selected area as a texture for brushes"));
     pendingCommand(makeEntry(texture, QStringLiteral("From Current &Layer")));
     pendingCommand(makeEntry(texture, QStringLiteral("From All &Visible Layers")));
     actions_.paste = makeEntry(m, QStringLiteral("&Paste"), QStringLiteral("edit.paste"), this, &MainWindow::onPaste);
@@ -189,8 +189,8 @@ void MainWindow::createEditMenu() {
     if (canvas_)
         connect(canvas_, &CanvasWidget::warpModeChanged, actions_.warp, &QAction::setChecked);
     m->addSeparator();
-    actions_.preferences =
-        pendingCommand(makeEntry(m, QStringLiteral("&Preferences..."), QStringLiteral("edit.preferences")));
+    actions_.preferences = makeEntry(m, QStringLiteral("&Preferences..."), QStringLiteral("edit.preferences"),
+                                     this, &MainWindow::onOpenSettings);
     m->addSeparator();
     // Enabled by the challenge refresh while the current painting is restricted.
     actions_.unlockRestrictions = makeEntry(m, QStringLiteral("Unlock Restrictions..."), QString(), this,

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "ui/settings/settings_snapshot.h"
+
+#include <QColor>
+#include <QDialog>
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QSpinBox;
+class QTabWidget;
+
+namespace vesk {
+
+class ShortcutRegistry;
+
+// The modal "Preferences" dialog. Every control stores its change at once through the
+// settings object, so the program follows while the dialog is open and OK only closes it.
+// Cancel, Esc and the close box write back the snapshot taken when the dialog opened;
+// "Restore All Preferences..." stores the defaults and leaves the snapshot alone, so a later
+// Cancel still returns to the opening values. The pages are built in files of their own
+// (settings_<page>_page.cpp). GUI thread only.
+class SettingsDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    // `registry` is the shortcut table the snapshot and the Shortcuts page work on (tests pass
+    // their own); null means the process-wide one.
+    explicit SettingsDialog(QWidget* parent = nullptr, ShortcutRegistry* registry = nullptr);
+    ~SettingsDialog() override;
+
+    // Set by "Restart now"; the caller restarts the program once exec has returned.
+    bool restartRequested() const { return restartRequested_; }
+    // The Timelapse page's tab, -1 while there is none.
+    int timelapseTabIndex() const { return timelapseTabIndex_; }
+    QTabWidget* tabWidget() const { return tabs_; }
+    ShortcutRegistry& shortcutRegistry() const { return *registry_; }
+    const SettingsSnapshot& snapshot() const { return snapshot_; }
+
+    // Hosts a page as a tab in a scroll area; returns the tab's index.
+    int addScrollPage(QWidget* page, const QString& title);
+
+    // "Restart now": keeps every change and closes with Accepted.
+    void restartNow();
+    // Cancel, Esc and the close box: the snapshot goes back, then the dialog closes.
+    void reject() override;
+
+    void snapshotSettings();
+    void revertToSnapshot();
+    // The "Restore All Preferences..." button: asks first (Cancel the default), then restores.
+    void confirmRestoreAll();
+    // Stores every default and shows it in the controls; the dialog stays open.
+    void restoreAllDefaults();
+
+    // The modal helpers the pages open, replaceable so tests answer them without a nested
+    // event loop. Each defaults to the standard Qt dialog parented to this one.
+    // A folder chooser (existing folders only, no start folder): the folder, empty when cancelled.
+    using FolderPrompt = std::function<QString(const QString& caption)>;
+    // A colour query without alpha: the colour, invalid when cancelled.
+    using ColourPrompt = std::function<QColor(const QColor& initial, const QString& title)>;
+    // A message box: the button pressed (the escape button when closed).
+    using MessagePrompt = std::function<QMessageBox::StandardButton(
+        QMessageBox::Icon icon, const QString& title, const QString& text,
+        QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)>;
+    void setFolderPrompt(FolderPrompt prompt);
+    void setColourPrompt(ColourPrompt prompt);
+    void setMessagePrompt(MessagePrompt prompt);
+    QString askFolder(const QString& caption);
+    QColor askColour(const QColor& initial, const QString& title);
+    QMessageBox::StandardButton askMessage(QMessageBox::Icon icon, const QString& title, const QString& text,
+                                           QMessageBox::StandardButtons buttons,
+                                           QMessageBox::StandardButton defaultButton);
+
+    // The General page's controls (settings_general_page.cpp).
+    struct GeneralPage {
+        QCheckBox* autoBackupCheck = nullptr;
+        QSpinBox* backupIntervalSpin = nullptr;
+        QSpinBox* maxBackupCopiesSpin = nullptr;
+        QLineEdit* backupDirectoryEdit = nullptr;
+        QCheckBox* autoSaveCheck = nullptr;
+        QCheckBox* unsavedRecoveryCheck = nullptr;
+        QCheckBox* saveReminderCheck = nullptr;
+        QSpinBox* recentFilesSpin = nullptr;
+        QSpinBox* exportQualitySpin = nullptr;
+        QLineEdit* newPaintingsFolderEdit = nullptr;
+        QCheckBox* exclusivePagesCheck = nullptr;
+    };
+    const GeneralPage& generalPage() const { return general_; }
+
+private:
+    void buildGeneralTab();
+    // The General page's buttons: the two folder choosers and "Open log folder".
+    void chooseBackupDirectory();
+    void chooseNewPaintingsFolder();
+    void openLogFolder();
+    // Restore All's control step for each page: show the restore values, storing the keys the
+    // table marks as stored by their control.
+    void restoreGeneralControls();
+
+    ShortcutRegistry* registry_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    SettingsSnapshot snapshot_;
+    bool restartRequested_ = false;
+    int timelapseTabIndex_ = -1;
+
+    FolderPrompt folderPrompt_;
+    ColourPrompt colourPrompt_;
+    MessagePrompt messagePrompt_;
+
+    GeneralPage general_;
+    // "Number keys captured from:" of the Shortcuts page; null until that page is built.
+    QComboBox* numberKeyScopeCombo_ = nullptr;
+};
+
+} // namespace vesk
