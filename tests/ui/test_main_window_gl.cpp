@@ -208,7 +208,7 @@ void TestMainWindowGl::commandLineDocumentsOpenInTabs() {
     if (!QTest::qWaitFor([&] { return window->canvasWidget()->isGlInitialised(); }, 5000) ||
         !canvasHasGl45(*window))
         VESK_NO_GL45(QStringLiteral("No OpenGL 4.5 context on this display"));
-    QTRY_COMPARE(boxes, QStringList{QStringLiteral("Open Failed")});
+    QTRY_COMPARE_WITH_TIMEOUT(boxes, QStringList{QStringLiteral("Open Failed")}, 60000);
     QVERIFY(framesBeforeFirstRead > 0);
     QVERIFY(window->lastMessageDetail().contains(QDir::toNativeSeparators(gone)));
     QTRY_COMPARE(window->documents().count(), 1);

@@ -9,11 +9,16 @@
 #include "ui/mainwindow/main_window.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace vesk;
 
@@ -59,6 +64,15 @@ void TestMainWindowOpeningGl::largeImageShowsItsNameWhileItLoads() {
         bool shown = false;
         int framesDuring = 0;
     } seen;
+    // The decoding thread waits until the window has been seen moving its bar (or ten seconds
+    // have passed): a loaded machine may otherwise decode the picture in one turn of the loop.
+    std::atomic<bool> watched{false};
+    window->setImageReadGate([&watched] {
+        QElapsedTimer waited;
+        waited.start();
+        while (!watched && waited.elapsed() < 10000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
     QSignalSpy frames(canvas, &CanvasWidget::frameRendered);
     QTimer watch;
     watch.setInterval(0);
@@ -74,6 +88,8 @@ void TestMainWindowOpeningGl::largeImageShowsItsNameWhileItLoads() {
                                     !canvas->loadingPreview.pixmap.isNull());
         ++seen.repaints;
         seen.framesDuring = int(frames.count());
+        if (seen.phases.size() > 2 && seen.shown)
+            watched = true;
     });
     watch.start();
     QVERIFY(window->openFile(path));

@@ -243,8 +243,10 @@ QImage MainWindow::readImageWhileShowingProgress(const QString& path) {
     std::atomic<bool> done{false};
     QImage image;
     std::exception_ptr failure;
-    std::thread worker([&] {
+    std::thread worker([&, gate = imageReadGate_] {
         try {
+            if (gate)
+                gate();
             image = readImageFile(path);
         } catch (...) {
             failure = std::current_exception();
