@@ -156,6 +156,16 @@ void TestGradientTransformBarGl::freeTransformFromTheBar() {
     QVERIFY(!canvas->transformState().repeat.label.isEmpty());
     QCOMPARE(bar->moveControls().again->toolTip(),
              QStringLiteral("Repeat the last transform (%1)").arg(canvas->transformState().repeat.label));
+
+    // A selection made from the menu turns the repeat off until it is dropped again.
+    window->onSelectAll();
+    QVERIFY(doc->hasSelection());
+    QVERIFY(!bar->moveControls().again->isEnabled());
+    QCOMPARE(bar->moveControls().againCopy->toolTip(),
+             QStringLiteral("Unavailable while there's a selection - deselect (%1) first!")
+                 .arg(QKeySequence(QStringLiteral("Ctrl+D")).toString(QKeySequence::NativeText)));
+    window->onDeselect();
+    QVERIFY(bar->moveControls().again->isEnabled());
     widget.reset();
 }
 
