@@ -22,9 +22,11 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QtTest>
 
@@ -91,6 +93,7 @@ private slots:
     void initTestCase();
     void freeTransformFromTheBar();
     void gradientFromTheBar();
+    void warpAndSelectionTransformFromTheBar();
 
 private:
     std::unique_ptr<test::ScopedSettingsStore> store_;
@@ -257,6 +260,62 @@ void TestGradientTransformBarGl::gradientFromTheBar() {
     QVERIFY(qGray(painted.pixel(32, 100)) < 40);
     QVERIFY(qAbs(qGray(painted.pixel(30 + 221, 100)) - 64) < 25);
     QVERIFY(qGray(painted.pixel(288, 100)) > 215);
+    widget.reset();
+}
+
+// Warp switched on and weakened from the bar and the transform cancelled there; then a
+// selection transform scaled by a width typed on its page and committed with its button.
+void TestGradientTransformBarGl::warpAndSelectionTransformFromTheBar() {
+    std::unique_ptr<QWidget> widget = createMainWindow();
+    auto* window = qobject_cast<MainWindow*>(widget.get());
+    QVERIFY(window);
+    window->resize(1280, 800);
+    std::shared_ptr<Document> doc = squareDocument();
+    window->addDocument(doc, QStringLiteral("square"), true);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    CanvasWidget* canvas = window->canvasWidget();
+    if (!canvas->context() || canvas->format().majorVersion() < 4)
+        VESK_NO_GL45(QStringLiteral("No OpenGL 4.5 context on this display"));
+    QTRY_VERIFY(canvas->isGlInitialised());
+    ToolOptionsPanel* bar = window->toolOptionsPanel();
+    const ToolOptionsPanel::FreeTransformControls& free = bar->freeTransformControls();
+    const QImage before = layerImage(*doc);
+
+    canvas->beginFreeTransform();
+    QTest::mouseClick(free.warp, Qt::LeftButton);
+    QVERIFY(canvas->transformState().warpMode());
+    QVERIFY(free.warp->isChecked());
+    QVERIFY(free.strength->isVisible() && free.resetWarp->isVisible());
+    free.strength->setValue(40);
+    QCOMPARE(canvas->transformState().primary.warp.strength, 0.4);
+    QTest::qWait(150);
+    save(grabOf(window), QStringLiteral("bar_free_transform_warp.png"));
+    QTest::mouseClick(free.cancel, Qt::LeftButton);
+    QVERIFY(!canvas->transformState().isOpen());
+    QVERIFY(!free.warp->isChecked());
+    QVERIFY(free.strength->isHidden());
+    VESK_COMPARE_IMAGES(layerImage(*doc), before, 0, 0, QStringLiteral("free_transform_cancelled"));
+
+    window->onSelectAll();
+    canvas->beginSelectionTransform();
+    QVERIFY(canvas->transformState().isSelectionTransformOpen());
+    QCOMPARE(bar->currentPage(), int(ToolOptionsPanel::SelectionTransformPage));
+    const auto& fields = bar->selectionTransformControls().fields;
+    QCOMPARE(fields[2]->value(), 100.0);
+    QDoubleSpinBox* width = fields[2];
+    QTest::mouseClick(width, Qt::LeftButton);
+    QTest::keyClick(width, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(width, QStringLiteral("50"));
+    QTest::keyClick(width, Qt::Key_Return);
+    QCOMPARE(fields[2]->value(), 50.0);
+    QTest::qWait(150);
+    save(grabOf(window), QStringLiteral("bar_selection_transform.png"));
+    QTest::mouseClick(bar->selectionTransformControls().commit, Qt::LeftButton);
+    QVERIFY(!canvas->transformState().isSelectionTransformOpen());
+    const Rect bounds = doc->selectionBounds();
+    QVERIFY2(bounds.width >= 62 && bounds.width <= 66 && bounds.height == 128,
+             qPrintable(QStringLiteral("%1 x %2").arg(bounds.width).arg(bounds.height)));
     widget.reset();
 }
 
