@@ -466,6 +466,12 @@ public:
     void beginSelectionTransform();
     void setSelectionTransformPosition(double x, double y);
     void setSelectionTransformScale(double wPercent, double hPercent);
+    // One transform at a time, for the tool options bar's Commit and Cancel: each does
+    // nothing unless its own transform is open.
+    void commitFreeTransform();
+    void cancelFreeTransform();
+    void commitSelectionTransform();
+    void cancelSelectionTransform();
     void commitTransforms() {
         commitFreeTransform();
         commitSelectionTransform();
@@ -743,14 +749,10 @@ private:
     void warpPress(const TabletInput& sample);
     void warpMove(const TabletInput& sample);
     void warpRelease(const TabletInput& sample);
-    void commitFreeTransform();
-    void cancelFreeTransform();
     void nudgeFreeTransform(int dx, int dy);
     void selectionTransformPress(const TabletInput& sample);
     void selectionTransformMove(const TabletInput& sample);
     void selectionTransformRelease(const TabletInput& sample);
-    void commitSelectionTransform();
-    void cancelSelectionTransform();
     void nudgeSelectionTransform(int dx, int dy);
     void updateSelectionTransform();
     void updateTransformHoverHandle();

@@ -618,6 +618,8 @@ private:
     // The tool options bar's requests to the canvas and the canvas's state back into the bar
     // (main_window_tool_options.cpp).
     void connectToolOptions();
+    // The bar's "Again" buttons follow the canvas's repeatable transform and the selection.
+    void refreshTransformRepeatState();
     void createStatusBar();
     // An entry whose command arrives with a later part of the program: disabled until then.
     QAction* pendingCommand(QAction* action);

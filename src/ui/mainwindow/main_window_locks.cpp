@@ -157,7 +157,7 @@ void MainWindow::updateTransformAgainActions() {
     const bool on = transformRepeatable_ && !selection;
     setLockedActionEnabled(actions_.transformAgain, on);
     setLockedActionEnabled(actions_.transformAgainCopy, on);
-    // The tool options bar's transform-again display follows here once the bar exists.
+    refreshTransformRepeatState();
 }
 
 void MainWindow::showSelectionEdgesForTransform() {

@@ -3,6 +3,7 @@
 #include "ui/mainwindow/main_window.h"
 
 #include "canvas/canvas_widget.h"
+#include "document/document.h"
 #include "ui/panels/tool_options_panel.h"
 
 namespace vesk {
@@ -43,6 +44,62 @@ void MainWindow::connectToolOptions() {
     // Sample All Layers: until the colour panel owns the choice, the bar's box sets the canvas.
     bar->setSampleAllLayers(canvas->sampleAllLayersOn());
     connect(bar, &ToolOptionsPanel::sampleAllLayersChanged, canvas, &CanvasWidget::setSampleAllLayers);
+
+    // The gradient tool reads the bar's record at every press, preview and commit; a change
+    // re-renders a gradient being edited at once.
+    canvas->setGradientToolOptions(bar);
+    connect(bar, &QObject::destroyed, canvas, [canvas] { canvas->setGradientToolOptions(nullptr); });
+    connect(bar, &ToolOptionsPanel::gradientSettingsChanged, canvas, &CanvasWidget::refreshGradientPreview);
+
+    // The transform pages follow the canvas's transforms. The mode setters act only on a change.
+    connect(canvas, &CanvasWidget::transformModeChanged, bar, &ToolOptionsPanel::setTransformMode);
+    connect(canvas, &CanvasWidget::transformModeChanged, this, &MainWindow::refreshTransformRepeatState);
+    connect(canvas, &CanvasWidget::selectionChanged, this, &MainWindow::refreshTransformRepeatState);
+    connect(canvas, &CanvasWidget::selectionTransformModeChanged, bar,
+            &ToolOptionsPanel::setSelectionTransformMode);
+    connect(canvas, &CanvasWidget::warpModeChanged, bar, &ToolOptionsPanel::setWarpMode);
+    connect(canvas, &CanvasWidget::warpStateChanged, bar, &ToolOptionsPanel::setWarpStrength);
+    connect(canvas, &CanvasWidget::quickMaskChanged, bar, &ToolOptionsPanel::setQuickMaskActive);
+    connect(canvas, &CanvasWidget::quickMaskFloatBlendAvailable, bar,
+            &ToolOptionsPanel::setQuickMaskFloatBlend);
+    connect(canvas, &CanvasWidget::selectionTransformGeometryChanged, bar,
+            &ToolOptionsPanel::setSelectionTransformGeometry);
+
+    connect(bar, &ToolOptionsPanel::transformRotateRequested, canvas, &CanvasWidget::rotateTransform);
+    connect(bar, &ToolOptionsPanel::transformFlipRequested, canvas, &CanvasWidget::flipTransform);
+    connect(bar, &ToolOptionsPanel::transformAgainRequested, this, &MainWindow::onTransformAgain);
+    connect(bar, &ToolOptionsPanel::warpModeToggled, canvas, &CanvasWidget::setWarpMode);
+    connect(bar, &ToolOptionsPanel::warpStrengthEdited, canvas, &CanvasWidget::setWarpStrength);
+    connect(bar, &ToolOptionsPanel::warpResetRequested, canvas, &CanvasWidget::resetWarp);
+    connect(bar, &ToolOptionsPanel::transformPreviewModeChanged, canvas, [canvas] { canvas->update(); });
+    connect(bar, &ToolOptionsPanel::quickMaskFloatBlendEdited, canvas, &CanvasWidget::setQuickMaskFloatBlend);
+    connect(bar, &ToolOptionsPanel::selectionTransformPositionEdited, canvas,
+            &CanvasWidget::setSelectionTransformPosition);
+    connect(bar, &ToolOptionsPanel::selectionTransformScaleEdited, canvas,
+            &CanvasWidget::setSelectionTransformScale);
+    // Commit and Cancel end the Free Transform when one is open, else the selection transform.
+    connect(bar, &ToolOptionsPanel::transformCommitRequested, canvas, [canvas] {
+        if (canvas->transformState().isOpen())
+            canvas->commitFreeTransform();
+        else if (canvas->transformState().isSelectionTransformOpen())
+            canvas->commitSelectionTransform();
+    });
+    connect(bar, &ToolOptionsPanel::transformCancelRequested, canvas, [canvas] {
+        if (canvas->transformState().isOpen())
+            canvas->cancelFreeTransform();
+        else if (canvas->transformState().isSelectionTransformOpen())
+            canvas->cancelSelectionTransform();
+    });
+    refreshTransformRepeatState();
+}
+
+// Transform Again refuses while a Free Transform is open; the bar then hides the buttons.
+void MainWindow::refreshTransformRepeatState() {
+    if (!toolOptions_ || !canvas_)
+        return;
+    const TransformSession& state = canvas_->transformState();
+    toolOptions_->setTransformRepeatState(state.repeat.available(), state.repeat.label,
+                                          current_ && current_->hasSelection(), state.isOpen());
 }
 
 } // namespace vesk

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QResizeEvent>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 
 #include <algorithm>
@@ -99,12 +100,21 @@ void ToolOptionsPanel::setEyedropperMode(bool on) {
     showToolPage();
 }
 
-// The transform page buttons' refresh on entry and warp off on exit come with the receivers
-// that keep the panels and the canvas in step.
 void ToolOptionsPanel::setTransformMode(bool on) {
     if (transform_ == on)
         return;
     transform_ = on;
+    if (on) {
+        refreshTransformButtons();
+    } else {
+        // The canvas ended the warp with the transform: nothing goes back to it.
+        warpOn_ = false;
+        if (freeTransform_.warp) {
+            const QSignalBlocker block(freeTransform_.warp);
+            freeTransform_.warp->setChecked(false);
+        }
+        showWarpControls(false);
+    }
     showToolPage();
 }
 
@@ -253,31 +263,8 @@ void ToolOptionsPanel::addPlainPage() {
     stack_->addWidget(new QWidget);
 }
 
-void ToolOptionsPanel::buildTransformPage(BarFlowLayout* layout, bool box) {
-    // The quarter turns, flips, "Again" and "Again + Copy" arrive here, and with the box flag
-    // "Blend:", "Mask View", "Warp", "Strength:", "Reset Warp", "Commit" and "Cancel".
-    (void)layout;
-    (void)box;
-}
-
-void ToolOptionsPanel::refreshTransformButtons() {
-    // Enabling and retitling the transform pages' buttons by the current state arrives with
-    // those buttons.
-}
-
-void ToolOptionsPanel::buildSelectionTransformPage() {
-    // Position, width and height in percent, quarter turns, flips, "Commit" and "Cancel"
-    // arrive here.
-    addPlainPage();
-}
-
 void ToolOptionsPanel::buildLassoPaintPage() {
     // The lasso paint controls in their group wells arrive here.
-    addPlainPage();
-}
-
-void ToolOptionsPanel::buildGradientPage() {
-    // "Gradient:", "Style:", "Wrap:", "Band:", "Smooth:", "Opacity:" and the switches arrive here.
     addPlainPage();
 }
 

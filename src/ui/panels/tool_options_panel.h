@@ -4,8 +4,10 @@
 #include "canvas/tool_options_source.h"
 #include "canvas/tool_type.h"
 #include "document/fill_data.h"
+#include "tools/gradient_settings.h"
 
 #include <QFrame>
+#include <QImage>
 #include <QList>
 #include <QString>
 
@@ -36,9 +38,9 @@ class BarFlowLayout;
 // one page shown at a time. It changes no document itself; every user action on a page leaves
 // as one of its signals, and the window pushes the canvas's state back in through the setters.
 // Its height follows the page: a page that wraps onto more rows makes the bar taller, never
-// lower than one row of 32 pixels. The canvas reads the stabiliser and the magic wand from it
-// at the moment it needs them. Main thread only.
-class ToolOptionsPanel : public QFrame, public ToolOptionsSource {
+// lower than one row of 32 pixels. The canvas reads the stabiliser, the magic wand and the
+// gradient settings from it at the moment it needs them. Main thread only.
+class ToolOptionsPanel : public QFrame, public ToolOptionsSource, public GradientToolOptions {
     Q_OBJECT
 
 public:
@@ -65,6 +67,8 @@ public:
     ~ToolOptionsPanel() override;
 
     // The page choice. The tool always turns the page; the three modes only when they change.
+    // A Free Transform that starts refreshes the repeat buttons; one that ends takes warp off
+    // the page without asking the canvas to end it (the canvas ended it already).
     void setTool(ToolType tool);
     void setEyedropperMode(bool on);
     void setTransformMode(bool on);
@@ -130,6 +134,102 @@ public:
     // Selects the sample size nearest to side; the settings are left as they are.
     void setSampleSize(int side);
     void setSampleAllLayers(bool on);
+
+    // --- the gradient page (tool_options_gradient.cpp)
+    // The page's settings as one record; the record's defaults where a control is missing.
+    GradientSettings gradientSettings() const override;
+    // Reads every "gradient/" key into the controls; sends nothing and writes nothing back.
+    void loadGradientSettings();
+    // Writes every "gradient/" key from the controls; nothing while loading.
+    void saveGradientSettings();
+    // Redraws the ramp picture on the ramp button from the custom stops.
+    void updateGradientPreview();
+    // Opens the ramp dialog on the custom stops (the gradient switches to Custom first); the
+    // stops follow the dialog live, OK keeps them, Cancel puts the old ones back.
+    void editGradientRamp();
+    // Shows the path style's ten widgets exactly while the style is the path.
+    void updatePathControls();
+    // The ramp picture as last drawn (70 x 16).
+    const QImage& gradientRampPicture() const { return rampPicture_; }
+
+    struct GradientControls {
+        QComboBox* preset = nullptr;
+        QPushButton* ramp = nullptr;
+        QComboBox* style = nullptr;
+        QLabel* wrapLabel = nullptr;
+        QComboBox* wrap = nullptr;
+        QLabel* bandLabel = nullptr;
+        QSlider* band = nullptr;
+        QLabel* bandValue = nullptr;
+        QLabel* smoothLabel = nullptr;
+        QSlider* smooth = nullptr;
+        QLabel* smoothValue = nullptr;
+        QCheckBox* fillLayer = nullptr;
+        QCheckBox* blur = nullptr;
+        QSlider* opacity = nullptr;
+        QLabel* opacityValue = nullptr;
+        QCheckBox* reverse = nullptr;
+        QCheckBox* dither = nullptr;
+        QCheckBox* transparency = nullptr;
+    };
+    const GradientControls& gradientControls() const { return gradient_; }
+
+    // --- the transform pages (tool_options_transform.cpp)
+    // What the window last reported of Transform Again, then the repeat buttons refreshed.
+    void setTransformRepeatState(bool available, const QString& name, bool selectionExists, bool hidden);
+    // Applies the repeat state to the "Again" and "Again + Copy" buttons of both pages.
+    void refreshTransformButtons();
+    void setWarpMode(bool on);
+    // The canvas's warp strength, in percent; sends no warpStrengthEdited back.
+    void setWarpStrength(double strengthPct);
+    void setQuickMaskActive(bool on);
+    void setQuickMaskFloatBlend(bool available, int mode);
+    // The selection transform box as the canvas holds it; sends nothing back.
+    void setSelectionTransformGeometry(double x, double y, double wPercent, double hPercent);
+    bool warpOn() const { return warpOn_; }
+
+    struct TransformControls {
+        QPushButton* rotateCcw = nullptr;
+        QPushButton* rotateHalf = nullptr;
+        QPushButton* rotateCw = nullptr;
+        QPushButton* flipH = nullptr;
+        QPushButton* flipV = nullptr;
+        QFrame* repeatSeparator = nullptr;
+        QPushButton* again = nullptr;
+        QPushButton* againCopy = nullptr;
+    };
+    // The Free Transform page's own controls.
+    struct FreeTransformControls {
+        QFrame* blendSeparator = nullptr;
+        QLabel* blendLabel = nullptr;
+        QComboBox* blend = nullptr;
+        QFrame* maskSeparator = nullptr;
+        QPushButton* maskView = nullptr;
+        QPushButton* warp = nullptr;
+        QFrame* warpSeparator = nullptr;
+        QLabel* strengthLabel = nullptr;
+        QSlider* strength = nullptr;
+        QSpinBox* strengthSpin = nullptr;
+        QPushButton* resetWarp = nullptr;
+        QPushButton* commit = nullptr;
+        QPushButton* cancel = nullptr;
+    };
+    struct SelectionTransformControls {
+        std::array<QDoubleSpinBox*, 4> fields{}; // X, Y, W, H
+        QPushButton* rotateCcw = nullptr;
+        QPushButton* rotateHalf = nullptr;
+        QPushButton* rotateCw = nullptr;
+        QPushButton* flipH = nullptr;
+        QPushButton* flipV = nullptr;
+        QPushButton* commit = nullptr;
+        QPushButton* cancel = nullptr;
+    };
+    const TransformControls& boxTransformControls() const { return boxTransform_; }
+    const TransformControls& moveControls() const { return moveTransform_; }
+    const FreeTransformControls& freeTransformControls() const { return freeTransform_; }
+    const SelectionTransformControls& selectionTransformControls() const {
+        return selectionTransformControls_;
+    }
 
     // The pages' controls, for the window's wiring and for tests.
     struct WandControls {
@@ -206,11 +306,15 @@ private:
     void buildTextPage();
     void buildZoomPage();
     void buildTransformPage(BarFlowLayout* layout, bool box);
-    void refreshTransformButtons();
+    void buildFreeTransformExtras(BarFlowLayout* layout);
+    void showWarpControls(bool on);
     void buildSelectionTransformPage();
     void buildCropPage();
     void buildLassoPaintPage();
     void buildGradientPage();
+    // The steps every gradient control runs on a change, after its own value label.
+    void gradientControlChanged();
+    void onBandChanged(int value);
     void buildEyedropperPage();
     // A page whose controls arrive with their builder: it holds its index meanwhile.
     void addPlainPage();
@@ -244,9 +348,24 @@ private:
     EyedropperControls eyedropperControls_;
     bool eyedropperSyncing_ = false;
     ZoomControls zoom_;
-    // The transform pages' buttons, enabled and retitled together by refreshTransformButtons.
-    QList<QAbstractButton*> boxTransformButtons_;
-    QList<QAbstractButton*> layerTransformButtons_;
+    GradientControls gradient_;
+    QImage rampPicture_;
+
+    TransformControls boxTransform_;
+    TransformControls moveTransform_;
+    FreeTransformControls freeTransform_;
+    SelectionTransformControls selectionTransformControls_;
+    // The repeat groups of the Free Transform and move pages, refreshed together.
+    QList<QAbstractButton*> againButtons_;
+    QList<QAbstractButton*> againCopyButtons_;
+    QList<QFrame*> repeatSeparators_;
+    bool lastTransformAvailable_ = false;
+    QString lastTransformName_;
+    bool selectionExists_ = false;
+    bool repeatHidden_ = false;
+    bool warpOn_ = false;
+    bool warpSyncing_ = false;
+    bool selectionFieldsSyncing_ = false;
 };
 
 } // namespace vesk
