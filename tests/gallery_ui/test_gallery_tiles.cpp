@@ -171,6 +171,16 @@ private slots:
         Tile twoToOne; // 2:1 is within the limit: the card is filled and the sides cropped
         twoToOne.decoration = solid(200, 100, red);
         QTest::newRow("2:1 fills the card") << twoToOne << nearTop << red;
+        Tile atLimit; // exactly 2.2 still fills; a little more is fitted
+        atLimit.decoration = solid(220, 100, red);
+        QTest::newRow("2.2:1 fills the card") << atLimit << nearTop << red;
+        Tile pastLimit;
+        pastLimit.decoration = solid(230, 100, red);
+        QTest::newRow("2.3:1 is fitted") << pastLimit << nearTop << cardFill;
+        Tile tall; // 1:3 is fitted too, with bands at the sides
+        tall.decoration = solid(100, 300, red);
+        QTest::newRow("1:3: band at the left") << tall << QPoint(kCard.left() + 6, centre.y()) << cardFill;
+        QTest::newRow("1:3: picture in the middle") << tall << centre << red;
         QTest::newRow("not selected: no outline") << twoToOne << leftOfCard << QColor(Qt::black);
 
         Tile selected = twoToOne;
