@@ -1,9 +1,9 @@
 // A layer filter edited live beside the painting in the real main window under Xvfb: the
-// filter dialog attached as a plain child of the window (as the on-canvas panel hosts it), a
-// drag of the mosaic's cell size shown by the renderer at once and kept as one "Add Filter"
-// step, a typed value as the next "Edit Filter" step, a close event that leaves both, and
-// Ctrl+Z after the editor went walking the stack back. Screenshots go to the test artefact
-// folder.
+// filter dialog attached as a plain child widget over the canvas (as the on-canvas panel
+// hosts it), a drag of the mosaic's cell size shown by the renderer at once and kept as one
+// "Add Filter" step, a typed value as the next "Edit Filter" step, a close event that leaves
+// both, and Ctrl+Z after the editor went walking the stack back. Screenshots go to the test
+// artefact folder.
 #include "app/main_window_factory.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
@@ -20,10 +20,12 @@
 #include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QFrame>
 #include <QScreen>
 #include <QSlider>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace vesk;
@@ -102,16 +104,22 @@ void TestMainWindowLiveFilterGl::mosaicEditedBesideThePainting() {
     const QImage smooth = frame(canvas);
     const int undoBefore = doc->history->undoCount();
 
-    // Built and attached as the layer filter panel does, then placed over the canvas's right
-    // side where the on-canvas panel sits.
-    auto* dialog = new FilterDialog(doc, canvas, stacks, ink.get(), make("mosaic"), -1, widget.get());
+    // Built and attached as the layer filter panel does, then put into a framed stand-in for the
+    // on-canvas panel over the canvas's lower right corner.
+    auto* host = new QFrame(widget.get());
+    host->setFrameShape(QFrame::StyledPanel);
+    host->setAutoFillBackground(true);
+    auto* hostLayout = new QVBoxLayout(host);
+    auto* dialog = new FilterDialog(doc, canvas, stacks, ink.get(), make("mosaic"), -1, host);
     dialog->attach(ink, false);
     QVERIFY(dialog->live() && !dialog->isWindow() && dialog->buttonBox()->isHidden());
     QCOMPARE(stacks->count(ink.get()), 1);
-    const QPoint corner = canvas->mapTo(widget.get(), QPoint(canvas->width() - 400, canvas->height() - 230));
-    dialog->setGeometry(QRect(corner, QSize(390, 220)));
+    hostLayout->addWidget(dialog);
     dialog->show();
-    dialog->raise();
+    const QPoint corner = canvas->mapTo(widget.get(), QPoint(canvas->width() - 410, canvas->height() - 250));
+    host->setGeometry(QRect(corner, QSize(400, 240)));
+    host->show();
+    host->raise();
     QTest::qWait(100);
     const QImage added = frame(canvas);
     QVERIFY(added != smooth); // the mosaic is drawn as soon as it is in the stack
@@ -143,6 +151,7 @@ void TestMainWindowLiveFilterGl::mosaicEditedBesideThePainting() {
     dialog->flush();
     QCOMPARE(doc->history->undoCount(), undoBefore + 2);
     delete dialog;
+    delete host;
 
     QApplication::setActiveWindow(widget.get());
     QTest::keyClick(widget.get(), Qt::Key_Z, Qt::ControlModifier);
@@ -151,6 +160,7 @@ void TestMainWindowLiveFilterGl::mosaicEditedBesideThePainting() {
     QTest::keyClick(widget.get(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(stacks->count(ink.get()), 0);
     QCOMPARE(doc->history->undoCount(), undoBefore);
+    QVERIFY(frame(canvas) == smooth); // the painting shows without the mosaic again
     screenshot(widget.get(), QStringLiteral("live_filter_undone"));
 
     widget.reset();
