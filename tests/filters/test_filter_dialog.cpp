@@ -14,6 +14,7 @@
 #include "document/selection.h"
 #include "document/tiled_canvas.h"
 #include "document/undo_controller.h"
+#include "filters/layer_filter_history.h"
 #include "filters/layer_filter_stacks.h"
 #include "support/test_settings.h"
 
@@ -25,9 +26,11 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -126,12 +129,9 @@ private:
 };
 
 // Each entry as "id(on|off):v1,v2,...".
-QStringList dumpStack(const LayerFilterStacks& stacks, const Layer* layer) {
+QStringList dumpEntries(const std::vector<LayerFilterEntry>& entries) {
     QStringList out;
-    const auto* entries = stacks.stackOf(layer);
-    if (!entries)
-        return out;
-    for (const LayerFilterEntry& e : *entries) {
+    for (const LayerFilterEntry& e : entries) {
         QStringList values;
         for (const FilterParam& p : e.filter->parameters())
             values << QString::number(double(p.value));
@@ -139,6 +139,44 @@ QStringList dumpStack(const LayerFilterStacks& stacks, const Layer* layer) {
     }
     return out;
 }
+
+QStringList dumpStack(const LayerFilterStacks& stacks, const Layer* layer) {
+    const auto* entries = stacks.stackOf(layer);
+    return entries ? dumpEntries(*entries) : QStringList();
+}
+
+// A stack as an undo step holds it.
+QStringList dumpStored(const HistoryFilterStack& stack) {
+    const auto* content = dynamic_cast<const LayerFilterHistoryContent*>(stack.content());
+    return content ? dumpEntries(content->entries()) : QStringList();
+}
+
+// The layer "L" of a painted document with a sharpen filter, and an attached live dialog on
+// it that adds a mosaic (or, editing, the mosaic already second in the stack), hosted in a
+// plain widget.
+struct LiveFixture {
+    std::shared_ptr<Document> doc = paintedDocument();
+    LayerPtr layer = doc->layers->activeLayer();
+    LayerFilterStacks stacks;
+    QWidget host;
+    std::unique_ptr<FilterDialog> dialog;
+    QStringList atOpen;
+
+    explicit LiveFixture(FilterDialogMode mode = FilterDialogMode::AddLayerFilter, bool attach = true,
+                         bool modal = false) {
+        stacks.add(layer.get(), make("sharpen", {0.7f}));
+        if (mode == FilterDialogMode::EditLayerFilter)
+            stacks.add(layer.get(), make("mosaic"));
+        atOpen = dumpStack(stacks, layer.get());
+        const bool adding = mode == FilterDialogMode::AddLayerFilter;
+        dialog = std::make_unique<FilterDialog>(doc, nullptr, &stacks, layer.get(),
+                                                adding ? make("mosaic") : nullptr, adding ? -1 : 1, &host);
+        if (attach)
+            dialog->attach(layer, modal);
+    }
+    QStringList now() const { return dumpStack(stacks, layer.get()); }
+    const HistoryEntry& step(int i) const { return *doc->history->undoList()[size_t(i)]; }
+};
 
 } // namespace
 
@@ -562,6 +600,229 @@ private slots:
             FilterDialog dialog(doc, nullptr, &stacks, layer, nullptr, 3);
             QVERIFY(dialog.cannotOpen());
         }
+    }
+
+    // --- Attached beside the painting
+
+    // What attach makes of each kind of dialog, and that a second call changes nothing.
+    void attachShapesTheDialog_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("modal");
+        QTest::addColumn<bool>("attached");
+        QTest::addColumn<bool>("live");
+        QTest::newRow("add, hosted") << int(FilterDialogMode::AddLayerFilter) << false << true << true;
+        QTest::newRow("edit, hosted") << int(FilterDialogMode::EditLayerFilter) << false << true << true;
+        QTest::newRow("edit, modal") << int(FilterDialogMode::EditLayerFilter) << true << true << false;
+        QTest::newRow("destructive, modal") << int(FilterDialogMode::Destructive) << true << true << false;
+        QTest::newRow("destructive, hosted") << int(FilterDialogMode::Destructive) << false << false << false;
+    }
+
+    void attachShapesTheDialog() {
+        QFETCH(int, mode);
+        QFETCH(bool, modal);
+        QFETCH(bool, attached);
+        QFETCH(bool, live);
+        auto doc = paintedDocument();
+        LayerPtr layer = doc->layers->activeLayer();
+        LayerFilterStacks stacks;
+        stacks.add(layer.get(), make("mosaic"));
+        QWidget host;
+        std::unique_ptr<FilterDialog> dialog;
+        if (FilterDialogMode(mode) == FilterDialogMode::Destructive)
+            dialog = std::make_unique<FilterDialog>(doc, nullptr, make("blur"), &host);
+        else
+            dialog = std::make_unique<FilterDialog>(
+                doc, nullptr, &stacks, layer.get(), make("median"),
+                FilterDialogMode(mode) == FilterDialogMode::AddLayerFilter ? -1 : 0, &host);
+        QVERIFY(dialog->isWindow());
+        dialog->attach(layer, modal);
+        QCOMPARE(dialog->isAttached(), attached);
+        QCOMPARE(dialog->live(), live);
+        QCOMPARE(dialog->state().get(), attached ? layer.get() : nullptr);
+        QCOMPARE(dialog->isWindow(), !attached); // a plain child of its host
+        QCOMPARE(dialog->buttonBox()->isHidden(), attached && !modal);
+        QCOMPARE(dialog->commitTimer() != nullptr, live);
+        if (live) {
+            QVERIFY(dialog->commitTimer()->isSingleShot());
+            QCOMPARE(dialog->commitTimer()->interval(), 700);
+            QVERIFY(!dialog->commitTimer()->isActive());
+        }
+
+        if (!attached)
+            return;
+        // A second call, with the other flag and another layer, leaves all of it.
+        LayerPtr other = doc->layers->addLayer("other");
+        dialog->attach(other, !modal);
+        QCOMPARE(dialog->live(), live);
+        QCOMPARE(dialog->state().get(), layer.get());
+        QCOMPARE(dialog->buttonBox()->isHidden(), !modal);
+        QCOMPARE(dialog->commitTimer() != nullptr, live);
+    }
+
+    // Three moves in one burst are one step; a move after the burst's step is the next step,
+    // from where the first left the stack; undo walks back to the stack at opening.
+    void liveBurstsBecomeSteps_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("add") << int(FilterDialogMode::AddLayerFilter)
+                             << QStringList{"Add Filter: Mosaic", "Edit Filter: Mosaic"};
+        QTest::newRow("edit") << int(FilterDialogMode::EditLayerFilter)
+                              << QStringList{"Edit Filter: Mosaic", "Edit Filter: Mosaic"};
+    }
+
+    void liveBurstsBecomeSteps() {
+        QFETCH(int, mode);
+        QFETCH(QStringList, labels);
+        LiveFixture f{FilterDialogMode(mode)};
+        FilterDialog& dialog = *f.dialog;
+        QSignalSpy steps(&dialog, &FilterDialog::historyChanged);
+        QVERIFY(!dialog.hasPendingCommit());
+
+        // No event is handled between the moves, so they are one burst whatever the clock.
+        for (int v : {20, 24, 30})
+            dialog.sliderAt(0)->setValue(v);
+        QVERIFY(dialog.hasPendingCommit());
+        QVERIFY(dialog.commitTimer()->isActive());
+        QCOMPARE(f.doc->history->undoCount(), 0);
+        QTRY_COMPARE(f.doc->history->undoCount(), 1);
+        QCOMPARE(steps.count(), 1);
+        QVERIFY(!dialog.hasPendingCommit());
+        QVERIFY(f.doc->modified);
+        const QStringList first = f.now();
+        QVERIFY2(first[1].startsWith("mosaic(on):30"), qPrintable(first[1]));
+        QCOMPARE(dumpStored(f.step(0).filtersBefore), f.atOpen); // the added mosaic is not in it
+        QCOMPARE(dumpStored(f.step(0).filtersAfter), first);
+        QCOMPARE(f.step(0).layer.lock().get(), f.layer.get());
+        QCOMPARE(f.step(0).target, f.doc->editTargetId());
+
+        dialog.sliderAt(0)->setValue(44);
+        QTRY_COMPARE(f.doc->history->undoCount(), 2);
+        QCOMPARE(steps.count(), 2);
+        QCOMPARE(f.doc->history->undoLabels(), labels);
+        QCOMPARE(dumpStored(f.step(1).filtersBefore), first);
+        QCOMPARE(dumpStored(f.step(1).filtersAfter), f.now());
+
+        // The dialog goes, as its host deletes it; undo then puts each burst's start back.
+        const QStringList second = f.now();
+        f.dialog.reset();
+        DocumentUndoWindow window(*f.doc);
+        UndoController undo(window);
+        undo.setFilterStacks(std::make_unique<LayerFilterHistoryStacks>(f.stacks));
+        undo.onUndo();
+        QCOMPARE(f.now(), first);
+        undo.onUndo();
+        QCOMPARE(f.now(), f.atOpen);
+        undo.onRedo();
+        undo.onRedo();
+        QCOMPARE(f.now(), second);
+    }
+
+    // flush records a pending change at once and nothing else; "Enabled" marks nothing pending.
+    void flushRecordsWhatIsPending_data() {
+        QTest::addColumn<QString>("change"); // "", "slider", "enabled", "filter"
+        QTest::addColumn<bool>("modal");
+        QTest::addColumn<QStringList>("labels");
+        const QString firstName = kernelFilterRegistry()[0].name;
+        QTest::newRow("nothing pending") << "" << false << QStringList{};
+        QTest::newRow("slider") << "slider" << false << QStringList{"Add Filter: Mosaic"};
+        QTest::newRow("Enabled only") << "enabled" << false << QStringList{};
+        QTest::newRow("filter switched") << "filter" << false << QStringList{"Add Filter: " + firstName};
+        QTest::newRow("modal") << "slider" << true << QStringList{};
+    }
+
+    void flushRecordsWhatIsPending() {
+        QFETCH(QString, change);
+        QFETCH(bool, modal);
+        QFETCH(QStringList, labels);
+        LiveFixture f{FilterDialogMode::AddLayerFilter, true, modal};
+        FilterDialog& dialog = *f.dialog;
+        QSignalSpy steps(&dialog, &FilterDialog::historyChanged);
+        if (change == "slider")
+            dialog.sliderAt(0)->setValue(30);
+        else if (change == "enabled")
+            dialog.enabledCheck()->setChecked(false);
+        else if (change == "filter")
+            dialog.filterCombo()->setCurrentIndex(0);
+        const QStringList changed = f.now();
+        dialog.flush();
+        QCOMPARE(f.doc->history->undoLabels(), labels);
+        QCOMPARE(steps.count(), int(labels.size()));
+        QCOMPARE(f.now(), changed);
+        QVERIFY(!dialog.hasPendingCommit());
+        if (dialog.commitTimer())
+            QVERIFY(!dialog.commitTimer()->isActive());
+        if (!labels.isEmpty())
+            QCOMPARE(dumpStored(f.step(0).filtersAfter), changed);
+        // Nothing is left to come later either.
+        dialog.flush();
+        QCOMPARE(f.doc->history->undoCount(), int(labels.size()));
+    }
+
+    // A toggle of "Enabled" is no step of its own: the next change's step carries it.
+    void enabledRidesWithTheNextStep() {
+        LiveFixture f;
+        FilterDialog& dialog = *f.dialog;
+        dialog.enabledCheck()->setChecked(false);
+        dialog.flush();
+        QCOMPARE(f.doc->history->undoCount(), 0);
+        dialog.sliderAt(0)->setValue(30);
+        dialog.flush();
+        QCOMPARE(f.doc->history->undoCount(), 1);
+        QCOMPARE(dumpStored(f.step(0).filtersBefore), f.atOpen);
+        QStringList after = dumpStored(f.step(0).filtersAfter);
+        QCOMPARE(after.size(), 2);
+        QVERIFY2(after[1].startsWith("mosaic(off):30"), qPrintable(after[1]));
+    }
+
+    // A hosted dialog's edits stand whatever tries to end it: none of these restores the stack
+    // or records or drops a step, and the pending change is still flushed afterwards.
+    void liveDialogOutlastsEndings_data() {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("close through the interface") << "close";
+        QTest::newRow("QWidget::close") << "widget close";
+        QTest::newRow("close event") << "close event";
+        QTest::newRow("accept") << "accept";
+        QTest::newRow("reject") << "reject";
+    }
+
+    void liveDialogOutlastsEndings() {
+        QFETCH(QString, ending);
+        LiveFixture f;
+        FilterDialog& dialog = *f.dialog;
+        dialog.sliderAt(0)->setValue(30);
+        dialog.flush();
+        dialog.sliderAt(0)->setValue(50);
+        const QStringList edited = f.now();
+        if (ending == "close") {
+            ModifierPanelContent* content = &dialog;
+            QVERIFY(!content->close());
+        } else if (ending == "widget close") {
+            static_cast<QWidget&>(dialog).close();
+        } else if (ending == "close event") {
+            QCloseEvent event;
+            QApplication::sendEvent(&dialog, &event);
+        } else if (ending == "accept") {
+            dialog.accept();
+        } else {
+            dialog.reject();
+        }
+        QCOMPARE(f.now(), edited);
+        QCOMPARE(f.doc->history->undoLabels(), QStringList{"Add Filter: Mosaic"});
+        QVERIFY(dialog.hasPendingCommit());
+        dialog.flush();
+        QCOMPARE(f.doc->history->undoLabels(), (QStringList{"Add Filter: Mosaic", "Edit Filter: Mosaic"}));
+        QCOMPARE(f.now(), edited);
+    }
+
+    // Attached modally, close is Cancel: the added filter goes again, no step.
+    void modalCloseRejects() {
+        LiveFixture f{FilterDialogMode::AddLayerFilter, true, true};
+        f.dialog->sliderAt(0)->setValue(30);
+        ModifierPanelContent* content = f.dialog.get();
+        QVERIFY(content->close());
+        QCOMPARE(f.dialog->result(), int(QDialog::Rejected));
+        QCOMPARE(f.now(), f.atOpen);
+        QCOMPARE(f.doc->history->undoCount(), 0);
     }
 };
 

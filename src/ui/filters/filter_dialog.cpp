@@ -81,9 +81,7 @@ FilterDialog::FilterDialog(std::shared_ptr<Document> document, CanvasWidget* can
     registry_ = kernelFilterRegistry();
     cannotOpen_ = !layer_ || layer_->locked || !stacks_;
     if (!cannotOpen_) {
-        const std::vector<LayerFilterEntry>* entries = stacks_->stackOf(layer_);
-        const std::vector<LayerFilterEntry> none;
-        stackAtOpen_ = std::make_unique<LayerFilterHistoryContent>(entries ? *entries : none);
+        stackAtOpen_ = historyFilterStackOf(*stacks_, layer_);
         if (mode_ == FilterDialogMode::AddLayerFilter) {
             if (!newFilter) {
                 cannotOpen_ = true;
@@ -533,29 +531,6 @@ int FilterDialog::stackIndex() const {
 }
 
 // --- Ending
-
-void FilterDialog::restoreStackAtOpen() {
-    if (!stacks_ || !layer_ || !stackAtOpen_)
-        return;
-    stacks_->setStack(layer_, stackAtOpen_->cloneEntries());
-    repaintCanvas();
-}
-
-void FilterDialog::pushLayerStackStep() {
-    if (!document_ || !stacks_ || !layer_ || !stackAtOpen_)
-        return;
-    std::string label = mode_ == FilterDialogMode::AddLayerFilter ? "Add Filter" : "Edit Filter";
-    if (filter_)
-        label += ": " + filter_->name().toStdString();
-    HistoryFilterStack before(std::make_unique<LayerFilterHistoryContent>(stackAtOpen_->entries()));
-    HistoryFilterStack after = historyFilterStackOf(*stacks_, layer_);
-    std::shared_ptr<Layer> owner;
-    for (const LayerPtr& l : document_->layers->layers)
-        if (l.get() == layer_)
-            owner = l;
-    document_->history->pushFilterChange(label, owner, document_->editTargetId(), std::move(before),
-                                         std::move(after));
-}
 
 void FilterDialog::accept() {
     if (live_)

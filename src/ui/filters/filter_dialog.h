@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/core_types.h"
+#include "document/history_filter_stack.h"
 #include "document/tile_record.h"
 #include "filters/filter.h"
 #include "filters/layer_filter_stacks.h"
@@ -30,7 +31,6 @@ class CanvasWidget;
 class Document;
 class FilterGpu;
 class Layer;
-class LayerFilterHistoryContent;
 class TiledCanvas;
 struct TexturePreset;
 class TextureLibrary;
@@ -42,6 +42,9 @@ enum class FilterDialogMode : int { Destructive = 0, AddLayerFilter = 1, EditLay
 // path, else on the CPU), keeps them with one pixel step on OK and puts the saved tiles back on
 // Cancel. Layer modes: edits one entry of a layer's filter stack in place, so the renderer
 // shows every change; OK records one filter-stack step, Cancel puts the stack at opening back.
+// Attached without the modal flag (hosted beside the painting), a layer-mode dialog is live: it
+// has no buttons and no window of its own, and records each burst of changes as one
+// filter-stack step 700 ms after the burst's last change, or at once on `flush`.
 //
 // GL is current only inside the operations that make the canvas's context current themselves
 // (construction, each preview, destruction). Main thread only.
@@ -67,10 +70,37 @@ public:
     bool preservesTransparency() const;
     QPushButton* addAsLayerButton() const { return addAsLayerButton_; }
 
+    // Readies the dialog for a host, right after the layer-filter constructor; a second call
+    // does nothing. In a layer mode (or with `modal` set) the dialog loses its window flags and
+    // becomes a plain child widget, and `state` returns `layerPtr`; not modal, it hides its
+    // buttons and goes live: from then on accept, reject and close do nothing, and every change
+    // becomes part of the pending filter-stack step. A non-modal Destructive dialog is left as
+    // it is.
+    void attach(std::shared_ptr<Layer> layerPtr, bool modal);
+    bool isAttached() const { return attached_; }
+    bool live() const { return live_; }
+    // Live: a change since the last recorded step is waiting for its step.
+    bool hasPendingCommit() const { return pendingCommit_; }
+    // Live only (null before attach): the single-shot timer whose timeout records the burst.
+    QTimer* commitTimer() const { return commitTimer_; }
+    // Live: records the pending change as one filter-stack step, from the stack of the previous
+    // step (at first the stack at opening) to the layer's current stack, labelled "Add Filter"
+    // for the first step of an added filter and "Edit Filter" otherwise, with ": " and the
+    // filter's name. Nothing without a pending change.
+    void pushStackHistory();
+
     // ModifierPanelContent
     std::shared_ptr<Layer> state() const override { return panelState_; }
-    void flush() override {}
+    // Live: stops the commit timer and records the pending step now. Otherwise nothing.
+    void flush() override;
+    // The dialog keeps no copy of the stack entry's settings: its controls read the filter
+    // itself, so there is nothing to re-read.
     void syncFromLayer() override {}
+    // Live: false, and nothing changes. Otherwise reject (the stack or pixels at opening come
+    // back) and true. This shares its name and signature with QWidget::close, which is not
+    // virtual: a host must call it through a ModifierPanelContent pointer, as a call through a
+    // QWidget or QDialog pointer reaches QWidget::close (a close event) instead. Nothing in the
+    // dialog relies on QWidget::close arriving here.
     bool close() override;
 
     void accept() override;
@@ -86,6 +116,7 @@ public:
 
     // The controls, for callers that drive the dialog from outside (tests, hosts).
     QComboBox* filterCombo() const { return filterCombo_; }
+    QDialogButtonBox* buttonBox() const { return buttonBox_; }
     QCheckBox* previewCheck() const { return previewCheck_; }
     QCheckBox* preserveCheck() const { return preserveCheck_; }
     QCheckBox* enabledCheck() const { return enabledCheck_; }
@@ -119,6 +150,11 @@ public:
     void updateTextureOverlay();
     void cycleTexturePreviewMode();
 
+signals:
+    // Right after each live filter-stack step is recorded, so the window can refresh its undo
+    // view.
+    void historyChanged();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -144,6 +180,8 @@ private:
     int stackIndex() const;
     void restoreStackAtOpen();
     void pushLayerStackStep();
+    // The document's own pointer to `layer_` (the attached one when it is that layer).
+    std::shared_ptr<Layer> layerOwner() const;
     void repaintCanvas();
     // The work with the canvas's context current, when the canvas has one.
     void withCanvasContext(const std::function<void()>& work);
@@ -171,11 +209,18 @@ private:
     int addedIndex_ = -1;
     QPushButton* addAsLayerButton_ = nullptr;
     bool addAsLayer_ = false;
+    bool attached_ = false;
     bool live_ = false;
     QDialogButtonBox* buttonBox_ = nullptr;
+    QTimer* commitTimer_ = nullptr;
+    bool pendingCommit_ = false;
+    bool committedOnce_ = false;
+    // Live: the stack as the last recorded step left it (at first the stack at opening).
+    HistoryFilterStack baselineStack_;
     std::shared_ptr<Layer> panelState_;
     bool enabled_ = true;
-    std::unique_ptr<LayerFilterHistoryContent> stackAtOpen_;
+    // Deep copies of the layer's stack, each filter cloned; never touched by the edits.
+    HistoryFilterStack stackAtOpen_;
     std::vector<FilterEntry> registry_;
 
     QComboBox* filterCombo_ = nullptr;

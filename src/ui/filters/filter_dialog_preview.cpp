@@ -104,6 +104,12 @@ void FilterDialog::createPreviewTimer() {
 void FilterDialog::schedulePreview() {
     if (cannotOpen_)
         return;
+    // Every change restarts the commit timer, so that a burst of changes becomes one step.
+    if (live_) {
+        pendingCommit_ = true;
+        if (commitTimer_)
+            commitTimer_->start();
+    }
     if (mode_ == FilterDialogMode::Destructive && previewCheck_ && !previewCheck_->isChecked())
         return;
     previewTimer_->start();
