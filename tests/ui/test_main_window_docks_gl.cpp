@@ -147,7 +147,7 @@ void TestMainWindowDocksGl::screenModesStripTheWindowAndBringItBack() {
     QVERIFY(window->toolOptionsPanel()->isHidden());
     QVERIFY(window->windowState() & Qt::WindowMaximized);
     QVERIFY(navigator->isVisible());
-    QCOMPARE(QApplication::focusWidget(), window->canvasWidget());
+    QCOMPARE(window->focusWidget(), window->canvasWidget());
     // The layout stored now is the painter's own, not the bare canvas.
     window->saveWindowLayout();
     {
@@ -169,7 +169,7 @@ void TestMainWindowDocksGl::screenModesStripTheWindowAndBringItBack() {
         QVERIFY2(dock->isVisible(), qPrintable(dock->objectName()));
     QVERIFY(navigator->isFloating());
     QCOMPARE(navigator->pos(), moved);
-    QCOMPARE(QApplication::focusWidget(), window->canvasWidget());
+    QCOMPARE(window->focusWidget(), window->canvasWidget());
 }
 
 void TestMainWindowDocksGl::aMaximisedWindowIsMaximisedAgain() {
