@@ -147,8 +147,8 @@ void TestMainWindow::constructionStepsInOrder() {
     for (QAction* a : window->menuBar()->actions())
         titles << a->text();
     // Window and Timelapse take their places between View and Help as they arrive.
-    QCOMPARE(titles,
-             (QStringList{"&File", "&Edit", "&Select", "&Layer", "&Image", "Fi&lter", "&View", "&Window", "&Help"}));
+    QCOMPARE(titles, (QStringList{"&File", "&Edit", "&Select", "&Layer", "&Image", "Fi&lter", "&View",
+                                  "&Window", "&Help"}));
 }
 
 void TestMainWindow::firstDocumentShowsCanvas() {
@@ -629,12 +629,12 @@ void TestMainWindow::checkableEntries() {
     for (QAction* a : window->menuBar()->actions())
         walk(a->menu());
     // The Window menu's dock entries are on while their docks show.
-    QCOMPARE(checkable, (QStringList{"&Warp|off", "&Hide Selection Edges|off", "Loc&k Transparency|off",
-                                     "&Wrap Around (Tiling)|off", "&Mirror View|off", "&Greyscale Proof|off",
-                                     "&Giga Crosshair|off", "Screencast &Keys|off", "&Brushes|on",
-                                     "&Textures|on", "St&amps|on", "Clo&ne Source|on", "Selection Stora&ge|on",
-                                     "Brush &Settings|on", "&Layers|on", "&History|on", "&Navigator|on",
-                                     "&Tools|on", "&Quick Bar|off"}));
+    QCOMPARE(checkable,
+             (QStringList{"&Warp|off", "&Hide Selection Edges|off", "Loc&k Transparency|off",
+                          "&Wrap Around (Tiling)|off", "&Mirror View|off", "&Greyscale Proof|off",
+                          "&Giga Crosshair|off", "Screencast &Keys|off", "&Brushes|on", "&Textures|on",
+                          "St&amps|on", "Clo&ne Source|on", "Selection Stora&ge|on", "Brush &Settings|on",
+                          "&Layers|on", "&History|on", "&Navigator|on", "&Tools|on", "&Quick Bar|off"}));
     const MainWindow::CommandMenuActions& c = window->commandMenuActions();
     QCOMPARE(c.transformSelection->statusTip(),
              QStringLiteral("Scale, rotate or move the selection itself, not touching the image"));
