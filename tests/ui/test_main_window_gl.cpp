@@ -187,6 +187,10 @@ void TestMainWindowGl::commandLineDocumentsOpenInTabs() {
     window->setFirstFrameWaitMs(120000);
     widget->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
+    // The start-up layout chain ends on the start screen; the files come after it, as from the
+    // event loop.
+    QTRY_VERIFY(!window->standardDockState().isEmpty());
+    QTest::qWait(50);
     QStringList boxes;
     int framesBeforeFirstRead = -1;
     window->setMessageHook([&](QMessageBox::Icon, const QString& title, const QString&,

@@ -46,6 +46,16 @@ class QTimer;
 namespace vesk {
 
 class CrosshairOverlay;
+class CloneSourcePanel;
+class LassoPresetPanel;
+class LassoSettingsPanel;
+class LayerPanel;
+class NavigatorPanel;
+class SelectionStorePanel;
+class StampsPanel;
+class TexturesPanel;
+class ToolPanel;
+class UndoHistoryPanel;
 class HudColourPicker;
 
 class CanvasWidget;
@@ -1119,6 +1129,103 @@ public slots:
 private:
     int runDialog(QDialog& dialog);
     DialogPrompt dialogPrompt_;
+
+    // --- Docks around the canvas, the Window menu, workspaces and screen modes
+    // (main_window_docks.cpp, main_window_workspaces.cpp, main_window_screen_modes.cpp). The
+    // docks are the window's children, found by object name in stored layouts; a dock whose
+    // panel is not in this build yet stays null. GUI thread.
+public:
+    struct DockPanels {
+        QDockWidget* colourDock = nullptr;
+        QDockWidget* layersDock = nullptr;
+        LayerPanel* layerPanel = nullptr;
+        QDockWidget* layerFiltersDock = nullptr;
+        QDockWidget* cloneSourceDock = nullptr;
+        CloneSourcePanel* cloneSourcePanel = nullptr;
+        QDockWidget* selectionStorageDock = nullptr;
+        SelectionStorePanel* selectionStorePanel = nullptr;
+        QDockWidget* toolsDock = nullptr;
+        ToolPanel* toolPanel = nullptr;
+        // Page 0 the brush panel's, page 1 the lasso paint counterpart.
+        QStackedWidget* brushesStack = nullptr;
+        QDockWidget* brushesDock = nullptr;
+        LassoPresetPanel* lassoPresetPanel = nullptr;
+        QStackedWidget* brushSettingsStack = nullptr;
+        QDockWidget* brushSettingsDock = nullptr;
+        LassoSettingsPanel* lassoSettingsPanel = nullptr;
+        QDockWidget* historyDock = nullptr;
+        UndoHistoryPanel* historyPanel = nullptr;
+        QDockWidget* texturesDock = nullptr;
+        TexturesPanel* texturesPanel = nullptr;
+        QDockWidget* stampsDock = nullptr;
+        StampsPanel* stampsPanel = nullptr;
+        QDockWidget* navigatorDock = nullptr;
+        NavigatorPanel* navigatorPanel = nullptr;
+    };
+    const DockPanels& dockPanels() const { return panels_; }
+    QMenu* windowMenu() const { return windowMenu_; }
+    QAction* quickBarAction() const { return quickBarAction_; }
+    QAction* nextDocumentAction() const { return nextDocAction_; }
+    QAction* previousDocumentAction() const { return prevDocAction_; }
+    QAction* nextPageAction() const { return nextPageAction_; }
+    QAction* previousPageAction() const { return prevPageAction_; }
+    // The brush last used per brush type, as read at start-up.
+    const QString& lastBrushUuid() const { return lastBrushUuid_; }
+    const QString& lastEraserUuid() const { return lastEraserUuid_; }
+    const QString& lastSmudgeUuid() const { return lastSmudgeUuid_; }
+    // Next and Previous Document: with paging keys off a sketchbook page turns first; the tabs
+    // cycle only with more than one document.
+    void stepDocument(int delta);
+    // Both page actions are live exactly while the paging keys are on.
+    void updateSketchbookPageActions();
+    // The start screen hides the visible floating docks and dims the docked ones; the canvas
+    // gives both back.
+    void hideFloatingDocks();
+    void dimDockedPanels();
+    void undimDockedPanels();
+    size_t dimmedPanelCount() const { return dimmedPanels_.size(); }
+
+    // Workspaces: named dock states in the settings store; the empty name is "Default".
+    static QString currentWorkspaceName();
+    static void setCurrentWorkspaceName(const QString& name);
+    static QStringList workspaceNames();
+    void applyWorkspace(const QString& name);
+    void saveWorkspace();
+    void deleteWorkspace(const QString& name);
+    void rebuildWorkspaceMenu(QMenu* menu);
+    // The one-line text prompts go through this hook (tests answer them): true with the answer
+    // in text when accepted. An empty hook restores the dialog.
+    using TextInputHook = std::function<bool(const QString& title, const QString& label, QString& text)>;
+    void setTextInputHook(TextInputHook hook) { textInputHook_ = std::move(hook); }
+    bool askForText(const QString& title, const QString& label, QString& text);
+
+    // Screen modes: 0 normal, 1 docked panels hidden, 2 the bare canvas.
+    void cycleScreenMode();
+    void restoreStandardChrome();
+    // The brush docks show their lasso paint pages while the lasso paint tool is in hand.
+    void updateToolScopedDocks(ToolType tool);
+
+private:
+    QDockWidget* addPanelDock(const QString& title, const QString& objectName, QWidget* content,
+                              Qt::DockWidgetArea area);
+    void createWindowMenu();
+    // A floating dock wears the window's title bar; docked, it has the frame's own again.
+    void followFloating(QDockWidget* dock);
+    void showWorkspaceToast(const QString& text);
+    DockPanels panels_;
+    QMenu* windowMenu_ = nullptr;
+    QAction* quickBarAction_ = nullptr;
+    QAction* nextDocAction_ = nullptr;
+    QAction* prevDocAction_ = nullptr;
+    QAction* nextPageAction_ = nullptr;
+    QAction* prevPageAction_ = nullptr;
+    QString lastEraserUuid_;
+    QString lastSmudgeUuid_;
+    QString lastBrushUuid_;
+    std::vector<std::pair<QPointer<QDockWidget>, QPointer<QWidget>>> dimmedPanels_;
+    TextInputHook textInputHook_;
+    bool wasMaximised_ = false;
+    QRect savedNormalRect_;
 };
 
 } // namespace vesk
