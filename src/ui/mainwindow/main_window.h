@@ -788,6 +788,10 @@ private:
     std::function<bool()> liquifyProbe_;
     RecoveryPrompt recoveryPrompt_;
     bool recoveryOffered_ = false;
+    // Command-line files wait for the first frame; until they are read the start-up layout
+    // chain leaves the canvas in front (the files' own step offers recovery and shows the
+    // start screen if nothing opened).
+    bool startupFilesPending_ = false;
     // Dropping a lock releases it and removes its file.
     std::unordered_map<const Document*, std::unique_ptr<QLockFile>> recoveryLocks_;
     // Window lifetime and read-outs.
