@@ -8,9 +8,11 @@
 #include "ui/mainwindow/shortcut_registry.h"
 #include "ui/settings/preference_keys.h"
 #include "ui/settings/settings_dialog.h"
+#include "ui/widgets/colour_swatch_button.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -33,7 +35,10 @@ using namespace vesk;
 namespace {
 
 // The pages whose controls exist, so that Restore All stores their *control* rows too.
-const std::set<PreferencePage> kBuiltPages = {PreferencePage::General};
+const std::set<PreferencePage> kBuiltPages = {
+    PreferencePage::General,
+    PreferencePage::Canvas,
+};
 
 bool restoredNow(const PreferenceKey& p) {
     return p.restoreBy == RestoreBy::Setter || p.restoreBy == RestoreBy::Direct ||
@@ -105,9 +110,10 @@ std::map<QString, QVariant> storeContents() {
     return all;
 }
 
-// The General page's control of a key.
+// The control of a key that Restore All shows.
 QWidget* controlFor(const SettingsDialog& d, const QString& key) {
     const SettingsDialog::GeneralPage& g = d.generalPage();
+    const SettingsDialog::CanvasPage& canvas = d.canvasPage();
     const std::map<QString, QWidget*> controls = {
         {"general/autoBackupEnabled", g.autoBackupCheck},
         {"general/backupIntervalMinutes", g.backupIntervalSpin},
@@ -120,6 +126,12 @@ QWidget* controlFor(const SettingsDialog& d, const QString& key) {
         {"general/defaultExportQuality", g.exportQualitySpin},
         {"general/defaultDocumentDirectory", g.newPaintingsFolderEdit},
         {"gallery/exclusivePages", g.exclusivePagesCheck},
+
+        {"canvas/defaultBackgroundColour", canvas.defaultBackgroundButton},
+        {"canvas/defaultCanvasShape", canvas.defaultShapeCombo},
+        {"canvas/newLayersHueBlending", canvas.newLayersHueBlendingCheck},
+        {"roundCanvas/fillMode", canvas.roundFillCombo},
+        {"roundCanvas/customColour", canvas.roundFillColourButton},
     };
     const auto it = controls.find(key);
     return it == controls.end() ? nullptr : it->second;
@@ -132,6 +144,8 @@ void setControl(QWidget* w, const QVariant& v) {
         s->setValue(v.toInt());
     else if (auto* e = qobject_cast<QLineEdit*>(w))
         e->setText(v.toString());
+    else if (auto* combo = qobject_cast<QComboBox*>(w))
+        combo->setCurrentIndex(v.toInt());
     else
         QFAIL("no control of a known kind");
 }
@@ -143,6 +157,10 @@ QVariant controlValue(QWidget* w) {
         return s->value();
     if (auto* e = qobject_cast<QLineEdit*>(w))
         return e->text();
+    if (auto* combo = qobject_cast<QComboBox*>(w))
+        return combo->currentIndex();
+    if (auto* swatch = qobject_cast<ColourSwatchButton*>(w))
+        return swatch->colour;
     return QVariant();
 }
 
@@ -357,6 +375,7 @@ void TestSettingsDialog::cancelReturnsOpeningValue_data() {
         << "general/backupDirectoryOverride" << QVariant("/backups") << QVariant("/elsewhere");
     QTest::newRow("new paintings field")
         << "general/defaultDocumentDirectory" << QVariant("/art") << QVariant("");
+    QTest::newRow("default shape combo") << "canvas/defaultCanvasShape" << QVariant(1) << QVariant(0);
 }
 
 void TestSettingsDialog::cancelReturnsOpeningValue() {

@@ -1,20 +1,26 @@
 // Edit > Preferences in the real main window under Xvfb: the entry works with and without a
 // painting, Ctrl+K opens the dialog, "Restart now" restarts the program through the window's
-// own restart (which a cancelled unsaved-changes question stops), and a read-back of the
-// screen with the dialog open on its General page.
+// own restart (which a cancelled unsaved-changes question stops), and read-backs of the
+// screen with the dialog open on its General page and on its Canvas page, whose new-painting
+// defaults the next File > New then starts with.
 #include "app/main_window_factory.h"
 #include "app/settings/startup_facts.h"
 #include "document/document.h"
 #include "support/test_settings.h"
+#include "ui/commands/new_canvas_dialog.h"
+#include "ui/commands/new_canvas_form.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/settings/settings_dialog.h"
+#include "ui/widgets/colour_swatch_button.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
@@ -35,6 +41,7 @@ private slots:
     void restartNow_data();
     void restartNow();
     void generalPageOnScreen();
+    void canvasPageOnScreen();
 
 private:
     MainWindow* startWindow();
@@ -200,6 +207,106 @@ void TestSettingsInMainWindowGl::generalPageOnScreen() {
     const QString folder = qEnvironmentVariable("VESK_TEST_ARTIFACTS");
     if (!folder.isEmpty() && QDir().mkpath(folder))
         QVERIFY(shot.save(QDir(folder).filePath(QStringLiteral("preferences_general.png"))));
+}
+
+namespace {
+
+void saveArtefact(const QImage& shot, const QString& name) {
+    const QString folder = qEnvironmentVariable("VESK_TEST_ARTIFACTS");
+    if (!folder.isEmpty() && QDir().mkpath(folder))
+        QVERIFY(shot.save(QDir(folder).filePath(name)));
+}
+
+// Pixels of `shot` inside `area` within a small distance of `colour`.
+int pixelsNear(const QImage& shot, const QRect& area, const QColor& colour) {
+    int n = 0;
+    const QRect r = area.intersected(shot.rect());
+    for (int y = r.top(); y <= r.bottom(); y += 3)
+        for (int x = r.left(); x <= r.right(); x += 3) {
+            const QColor p = shot.pixelColor(x, y);
+            if (std::abs(p.red() - colour.red()) + std::abs(p.green() - colour.green()) +
+                    std::abs(p.blue() - colour.blue()) <=
+                12)
+                ++n;
+        }
+    return n;
+}
+
+} // namespace
+
+// As a painter does it: the Canvas tab, a new default background picked with its swatch, a
+// round shape and a custom corner fill; then File > New starts with that paper and shape.
+void TestSettingsInMainWindowGl::canvasPageOnScreen() {
+    MainWindow* window = startWindow();
+    QVERIFY(window);
+    const QColor paper(0x2a, 0x7f, 0x9e);
+    QImage shot;
+    QString tab;
+    bool swatchEnabled = false;
+    const bool ran =
+        whileOpen([&] { window->menuActions().preferences->trigger(); },
+                  [&](SettingsDialog& d) {
+                      if (!QTest::qWaitForWindowExposed(&d))
+                          return d.reject();
+                      // The colour query answers as a painter picking this colour would.
+                      d.setColourPrompt([&](const QColor&, const QString&) { return paper; });
+                      QTabBar* bar = d.tabWidget()->tabBar();
+                      for (int i = 0; i < bar->count(); ++i)
+                          if (bar->tabText(i) == QLatin1String("Canvas"))
+                              QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+                      const SettingsDialog::CanvasPage& c = d.canvasPage();
+                      QTest::qWait(100);
+                      QTest::mouseClick(c.defaultBackgroundButton, Qt::LeftButton);
+                      c.defaultShapeCombo->setCurrentIndex(1);
+                      c.roundFillCombo->setCurrentIndex(3);
+                      QTest::qWait(300);
+                      tab = d.tabWidget()->tabText(d.tabWidget()->currentIndex());
+                      swatchEnabled = c.roundFillColourButton->isEnabled();
+                      shot = window->screen()->grabWindow(0).toImage();
+                      d.accept();
+                  });
+    QVERIFY(ran);
+    QCOMPARE(tab, QStringLiteral("Canvas"));
+    QVERIFY(swatchEnabled);
+    QVERIFY(!shot.isNull());
+    saveArtefact(shot, QStringLiteral("preferences_canvas.png"));
+
+    // File > New: the form opens with the chosen paper and shape.
+    QColor formPaper;
+    int formShape = -1;
+    QImage formShot;
+    QTimer poll;
+    poll.setInterval(50);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* dialog = qobject_cast<NewCanvasDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll.stop();
+        QTest::qWait(300);
+        formPaper = dialog->form()->backgroundColour();
+        formShape = dialog->form()->shapeIndex();
+        formShot = window->screen()->grabWindow(0).toImage();
+        dialog->createButton()->click();
+    });
+    poll.start();
+    window->menuActions().newDocument->trigger();
+    poll.stop();
+    QCOMPARE(formPaper, paper);
+    QCOMPARE(formShape, 1);
+    saveArtefact(formShot, QStringLiteral("new_canvas_after_preferences.png"));
+
+    const std::shared_ptr<Document> doc = window->currentDocument();
+    QVERIFY(doc);
+    QCOMPARE(doc->canvasShape, CanvasShape::Round);
+    QCOMPARE(
+        QColor::fromRgbF(doc->backgroundColour.r, doc->backgroundColour.g, doc->backgroundColour.b).name(),
+        paper.name());
+    // The canvas shows the new paper.
+    QImage painted;
+    QTRY_VERIFY_WITH_TIMEOUT((painted = window->screen()->grabWindow(0).toImage(),
+                              pixelsNear(painted, window->frameGeometry(), paper) > 500),
+                             10000);
+    saveArtefact(painted, QStringLiteral("new_painting_with_chosen_background.png"));
 }
 
 QTEST_MAIN(TestSettingsInMainWindowGl)

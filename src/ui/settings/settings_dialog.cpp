@@ -42,6 +42,8 @@ SettingsDialog::SettingsDialog(QWidget* parent, ShortcutRegistry* registry)
     // The tab order: General, Appearance, Input, Canvas, Performance, Timelapse, Shortcuts.
     buildGeneralTab();
 
+    buildCanvasTab();
+
     ui::installWheelBlocker(tabs_, this);
 
     AppSettings& settings = AppSettings::instance();
@@ -133,6 +135,7 @@ void SettingsDialog::restoreAllDefaults() {
     }
     // Then each page shows the restored values, in tab order.
     restoreGeneralControls();
+    restoreCanvasControls();
     const int topRowAndNumpad = 2; // "Both"
     settings.setNumberKeyScope(topRowAndNumpad);
     if (numberKeyScopeCombo_) {

@@ -17,6 +17,7 @@ class QTabWidget;
 
 namespace vesk {
 
+class ColourSwatchButton;
 class ShortcutRegistry;
 
 // The modal "Preferences" dialog. Every control stores its change at once through the
@@ -92,6 +93,18 @@ public:
     };
     const GeneralPage& generalPage() const { return general_; }
 
+    // The Canvas page's controls (settings_canvas_page.cpp).
+    struct CanvasPage {
+        ColourSwatchButton* defaultBackgroundButton = nullptr;
+        QComboBox* defaultShapeCombo = nullptr;
+        QCheckBox* newLayersHueBlendingCheck = nullptr;
+        QComboBox* roundFillCombo = nullptr;
+        ColourSwatchButton* roundFillColourButton = nullptr;
+        QComboBox* canvasFilterCombo = nullptr;
+        QCheckBox* pixelModeCheck = nullptr;
+    };
+    const CanvasPage& canvasPage() const { return canvas_; }
+
 private:
     void buildGeneralTab();
     // The General page's buttons: the two folder choosers and "Open log folder".
@@ -101,6 +114,15 @@ private:
     // Restore All's control step for each page: show the restore values, storing the keys the
     // table marks as stored by their control.
     void restoreGeneralControls();
+
+    void buildCanvasTab();
+    // The Canvas page's two colour buttons and its three combo boxes.
+    void chooseDefaultBackgroundColour();
+    void chooseRoundFillColour();
+    void defaultShapeChanged(int index);
+    void roundFillChanged(int index);
+    void canvasFilterChanged(int index);
+    void restoreCanvasControls();
 
     ShortcutRegistry* registry_ = nullptr;
     QTabWidget* tabs_ = nullptr;
@@ -113,6 +135,7 @@ private:
     MessagePrompt messagePrompt_;
 
     GeneralPage general_;
+    CanvasPage canvas_;
     // "Number keys captured from:" of the Shortcuts page; null until that page is built.
     QComboBox* numberKeyScopeCombo_ = nullptr;
 };
