@@ -518,6 +518,10 @@ public:
     void rememberHiddenFloatingDock(QDockWidget* dock);
     // The dock state taken before anything stored was applied; empty until the chain ran.
     const QByteArray& standardDockState() const { return standardDockState_; }
+    // True once the deferred start-up layout (dock widths, the stored layout, the first
+    // painting fitted to what is left of the window) has run; tests wait for it before they
+    // paint at fixed places.
+    bool startupLayoutSettled() const { return startupLayoutSettled_; }
     // Screen modes: 0 normal; 1 and 2 keep the dock state (and, in 2, the geometry) from
     // before mode 1 began, so that the stored layout is the user's own.
     int screenMode() const { return screenMode_; }
@@ -792,6 +796,7 @@ private:
     // chain leaves the canvas in front (the files' own step offers recovery and shows the
     // start screen if nothing opened).
     bool startupFilesPending_ = false;
+    bool startupLayoutSettled_ = false;
     // Dropping a lock releases it and removes its file.
     std::unordered_map<const Document*, std::unique_ptr<QLockFile>> recoveryLocks_;
     // Window lifetime and read-outs.

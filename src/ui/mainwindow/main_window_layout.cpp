@@ -91,20 +91,24 @@ void MainWindow::restoreStoredLayout() {
 
 void MainWindow::runStartupDocumentFlow() {
     // The start screen would hide the canvas whose first frame the command-line files wait for.
-    if (startupFilesPending_)
+    if (startupFilesPending_) {
+        startupLayoutSettled_ = true;
         return;
+    }
     // The painting shown at start was fitted before the docks took their widths, and a resize
     // keeps the painting where it was on the window: fit it again to the view it has now,
-    // once that size has reached the canvas.
-    if (current_ && canvas_ && viewStates_.find(current_.get()) == viewStates_.end()) {
-        QPointer<MainWindow> self(this);
-        const Document* shown = current_.get();
-        QTimer::singleShot(0, this, [self, shown] {
-            if (self && self->current_.get() == shown && self->canvas_ &&
-                self->viewStates_.find(shown) == self->viewStates_.end())
-                self->canvas_->zoomToFit();
-        });
-    }
+    // once that size has reached the canvas. A painting that is loading keeps its loading
+    // state on the canvas instead.
+    QPointer<MainWindow> self(this);
+    const Document* shown = current_.get();
+    QTimer::singleShot(0, this, [self, shown] {
+        if (!self)
+            return;
+        if (shown && self->current_.get() == shown && self->canvas_ && self->loading_.caption.isEmpty() &&
+            self->viewStates_.find(shown) == self->viewStates_.end())
+            self->canvas_->zoomToFit();
+        self->startupLayoutSettled_ = true;
+    });
     if (!recoverUnsavedDocuments())
         updateStartScreen();
 }
