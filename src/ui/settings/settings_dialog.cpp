@@ -41,6 +41,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, ShortcutRegistry* registry)
 
     // The tab order: General, Appearance, Input, Canvas, Performance, Timelapse, Shortcuts.
     buildGeneralTab();
+    buildAppearanceTab();
 
     ui::installWheelBlocker(tabs_, this);
 
@@ -133,6 +134,7 @@ void SettingsDialog::restoreAllDefaults() {
     }
     // Then each page shows the restored values, in tab order.
     restoreGeneralControls();
+    restoreAppearanceControls();
     const int topRowAndNumpad = 2; // "Both"
     settings.setNumberKeyScope(topRowAndNumpad);
     if (numberKeyScopeCombo_) {
