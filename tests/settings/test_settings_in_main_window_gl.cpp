@@ -2,14 +2,21 @@
 // painting, Ctrl+K opens the dialog, "Restart now" restarts the program through the window's
 // own restart (which a cancelled unsaved-changes question stops), and read-backs of the
 // screen with the dialog open on its General page and on its Canvas page, whose new-painting
-// defaults the next File > New then starts with.
+// defaults the next File > New then starts with; the Appearance page's cursor grids show the
+// canvas's stamp tip, and a tile clicked there is the canvas's cursor at once.
 #include "app/main_window_factory.h"
+#include "app/settings/app_settings.h"
 #include "app/settings/startup_facts.h"
+#include "brush/stamp_brush_tip.h"
+#include "brush/stamp_texture.h"
+#include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "support/test_settings.h"
 #include "ui/commands/new_canvas_dialog.h"
 #include "ui/commands/new_canvas_form.h"
+#include "support/widget_events.h"
 #include "ui/mainwindow/main_window.h"
+#include "ui/settings/cursor_mode_grid.h"
 #include "ui/settings/settings_dialog.h"
 #include "ui/widgets/colour_swatch_button.h"
 
@@ -21,6 +28,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QTabBar>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
@@ -42,6 +50,8 @@ private slots:
     void restartNow();
     void generalPageOnScreen();
     void canvasPageOnScreen();
+    void gridsShowTheCanvasStamp();
+    void appearancePageOnScreen();
 
 private:
     MainWindow* startWindow();
@@ -232,6 +242,18 @@ int pixelsNear(const QImage& shot, const QRect& area, const QColor& colour) {
     return n;
 }
 
+// A stamp that covers its whole square, so its preview fills the corners a round dab leaves out.
+std::shared_ptr<StampTexture> fullSquareStamp(int side) {
+    auto stamp = std::make_shared<StampTexture>();
+    stamp->size = side;
+    stamp->levels.assign(1, std::vector<uint8_t>(size_t(side) * side, 255));
+    return stamp;
+}
+
+int distance(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
 } // namespace
 
 // As a painter does it: the Canvas tab, a new default background picked with its swatch, a
@@ -307,6 +329,84 @@ void TestSettingsInMainWindowGl::canvasPageOnScreen() {
                               pixelsNear(painted, window->frameGeometry(), paper) > 500),
                              10000);
     saveArtefact(painted, QStringLiteral("new_painting_with_chosen_background.png"));
+void TestSettingsInMainWindowGl::gridsShowTheCanvasStamp() {
+    MainWindow* window = startWindow();
+    QVERIFY(window && window->canvasWidget());
+    auto tip = makeStampBrushTip();
+    tip->stamp = fullSquareStamp(64);
+    window->canvasWidget()->engine().settings.tip = tip;
+    QColor withTip, withoutTip, highlight;
+    const bool ran = whileOpen([&] { window->menuActions().preferences->trigger(); },
+                               [&](SettingsDialog& d) {
+                                   for (CursorModeGrid* grid : {d.brushCursorGrid(), d.lassoCursorGrid()})
+                                       QVERIFY(grid);
+                                   CursorModeGrid* grid = d.brushCursorGrid();
+                                   // The grid at the size the page gave it; tile 4 shows the
+                                   // stamp alone, sampled at a corner of its box.
+                                   const QImage before = grid->grab().toImage();
+                                   const QRect r = grid->previewRect(4);
+                                   const int radius = std::min(r.width(), r.height()) / 2 - 2;
+                                   const QPoint corner =
+                                       r.center() + QPoint(radius * 9 / 10, radius * 9 / 10);
+                                   highlight = grid->palette().color(QPalette::Highlight);
+                                   withTip = before.pixelColor(corner);
+                                   grid->setTipPreview(CanvasWidget::TipPreview{});
+                                   withoutTip = grid->grab().toImage().pixelColor(corner);
+                                   d.reject();
+                               });
+    QVERIFY(ran);
+    QVERIFY2(distance(withTip, highlight) < distance(withoutTip, highlight),
+             qPrintable(withTip.name() + QStringLiteral(" / ") + withoutTip.name()));
+}
+
+void TestSettingsInMainWindowGl::appearancePageOnScreen() {
+    AppSettings& s = AppSettings::instance();
+    s.setLastSettingsTab(1);
+    s.setCursorModeMask(0b1111011); // "Size ring" not ticked
+    s.setCursorMode(4);
+    MainWindow* window = startWindow();
+    QVERIFY(window && window->canvasWidget());
+    CanvasWidget* canvas = window->canvasWidget();
+    QCOMPARE(canvas->currentCursorMode(), 4);
+    QImage shot;
+    QString tab;
+    int modeAfterClick = -1;
+    const auto throughTheMenu = [&] {
+        QMenuBar* bar = window->menuBar();
+        QMenu* edit = window->editMenu();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(edit->menuAction()).center());
+        if (!QTest::qWaitForWindowExposed(edit))
+            return;
+        QTest::qWait(100);
+        QTest::mouseClick(edit, Qt::LeftButton, {},
+                          edit->actionGeometry(window->menuActions().preferences).center());
+    };
+    const bool ran = whileOpen(throughTheMenu, [&](SettingsDialog& d) {
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        tab = d.tabWidget()->tabText(d.tabWidget()->currentIndex());
+        CursorModeGrid* grid = d.brushCursorGrid();
+        auto* scroll = qobject_cast<QScrollArea*>(d.tabWidget()->currentWidget());
+        if (scroll)
+            scroll->ensureWidgetVisible(grid, 0, 0);
+        QTest::qWait(200);
+        // A painter's click on the "Outline" tile's body makes it the canvas's cursor.
+        const QPoint body = grid->tileRect(1).center();
+        test::sendMouse(grid, QEvent::MouseButtonPress, body, Qt::LeftButton, Qt::LeftButton);
+        test::sendMouse(grid, QEvent::MouseButtonRelease, body, Qt::LeftButton, Qt::NoButton);
+        modeAfterClick = canvas->currentCursorMode();
+        test::sendMouse(grid, QEvent::MouseMove, grid->tileRect(5).center(), Qt::NoButton, Qt::NoButton);
+        QTest::qWait(300);
+        shot = window->screen()->grabWindow(0).toImage();
+        d.accept();
+    });
+    QVERIFY(ran);
+    QCOMPARE(tab, QStringLiteral("Appearance"));
+    QCOMPARE(modeAfterClick, 1);
+    QCOMPARE(s.cursorMode(), 1);
+    QVERIFY(!shot.isNull());
+    const QString folder = qEnvironmentVariable("VESK_TEST_ARTIFACTS");
+    if (!folder.isEmpty() && QDir().mkpath(folder))
+        QVERIFY(shot.save(QDir(folder).filePath(QStringLiteral("preferences_appearance.png"))));
 }
 
 QTEST_MAIN(TestSettingsInMainWindowGl)

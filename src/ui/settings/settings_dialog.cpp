@@ -41,6 +41,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, ShortcutRegistry* registry)
 
     // The tab order: General, Appearance, Input, Canvas, Performance, Timelapse, Shortcuts.
     buildGeneralTab();
+    buildAppearanceTab();
 
     buildCanvasTab();
 
@@ -135,6 +136,7 @@ void SettingsDialog::restoreAllDefaults() {
     }
     // Then each page shows the restored values, in tab order.
     restoreGeneralControls();
+    restoreAppearanceControls();
     restoreCanvasControls();
     const int topRowAndNumpad = 2; // "Both"
     settings.setNumberKeyScope(topRowAndNumpad);
