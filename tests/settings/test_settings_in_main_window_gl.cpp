@@ -329,6 +329,8 @@ void TestSettingsInMainWindowGl::canvasPageOnScreen() {
                               pixelsNear(painted, window->frameGeometry(), paper) > 500),
                              10000);
     saveArtefact(painted, QStringLiteral("new_painting_with_chosen_background.png"));
+}
+
 void TestSettingsInMainWindowGl::gridsShowTheCanvasStamp() {
     MainWindow* window = startWindow();
     QVERIFY(window && window->canvasWidget());
