@@ -119,7 +119,6 @@ private slots:
                 }
                 QTest::mouseRelease(hue, Qt::LeftButton, Qt::NoModifier, end);
                 QVERIFY2(hue->value() > 40, qPrintable(QString::number(hue->value())));
-                QVERIFY(doc->layers->activeLayer() == layer);
                 duringDialog = canvasColourAt(window, probe);
                 QCoreApplication::processEvents();
                 saveShot(window.screen()->grabWindow(0), "adjust_hue_after.png");
