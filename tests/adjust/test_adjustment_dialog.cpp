@@ -606,6 +606,32 @@ private slots:
         QVERIFY(f.adj->adjustment == outside);
     }
 
+    // The modifier panel's four operations on a modal dialog.
+    void panelContract() {
+        Fixture f(AdjustmentType::Levels);
+        auto d = f.open();
+        QVERIFY(!d->state());
+        control<QSlider>(*d, AdjustmentType::Levels, "Input black")->setValue(40);
+        d->flush();
+        QCOMPARE(f.doc->history->undoCount(), 0);
+        // An outside change (undo) of type and values: the selector, the page and the controls
+        // follow, and nothing is written back.
+        AdjustmentData outside;
+        outside.type = AdjustmentType::Threshold;
+        outside.threshold.level = 0.25f;
+        f.adj->adjustment = outside;
+        d->syncFromLayer();
+        QCOMPARE(d->typeCombo()->currentText(), QStringLiteral("Threshold"));
+        QCOMPARE(d->pages()->currentWidget(), page(*d, AdjustmentType::Threshold));
+        QCOMPARE(control<QSlider>(*d, AdjustmentType::Threshold, "Threshold")->value(), 64);
+        QVERIFY(f.adj->adjustment == outside);
+        // close is Cancel: the layer goes back to what it was at opening.
+        QVERIFY(d->close());
+        QCOMPARE(d->result(), int(QDialog::Rejected));
+        QCOMPARE(f.adj->adjustment.type, AdjustmentType::Levels);
+        QCOMPARE(f.adj->adjustment.levels.inBlack, 0.0f);
+    }
+
     void afterHistogramOfInvertOverBlack() {
         Fixture f(AdjustmentType::Invert, Colour{0, 0, 0, 1});
         auto d = f.open();
