@@ -989,9 +989,8 @@ public:
     AdjustmentCommands& adjustmentCommands();
     FilterCommands& filterCommands();
     // The adjustment editor on a layer, modal (mode 1 edits an adjustment layer, mode 0
-    // previews on a temporary one); "Add as Layer" shows only when addAsLayer is given. True
-    // when accepted. Until the editor is in this build only the test hook answers (rejecting
-    // otherwise), and the entries that open it stay disabled.
+    // edits a temporary one while the target shows the bake); "Add as Layer" shows only when
+    // addAsLayer is given. True when accepted. The test hook, when set, answers instead.
     bool runAdjustmentDialog(Layer* layer, CanvasWidget* canvas, Document* document, QWidget* parent,
                              int mode, bool* addAsLayer);
     using AdjustmentDialogHook = std::function<bool(Layer* layer, int mode, bool* addAsLayer)>;
