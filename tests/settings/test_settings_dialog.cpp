@@ -33,7 +33,7 @@ using namespace vesk;
 namespace {
 
 // The pages whose controls exist, so that Restore All stores their *control* rows too.
-const std::set<PreferencePage> kBuiltPages = {PreferencePage::General};
+const std::set<PreferencePage> kBuiltPages = {PreferencePage::General, PreferencePage::Performance};
 
 bool restoredNow(const PreferenceKey& p) {
     return p.restoreBy == RestoreBy::Setter || p.restoreBy == RestoreBy::Direct ||
@@ -276,7 +276,7 @@ void TestSettingsDialog::frame() {
     QCOMPARE(d->windowTitle(), QStringLiteral("Preferences"));
     QCOMPARE(d->tabWidget()->tabText(0), QStringLiteral("General"));
     QVERIFY(!d->restartRequested());
-    QCOMPARE(d->timelapseTabIndex(), -1);
+    QCOMPARE(d->tabWidget()->tabText(d->timelapseTabIndex()), QStringLiteral("Timelapse"));
     auto* box = d->findChild<QDialogButtonBox*>();
     QVERIFY(box);
     QCOMPARE(box->standardButtons(),

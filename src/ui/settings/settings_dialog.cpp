@@ -41,6 +41,8 @@ SettingsDialog::SettingsDialog(QWidget* parent, ShortcutRegistry* registry)
 
     // The tab order: General, Appearance, Input, Canvas, Performance, Timelapse, Shortcuts.
     buildGeneralTab();
+    buildPerformanceTab();
+    buildTimelapseTab();
 
     ui::installWheelBlocker(tabs_, this);
 
@@ -133,6 +135,8 @@ void SettingsDialog::restoreAllDefaults() {
     }
     // Then each page shows the restored values, in tab order.
     restoreGeneralControls();
+    restorePerformanceControls();
+    restoreTimelapseControls();
     const int topRowAndNumpad = 2; // "Both"
     settings.setNumberKeyScope(topRowAndNumpad);
     if (numberKeyScopeCombo_) {
