@@ -33,7 +33,8 @@ using namespace vesk;
 namespace {
 
 // The pages whose controls exist, so that Restore All stores their *control* rows too.
-const std::set<PreferencePage> kBuiltPages = {PreferencePage::General, PreferencePage::Performance};
+const std::set<PreferencePage> kBuiltPages = {PreferencePage::General, PreferencePage::Performance,
+                                              PreferencePage::Timelapse};
 
 bool restoredNow(const PreferenceKey& p) {
     return p.restoreBy == RestoreBy::Setter || p.restoreBy == RestoreBy::Direct ||
