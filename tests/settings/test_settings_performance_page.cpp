@@ -105,6 +105,7 @@ private slots:
     void scratchFieldStoresEachKeystroke();
     void scratchFolderChooser();
     void restoreAllShowsDefaults();
+    void cancelReturnsOpeningValues();
 
 private:
     std::unique_ptr<SettingsDialog> makeDialog() {
@@ -464,6 +465,36 @@ void TestSettingsPerformancePage::restoreAllShowsDefaults() {
     QCOMPARE(p.tileRamAdviceLabel->text(), "25.0% of this machine's 16.0 GB RAM. " + kLayerNormal);
     QCOMPARE(p.tileRamAdviceLabel->styleSheet(), kNormal);
     QCOMPARE(p.gpuCacheAdviceLabel->text(), "25.0% of this machine's 8.0 GB VRAM. " + gpuNormal("6.0"));
+}
+
+void TestSettingsPerformancePage::cancelReturnsOpeningValues() {
+    startupFacts().ramMB = 16384;
+    startupFacts().vramMB = 8192;
+    AppSettings& s = AppSettings::instance();
+    s.setTileRamBudgetMB(3072);
+    s.setPagePreloadBudgetMB(700);
+    std::map<QString, QVariant> opening;
+    for (const PreferenceKey& k : preferenceKeyTable())
+        if (k.page == PreferencePage::Performance)
+            opening[k.key] = findSettingsKey(k.key)->get(s);
+    auto d = makeDialog();
+    const SettingsDialog::PerformancePage& p = d->performancePage();
+    p.tileSizeCombo->setCurrentIndex(0);
+    p.fpsCapCombo->setCurrentIndex(2);
+    p.vsyncCheck->setChecked(false);
+    p.historyScratchCheck->setChecked(true);
+    p.scratchFolderEdit->setText(QStringLiteral("/scratch"));
+    p.tilePagingCheck->setChecked(true);
+    p.tileRamSpin->setValue(5000);
+    p.gpuCacheSpin->setValue(4096);
+    p.undoBudgetSpin->setValue(1000);
+    p.preloadBudgetSpin->setValue(0);
+    p.arrowPageKeysCheck->setChecked(true);
+    p.dabBatchingCheck->setChecked(false);
+    QVERIFY(s.tileRamBudgetMB() == 5000 && s.pagePreloadBudgetMB() == 0 && s.sketchbookArrowPageKeys());
+    d->reject();
+    for (const auto& [key, value] : opening)
+        QVERIFY2(findSettingsKey(key.toLatin1())->get(s) == value, qPrintable(key));
 }
 
 QTEST_MAIN(TestSettingsPerformancePage)

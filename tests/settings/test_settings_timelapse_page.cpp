@@ -90,6 +90,7 @@ private slots:
     void matteColour();
     void recordingsFolder();
     void restoreAllShowsDefaults();
+    void cancelReturnsOpeningValues();
 
 private:
     std::unique_ptr<SettingsDialog> makeDialog() {
@@ -481,6 +482,33 @@ void TestSettingsTimelapsePage::restoreAllShowsDefaults() {
     QCOMPARE(s.recordingFfmpegPath(), QStringLiteral("/my/ffmpeg"));
     QCOMPARE(t.recordingsFolderEdit->text(), QStringLiteral("/my/frames"));
     QCOMPARE(s.recordingFramesDirectory(), QStringLiteral("/my/frames"));
+}
+
+void TestSettingsTimelapsePage::cancelReturnsOpeningValues() {
+    AppSettings& s = AppSettings::instance();
+    s.setRecordingFramesDirectory(QStringLiteral("/frames"));
+    std::map<QString, QVariant> opening;
+    for (const PreferenceKey& k : preferenceKeyTable())
+        if (k.page == PreferencePage::Timelapse)
+            opening[k.key] = findSettingsKey(k.key)->get(s);
+    auto d = makeDialog();
+    d->setColourPrompt([](const QColor&, const QString&) { return QColor(9, 9, 9); });
+    const SettingsDialog::TimelapsePage& t = d->timelapsePage();
+    t.recordNewByDefaultCheck->setChecked(true);
+    t.recordingIntervalSpin->setValue(30);
+    t.recordingQualitySpin->setValue(50);
+    t.captureFullCanvasCheck->setChecked(false);
+    t.maxCanvasEdgeSpin->setValue(8192);
+    t.aspectModeCombo->setCurrentIndex(1);
+    t.matteColourButton->click();
+    t.outputFpsSpin->setValue(60);
+    t.recordingsFolderEdit->setText(QStringLiteral("/elsewhere"));
+    t.ffmpegPathEdit->setText(QStringLiteral("/my/ffmpeg"));
+    QCOMPARE(s.timelapseMatteColour(), QColor(9, 9, 9));
+    QCOMPARE(s.recordingFfmpegPath(), QStringLiteral("/my/ffmpeg"));
+    d->reject();
+    for (const auto& [key, value] : opening)
+        QVERIFY2(findSettingsKey(key.toLatin1())->get(s) == value, qPrintable(key));
 }
 
 QTEST_MAIN(TestSettingsTimelapsePage)
