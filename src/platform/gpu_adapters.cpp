@@ -98,7 +98,7 @@ QString describeGpuAdapters(const QList<GpuAdapterInfo>& dedicated, const QList<
     QString text = QStringLiteral("Found: ") + parts.join(QStringLiteral("  |  "));
     if (dedicated.size() >= 2)
         text += QStringLiteral(
-            "\nWindows cannot be told which dedicated card to use, only that you want one - it "
+            "\nThe system cannot be told which dedicated card to use, only that you want one - it "
             "picks between them.");
     return text;
 }

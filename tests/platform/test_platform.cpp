@@ -142,10 +142,10 @@ private slots:
 
         GpuAdapterInfo second = s.adapters[1];
         second.description = QStringLiteral("Second card");
-        QCOMPARE(
-            gpu::describeGpuAdapters({s.adapters[1], second}, {}),
-            QStringLiteral("Found: Big card (dedicated)  |  Second card (dedicated)\nWindows cannot be told "
-                           "which dedicated card to use, only that you want one - it picks between them."));
+        QCOMPARE(gpu::describeGpuAdapters({s.adapters[1], second}, {}),
+                 QStringLiteral(
+                     "Found: Big card (dedicated)  |  Second card (dedicated)\nThe system cannot be told "
+                     "which dedicated card to use, only that you want one - it picks between them."));
         gpu::adapterList() = {s.adapters[1]};
         QVERIFY(!gpu::hasHybridGpus());
         gpu::adapterList().clear();

@@ -38,9 +38,8 @@ namespace {
 
 // The pages whose controls exist, so that Restore All stores their *control* rows too.
 const std::set<PreferencePage> kBuiltPages = {
-    PreferencePage::General,
-    PreferencePage::Appearance,
-    PreferencePage::Canvas,
+    PreferencePage::General,     PreferencePage::Appearance, PreferencePage::Canvas,
+    PreferencePage::Performance, PreferencePage::Timelapse,
 };
 
 bool restoredNow(const PreferenceKey& p) {
@@ -315,7 +314,7 @@ void TestSettingsDialog::frame() {
     QCOMPARE(d->windowTitle(), QStringLiteral("Preferences"));
     QCOMPARE(d->tabWidget()->tabText(0), QStringLiteral("General"));
     QVERIFY(!d->restartRequested());
-    QCOMPARE(d->timelapseTabIndex(), -1);
+    QCOMPARE(d->tabWidget()->tabText(d->timelapseTabIndex()), QStringLiteral("Timelapse"));
     auto* box = d->findChild<QDialogButtonBox*>();
     QVERIFY(box);
     QCOMPARE(box->standardButtons(),

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -52,6 +53,8 @@ private slots:
     void canvasPageOnScreen();
     void gridsShowTheCanvasStamp();
     void appearancePageOnScreen();
+    void memoryAndRecordingPagesOnScreen_data();
+    void memoryAndRecordingPagesOnScreen();
 
 private:
     MainWindow* startWindow();
@@ -409,6 +412,69 @@ void TestSettingsInMainWindowGl::appearancePageOnScreen() {
     const QString folder = qEnvironmentVariable("VESK_TEST_ARTIFACTS");
     if (!folder.isEmpty() && QDir().mkpath(folder))
         QVERIFY(shot.save(QDir(folder).filePath(QStringLiteral("preferences_appearance.png"))));
+}
+
+void TestSettingsInMainWindowGl::memoryAndRecordingPagesOnScreen_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("Performance") << "Performance"
+                                 << "preferences_performance.png";
+    QTest::newRow("Timelapse") << "Timelapse"
+                               << "preferences_timelapse.png";
+}
+
+void TestSettingsInMainWindowGl::memoryAndRecordingPagesOnScreen() {
+    QFETCH(QString, title);
+    QFETCH(QString, file);
+    MainWindow* window = startWindow();
+    QVERIFY(window);
+    QImage shot;
+    QString shownTab;
+    QStringList visibleLines;
+    bool exposed = false;
+    const auto throughTheMenu = [&] {
+        QMenuBar* bar = window->menuBar();
+        QMenu* edit = window->editMenu();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(edit->menuAction()).center());
+        if (!QTest::qWaitForWindowExposed(edit))
+            return;
+        QTest::qWait(100);
+        QTest::mouseClick(edit, Qt::LeftButton, {},
+                          edit->actionGeometry(window->menuActions().preferences).center());
+    };
+    const bool ran = whileOpen(throughTheMenu, [&](SettingsDialog& d) {
+        exposed = QTest::qWaitForWindowExposed(&d);
+        QTabBar* tabs = d.tabWidget()->tabBar();
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == title)
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+        const SettingsDialog::PerformancePage& p = d.performancePage();
+        const SettingsDialog::TimelapsePage& t = d.timelapsePage();
+        // Scrolled as a painter would, to the budgets or to the Video Builder.
+        if (auto* scroll = qobject_cast<QScrollArea*>(d.tabWidget()->currentWidget())) {
+            scroll->ensureWidgetVisible(title == QLatin1String("Performance")
+                                            ? static_cast<QWidget*>(p.tileRamAdviceLabel)
+                                            : t.ffmpegPathEdit);
+            if (title == QLatin1String("Performance"))
+                scroll->ensureWidgetVisible(p.undoAdviceLabel);
+        }
+        QTest::qWait(300);
+        shownTab = d.tabWidget()->tabText(d.tabWidget()->currentIndex());
+        for (QLabel* l :
+             {p.tileRamAdviceLabel, p.gpuCacheAdviceLabel, p.undoAdviceLabel, t.ffmpegStatusLabel})
+            if (l->isVisible() && !l->text().isEmpty())
+                visibleLines << l->text();
+        shot = window->screen()->grabWindow(0).toImage();
+        d.accept();
+    });
+    QVERIFY(ran && exposed);
+    QCOMPARE(shownTab, title);
+    // The page's own lines are on screen: three budget advice lines, or the builder's status.
+    QCOMPARE(visibleLines.size(), title == QLatin1String("Performance") ? 3 : 1);
+    QVERIFY(!shot.isNull());
+    const QString folder = qEnvironmentVariable("VESK_TEST_ARTIFACTS");
+    if (!folder.isEmpty() && QDir().mkpath(folder))
+        QVERIFY(shot.save(QDir(folder).filePath(file)));
 }
 
 QTEST_MAIN(TestSettingsInMainWindowGl)

@@ -44,6 +44,8 @@ SettingsDialog::SettingsDialog(QWidget* parent, ShortcutRegistry* registry)
     buildAppearanceTab();
 
     buildCanvasTab();
+    buildPerformanceTab();
+    buildTimelapseTab();
 
     ui::installWheelBlocker(tabs_, this);
 
@@ -138,6 +140,8 @@ void SettingsDialog::restoreAllDefaults() {
     restoreGeneralControls();
     restoreAppearanceControls();
     restoreCanvasControls();
+    restorePerformanceControls();
+    restoreTimelapseControls();
     const int topRowAndNumpad = 2; // "Both"
     settings.setNumberKeyScope(topRowAndNumpad);
     if (numberKeyScopeCombo_) {

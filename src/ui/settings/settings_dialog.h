@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/gpu_adapters.h"
 #include "ui/settings/settings_snapshot.h"
 
 #include <QColor>
@@ -13,6 +14,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QSlider;
 class QSpinBox;
@@ -22,6 +24,7 @@ namespace vesk {
 
 class ColourSwatchButton;
 class CursorModeGrid;
+class FfmpegInstaller;
 class ShortcutRegistry;
 
 // The modal "Preferences" dialog. Every control stores its change at once through the
@@ -150,6 +153,80 @@ public:
     // The scale hint and restart button from the scale slider; the grids from the settings.
     void refreshScaleHint();
     void syncCursorGrids();
+    // The Performance page's controls (settings_performance_page.cpp). The graphics-card combo
+    // and its adapters line exist only on a machine with both kinds of adapter.
+    struct PerformancePage {
+        QComboBox* tileSizeCombo = nullptr;
+        QCheckBox* vsyncCheck = nullptr;
+        QComboBox* fpsCapCombo = nullptr;
+        QCheckBox* undoCompressionCheck = nullptr;
+        QCheckBox* historyScratchCheck = nullptr;
+        QSpinBox* historyScratchMaxSpin = nullptr;
+        QLineEdit* scratchFolderEdit = nullptr;
+        QCheckBox* tilePagingCheck = nullptr;
+        QSpinBox* tileRamSpin = nullptr;
+        QSlider* tileRamSlider = nullptr;
+        QLabel* tileRamAdviceLabel = nullptr;
+        QCheckBox* tileScratchCheck = nullptr;
+        QSpinBox* tileScratchMaxSpin = nullptr;
+        QSpinBox* gpuCacheSpin = nullptr;
+        QSlider* gpuCacheSlider = nullptr;
+        QLabel* gpuCacheAdviceLabel = nullptr;
+        QSpinBox* undoBudgetSpin = nullptr;
+        QSlider* undoBudgetSlider = nullptr;
+        QLabel* undoAdviceLabel = nullptr;
+        QLabel* rendererLabel = nullptr;
+        QComboBox* gpuPreferenceCombo = nullptr;
+        QLabel* gpuAdaptersLabel = nullptr;
+        QList<GpuAdapterInfo> dedicatedAdapters; // as the graphics-card choice describes them
+        QList<GpuAdapterInfo> builtInAdapters;
+        QString adapterName; // the start-up adapter name, copied when the page is built
+        QCheckBox* pagePreloadCheck = nullptr;
+        QCheckBox* arrowPageKeysCheck = nullptr;
+        QSpinBox* preloadBudgetSpin = nullptr;
+        QSlider* preloadBudgetSlider = nullptr;
+        QCheckBox* dabBatchingCheck = nullptr;
+    };
+    const PerformancePage& performancePage() const { return performance_; }
+    // The Timelapse page's controls (settings_timelapse_page.cpp).
+    struct TimelapsePage {
+        QCheckBox* recordNewByDefaultCheck = nullptr;
+        QSpinBox* recordingIntervalSpin = nullptr;
+        QSpinBox* recordingQualitySpin = nullptr;
+        QCheckBox* skipUnchangedCheck = nullptr;
+        QCheckBox* captureFullCanvasCheck = nullptr;
+        QCheckBox* captureWindowCheck = nullptr;
+        QCheckBox* captureCanvasViewCheck = nullptr;
+        QSpinBox* fullCanvasMinEdgeSpin = nullptr;
+        QSpinBox* maxCanvasEdgeSpin = nullptr;
+        QComboBox* aspectModeCombo = nullptr;
+        ColourSwatchButton* matteColourButton = nullptr;
+        QSpinBox* outputFpsSpin = nullptr;
+        QCheckBox* introPreviewCheck = nullptr;
+        QLineEdit* recordingsFolderEdit = nullptr;
+        QPushButton* openRecordingsButton = nullptr;
+        QLineEdit* ffmpegPathEdit = nullptr;
+        QPushButton* ffmpegDownloadButton = nullptr;
+        QPushButton* ffmpegBrowseButton = nullptr;
+        QProgressBar* ffmpegProgressBar = nullptr;
+        QLabel* ffmpegStatusLabel = nullptr;
+    };
+    const TimelapsePage& timelapsePage() const { return timelapse_; }
+    // The download running now; null while none does.
+    FfmpegInstaller* ffmpegInstaller() const { return ffmpegInstaller_; }
+    // Called on each new installer before it starts (tests point it at their own server).
+    using InstallerSetup = std::function<void(FfmpegInstaller&)>;
+    void setInstallerSetup(InstallerSetup setup);
+    // An open-file query without filter: the file, empty when cancelled.
+    using FilePrompt = std::function<QString(const QString& caption)>;
+    void setFilePrompt(FilePrompt prompt);
+    void refreshFfmpegStatus();
+    void locateFfmpeg();
+    void confirmFfmpegDownload();
+
+    // Fills one advice label: the share of total (when known) and the sentence for the value.
+    static void ramAdviceText(QLabel* label, int valueMB, qint64 totalMB, int warningMB, const QString& unit,
+                              const QString& normal, const QString& warning);
 
 private:
     void buildGeneralTab();
@@ -183,6 +260,20 @@ private:
     void canvasFilterChanged(int index);
     void restoreCanvasControls();
 
+    void buildPerformanceTab();
+    void refreshMemoryAdvice();
+    void refreshPagingControls();
+    void applyGpuPreference(int choice);
+    void chooseScratchFolder();
+    void restorePerformanceControls();
+
+    void buildTimelapseTab();
+    void chooseMatteColour();
+    void chooseRecordingsFolder();
+    void openRecordingsFolder();
+    void onFfmpegInstallFinished(bool ok, const QString& error);
+    void restoreTimelapseControls();
+
     ShortcutRegistry* registry_ = nullptr;
     QTabWidget* tabs_ = nullptr;
     SettingsSnapshot snapshot_;
@@ -196,6 +287,11 @@ private:
     GeneralPage general_;
     CanvasPage canvas_;
     AppearancePage appearance_;
+    PerformancePage performance_;
+    TimelapsePage timelapse_;
+    FfmpegInstaller* ffmpegInstaller_ = nullptr;
+    InstallerSetup installerSetup_;
+    FilePrompt filePrompt_;
     // "Number keys captured from:" of the Shortcuts page; null until that page is built.
     QComboBox* numberKeyScopeCombo_ = nullptr;
 };
