@@ -5,6 +5,7 @@
 #include "support/test_settings.h"
 #include "ui/panels/lasso_paint_controls.h"
 #include "ui/panels/tool_options_panel.h"
+#include "ui/widgets/bar_flow_layout.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QtTest>
 
 #include <cmath>
@@ -118,6 +120,7 @@ private slots:
     void init();
     void cleanup();
     void tableDefaultsAreTheRecordDefaults();
+    void pageBuiltFromTheTable();
     void recordConversions_data();
     void recordConversions();
     void storedValuesClampedAndMatched_data();
@@ -194,6 +197,56 @@ void TestToolOptionsLasso::tableDefaultsAreTheRecordDefaults() {
         if (QLabel* value = bar.lassoValueLabel(row.id))
             QCOMPARE(value->text(), QString::number(row.defaultValue) + QLatin1Char('%'));
     }
+}
+
+// Every control takes its range, tooltip and focus rule from its row; the bar's own exceptions
+// are the bevel size's lower end and the wrapping light spin.
+void TestToolOptionsLasso::pageBuiltFromTheTable() {
+    ToolOptionsPanel bar;
+    QWidget* page = bar.pageStack()->widget(ToolOptionsPanel::LassoPaintPage);
+    auto* flow = dynamic_cast<BarFlowLayout*>(page->layout());
+    QVERIFY(flow);
+    QCOMPARE(flow->horizontalSpacing(), 10);
+    QCOMPARE(flow->verticalSpacing(), 4);
+    QCOMPARE(bar.lassoGroups().size(), 13);
+    for (QFrame* group : bar.lassoGroups())
+        QCOMPARE(group->objectName(), QStringLiteral("lpGroup"));
+
+    for (const LassoControlRow& row : lassoControlRows()) {
+        QWidget* w = bar.lassoControl(row.id);
+        QVERIFY2(w, row.barLabel);
+        QCOMPARE(w->toolTip().isEmpty(), row.panelOnlyTip);
+        if (QSpinBox* sp = spin(bar, row.id)) {
+            QCOMPARE(sp->focusPolicy(), Qt::ClickFocus);
+            QVERIFY(!sp->keyboardTracking());
+            QCOMPARE(sp->minimum(), row.minimum);
+            QCOMPARE(sp->maximum(), row.maximum);
+            QCOMPARE(sp->wrapping(), row.id == C::Light);
+        } else {
+            QCOMPARE(w->focusPolicy(), Qt::NoFocus);
+        }
+        if (QSlider* sl = slider(bar, row.id)) {
+            QCOMPARE(sl->minimum(), row.id == C::BevelSize ? 1 : 0);
+            QCOMPARE(sl->maximum(), 100);
+            QCOMPARE(bar.lassoValueLabel(row.id)->minimumWidth(), 34);
+        }
+    }
+    QSpinBox* light = spin(bar, C::Light);
+    QCOMPARE(light->styleSheet(), QStringLiteral("QSpinBox { max-width: 70px; }"));
+    light->setValue(359);
+    light->stepUp();
+    QCOMPARE(light->value(), 0);
+    light->stepDown();
+    QCOMPARE(light->value(), 359);
+
+    QComboBox* pressure = combo(bar, C::Pressure);
+    QStringList order;
+    for (int i = 0; i < pressure->count(); ++i)
+        order << pressure->itemText(i);
+    QCOMPARE(order, (QStringList{"Width", "Opacity", "Fade", "Bg Colour", "Texture", "Off"}));
+    QCOMPARE(combo(bar, C::Texture)->itemText(0), QStringLiteral("(none)"));
+    QCOMPARE(combo(bar, C::Texture)->minimumWidth(), 130);
+    QCOMPARE(combo(bar, C::Mask)->minimumWidth(), 110);
 }
 
 void TestToolOptionsLasso::recordConversions_data() {

@@ -100,6 +100,7 @@ void ToolOptionsPanel::addLassoControl(QHBoxLayout* row, LassoControl id, int wi
         slider->setRange(id == C::BevelSize ? 1 : spec.minimum, spec.maximum);
         slider->setValue(spec.defaultValue);
         slider->setFixedWidth(width > 0 ? width : 70);
+        slider->setFocusPolicy(Qt::NoFocus);
         auto* value = new QLabel(percentText(slider->value()));
         value->setMinimumWidth(34);
         lassoValueLabels_[i] = value;
