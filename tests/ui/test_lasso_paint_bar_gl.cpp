@@ -19,6 +19,7 @@
 #include "ui/panels/tool_options_panel.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QScreen>
 #include <QSlider>
 #include <QtTest>
@@ -178,6 +179,14 @@ void TestLassoPaintBarGl::lassoPaintFromTheBar() {
     outlineCheck->click();
     drawShape(true);
     QVERIFY(tilesOf(pixels) == painted);
+
+    // The fan with every control shown wraps onto more rows still.
+    const int colourHeight = bar->height();
+    auto* fill = qobject_cast<QComboBox*>(bar->lassoControl(LassoControl::Fill));
+    fill->setCurrentIndex(fill->findData(2));
+    QTest::qWait(150);
+    save(grabOf(window), QStringLiteral("lasso_bar_fan_advanced.png"));
+    QVERIFY(bar->height() > colourHeight);
     widget.reset();
 }
 

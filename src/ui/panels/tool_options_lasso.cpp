@@ -116,10 +116,10 @@ void ToolOptionsPanel::addLassoControl(QHBoxLayout* row, LassoControl id, int wi
         spin->setValue(spec.defaultValue);
         spin->setSuffix(suffixText(spec.barSuffix));
         prepareSpinBox(spin);
-        if (id == C::Light) {
-            spin->setWrapping(true);
-            spin->setStyleSheet(QStringLiteral("QSpinBox { max-width: 70px; }"));
-        }
+        // The bar's 50 px spin boxes cut a value with its unit ("20 deg"): these take the light
+        // spin's 70.
+        spin->setStyleSheet(QStringLiteral("QSpinBox { max-width: 70px; }"));
+        spin->setWrapping(id == C::Light);
         connect(spin, &QSpinBox::valueChanged, this, [this, id] { lassoControlChanged(id); });
         widget = spin;
         row->addWidget(spin);
