@@ -573,9 +573,17 @@ public:
     void setLiquifyStrength(float strength);
     // Lasso paint (canvas_widget_lasso_paint.cpp): the outline's hover and closing, the live
     // preview and the asynchronous commit.
-    // The tool options' lasso paint settings; the defaults without a panel.
+    // The lasso paint settings: read fresh from the tool options source at every preview and
+    // commit; without a source the record pushed here, else the defaults.
     void setLassoPaintSettings(std::optional<LassoPaintSettings> settings) { lassoPaintOptions = std::move(settings); }
-    LassoPaintSettings currentLassoPaintSettings() const { return lassoPaintOptions.value_or(LassoPaintSettings{}); }
+    LassoPaintSettings currentLassoPaintSettings() const {
+        return toolOptionsSource ? toolOptionsSource->lassoPaintSettings()
+                                 : lassoPaintOptions.value_or(LassoPaintSettings{});
+    }
+    // The preview's outline follows the source's Outline choice; always drawn without a source.
+    bool lassoPaintOutlineShown() const {
+        return !toolOptionsSource || toolOptionsSource->lassoPaintOutlineShown();
+    }
     const LassoPaintTool& lassoPaintInput() const { return lassoPaintTool; }
     void updateLassoPaintRubberBand(const TabletInput& sample);
     bool isNearLassoPaintStart(const TabletInput& sample) const;
@@ -640,6 +648,8 @@ signals:
     void eraserModeChanged(bool enabled);
     void brushSettingsChanged();
     void layerOpacityKeyed(float opacity);
+    // A number key with the lasso paint tool in hand: the tool options set their opacity.
+    void lassoPaintOpacityKeyed(int percent);
     void quickBrushSlotRequested(int slot, bool recents);
     void duplicateLayerForMoveRequested();
     void selectLayerForMoveRequested(int layerIndex);

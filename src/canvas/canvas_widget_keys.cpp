@@ -620,8 +620,9 @@ void CanvasWidget::setOpacityByKey(bool shift, int percent) {
     const LimitedMode* limits = currentDocument ? &currentDocument->limitedMode() : nullptr;
     const bool timeUp = limits && limits->isTimeUp();
     if (tool != ToolType::Brush) {
-        // Lasso paint keys its own opacity control in the tool options, which land with it.
-        if (tool != ToolType::LassoPaint)
+        if (tool == ToolType::LassoPaint)
+            emit lassoPaintOpacityKeyed(std::clamp(percent, 0, 100));
+        else
             emit layerOpacityKeyed(f);
         return;
     }

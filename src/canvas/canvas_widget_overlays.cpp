@@ -243,8 +243,8 @@ void CanvasWidget::paintLassoPaintPreview(QPainter* painter) {
         }
     }
 
-    // 3. Lasso paint.
-    if (lassoPaint.active && lassoPaint.points.size() >= 2) {
+    // 3. Lasso paint: a guide only, which the painter may turn off; the result never has it.
+    if (lassoPaint.active && lassoPaint.points.size() >= 2 && lassoPaintOutlineShown()) {
         QColor c;
         if (lassoPaint.carve) {
             c = QColor(240, 240, 245);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "tools/lasso_paint_settings.h"
 #include "tools/selection_tools.h"
 
 namespace vesk {
@@ -23,6 +24,11 @@ public:
     virtual ~ToolOptionsSource() = default;
     virtual StabiliserOptions stabiliserOptions() const = 0;
     virtual MagicWandOptions magicWandOptions() const = 0;
+    // A fresh lasso paint record at every preview build and every commit: the bar's controls are
+    // the one live copy of these settings.
+    virtual LassoPaintSettings lassoPaintSettings() const = 0;
+    // Whether the lasso paint preview draws the shape's outline; the painted result ignores it.
+    virtual bool lassoPaintOutlineShown() const = 0;
 };
 
 } // namespace vesk

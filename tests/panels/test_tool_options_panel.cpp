@@ -359,6 +359,8 @@ void TestToolOptionsPanel::rowBuilders() {
     QWidget page;
     auto* flow = ui::makeBarFlowLayout(&page, 4);
 
+    // The bar's own pages hold wells already; the builders append to them.
+    const qsizetype built = bar.groupWells().size();
     QFrame* well = bar.addGroupWell(flow);
     QCOMPARE(well->objectName(), QStringLiteral("lpGroup"));
     auto* row = qobject_cast<QHBoxLayout*>(well->layout());
@@ -367,11 +369,11 @@ void TestToolOptionsPanel::rowBuilders() {
     QCOMPARE(row->spacing(), 5);
     QHBoxLayout* second = bar.addGroupRow(flow);
     QVERIFY(second);
-    QCOMPARE(bar.groupWells().size(), 2);
-    QCOMPARE(bar.groupWells()[0], well);
-    QCOMPARE(second, bar.groupWells()[1]->layout());
+    QCOMPARE(bar.groupWells().size(), built + 2);
+    QCOMPARE(bar.groupWells()[built], well);
+    QCOMPARE(second, bar.groupWells()[built + 1]->layout());
     QCOMPARE(flow->count(), 2);
-    QCOMPARE(flow->itemAt(1)->widget(), bar.groupWells()[1]);
+    QCOMPARE(flow->itemAt(1)->widget(), bar.groupWells()[built + 1]);
 
     QFrame* line = bar.addSeparator(flow);
     QCOMPARE(line->frameShape(), QFrame::VLine);
@@ -489,9 +491,11 @@ void TestToolOptionsPanel::stabiliserModeSwitchKeepsValues() {
         settings.setBrushStabiliserWindow(window);
     }
     ToolOptionsPanel bar;
+    // The brush page's group and the lasso paint page's, then one of the test's own.
+    QCOMPARE(bar.stabiliserGroups().size(), 2);
     QWidget other;
     bar.buildStabiliserRow(ui::makeBarFlowLayout(&other, 6), 90);
-    QCOMPARE(bar.stabiliserGroups().size(), 2);
+    QCOMPARE(bar.stabiliserGroups().size(), 3);
 
     const struct {
         int mode;

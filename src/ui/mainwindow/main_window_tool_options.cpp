@@ -51,6 +51,12 @@ void MainWindow::connectToolOptions() {
     connect(bar, &QObject::destroyed, canvas, [canvas] { canvas->setGradientToolOptions(nullptr); });
     connect(bar, &ToolOptionsPanel::gradientSettingsChanged, canvas, &CanvasWidget::refreshGradientPreview);
 
+    // Lasso paint: the canvas reads the bar's record itself; the Outline choice repaints the
+    // preview, and the number keys set the bar's opacity as a user's edit would.
+    connect(bar, &ToolOptionsPanel::lassoPaintOutlineChanged, canvas, [canvas] { canvas->update(); });
+    connect(canvas, &CanvasWidget::lassoPaintOpacityKeyed, bar,
+            [bar](int percent) { bar->setLassoControlValue(0, float(percent) / 100.0f); });
+
     // The transform pages follow the canvas's transforms. The mode setters act only on a change.
     connect(canvas, &CanvasWidget::transformModeChanged, bar, &ToolOptionsPanel::setTransformMode);
     connect(canvas, &CanvasWidget::transformModeChanged, this, &MainWindow::refreshTransformRepeatState);

@@ -263,9 +263,4 @@ void ToolOptionsPanel::addPlainPage() {
     stack_->addWidget(new QWidget);
 }
 
-void ToolOptionsPanel::buildLassoPaintPage() {
-    // The lasso paint controls in their group wells arrive here.
-    addPlainPage();
-}
-
 } // namespace vesk

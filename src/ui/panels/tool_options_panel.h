@@ -5,6 +5,8 @@
 #include "canvas/tool_type.h"
 #include "document/fill_data.h"
 #include "tools/gradient_settings.h"
+#include "tools/lasso_paint_settings.h"
+#include "ui/panels/lasso_paint_controls.h"
 
 #include <QFrame>
 #include <QImage>
@@ -174,6 +176,38 @@ public:
     };
     const GradientControls& gradientControls() const { return gradient_; }
 
+    // --- the lasso paint page (tool_options_lasso.cpp)
+    // A fresh record from the page's controls, hidden ones included; the texture ids are the
+    // combos' current items, never the pending ids. The defaults before the page exists.
+    LassoPaintSettings lassoPaintSettings() const override;
+    bool lassoPaintOutlineShown() const override;
+    // Reads every "lassoPaint/" key into the controls; writes nothing back.
+    void loadLassoPaintSettings();
+    // Writes all the "lassoPaint/" keys; nothing while loading.
+    void saveLassoPaintSettings();
+    // Shows the controls that "Advanced", the fill and the fan source call for, drops the groups
+    // left empty, then fits the height.
+    void updateLassoPaintControls();
+    // Applies a whole record with the controls' signals held back, then updates, saves and
+    // announces it once. With keepBandForSource the band shows the spacing remembered for the
+    // record's fan source; with resetMissingTextures an empty texture id selects "(none)".
+    void setLassoPaintSettings(const LassoPaintSettings& settings, bool keepBandForSource,
+                               bool resetMissingTextures);
+    // The fan source combo's data, 0..2; 0 before the page exists.
+    int fanSourceIndex() const;
+    // Sets one control of a lasso paint slider lane (0 opacity, 1 fade, 2 soften, 3 stroke width,
+    // 4 bevel, 5 bevel size, 6 light angle, 7 pickup, 8 strength, 9 scale, 10 pressure amount,
+    // 11 pressure minimum) as a user's edit would, signals on. Other lanes do nothing.
+    void setLassoControlValue(int index, float value);
+    // The page's control for a row of the control table, with its caption and value label
+    // (either may be null).
+    QWidget* lassoControl(LassoControl id) const { return lassoWidgets_[size_t(id)]; }
+    QLabel* lassoCaption(LassoControl id) const { return lassoCaptions_[size_t(id)]; }
+    QLabel* lassoValueLabel(LassoControl id) const { return lassoValueLabels_[size_t(id)]; }
+    const QList<QFrame*>& lassoGroups() const { return lassoGroups_; }
+    const QString& pendingTextureId() const { return pendingTextureId_; }
+    const QString& pendingMaskTextureId() const { return pendingMaskTextureId_; }
+
     // --- the transform pages (tool_options_transform.cpp)
     // What the window last reported of Transform Again, then the repeat buttons refreshed.
     void setTransformRepeatState(bool available, const QString& name, bool selectionExists, bool hidden);
@@ -311,6 +345,15 @@ private:
     void buildSelectionTransformPage();
     void buildCropPage();
     void buildLassoPaintPage();
+    void addLassoControl(QHBoxLayout* row, LassoControl id, int width = 0);
+    // The change reaction of one lasso paint control.
+    void lassoControlChanged(LassoControl id);
+    void lassoShapeCheckToggled(LassoControl id, bool on);
+    void lassoSaveAndEmit();
+    QSlider* lassoSlider(LassoControl id) const;
+    QSpinBox* lassoSpin(LassoControl id) const;
+    QComboBox* lassoCombo(LassoControl id) const;
+    QCheckBox* lassoCheck(LassoControl id) const;
     void buildGradientPage();
     // The steps every gradient control runs on a change, after its own value label.
     void gradientControlChanged();
@@ -338,6 +381,12 @@ private:
     std::vector<GradientStop> customStops_;
     std::array<int, 3> bandPerSource_{6, 120, 200};
     QList<QFrame*> groupWells_;
+    std::array<QWidget*, kLassoControlCount> lassoWidgets_{};
+    std::array<QLabel*, kLassoControlCount> lassoCaptions_{};
+    std::array<QLabel*, kLassoControlCount> lassoValueLabels_{};
+    QList<QFrame*> lassoGroups_;
+    QString pendingTextureId_;
+    QString pendingMaskTextureId_;
     QList<StabiliserControls> stabiliserGroups_;
     bool stabiliserSyncing_ = false;
     WandControls wand_;
