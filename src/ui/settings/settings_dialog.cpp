@@ -41,6 +41,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, ShortcutRegistry* registry)
 
     // The tab order: General, Appearance, Input, Canvas, Performance, Timelapse, Shortcuts.
     buildGeneralTab();
+    buildShortcutsTab();
 
     ui::installWheelBlocker(tabs_, this);
 
@@ -100,7 +101,8 @@ void SettingsDialog::revertToSnapshot() {
     AppSettings& settings = AppSettings::instance();
     writeBackSnapshotValues(settings, snapshot_);
     revertShortcutBindings(*registry_, snapshot_.bindings);
-    // The Shortcuts page, once built, shows the bindings again here.
+    if (shortcuts_.tree)
+        refreshShortcutEditors();
     settings.setNumberKeyScope(snapshot_.numberKeyScope);
     if (numberKeyScopeCombo_) {
         const bool wasBlocked = numberKeyScopeCombo_->blockSignals(true);

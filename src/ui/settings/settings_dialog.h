@@ -1,23 +1,34 @@
 #pragma once
 
+#include "ui/mainwindow/shortcut_preset.h"
 #include "ui/settings/settings_snapshot.h"
 
 #include <QColor>
 #include <QDialog>
+#include <QHash>
+#include <QKeySequence>
 #include <QMessageBox>
 #include <QString>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
+class QPushButton;
 class QSpinBox;
 class QTabWidget;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace vesk {
 
 class ShortcutRegistry;
+class SingleKeyEdit;
 
 // The modal "Preferences" dialog. Every control stores its change at once through the
 // settings object, so the program follows while the dialog is open and OK only closes it.
@@ -92,6 +103,46 @@ public:
     };
     const GeneralPage& generalPage() const { return general_; }
 
+    // The Shortcuts page (settings_shortcuts_page.cpp) and its presets
+    // (settings_shortcut_presets.cpp).
+    struct ShortcutsPage {
+        QLineEdit* searchEdit = nullptr;
+        SingleKeyEdit* keyLookupEdit = nullptr;
+        QTreeWidget* tree = nullptr;
+        QLabel* statusLabel = nullptr;
+        QComboBox* presetCombo = nullptr;
+        QPushButton* loadButton = nullptr;
+        QPushButton* saveButton = nullptr;
+        QPushButton* deleteButton = nullptr;
+        QPushButton* resetAllButton = nullptr;
+        // One entry per rebindable row, by action id.
+        QHash<QString, SingleKeyEdit*> editors;
+        QHash<QString, QTreeWidgetItem*> items;
+        QHash<QString, QToolButton*> resetButtons;
+    };
+    const ShortcutsPage& shortcutsPage() const { return shortcuts_; }
+    // Every editor and its column-1 text show the registry's current bindings again.
+    void refreshShortcutEditors();
+    void filterShortcuts(const QString& text);
+    // Commits the key that the row's editor holds, asking first when it clashes.
+    void confirmShortcutReassign(const QString& id, SingleKeyEdit* editor);
+    void resetShortcutToDefault(const QString& id);
+    void confirmResetAllShortcuts();
+    // The shortcut presets: the built-in one first, then the files in file-name order.
+    const std::vector<ShortcutPreset>& shortcutPresets() const { return shortcutPresetList_; }
+    static QString shortcutPresetDirectory();
+    std::vector<ShortcutPreset> loadShortcutPresetList() const;
+    void refreshShortcutPresetCombo();
+    const ShortcutPreset* selectedShortcutPreset() const;
+    void loadShortcutPreset();
+    void saveShortcutPreset();
+    void deleteShortcutPreset();
+    // A one-line text query: the text, nothing when cancelled.
+    using TextPrompt = std::function<std::optional<QString>(const QString& title, const QString& label,
+                                                            const QString& initial)>;
+    void setTextPrompt(TextPrompt prompt);
+    std::optional<QString> askText(const QString& title, const QString& label, const QString& initial);
+
 private:
     void buildGeneralTab();
     // The General page's buttons: the two folder choosers and "Open log folder".
@@ -101,6 +152,9 @@ private:
     // Restore All's control step for each page: show the restore values, storing the keys the
     // table marks as stored by their control.
     void restoreGeneralControls();
+    void buildShortcutsTab();
+    void populateShortcutTable();
+    void addShortcutEditorRow(QTreeWidgetItem* item, const QString& id);
 
     ShortcutRegistry* registry_ = nullptr;
     QTabWidget* tabs_ = nullptr;
@@ -115,6 +169,12 @@ private:
     GeneralPage general_;
     // "Number keys captured from:" of the Shortcuts page; null until that page is built.
     QComboBox* numberKeyScopeCombo_ = nullptr;
+    ShortcutsPage shortcuts_;
+    bool populatingShortcuts_ = false;
+    bool committingShortcut_ = false;
+    QKeySequence shortcutKeyFilter_;
+    std::vector<ShortcutPreset> shortcutPresetList_;
+    TextPrompt textPrompt_;
 };
 
 } // namespace vesk
