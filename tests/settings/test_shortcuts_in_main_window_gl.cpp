@@ -97,6 +97,7 @@ void TestShortcutsInMainWindowGl::rebindOnThePageWorksInTheWindow() {
     QRect dialogRect, questionRect;
     QStringList visibleAfterSearch;
     QString questionText, status;
+    bool questionExposed = false;
     const auto throughTheMenu = [&] {
         QMenuBar* bar = window->menuBar();
         QMenu* edit = window->editMenu();
@@ -135,7 +136,7 @@ void TestShortcutsInMainWindowGl::rebindOnThePageWorksInTheWindow() {
             if (!box || !box->isVisible())
                 return;
             answer.stop();
-            QTest::qWaitForWindowExposed(box);
+            questionExposed = QTest::qWaitForWindowExposed(box);
             QTest::qWait(300);
             questionText = box->windowTitle() + QLatin1Char('|') + box->text();
             questionRect = box->frameGeometry();
@@ -154,6 +155,7 @@ void TestShortcutsInMainWindowGl::rebindOnThePageWorksInTheWindow() {
     saveShot(searchShot, "preferences_shortcuts_search.png");
     QVERIFY(visibleAfterSearch.contains(QStringLiteral("file.save")));
     QVERIFY(!visibleAfterSearch.contains(QStringLiteral("file.revert"))); // F12
+    QVERIFY(questionExposed);
     QVERIFY(!questionShot.isNull() && drawn(questionShot, questionRect));
     saveShot(questionShot, "preferences_shortcuts_clash.png");
     const QString ctrlN = QKeySequence(QStringLiteral("Ctrl+N")).toString(QKeySequence::NativeText);
