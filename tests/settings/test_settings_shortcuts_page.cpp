@@ -243,53 +243,76 @@ void TestSettingsShortcutsPage::pageLayout() {
 }
 
 void TestSettingsShortcutsPage::tableRows() {
-    registry_->setBinding(QStringLiteral("file.save"), key("Ctrl+Alt+S"));
+    // Two contexts, a fixed row, and category "A" coming back after "B".
+    const auto row = [](const char* id, const char* label, const char* category, const char* def, int kind,
+                        const char* context, const char* keysText = "") {
+        ShortcutAction a;
+        a.id = QString::fromLatin1(id);
+        a.label = QString::fromLatin1(label);
+        a.category = QString::fromLatin1(category);
+        a.defaultKey = key(def);
+        a.kind = kind;
+        a.context = QString::fromLatin1(context);
+        a.keysText = QString::fromLatin1(keysText);
+        return a;
+    };
+    const QList<ShortcutAction> table = {
+        row("x.one", "One", "A", "Ctrl+1", ShortcutKind::Menu, "global"),
+        row("x.two", "Two", "B", "", ShortcutKind::CanvasKey, "global"),
+        row("", "Pan", "B", "", ShortcutKind::Fixed, "global", "Space + Drag"),
+        row("x.three", "Three", "A", "Ctrl+2", ShortcutKind::Menu, "other"),
+    };
+    registry_ = std::make_unique<ShortcutRegistry>(
+        std::make_unique<QSettings>(keysDir_.filePath(QStringLiteral("keys.ini")), QSettings::IniFormat),
+        nullptr, table);
+    registry_->setBinding(QStringLiteral("x.three"), key("Ctrl+Alt+3"));
     auto d = makeDialog();
     const auto& p = d->shortcutsPage();
-    // One category row per run of the table, in table order.
-    QStringList runs;
-    for (const ShortcutAction& a : registry_->actions())
-        if (runs.isEmpty() || runs.last() != a.category)
-            runs << a.category;
+
     QStringList titles;
+    QList<int> children;
     for (int c = 0; c < p.tree->topLevelItemCount(); ++c) {
         QTreeWidgetItem* cat = p.tree->topLevelItem(c);
         titles << cat->text(0);
+        children << cat->childCount();
         QVERIFY(cat->isExpanded());
         QVERIFY(cat->isFirstColumnSpanned());
         QCOMPARE(cat->font(0).weight(), QFont::Bold);
         QVERIFY(!(cat->flags() & Qt::ItemIsSelectable));
     }
-    QCOMPARE(titles, runs);
+    QCOMPARE(titles, (QStringList{"A", "B", "A"}));
+    QCOMPARE(children, (QList<int>{1, 2, 1}));
 
-    // A fixed row: its gesture text, grey, not selectable, no editor.
-    const QString zoom = fixedId("Zoom (drag)");
-    QTreeWidgetItem* fixed = nullptr;
-    for (int c = 0; c < p.tree->topLevelItemCount() && !fixed; ++c)
-        for (int r = 0; r < p.tree->topLevelItem(c)->childCount(); ++r)
-            if (p.tree->topLevelItem(c)->child(r)->data(0, Qt::UserRole).toString() == zoom)
-                fixed = p.tree->topLevelItem(c)->child(r);
-    QVERIFY(fixed);
-    QCOMPARE(fixed->text(1), QStringLiteral("Ctrl+Space + Drag"));
+    // The fixed row: its gesture text, grey, not selectable, no editor.
+    QTreeWidgetItem* fixed = p.tree->topLevelItem(1)->child(1);
+    QCOMPARE(fixed->text(0), QStringLiteral("Pan"));
+    QCOMPARE(fixed->data(0, Qt::UserRole).toString(), registry_->actions()[2].id);
+    QCOMPARE(fixed->text(1), QStringLiteral("Space + Drag"));
     QVERIFY(!(fixed->flags() & Qt::ItemIsSelectable));
     QCOMPARE(fixed->foreground(0).color(), QColor(0x99, 0x99, 0x99));
     QCOMPARE(fixed->foreground(1).color(), QColor(0x99, 0x99, 0x99));
     QVERIFY(!p.tree->itemWidget(fixed, 1));
-    QVERIFY(!p.editors.contains(zoom));
+    QCOMPARE(p.editors.size(), 3);
 
     // Rebindable rows: the editor holds the binding, the column-1 text its native form.
-    QTreeWidgetItem* save = p.items.value(QStringLiteral("file.save"));
-    QVERIFY(save);
-    QCOMPARE(save->text(0), QStringLiteral("Save"));
-    QCOMPARE(p.editors.value(QStringLiteral("file.save"))->keySequence(), key("Ctrl+Alt+S"));
-    QCOMPARE(save->text(1), key("Ctrl+Alt+S").toString(QKeySequence::NativeText));
-    QCOMPARE(p.tree->itemWidget(save, 1), p.editors.value(QStringLiteral("file.save")));
-    QCOMPARE(p.resetButtons.value(QStringLiteral("file.save"))->toolTip(),
-             QStringLiteral("Reset to default (%1)").arg(key("Ctrl+S").toString(QKeySequence::NativeText)));
-    QVERIFY(p.resetButtons.value(QStringLiteral("file.save"))->autoRaise());
+    QTreeWidgetItem* three = p.tree->topLevelItem(2)->child(0);
+    QCOMPARE(p.items.value(QStringLiteral("x.three")), three);
+    QCOMPARE(three->data(0, Qt::UserRole).toString(), QStringLiteral("x.three"));
+    QCOMPARE(p.editors.value(QStringLiteral("x.three"))->keySequence(), key("Ctrl+Alt+3"));
+    QCOMPARE(p.tree->itemWidget(three, 1), p.editors.value(QStringLiteral("x.three")));
+    QCOMPARE(three->text(1), key("Ctrl+Alt+3").toString(QKeySequence::NativeText));
+    QToolButton* reset = p.resetButtons.value(QStringLiteral("x.three"));
+    QCOMPARE(p.tree->itemWidget(three, 2), reset);
+    QVERIFY(reset->autoRaise());
+    QCOMPARE(reset->toolTip(),
+             QStringLiteral("Reset to default (%1)").arg(key("Ctrl+2").toString(QKeySequence::NativeText)));
     // A command without a default key.
-    QVERIFY(registry_->findAction(QStringLiteral("file.exportPNG"))->defaultKey.isEmpty());
-    QVERIFY(p.resetButtons.value(QStringLiteral("file.exportPNG"))->toolTip().endsWith(QStringLiteral("()")));
+    QCOMPARE(p.resetButtons.value(QStringLiteral("x.two"))->toolTip(), QStringLiteral("Reset to default ()"));
+    // The same key in the other context asks nothing.
+    typeKey(p.editors.value(QStringLiteral("x.three")), key("Ctrl+1"));
+    QVERIFY(asked_.isEmpty());
+    QCOMPARE(registry_->binding(QStringLiteral("x.one")), key("Ctrl+1"));
+    QCOMPARE(registry_->binding(QStringLiteral("x.three")), key("Ctrl+1"));
 }
 
 void TestSettingsShortcutsPage::filter_data() {
