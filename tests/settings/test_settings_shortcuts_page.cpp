@@ -359,8 +359,11 @@ void TestSettingsShortcutsPage::filter() {
     const auto& p = d->shortcutsPage();
     p.searchEdit->setText(search);
     const QStringList byText = visibleRows(*d);
-    if (!lookup.isEmpty())
+    if (!lookup.isEmpty()) {
+        // Each key pressed into the lookup is a new lookup.
+        typeKey(p.keyLookupEdit, key("F11"));
         typeKey(p.keyLookupEdit, QKeySequence(lookup));
+    }
     QCOMPARE(visibleRows(*d), visible);
     // A category without a visible row is hidden with it; one with a row shows.
     QTreeWidget* tree = p.tree;

@@ -17,6 +17,7 @@ private slots:
     void firstCombinationEndsTheEdit();
     void clearButtonEndsWithTheEmptyKey();
     void clickStartsANewEdit();
+    void lookupTakesEachNewKey();
 };
 
 void TestSingleKeyEdit::firstCombinationEndsTheEdit_data() {
@@ -66,11 +67,23 @@ void TestSingleKeyEdit::clickStartsANewEdit() {
     SingleKeyEdit edit;
     QTest::keyClick(&edit, Qt::Key_A);
     QCOMPARE(edit.keySequence(), QKeySequence(Qt::Key_A));
+    QTest::keyClick(&edit, Qt::Key_C);
+    QCOMPARE(edit.keySequence(), QKeySequence(Qt::Key_A));
     auto* line = edit.findChild<QLineEdit*>();
     QVERIFY(line);
     QTest::mouseClick(line, Qt::LeftButton);
     QTest::keyClick(&edit, Qt::Key_B, Qt::AltModifier);
     QCOMPARE(edit.keySequence(), QKeySequence(Qt::AltModifier | Qt::Key_B));
+}
+
+void TestSingleKeyEdit::lookupTakesEachNewKey() {
+    SingleKeyEdit edit;
+    edit.setNextKeyStartsNewEdit(true);
+    QSignalSpy finished(&edit, &QKeySequenceEdit::editingFinished);
+    QTest::keyClick(&edit, Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClick(&edit, Qt::Key_P);
+    QCOMPARE(edit.keySequence(), QKeySequence(Qt::Key_P));
+    QCOMPARE(finished.count(), 2);
 }
 
 QTEST_MAIN(TestSingleKeyEdit)

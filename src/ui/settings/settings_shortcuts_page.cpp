@@ -69,6 +69,7 @@ void SettingsDialog::buildShortcutsTab() {
     searchRow->addWidget(new QLabel(QStringLiteral("or press key:"), page));
     p.keyLookupEdit = new SingleKeyEdit(page);
     p.keyLookupEdit->setMaximumWidth(120);
+    p.keyLookupEdit->setNextKeyStartsNewEdit(true);
     p.keyLookupEdit->setToolTip(
         QStringLiteral("Press a key to find what it's bound to.\nA key without modifier shows every modifier "
                        "combination (eg O finds Ctrl+O, Alt+O, Shift+O if bound);\nInclude the modifiers for "

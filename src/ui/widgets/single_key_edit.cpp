@@ -44,7 +44,7 @@ bool SingleKeyEdit::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void SingleKeyEdit::keyPressEvent(QKeyEvent* event) {
-    if (ended_) {
+    if (ended_ && !nextKeyStartsNewEdit_) {
         event->ignore();
         return;
     }

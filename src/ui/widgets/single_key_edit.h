@@ -19,6 +19,10 @@ public:
     explicit SingleKeyEdit(QWidget* parent = nullptr);
     explicit SingleKeyEdit(const QKeySequence& sequence, QWidget* parent = nullptr);
 
+    // When on, a key pressed after an ended edit starts the next edit at once (a lookup field,
+    // where each key is a new question); off by default.
+    void setNextKeyStartsNewEdit(bool on) { nextKeyStartsNewEdit_ = on; }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -26,6 +30,7 @@ protected:
 
 private:
     bool ended_ = false;
+    bool nextKeyStartsNewEdit_ = false;
 };
 
 } // namespace vesk
