@@ -6,6 +6,7 @@
 #include "document/document.h"
 #include "document/document_stats.h"
 #include "document/layer.h"
+#include "document/layer_canvas_ops.h"
 #include "document/layer_stack.h"
 
 #include <algorithm>
@@ -99,10 +100,12 @@ void AdjustmentCommands::onDestructiveAdjustment(AdjustmentType type) {
     std::vector<TileRecord> snaps = target->pixels->snapshotRect(rect);
     const QImage source = target->pixels->copyRectToImage(rect);
 
-    // The editor previews on a clipped adjustment layer over the target, masked to the
-    // selection, so the canvas shows the result live.
+    // The editor edits a clipped adjustment layer over the target, masked to the selection,
+    // which "Add as Layer" keeps. While the editor runs the layer stays hidden and the target
+    // itself shows what OK will bake (refreshDestructivePreview).
     const LayerPtr adjLayer = stack.addAdjustmentLayer(type, std::string());
     adjLayer->clipped = true;
+    adjLayer->visible = false;
     if (doc->hasSelection()) {
         const Selection& sel = *doc->selection;
         adjLayer->setMaskFromSelection(CoverageMask{sel.mask().data(), sel.width(), sel.height()},
@@ -112,7 +115,10 @@ void AdjustmentCommands::onDestructiveAdjustment(AdjustmentType type) {
     host_.repaint();
 
     bool addAsLayer = false;
+    preview_ = DestructivePreview{target, adjLayer, rect, &snaps, &source, false};
     const bool ok = host_.runAdjustmentDialog(adjLayer.get(), 0, &addAsLayer);
+    restorePreviewedPixels();
+    preview_ = DestructivePreview{};
     finishDestructiveAdjustment(ok, addAsLayer, type, targetIdx, target, adjLayer, rect, std::move(snaps),
                                 source);
 }
@@ -129,6 +135,7 @@ void AdjustmentCommands::finishDestructiveAdjustment(bool ok, bool addAsLayer, A
 
     if (ok && addAsLayer && adjLayer->adjustment.type != AdjustmentType::None && b >= 0) {
         adjLayer->clipped = false;
+        adjLayer->visible = true;
         if (adjLayer->mask)
             addStat(&doc->stats, &PaintStats::layerMasksMade);
         stack.setActiveIndex(b);
@@ -178,6 +185,41 @@ void AdjustmentCommands::finishDestructiveAdjustment(bool ok, bool addAsLayer, A
     host_.refreshLayerUi();
     host_.repaint();
     host_.updateWindowTitle();
+}
+
+void AdjustmentCommands::refreshDestructivePreview(bool show) {
+    const std::shared_ptr<Document> doc = host_.currentDocument();
+    if (!doc || !preview_.target || !preview_.adjLayer || !preview_.snaps || !preview_.source)
+        return;
+    if (doc->layers->indexOf(preview_.target.get()) < 0)
+        return;
+    restorePreviewedPixels();
+    const AdjustmentData& data = preview_.adjLayer->adjustment;
+    if (show && data.type != AdjustmentType::None && !preview_.source->isNull()) {
+        const QImage result =
+            bakeAdjustment(*preview_.source, data, preview_.adjLayer->blendMode, preview_.adjLayer->opacity);
+        TiledCanvas& pixels = *preview_.target->pixels;
+        if (doc->hasSelection()) {
+            const Selection& sel = *doc->selection;
+            const CoverageMask mask{sel.mask().data(), sel.width(), sel.height()};
+            pixels.writeImage(preview_.rect, result, &mask);
+        } else {
+            pixels.writeImage(preview_.rect, result);
+        }
+        pixels.touchAllTiles();
+        preview_.written = true;
+    }
+    host_.invalidateLayer(preview_.target.get());
+    host_.repaint();
+}
+
+void AdjustmentCommands::restorePreviewedPixels() {
+    if (!preview_.written || !preview_.target || !preview_.snaps)
+        return;
+    restoreTileSnapshots(*preview_.target->pixels, *preview_.snaps);
+    preview_.target->pixels->touchAllTiles();
+    preview_.written = false;
+    host_.invalidateLayer(preview_.target.get());
 }
 
 QImage AdjustmentCommands::bakeAdjustment(const QImage& source, const AdjustmentData& data, BlendMode mode,

@@ -35,13 +35,32 @@ public:
                                      const std::shared_ptr<Layer>& adjLayer, Rect rect,
                                      std::vector<TileRecord> snaps, const QImage& source);
 
+    // While the editor of onDestructiveAdjustment is open: puts the target's pixels back as
+    // they were and, when show is set, writes over them what OK will bake with the temporary
+    // layer's current settings (through the selection). Nothing when no such editor is open.
+    void refreshDestructivePreview(bool show);
+    bool destructivePreviewActive() const { return preview_.target != nullptr; }
+
     // The pixels of source (straight RGBA8) with the adjustment composited over each, by the
     // blend mode and opacity; fully transparent pixels come back unchanged.
     static QImage bakeAdjustment(const QImage& source, const AdjustmentData& data, BlendMode mode,
                                  float opacity);
 
 private:
+    // The destructive road's preview: the temporary layer is hidden from every compositor (it
+    // would adjust the layers below the target too) and the target shows OK's bake instead.
+    struct DestructivePreview {
+        std::shared_ptr<Layer> target;
+        std::shared_ptr<Layer> adjLayer;
+        Rect rect;
+        const std::vector<TileRecord>* snaps = nullptr;
+        const QImage* source = nullptr;
+        bool written = false;
+    };
+    void restorePreviewedPixels();
+
     LayerCommandHost& host_;
+    DestructivePreview preview_;
 };
 
 } // namespace vesk

@@ -495,6 +495,97 @@ private slots:
         QVERIFY(pixels.copyRectToImage(Rect{0, 0, 64, 64}) == before);
     }
 
+    // Grey bottom, painted target (active), painted layer above: while the editor is open the
+    // composite shows exactly what OK leaves, and only the target's pixels ever change.
+    void destructivePreview_data() {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<bool>("selection");
+        QTest::newRow("ok") << "ok" << false;
+        QTest::newRow("ok in a selection") << "ok" << true;
+        QTest::newRow("cancel") << "cancel" << false;
+        QTest::newRow("add as layer") << "add" << true;
+        QTest::newRow("add as layer, no selection") << "add" << false;
+    }
+    void destructivePreview() {
+        QFETCH(QString, ending);
+        QFETCH(bool, selection);
+        Bench b;
+        b.host.doc = smallDocument();
+        Document& doc = *b.host.doc;
+        LayerStack& stack = *doc.layers;
+        LayerPtr bottom = stack.addLayer("Grey");
+        paintRect(*bottom, 0, 0, 64, 64, Colour{0.5f, 0.5f, 0.5f, 1.0f});
+        LayerPtr target = stack.addLayer("Target");
+        paintRect(*target, 8, 8, 40, 40, Colour{0.9f, 0.3f, 0.1f, 1.0f});
+        LayerPtr top = stack.addLayer("Top");
+        paintRect(*top, 30, 30, 20, 20, Colour{0.1f, 0.2f, 0.8f, 0.5f});
+        stack.setActiveIndex(1);
+        if (selection)
+            selectSoftRect(doc);
+        const auto composite = [&stack] {
+            const BakedAdjustmentList baked = stack.bakeAdjustments();
+            std::vector<uint32_t> out;
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x)
+                    out.push_back(stack.sampleMergedAt(x, y, false, Colour{}, &baked).toRgba8());
+            return out;
+        };
+        const uint64_t bottomHash = hashCanvas(1, bottom->pixels.get());
+        const uint64_t topHash = hashCanvas(1, top->pixels.get());
+        const uint64_t targetHash = hashCanvas(1, target->pixels.get());
+        const std::vector<uint32_t> original = composite();
+        std::vector<uint32_t> during;
+        b.host.adjustmentDialog = [&](Layer* layer, int mode, bool* addAsLayer) {
+            [&] {
+                QCOMPARE(mode, 0);
+                QCOMPARE(layer->adjustment.type, AdjustmentType::Invert);
+                b.adjustments.refreshDestructivePreview(true);
+                during = composite();
+                QCOMPARE(hashCanvas(1, bottom->pixels.get()), bottomHash);
+                QCOMPARE(hashCanvas(1, top->pixels.get()), topHash);
+                QVERIFY(hashCanvas(1, target->pixels.get()) != targetHash);
+                // Preview off shows the painting as it was.
+                b.adjustments.refreshDestructivePreview(false);
+                QCOMPARE(hashCanvas(1, target->pixels.get()), targetHash);
+                b.adjustments.refreshDestructivePreview(true);
+            }();
+            *addAsLayer = ending == "add";
+            return ending != "cancel";
+        };
+        b.adjustments.onAdjustmentMenuItem(AdjustmentType::Invert);
+        QVERIFY(!during.empty());
+        QVERIFY(!b.adjustments.destructivePreviewActive());
+        QCOMPARE(hashCanvas(1, bottom->pixels.get()), bottomHash);
+        QCOMPARE(hashCanvas(1, top->pixels.get()), topHash);
+        if (ending == "ok") {
+            QCOMPARE(stack.count(), 3);
+            QVERIFY(composite() == during);
+            QCOMPARE(doc.history->undoLabels(), QStringList{QStringLiteral("Invert")});
+            // Inside the target, the selection decides what changed.
+            const uint32_t outside = target->pixels->pixelAt(10, 10).toRgba8();
+            const uint32_t inside = target->pixels->pixelAt(25, 25).toRgba8();
+            QCOMPARE(outside == (Colour{0.9f, 0.3f, 0.1f, 1.0f}.toRgba8()), selection);
+            QVERIFY(inside != (Colour{0.9f, 0.3f, 0.1f, 1.0f}.toRgba8()));
+        } else if (ending == "cancel") {
+            QCOMPARE(stack.count(), 3);
+            QCOMPARE(hashCanvas(1, target->pixels.get()), targetHash);
+            QVERIFY(composite() == original);
+            QCOMPARE(doc.history->undoCount(), 0);
+        } else {
+            QCOMPARE(hashCanvas(1, target->pixels.get()), targetHash);
+            QCOMPARE(stack.count(), 4);
+            const LayerPtr kept = stack.layerAt(2);
+            QVERIFY(kept->isAdjustmentLayer());
+            QVERIFY(kept->visible);
+            // Like one from Layer > New Adjustment Layer, it adjusts everything below it: the
+            // grey outside the target is inverted too (where no selection masks it).
+            const std::vector<uint32_t> now = composite();
+            const uint32_t greyCorner = now[size_t(2 * 64 + 2)];
+            QCOMPARE(greyCorner == original[size_t(2 * 64 + 2)], selection);
+            QCOMPARE(now[size_t(25 * 64 + 25)], during[size_t(25 * 64 + 25)]);
+        }
+    }
+
     void addAsLayer() {
         Bench b;
         b.host.doc = paintedDocument();

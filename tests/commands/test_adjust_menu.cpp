@@ -135,14 +135,14 @@ private slots:
         QCOMPARE(doc->history->undoLabels().last(), QStringLiteral("Extract Stroke"));
     }
 
-    // The adjustment entries open a dialog that is not in this build: they stay disabled. The
-    // filter entries open the filter dialog; Last Filter waits for a filter to have run.
+    // The adjustment entries open the adjustment dialog; the filter entries open the filter
+    // dialog; Last Filter waits for a filter to have run.
     void dialogEntriesWait() {
         MainWindow window;
         window.addDocument(MainWindow::makeBlankDocument(64, 48), QStringLiteral("Doc"), true);
         const MainWindow::CommandMenuActions& m = window.commandMenuActions();
         for (const auto& [action, type] : window.adjustmentEntries())
-            QVERIFY(!action->isEnabled());
+            QVERIFY(action->isEnabled() && !window.isPendingCommand(action));
         QAction* blur = entry(m.filterMenu, QStringLiteral("Gaussian Blur..."));
         QVERIFY(blur && blur->isEnabled() && !window.isPendingCommand(blur));
         QVERIFY(m.lastFilter && !m.lastFilter->isEnabled() && !window.isPendingCommand(m.lastFilter));

@@ -6,11 +6,14 @@
 #include "platform/local_data_paths.h"
 #include "support/test_settings.h"
 #include "ui/mainwindow/shortcut_registry.h"
+#include "ui/settings/cursor_mode_grid.h"
 #include "ui/settings/preference_keys.h"
 #include "ui/settings/settings_dialog.h"
+#include "ui/widgets/colour_swatch_button.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -21,6 +24,7 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -33,7 +37,11 @@ using namespace vesk;
 namespace {
 
 // The pages whose controls exist, so that Restore All stores their *control* rows too.
-const std::set<PreferencePage> kBuiltPages = {PreferencePage::General};
+const std::set<PreferencePage> kBuiltPages = {
+    PreferencePage::General,
+    PreferencePage::Appearance,
+    PreferencePage::Canvas,
+};
 
 bool restoredNow(const PreferenceKey& p) {
     return p.restoreBy == RestoreBy::Setter || p.restoreBy == RestoreBy::Direct ||
@@ -105,9 +113,11 @@ std::map<QString, QVariant> storeContents() {
     return all;
 }
 
-// The General page's control of a key.
+// The control of a key on the built pages (the scale slider, in steps of 5, is left out).
 QWidget* controlFor(const SettingsDialog& d, const QString& key) {
     const SettingsDialog::GeneralPage& g = d.generalPage();
+    const SettingsDialog::AppearancePage& a = d.appearancePage();
+    const SettingsDialog::CanvasPage& canvas = d.canvasPage();
     const std::map<QString, QWidget*> controls = {
         {"general/autoBackupEnabled", g.autoBackupCheck},
         {"general/backupIntervalMinutes", g.backupIntervalSpin},
@@ -120,6 +130,27 @@ QWidget* controlFor(const SettingsDialog& d, const QString& key) {
         {"general/defaultExportQuality", g.exportQualitySpin},
         {"general/defaultDocumentDirectory", g.newPaintingsFolderEdit},
         {"gallery/exclusivePages", g.exclusivePagesCheck},
+
+        {"canvas/defaultBackgroundColour", canvas.defaultBackgroundButton},
+        {"canvas/defaultCanvasShape", canvas.defaultShapeCombo},
+        {"canvas/newLayersHueBlending", canvas.newLayersHueBlendingCheck},
+        {"roundCanvas/fillMode", canvas.roundFillCombo},
+        {"roundCanvas/customColour", canvas.roundFillColourButton},
+        {"interface/paintTimerVisible", a.paintTimerCheck},
+        {"interface/paintTimerFormat", a.paintTimerFormatCombo},
+        {"interface/osFullscreen", a.osFullscreenCheck},
+        {"interface/uiTheme", a.themeCombo},
+        {"interface/iconStyle", a.iconStyleCombo},
+        {"interface/overlayCornerRadius", a.cornerRadiusSlider},
+        {"canvas/workspaceBackground", a.workspaceStyleCombo},
+        {"canvas/workspaceBackgroundColour", a.workspaceColourButton},
+        {"canvas/canvasShadowEnabled", a.canvasShadowCheck},
+        {"canvas/canvasBorderEnabled", a.canvasBorderCheck},
+        {"canvas/canvasBorderColour", a.canvasBorderColourButton},
+        {"canvas/crosshairColour", a.crosshairColourButton},
+        {"canvas/crosshairOpacity", a.crosshairOpacitySlider},
+        {"canvas/crosshairScope", a.crosshairScopeCombo},
+        {"canvas/greyscaleProofMode", a.greyscaleProofCombo},
     };
     const auto it = controls.find(key);
     return it == controls.end() ? nullptr : it->second;
@@ -132,6 +163,8 @@ void setControl(QWidget* w, const QVariant& v) {
         s->setValue(v.toInt());
     else if (auto* e = qobject_cast<QLineEdit*>(w))
         e->setText(v.toString());
+    else if (auto* combo = qobject_cast<QComboBox*>(w))
+        combo->setCurrentIndex(v.toInt());
     else
         QFAIL("no control of a known kind");
 }
@@ -143,6 +176,12 @@ QVariant controlValue(QWidget* w) {
         return s->value();
     if (auto* e = qobject_cast<QLineEdit*>(w))
         return e->text();
+    if (auto* c = qobject_cast<QComboBox*>(w))
+        return c->currentData().isValid() ? c->currentData() : QVariant(c->currentIndex());
+    if (auto* sl = qobject_cast<QSlider*>(w))
+        return sl->value();
+    if (auto* b = qobject_cast<ColourSwatchButton*>(w))
+        return b->colour;
     return QVariant();
 }
 
@@ -357,6 +396,7 @@ void TestSettingsDialog::cancelReturnsOpeningValue_data() {
         << "general/backupDirectoryOverride" << QVariant("/backups") << QVariant("/elsewhere");
     QTest::newRow("new paintings field")
         << "general/defaultDocumentDirectory" << QVariant("/art") << QVariant("");
+    QTest::newRow("default shape combo") << "canvas/defaultCanvasShape" << QVariant(1) << QVariant(0);
 }
 
 void TestSettingsDialog::cancelReturnsOpeningValue() {
@@ -446,6 +486,17 @@ void TestSettingsDialog::restoreAllThenOk() {
     for (const PreferenceKey& p : preferenceKeyTable())
         if (QWidget* w = controlFor(*d, QString::fromLatin1(p.key)))
             QVERIFY2(controlValue(w) == p.restoreValue(), p.key);
+    const SettingsDialog::AppearancePage& a = d->appearancePage();
+    QCOMPARE(a.scaleSlider->value() * 5, preferenceRestoreValue("interface/scalePercent").toInt());
+    QVERIFY(a.paintTimerFormatCombo->isEnabled());
+    QVERIFY(!a.canvasBorderColourButton->isEnabled());
+    QCOMPARE(a.cornerRadiusLabel->text(), QStringLiteral("11 px"));
+    QCOMPARE(a.crosshairOpacityLabel->text(), QStringLiteral("50%"));
+    for (CursorModeGrid* grid : {a.brushCursorGrid, a.lassoCursorGrid}) {
+        QCOMPARE(grid->currentIndex(), 0);
+        for (const CursorModeGrid::Tile& t : grid->tiles())
+            QVERIFY(t.ticked);
+    }
 }
 
 void TestSettingsDialog::restoreAllAnsweredCancelChangesNothing() {

@@ -1,20 +1,34 @@
 // Edit > Preferences in the real main window under Xvfb: the entry works with and without a
 // painting, Ctrl+K opens the dialog, "Restart now" restarts the program through the window's
-// own restart (which a cancelled unsaved-changes question stops), and a read-back of the
-// screen with the dialog open on its General page.
+// own restart (which a cancelled unsaved-changes question stops), and read-backs of the
+// screen with the dialog open on its General page and on its Canvas page, whose new-painting
+// defaults the next File > New then starts with; the Appearance page's cursor grids show the
+// canvas's stamp tip, and a tile clicked there is the canvas's cursor at once.
 #include "app/main_window_factory.h"
+#include "app/settings/app_settings.h"
 #include "app/settings/startup_facts.h"
+#include "brush/stamp_brush_tip.h"
+#include "brush/stamp_texture.h"
+#include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "support/test_settings.h"
+#include "ui/commands/new_canvas_dialog.h"
+#include "ui/commands/new_canvas_form.h"
+#include "support/widget_events.h"
 #include "ui/mainwindow/main_window.h"
+#include "ui/settings/cursor_mode_grid.h"
 #include "ui/settings/settings_dialog.h"
+#include "ui/widgets/colour_swatch_button.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTabBar>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
@@ -35,6 +49,9 @@ private slots:
     void restartNow_data();
     void restartNow();
     void generalPageOnScreen();
+    void canvasPageOnScreen();
+    void gridsShowTheCanvasStamp();
+    void appearancePageOnScreen();
 
 private:
     MainWindow* startWindow();
@@ -200,6 +217,198 @@ void TestSettingsInMainWindowGl::generalPageOnScreen() {
     const QString folder = qEnvironmentVariable("VESK_TEST_ARTIFACTS");
     if (!folder.isEmpty() && QDir().mkpath(folder))
         QVERIFY(shot.save(QDir(folder).filePath(QStringLiteral("preferences_general.png"))));
+}
+
+namespace {
+
+void saveArtefact(const QImage& shot, const QString& name) {
+    const QString folder = qEnvironmentVariable("VESK_TEST_ARTIFACTS");
+    if (!folder.isEmpty() && QDir().mkpath(folder))
+        QVERIFY(shot.save(QDir(folder).filePath(name)));
+}
+
+// Pixels of `shot` inside `area` within a small distance of `colour`.
+int pixelsNear(const QImage& shot, const QRect& area, const QColor& colour) {
+    int n = 0;
+    const QRect r = area.intersected(shot.rect());
+    for (int y = r.top(); y <= r.bottom(); y += 3)
+        for (int x = r.left(); x <= r.right(); x += 3) {
+            const QColor p = shot.pixelColor(x, y);
+            if (std::abs(p.red() - colour.red()) + std::abs(p.green() - colour.green()) +
+                    std::abs(p.blue() - colour.blue()) <=
+                12)
+                ++n;
+        }
+    return n;
+}
+
+// A stamp that covers its whole square, so its preview fills the corners a round dab leaves out.
+std::shared_ptr<StampTexture> fullSquareStamp(int side) {
+    auto stamp = std::make_shared<StampTexture>();
+    stamp->size = side;
+    stamp->levels.assign(1, std::vector<uint8_t>(size_t(side) * side, 255));
+    return stamp;
+}
+
+int distance(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+} // namespace
+
+// As a painter does it: the Canvas tab, a new default background picked with its swatch, a
+// round shape and a custom corner fill; then File > New starts with that paper and shape.
+void TestSettingsInMainWindowGl::canvasPageOnScreen() {
+    MainWindow* window = startWindow();
+    QVERIFY(window);
+    const QColor paper(0x2a, 0x7f, 0x9e);
+    QImage shot;
+    QString tab;
+    bool swatchEnabled = false;
+    const bool ran =
+        whileOpen([&] { window->menuActions().preferences->trigger(); },
+                  [&](SettingsDialog& d) {
+                      if (!QTest::qWaitForWindowExposed(&d))
+                          return d.reject();
+                      // The colour query answers as a painter picking this colour would.
+                      d.setColourPrompt([&](const QColor&, const QString&) { return paper; });
+                      QTabBar* bar = d.tabWidget()->tabBar();
+                      for (int i = 0; i < bar->count(); ++i)
+                          if (bar->tabText(i) == QLatin1String("Canvas"))
+                              QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+                      const SettingsDialog::CanvasPage& c = d.canvasPage();
+                      QTest::qWait(100);
+                      QTest::mouseClick(c.defaultBackgroundButton, Qt::LeftButton);
+                      c.defaultShapeCombo->setCurrentIndex(1);
+                      c.roundFillCombo->setCurrentIndex(3);
+                      QTest::qWait(300);
+                      tab = d.tabWidget()->tabText(d.tabWidget()->currentIndex());
+                      swatchEnabled = c.roundFillColourButton->isEnabled();
+                      shot = window->screen()->grabWindow(0).toImage();
+                      d.accept();
+                  });
+    QVERIFY(ran);
+    QCOMPARE(tab, QStringLiteral("Canvas"));
+    QVERIFY(swatchEnabled);
+    QVERIFY(!shot.isNull());
+    saveArtefact(shot, QStringLiteral("preferences_canvas.png"));
+
+    // File > New: the form opens with the chosen paper and shape.
+    QColor formPaper;
+    int formShape = -1;
+    QImage formShot;
+    QTimer poll;
+    poll.setInterval(50);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* dialog = qobject_cast<NewCanvasDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll.stop();
+        QTest::qWait(300);
+        formPaper = dialog->form()->backgroundColour();
+        formShape = dialog->form()->shapeIndex();
+        formShot = window->screen()->grabWindow(0).toImage();
+        dialog->createButton()->click();
+    });
+    poll.start();
+    window->menuActions().newDocument->trigger();
+    poll.stop();
+    QCOMPARE(formPaper, paper);
+    QCOMPARE(formShape, 1);
+    saveArtefact(formShot, QStringLiteral("new_canvas_after_preferences.png"));
+
+    const std::shared_ptr<Document> doc = window->currentDocument();
+    QVERIFY(doc);
+    QCOMPARE(doc->canvasShape, CanvasShape::Round);
+    QCOMPARE(
+        QColor::fromRgbF(doc->backgroundColour.r, doc->backgroundColour.g, doc->backgroundColour.b).name(),
+        paper.name());
+    // The canvas shows the new paper.
+    QImage painted;
+    QTRY_VERIFY_WITH_TIMEOUT((painted = window->screen()->grabWindow(0).toImage(),
+                              pixelsNear(painted, window->frameGeometry(), paper) > 500),
+                             10000);
+    saveArtefact(painted, QStringLiteral("new_painting_with_chosen_background.png"));
+}
+
+void TestSettingsInMainWindowGl::gridsShowTheCanvasStamp() {
+    MainWindow* window = startWindow();
+    QVERIFY(window && window->canvasWidget());
+    auto tip = makeStampBrushTip();
+    tip->stamp = fullSquareStamp(64);
+    window->canvasWidget()->engine().settings.tip = tip;
+    QColor withTip, withoutTip, highlight;
+    const bool ran = whileOpen([&] { window->menuActions().preferences->trigger(); },
+                               [&](SettingsDialog& d) {
+                                   for (CursorModeGrid* grid : {d.brushCursorGrid(), d.lassoCursorGrid()})
+                                       QVERIFY(grid);
+                                   CursorModeGrid* grid = d.brushCursorGrid();
+                                   // The grid at the size the page gave it; tile 4 shows the
+                                   // stamp alone, sampled at a corner of its box.
+                                   const QImage before = grid->grab().toImage();
+                                   const QRect r = grid->previewRect(4);
+                                   const int radius = std::min(r.width(), r.height()) / 2 - 2;
+                                   const QPoint corner =
+                                       r.center() + QPoint(radius * 9 / 10, radius * 9 / 10);
+                                   highlight = grid->palette().color(QPalette::Highlight);
+                                   withTip = before.pixelColor(corner);
+                                   grid->setTipPreview(CanvasWidget::TipPreview{});
+                                   withoutTip = grid->grab().toImage().pixelColor(corner);
+                                   d.reject();
+                               });
+    QVERIFY(ran);
+    QVERIFY2(distance(withTip, highlight) < distance(withoutTip, highlight),
+             qPrintable(withTip.name() + QStringLiteral(" / ") + withoutTip.name()));
+}
+
+void TestSettingsInMainWindowGl::appearancePageOnScreen() {
+    AppSettings& s = AppSettings::instance();
+    s.setLastSettingsTab(1);
+    s.setCursorModeMask(0b1111011); // "Size ring" not ticked
+    s.setCursorMode(4);
+    MainWindow* window = startWindow();
+    QVERIFY(window && window->canvasWidget());
+    CanvasWidget* canvas = window->canvasWidget();
+    QCOMPARE(canvas->currentCursorMode(), 4);
+    QImage shot;
+    QString tab;
+    int modeAfterClick = -1;
+    const auto throughTheMenu = [&] {
+        QMenuBar* bar = window->menuBar();
+        QMenu* edit = window->editMenu();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(edit->menuAction()).center());
+        if (!QTest::qWaitForWindowExposed(edit))
+            return;
+        QTest::qWait(100);
+        QTest::mouseClick(edit, Qt::LeftButton, {},
+                          edit->actionGeometry(window->menuActions().preferences).center());
+    };
+    const bool ran = whileOpen(throughTheMenu, [&](SettingsDialog& d) {
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        tab = d.tabWidget()->tabText(d.tabWidget()->currentIndex());
+        CursorModeGrid* grid = d.brushCursorGrid();
+        auto* scroll = qobject_cast<QScrollArea*>(d.tabWidget()->currentWidget());
+        if (scroll)
+            scroll->ensureWidgetVisible(grid, 0, 0);
+        QTest::qWait(200);
+        // A painter's click on the "Outline" tile's body makes it the canvas's cursor.
+        const QPoint body = grid->tileRect(1).center();
+        test::sendMouse(grid, QEvent::MouseButtonPress, body, Qt::LeftButton, Qt::LeftButton);
+        test::sendMouse(grid, QEvent::MouseButtonRelease, body, Qt::LeftButton, Qt::NoButton);
+        modeAfterClick = canvas->currentCursorMode();
+        test::sendMouse(grid, QEvent::MouseMove, grid->tileRect(5).center(), Qt::NoButton, Qt::NoButton);
+        QTest::qWait(300);
+        shot = window->screen()->grabWindow(0).toImage();
+        d.accept();
+    });
+    QVERIFY(ran);
+    QCOMPARE(tab, QStringLiteral("Appearance"));
+    QCOMPARE(modeAfterClick, 1);
+    QCOMPARE(s.cursorMode(), 1);
+    QVERIFY(!shot.isNull());
+    const QString folder = qEnvironmentVariable("VESK_TEST_ARTIFACTS");
+    if (!folder.isEmpty() && QDir().mkpath(folder))
+        QVERIFY(shot.save(QDir(folder).filePath(QStringLiteral("preferences_appearance.png"))));
 }
 
 QTEST_MAIN(TestSettingsInMainWindowGl)

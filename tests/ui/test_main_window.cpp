@@ -147,8 +147,8 @@ void TestMainWindow::constructionStepsInOrder() {
     for (QAction* a : window->menuBar()->actions())
         titles << a->text();
     // Window and Timelapse take their places between View and Help as they arrive.
-    QCOMPARE(titles,
-             (QStringList{"&File", "&Edit", "&Select", "&Layer", "&Image", "Fi&lter", "&View", "&Window", "&Help"}));
+    QCOMPARE(titles, (QStringList{"&File", "&Edit", "&Select", "&Layer", "&Image", "Fi&lter", "&View",
+                                  "&Window", "&Help"}));
 }
 
 void TestMainWindow::firstDocumentShowsCanvas() {
@@ -512,10 +512,35 @@ void TestMainWindow::menuTree_data() {
                                          "-",
                                          "Save Camera (Alt+1..5, Camera number mode)|",
                                          "Recall Camera (1..5, Camera number mode)|"};
+    // The Colour and Layer Filters entries take their places with their docks.
     QTest::newRow("Window") << "&Window"
-                            << QStringList{"> &Arrange", "  2-up &Vertical|", "  2-up &Horizontal|",
-                                           "  &New Window for Current Document|", "  -",
-                                           "  &Consolidate All to Tabs|"};
+                            << QStringList{"&Brushes|",
+                                           "&Textures|",
+                                           "St&amps|",
+                                           "Clo&ne Source|",
+                                           "Selection Stora&ge|",
+                                           "Brush &Settings|",
+                                           "&Layers|",
+                                           "&History|",
+                                           "&Navigator|",
+                                           "&Tools|",
+                                           "&Quick Bar|",
+                                           "-",
+                                           "> Canvas Overlays",
+                                           "-",
+                                           "> &Arrange",
+                                           "  2-up &Vertical|",
+                                           "  2-up &Horizontal|",
+                                           "  &New Window for Current Document|",
+                                           "  -",
+                                           "  &Consolidate All to Tabs|",
+                                           "-",
+                                           "> &Workspace",
+                                           "-",
+                                           "&Next Document|Ctrl+Tab",
+                                           "&Previous Document|Ctrl+Shift+Tab",
+                                           "Next Sketchbook &Page|Ctrl+Right",
+                                           "Previous Sketchbook Pa&ge|Ctrl+Left"};
     QTest::newRow("Help") << "&Help"
                           << QStringList{"Check for &Updates...|",         "-", "> &Developer",
                                          "  Colour &Mixing Inspector...|", "-", "&About Vesk Paint|"};
@@ -603,9 +628,13 @@ void TestMainWindow::checkableEntries() {
     };
     for (QAction* a : window->menuBar()->actions())
         walk(a->menu());
-    QCOMPARE(checkable, (QStringList{"&Warp|off", "&Hide Selection Edges|off", "Loc&k Transparency|off",
-                                     "&Wrap Around (Tiling)|off", "&Mirror View|off", "&Greyscale Proof|off",
-                                     "&Giga Crosshair|off", "Screencast &Keys|off"}));
+    // The Window menu's dock entries are on while their docks show.
+    QCOMPARE(checkable,
+             (QStringList{"&Warp|off", "&Hide Selection Edges|off", "Loc&k Transparency|off",
+                          "&Wrap Around (Tiling)|off", "&Mirror View|off", "&Greyscale Proof|off",
+                          "&Giga Crosshair|off", "Screencast &Keys|off", "&Brushes|on", "&Textures|on",
+                          "St&amps|on", "Clo&ne Source|on", "Selection Stora&ge|on", "Brush &Settings|on",
+                          "&Layers|on", "&History|on", "&Navigator|on", "&Tools|on", "&Quick Bar|off"}));
     const MainWindow::CommandMenuActions& c = window->commandMenuActions();
     QCOMPARE(c.transformSelection->statusTip(),
              QStringLiteral("Scale, rotate or move the selection itself, not touching the image"));
@@ -614,12 +643,14 @@ void TestMainWindow::checkableEntries() {
         QStringLiteral("Mirror the whole painting left-to-right - every layer, masks, and the selection"));
     QVERIFY(c.wrapAround->statusTip().startsWith(
         QStringLiteral("Paint this document as a seamless tiling image")));
-    // Live commands, and the adjustment list the quick-mask refresh walks.
+    // Live commands, and the adjustment list the quick-mask refresh walks; with a painting,
+    // so that the lock of the window without one holds none of them.
+    window->addDocument(smallDoc(), QString(), true);
     for (QAction* a : {c.fitWindow, c.actualPixels, c.zoomIn, c.zoomOut, c.mirrorView, c.resetRotation,
                        c.hideSelectionEdges, c.checkForUpdates, c.about, c.invert, c.newLayer, c.liquify,
-                       c.canvasSize, c.imageSize})
+                       c.canvasSize, c.imageSize, c.screenMode})
         QVERIFY2(a->isEnabled() && !window->isPendingCommand(a), qPrintable(a->text()));
-    for (QAction* a : {c.screenMode, c.mixInspector})
+    for (QAction* a : {c.mixInspector})
         QVERIFY2(!a->isEnabled() && window->isPendingCommand(a), qPrintable(a->text()));
     QCOMPARE(window->adjustmentEntries().size(), size_t(12));
     QCOMPARE(window->adjustmentEntries().front().second, AdjustmentType::Levels);
@@ -846,6 +877,7 @@ void TestMainWindow::penInputSwitch() {
 
 void TestMainWindow::hideSelectionEdgesWorksWithoutMenuBar() {
     auto window = makeWindow();
+    window->addDocument(smallDoc(), QString(), true); // without one the entry is locked
     QAction* hide = window->commandMenuActions().hideSelectionEdges;
     CanvasWidget* canvas = window->canvasWidget();
     QVERIFY(canvas->selectionOutlineShown());

@@ -138,7 +138,8 @@ void TestMainWindowGl::opensOnCanvasAndUndoesAStroke() {
     // The blank painting shows its white paper.
     QTRY_VERIFY(window->canvasWidget()->isGlInitialised());
     const QPointF inside(40, 40);
-    QCOMPARE(canvasColourAt(*window, inside), QColor(Qt::white));
+    // Once the docks have their widths the painting is fitted to the view left to it.
+    QTRY_COMPARE(canvasColourAt(*window, inside), QColor(Qt::white));
 
     test::paintStrokeStep(*doc, 0, 0, 200);
     window->invalidateCanvasCaches();
@@ -199,6 +200,8 @@ void TestMainWindowGl::commandLineDocumentsOpenInTabs() {
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral(
                              "^\\[Open\\] Could not open .*gone\\.wip - The file does not exist")));
+    // Asked for before the start-up layout chain has run, as the program does before its event
+    // loop: the chain must not put the start screen over the canvas the files wait for.
     openStartupDocuments(window, {gone, path});
     // Nothing is read before the first frame.
     QVERIFY(boxes.isEmpty());

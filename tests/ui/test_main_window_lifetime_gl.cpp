@@ -74,7 +74,8 @@ void storeValue(const char* key, const QByteArray& value) {
 // Runs the deferred start-up chain to its end.
 void runStartupChain(MainWindow& window) {
     QTRY_VERIFY(!window.standardDockState().isEmpty());
-    QCoreApplication::processEvents();
+    // The docks settle into the left column's widths in the passes after the chain.
+    QTest::qWait(100);
 }
 
 } // namespace
@@ -151,8 +152,8 @@ void TestMainWindowLifetime::storedLayout_data() {
     QTest::newRow("geometry with an empty dock state") << false;
 }
 
-// A window closed at 700 x 500 stores its layout; the next window on the same store comes up
-// at that size only when the dock state was stored as well.
+// A window closed at 1200 x 800 (room for the docks) stores its layout; the next window on the same store
+// comes up at that size only when the dock state was stored as well.
 void TestMainWindowLifetime::storedLayout() {
     QFETCH(bool, withDockState);
     {
@@ -164,9 +165,9 @@ void TestMainWindowLifetime::storedLayout() {
         bool settled = false;
         for (int tries = 0; tries < 20 && !settled; ++tries) {
             first.showNormal();
-            first.resize(700, 500);
+            first.resize(1200, 800);
             QTest::qWait(100);
-            settled = first.size() == QSize(700, 500) && !(first.windowState() & Qt::WindowMaximized);
+            settled = first.size() == QSize(1200, 800) && !(first.windowState() & Qt::WindowMaximized);
         }
         QVERIFY(settled);
         first.saveWindowLayout();
@@ -179,7 +180,7 @@ void TestMainWindowLifetime::storedLayout() {
 
     MainWindow second;
     runStartupChain(second);
-    QCOMPARE(second.size() == QSize(700, 500), withDockState);
+    QCOMPARE(second.size() == QSize(1200, 800), withDockState);
     // Without a window manager the X server keeps the start-up maximise in the window's state
     // property, and Qt can read it back after the stored geometry made the window normal: the
     // size shows what is on screen, the state flag only tells of a window left maximised.
@@ -206,8 +207,10 @@ void TestMainWindowLifetime::closeStoresLayoutByScreenMode() {
     const QByteArray geometryBefore = "geometry before mode 1";
     window.setScreenModeLayout(mode, dockBefore, geometryBefore);
     const QByteArray geometryNow = window.saveGeometry();
-    const QByteArray dockNow = window.saveState(0);
     QVERIFY(window.close());
+    // Taken after the close, as the close stored it: a last layout pass of the docks can land
+    // between the two.
+    const QByteArray dockNow = window.saveState(0);
     QCOMPARE(storedValue("ui/dockState"), savedDock ? dockBefore : dockNow);
     QCOMPARE(storedValue("ui/geometry"), savedGeometry ? geometryBefore : geometryNow);
 }
@@ -216,7 +219,8 @@ void TestMainWindowLifetime::closeRunsItsStepsInOrder() {
     MainWindow window;
     QStringList steps;
     window.setCloseStepObserver([&steps](const QString& step) { steps << step; });
-    QList<MainWindow::UnsavedAnswer> answers{MainWindow::UnsavedAnswer::Nope, MainWindow::UnsavedAnswer::Cancel};
+    QList<MainWindow::UnsavedAnswer> answers{MainWindow::UnsavedAnswer::Nope,
+                                             MainWindow::UnsavedAnswer::Cancel};
     QStringList asked;
     window.setUnsavedPrompt([&](const QString&, const QString& text) {
         asked << text;
@@ -236,10 +240,11 @@ void TestMainWindowLifetime::closeRunsItsStepsInOrder() {
     QVERIFY(!relaunchRequested);
     QVERIFY(storedValue("ui/geometry").isEmpty());
 
-    answers = {MainWindow::UnsavedAnswer::Nope, MainWindow::UnsavedAnswer::Nope, MainWindow::UnsavedAnswer::Nope};
+    answers = {MainWindow::UnsavedAnswer::Nope, MainWindow::UnsavedAnswer::Nope,
+               MainWindow::UnsavedAnswer::Nope};
     QVERIFY(window.close());
-    QCOMPARE(steps, (QStringList{"saves drained", "recovery copies discarded", "layout saved",
-                                 "statistics saved"}));
+    QCOMPARE(steps,
+             (QStringList{"saves drained", "recovery copies discarded", "layout saved", "statistics saved"}));
     QVERIFY(!storedValue("ui/geometry").isEmpty());
     QVERIFY(QFile::exists(StatsStore::instance().filePath()));
 }
@@ -338,8 +343,9 @@ void TestMainWindowLifetime::intervalChangeWhileStoppedOnlyLogs() {
     QCOMPARE(window.backupTimer()->interval(), 7 * 60000);
     QVERIFY(!window.backupTimer()->isActive());
     QVERIFY(capturedDebug().contains(QStringLiteral("[Settings] Backup interval changed to 7 min")));
-    const QString vsync = s.vsyncEnabled() ? QStringLiteral("[Settings] VSync enabled (restart for full effect)")
-                                           : QStringLiteral("[Settings] VSync disabled (restart for full effect)");
+    const QString vsync = s.vsyncEnabled()
+                              ? QStringLiteral("[Settings] VSync enabled (restart for full effect)")
+                              : QStringLiteral("[Settings] VSync disabled (restart for full effect)");
     QVERIFY(capturedDebug().contains(vsync));
     s.setAutoBackupEnabled(true);
     s.setUnsavedRecoveryEnabled(true);
@@ -429,7 +435,7 @@ void TestMainWindowLifetime::statusBarOrder() {
     window.addDocument(smallDoc(), QString());
     QTRY_VERIFY(window.paintTimeLabel()->isVisible());
     QVERIFY(!window.challengeLabel()->isVisible());
-    QList<QLabel*> labels{window.positionLabel(), window.pressureLabel(), window.fpsLabel(),
+    QList<QLabel*> labels{window.positionLabel(), window.pressureLabel(),  window.fpsLabel(),
                           window.toolLabel(),     window.paintTimeLabel(), window.canvasSizeLabel(),
                           window.tabletLabel(),   window.zoomLabel(),      window.versionLabel()};
     QList<QLabel*> byPlace = labels;
@@ -512,7 +518,8 @@ void TestMainWindowLifetime::canvasSizeText() {
     QFETCH(bool, round);
     QFETCH(QString, text);
     // The suffix follows the letters px directly.
-    QCOMPARE(MainWindow::canvasSizeText(width, height, round ? CanvasShape::Round : CanvasShape::Rectangle), text);
+    QCOMPARE(MainWindow::canvasSizeText(width, height, round ? CanvasShape::Round : CanvasShape::Rectangle),
+             text);
 }
 
 void TestMainWindowLifetime::paintClockCountsOnlyWhileAttended() {
@@ -579,9 +586,12 @@ void TestMainWindowLifetime::tabletTexts_data() {
     QTest::addColumn<int>("state"); // 0 no driver, 1 driver without context, 2 context open
     QTest::addColumn<QString>("apiInUse");
     QTest::addColumn<QString>("label");
-    QTest::newRow("no driver") << 0 << "System pen input (no wintab driver)" << "Tablet: System pen input";
-    QTest::newRow("no context") << 1 << "System pen input (wintab present, no context)" << "Tablet: System pen input";
-    QTest::newRow("context") << 2 << "Wintab (direct)" << "Tablet: Wintab (direct)";
+    QTest::newRow("no driver") << 0 << "System pen input (no wintab driver)"
+                               << "Tablet: System pen input";
+    QTest::newRow("no context") << 1 << "System pen input (wintab present, no context)"
+                                << "Tablet: System pen input";
+    QTest::newRow("context") << 2 << "Wintab (direct)"
+                             << "Tablet: Wintab (direct)";
 }
 
 void TestMainWindowLifetime::tabletTexts() {
@@ -589,10 +599,12 @@ void TestMainWindowLifetime::tabletTexts() {
     QFETCH(QString, apiInUse);
     QFETCH(QString, label);
     if (state == 0)
-        platform::setPenDriverLoaderForTests([](const char*) { return std::unique_ptr<platform::PenDriver>(); });
-    else
         platform::setPenDriverLoaderForTests(
-            [](const char*) { return std::unique_ptr<platform::PenDriver>(new platform::ScriptedPenDriver); });
+            [](const char*) { return std::unique_ptr<platform::PenDriver>(); });
+    else
+        platform::setPenDriverLoaderForTests([](const char*) {
+            return std::unique_ptr<platform::PenDriver>(new platform::ScriptedPenDriver);
+        });
     MainWindow window;
     platform::setPenDriverLoaderForTests({});
     if (state == 2)
@@ -641,7 +653,8 @@ void TestMainWindowLifetime::galleryRenameKeepsLetterCase() {
     window.addDocument(first, QStringLiteral("A.wip"));
     window.addDocument(second, QStringLiteral("A.wip"));
     window.addDocument(other, QStringLiteral("a.wip"));
-    window.setSketchbookPageContext(other, SketchbookPageContext{"b", "Book", {"/gallery/A.wip", "/gallery/a.wip"}, 1});
+    window.setSketchbookPageContext(
+        other, SketchbookPageContext{"b", "Book", {"/gallery/A.wip", "/gallery/a.wip"}, 1});
     window.onGalleryFileRenamed(QStringLiteral("/gallery/A.wip"), QStringLiteral("/gallery/Cat.wip"));
     QCOMPARE(first->filePath, QByteArray("/gallery/Cat.wip"));
     QCOMPARE(second->filePath, QByteArray("/gallery/Cat.wip"));

@@ -66,6 +66,7 @@ void TestMainWindowModalCanvasGl::paintingStaysDrawnBehindFileDialogs() {
     QVERIFY(window && QTest::qWaitForWindowExposed(window));
     CanvasWidget* canvas = window->canvasWidget();
     QVERIFY(canvas);
+    QTRY_VERIFY_WITH_TIMEOUT(window->startupLayoutSettled(), 20000);
     QAction* action = actionWithText(window, entry);
     QVERIFY2(action && action->isEnabled(), qPrintable(entry));
 

@@ -70,14 +70,15 @@ bool isAdjustmentEntry(const MainWindow& w, const QAction* a) {
 }
 
 // As if every command of the five menus were built: everything enabled but `keepDisabled`
-// and the entries whose state another refresh owns: the adjustment entries (the quick-mask
-// refresh), Unlock Restrictions (the challenge mode) and Transform Again (the canvas's
-// repeatable transform).
+// and the entries whose state another refresh owns: Unlock Restrictions (the challenge mode)
+// and Transform Again (the canvas's repeatable transform). The adjustment entries keep the
+// state the quick-mask refresh gave them.
 void enableAllCommands(MainWindow& w, QAction* keepDisabled) {
     const auto& m = w.menuActions();
     const std::set<QAction*> owned = {m.unlockRestrictions, m.transformAgain, m.transformAgainCopy, keepDisabled};
     for (QAction* a : menuLeaves(w))
-        a->setEnabled(!isAdjustmentEntry(w, a) && owned.count(a) == 0);
+        if (!isAdjustmentEntry(w, a))
+            a->setEnabled(owned.count(a) == 0);
 }
 
 std::set<QAction*> disabledLeaves(const MainWindow& w) {

@@ -106,7 +106,9 @@ struct Window {
         main = qobject_cast<MainWindow*>(widget.get());
         main->setUnsavedPrompt(
             [](const QString&, const QString&) { return MainWindow::UnsavedAnswer::Nope; });
-        widget->resize(1000, 700);
+        // Wide enough that the tool options bar keeps every page on one row beside the docks: a
+        // page that wraps would change the canvas's height between grabs.
+        widget->resize(1700, 950);
         widget->show();
         canvas = main->canvasWidget();
     }
@@ -117,7 +119,8 @@ struct Window {
     bool ready() {
         // A loaded machine may take a while to show a window and make its context.
         return main && QTest::qWaitForWindowExposed(widget.get(), 20000) &&
-               QTest::qWaitFor([&] { return canvas->isGlInitialised(); }, 20000);
+               QTest::qWaitFor([&] { return canvas->isGlInitialised(); }, 20000) &&
+               QTest::qWaitFor([&] { return main->startupLayoutSettled(); }, 20000);
     }
     QAction* layerAction(const QString& text) const {
         for (QAction* a : main->commandMenuActions().layerMenu->actions())

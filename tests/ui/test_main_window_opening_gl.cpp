@@ -51,6 +51,7 @@ void TestMainWindowOpeningGl::largeImageShowsItsNameWhileItLoads() {
     QVERIFY(QTest::qWaitForWindowExposed(window));
     CanvasWidget* canvas = window->canvasWidget();
     QTRY_VERIFY(canvas->isGlInitialised());
+    QTRY_VERIFY_WITH_TIMEOUT(window->startupLayoutSettled(), 20000);
 
     // Looked at from inside the read: the first events the window lets through while the
     // picture decodes.

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDockWidget>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMenu>
@@ -351,6 +352,10 @@ void TestWidgetsOnScreen::dimmerOverTheMainWindow() {
     window->setGeometry(60, 60, 1000, 700);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    // The window's own floating dock would get a cover of its own: the one floating panel here
+    // is the test's.
+    if (auto* navigator = window->findChild<QDockWidget*>(QStringLiteral("NavigatorDock")))
+        navigator->hide();
 
     QWidget tool(window.get(), Qt::Tool);
     tool.setWindowTitle(QStringLiteral("Floating panel"));

@@ -46,6 +46,16 @@ class QTimer;
 namespace vesk {
 
 class CrosshairOverlay;
+class CloneSourcePanel;
+class LassoPresetPanel;
+class LassoSettingsPanel;
+class LayerPanel;
+class NavigatorPanel;
+class SelectionStorePanel;
+class StampsPanel;
+class TexturesPanel;
+class ToolPanel;
+class UndoHistoryPanel;
 class HudColourPicker;
 
 class CanvasWidget;
@@ -508,6 +518,10 @@ public:
     void rememberHiddenFloatingDock(QDockWidget* dock);
     // The dock state taken before anything stored was applied; empty until the chain ran.
     const QByteArray& standardDockState() const { return standardDockState_; }
+    // True once the deferred start-up layout (dock widths, the stored layout, the first
+    // painting fitted to what is left of the window) has run; tests wait for it before they
+    // paint at fixed places.
+    bool startupLayoutSettled() const { return startupLayoutSettled_; }
     // Screen modes: 0 normal; 1 and 2 keep the dock state (and, in 2, the geometry) from
     // before mode 1 began, so that the stored layout is the user's own.
     int screenMode() const { return screenMode_; }
@@ -778,6 +792,11 @@ private:
     std::function<bool()> liquifyProbe_;
     RecoveryPrompt recoveryPrompt_;
     bool recoveryOffered_ = false;
+    // Command-line files wait for the first frame; until they are read the start-up layout
+    // chain leaves the canvas in front (the files' own step offers recovery and shows the
+    // start screen if nothing opened).
+    bool startupFilesPending_ = false;
+    bool startupLayoutSettled_ = false;
     // Dropping a lock releases it and removes its file.
     std::unordered_map<const Document*, std::unique_ptr<QLockFile>> recoveryLocks_;
     // Window lifetime and read-outs.
@@ -970,9 +989,8 @@ public:
     AdjustmentCommands& adjustmentCommands();
     FilterCommands& filterCommands();
     // The adjustment editor on a layer, modal (mode 1 edits an adjustment layer, mode 0
-    // previews on a temporary one); "Add as Layer" shows only when addAsLayer is given. True
-    // when accepted. Until the editor is in this build only the test hook answers (rejecting
-    // otherwise), and the entries that open it stay disabled.
+    // edits a temporary one while the target shows the bake); "Add as Layer" shows only when
+    // addAsLayer is given. True when accepted. The test hook, when set, answers instead.
     bool runAdjustmentDialog(Layer* layer, CanvasWidget* canvas, Document* document, QWidget* parent,
                              int mode, bool* addAsLayer);
     using AdjustmentDialogHook = std::function<bool(Layer* layer, int mode, bool* addAsLayer)>;
@@ -1119,6 +1137,103 @@ public slots:
 private:
     int runDialog(QDialog& dialog);
     DialogPrompt dialogPrompt_;
+
+    // --- Docks around the canvas, the Window menu, workspaces and screen modes
+    // (main_window_docks.cpp, main_window_workspaces.cpp, main_window_screen_modes.cpp). The
+    // docks are the window's children, found by object name in stored layouts; a dock whose
+    // panel is not in this build yet stays null. GUI thread.
+public:
+    struct DockPanels {
+        QDockWidget* colourDock = nullptr;
+        QDockWidget* layersDock = nullptr;
+        LayerPanel* layerPanel = nullptr;
+        QDockWidget* layerFiltersDock = nullptr;
+        QDockWidget* cloneSourceDock = nullptr;
+        CloneSourcePanel* cloneSourcePanel = nullptr;
+        QDockWidget* selectionStorageDock = nullptr;
+        SelectionStorePanel* selectionStorePanel = nullptr;
+        QDockWidget* toolsDock = nullptr;
+        ToolPanel* toolPanel = nullptr;
+        // Page 0 the brush panel's, page 1 the lasso paint counterpart.
+        QStackedWidget* brushesStack = nullptr;
+        QDockWidget* brushesDock = nullptr;
+        LassoPresetPanel* lassoPresetPanel = nullptr;
+        QStackedWidget* brushSettingsStack = nullptr;
+        QDockWidget* brushSettingsDock = nullptr;
+        LassoSettingsPanel* lassoSettingsPanel = nullptr;
+        QDockWidget* historyDock = nullptr;
+        UndoHistoryPanel* historyPanel = nullptr;
+        QDockWidget* texturesDock = nullptr;
+        TexturesPanel* texturesPanel = nullptr;
+        QDockWidget* stampsDock = nullptr;
+        StampsPanel* stampsPanel = nullptr;
+        QDockWidget* navigatorDock = nullptr;
+        NavigatorPanel* navigatorPanel = nullptr;
+    };
+    const DockPanels& dockPanels() const { return panels_; }
+    QMenu* windowMenu() const { return windowMenu_; }
+    QAction* quickBarAction() const { return quickBarAction_; }
+    QAction* nextDocumentAction() const { return nextDocAction_; }
+    QAction* previousDocumentAction() const { return prevDocAction_; }
+    QAction* nextPageAction() const { return nextPageAction_; }
+    QAction* previousPageAction() const { return prevPageAction_; }
+    // The brush last used per brush type, as read at start-up.
+    const QString& lastBrushUuid() const { return lastBrushUuid_; }
+    const QString& lastEraserUuid() const { return lastEraserUuid_; }
+    const QString& lastSmudgeUuid() const { return lastSmudgeUuid_; }
+    // Next and Previous Document: with paging keys off a sketchbook page turns first; the tabs
+    // cycle only with more than one document.
+    void stepDocument(int delta);
+    // Both page actions are live exactly while the paging keys are on.
+    void updateSketchbookPageActions();
+    // The start screen hides the visible floating docks and dims the docked ones; the canvas
+    // gives both back.
+    void hideFloatingDocks();
+    void dimDockedPanels();
+    void undimDockedPanels();
+    size_t dimmedPanelCount() const { return dimmedPanels_.size(); }
+
+    // Workspaces: named dock states in the settings store; the empty name is "Default".
+    static QString currentWorkspaceName();
+    static void setCurrentWorkspaceName(const QString& name);
+    static QStringList workspaceNames();
+    void applyWorkspace(const QString& name);
+    void saveWorkspace();
+    void deleteWorkspace(const QString& name);
+    void rebuildWorkspaceMenu(QMenu* menu);
+    // The one-line text prompts go through this hook (tests answer them): true with the answer
+    // in text when accepted. An empty hook restores the dialog.
+    using TextInputHook = std::function<bool(const QString& title, const QString& label, QString& text)>;
+    void setTextInputHook(TextInputHook hook) { textInputHook_ = std::move(hook); }
+    bool askForText(const QString& title, const QString& label, QString& text);
+
+    // Screen modes: 0 normal, 1 docked panels hidden, 2 the bare canvas.
+    void cycleScreenMode();
+    void restoreStandardChrome();
+    // The brush docks show their lasso paint pages while the lasso paint tool is in hand.
+    void updateToolScopedDocks(ToolType tool);
+
+private:
+    QDockWidget* addPanelDock(const QString& title, const QString& objectName, QWidget* content,
+                              Qt::DockWidgetArea area);
+    void createWindowMenu();
+    // A floating dock wears the window's title bar; docked, it has the frame's own again.
+    void followFloating(QDockWidget* dock);
+    void showWorkspaceToast(const QString& text);
+    DockPanels panels_;
+    QMenu* windowMenu_ = nullptr;
+    QAction* quickBarAction_ = nullptr;
+    QAction* nextDocAction_ = nullptr;
+    QAction* prevDocAction_ = nullptr;
+    QAction* nextPageAction_ = nullptr;
+    QAction* prevPageAction_ = nullptr;
+    QString lastEraserUuid_;
+    QString lastSmudgeUuid_;
+    QString lastBrushUuid_;
+    std::vector<std::pair<QPointer<QDockWidget>, QPointer<QWidget>>> dimmedPanels_;
+    TextInputHook textInputHook_;
+    bool wasMaximised_ = false;
+    QRect savedNormalRect_;
 };
 
 } // namespace vesk

@@ -11,9 +11,11 @@
 #include "commands/selection_commands.h"
 #include "document/document.h"
 #include "filters/filter.h"
+#include "ui/adjust/adjustment_dialog.h"
 #include "ui/dialogs/fade_dialog.h"
 #include "ui/filters/filter_dialog.h"
 
+#include <QCheckBox>
 #include <QPushButton>
 
 namespace vesk {
@@ -52,18 +54,32 @@ FilterCommands& MainWindow::filterCommands() {
 
 bool MainWindow::runAdjustmentDialog(Layer* layer, CanvasWidget* canvas, Document* document, QWidget* parent,
                                      int mode, bool* addAsLayer) {
-    Q_UNUSED(canvas);
-    Q_UNUSED(document);
-    Q_UNUSED(parent);
     if (addAsLayer)
         *addAsLayer = false;
     if (!layer)
         return false;
-    // The adjustment editor is not in this build yet: its entries stay disabled, and only
-    // the test hook answers for it.
+    // The engine commands' flow tests answer here.
     if (adjustmentDialogHook_)
         return adjustmentDialogHook_(layer, mode, addAsLayer);
-    return false;
+    // Mode 1 edits an adjustment layer with its undo step; mode 0 edits the temporary layer of
+    // a destructive adjustment, whose pixel step the command records itself.
+    AdjustmentDialog dialog(layer, canvas, document, parent ? parent : this, mode == 1);
+    dialog.setFileChooser([this](const QString& caption, const QString& filter) {
+        return askForFile(FileDialog::Open, caption, QString(), filter);
+    });
+    if (mode == 0) {
+        if (addAsLayer)
+            dialog.addAsLayerButton()->show();
+        // The target shows OK's bake while the dialog is open; the temporary layer stays hidden.
+        dialog.setPreviewCallback([this, &dialog] {
+            adjustmentCommands().refreshDestructivePreview(dialog.previewCheck()->isChecked());
+        });
+        dialog.refreshPreview();
+    }
+    const bool accepted = runDialog(dialog) == QDialog::Accepted;
+    if (addAsLayer)
+        *addAsLayer = accepted && dialog.addAsLayerRequested();
+    return accepted;
 }
 
 FilterDialogOutcome MainWindow::runFilterDialogWindow(FilterDialogRequest request) {

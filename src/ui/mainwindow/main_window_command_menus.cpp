@@ -84,7 +84,7 @@ void MainWindow::createLayerMenu() {
     };
     commandActions_.newLayer = live(QStringLiteral("&New Layer"), QStringLiteral("layer.new"), &MainWindow::onAddLayer);
     QMenu* adjustment = m->addMenu(QStringLiteral("New &Adjustment Layer"));
-    // Each opens the adjustment editor on its new layer, so they wait for it.
+    // Each opens the adjustment editor on its new layer.
     using Adj = AdjustmentType;
     for (const auto& [label, type] : std::initializer_list<std::pair<QString, AdjustmentType>>{
              {QStringLiteral("&Levels..."), Adj::Levels},
@@ -100,14 +100,12 @@ void MainWindow::createLayerMenu() {
              {QStringLiteral("&Invert"), Adj::Invert},
              {QStringLiteral("Colour Loo&kup..."), Adj::ColourLookup},
              {QStringLiteral("Gradient &Map..."), Adj::GradientMap}})
-        pendingCommand(makeEntry(adjustment, label, QString(), this,
-                                 [this, type = type] { onNewAdjustmentLayer(type); }));
+        makeEntry(adjustment, label, QString(), this, [this, type = type] { onNewAdjustmentLayer(type); });
     QMenu* fill = m->addMenu(QStringLiteral("New &Fill Layer"));
     makeEntry(fill, QStringLiteral("Solid &Colour..."), QString(), this,
               [this] { onNewFillLayer(FillKind::Solid); });
     makeEntry(fill, QStringLiteral("&Gradient..."), QString(), this, [this] { onNewFillLayer(FillKind::Gradient); });
-    pendingCommand(makeEntry(m, QStringLiteral("&Edit Adjustment..."), QString(), this,
-                             &MainWindow::editActiveAdjustment));
+    makeEntry(m, QStringLiteral("&Edit Adjustment..."), QString(), this, &MainWindow::editActiveAdjustment);
     makeEntry(m, QStringLiteral("Edit &Fill Layer..."), QString(), this, &MainWindow::editActiveFill);
     makeEntry(m, QStringLiteral("&Rasterise Fill Layer"), QString(), this, &MainWindow::onRasteriseFill);
     commandActions_.duplicateLayer =
@@ -181,8 +179,8 @@ QAction* MainWindow::addAdjustmentAction(const QString& label, AdjustmentType ty
     return action;
 }
 
-// The entries open the adjustment editor or the quick-mask adjustments dialog, so they stay
-// disabled until those are in this build.
+// The entries open the adjustment editor, or the quick-mask adjustments dialog while the
+// quick mask is on.
 void MainWindow::runMenuAdjustment(AdjustmentType type) {
     onAdjustmentMenuItem(type);
 }
@@ -205,7 +203,7 @@ void MainWindow::createImageMenu() {
     QMenu* adjustments = m->addMenu(QStringLiteral("Ad&justments"));
     commandActions_.adjustmentsMenu = adjustments;
     auto adjust = [this](const QString& label, AdjustmentType type, const QString& id = QString()) {
-        QAction* a = pendingCommand(addAdjustmentAction(label, type));
+        QAction* a = addAdjustmentAction(label, type);
         if (!id.isEmpty())
             ShortcutRegistry::instance().bindAction(id, a);
     };

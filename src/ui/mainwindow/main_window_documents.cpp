@@ -317,10 +317,18 @@ void MainWindow::updateStartScreen() {
         return;
     if (galleryOverDocuments_ && documents_.empty())
         galleryOverDocuments_ = false;
-    if (documents_.empty() || galleryOverDocuments_)
+    if (documents_.empty() || galleryOverDocuments_) {
         centralStack_->setCurrentWidget(startScreen_);
-    else
+        // A second call while the start screen shows leaves what the first one did.
+        if (hiddenFloatingDocks_.empty())
+            hideFloatingDocks();
+        if (dimmedPanels_.empty())
+            dimDockedPanels();
+    } else {
         centralStack_->setCurrentWidget(canvas_);
+        undimDockedPanels();
+        restoreFloatingDocks();
+    }
     updateTabBarVisibility();
     setDocumentActionLock(!current_ || galleryOverDocuments_);
 }

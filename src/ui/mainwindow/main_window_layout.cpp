@@ -1,9 +1,11 @@
 // The stored window layout: the deferred start-up chain that gives the left dock column its
 // first width, takes the standard dock state and restores what the last run stored, and the
 // saving of the layout when the window closes.
+#include "canvas/canvas_widget.h"
 #include "ui/mainwindow/main_window.h"
 
 #include <QDockWidget>
+#include <QPointer>
 #include <QSettings>
 #include <QTimer>
 
@@ -29,7 +31,7 @@ const QString kApplication = QStringLiteral("Vesk Paint");
 // start-up; a dock that does not exist is left out.
 std::vector<std::pair<QDockWidget*, int>> leftColumnDocks(const MainWindow& window) {
     static const std::pair<const char*, int> kTable[] = {
-        {"BrushesDock", 243}, {"BrushSettingsDock", 200}, {"HistoryDock", 200},
+        {"BrushesDock", 243},  {"BrushSettingsDock", 200}, {"HistoryDock", 200},
         {"TexturesDock", 200}, {"StampsDock", 200},
     };
     std::vector<std::pair<QDockWidget*, int>> docks;
@@ -88,6 +90,25 @@ void MainWindow::restoreStoredLayout() {
 }
 
 void MainWindow::runStartupDocumentFlow() {
+    // The start screen would hide the canvas whose first frame the command-line files wait for.
+    if (startupFilesPending_) {
+        startupLayoutSettled_ = true;
+        return;
+    }
+    // The painting shown at start was fitted before the docks took their widths, and a resize
+    // keeps the painting where it was on the window: fit it again to the view it has now,
+    // once that size has reached the canvas. A painting that is loading keeps its loading
+    // state on the canvas instead.
+    QPointer<MainWindow> self(this);
+    const Document* shown = current_.get();
+    QTimer::singleShot(0, this, [self, shown] {
+        if (!self)
+            return;
+        if (shown && self->current_.get() == shown && self->canvas_ && self->loading_.caption.isEmpty() &&
+            self->viewStates_.find(shown) == self->viewStates_.end())
+            self->canvas_->zoomToFit();
+        self->startupLayoutSettled_ = true;
+    });
     if (!recoverUnsavedDocuments())
         updateStartScreen();
 }
@@ -119,7 +140,8 @@ void MainWindow::restoreFloatingDocks() {
     hiddenFloatingDocks_.clear();
 }
 
-void MainWindow::setScreenModeLayout(int mode, const QByteArray& savedDockState, const QByteArray& savedGeometry) {
+void MainWindow::setScreenModeLayout(int mode, const QByteArray& savedDockState,
+                                     const QByteArray& savedGeometry) {
     screenMode_ = mode;
     savedDockState_ = savedDockState;
     savedGeometry_ = savedGeometry;

@@ -3,6 +3,7 @@
 // (main_window_documents.cpp, main_window_layout.cpp).
 #include "ui/mainwindow/main_window.h"
 
+#include "ui/settings/cursor_mode_grid.h"
 #include "ui/settings/settings_dialog.h"
 
 #include <QEvent>
@@ -44,6 +45,14 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 // destroyed on the way out.
 void MainWindow::onOpenSettings() {
     SettingsDialog dialog(this);
+    // The cursor previews show the brush tip that is current on the canvas.
+    if (canvas_) {
+        const CanvasWidget::TipPreview tip = canvas_->currentTipPreview();
+        if (CursorModeGrid* grid = dialog.brushCursorGrid())
+            grid->setTipPreview(tip);
+        if (CursorModeGrid* grid = dialog.lassoCursorGrid())
+            grid->setTipPreview(tip);
+    }
     dialog.exec();
     if (dialog.restartRequested())
         restartApplication();

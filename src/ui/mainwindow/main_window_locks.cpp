@@ -132,6 +132,14 @@ void MainWindow::refreshAdjustmentsMenuForQuickMask() {
     // Through the locks: an entry another lock holds (liquify) takes the value at its release.
     for (const auto& [action, type] : adjustmentEntries_)
         setLockedActionEnabled(action, !quick || quickMaskAdjustmentApplies(type));
+    // An entry the quick mask had taken away was not there for a lock that began meanwhile
+    // (liquify inside the quick mask); now enabled, that lock takes it as well.
+    std::vector<QAction*> entries;
+    for (const auto& [action, type] : adjustmentEntries_)
+        entries.push_back(action);
+    for (Lock lock : {Lock::Liquify, Lock::Document})
+        if (actionLocks_.isLocked(lock))
+            actionLocks_.lock(lock, entries);
 }
 
 void MainWindow::toggleGreyscaleProof() {

@@ -89,10 +89,12 @@ void MainWindow::openStartupFiles(const QStringList& paths) {
     if (centralStack_ && canvas_)
         centralStack_->setCurrentWidget(canvas_);
     auto started = std::make_shared<bool>(false);
+    startupFilesPending_ = true;
     auto open = [this, paths, started] {
         if (*started)
             return;
         *started = true;
+        startupFilesPending_ = false;
         for (const QString& path : paths) {
             openFile(path); // shows the loading state itself
             if (canvas_)

@@ -190,18 +190,6 @@ void MainWindow::activateLayerFromCanvas(int index) {
         QStringLiteral("Layer: %1").arg(QString::fromUtf8(current_->layers->layerAt(index)->name.c_str())), 2000);
 }
 
-// The overlays lie on the canvas; the docks and the other fixed panels join here in their
-// order as they arrive.
-void MainWindow::createDockPanels() {
-    overlayManager_ = new OverlayManager(canvas_);
-    toast_ = new OverlayToast(QStringLiteral("toast"), canvas_);
-    OverlayPanel::OverlayLayout toastLayout;
-    toastLayout.edge = OverlayPanel::Top;
-    toastLayout.along = 1.0f;
-    toastLayout.visible = true;
-    overlayManager_->add(toast_, toastLayout);
-}
-
 // Every notice reaches both the status bar and the toast on the canvas, with one hold time.
 void MainWindow::showStatus(const QString& text, int holdMs, const QString& foldKey) {
     statusBar()->showMessage(text, holdMs);

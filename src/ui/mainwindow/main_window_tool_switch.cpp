@@ -52,7 +52,7 @@ void MainWindow::onToolChanged(ToolType tool) {
         if (!text.isEmpty())
             toolLabel_->setText(text);
     }
-    // The docks scoped to tools follow here once the screen modes' scoped docks exist.
+    updateToolScopedDocks(tool);
 }
 
 // The colour panel's swatch and the brush panel's stroke preview follow here once they exist.

@@ -69,10 +69,9 @@ void MainWindow::createViewMenu() {
                 canvas_->setRotation(0.0f);
         });
     m->addSeparator();
-    // Screen modes, the crosshair and the screencast overlay arrive with
-    // their parts; the entries wait disabled with their keys.
-    commandActions_.screenMode = pendingCommand(
-        makeEntry(m, QStringLiteral("Cycle &Fullscreen Mode"), QStringLiteral("view.screenMode")));
+    // The screencast overlay arrives with its part; its entry waits disabled.
+    commandActions_.screenMode = makeEntry(m, QStringLiteral("Cycle &Fullscreen Mode"),
+                                           QStringLiteral("view.screenMode"), this, &MainWindow::cycleScreenMode);
     addAction(commandActions_.screenMode);
     commandActions_.greyscaleProof = makeEntry(m, QStringLiteral("&Greyscale Proof"),
                                                QStringLiteral("view.greyscaleProof"), this,

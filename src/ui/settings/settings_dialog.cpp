@@ -41,6 +41,10 @@ SettingsDialog::SettingsDialog(QWidget* parent, ShortcutRegistry* registry)
 
     // The tab order: General, Appearance, Input, Canvas, Performance, Timelapse, Shortcuts.
     buildGeneralTab();
+    buildAppearanceTab();
+
+    buildCanvasTab();
+
     buildShortcutsTab();
 
     ui::installWheelBlocker(tabs_, this);
@@ -135,6 +139,8 @@ void SettingsDialog::restoreAllDefaults() {
     }
     // Then each page shows the restored values, in tab order.
     restoreGeneralControls();
+    restoreAppearanceControls();
+    restoreCanvasControls();
     const int topRowAndNumpad = 2; // "Both"
     settings.setNumberKeyScope(topRowAndNumpad);
     if (numberKeyScopeCombo_) {

@@ -19,6 +19,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSlider;
 class QSpinBox;
 class QTabWidget;
 class QToolButton;
@@ -27,6 +28,8 @@ class QTreeWidgetItem;
 
 namespace vesk {
 
+class ColourSwatchButton;
+class CursorModeGrid;
 class ShortcutRegistry;
 class SingleKeyEdit;
 
@@ -103,6 +106,60 @@ public:
     };
     const GeneralPage& generalPage() const { return general_; }
 
+    // The Canvas page's controls (settings_canvas_page.cpp).
+    struct CanvasPage {
+        ColourSwatchButton* defaultBackgroundButton = nullptr;
+        QComboBox* defaultShapeCombo = nullptr;
+        QCheckBox* newLayersHueBlendingCheck = nullptr;
+        QComboBox* roundFillCombo = nullptr;
+        ColourSwatchButton* roundFillColourButton = nullptr;
+        QComboBox* canvasFilterCombo = nullptr;
+        QCheckBox* pixelModeCheck = nullptr;
+    };
+    const CanvasPage& canvasPage() const { return canvas_; }
+    // The Appearance page's controls (settings_appearance_page.cpp).
+    struct AppearancePage {
+        QCheckBox* osFullscreenCheck = nullptr;
+        QCheckBox* paintTimerCheck = nullptr;
+        QComboBox* paintTimerFormatCombo = nullptr;
+        QComboBox* themeCombo = nullptr;
+        QComboBox* iconStyleCombo = nullptr;
+        QSlider* cornerRadiusSlider = nullptr;
+        QLabel* cornerRadiusLabel = nullptr;
+        QSlider* scaleSlider = nullptr;
+        QLabel* scaleValueLabel = nullptr;
+        QLabel* scaleHintLabel = nullptr;
+        QPushButton* scaleRestartButton = nullptr;
+        QComboBox* workspaceStyleCombo = nullptr;
+        QLabel* workspaceColourLabel = nullptr;
+        ColourSwatchButton* workspaceColourButton = nullptr;
+        QPushButton* tilingFolderButton = nullptr;
+        QCheckBox* canvasBorderCheck = nullptr;
+        ColourSwatchButton* canvasBorderColourButton = nullptr;
+        QCheckBox* canvasShadowCheck = nullptr;
+        ColourSwatchButton* crosshairColourButton = nullptr;
+        QSlider* crosshairOpacitySlider = nullptr;
+        QLabel* crosshairOpacityLabel = nullptr;
+        QComboBox* crosshairScopeCombo = nullptr;
+        QComboBox* greyscaleProofCombo = nullptr;
+        CursorModeGrid* brushCursorGrid = nullptr;
+        CursorModeGrid* lassoCursorGrid = nullptr;
+        QCheckBox* eyedropperSwatchesCheck = nullptr;
+        QCheckBox* classicDiscPickerCheck = nullptr;
+        QComboBox* eyedropperSideCombo = nullptr;
+        QCheckBox* eyedropperHideCursorCheck = nullptr;
+        QSpinBox* eyedropperDistanceSpin = nullptr;
+        QSpinBox* eyedropperSizeSpin = nullptr;
+        QPushButton* eyedropperResetButton = nullptr;
+    };
+    const AppearancePage& appearancePage() const { return appearance_; }
+    // The main window hands both grids the canvas's current brush tip before exec.
+    CursorModeGrid* brushCursorGrid() const { return appearance_.brushCursorGrid; }
+    CursorModeGrid* lassoCursorGrid() const { return appearance_.lassoCursorGrid; }
+    // The scale hint and restart button from the scale slider; the grids from the settings.
+    void refreshScaleHint();
+    void syncCursorGrids();
+
     // The Shortcuts page (settings_shortcuts_page.cpp) and its presets
     // (settings_shortcut_presets.cpp).
     struct ShortcutsPage {
@@ -149,9 +206,32 @@ private:
     void chooseBackupDirectory();
     void chooseNewPaintingsFolder();
     void openLogFolder();
+    void buildAppearanceTab();
+    // The Appearance page's helpers: the workspace style's row, the eyedropper row's
+    // enabling, the tiling image folder and the three colour swatches.
+    void applyWorkspaceStyleVisibility();
+    void applyEyedropperEnabling();
+    void openTilingImageFolder();
+    void chooseSwatchColour(ColourSwatchButton* button, const QString& title,
+                            const std::function<void(const QColor&)>& store);
+    void brushTickClicked(int index);
+    void brushTileActivated(int index);
+    void lassoTickClicked(int index);
+    void lassoTileActivated(int index);
     // Restore All's control step for each page: show the restore values, storing the keys the
     // table marks as stored by their control.
     void restoreGeneralControls();
+    void restoreAppearanceControls();
+
+    void buildCanvasTab();
+    // The Canvas page's two colour buttons and its three combo boxes.
+    void chooseDefaultBackgroundColour();
+    void chooseRoundFillColour();
+    void defaultShapeChanged(int index);
+    void roundFillChanged(int index);
+    void canvasFilterChanged(int index);
+    void restoreCanvasControls();
+
     void buildShortcutsTab();
     void populateShortcutTable();
     void addShortcutEditorRow(QTreeWidgetItem* item, const QString& id);
@@ -167,6 +247,8 @@ private:
     MessagePrompt messagePrompt_;
 
     GeneralPage general_;
+    CanvasPage canvas_;
+    AppearancePage appearance_;
     // "Number keys captured from:" of the Shortcuts page; null until that page is built.
     QComboBox* numberKeyScopeCombo_ = nullptr;
     ShortcutsPage shortcuts_;

@@ -1,0 +1,352 @@
+// The docks around the canvas in their fixed places, the overlays lying on the canvas, the
+// Window menu that shows and arranges them, and the start screen's dimming of the docks.
+#include "ui/mainwindow/main_window.h"
+
+#include "app/settings/app_settings.h"
+#include "canvas/canvas_widget.h"
+#include "ui/mainwindow/menu_entry.h"
+#include "ui/mainwindow/shortcut_registry.h"
+#include "ui/overlays/overlay_manager.h"
+#include "ui/overlays/overlay_toast.h"
+#include "ui/panels/clone_source_panel.h"
+#include "ui/panels/lasso_preset_panel.h"
+#include "ui/panels/lasso_settings_panel.h"
+#include "ui/panels/layer_panel.h"
+#include "ui/panels/navigator_panel.h"
+#include "ui/panels/selection_store_panel.h"
+#include "ui/panels/stamps_panel.h"
+#include "ui/panels/textures_panel.h"
+#include "ui/panels/tool_panel.h"
+#include "ui/panels/undo_history_panel.h"
+#include "ui/widgets/dim_child.h"
+#include "ui/widgets/dock_title_bar.h"
+
+#include <QButtonGroup>
+#include <QDockWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+
+namespace vesk {
+
+namespace {
+
+const QString kOrganisation = QStringLiteral("Quorrin Studios");
+const QString kApplication = QStringLiteral("Vesk Paint");
+
+// The Window menu's dock entries in their order, by object name: a dock that arrives later
+// takes its place here without the list moving.
+struct DockEntry {
+    const char* objectName;
+    const char* text;
+};
+constexpr DockEntry kDockEntries[] = {
+    {"BrushesDock", "&Brushes"},
+    {"TexturesDock", "&Textures"},
+    {"StampsDock", "St&amps"},
+    {"CloneSourceDock", "Clo&ne Source"},
+    {"SelectionStorageDock", "Selection Stora&ge"},
+    {"BrushSettingsDock", "Brush &Settings"},
+    {"ColourDock", "&Colour"},
+    {"LayersDock", "&Layers"},
+    {"LayerFiltersDock", "Layer &Filters"},
+    {"HistoryDock", "&History"},
+    {"NavigatorDock", "&Navigator"},
+    {"ToolsDock", "&Tools"},
+};
+
+// Until the brush panel lends its page, an empty page keeps page 1 the lasso paint one.
+QStackedWidget* makeToolScopedStack(QWidget* lassoPage) {
+    auto* stack = new QStackedWidget;
+    stack->addWidget(new QWidget);
+    stack->addWidget(lassoPage);
+    return stack;
+}
+
+} // namespace
+
+QDockWidget* MainWindow::addPanelDock(const QString& title, const QString& objectName, QWidget* content,
+                                      Qt::DockWidgetArea area) {
+    auto* dock = new QDockWidget(title, this);
+    dock->setObjectName(objectName);
+    if (content)
+        dock->setWidget(content);
+    addDockWidget(area, dock);
+    return dock;
+}
+
+void MainWindow::followFloating(QDockWidget* dock) {
+    connect(dock, &QDockWidget::topLevelChanged, this, [dock](bool floating) {
+        if (floating) {
+            if (!qobject_cast<DockTitleBar*>(dock->titleBarWidget()))
+                dock->setTitleBarWidget(new DockTitleBar(dock));
+            return;
+        }
+        if (QWidget* bar = dock->titleBarWidget()) {
+            dock->setTitleBarWidget(nullptr);
+            bar->deleteLater();
+        }
+    });
+}
+
+// The order binds: placements refer to docks made before them, and the stored layouts find
+// every dock by its object name.
+void MainWindow::createDockPanels() {
+    overlayManager_ = new OverlayManager(canvas_);
+    toast_ = new OverlayToast(QStringLiteral("toast"), canvas_);
+    OverlayPanel::OverlayLayout toastLayout;
+    toastLayout.edge = OverlayPanel::Top;
+    toastLayout.along = 1.0f;
+    toastLayout.visible = true;
+    overlayManager_->add(toast_, toastLayout);
+
+    DockPanels& p = panels_;
+    // The colour dock takes the first place on the right once its panel is in this build.
+    p.layersDock = addPanelDock(QStringLiteral("Layers"), QStringLiteral("LayersDock"), nullptr,
+                                Qt::RightDockWidgetArea);
+    p.layerPanel = new LayerPanel(p.layersDock);
+    p.layersDock->setWidget(p.layerPanel);
+    // The layer filter dock splits below Layers here once its panel is in this build.
+    p.cloneSourceDock = addPanelDock(QStringLiteral("Clone Source"), QStringLiteral("CloneSourceDock"),
+                                     nullptr, Qt::RightDockWidgetArea);
+    p.cloneSourcePanel = new CloneSourcePanel(p.cloneSourceDock);
+    p.cloneSourceDock->setWidget(p.cloneSourcePanel);
+    tabifyDockWidget(p.layersDock, p.cloneSourceDock);
+    p.selectionStorageDock =
+        addPanelDock(QStringLiteral("Selection Storage"), QStringLiteral("SelectionStorageDock"), nullptr,
+                     Qt::RightDockWidgetArea);
+    p.selectionStorePanel = new SelectionStorePanel(p.selectionStorageDock);
+    p.selectionStorageDock->setWidget(p.selectionStorePanel);
+    tabifyDockWidget(p.cloneSourceDock, p.selectionStorageDock);
+    p.layersDock->raise();
+    // The hidden brush panel is made here, with its settings going to the brush reactions.
+
+    p.toolPanel = new ToolPanel(this);
+    p.toolsDock = addPanelDock(QStringLiteral("Tools"), QStringLiteral("ToolsDock"), p.toolPanel,
+                               Qt::LeftDockWidgetArea);
+    p.toolsDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    p.toolsDock->setTitleBarWidget(new QWidget(p.toolsDock));
+    // Without features the frame cannot close the strip, but the Window menu still can.
+    QAction* toolsToggle = p.toolsDock->toggleViewAction();
+    toolsToggle->setEnabled(true);
+    connect(toolsToggle, &QAction::triggered, p.toolsDock,
+            [dock = p.toolsDock](bool on) { dock->setVisible(on); });
+
+    p.lassoPresetPanel = new LassoPresetPanel;
+    p.brushesStack = makeToolScopedStack(p.lassoPresetPanel);
+    p.brushesDock = addPanelDock(QStringLiteral("Brushes"), QStringLiteral("BrushesDock"), p.brushesStack,
+                                 Qt::LeftDockWidgetArea);
+    splitDockWidget(p.toolsDock, p.brushesDock, Qt::Horizontal);
+    p.brushesDock->setMinimumWidth(243);
+
+    p.lassoSettingsPanel = new LassoSettingsPanel;
+    p.brushSettingsStack = makeToolScopedStack(p.lassoSettingsPanel);
+    p.brushSettingsDock = addPanelDock(QStringLiteral("Brush Settings"), QStringLiteral("BrushSettingsDock"),
+                                       p.brushSettingsStack, Qt::LeftDockWidgetArea);
+    splitDockWidget(p.brushesDock, p.brushSettingsDock, Qt::Vertical);
+    p.brushSettingsDock->setMinimumWidth(200);
+    // The brush panel rebuilds its preset grid here once it exists.
+
+    p.historyDock = addPanelDock(QStringLiteral("History"), QStringLiteral("HistoryDock"), nullptr,
+                                 Qt::LeftDockWidgetArea);
+    p.historyPanel = new UndoHistoryPanel(p.historyDock);
+    p.historyDock->setWidget(p.historyPanel);
+    splitDockWidget(p.brushSettingsDock, p.historyDock, Qt::Vertical);
+    p.historyDock->setMinimumWidth(200);
+
+    p.texturesDock = addPanelDock(QStringLiteral("Textures"), QStringLiteral("TexturesDock"), nullptr,
+                                  Qt::LeftDockWidgetArea);
+    p.texturesPanel = new TexturesPanel(p.texturesDock);
+    p.texturesDock->setWidget(p.texturesPanel);
+    tabifyDockWidget(p.brushesDock, p.texturesDock);
+    p.texturesDock->setMinimumWidth(200);
+    p.brushesDock->raise();
+
+    p.stampsDock =
+        addPanelDock(QStringLiteral("Stamps"), QStringLiteral("StampsDock"), nullptr, Qt::LeftDockWidgetArea);
+    p.stampsPanel = new StampsPanel(p.stampsDock);
+    p.stampsDock->setWidget(p.stampsPanel);
+    tabifyDockWidget(p.texturesDock, p.stampsDock);
+    p.stampsDock->setMinimumWidth(200);
+    p.brushesDock->raise();
+
+    // The library links between the panels (textures to the canvas, the brush and lasso
+    // panels and the bar; stamps from the brush panel) are made here as each side's link
+    // arrives, and the quick brush bar joins the central column below the canvas.
+
+    {
+        const QSettings store(kOrganisation, kApplication);
+        lastEraserUuid_ = store.value(QStringLiteral("brush/lastEraserUuid")).toString();
+        lastSmudgeUuid_ = store.value(QStringLiteral("brush/lastSmudgeUuid")).toString();
+        lastBrushUuid_ = store.value(QStringLiteral("brush/lastBrushUuid")).toString();
+    }
+
+    p.navigatorDock = addPanelDock(QStringLiteral("Navigator"), QStringLiteral("NavigatorDock"), nullptr,
+                                   Qt::RightDockWidgetArea);
+    p.navigatorPanel = new NavigatorPanel(p.navigatorDock);
+    p.navigatorDock->setWidget(p.navigatorPanel);
+    for (QDockWidget* dock :
+         {p.layersDock, p.cloneSourceDock, p.selectionStorageDock, p.brushesDock, p.brushSettingsDock,
+          p.historyDock, p.texturesDock, p.stampsDock, p.navigatorDock})
+        followFloating(dock);
+    p.navigatorDock->setFloating(true);
+    p.navigatorDock->resize(260, 240);
+    p.navigatorDock->move(x() + width() - 560, y() + 80);
+
+    // The panels' connections and callbacks are installed here.
+
+    // The brush button shows the eraser while the canvas erases; otherwise the brush panel's
+    // brush type decides once that panel exists.
+    if (canvas_ && canvas_->isEraserMode())
+        p.toolPanel->setBrushMode(1);
+    // The lasso settings and presets load from the bar's lasso paint settings here.
+    const int checked = p.toolPanel->toolGroup() ? p.toolPanel->toolGroup()->checkedId() : -1;
+    onToolChanged(checked >= 0 ? ToolType(checked) : ToolType(0));
+    if (canvas_)
+        connect(canvas_, &CanvasWidget::toolChanged, this, &MainWindow::updateToolScopedDocks);
+
+    createWindowMenu();
+    updateSketchbookPageActions();
+    connect(&AppSettings::instance(), &AppSettings::sketchbookArrowPageKeysChanged, this,
+            &MainWindow::updateSketchbookPageActions);
+
+    resizeDocks({p.brushesDock, p.brushSettingsDock, p.historyDock}, {3200, 2600, 200}, Qt::Vertical);
+    if (p.colourDock && p.layersDock)
+        resizeDocks({p.colourDock, p.layersDock}, {5150, 10000}, Qt::Vertical);
+    selectInitialBrush();
+    setDocumentActionLock(!current_ || galleryOverDocuments_);
+}
+
+void MainWindow::createWindowMenu() {
+    QMenu* window = nullptr;
+    for (QAction* action : menuBar()->actions())
+        if (action->menu() && action->text() == QStringLiteral("&Window"))
+            window = action->menu();
+    if (!window)
+        window = menuBar()->addMenu(QStringLiteral("&Window"));
+    windowMenu_ = window;
+    // The Arrange submenu was built with the other menus; it moves to its place here.
+    QAction* arrange = nullptr;
+    for (QAction* action : window->actions())
+        if (action->menu() && action->text() == QStringLiteral("&Arrange"))
+            arrange = action;
+    if (arrange)
+        window->removeAction(arrange);
+
+    for (const DockEntry& entry : kDockEntries) {
+        auto* dock = findChild<QDockWidget*>(QLatin1String(entry.objectName), Qt::FindDirectChildrenOnly);
+        if (!dock)
+            continue;
+        QAction* toggle = dock->toggleViewAction();
+        const QString text = QString::fromUtf8(entry.text);
+        toggle->setText(text);
+        // The dock's title follows the tool in hand; its entry keeps the menu's text.
+        connect(dock, &QWidget::windowTitleChanged, toggle, [toggle, text] { toggle->setText(text); });
+        window->addAction(toggle);
+    }
+
+    AppSettings& settings = AppSettings::instance();
+    quickBarAction_ = window->addAction(QStringLiteral("&Quick Bar"));
+    quickBarAction_->setCheckable(true);
+    quickBarAction_->setChecked(settings.quickBrushBarVisible());
+    connect(quickBarAction_, &QAction::toggled, this,
+            [](bool on) { AppSettings::instance().setQuickBrushBarVisible(on); });
+    connect(&settings, &AppSettings::quickBrushBarVisibleChanged, this, [this](bool visible) {
+        // The quick brush bar shows or hides here once it is in this build.
+        const QSignalBlocker block(quickBarAction_);
+        quickBarAction_->setChecked(visible);
+    });
+    window->addSeparator();
+
+    // Filled by the overlay arrangement menu once it is in this build; until then empty.
+    QMenu* overlays = window->addMenu(QStringLiteral("Canvas Overlays"));
+    overlays->menuAction()->setEnabled(false);
+    window->addSeparator();
+
+    if (arrange)
+        window->addAction(arrange);
+    window->addSeparator();
+
+    QMenu* workspaces = window->addMenu(QStringLiteral("&Workspace"));
+    connect(workspaces, &QMenu::aboutToShow, this, [this, workspaces] { rebuildWorkspaceMenu(workspaces); });
+    window->addSeparator();
+
+    // Application-wide and on the window itself, so the keys work while the menu bar is hidden.
+    const auto windowEntry = [this, window](const QString& label, const QString& id, auto slot) {
+        QAction* action = makeEntry(window, label, id, this, slot);
+        action->setShortcutContext(Qt::ApplicationShortcut);
+        addAction(action);
+        return action;
+    };
+    nextDocAction_ = windowEntry(QStringLiteral("&Next Document"), QStringLiteral("window.nextDoc"),
+                                 [this] { stepDocument(1); });
+    prevDocAction_ = windowEntry(QStringLiteral("&Previous Document"), QStringLiteral("window.prevDoc"),
+                                 [this] { stepDocument(-1); });
+    nextPageAction_ = windowEntry(QStringLiteral("Next Sketchbook &Page"), QStringLiteral("window.nextPage"),
+                                  [this] { tryStepSketchbookPage(1); });
+    prevPageAction_ = windowEntry(QStringLiteral("Previous Sketchbook Pa&ge"),
+                                  QStringLiteral("window.prevPage"), [this] { tryStepSketchbookPage(-1); });
+}
+
+void MainWindow::stepDocument(int delta) {
+    // With the paging keys off, the document keys turn the pages of an open book first.
+    if (!AppSettings::instance().sketchbookArrowPageKeys() && tryStepSketchbookPage(delta))
+        return;
+    const int count = documents_.count();
+    if (count < 2)
+        return;
+    const int index = documents_.indexOf(current_.get());
+    refreshForCurrentDocument(((index < 0 ? 0 : index) + (delta < 0 ? count - 1 : 1)) % count);
+}
+
+void MainWindow::updateSketchbookPageActions() {
+    if (!nextPageAction_ || !prevPageAction_)
+        return;
+    const bool on = AppSettings::instance().sketchbookArrowPageKeys();
+    const QString tip =
+        on ? QStringLiteral("Turn to the next page of the open sketchbook")
+           : QStringLiteral("Ctrl+Tab already turns sketchbook pages. Turn on \"Page sketchbooks with "
+                            "Ctrl+Left/Right\" in Preferences to use these instead");
+    for (QAction* action : {nextPageAction_, prevPageAction_}) {
+        action->setEnabled(on);
+        action->setToolTip(tip);
+    }
+}
+
+void MainWindow::hideFloatingDocks() {
+    for (QDockWidget* dock : findChildren<QDockWidget*>()) {
+        if (dock->isFloating() && dock->isVisible()) {
+            dock->hide();
+            rememberHiddenFloatingDock(dock);
+        }
+    }
+}
+
+void MainWindow::dimDockedPanels() {
+    for (QDockWidget* dock : findChildren<QDockWidget*>()) {
+        if (dock->isFloating() || !dock->isVisible())
+            continue;
+        dock->setEnabled(false);
+        auto* dim = new DimChild(dock);
+        dim->show();
+        dim->raise();
+        dimmedPanels_.emplace_back(dock, dim);
+    }
+}
+
+void MainWindow::undimDockedPanels() {
+    for (const auto& [dock, dim] : dimmedPanels_) {
+        if (!dock)
+            continue;
+        dock->setEnabled(true);
+        if (dim) {
+            dim->hide();
+            dim->deleteLater();
+        }
+    }
+    dimmedPanels_.clear();
+}
+
+} // namespace vesk
