@@ -469,7 +469,7 @@ void TestShortcutRegistry::presetRoundTrip() {
     // A preset of the bindings right after a reset names nothing; loading it resets.
     Fixture f;
     auto registry = f.make();
-    ShortcutPreset plain{QStringLiteral("Plain"), registry->bindings()};
+    ShortcutPreset plain{QStringLiteral("Plain"), registry->bindings(), false, QString()};
     QVERIFY(writeShortcutPreset(plain).value(QStringLiteral("bindings")).toObject().isEmpty());
     registry->setBinding(QStringLiteral("file.new"), key("F5"));
     applyShortcutPreset(*registry, back);
@@ -496,10 +496,16 @@ void TestShortcutRegistry::presetKindIsExact() {
     QJsonObject o{{"name", "Mine"}, {"bindings", QJsonObject{{"tool.brush", "K"}}}};
     if (!kind.isUndefined())
         o.insert(QStringLiteral("kind"), kind);
-    ShortcutPreset out{QStringLiteral("before"), {{QStringLiteral("file.new"), key("F1")}}};
+    ShortcutPreset out{QStringLiteral("before"),
+                       {{QStringLiteral("file.new"), key("F1")}},
+                       true,
+                       QStringLiteral("/kept/path.json")};
     QCOMPARE(readShortcutPreset(o, out), accepted);
     QCOMPARE(out.name, accepted ? QStringLiteral("Mine") : QStringLiteral("before"));
     QCOMPARE(out.bindings.contains(QStringLiteral("file.new")), !accepted);
+    // The file's place and the built-in mark belong to the caller, read or not.
+    QVERIFY(out.builtIn);
+    QCOMPARE(out.path, QStringLiteral("/kept/path.json"));
 }
 
 void TestShortcutRegistry::presetReadDefaults() {

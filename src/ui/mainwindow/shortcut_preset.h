@@ -5,6 +5,8 @@
 #include <QKeySequence>
 #include <QString>
 
+#include <vector>
+
 namespace vesk {
 
 class ShortcutRegistry;
@@ -14,6 +16,10 @@ class ShortcutRegistry;
 struct ShortcutPreset {
     QString name;
     QHash<QString, QKeySequence> bindings;
+    // The program's own presets, which have no file and cannot be deleted.
+    bool builtIn = false;
+    // The preset's file; empty for a built-in one.
+    QString path;
 };
 
 // The preset file's JSON object: "kind" "vesk.shortcuts", "version" 1, "name", and "bindings"
@@ -28,5 +34,14 @@ bool readShortcutPreset(const QJsonObject& object, ShortcutPreset& out);
 // bindings through ShortcutRegistry::setBinding in table order, so that one file always gives
 // the same keys (a key the file gives to two commands of one context ends on the later one).
 void applyShortcutPreset(ShortcutRegistry& registry, const ShortcutPreset& preset);
+
+// The settings dialog's preset list (defined with its Shortcuts page):
+// the program's own presets, listed before the user's: "Vesk Paint Default", no bindings.
+std::vector<ShortcutPreset> builtInShortcutPresets();
+// A user preset of the registry's current bindings, with no file yet.
+ShortcutPreset presetFromCurrentBindings(const ShortcutRegistry& registry, const QString& name);
+// Writes the preset into the shortcut preset folder as presetFileStem(name) + ".json". The path
+// after a durable commit; empty on any failure, which leaves an earlier file as it was.
+QString writeShortcutPresetFile(const ShortcutPreset& preset);
 
 } // namespace vesk

@@ -182,6 +182,20 @@ ShortcutRegistry::ShortcutRegistry(std::unique_ptr<QSettings> store, StatsStore*
     readStoredBindings();
 }
 
+ShortcutRegistry::ShortcutRegistry(std::unique_ptr<QSettings> store, StatsStore* stats,
+                                   const QList<ShortcutAction>& table)
+    : store_(std::move(store)), stats_(stats) {
+    for (const ShortcutAction& a : table) {
+        if (a.kind == kFixed)
+            addFixed(a.label, a.category, a.keysText);
+        else
+            addAction(a.id.toLatin1().constData(), a.label, a.category,
+                      a.defaultKey.toString(QKeySequence::PortableText).toLatin1().constData(), a.kind,
+                      a.context);
+    }
+    readStoredBindings();
+}
+
 ShortcutRegistry::~ShortcutRegistry() {
     if (keyBindingLookup() == this)
         setKeyBindingLookup(nullptr);

@@ -60,6 +60,9 @@ public:
     // A registry of its own over `store` (tests; the process-wide one uses instance()):
     // rebinding counts into `stats` when given. It installs no key lookup.
     ShortcutRegistry(std::unique_ptr<QSettings> store, StatsStore* stats);
+    // The same over a command table of the caller's (tests of the pages that list the table);
+    // fixed rows take their id from their position, as in the program's own table.
+    ShortcutRegistry(std::unique_ptr<QSettings> store, StatsStore* stats, const QList<ShortcutAction>& table);
     ~ShortcutRegistry() override;
 
     // The default key of an id in portable text; empty when the id has none or is unknown.

@@ -47,6 +47,8 @@ SettingsDialog::SettingsDialog(QWidget* parent, ShortcutRegistry* registry)
     buildPerformanceTab();
     buildTimelapseTab();
 
+    buildShortcutsTab();
+
     ui::installWheelBlocker(tabs_, this);
 
     AppSettings& settings = AppSettings::instance();
@@ -105,7 +107,8 @@ void SettingsDialog::revertToSnapshot() {
     AppSettings& settings = AppSettings::instance();
     writeBackSnapshotValues(settings, snapshot_);
     revertShortcutBindings(*registry_, snapshot_.bindings);
-    // The Shortcuts page, once built, shows the bindings again here.
+    if (shortcuts_.tree)
+        refreshShortcutEditors();
     settings.setNumberKeyScope(snapshot_.numberKeyScope);
     if (numberKeyScopeCombo_) {
         const bool wasBlocked = numberKeyScopeCombo_->blockSignals(true);

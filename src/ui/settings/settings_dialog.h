@@ -1,14 +1,19 @@
 #pragma once
 
 #include "platform/gpu_adapters.h"
+#include "ui/mainwindow/shortcut_preset.h"
 #include "ui/settings/settings_snapshot.h"
 
 #include <QColor>
 #include <QDialog>
+#include <QHash>
+#include <QKeySequence>
 #include <QMessageBox>
 #include <QString>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -19,6 +24,9 @@ class QPushButton;
 class QSlider;
 class QSpinBox;
 class QTabWidget;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace vesk {
 
@@ -26,6 +34,7 @@ class ColourSwatchButton;
 class CursorModeGrid;
 class FfmpegInstaller;
 class ShortcutRegistry;
+class SingleKeyEdit;
 
 // The modal "Preferences" dialog. Every control stores its change at once through the
 // settings object, so the program follows while the dialog is open and OK only closes it.
@@ -228,6 +237,46 @@ public:
     static void ramAdviceText(QLabel* label, int valueMB, qint64 totalMB, int warningMB, const QString& unit,
                               const QString& normal, const QString& warning);
 
+    // The Shortcuts page (settings_shortcuts_page.cpp) and its presets
+    // (settings_shortcut_presets.cpp).
+    struct ShortcutsPage {
+        QLineEdit* searchEdit = nullptr;
+        SingleKeyEdit* keyLookupEdit = nullptr;
+        QTreeWidget* tree = nullptr;
+        QLabel* statusLabel = nullptr;
+        QComboBox* presetCombo = nullptr;
+        QPushButton* loadButton = nullptr;
+        QPushButton* saveButton = nullptr;
+        QPushButton* deleteButton = nullptr;
+        QPushButton* resetAllButton = nullptr;
+        // One entry per rebindable row, by action id.
+        QHash<QString, SingleKeyEdit*> editors;
+        QHash<QString, QTreeWidgetItem*> items;
+        QHash<QString, QToolButton*> resetButtons;
+    };
+    const ShortcutsPage& shortcutsPage() const { return shortcuts_; }
+    // Every editor and its column-1 text show the registry's current bindings again.
+    void refreshShortcutEditors();
+    void filterShortcuts(const QString& text);
+    // Commits the key that the row's editor holds, asking first when it clashes.
+    void confirmShortcutReassign(const QString& id, SingleKeyEdit* editor);
+    void resetShortcutToDefault(const QString& id);
+    void confirmResetAllShortcuts();
+    // The shortcut presets: the built-in one first, then the files in file-name order.
+    const std::vector<ShortcutPreset>& shortcutPresets() const { return shortcutPresetList_; }
+    static QString shortcutPresetDirectory();
+    std::vector<ShortcutPreset> loadShortcutPresetList() const;
+    void refreshShortcutPresetCombo();
+    const ShortcutPreset* selectedShortcutPreset() const;
+    void loadShortcutPreset();
+    void saveShortcutPreset();
+    void deleteShortcutPreset();
+    // A one-line text query: the text, nothing when cancelled.
+    using TextPrompt = std::function<std::optional<QString>(const QString& title, const QString& label,
+                                                            const QString& initial)>;
+    void setTextPrompt(TextPrompt prompt);
+    std::optional<QString> askText(const QString& title, const QString& label, const QString& initial);
+
 private:
     void buildGeneralTab();
     // The General page's buttons: the two folder choosers and "Open log folder".
@@ -273,6 +322,9 @@ private:
     void openRecordingsFolder();
     void onFfmpegInstallFinished(bool ok, const QString& error);
     void restoreTimelapseControls();
+    void buildShortcutsTab();
+    void populateShortcutTable();
+    void addShortcutEditorRow(QTreeWidgetItem* item, const QString& id);
 
     ShortcutRegistry* registry_ = nullptr;
     QTabWidget* tabs_ = nullptr;
@@ -294,6 +346,12 @@ private:
     FilePrompt filePrompt_;
     // "Number keys captured from:" of the Shortcuts page; null until that page is built.
     QComboBox* numberKeyScopeCombo_ = nullptr;
+    ShortcutsPage shortcuts_;
+    bool populatingShortcuts_ = false;
+    bool committingShortcut_ = false;
+    QKeySequence shortcutKeyFilter_;
+    std::vector<ShortcutPreset> shortcutPresetList_;
+    TextPrompt textPrompt_;
 };
 
 } // namespace vesk
