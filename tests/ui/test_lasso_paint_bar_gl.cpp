@@ -180,13 +180,18 @@ void TestLassoPaintBarGl::lassoPaintFromTheBar() {
     drawShape(true);
     QVERIFY(tilesOf(pixels) == painted);
 
-    // The fan with every control shown wraps onto more rows still.
-    const int colourHeight = bar->height();
+    // The fan with every control shown: the bar refits so that the fan's own controls are shown
+    // whole inside it, however many rows the window's width gives.
     auto* fill = qobject_cast<QComboBox*>(bar->lassoControl(LassoControl::Fill));
     fill->setCurrentIndex(fill->findData(2));
     QTest::qWait(150);
     save(grabOf(window), QStringLiteral("lasso_bar_fan_advanced.png"));
-    QVERIFY(bar->height() > colourHeight);
+    for (LassoControl c : {LassoControl::FanSource, LassoControl::Band}) {
+        QWidget* control = bar->lassoControl(c);
+        QVERIFY(control && control->isVisible());
+        const QRect inBar(control->mapTo(bar, QPoint(0, 0)), control->size());
+        QVERIFY2(bar->rect().contains(inBar), qPrintable(QString::number(int(c))));
+    }
     widget.reset();
 }
 
