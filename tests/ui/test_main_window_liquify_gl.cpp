@@ -11,6 +11,7 @@
 #include "document/tiled_canvas.h"
 #include "io/document_io.h"
 #include "main_window_test_util.h"
+#include "scratch_home_window.h"
 #include "support/test_settings.h"
 #include "support/widget_events.h"
 #include "ui/mainwindow/main_window.h"
@@ -44,17 +45,10 @@ private slots:
 };
 
 void TestMainWindowLiquifyGl::filterMenuUndoAndTheBackupTick() {
-    test::ScopedSettingsStore store;
-    QTemporaryDir home;
-    const QByteArray savedHome = qgetenv("HOME");
-    qputenv("HOME", home.path().toUtf8());
-    std::unique_ptr<QWidget> widget = createMainWindow();
-    auto* window = qobject_cast<MainWindow*>(widget.get());
-    QVERIFY(window);
-    window->setUnsavedPrompt([](const QString&, const QString&) { return MainWindow::UnsavedAnswer::Nope; });
-    widget->resize(900, 700);
-    widget->show();
-    QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+    test::ScratchHomeWindow scratch(QSize(900, 700));
+    QVERIFY(scratch.exposed());
+    MainWindow* window = scratch.window;
+    std::unique_ptr<QWidget>& widget = scratch.widget;
     QTemporaryDir dir;
     auto doc = MainWindow::makeBlankDocument(96, 64);
     doc->layers->addLayer("ink");
@@ -121,7 +115,6 @@ void TestMainWindowLiquifyGl::filterMenuUndoAndTheBackupTick() {
     QCOMPARE(int(saved[3]), 255);
 
     widget.reset();
-    qputenv("HOME", savedHome);
 }
 
 QTEST_MAIN(TestMainWindowLiquifyGl)

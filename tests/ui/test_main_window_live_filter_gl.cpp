@@ -11,6 +11,7 @@
 #include "document/layer.h"
 #include "document/layer_stack.h"
 #include "filters/layer_filter_stacks.h"
+#include "scratch_home_window.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"
 #include "ui/filters/filter_dialog.h"
@@ -77,18 +78,10 @@ private slots:
 };
 
 void TestMainWindowLiveFilterGl::mosaicEditedBesideThePainting() {
-    test::ScopedSettingsStore store;
-    QTemporaryDir home;
-    const QByteArray savedHome = qgetenv("HOME");
-    qputenv("HOME", home.path().toUtf8());
-    std::unique_ptr<QWidget> widget = createMainWindow();
-    auto* window = qobject_cast<MainWindow*>(widget.get());
-    QVERIFY(window);
-    window->setUnsavedPrompt([](const QString&, const QString&) { return MainWindow::UnsavedAnswer::Nope; });
-    widget->resize(1100, 760);
-    widget->move(0, 0);
-    widget->show();
-    QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+    test::ScratchHomeWindow scratch(QSize(1100, 760), QPoint(0, 0));
+    QVERIFY(scratch.exposed());
+    MainWindow* window = scratch.window;
+    std::unique_ptr<QWidget>& widget = scratch.widget;
     auto doc = MainWindow::makeBlankDocument(240, 160);
     LayerPtr ink = doc->layers->addLayer("ink");
     doc->layers->activeIndex = 1;
@@ -164,7 +157,6 @@ void TestMainWindowLiveFilterGl::mosaicEditedBesideThePainting() {
     screenshot(widget.get(), QStringLiteral("live_filter_undone"));
 
     widget.reset();
-    qputenv("HOME", savedHome);
 }
 
 QTEST_MAIN(TestMainWindowLiveFilterGl)
