@@ -73,6 +73,7 @@ void typeIntoNameQuestion(const QString& name, bool* typed) {
             return;
         edit->selectAll();
         QTest::keyClicks(edit, name);
+        QTest::qWait(50);
         *typed = input->labelText() == QStringLiteral("Preset name:");
         saveShot(input->screen()->grabWindow(0), "preset_name_question.png");
         QTest::keyClick(edit, Qt::Key_Return);
