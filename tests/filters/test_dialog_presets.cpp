@@ -1,6 +1,8 @@
 // The preset rows of the adjustment and filter dialogs on the offscreen platform, over real
 // preset files in a temporary home: the save and delete flow (both dialogs, one table), the
 // adjustment presets on real layers and the filter presets on real filters.
+#include "brush/texture_asset.h"
+#include "brush/texture_library.h"
 #include "filters/adjustment_preset_library.h"
 #include "filters/filter_presets.h"
 #include "preset_test_files.h"
@@ -414,24 +416,48 @@ private slots:
     }
 
     void storedFileAppliesWhatMatches() {
-        // An unknown label among known ones: the known ones still arrive.
+        // Labels out of their places find their parameters; a label no parameter has, past
+        // the end of the list, goes nowhere and the rest still arrive.
         const QString folder = filterPresetsDir();
         QVERIFY(presettest::writeAll(
             folder + "/odd.json",
             R"({"kind":"vesk_filter_preset","version":1,"name":"Odd","filter_id":"median","texture_path":"",)"
-            R"("params":[{"label":"Threshold","value":40},{"label":"Sparkle","value":9},{"label":"Radius","value":4}]})"));
-        QVERIFY(presettest::writeAll(
-            folder + "/stray.json",
-            R"({"kind":"vesk_filter_preset","version":1,"name":"Stray","filter_id":"median",)"
-            R"("params":[{"label":"Radius","value":9}]})"));
-        FilterDialog dialog(paintedDocument(), nullptr, make("median"));
+            R"("params":[{"label":"Threshold","value":40},{"label":"Radius","value":4},)"
+            R"({"label":"Roundness","value":0.25},{"label":"Sparkle","value":0.5}]})"));
+        std::unique_ptr<Filter> start = make("median");
+        start->setParameter(1, 0.6f);
+        FilterDialog dialog(paintedDocument(), nullptr, std::move(start));
         const ui::PresetRow& row = dialog.presetRow();
-        const std::vector<FilterParam> before = dialog.filter()->parameters();
         row.combo->setCurrentIndex(row.combo->findText("Odd"));
-        std::vector<FilterParam> params = dialog.filter()->parameters();
+        const std::vector<FilterParam> params = dialog.filter()->parameters();
         QCOMPARE(params[0].value, 4.0f);
-        QCOMPARE(params[1].value, before[1].value);
+        QCOMPARE(params[1].value, 0.25f);
         QCOMPARE(params[2].value, 40.0f);
+        QCOMPARE(dialog.spinAt(0)->value(), 4.0);
+        QVERIFY(row.deleteButton->isEnabled());
+    }
+
+    // A textured preset finds its texture in the dialog's library by the stored path's stem,
+    // wherever the file lived when saved; the filter gets the library's asset and path.
+    void texturedPresetTakesTheLibrarysTexture() {
+        QTemporaryDir dir;
+        TextureLibrary library{std::filesystem::path(dir.path().toStdString())};
+        QImage grey(16, 16, QImage::Format_RGB32);
+        grey.fill(qRgb(90, 90, 90));
+        QVERIFY(library.addTexture("Paper", makeTextureAsset(grey, false), "paper") >= 0);
+        std::unique_ptr<Filter> source = make("texblur");
+        source->setTexture(nullptr, "/old/place/paper.vtex");
+        const FilterPreset captured = FilterPreset::capture(*source, "Papery");
+        QCOMPARE(captured.texturePath, std::string("/old/place/paper.vtex"));
+        QVERIFY(!saveUserFilterPreset(captured).empty());
+
+        FilterDialog dialog(paintedDocument(), nullptr, make("texblur"), nullptr, &library);
+        QVERIFY(!dialog.filter()->texture());
+        const ui::PresetRow& row = dialog.presetRow();
+        row.combo->setCurrentIndex(row.combo->findText("Papery"));
+        QVERIFY(dialog.filter()->texture());
+        QCOMPARE(dialog.filter()->texture()->greyPixels.front(), uint8_t(90));
+        QCOMPARE(dialog.filter()->texturePath(), library.pathFor(*library.find("paper")));
     }
 
     void unknownFilterIdWarns() {
