@@ -12,6 +12,7 @@
 
 namespace vesk {
 
+class Filter;
 class FilterGpuRunner;
 class FilterTextureLookup;
 class TextureAsset;
@@ -31,6 +32,10 @@ struct FilterPreset {
     std::string texturePath;               // empty unless the filter uses a texture
     bool builtIn = false;                  // built-in presets cannot be deleted
     QString filePath;                      // the file it was read from; empty for built-ins
+
+    // A new user preset of the filter's current state: every parameter (hidden ones too) in
+    // order, and the texture path when the filter uses a texture. Defined in filter_presets.cpp.
+    static FilterPreset capture(const Filter& filter, const std::string& name);
 };
 
 // One editable parameter as the dialogs show it.

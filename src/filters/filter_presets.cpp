@@ -75,4 +75,15 @@ std::vector<FilterPreset> builtInFilterPresets() {
     return {dust};
 }
 
+FilterPreset FilterPreset::capture(const Filter& filter, const std::string& name) {
+    FilterPreset preset;
+    preset.name = name;
+    preset.filterId = filter.id().toStdString();
+    for (const FilterParam& param : filter.parameters())
+        preset.params.push_back({param.label.toStdString(), param.value});
+    if (filter.usesTexture())
+        preset.texturePath = filter.texturePath();
+    return preset;
+}
+
 } // namespace vesk

@@ -10,6 +10,7 @@
 #include "document/history.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
+#include "filters/adjustment_preset_library.h"
 #include "ui/adjust/adjustment_form_page.h"
 #include "ui/adjust/before_after_histogram.h"
 #include "ui/widgets/blend_mode_picker.h"
@@ -117,6 +118,12 @@ AdjustmentDialog::AdjustmentDialog(Layer* layer, CanvasWidget* canvas, Document*
     presetSlot_ = new QVBoxLayout;
     presetSlot_->setContentsMargins(0, 0, 0, 0);
     box->addLayout(presetSlot_);
+    presetRow_ = ui::buildPresetRow(
+        this, presetSlot_, QStringLiteral("Save the current adjustment settings as a named preset."),
+        QStringLiteral("Delete the selected user preset. Built-in presets can't be deleted."));
+    connect(presetRow_.combo, &QComboBox::currentIndexChanged, this, &AdjustmentDialog::onPresetChosen);
+    connect(presetRow_.saveButton, &QPushButton::clicked, this, &AdjustmentDialog::savePreset);
+    connect(presetRow_.deleteButton, &QPushButton::clicked, this, &AdjustmentDialog::deletePreset);
     buildBlendRow(box);
     box->addWidget(histogramStrip_);
     box->addWidget(pages_, 1);
@@ -125,6 +132,7 @@ AdjustmentDialog::AdjustmentDialog(Layer* layer, CanvasWidget* canvas, Document*
     const int index = layer_ ? adjustmentTypeIndex(layer_->adjustment.type) : 0;
     typeCombo_->setCurrentIndex(index);
     pages_->setCurrentIndex(index);
+    loadPresets();
     updateAfterHistogram();
     // Connected only now, so building the dialog changes nothing.
     connect(typeCombo_, &QComboBox::currentIndexChanged, this, &AdjustmentDialog::onTypeChanged);
@@ -151,9 +159,82 @@ void AdjustmentDialog::onTypeChanged(int index) {
         return;
     layer_->adjustment.type = adjustmentTypeOrder[size_t(index)];
     pages_->setCurrentIndex(index);
-    // The preset row reloads its list for the new type here once it exists.
+    loadPresets();
     updateAfterHistogram();
     refreshPreview();
+}
+
+void AdjustmentDialog::loadPresets() {
+    presets_.clear();
+    std::vector<AdjustmentPreset> all = builtInAdjustmentPresets();
+    for (AdjustmentPreset& preset : loadUserAdjustmentPresets())
+        all.push_back(std::move(preset));
+    std::vector<ui::PresetListEntry> entries;
+    for (AdjustmentPreset& preset : all) {
+        if (!layer_ || preset.data.type != layer_->adjustment.type)
+            continue;
+        entries.push_back({QString::fromStdString(preset.name), preset.builtIn});
+        presets_.push_back(std::move(preset));
+    }
+    ui::fillPresetCombo(presetRow_, entries);
+}
+
+void AdjustmentDialog::onPresetChosen(int index) {
+    if (index <= 0 || size_t(index) > presets_.size() || !layer_) {
+        presetRow_.deleteButton->setEnabled(false);
+        return;
+    }
+    const AdjustmentPreset preset = presets_[size_t(index) - 1];
+    presetRow_.deleteButton->setEnabled(!preset.builtIn);
+    layer_->adjustment = preset.data;
+    layer_->blendMode = preset.blend;
+    const int typeIndex = adjustmentTypeIndex(preset.data.type);
+    if (typeIndex != typeCombo_->currentIndex())
+        typeCombo_->setCurrentIndex(typeIndex);
+    if (blendButtonGroup_) {
+        const QSignalBlocker block(blendButtonGroup_);
+        blendButtonGroup_->setExclusive(false);
+        for (QAbstractButton* button : blendButtonGroup_->buttons())
+            button->setChecked(false);
+        blendButtonGroup_->setExclusive(true);
+    }
+    syncBlendModeButtons();
+    syncControlsFromData();
+    updateAfterHistogram();
+    refreshPreview();
+}
+
+void AdjustmentDialog::savePreset() {
+    if (!layer_)
+        return;
+    ui::PresetSave save;
+    save.title = QStringLiteral("Save Adjustment Preset");
+    save.proposedName = QString::fromLatin1(adjustmentTypeName(layer_->adjustment.type));
+    save.folder = adjustmentPresetsDir();
+    save.write = [this](const std::string& name) {
+        AdjustmentPreset preset;
+        preset.name = name;
+        preset.data = layer_->adjustment;
+        preset.blend = layer_->blendMode;
+        return saveUserAdjustmentPreset(preset);
+    };
+    save.reload = [this] {
+        loadPresets();
+        std::vector<ui::PresetListEntry> entries;
+        for (const AdjustmentPreset& preset : presets_)
+            entries.push_back({QString::fromStdString(preset.name), preset.builtIn});
+        return entries;
+    };
+    ui::runSavePreset(this, presetRow_, save);
+}
+
+void AdjustmentDialog::deletePreset() {
+    const int index = presetRow_.combo->currentIndex();
+    if (index <= 0 || size_t(index) > presets_.size() || presets_[size_t(index) - 1].builtIn)
+        return;
+    const AdjustmentPreset& preset = presets_[size_t(index) - 1];
+    ui::runDeletePreset(this, QString::fromStdString(preset.name), preset.filePath,
+                        [this] { loadPresets(); });
 }
 
 void AdjustmentDialog::finishEdit() {
@@ -276,6 +357,8 @@ void AdjustmentDialog::syncFromLayer() {
         typeCombo_->setCurrentIndex(index);
         pages_->setCurrentIndex(index);
     }
+    // An outside change (undo) may bring another type, whose presets the list must show.
+    loadPresets();
     syncControlsFromData();
     syncBlendModeButtons();
     liveBaseline_ = layer_->adjustment;

@@ -2,8 +2,10 @@
 
 #include "core/blend_mode.h"
 #include "document/adjustment_data.h"
+#include "filters/adjustment_preset.h"
 #include "ui/adjust/channel_histogram.h"
 #include "ui/overlays/modifier_panel_content.h"
+#include "ui/widgets/preset_row_flow.h"
 
 #include <QDialog>
 #include <QList>
@@ -98,6 +100,9 @@ public:
     BeforeAfterHistogram* histogramStrip() const { return histogramStrip_; }
     // Where the preset row goes, between the type row and the blend row.
     QVBoxLayout* presetSlot() const { return presetSlot_; }
+    const ui::PresetRow& presetRow() const { return presetRow_; }
+    // The presets listed, in combo order after "(none)".
+    const std::vector<AdjustmentPreset>& presets() const { return presets_; }
     QWidget* blendRow() const { return blendRow_; }
     QMenu* blendCustomiseMenu() const { return blendMenu_; }
     const QList<BlendMode>& quickBlendModes() const { return quickBlendModes_; }
@@ -148,6 +153,11 @@ private:
     void buildBlendRow(QVBoxLayout* into);
 
     void onTypeChanged(int index);
+    // The built-in and user presets of the edited layer's type.
+    void loadPresets();
+    void onPresetChosen(int index);
+    void savePreset();
+    void deletePreset();
     // Every handler's ending.
     void finishEdit();
 
@@ -195,6 +205,8 @@ private:
     QStackedWidget* pages_ = nullptr;
     QCheckBox* previewCheck_ = nullptr;
     QVBoxLayout* presetSlot_ = nullptr;
+    ui::PresetRow presetRow_;
+    std::vector<AdjustmentPreset> presets_;
     QWidget* blendRow_ = nullptr;
     QHBoxLayout* blendButtonLayout_ = nullptr;
     QButtonGroup* blendButtonGroup_ = nullptr;

@@ -3,12 +3,14 @@
 #include "ui/filters/filter_dialog.h"
 
 #include "brush/texture_library.h"
+#include "brush/texture_library_lookup.h"
 #include "canvas/canvas_widget.h"
 #include "commands/pixel_step.h"
 #include "document/document.h"
 #include "document/history.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
+#include "filters/filter_presets.h"
 #include "filters/layer_filter_history.h"
 #include "render/filter_gpu.h"
 
@@ -21,7 +23,9 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -185,9 +189,14 @@ void FilterDialog::buildUi() {
     filterRow->addWidget(filterCombo_, 1);
     box->addLayout(filterRow);
 
-    // The preset row's place; its label, list and buttons come with the presets.
     presetRow_ = new QHBoxLayout;
     box->addLayout(presetRow_);
+    presetWidgets_ = ui::buildPresetRow(
+        this, presetRow_, QStringLiteral("Save the current filter and parameters as a named preset."),
+        QStringLiteral("Delete the selected user preset.  Built-in presets can't be deleted."));
+    connect(presetWidgets_.combo, &QComboBox::currentIndexChanged, this, &FilterDialog::applyPreset);
+    connect(presetWidgets_.saveButton, &QPushButton::clicked, this, &FilterDialog::savePreset);
+    connect(presetWidgets_.deleteButton, &QPushButton::clicked, this, &FilterDialog::deletePreset);
     loadPresets();
 
     if (mode_ == FilterDialogMode::Destructive) {
@@ -524,6 +533,89 @@ void FilterDialog::onFilterChosen(int index) {
     rebuildParameterRows();
     loadPresets();
     schedulePreview();
+}
+
+// --- Presets
+
+void FilterDialog::loadPresets() {
+    if (!presetWidgets_.combo)
+        return;
+    presets_.clear();
+    std::vector<FilterPreset> all = builtInFilterPresets();
+    for (FilterPreset& preset : loadUserFilterPresets())
+        all.push_back(std::move(preset));
+    const std::string id = filter_ ? filter_->id().toStdString() : std::string();
+    std::vector<ui::PresetListEntry> entries;
+    for (FilterPreset& preset : all) {
+        if (filter_ && preset.filterId != id)
+            continue;
+        entries.push_back({QString::fromStdString(preset.name), preset.builtIn});
+        presets_.push_back(std::move(preset));
+    }
+    ui::fillPresetCombo(presetWidgets_, entries);
+}
+
+void FilterDialog::applyPreset(int index) {
+    if (index <= 0 || size_t(index) > presets_.size()) {
+        presetWidgets_.deleteButton->setEnabled(false);
+        return;
+    }
+    // A filter switch below refills the list, so work from a copy.
+    const FilterPreset preset = presets_[size_t(index) - 1];
+    presetWidgets_.deleteButton->setEnabled(!preset.builtIn);
+    const QString id = QString::fromStdString(preset.filterId);
+    int entry = -1;
+    for (size_t i = 0; i < registry_.size(); ++i) {
+        if (registry_[i].id == id) {
+            entry = int(i);
+            break;
+        }
+    }
+    if (entry < 0) {
+        ui::showPresetMessage(this, QMessageBox::Warning, QStringLiteral("Preset"),
+                              QStringLiteral("This preset references an unknown filter (%1).").arg(id));
+        const QSignalBlocker block(presetWidgets_.combo);
+        presetWidgets_.combo->setCurrentIndex(0);
+        return;
+    }
+    if (entry != filterCombo_->currentIndex())
+        filterCombo_->setCurrentIndex(entry);
+    if (!filter_)
+        return;
+    if (textureLibrary_ && !textureLookup_)
+        textureLookup_ = std::make_unique<TextureLibraryLookup>(*textureLibrary_);
+    filter_->restoreParameters(preset, textureLookup_.get());
+    rebuildParameterRows();
+    schedulePreview();
+}
+
+void FilterDialog::savePreset() {
+    if (!filter_)
+        return;
+    ui::PresetSave save;
+    save.title = QStringLiteral("Save Filter Preset");
+    save.proposedName = filter_->name();
+    save.folder = filterPresetsDir();
+    save.write = [this](const std::string& name) {
+        return saveUserFilterPreset(FilterPreset::capture(*filter_, name));
+    };
+    save.reload = [this] {
+        loadPresets();
+        std::vector<ui::PresetListEntry> entries;
+        for (const FilterPreset& preset : presets_)
+            entries.push_back({QString::fromStdString(preset.name), preset.builtIn});
+        return entries;
+    };
+    ui::runSavePreset(this, presetWidgets_, save);
+}
+
+void FilterDialog::deletePreset() {
+    const int index = presetWidgets_.combo->currentIndex();
+    if (index <= 0 || size_t(index) > presets_.size() || presets_[size_t(index) - 1].builtIn)
+        return;
+    const FilterPreset& preset = presets_[size_t(index) - 1];
+    ui::runDeletePreset(this, QString::fromStdString(preset.name), preset.filePath,
+                        [this] { loadPresets(); });
 }
 
 int FilterDialog::stackIndex() const {

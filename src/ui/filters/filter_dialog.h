@@ -6,6 +6,7 @@
 #include "filters/filter.h"
 #include "filters/layer_filter_stacks.h"
 #include "ui/overlays/modifier_panel_content.h"
+#include "ui/widgets/preset_row_flow.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -34,6 +35,7 @@ class Layer;
 class TiledCanvas;
 struct TexturePreset;
 class TextureLibrary;
+class TextureLibraryLookup;
 
 enum class FilterDialogMode : int { Destructive = 0, AddLayerFilter = 1, EditLayerFilter = 2 };
 
@@ -123,6 +125,9 @@ public:
     QCheckBox* followRotationCheck() const { return followRotationCheck_; }
     QComboBox* textureCombo() const { return textureCombo_; }
     QPushButton* texturePreviewButton() const { return texturePreviewButton_; }
+    const ui::PresetRow& presetRow() const { return presetWidgets_; }
+    // The presets listed, in combo order after "(none)".
+    const std::vector<FilterPreset>& presets() const { return presets_; }
     QSlider* sliderAt(int param) const;
     QDoubleSpinBox* spinAt(int param) const;
     QComboBox* choiceAt(int param) const;
@@ -169,8 +174,11 @@ private:
     void onSliderMoved(int param, int value);
     void onSpinChanged(int param, double value);
     void onChoiceChanged(int param, int index);
-    // Filled by the preset row, which is a later addition; the slot stays empty until then.
-    void loadPresets() {}
+    // The built-in and user presets of the current filter.
+    void loadPresets();
+    void applyPreset(int index);
+    void savePreset();
+    void deletePreset();
     void createPreviewTimer();
     void setUpPreview();
     // The preview with the filter run whatever "Preview" says (OK runs it so).
@@ -225,6 +233,9 @@ private:
 
     QComboBox* filterCombo_ = nullptr;
     QHBoxLayout* presetRow_ = nullptr;
+    ui::PresetRow presetWidgets_;
+    std::vector<FilterPreset> presets_;
+    std::unique_ptr<TextureLibraryLookup> textureLookup_;
     QWidget* paramHost_ = nullptr;
     QFormLayout* paramForm_ = nullptr;
     std::vector<QSlider*> sliders_;
