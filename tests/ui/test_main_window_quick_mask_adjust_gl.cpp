@@ -115,15 +115,20 @@ private slots:
             d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
             return d->result();
         });
-        QAction* entry = menuAction(window.menuBar(), {"Image", "Adjustments", "Levels..."});
+        QAction* entry = menuAction(window.menuBar(), {"Image", "Quickmask Adjustments", "Levels..."});
         QVERIFY(entry && entry->isEnabled());
         entry->trigger();
         QVERIFY(ran);
         QVERIFY(lookupOnWhileOpen);
         QVERIFY(!canvas->renderer()->quickMaskAdjustmentOn());
         QVERIFY2(duringDialog != masked, qPrintable(duringDialog.name() + " vs " + masked.name()));
-        // What was previewed is what OK wrote.
-        QCOMPARE(canvasColourAt(window, probe), duringDialog);
+        // What was previewed is what OK wrote (the lookup's texture filtering may round one
+        // step apart from the written tiles).
+        const QColor written = canvasColourAt(window, probe);
+        QVERIFY2(qAbs(written.red() - duringDialog.red()) <= 2 &&
+                     qAbs(written.green() - duringDialog.green()) <= 2 &&
+                     qAbs(written.blue() - duringDialog.blue()) <= 2,
+                 qPrintable(written.name() + " vs " + duringDialog.name()));
         QCOMPARE(doc->history->undoLabels(), QStringList{QStringLiteral("Levels")});
         QCOMPARE(int(doc->snapshotQuickMaskCoverage()[size_t(150) * 400 + 300]), 245);
 
