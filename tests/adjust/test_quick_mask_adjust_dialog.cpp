@@ -96,7 +96,10 @@ private slots:
         Fixture f;
         auto d = f.open(AdjustmentType::Curves);
         QCOMPARE(d->windowTitle(), QStringLiteral("Quickmask Adjustments"));
-        QVERIFY(d->blendRow()->isHidden());
+        d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+        QVERIFY(!d->blendRow()->isVisible());
+        QVERIFY(!d->addAsLayerButton()->isVisible());
         QVERIFY(d->styleSheet().startsWith(QStringLiteral("QDialog { background: rgb(74, 34, 34); }")));
         QCOMPARE(d->typeCombo()->currentText(), QStringLiteral("Curves"));
         auto* model = qobject_cast<QStandardItemModel*>(d->typeCombo()->model());

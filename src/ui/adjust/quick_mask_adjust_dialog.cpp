@@ -80,6 +80,8 @@ QuickMaskAdjustDialog::QuickMaskAdjustDialog(Setup&& setup, CanvasWidget* canvas
     setStyleSheet(
         QStringLiteral("QDialog { background: rgb(74, 34, 34); }QLabel { color: rgb(255, 226, 226); }"
                        "QCheckBox { color: rgb(255, 226, 226); }QGroupBox { color: rgb(255, 226, 226); }"));
+    // The style change lays the button box out again, which shows every button in it.
+    addAsLayerButton()->hide();
     pushPreview();
 }
 
