@@ -104,6 +104,11 @@ public:
     // renderer; nothing when first is not a GPU pane renderer.
     void adoptPaneSettingsFrom(const PaneRenderer& first) override;
 
+    void setQuickMaskAdjustment(const uint8_t* table, bool on) override {
+        renderer_.setQuickMaskAdjustment(table, on);
+    }
+    void switchOffQuickMaskAdjustment() override { renderer_.switchOffQuickMaskAdjustment(); }
+    bool quickMaskAdjustmentOn() const override { return renderer_.quickMaskAdjustmentOn(); }
     void renderQuickMaskOverlay(TiledCanvas* maskCanvas, int slot, const QMatrix4x4& viewProjection,
                                 int viewportWidth, int viewportHeight, CanvasShape shape, unsigned targetFramebuffer,
                                 const Selection* adjustmentClip, MaskOverlay mode, const Selection* previewSelection,

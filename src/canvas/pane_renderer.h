@@ -126,6 +126,12 @@ public:
     // What a further pane's renderer copies from the first pane's when the pane opens.
     virtual void adoptPaneSettingsFrom(const PaneRenderer& /*first*/) {}
 
+    // The grey lookup (256 bytes) the quick-mask overlay shows every coverage value through
+    // while on: the quick-mask adjustments dialog's live preview.
+    virtual void setQuickMaskAdjustment(const uint8_t* /*table*/, bool /*on*/) {}
+    virtual void switchOffQuickMaskAdjustment() {}
+    virtual bool quickMaskAdjustmentOn() const { return false; }
+
     // --- overlays drawn after render, into the target framebuffer of the last render call
     // The quick-mask tint or the greyscale preview of a mask canvas (its tiles under slot), or
     // of previewSelection without one; see CanvasRenderer::renderQuickMaskOverlay.

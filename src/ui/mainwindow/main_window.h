@@ -993,6 +993,8 @@ public:
     // addAsLayer is given. True when accepted. The test hook, when set, answers instead.
     bool runAdjustmentDialog(Layer* layer, CanvasWidget* canvas, Document* document, QWidget* parent,
                              int mode, bool* addAsLayer);
+    // The adjustment editor on the quick mask (quick mask on), modal; OK writes one step.
+    void runQuickMaskAdjustDialog(AdjustmentType type);
     using AdjustmentDialogHook = std::function<bool(Layer* layer, int mode, bool* addAsLayer)>;
     void setAdjustmentDialogHook(AdjustmentDialogHook hook) { adjustmentDialogHook_ = std::move(hook); }
     // The filter dialog; as the adjustment editor, only the test hook answers for now.

@@ -12,6 +12,7 @@
 #include "document/document.h"
 #include "filters/filter.h"
 #include "ui/adjust/adjustment_dialog.h"
+#include "ui/adjust/quick_mask_adjust_dialog.h"
 #include "ui/dialogs/fade_dialog.h"
 #include "ui/filters/filter_dialog.h"
 
@@ -80,6 +81,18 @@ bool MainWindow::runAdjustmentDialog(Layer* layer, CanvasWidget* canvas, Documen
     if (addAsLayer)
         *addAsLayer = accepted && dialog.addAsLayerRequested();
     return accepted;
+}
+
+void MainWindow::runQuickMaskAdjustDialog(AdjustmentType type) {
+    if (!current_ || !current_->quickMaskCanvas)
+        return;
+    QuickMaskAdjustDialog dialog(type, canvas_, current_.get(), this);
+    dialog.setFileChooser([this](const QString& caption, const QString& filter) {
+        return askForFile(FileDialog::Open, caption, QString(), filter);
+    });
+    runDialog(dialog);
+    refreshLayerUi();
+    updateWindowTitle();
 }
 
 FilterDialogOutcome MainWindow::runFilterDialogWindow(FilterDialogRequest request) {

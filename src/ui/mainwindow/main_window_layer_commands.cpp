@@ -100,6 +100,7 @@ public:
     bool runAdjustmentDialog(Layer* layer, int mode, bool* addAsLayer) override {
         return w_.runAdjustmentDialog(layer, w_.canvas_, w_.current_.get(), &w_, mode, addAsLayer);
     }
+    void runQuickMaskAdjustDialog(AdjustmentType type) override { w_.runQuickMaskAdjustDialog(type); }
     FilterDialogOutcome runFilterDialog(FilterDialogRequest request) override {
         return w_.runFilterDialogWindow(std::move(request));
     }
