@@ -193,7 +193,8 @@ void TestMainWindowDocks::everyDockInItsPlace() {
         QCOMPARE(dock->minimumWidth(), minimumWidth);
     if (floating) {
         QCOMPARE(dock->size(), QSize(260, 240));
-        QCOMPARE(dock->pos(), QPoint(1920 - 560, 80));
+        // Near the top right of the window as it stands once the start-up layout has run.
+        QCOMPARE(dock->pos(), QPoint(window_->x() + window_->width() - 560, window_->y() + 80));
     }
 }
 

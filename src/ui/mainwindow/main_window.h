@@ -629,6 +629,7 @@ private:
     void createFileMenu();
     void createEditMenu();
     void createDockPanels();
+    void placeFloatingNavigator();
     // The tool options bar's requests to the canvas and the canvas's state back into the bar
     // (main_window_tool_options.cpp).
     void connectToolOptions();

@@ -193,7 +193,7 @@ void MainWindow::createDockPanels() {
         followFloating(dock);
     p.navigatorDock->setFloating(true);
     p.navigatorDock->resize(260, 240);
-    p.navigatorDock->move(x() + width() - 560, y() + 80);
+    placeFloatingNavigator();
 
     // The panels' connections and callbacks are installed here.
 
@@ -347,6 +347,15 @@ void MainWindow::undimDockedPanels() {
         }
     }
     dimmedPanels_.clear();
+}
+
+// The navigator floats near the window's top right. The window's size at construction is not
+// the one it shows with (a stored or maximised geometry comes later), so the start-up layout
+// places it again once the window has its size.
+void MainWindow::placeFloatingNavigator() {
+    QDockWidget* navigator = panels_.navigatorDock;
+    if (navigator && navigator->isFloating())
+        navigator->move(x() + width() - 560, y() + 80);
 }
 
 } // namespace vesk

@@ -75,6 +75,8 @@ void MainWindow::finishStartupLayout(const std::vector<std::pair<QDockWidget*, i
     }
     if (hasStored)
         restoreStoredLayout();
+    else
+        placeFloatingNavigator();
     QTimer::singleShot(0, this, &MainWindow::runStartupDocumentFlow);
 }
 
