@@ -12,6 +12,7 @@
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "support/test_settings.h"
+#include "support/while_modal_open.h"
 #include "ui/commands/new_canvas_dialog.h"
 #include "ui/commands/new_canvas_form.h"
 #include "support/widget_events.h"
@@ -92,21 +93,7 @@ MainWindow* TestSettingsInMainWindowGl::startWindow() {
 
 bool TestSettingsInMainWindowGl::whileOpen(const std::function<void()>& command,
                                            const std::function<void(SettingsDialog&)>& withDialog) {
-    bool seen = false;
-    QTimer poll;
-    poll.setInterval(50);
-    connect(&poll, &QTimer::timeout, this, [&] {
-        auto* dialog = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        poll.stop();
-        seen = true;
-        withDialog(*dialog);
-    });
-    poll.start();
-    command();
-    poll.stop();
-    return seen && QApplication::activeModalWidget() == nullptr;
+    return test::whileModalOpen<SettingsDialog>(command, withDialog);
 }
 
 void TestSettingsInMainWindowGl::ctrlKOpensTheDialog_data() {

@@ -4,6 +4,7 @@
 // read back at the search and at the question.
 #include "app/main_window_factory.h"
 #include "support/test_settings.h"
+#include "support/while_modal_open.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/mainwindow/shortcut_registry.h"
 #include "ui/settings/settings_dialog.h"
@@ -65,21 +66,7 @@ private:
     // dialog was seen and the command has returned.
     bool whileOpen(const std::function<void()>& command,
                    const std::function<void(SettingsDialog&)>& withDialog) {
-        bool seen = false;
-        QTimer poll;
-        poll.setInterval(50);
-        connect(&poll, &QTimer::timeout, this, [&] {
-            auto* dialog = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
-            poll.stop();
-            seen = true;
-            withDialog(*dialog);
-        });
-        poll.start();
-        command();
-        poll.stop();
-        return seen && QApplication::activeModalWidget() == nullptr;
+        return test::whileModalOpen<SettingsDialog>(command, withDialog);
     }
 
     std::unique_ptr<test::ScopedSettingsStore> store_;
