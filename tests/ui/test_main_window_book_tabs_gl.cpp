@@ -13,6 +13,7 @@
 #include "io/document_io.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"
+#include "support/widget_events.h"
 #include "ui/mainwindow/doc_tab_bar.h"
 #include "ui/mainwindow/main_window.h"
 
@@ -78,6 +79,7 @@ private slots:
     }
 
     void theNextPageShowsItsThumbnailThenItself();
+    void theBookTabIsDrawnAsABook();
     void aPageReadAheadOpensWithoutPlaceholder_data();
     void aPageReadAheadOpensWithoutPlaceholder();
 
@@ -151,6 +153,59 @@ void TestMainWindowBookTabsGl::theNextPageShowsItsThumbnailThenItself() {
     const QPointF centre = QRectF(window_->canvasWidget()->rect()).center();
     QVERIFY2(near(canvasPixel(turned, centre + QPointF(100, 100)), 26, 51, 230),
              qPrintable(describe(canvasPixel(turned, centre + QPointF(100, 100)))));
+}
+
+// A two-page book beside an ordinary painting: the book tab drawn as a small open book, and its
+// next arrow, clicked, turning the page.
+void TestMainWindowBookTabsGl::theBookTabIsDrawnAsABook() {
+    AppSettings::instance().setPagePreloadEnabled(false);
+    const QString loose = dir_->filePath("portrait.wip");
+    QVERIFY(writePage(loose, Colour{0.9f, 0.9f, 0.9f, 1.0f}, Colour{0.1f, 0.1f, 0.1f, 1.0f}));
+    QVERIFY(window_->openFile(loose));
+    const QStringList book{pages_[0], pages_[1]};
+    window_->requestSketchbookPage(book[0], "book-9", "Seasons", book, 0);
+    QCOMPARE(QString::fromUtf8(window_->currentDocument()->filePath), book[0]);
+    QTRY_VERIFY(window_->canvasWidget()->isGlInitialised());
+    DocTabBar* bar = window_->tabBar();
+    QCOMPARE(bar->count(), 2);
+    const int tab = bar->currentIndex();
+    QCOMPARE(bar->tabFlags(tab), 1 | 4);
+    QCOMPARE(bar->tabFlags(1 - tab), 0);
+    QCOMPARE(bar->bookInfo(tab).pageCounter, QStringLiteral("1/2"));
+    settle();
+
+    const QDir out(test::artifactDir());
+    const auto barPixel = [&](const QImage& screen, QPoint at) {
+        return screen.pixel(bar->mapToGlobal(at) - window_->screen()->geometry().topLeft());
+    };
+    const DocTabBar::BookTabAreas a = bar->bookAreas(tab);
+    const QRect t = bar->tabRect(tab);
+    const QImage shown = grabScreen(window_);
+    QVERIFY(shown.save(out.filePath("book_tab_drawn.png")));
+    const QRgb cover = barPixel(shown, QPoint(a.coverArea.left() + 3, t.bottom() - 2));
+    QVERIFY2(near(cover, 0x5e, 0x34, 0x1f), qPrintable(describe(cover)));
+    const QRgb paper = barPixel(shown, QPoint(a.labelArea.center().x(), t.bottom() - 2));
+    QVERIFY2(near(paper, 0xfd, 0xfc, 0xf9), qPrintable(describe(paper)));
+    const QRgb amber = barPixel(shown, QPoint(t.left() + 2, t.top()));
+    QVERIFY2(near(amber, 217, 164, 65), qPrintable(describe(amber)));
+    const QWidget* cross = bar->tabButton(tab, QTabBar::RightSide);
+    QVERIFY(cross && cross->isVisible());
+    QCOMPARE(cross->toolTip(), QStringLiteral("Close this Sketchbook"));
+
+    // The previous arrow of the first page does nothing; the next one turns the page.
+    const QPoint previous = a.previousButton.center();
+    test::sendMouse(bar, QEvent::MouseButtonPress, previous, Qt::LeftButton, Qt::LeftButton);
+    test::sendMouse(bar, QEvent::MouseButtonRelease, previous, Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(QString::fromUtf8(window_->currentDocument()->filePath), book[0]);
+    const QPoint next = a.nextButton.center();
+    test::sendMouse(bar, QEvent::MouseButtonPress, next, Qt::LeftButton, Qt::LeftButton);
+    test::sendMouse(bar, QEvent::MouseButtonRelease, next, Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(QString::fromUtf8(window_->currentDocument()->filePath), book[1]);
+    QCOMPARE(bar->count(), 2);
+    QCOMPARE(bar->bookInfo(bar->currentIndex()).pageCounter, QStringLiteral("2/2"));
+    QCOMPARE(bar->tabFlags(bar->currentIndex()), 1 | 2);
+    settle();
+    QVERIFY(grabScreen(window_).save(out.filePath("book_tab_turned_by_arrow.png")));
 }
 
 void TestMainWindowBookTabsGl::aPageReadAheadOpensWithoutPlaceholder_data() {
