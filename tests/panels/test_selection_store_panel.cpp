@@ -251,6 +251,8 @@ private slots:
     }
 
     void refreshWithoutAStore() {
+        SelectionStorePanel fresh;
+        QCOMPARE(caption(fresh), QStringLiteral("No stored selections"));
         Fixture f({"Sky"});
         f.panel.setStore(nullptr);
         f.panel.refresh();

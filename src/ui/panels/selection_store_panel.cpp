@@ -117,7 +117,7 @@ SelectionStorePanel::SelectionStorePanel(QWidget* parent) : QWidget(parent) {
 
     qApp->installEventFilter(this);
 
-    updateButtons();
+    refresh();
     updateLoadCaptions();
 }
 
