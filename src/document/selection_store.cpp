@@ -1,5 +1,6 @@
 #include "document/selection_store.h"
 
+#include <QSet>
 #include <QtEndian>
 
 #include <algorithm>
@@ -262,6 +263,20 @@ bool SelectionStore::loadInto(int32_t index, Selection& selection, SelectionMode
     }
     selection.markChanged();
     return true;
+}
+
+QString SelectionStore::nextAutoName() const {
+    // A set first: a store near its entry limit would otherwise be walked once per number.
+    QSet<QByteArray> taken;
+    taken.reserve(qsizetype(entries_.size()));
+    for (const StoredSelection& e : entries_)
+        taken.insert(e.name);
+    // The names in use cannot cover more than size() numbers, so this ends by size() + 1.
+    for (size_t n = 1;; ++n) {
+        const QByteArray name = "Selection " + QByteArray::number(qulonglong(n));
+        if (!taken.contains(name))
+            return QString::fromUtf8(name);
+    }
 }
 
 } // namespace vesk

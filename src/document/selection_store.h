@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QString>
 
 #include <cstdint>
 #include <vector>
@@ -49,6 +50,11 @@ public:
     bool overwrite(int32_t index, const Selection& selection);
     bool remove(int32_t index);
     bool rename(int32_t index, const QByteArray& name);
+
+    // The name a stored selection gets when the painter gives none: "Selection N" with the
+    // smallest N from 1 that no entry carries exactly (case and whole name count, as the bytes
+    // stored), so a name freed by a deletion is given out again.
+    QString nextAutoName() const;
 
     QByteArray serialise() const;
     // Replaces every entry with those of a block. Anything wrong with the block (magic,

@@ -1,4 +1,3 @@
-#include "document/selection_auto_name.h"
 #include "document/selection_shape_clip.h"
 #include "document/selection_store.h"
 
@@ -129,6 +128,10 @@ private slots:
             << QStringList{"Selection 2", "Selection 1"} << QStringLiteral("Selection 3");
         QTest::newRow("whole name only")
             << QStringList{"Selection 1x", " Selection 1"} << QStringLiteral("Selection 1");
+        QTest::newRow("trailing space is another name")
+            << QStringList{"Selection 1 "} << QStringLiteral("Selection 1");
+        QTest::newRow("bytes, not digits read as a number")
+            << QStringList{"Selection 01", "Selection 1"} << QStringLiteral("Selection 2");
         QTest::newRow("case counts") << QStringList{"selection 1"} << QStringLiteral("Selection 1");
     }
 
@@ -138,7 +141,7 @@ private slots:
         SelectionStore store;
         for (const QString& name : names)
             QVERIFY(store.add(name.toUtf8(), uniform(4, 4, 200)) >= 0);
-        QCOMPARE(nextSelectionAutoName(store), expected);
+        QCOMPARE(store.nextAutoName(), expected);
     }
 
     void roundTrip() {

@@ -1,6 +1,8 @@
 // What a painter sees of the tool strip and the small docks: each panel in a real X window
-// with real content, read back from the X server and saved to the test's artefact folder.
+// with real content (the history and stored selections of a painted document), read back from the X server
+// and saved to the test's artefact folder.
 #include "app/settings/app_settings.h"
+#include "brush/stroke_harness.h"
 #include "document/selection_store.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"
@@ -138,31 +140,57 @@ private slots:
     }
 
     void undoHistoryAndStoredSelections() {
+        // A real painting: four strokes, two of them undone, and two stored selections.
+        Document doc(400, 300, 64, uint8_t(TileFormat::Rgba8), CanvasShape::Rectangle);
+        BrushEngine engine(77u);
+        engine.settings.size = 14.0f;
+        engine.colour = Colour{0.2f, 0.3f, 0.8f, 1.0f};
+        for (int i = 0; i < 4; ++i)
+            test::paintStroke(doc, engine, test::recordedPenStroke(20.0f, 60.0f + 50.0f * float(i), 300.0f));
+        test::OneDocumentWindow window(doc);
+        UndoController undo(window);
+        undo.onUndo();
+        undo.onUndo();
+        QCOMPARE(doc.history->undoCount(), 2);
+        QCOMPARE(doc.history->redoCount(), 2);
+
         UndoHistoryPanel history;
         history.setWindowTitle(QStringLiteral("History"));
-        auto* list = history.findChild<QListWidget*>();
-        for (const char* step : {"Document Start", "Brush Stroke", "Brush Stroke", "New Layer", "Fill"})
-            list->addItem(QString::fromLatin1(step));
-        list->setCurrentRow(3);
+        history.rebuild(*doc.history);
         showAndWait(history, QSize(240, 300));
-        save(grabOf(&history), QStringLiteral("undo_history_panel.png"));
+        const QImage historyShot = grabOf(&history);
+        save(historyShot, QStringLiteral("undo_history_panel.png"));
+        auto* list = history.findChild<QListWidget*>();
+        QCOMPARE(list->count(), 5);
+        QCOMPARE(list->currentRow(), 2);
+        // The two steps ahead are drawn in grey.
+        const QRect ahead(
+            list->viewport()->mapTo(&history, list->visualItemRect(list->item(3)).topLeft()),
+            list->visualItemRect(list->item(3)).united(list->visualItemRect(list->item(4))).size());
+        QVERIFY(countNear(historyShot, ahead, QColor(0xa0, 0xa0, 0xa4), 24) > 10);
 
-        SelectionStore store;
-        Selection selection(64, 64);
-        selection.combineEllipse(8, 8, 48, 48, SelectionMode::Replace);
-        QVERIFY(store.add("Selection 1", selection) == 0);
+        Selection oval(400, 300);
+        oval.combineEllipse(60, 40, 280, 220, SelectionMode::Replace);
+        QVERIFY(doc.namedSelections.add("Face", oval) == 0);
+        Selection band(400, 300);
+        band.combineRect(0, 200, 400, 60, SelectionMode::Replace);
+        QVERIFY(doc.namedSelections.add(doc.namedSelections.nextAutoName().toUtf8(), band) == 1);
         SelectionStorePanel selections;
         selections.setWindowTitle(QStringLiteral("Stored Selections"));
-        selections.setStore(&store);
+        selections.setStore(&doc.namedSelections);
         selections.setHasSelection(true);
         selections.setQuickMaskStyle(true);
-        auto* entries = selections.findChild<QListWidget*>();
-        entries->addItem(new QListWidgetItem(QIcon(QPixmap::fromImage(store.entries()[0].thumbnail)),
-                                             QStringLiteral("Selection 1")));
-        entries->setCurrentRow(0);
-        showAndWait(selections, QSize(300, 260));
+        selections.refresh();
+        showAndWait(selections, QSize(300, 300));
         const QImage shot = grabOf(&selections);
         save(shot, QStringLiteral("selection_store_panel.png"));
+        auto* entries = selections.findChild<QListWidget*>();
+        QCOMPARE(entries->count(), 2);
+        QCOMPARE(entries->item(1)->text(), QStringLiteral("Selection 1"));
+        // The band's white thumbnail in the second row (the first is tinted by the highlight).
+        const QRect second = entries->visualItemRect(entries->item(1));
+        const QRect secondRow(entries->viewport()->mapTo(&selections, second.topLeft()), second.size());
+        QVERIFY(countNear(shot, secondRow, QColor(255, 255, 255), 8) > 100);
         QPushButton* loadSelect = nullptr;
         for (QPushButton* b : selections.findChildren<QPushButton*>())
             if (b->text().startsWith("Load Select"))

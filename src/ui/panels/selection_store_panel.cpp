@@ -1,15 +1,17 @@
 #include "ui/panels/selection_store_panel.h"
 
-#include "document/selection_auto_name.h"
 #include "document/selection_store.h"
 #include "ui/widgets/dialog_functions.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -72,10 +74,10 @@ SelectionStorePanel::SelectionStorePanel(QWidget* parent) : QWidget(parent) {
     layout->addWidget(list_, 1);
 
     auto* firstRow = new QHBoxLayout;
-    storeButton_ = addButton(firstRow, tr("Store"),
-                             tr("Store the current selection as a new entry (auto-named Selection N)"));
-    storeAsButton_ =
-        addButton(firstRow, tr("Store As"), tr("Store the current selection under a name you choose"));
+    // Store, Store As and Update get their tooltips from updateButtons, which says when there
+    // is nothing to store.
+    storeButton_ = addButton(firstRow, tr("Store"), QString());
+    storeAsButton_ = addButton(firstRow, tr("Store As"), QString());
     loadButton_ =
         addButton(firstRow, tr("Load"),
                   tr("Load the highlighted selection (double click is probably easier!).\nShift adds, "
@@ -91,8 +93,7 @@ SelectionStorePanel::SelectionStorePanel(QWidget* parent) : QWidget(parent) {
     connect(loadSelectButton_, &QPushButton::clicked, this, &SelectionStorePanel::onLoadSelect);
 
     auto* secondRow = new QHBoxLayout;
-    updateButton_ =
-        addButton(secondRow, tr("Update"), tr("Replace the highlighted entry with the current selection"));
+    updateButton_ = addButton(secondRow, tr("Update"), QString());
     renameButton_ = addButton(secondRow, tr("Rename"), tr("Rename the highlighted entry (F2)"));
     deleteButton_ = addButton(secondRow, tr("Delete"), tr("Delete the highlighted entry"));
     layout->addLayout(secondRow);
@@ -116,7 +117,7 @@ SelectionStorePanel::SelectionStorePanel(QWidget* parent) : QWidget(parent) {
 
     qApp->installEventFilter(this);
 
-    updateButtons();
+    refresh();
     updateLoadCaptions();
 }
 
@@ -172,9 +173,28 @@ void SelectionStorePanel::setQuickMaskStyle(bool on) {
 }
 
 void SelectionStorePanel::refresh() {
-    // Arrives with the entries you can see: the list refilled from the store with each entry's
-    // thumbnail and size, the current row kept (or row 0), the store's revision remembered, the
-    // count line ("No stored selections", "%1 stored selection%2") and updateButtons.
+    shownRevision_ = store_ ? store_->revision() : 0;
+    const int keep = list_->currentRow();
+    list_->clear();
+    const int count = store_ ? int(store_->size()) : 0;
+    for (int i = 0; i < count; ++i) {
+        const StoredSelection& entry = store_->entries()[size_t(i)];
+        const QString name = QString::fromUtf8(entry.name);
+        auto* item = new QListWidgetItem(name, list_);
+        if (!entry.thumbnail.isNull())
+            item->setIcon(QIcon(QPixmap::fromImage(entry.thumbnail)));
+        item->setToolTip(tr("%1\nStored at %2 x %3").arg(name).arg(entry.width).arg(entry.height));
+    }
+    if (keep >= 0 && keep < count)
+        list_->setCurrentRow(keep);
+    else if (count > 0)
+        list_->setCurrentRow(0);
+
+    infoLabel_->setText(
+        count == 0
+            ? tr("No stored selections")
+            : tr("%1 stored selection%2").arg(count).arg(count == 1 ? QString() : QStringLiteral("s")));
+    updateButtons();
 }
 
 void SelectionStorePanel::updateButtons() {
@@ -201,27 +221,64 @@ void SelectionStorePanel::updateLoadCaptions() {
 }
 
 void SelectionStorePanel::storeAs() {
-    // Arrives with the steps you can see: with a store and a selection, "Store Selection" asks
-    // for a name prefilled with the next automatic one; a blank answer takes a fresh automatic
-    // name; OK emits storeRequested.
+    if (!store_ || !hasSelection_)
+        return;
+    bool ok = false;
+    const QString answer = QInputDialog::getText(this, tr("Store Selection"), tr("Name:"), QLineEdit::Normal,
+                                                 store_->nextAutoName(), &ok);
+    // The store may have been swapped or changed while the dialog was up.
+    if (!ok || !store_)
+        return;
+    const QString name = answer.trimmed();
+    emit storeRequested(name.isEmpty() ? store_->nextAutoName() : name);
+}
+
+bool SelectionStorePanel::validRow(int row) const {
+    return store_ && row >= 0 && size_t(row) < store_->size() && row < list_->count();
 }
 
 void SelectionStorePanel::renameSelected(int row) {
-    Q_UNUSED(row);
-    // Arrives with the steps you can see: for a valid row, "Rename Selection" prefilled with the
-    // entry's name; a non-blank trimmed answer emits renameRequested.
+    if (!validRow(row))
+        return;
+    bool ok = false;
+    const QString current = QString::fromUtf8(store_->entries()[size_t(row)].name);
+    const QString answer =
+        QInputDialog::getText(this, tr("Rename Selection"), tr("Name:"), QLineEdit::Normal, current, &ok);
+    const QString name = answer.trimmed();
+    if (!ok || name.isEmpty())
+        return;
+    emit renameRequested(row, name);
 }
 
 void SelectionStorePanel::deleteSelected(int row) {
-    Q_UNUSED(row);
-    // Arrives with the steps you can see: for a valid row, "Delete Selection" asks Yes or No
-    // (No by default); Yes emits deleteRequested.
+    if (!validRow(row))
+        return;
+    const QString name = QString::fromUtf8(store_->entries()[size_t(row)].name);
+    const QMessageBox::StandardButton answer = QMessageBox::question(
+        this, tr("Delete Selection"), tr("Delete the stored selection \"%1\"?").arg(name),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer == QMessageBox::Yes)
+        emit deleteRequested(row);
 }
 
 void SelectionStorePanel::showMenu(const QPoint& position) {
-    Q_UNUSED(position);
-    // Arrives with the steps you can see: the row under the pointer becomes current and a menu
-    // with "Update" (only with a selection), "Rename" and "Delete" acts on it.
+    if (QListWidgetItem* item = list_->itemAt(position))
+        list_->setCurrentItem(item);
+    const int row = list_->currentRow();
+    if (!validRow(row))
+        return;
+    QMenu menu(this);
+    QAction* update = menu.addAction(tr("Update"));
+    update->setEnabled(hasSelection_);
+    QAction* rename = menu.addAction(tr("Rename"));
+    QAction* remove = menu.addAction(tr("Delete"));
+    QAction* chosen = menu.exec(list_->viewport()->mapToGlobal(position));
+    if (chosen == update)
+        emit updateRequested(row);
+    else if (chosen == rename)
+        renameSelected(row);
+    else if (chosen == remove)
+        deleteSelected(row);
 }
 
 void SelectionStorePanel::requestLoad(int row) {
@@ -233,7 +290,7 @@ void SelectionStorePanel::requestLoad(int row) {
 void SelectionStorePanel::onStore() {
     if (!store_ || !hasSelection_)
         return;
-    emit storeRequested(nextSelectionAutoName(*store_));
+    emit storeRequested(store_->nextAutoName());
 }
 
 void SelectionStorePanel::onLoadSelect() {

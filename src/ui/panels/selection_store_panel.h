@@ -32,6 +32,8 @@ public:
     // to store (a selection, or quick mask on). The main window sets both and then refreshes.
     void setStore(SelectionStore* store) { store_ = store; }
     SelectionStore* store() const { return store_; }
+    // The store's revision at the last refresh, for the caller to tell whether it changed since.
+    uint64_t shownRevision() const { return shownRevision_; }
     void setHasSelection(bool has) { hasSelection_ = has; }
     bool hasSelection() const { return hasSelection_; }
 
@@ -70,6 +72,8 @@ signals:
     void deleteRequested(int index);
 
 private:
+    // A row of the list that names an entry of the store.
+    bool validRow(int row) const;
     QPushButton* addButton(QHBoxLayout* row, const QString& text, const QString& toolTip);
 
     SelectionStore* store_ = nullptr;

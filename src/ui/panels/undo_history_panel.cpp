@@ -1,10 +1,14 @@
 #include "ui/panels/undo_history_panel.h"
 
+#include "document/history.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vesk {
 
@@ -43,28 +47,117 @@ void UndoHistoryPanel::setQuickMaskSession(bool on, int base) {
     sessionBase = on ? base : 0;
 }
 
+namespace {
+
+// Steps that lie ahead of the present state (redo steps, liquify strokes past the cursor).
+const QColor kAheadColour(0xa0, 0xa0, 0xa4);
+
+// Clears the flag however the fill ends.
+class RebuildGuard {
+public:
+    explicit RebuildGuard(bool& flag) : flag_(flag) { flag_ = true; }
+    ~RebuildGuard() { flag_ = false; }
+    RebuildGuard(const RebuildGuard&) = delete;
+    RebuildGuard& operator=(const RebuildGuard&) = delete;
+
+private:
+    bool& flag_;
+};
+
+} // namespace
+
+QString formatMemory(double megabytes, int decimals) {
+    if (megabytes >= 1024.0)
+        return QStringLiteral("%1 GB").arg(megabytes / 1024.0, 0, 'f', 2);
+    return QStringLiteral("%1 MB").arg(megabytes, 0, 'f', decimals);
+}
+
+QListWidgetItem* UndoHistoryPanel::addRow(const QString& text, bool grey) {
+    auto* item = new QListWidgetItem(text, list_);
+    if (grey)
+        item->setForeground(kAheadColour);
+    return item;
+}
+
+void UndoHistoryPanel::boldLastRow() {
+    const int n = list_->count();
+    if (n < 2)
+        return;
+    QListWidgetItem* last = list_->item(n - 1);
+    QFont font = last->font();
+    font.setWeight(QFont::Bold);
+    last->setFont(font);
+}
+
 void UndoHistoryPanel::rebuild(const History& history) {
-    Q_UNUSED(history);
-    // Arrives with the steps you can see: row 0 "Document Start" (or "Earlier History
-    // Discarded"), the undo labels oldest first, the redo labels in grey with the next redo
-    // first, the newest row bold, the present state current, the memory line against the
-    // budget and the three buttons enabled by what the history holds.
+    if (liquifySession)
+        return;
+    RebuildGuard guard(rebuilding);
+    list_->clear();
+
+    const QStringList undo = history.undoLabels();
+    const QStringList redo = history.redoLabels();
+    addRow(history.earlierDiscarded() ? tr("Earlier History Discarded") : tr("Document Start"), false);
+    for (const QString& label : undo)
+        addRow(label, false);
+    // The step Redo would perform comes first, right after the present state.
+    for (qsizetype i = redo.size() - 1; i >= 0; --i)
+        addRow(redo.at(i), true);
+    boldLastRow();
+
+    const int current = int(undo.size());
+    list_->setCurrentRow(current);
+    if (QListWidgetItem* item = list_->item(current))
+        list_->scrollToItem(item, QAbstractItemView::EnsureVisible);
+
+    constexpr double kMiB = 1024.0 * 1024.0;
+    memoryLabel_->setText(tr("Memory: %1 / %2")
+                              .arg(formatMemory(double(history.bytesInMemory()) / kMiB, 1),
+                                   formatMemory(double(history.budget()) / kMiB, 0)));
+    undoButton_->setEnabled(!undo.isEmpty());
+    redoButton_->setEnabled(!redo.isEmpty());
+    clearButton_->setEnabled(!undo.isEmpty() || !redo.isEmpty());
 }
 
 void UndoHistoryPanel::showLiquifyHistory(int strokeCount, int cursor) {
-    Q_UNUSED(strokeCount);
-    Q_UNUSED(cursor);
-    // Arrives with the steps you can see: "Liquify Begin" and one row per stroke, the strokes
-    // after the cursor in grey, Undo and Redo by the cursor.
+    if (!liquifySession)
+        return;
+    RebuildGuard guard(rebuilding);
+    list_->clear();
+    addRow(tr("Liquify Begin"), false);
+    for (int i = 1; i <= strokeCount; ++i)
+        addRow(tr("Liquify Stroke %1").arg(i), i > cursor);
+    boldLastRow();
+    list_->setCurrentRow(cursor);
+    // The memory line and Clear belong to the session as the main window set them up.
+    undoButton_->setEnabled(cursor > 0);
+    redoButton_->setEnabled(cursor < strokeCount);
 }
 
 void UndoHistoryPanel::showQuickMaskHistory(int baseDepth, const QStringList& undoLabels,
                                             const QStringList& redoLabels) {
-    Q_UNUSED(baseDepth);
-    Q_UNUSED(undoLabels);
-    Q_UNUSED(redoLabels);
-    // Arrives with the steps you can see: "Quick Mask Begin", the session's own undo and redo
-    // rows, the base clamped to the undo depth and stored, and the session memory line.
+    if (!quickMaskSession)
+        return;
+    const int n = int(undoLabels.size());
+    // A base past the undo list (steps dropped since the session began) shows the start row
+    // alone; a negative one would read labels before the list.
+    const int base = std::clamp(baseDepth, 0, n);
+    sessionBase = base;
+    RebuildGuard guard(rebuilding);
+    list_->clear();
+    addRow(tr("Quick Mask Begin"), false);
+    for (int i = base; i < n; ++i)
+        addRow(undoLabels.at(i), false);
+    for (qsizetype i = redoLabels.size() - 1; i >= 0; --i)
+        addRow(redoLabels.at(i), true);
+    const int current = n - base;
+    list_->setCurrentRow(current);
+    if (QListWidgetItem* item = list_->item(current))
+        list_->scrollToItem(item, QAbstractItemView::EnsureVisible);
+    memoryLabel_->setText(tr("QUICK MASK - session history"));
+    clearButton_->setEnabled(false);
+    undoButton_->setEnabled(base < n);
+    redoButton_->setEnabled(!redoLabels.isEmpty());
 }
 
 void UndoHistoryPanel::onCurrentRowChanged(int row) {

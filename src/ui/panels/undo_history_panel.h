@@ -5,11 +5,16 @@
 
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 
 namespace vesk {
 
 class History;
+
+// A memory amount for the history's memory line: "%1 GB" with two decimals from 1024 MB up,
+// else "%1 MB" with `decimals` decimals, both in fixed notation.
+QString formatMemory(double megabytes, int decimals);
 
 // The history dock's content: the steps of the current document's undo history (or of a running
 // liquify or quick-mask session), the memory line and the Undo, Redo and Clear buttons. It changes
@@ -32,6 +37,8 @@ public:
     void rebuild(const History& history);
     void showLiquifyHistory(int strokeCount, int cursor);
     void showQuickMaskHistory(int baseDepth, const QStringList& undoLabels, const QStringList& redoLabels);
+    // Marks the newest step (the last row) once there is more than the start row.
+    void boldLastRow();
 
 signals:
     void undoRequested();
@@ -43,6 +50,7 @@ signals:
 
 private:
     void onCurrentRowChanged(int row);
+    QListWidgetItem* addRow(const QString& text, bool grey);
 
     QListWidget* list_ = nullptr;
     QLabel* memoryLabel_ = nullptr;
