@@ -45,6 +45,7 @@ class QTimer;
 
 namespace vesk {
 
+class BrushPanel;
 class CrosshairOverlay;
 class CloneSourcePanel;
 class LassoPresetPanel;
@@ -1157,6 +1158,8 @@ public:
         SelectionStorePanel* selectionStorePanel = nullptr;
         QDockWidget* toolsDock = nullptr;
         ToolPanel* toolPanel = nullptr;
+        // Hidden itself: it lends its preset browser and settings editor to the two stacks.
+        BrushPanel* brushPanel = nullptr;
         // Page 0 the brush panel's, page 1 the lasso paint counterpart.
         QStackedWidget* brushesStack = nullptr;
         QDockWidget* brushesDock = nullptr;

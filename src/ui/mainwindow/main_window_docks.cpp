@@ -4,6 +4,7 @@
 
 #include "app/settings/app_settings.h"
 #include "canvas/canvas_widget.h"
+#include "ui/brushes/brush_panel.h"
 #include "ui/mainwindow/menu_entry.h"
 #include "ui/mainwindow/shortcut_registry.h"
 #include "ui/overlays/overlay_manager.h"
@@ -57,10 +58,10 @@ constexpr DockEntry kDockEntries[] = {
     {"ToolsDock", "&Tools"},
 };
 
-// Until the brush panel lends its page, an empty page keeps page 1 the lasso paint one.
-QStackedWidget* makeToolScopedStack(QWidget* lassoPage) {
+// Page 0 the brush panel's page, page 1 the lasso paint one.
+QStackedWidget* makeToolScopedStack(QWidget* brushPage, QWidget* lassoPage) {
     auto* stack = new QStackedWidget;
-    stack->addWidget(new QWidget);
+    stack->addWidget(brushPage);
     stack->addWidget(lassoPage);
     return stack;
 }
@@ -121,7 +122,10 @@ void MainWindow::createDockPanels() {
     p.selectionStorageDock->setWidget(p.selectionStorePanel);
     tabifyDockWidget(p.cloneSourceDock, p.selectionStorageDock);
     p.layersDock->raise();
-    // The hidden brush panel is made here, with its settings going to the brush reactions.
+    // The brush panel stays hidden; its settings go to the brush reactions once they are in
+    // this build.
+    p.brushPanel = new BrushPanel(this);
+    p.brushPanel->hide();
 
     p.toolPanel = new ToolPanel(this);
     p.toolsDock = addPanelDock(QStringLiteral("Tools"), QStringLiteral("ToolsDock"), p.toolPanel,
@@ -135,14 +139,14 @@ void MainWindow::createDockPanels() {
             [dock = p.toolsDock](bool on) { dock->setVisible(on); });
 
     p.lassoPresetPanel = new LassoPresetPanel;
-    p.brushesStack = makeToolScopedStack(p.lassoPresetPanel);
+    p.brushesStack = makeToolScopedStack(p.brushPanel->presetBrowser(), p.lassoPresetPanel);
     p.brushesDock = addPanelDock(QStringLiteral("Brushes"), QStringLiteral("BrushesDock"), p.brushesStack,
                                  Qt::LeftDockWidgetArea);
     splitDockWidget(p.toolsDock, p.brushesDock, Qt::Horizontal);
     p.brushesDock->setMinimumWidth(243);
 
     p.lassoSettingsPanel = new LassoSettingsPanel;
-    p.brushSettingsStack = makeToolScopedStack(p.lassoSettingsPanel);
+    p.brushSettingsStack = makeToolScopedStack(p.brushPanel->settingsEditor(), p.lassoSettingsPanel);
     p.brushSettingsDock = addPanelDock(QStringLiteral("Brush Settings"), QStringLiteral("BrushSettingsDock"),
                                        p.brushSettingsStack, Qt::LeftDockWidgetArea);
     splitDockWidget(p.brushesDock, p.brushSettingsDock, Qt::Vertical);

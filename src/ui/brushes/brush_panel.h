@@ -1,0 +1,283 @@
+#pragma once
+
+#include "brush/brush_enums.h"
+#include "brush/brush_preset.h"
+#include "brush/stamp_library.h"
+#include "library/brush_preset_library.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QAbstractButton;
+class QBoxLayout;
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QGroupBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QSlider;
+class QSpinBox;
+class QStackedWidget;
+class QTabBar;
+class QTimer;
+class QToolButton;
+class QVBoxLayout;
+
+namespace vesk {
+
+class BrushPresetWidget;
+class BrushStrokePreview;
+class LibraryFlowArea;
+class LibraryGroupSection;
+class LibraryPickerButton;
+class StampTexture;
+class TextureAsset;
+
+// The one holder of the brush library interface's state: the preset and tip-shape libraries,
+// a control for every brush parameter and the current preset. The panel itself is never
+// shown; it builds two widgets that the main window docks: the preset browser ("Brushes")
+// and the settings editor ("Brush Settings"). Every edit of a control leaves as one
+// settingsChanged, and the main window pulls the live settings on it. Main thread only.
+class BrushPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    // One row of the Limits group: the switch and the two ends of the range.
+    struct LimitRow {
+        QCheckBox* check = nullptr;
+        QDoubleSpinBox* min = nullptr;
+        QDoubleSpinBox* max = nullptr;
+    };
+    // A jitter row's value and its per-stroke switch.
+    struct JitterRow {
+        QDoubleSpinBox* spin = nullptr;
+        QCheckBox* perStroke = nullptr;
+    };
+    // The controls of the "Tip" page, top to bottom.
+    struct TipControls {
+        QComboBox* type = nullptr;
+        QComboBox* tip = nullptr;
+        QLabel* stampLabel = nullptr;
+        LibraryPickerButton* stampButton = nullptr;
+        QPushButton* manageStamps = nullptr;
+        QDoubleSpinBox* size = nullptr;
+        QDoubleSpinBox* sizeMin = nullptr;
+        QDoubleSpinBox* opacity = nullptr;
+        QDoubleSpinBox* opacityMin = nullptr;
+        QDoubleSpinBox* flow = nullptr;
+        QDoubleSpinBox* flowMin = nullptr;
+        QDoubleSpinBox* hardness = nullptr;
+        QDoubleSpinBox* falloff = nullptr;
+        QCheckBox* dither = nullptr;
+        QDoubleSpinBox* roundness = nullptr;
+        QCheckBox* flipX = nullptr;
+        QCheckBox* flipY = nullptr;
+        QCheckBox* buildUp = nullptr;
+        QCheckBox* noise = nullptr;
+        QCheckBox* wetEdges = nullptr;
+        QDoubleSpinBox* wetFill = nullptr;
+        QDoubleSpinBox* wetEdgeSize = nullptr;
+        QComboBox* blend = nullptr;
+        QLabel* oneCoatHint = nullptr;
+        QWidget* coatStrengthRow = nullptr;
+        QDoubleSpinBox* coatStrength = nullptr;
+        QGroupBox* limits = nullptr;
+        QDoubleSpinBox* spacing = nullptr;
+        QDoubleSpinBox* smoothing = nullptr;
+        QDoubleSpinBox* texStrength = nullptr;
+    };
+    // The four limit rows in their order.
+    enum LimitKind { SizeLimit, OpacityLimit, FlowLimit, HardnessLimit, LimitKindCount };
+
+    explicit BrushPanel(QWidget* parent = nullptr);
+    ~BrushPanel() override;
+
+    // The two widgets the main window docks; the panel lends them and stays hidden.
+    QWidget* presetBrowser() const { return presetBrowser_; }
+    QWidget* settingsEditor() const { return settingsEditor_; }
+
+    BrushPresetLibrary& library() { return library_; }
+    const BrushPresetLibrary& library() const { return library_; }
+    StampLibrary& stampLibrary() { return stampLibrary_; }
+    int currentIndex() const { return currentIndex_; }
+    const QString& currentUuid() const { return currentUuid_; }
+    bool unsavedEdits() const { return unsavedEdits_; }
+
+    // Raised while a preset is written into the controls or the main window changes the
+    // restrictions: nothing done meanwhile counts as the painter's edit.
+    bool applyingPreset() const { return applyingPreset_; }
+    void setApplyingPreset(bool on) { applyingPreset_ = on; }
+
+    // Challenge-mode restrictions, set by the main window.
+    bool forceHardRound() const { return forceHardRound_; }
+    bool forceFullFlow() const { return forceFullFlow_; }
+    bool lockSize() const { return lockSize_; }
+    void setForceHardRound(bool on) { forceHardRound_ = on; }
+    void setForceFullFlow(bool on) { forceFullFlow_ = on; }
+    void setLockSize(bool on) { lockSize_ = on; }
+
+    // The browser's widgets.
+    QComboBox* viewModeCombo() const { return viewModeCombo_; }
+    QLineEdit* searchEdit() const { return searchEdit_; }
+    QTimer* searchTimer() const { return searchTimer_; }
+    const QString& searchFilter() const { return searchFilter_; }
+    QScrollArea* presetScroll() const { return presetScroll_; }
+    QWidget* presetContent() const { return presetContent_; }
+    LibraryFlowArea* flowArea() const { return flowArea_; }
+    QPushButton* importButton() const { return importButton_; }
+    QPushButton* updateButton() const { return updateButton_; }
+    QPushButton* saveAsButton() const { return saveAsButton_; }
+    QPushButton* deleteButton() const { return deleteButton_; }
+    QToolButton* newGroupButton() const { return newGroupButton_; }
+    bool libraryFocus() const { return libraryFocus_; }
+
+    // The settings editor's pages.
+    QTabBar* tabBar() const { return tabBar_; }
+    QStackedWidget* pageStack() const { return pageStack_; }
+    const TipControls& tipControls() const { return tip_; }
+    const LimitRow& limitRow(LimitKind kind) const { return limitRows_[kind]; }
+    QComboBox* altDragCombo() const { return altDragCombo_; }
+    QCheckBox* altDragLimit() const { return altDragLimit_; }
+    const std::vector<std::pair<QSpinBox*, QSlider*>>& intSliderPairs() const { return intSliderPairs_; }
+
+    // A scrolling page of the settings editor with a tab of the title; returns the layout
+    // that takes the page's rows.
+    QVBoxLayout* addTabPage(const QString& title);
+
+    // The row builders. Each row belongs to the panel: a move of its slider or an edit of its
+    // spin box emits settingsChanged once. The spin box is the row's handle: its companion
+    // widgets are found again through the properties "_buddy_slider", "_buddy_label",
+    // "_buddy_reset", "_range_min", "_range_max" and "_slider_gamma" set on it.
+    QDoubleSpinBox* addValueRow(QBoxLayout* page, const QString& label, double min, double max, double def,
+                                int decimals, double step, QWidget* trailing = nullptr,
+                                QWidget** rowWidget = nullptr);
+    QDoubleSpinBox* addCurvedValueRow(QBoxLayout* page, const QString& label, double min, double max,
+                                      double def, int decimals, double step, const QString& suffix,
+                                      const QString& toolTip, double gamma);
+    JitterRow addJitterRow(QBoxLayout* page, const QString& label, double min, double max, double def,
+                           int decimals, double step, const QString& suffix, const QString& toolTip);
+    LimitRow addLimitRow(QBoxLayout* layout, const QString& label, double min, double max, int decimals,
+                         double defMin, double defMax);
+    // A slider mirroring an integer spin box, remembered so a preset load can re-sync it.
+    QSlider* makeIntSlider(QSpinBox* spin);
+
+    // Row helpers that need only the spin box.
+    static void setRowEnabled(QDoubleSpinBox* spin, bool enabled);
+    static void setSpinAndSliderEnabled(QDoubleSpinBox* spin, bool enabled);
+    static void setSpinRange(QDoubleSpinBox* spin, double a, double b);
+    static void syncBuddySlider(QDoubleSpinBox* spin);
+    // The slider position 0..1000 of value on a row min..max whose travel is bent by gamma.
+    static int sliderPositionFor(double min, double max, double gamma, double value);
+    static void applyGroupBoxStyle(QGroupBox* box);
+    static void setButtonSvgIcon(QAbstractButton* button, const QString& resourcePath, int size);
+    // The blend mode a blend combo shows; 0 for no selection and for anything past One Coat.
+    static int currentBlendModeOf(const QComboBox* combo);
+
+    // Narrows the Size, Opacity, Flow and Hardness rows to their checked limits.
+    void applyLimitRanges();
+    // The tip-shape picker is live only for the tips that stamp a shape, and none of the
+    // tip-shape buttons while a hard round tip is forced.
+    void updateTipShapeControls();
+
+signals:
+    void settingsChanged();
+    void sessionSettingsChanged();
+    void currentStampChanged();
+    void manageStampsRequested();
+    void brushTypeChanged(vesk::BrushType type);
+    void presetSelected(QString uuid);
+    void presetActivated(QString uuid);
+    void favouritesChanged();
+    void libraryChanged();
+    void texturesImported();
+
+public slots:
+    void onManageStamps();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    static void styleScrollArea(QScrollArea* area);
+    void buildSettingsEditor();
+    void buildBrowser();
+    void buildTipPage(QVBoxLayout* page);
+    void connectTipPage();
+    void loadLibraries();
+    void onSettingsEdited();
+    void onSearchTimeout();
+    void updateFalloffRow();
+    void updateWetEdgeRows();
+    void updateOneCoatRows();
+
+    BrushPresetLibrary library_;
+    StampLibrary stampLibrary_;
+    std::vector<BrushPresetWidget*> tiles_;
+    std::vector<LibraryGroupSection*> groupSections_;
+    std::vector<int> pendingStrokePreviews_;
+    int currentIndex_ = -1;
+    QString currentUuid_;
+    std::shared_ptr<StampTexture> stamp_;
+    std::string stampPath_;
+    int32_t originKind_ = 0;
+    std::shared_ptr<TextureAsset> texture_;
+    std::string textureId_;
+    std::shared_ptr<TextureAsset> colourTexture_;
+    std::string colourTextureId_;
+    std::array<int32_t, 2> textureCarry_{};
+    QPushButton* updateButton_ = nullptr;
+    QPushButton* saveAsButton_ = nullptr;
+    bool unsavedEdits_ = false;
+    bool applyingPreset_ = false;
+    // Null until the live stroke preview is in this build; everything that feeds it skips it.
+    BrushStrokePreview* strokePreview_ = nullptr;
+    QHBoxLayout* previewRow_ = nullptr;
+    QWidget* presetBrowser_ = nullptr;
+    QWidget* settingsEditor_ = nullptr;
+    QComboBox* viewModeCombo_ = nullptr;
+    QStackedWidget* pageStack_ = nullptr;
+    QTabBar* tabBar_ = nullptr;
+    QScrollArea* presetScroll_ = nullptr;
+    QWidget* presetContent_ = nullptr;
+    QVBoxLayout* presetContentLayout_ = nullptr;
+    LibraryFlowArea* flowArea_ = nullptr;
+    bool libraryFocus_ = false;
+    QLineEdit* searchEdit_ = nullptr;
+    QTimer* searchTimer_ = nullptr;
+    QString searchFilter_;
+    std::set<std::string> selectedUuids_;
+    std::vector<BrushPreset> deletedStack_;
+    QPushButton* importButton_ = nullptr;
+    QPushButton* deleteButton_ = nullptr;
+    QToolButton* newGroupButton_ = nullptr;
+
+    TipControls tip_;
+    // The Blend page's "Blending:", which choosing Smudge fills when it is empty; null until
+    // that page is built.
+    QDoubleSpinBox* smudgeBlending_ = nullptr;
+
+    std::vector<std::pair<QSpinBox*, QSlider*>> intSliderPairs_;
+    float dualTipOwnSize_ = 0.0f;
+    std::shared_ptr<StampTexture> dualStamp_;
+    std::string dualStampPath_;
+    QComboBox* altDragCombo_ = nullptr;
+    QCheckBox* altDragLimit_ = nullptr;
+    std::array<LimitRow, LimitKindCount> limitRows_{};
+    bool forceHardRound_ = false;
+    bool forceFullFlow_ = false;
+    bool lockSize_ = false;
+};
+
+} // namespace vesk

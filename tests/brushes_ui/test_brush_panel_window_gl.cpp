@@ -1,0 +1,203 @@
+// The brush panel in the real main window under Xvfb: its preset browser in "Brushes" and its
+// settings editor in "Brush Settings" below it, the Blend combo chosen with the mouse, and both
+// docks back where the painter left them in the next window. Screenshots of the screen go to
+// the test's artefact folder.
+#include "app/settings/app_settings.h"
+#include "app/theme.h"
+#include "core/blend_mode.h"
+#include "panels/library_panels_fixture.h"
+#include "support/image_compare.h"
+#include "support/test_settings.h"
+#include "ui/brushes/brush_panel.h"
+#include "ui/mainwindow/main_window.h"
+#include "ui/panels/lasso_preset_panel.h"
+#include "ui/panels/lasso_settings_panel.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QtTest>
+
+#include <memory>
+
+using namespace vesk;
+
+namespace {
+
+QImage grabScreen(QWidget* window) {
+    return window->screen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+void save(const QImage& image, const QString& name) {
+    image.save(test::artifactDir() + QLatin1Char('/') + name);
+}
+
+// The mean grey level of a widget's area on a screenshot of the whole screen.
+double brightness(const QImage& shot, const QWidget* widget) {
+    const QRect area(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    double sum = 0;
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 2)
+        for (int x = area.left(); x <= area.right(); x += 2) {
+            sum += qGray(shot.pixel(x, y));
+            ++n;
+        }
+    return n ? sum / n : -1.0;
+}
+
+// Pixels of a widget's area on the screenshot that differ from the area's first pixel: the
+// widget drew something there.
+int drawnPixels(const QImage& shot, const QWidget* widget) {
+    const QRect area(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    const QRgb first = shot.pixel(area.topLeft());
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += shot.pixel(x, y) != first;
+    return n;
+}
+
+} // namespace
+
+class TestBrushPanelWindowGl : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void theBrushDocksShowThePanel();
+    void docksComeBackWhereTheyWereLeft();
+
+private:
+    std::unique_ptr<MainWindow> makeWindow();
+    std::unique_ptr<test::ScopedSettingsStore> store_;
+    std::unique_ptr<test::ScopedHome> home_;
+};
+
+void TestBrushPanelWindowGl::initTestCase() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("Needs an X display: the screenshots come from the X server");
+    store_ = std::make_unique<test::ScopedSettingsStore>();
+    home_ = std::make_unique<test::ScopedHome>();
+    applyTheme(AppSettings::instance().uiTheme());
+}
+
+void TestBrushPanelWindowGl::init() {
+    QSettings(QStringLiteral("Quorrin Studios"), QStringLiteral("Vesk Paint")).clear();
+}
+
+std::unique_ptr<MainWindow> TestBrushPanelWindowGl::makeWindow() {
+    auto window = std::make_unique<MainWindow>();
+    window->setUnsavedPrompt([](const QString&, const QString&) { return MainWindow::UnsavedAnswer::Nope; });
+    window->addDocument(MainWindow::makeBlankDocument(320, 200), QStringLiteral("one"), true);
+    window->showNormal();
+    window->setGeometry(QRect(40, 40, 1400, 960));
+    [&] { QVERIFY(QTest::qWaitForWindowExposed(window.get())); }();
+    [&] { QTRY_VERIFY(!window->standardDockState().isEmpty()); }();
+    // The docks settle into the left column's widths in the passes after the start-up chain.
+    QTest::qWait(200);
+    return window;
+}
+
+void TestBrushPanelWindowGl::theBrushDocksShowThePanel() {
+    std::unique_ptr<MainWindow> window = makeWindow();
+    const MainWindow::DockPanels& p = window->dockPanels();
+    BrushPanel* panel = p.brushPanel;
+    QVERIFY(panel);
+    QCOMPARE(panel->parentWidget(), window.get());
+    QVERIFY(panel->isHidden());
+    QCOMPARE(p.brushesStack->widget(0), panel->presetBrowser());
+    QCOMPARE(p.brushSettingsStack->widget(0), panel->settingsEditor());
+    QCOMPARE(p.brushesStack->indexOf(p.lassoPresetPanel), 1);
+    QCOMPARE(p.brushSettingsStack->indexOf(p.lassoSettingsPanel), 1);
+    QCOMPARE(window->dockWidgetArea(p.brushesDock), Qt::LeftDockWidgetArea);
+    QCOMPARE(window->dockWidgetArea(p.brushSettingsDock), Qt::LeftDockWidgetArea);
+    QCOMPARE(p.brushesDock->minimumWidth(), 243);
+    QCOMPARE(p.brushSettingsDock->minimumWidth(), 200);
+    QTRY_VERIFY(panel->presetBrowser()->isVisible());
+    QVERIFY(panel->settingsEditor()->isVisible());
+    // "Brush Settings" lies below "Brushes" in the one column.
+    const QPoint brushesAt = p.brushesDock->mapTo(window.get(), QPoint(0, 0));
+    const QPoint settingsAt = p.brushSettingsDock->mapTo(window.get(), QPoint(0, 0));
+    QVERIFY2(settingsAt.y() >= brushesAt.y() + p.brushesDock->height(),
+             "Brush Settings is not below Brushes");
+    QVERIFY(qAbs(settingsAt.x() - brushesAt.x()) < 4);
+
+    const QImage shot = grabScreen(window.get());
+    save(shot, QStringLiteral("brush_docks.png"));
+    // The browser is black where no preset is drawn yet; its header and footer draw.
+    QVERIFY2(brightness(shot, panel->presetScroll()->viewport()) < 10, "the preset area is not black");
+    for (QWidget* w :
+         {static_cast<QWidget*>(panel->viewModeCombo()), static_cast<QWidget*>(panel->searchEdit()),
+          static_cast<QWidget*>(panel->importButton()), static_cast<QWidget*>(panel->saveAsButton())}) {
+        QVERIFY(w->isVisible());
+        QVERIFY2(drawnPixels(shot, w) > 20, qPrintable(w->metaObject()->className()));
+    }
+    QCOMPARE(panel->tabBar()->tabText(panel->tabBar()->currentIndex()), QStringLiteral("Tip"));
+    QVERIFY(panel->tabBar()->isVisible());
+
+    // The painter opens the Blend combo and clicks One Coat.
+    const BrushPanel::TipControls& t = panel->tipControls();
+    auto* page = qobject_cast<QScrollArea*>(panel->pageStack()->currentWidget());
+    QVERIFY(page);
+    page->ensureWidgetVisible(t.blend);
+    QTest::qWait(50);
+    QVERIFY(t.coatStrengthRow->isHidden());
+    QTest::mouseClick(t.blend, Qt::LeftButton, {}, t.blend->rect().center());
+    QAbstractItemView* list = t.blend->view();
+    QTRY_VERIFY(list->isVisible());
+    // The popup ignores a release that comes within a double-click time of its opening.
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    const int row = t.blend->findData(int(BlendMode::OneCoat));
+    QVERIFY(row >= 0);
+    const QRect item = list->visualRect(t.blend->model()->index(row, 0));
+    QVERIFY(list->viewport()->rect().contains(item.center()));
+    save(grabScreen(window.get()), QStringLiteral("blend_popup.png"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+    QTRY_VERIFY(!list->isVisible());
+    QCOMPARE(BrushPanel::currentBlendModeOf(t.blend), int(BlendMode::OneCoat));
+    QTRY_VERIFY(t.coatStrengthRow->isVisible());
+    QVERIFY(t.oneCoatHint->isVisible());
+    page->ensureWidgetVisible(t.coatStrengthRow);
+    QTest::qWait(100);
+    const QImage oneCoat = grabScreen(window.get());
+    save(oneCoat, QStringLiteral("one_coat.png"));
+    QVERIFY(drawnPixels(oneCoat, t.coatStrength) > 20);
+    QVERIFY(panel->unsavedEdits());
+}
+
+// The painter moves "Brush Settings" to the right and closes the window; the next window on
+// the same store shows it there, with the panel's pages still in both stacks.
+void TestBrushPanelWindowGl::docksComeBackWhereTheyWereLeft() {
+    {
+        std::unique_ptr<MainWindow> first = makeWindow();
+        const MainWindow::DockPanels& p = first->dockPanels();
+        first->addDockWidget(Qt::RightDockWidgetArea, p.brushSettingsDock);
+        QTRY_COMPARE(first->dockWidgetArea(p.brushSettingsDock), Qt::RightDockWidgetArea);
+        QTest::qWait(100);
+        QVERIFY(first->close());
+    }
+    std::unique_ptr<MainWindow> second = makeWindow();
+    const MainWindow::DockPanels& p = second->dockPanels();
+    QTRY_COMPARE(second->dockWidgetArea(p.brushSettingsDock), Qt::RightDockWidgetArea);
+    QCOMPARE(second->dockWidgetArea(p.brushesDock), Qt::LeftDockWidgetArea);
+    QVERIFY(p.brushesDock->isVisible());
+    QVERIFY(p.brushSettingsDock->isVisible());
+    QCOMPARE(p.brushesStack->widget(0), p.brushPanel->presetBrowser());
+    QCOMPARE(p.brushSettingsStack->widget(0), p.brushPanel->settingsEditor());
+    QVERIFY(p.brushPanel->settingsEditor()->isVisible());
+    const QPoint settingsAt = p.brushSettingsDock->mapTo(second.get(), QPoint(0, 0));
+    QVERIFY(settingsAt.x() > second->width() / 2);
+    save(grabScreen(second.get()), QStringLiteral("docks_reopened.png"));
+}
+
+QTEST_MAIN(TestBrushPanelWindowGl)
+#include "test_brush_panel_window_gl.moc"
