@@ -14,6 +14,7 @@
 #include "ui/gallery/shelf_view.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
@@ -422,9 +423,19 @@ void TestGalleryView::gridAndSearchBoxKeys() {
     QLineEdit* box = view.searchBox();
     grid->setFocus();
 
-    // Escape with nothing to clear is the grid's own.
+    // A window key on Escape, as the main window has one.
+    QAction windowEscape(&view);
+    windowEscape.setShortcut(Qt::Key_Escape);
+    windowEscape.setShortcutContext(Qt::WindowShortcut);
+    view.addAction(&windowEscape);
+    QSignalSpy windowKeys(&windowEscape, &QAction::triggered);
+
+    // Escape with nothing to clear is the grid's own, and so the window's.
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QVERIFY(!static_cast<QObject&>(view).eventFilter(grid, &escape));
+    QTest::keyClick(grid, Qt::Key_Escape);
+    QCOMPARE(windowKeys.count(), 1);
+    windowKeys.clear();
 
     // A printable key starts a search; Ctrl with a letter does not.
     QTest::keyClick(grid, Qt::Key_H, Qt::ControlModifier);
@@ -448,6 +459,8 @@ void TestGalleryView::gridAndSearchBoxKeys() {
     QTest::keyClick(box, Qt::Key_Escape);
     QCOMPARE(box->text(), QString());
     QCOMPARE(view.focusWidget(), grid);
+    // The gallery's Escapes never reached the window's key.
+    QCOMPARE(windowKeys.count(), 0);
 
     // Enter in the grid opens the selection.
     QSignalSpy opened(&view, &GalleryView::openRequested);

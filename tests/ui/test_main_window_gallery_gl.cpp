@@ -99,6 +99,8 @@ private slots:
         window_->resize(1600, 1000);
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_));
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_));
         screen_ = qobject_cast<StartScreen*>(window_->startScreen());
         QVERIFY(screen_);
     }
@@ -164,7 +166,8 @@ private:
 
 void TestMainWindowGalleryGl::fromTheShelfToAPage() {
     const QDir out(test::artifactDir());
-    // The painting the program starts with is closed: the start screen comes up.
+    // The blank painting the program starts with is closed: the start screen comes up.
+    openStartupDocuments(widget_.get(), {});
     QTRY_COMPARE(window_->documents().count(), 1);
     QVERIFY(window_->closeDocumentAt(0, false));
     QCOMPARE(window_->centralStack()->currentWidget(), window_->startScreen());

@@ -580,6 +580,25 @@ void GalleryView::updateGridCell() {
     updatingCell_ = false;
 }
 
+bool GalleryView::claimsKey(QObject* watched, const QKeyEvent* event) const {
+    const int key = event->key();
+    if (watched == searchBox_)
+        return key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down;
+    if (watched != pageGrid_ && watched != pageGrid_->viewport())
+        return false;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        return true;
+    if (key == Qt::Key_Escape)
+        return !searchBox_->text().isEmpty();
+    return isSearchText(event);
+}
+
+bool GalleryView::isSearchText(const QKeyEvent* event) {
+    const QString text = event->text();
+    return !text.isEmpty() && text.at(0).isPrint() &&
+           !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
 bool GalleryView::gridKey(QKeyEvent* event) {
     const int key = event->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -592,10 +611,8 @@ bool GalleryView::gridKey(QKeyEvent* event) {
         searchBox_->clear();
         return true;
     }
-    const QString text = event->text();
-    if (!text.isEmpty() && text.at(0).isPrint() &&
-        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        searchBox_->setText(searchBox_->text() + text);
+    if (isSearchText(event)) {
+        searchBox_->setText(searchBox_->text() + event->text());
         searchBox_->setFocus(Qt::OtherFocusReason);
         return true;
     }
@@ -624,6 +641,12 @@ bool GalleryView::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (watched == pageGrid_->viewport() && (type == QEvent::Resize || type == QEvent::Show))
         updateGridCell();
+    // The window's own keys (Escape resets the view's rotation) yield to the keys the
+    // gallery answers, which then arrive as key presses.
+    if (type == QEvent::ShortcutOverride && claimsKey(watched, static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
     if (type == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if ((watched == pageGrid_ || watched == pageGrid_->viewport()) && gridKey(key))

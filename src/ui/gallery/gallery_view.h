@@ -135,6 +135,10 @@ private:
     void updateGridCell();
     void updateShelfButton();
     bool inBook() const { return mode_ == 1 && !openBookId_.isEmpty(); }
+    // Whether the key is one the grid or the search box answers (for the shortcut override).
+    bool claimsKey(QObject* watched, const QKeyEvent* event) const;
+    // A printable key without Ctrl or Alt: it goes into the search box.
+    static bool isSearchText(const QKeyEvent* event);
     bool gridKey(QKeyEvent* event);
     bool searchBoxKey(QKeyEvent* event);
 
