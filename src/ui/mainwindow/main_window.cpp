@@ -10,9 +10,10 @@
 #include "filters/layer_filter_history.h"
 #include "filters/layer_filter_stacks.h"
 #include "io/wip_filter_stacks.h"
+#include "ui/gallery/gallery_view.h"
+#include "ui/gallery/start_screen.h"
 #include "ui/mainwindow/doc_tab_bar.h"
 #include "ui/mainwindow/main_window_undo.h"
-#include "ui/mainwindow/start_screen_placeholder.h"
 #include "ui/overlays/overlay_toast.h"
 #include "ui/panels/tool_options_panel.h"
 
@@ -93,8 +94,17 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     // 8.
     logBootStep(QStringLiteral("start screen + gallery"));
-    startScreen_ = new StartScreenPlaceholder(this);
-    connect(startScreen_, &StartScreenPlaceholder::createRequested, this, &MainWindow::onNewDocument);
+    startScreen_ = new StartScreen(this);
+    connect(startScreen_, &StartScreen::createRequested, this,
+            [this] { createDocument(startScreen_ ? startScreen_->form() : nullptr); });
+    connect(startScreen_, &StartScreen::openRequested, this, &MainWindow::openRecentFile);
+    connect(startScreen_, &StartScreen::openPageRequested, this, &MainWindow::requestSketchbookPage);
+    connect(startScreen_, &StartScreen::fileRenamed, this, &MainWindow::onGalleryFileRenamed);
+    connect(startScreen_, &StartScreen::addPageRequested, this, &MainWindow::addPageFromGallery);
+    // Open Recent names the books the gallery keeps.
+    setSketchbookLookup([this](const QString& bookId) -> const Sketchbook* {
+        return startScreen_ ? startScreen_->gallery()->store().find(bookId) : nullptr;
+    });
     centralStack_ = new QStackedWidget(this);
     centralStack_->addWidget(canvas_);
     centralStack_->addWidget(startScreen_);

@@ -95,7 +95,7 @@ class OverlayToast;
 class PaneRenderer;
 class PagePreloader;
 class RecoveryDialog;
-class StartScreenPlaceholder;
+class StartScreen;
 class ToolOptionsPanel;
 class UndoController;
 struct CanvasDocument;
@@ -320,8 +320,16 @@ public:
     void stepSketchbookPage(int delta);
     // False without a current book page or a page delta away; otherwise steps and true.
     bool tryStepSketchbookPage(int delta);
-    // The cover of a book tab: the gallery over the documents.
+    // The cover of a book tab: the gallery over the documents, open on the tab's book.
     void showSketchbookInGallery(int tabIndex);
+    // A blank page after the last page of a book, with that page's size, tiles, shape and
+    // paper, written beside it and filed into the book; it is not opened. The gallery's
+    // "New Page" card asks for it.
+    void addPageFromGallery(const QString& bookId);
+    // A blank page right after the current book page, with the current painting's canvas,
+    // paper and challenge record, opened in the same tab. Nothing unless the current
+    // document is a saved page of a book.
+    void addPageToCurrentSketchbook();
     // The page's stored thumbnail on the canvas where the page will appear, drawn at once;
     // false (and nothing shown) without a thumbnail.
     bool showPagePlaceholder(const QString& path);
@@ -663,7 +671,7 @@ private:
     void onRecordingProblem(const QString& message, bool fatal);
     QString lastMessageDetail_;
     QStackedWidget* centralStack_ = nullptr;
-    StartScreenPlaceholder* startScreen_ = nullptr;
+    StartScreen* startScreen_ = nullptr;
     OverlayManager* overlayManager_ = nullptr;
     OverlayToast* toast_ = nullptr;
     DocTabBar* tabBar_ = nullptr;

@@ -8,10 +8,14 @@
 #include "document/document_stats.h"
 #include "document/tile.h"
 #include "timelapse/timelapse_recorder.h"
+#include "ui/commands/new_canvas_form.h"
+#include "ui/gallery/gallery_view.h"
+#include "ui/gallery/start_screen.h"
 #include "ui/mainwindow/doc_tab_bar.h"
-#include "ui/mainwindow/start_screen_placeholder.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -310,14 +314,22 @@ void MainWindow::showGallery() {
     updateStartScreen();
 }
 
-// The gallery's rescan, the new-canvas form and the dimming of docks join the start-screen
-// branch as they arrive.
 void MainWindow::updateStartScreen() {
     if (!centralStack_ || !startScreen_)
         return;
     if (galleryOverDocuments_ && documents_.empty())
         galleryOverDocuments_ = false;
     if (documents_.empty() || galleryOverDocuments_) {
+        GalleryView* gallery = startScreen_->gallery();
+        gallery->setRecentFiles(galleryRecentFiles_);
+        gallery->rescan();
+        NewCanvasForm* form = startScreen_->form();
+        if (form->autoNameBox() && form->autoNameBox()->isChecked())
+            form->refreshAutoName();
+        // Typing a name is the first thing a new painting asks for.
+        form->nameEdit()->setFocus(Qt::OtherFocusReason);
+        form->nameEdit()->selectAll();
+        startScreen_->refreshNewButton();
         centralStack_->setCurrentWidget(startScreen_);
         // A second call while the start screen shows leaves what the first one did.
         if (hiddenFloatingDocks_.empty())

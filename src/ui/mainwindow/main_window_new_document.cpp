@@ -13,7 +13,6 @@
 #include "ui/commands/about_dialog.h"
 #include "ui/commands/new_canvas_dialog.h"
 #include "ui/commands/new_canvas_form.h"
-#include "ui/mainwindow/start_screen_placeholder.h"
 
 #include <QStackedWidget>
 

@@ -9,15 +9,23 @@
 #include "canvas/pane_renderer.h"
 #include "document/document.h"
 #include "document/document_stats.h"
+#include "document/layer_stack.h"
+#include "gallery/page_file_name.h"
 #include "gallery/page_preloader.h"
+#include "gallery/sketchbook_store.h"
 #include "io/document_io.h"
 #include "io/wip_thumbnail.h"
+#include "ui/commands/new_canvas_form.h"
+#include "ui/gallery/gallery_view.h"
+#include "ui/gallery/start_screen.h"
 #include "ui/mainwindow/doc_tab_bar.h"
 #include "ui/mainwindow/page_placeholder.h"
 
 #include <QFileInfo>
 #include <QStackedWidget>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace vesk {
 
@@ -40,6 +48,13 @@ void MainWindow::connectSketchbookPages() {
         stepSketchbookPage(delta);
     });
     connect(tabBar_, &DocTabBar::coverClicked, this, &MainWindow::showSketchbookInGallery);
+    connect(tabBar_, &DocTabBar::newPageRequested, this, [this](int index) {
+        if (index < 0 || index >= documents_.count())
+            return;
+        if (index != tabBar_->currentIndex())
+            refreshForCurrentDocument(index);
+        addPageToCurrentSketchbook();
+    });
     setSketchbookPageRequest(
         [this](const QString& page, const QString& bookId, const QString& bookName, const QStringList& pages,
                int index) { requestSketchbookPage(page, bookId, bookName, pages, index); });
@@ -267,8 +282,6 @@ bool MainWindow::tryStepSketchbookPage(int delta) {
     return true;
 }
 
-// The gallery opens on the book itself once the gallery view is in this build; until then the
-// cover brings up the start screen over the documents.
 void MainWindow::showSketchbookInGallery(int tabIndex) {
     if (!startScreen_)
         return;
@@ -276,10 +289,86 @@ void MainWindow::showSketchbookInGallery(int tabIndex) {
     const SketchbookPageContext* page = doc ? sketchbookPageContext(doc.get()) : nullptr;
     if (!page || page->bookId.isEmpty())
         return;
+    const QString bookId = page->bookId;
     if (centralStack_) {
         galleryOverDocuments_ = true;
         updateStartScreen();
     }
+    GalleryView* gallery = startScreen_->gallery();
+    if (gallery->mode() != 1) {
+        AppSettings::instance().setGalleryMode(1);
+        gallery->setMode(1);
+    }
+    gallery->openBook(gallery->store().find(bookId) ? bookId : QString());
+}
+
+// --- New pages
+
+namespace {
+
+// A page made beside reference: the first free name of the automatic kind in its folder.
+QString newPagePathBeside(const QString& reference) {
+    return freePagePath(QFileInfo(reference).absolutePath(), autoDocumentName());
+}
+
+} // namespace
+
+void MainWindow::addPageFromGallery(const QString& bookId) {
+    if (!startScreen_ || bookId.isEmpty())
+        return;
+    const Sketchbook* book = startScreen_->gallery()->store().find(bookId);
+    if (!book || book->items.isEmpty())
+        return;
+    const QString last = book->items.last();
+    const WipProbe probe = DocumentIO::probeWip(last.toUtf8().toStdString());
+    if (!probe.ok) {
+        showStatus(QStringLiteral("Couldn't read the last page's settings"), 4000, QString());
+        return;
+    }
+    // With every name taken the page is not written: it would replace one of them.
+    const QString path = newPagePathBeside(last);
+    const CanvasShape shape =
+        probe.shape == uint8_t(CanvasShape::Round) ? CanvasShape::Round : CanvasShape::Rectangle;
+    Document page(probe.width, probe.height, probe.tileSize, probe.tileFormat, shape);
+    page.backgroundColour = probe.background;
+    if (path.isEmpty() || !DocumentIO::saveWip(page, path.toUtf8().toStdString(), nullptr)) {
+        showStatus(QStringLiteral("Couldn't write the new page"), 4000, QString());
+        return;
+    }
+    if (!startScreen_->addPageToBook(bookId, path, last)) {
+        showStatus(QStringLiteral("Couldn't add the page to this sketchbook"), 4000, QString());
+        return;
+    }
+    showStatus(QStringLiteral("Added page %1").arg(QFileInfo(path).fileName()), 3000, QString());
+}
+
+void MainWindow::addPageToCurrentSketchbook() {
+    if (!current_ || !startScreen_)
+        return;
+    const SketchbookPageContext* context = sketchbookPageContext(current_.get());
+    if (!context || current_->filePath.isEmpty())
+        return;
+    const QString currentPath = QString::fromUtf8(current_->filePath);
+    const QString path = newPagePathBeside(currentPath);
+    Document page(current_->width(), current_->height(), current_->tileSize, current_->layers->tileFormat,
+                  current_->canvasShape);
+    page.backgroundColour = current_->backgroundColour;
+    page.setLimitedMode(current_->limits);
+    if (path.isEmpty() || !DocumentIO::saveWip(page, path.toUtf8().toStdString(), nullptr)) {
+        showStatus(QStringLiteral("Couldn't write the new page"), 4000, QString());
+        return;
+    }
+    if (!startScreen_->addPageToBook(context->bookId, path, currentPath)) {
+        showStatus(QStringLiteral("Couldn't add the page to this sketchbook"), 4000, QString());
+        return;
+    }
+    SketchbookPageContext grown = *context;
+    grown.pages.insert(std::clamp<qsizetype>(grown.index + 1, 0, grown.pages.size()),
+                       SketchbookStore::normalisePath(path));
+    setSketchbookPageContext(current_, grown);
+    stepSketchbookPage(+1);
+    refreshTabDecorations();
+    showStatus(QStringLiteral("Added page %1").arg(QFileInfo(path).fileName()), 3000, QString());
 }
 
 } // namespace vesk

@@ -1,0 +1,174 @@
+#pragma once
+
+#include "gallery/sketchbook_store.h"
+
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMouseEvent;
+class QPushButton;
+class QVBoxLayout;
+
+namespace vesk {
+
+class GalleryDelegate;
+class GalleryIndex;
+class GalleryModel;
+class ShelfView;
+class SketchbookDelegate;
+class SketchbookModel;
+
+// The page grid's cell for a viewport width: the columns share the width evenly, each cell
+// between 120 and 240 pixels wide and 34 pixels taller than wide for the name. An invalid size
+// for a width of 0 or less (the grid is left as it is).
+QSize galleryCellSize(int viewportWidth);
+
+// The gallery of the start screen: the sketchbook shelf over the loose pages, the pages of one
+// open sketchbook, or every listed file newest first ("Recent Images"), narrowed by a search
+// box and two file-kind filters. It owns the file index and the sketchbook store, and asks for
+// files to be opened only through its signals. Main thread only.
+class GalleryView : public QWidget {
+    Q_OBJECT
+
+public:
+    // An empty storePath keeps the books in the default "sketchbooks.json". The index stays
+    // empty until the first rescan.
+    explicit GalleryView(QWidget* parent = nullptr, const QString& storePath = QString());
+    ~GalleryView() override;
+
+    // --- What the main window reaches
+    // The files recently opened or saved, listed from the next rescan on.
+    void setRecentFiles(const QStringList& files) { recentFiles_ = files; }
+    const QStringList& recentFiles() const { return recentFiles_; }
+    SketchbookStore& store() { return store_; }
+    const SketchbookStore& store() const { return store_; }
+    // Empty while the shelf or the recent images show.
+    const QString& openBookId() const { return openBookId_; }
+    // 0 recent images, 1 sketchbooks.
+    int mode() const { return mode_; }
+    // After the store changed behind the shelf's back.
+    void resetShelfModel();
+
+    // The index lists the recent files, the watched folders and every book's pages (shelf
+    // order, page order) followed by the gallery's own added files.
+    void rescan();
+    // Shelf reset, rescan, refill: after a change of the books.
+    void reloadBooks();
+    // Rebuilds what shows from the mode, the open book, the search terms, the store and the
+    // index. Drops the grid's selection.
+    void refreshItems();
+    // Leaving mode 1 closes the open book without openBookChanged.
+    void setMode(int mode);
+    // Always emits openBookChanged, also for the book already open.
+    void openBook(const QString& id);
+    // A page of the open book (or of the first book holding it) or a file of its own.
+    void openItem(int row);
+    // The selected rows: only the first inside a book; more than 8 are asked about first.
+    void openSelected();
+    QList<int> selectedRows() const;
+    QStringList selectedPaths() const;
+
+    // --- The lists behind the grid
+    // The paths whose file name without its last extension holds every term (case ignored).
+    QStringList filterBySearch(const QStringList& paths) const;
+    // The user's arrangement of the listed pages, then the rest of the index in its order.
+    QStringList orderedPages() const;
+    // orderedPages without the pages of any book when pages belong to one book only.
+    QStringList loosePages() const;
+    QString pagesHeading(bool empty) const;
+    QString searchSummary(int count, bool everywhere) const;
+    void updateEmptyState();
+
+    // --- Parts, for the start screen and the tests
+    GalleryIndex* galleryIndex() const { return galleryIndex_; }
+    GalleryModel* pageModel() const { return pageModel_; }
+    GalleryDelegate* pageDelegate() const { return pageDelegate_; }
+    QListView* pageGrid() const { return pageGrid_; }
+    SketchbookModel* shelfModel() const { return shelfModel_; }
+    ShelfView* shelf() const { return shelf_; }
+    QLineEdit* searchBox() const { return searchBox_; }
+    const QStringList& searchTerms() const { return searchTerms_; }
+    QLabel* titleLabel() const { return titleLabel_; }
+    QLabel* pagesHeadingLabel() const { return pagesHeading_; }
+    QLabel* emptyShelfLabel() const { return emptyShelfLabel_; }
+    QLabel* emptyStateLabel() const { return emptyStateLabel_; }
+    QAbstractButton* recentButton() const;
+    QAbstractButton* sketchbooksButton() const;
+    QPushButton* backButton() const { return backButton_; }
+    QPushButton* shelfSurfaceButton() const { return shelfSurfaceButton_; }
+    QPushButton* watchFoldersButton() const { return watchFoldersButton_; }
+    QCheckBox* paintingsBox() const { return paintingsBox_; }
+    QCheckBox* imagesBox() const { return imagesBox_; }
+    // Files the gallery's own commands listed (copies, renamed files).
+    QStringList& addedFiles() { return addedFiles_; }
+
+signals:
+    void openRequested(const QString& path);
+    void openPageRequested(const QString& path, const QString& bookId, const QString& bookName,
+                           const QStringList& pages, int index);
+    void addPageRequested(const QString& bookId);
+    void openBookChanged(const QString& bookId);
+    void fileRenamed(const QString& oldPath, const QString& newPath);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void buildTopBar(QVBoxLayout* layout);
+    void buildShelf();
+    void buildPageGrid();
+    void connectParts();
+    void onSearchTextChanged(const QString& text);
+    void openPath(const QString& path);
+    // The cell rule for the grid's viewport width, under the re-entrance guard.
+    void updateGridCell();
+    void updateShelfButton();
+    bool inBook() const { return mode_ == 1 && !openBookId_.isEmpty(); }
+    // Whether the key is one the grid or the search box answers (for the shortcut override).
+    bool claimsKey(QObject* watched, const QKeyEvent* event) const;
+    // A printable key without Ctrl or Alt: it goes into the search box.
+    static bool isSearchText(const QKeyEvent* event);
+    bool gridKey(QKeyEvent* event);
+    bool searchBoxKey(QKeyEvent* event);
+
+    GalleryIndex* galleryIndex_ = nullptr;
+    GalleryModel* pageModel_ = nullptr;
+    GalleryDelegate* pageDelegate_ = nullptr;
+    QListView* pageGrid_ = nullptr;
+    QLabel* emptyStateLabel_ = nullptr;
+    QCheckBox* paintingsBox_ = nullptr;
+    QCheckBox* imagesBox_ = nullptr;
+    QStringList recentFiles_;
+    bool updatingCell_ = false;
+    SketchbookStore store_;
+    SketchbookModel* shelfModel_ = nullptr;
+    SketchbookDelegate* shelfDelegate_ = nullptr;
+    ShelfView* shelf_ = nullptr;
+    QButtonGroup* modeButtons_ = nullptr;
+    QPushButton* recentButton_ = nullptr;
+    QPushButton* sketchbooksButton_ = nullptr;
+    QPushButton* backButton_ = nullptr;
+    QLabel* titleLabel_ = nullptr;
+    QLabel* emptyShelfLabel_ = nullptr;
+    QLabel* pagesHeading_ = nullptr;
+    QPushButton* shelfSurfaceButton_ = nullptr;
+    QPushButton* watchFoldersButton_ = nullptr;
+    int mode_ = 1;
+    QString openBookId_;
+    QStringList addedFiles_;
+    QLineEdit* searchBox_ = nullptr;
+    QStringList searchTerms_;
+};
+
+} // namespace vesk

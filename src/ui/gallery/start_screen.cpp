@@ -1,0 +1,160 @@
+#include "ui/gallery/start_screen.h"
+
+#include "core/path_key.h"
+#include "gallery/sketchbook_store.h"
+#include "ui/commands/new_canvas_form.h"
+#include "ui/gallery/gallery_view.h"
+
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+static void initStartScreenImages() {
+    Q_INIT_RESOURCE(gallery_images);
+}
+
+namespace vesk {
+
+namespace {
+
+const QString kCreateButtonStyle = QStringLiteral(
+    "QPushButton { background-color: #3c5a4a; border: 1px solid #55806a;  border-radius: 3px; color: "
+    "#e2f1e6; "
+    "padding: 5px 16px; }QPushButton:hover { background-color: #476b58; border-color: #6a9c83; }"
+    "QPushButton:pressed { background-color: #2f4a3c; }QPushButton:disabled { background-color: #333a36; "
+    "border-color: #4a544d;  color: #7d867f; }");
+
+} // namespace
+
+StartScreen::StartScreen(QWidget* parent, const QString& storePath) : QWidget(parent) {
+    // 1. paintEvent draws the whole background.
+    setAutoFillBackground(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 12, 6, 0);
+    layout->setSpacing(10);
+
+    // 2.
+    gallery_ = new GalleryView(this, storePath);
+    gallery_->setMinimumHeight(140);
+    layout->addWidget(gallery_, 1);
+
+    // 3.
+    bar_ = new QWidget(this);
+    bar_->setObjectName(QStringLiteral("newPaintingBar"));
+    bar_->setAttribute(Qt::WA_StyledBackground, true);
+    bar_->setStyleSheet(QStringLiteral(
+        "#newPaintingBar { background: rgba(0,0,0,110); border-top: 1px solid rgba(255,255,255,20); }"));
+    auto* column = new QVBoxLayout(bar_);
+    column->setContentsMargins(14, 8, 14, 10);
+    column->setSpacing(8);
+
+    title_ = new QLabel(QStringLiteral("New Painting"), bar_);
+    QFont titleFont = title_->font();
+    if (titleFont.pointSizeF() > 0)
+        titleFont.setPointSizeF(titleFont.pointSizeF() + 3);
+    titleFont.setWeight(QFont::Bold);
+    title_->setFont(titleFont);
+    column->addWidget(title_);
+
+    auto* separator = new QFrame(bar_);
+    separator->setFrameShape(QFrame::NoFrame);
+    separator->setFixedHeight(1);
+    separator->setStyleSheet(QStringLiteral("background: rgba(255,255,255,14);"));
+    column->addWidget(separator);
+
+    form_ = new NewCanvasForm(false, bar_, true);
+    form_->setAutoFillBackground(false);
+    column->addWidget(form_);
+
+    createButton_ = new QPushButton(QStringLiteral("Create New Painting"), bar_);
+    createButton_->setMinimumHeight(34);
+    createButton_->setMinimumWidth(260);
+    createButton_->setMaximumWidth(460);
+    createButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    createButton_->setDefault(true);
+    createButton_->setStyleSheet(kCreateButtonStyle);
+    column->addWidget(createButton_, 0, Qt::AlignHCenter);
+    layout->addWidget(bar_);
+
+    // 4.
+    connect(form_, &NewCanvasForm::sizeHintChanged, this, [layout] { layout->activate(); });
+    connect(createButton_, &QPushButton::clicked, this, &StartScreen::createRequested);
+    connect(form_, &NewCanvasForm::createRequested, this, &StartScreen::createRequested);
+    connect(gallery_, &GalleryView::openRequested, this, &StartScreen::openRequested);
+    connect(gallery_, &GalleryView::openPageRequested, this, &StartScreen::openPageRequested);
+    connect(gallery_, &GalleryView::addPageRequested, this, &StartScreen::addPageRequested);
+    connect(gallery_, &GalleryView::fileRenamed, this, &StartScreen::fileRenamed);
+    connect(gallery_, &GalleryView::openBookChanged, this, &StartScreen::refreshNewButton);
+
+    // 5.
+    refreshNewButton();
+}
+
+void StartScreen::refreshNewButton() {
+    const QString& id = gallery_->openBookId();
+    const Sketchbook* book = id.isEmpty() ? nullptr : gallery_->store().find(id);
+    if (!book) {
+        title_->setText(QStringLiteral("New Painting"));
+        createButton_->setText(QStringLiteral("Create New Painting"));
+        createButton_->setToolTip(QString());
+        return;
+    }
+    title_->setText(QStringLiteral("New Page"));
+    // Room for "Create Page in " and the padding within the widest the button gets.
+    const int room = std::max(120, createButton_->maximumWidth() - 130);
+    const QString name = QFontMetrics(createButton_->font()).elidedText(book->name, Qt::ElideMiddle, room);
+    createButton_->setText(QStringLiteral("Create Page in %1").arg(name));
+    createButton_->setToolTip(
+        QStringLiteral("The new painting is saved beside this sketchbook's other pages and filed into \"%1\"")
+            .arg(book->name));
+}
+
+bool StartScreen::addPageToBook(const QString& bookId, const QString& newPath, const QString& afterPath) {
+    if (bookId.isEmpty() || newPath.isEmpty())
+        return false;
+    SketchbookStore& store = gallery_->store();
+    if (!store.addPage(bookId, newPath))
+        return false;
+    if (const Sketchbook* book = store.find(bookId); book && !afterPath.isEmpty()) {
+        const QString after = SketchbookStore::normalisePath(afterPath);
+        for (int k = 0; k < book->items.size(); ++k)
+            if (samePath(book->items[k], after)) {
+                store.movePage(bookId, newPath, k + 1);
+                break;
+            }
+    }
+    gallery_->reloadBooks();
+    return true;
+}
+
+void StartScreen::paintBackground(QPainter& painter, const QRect& rect, const QPixmap& picture) {
+    if (picture.isNull() || picture.width() < 1 || picture.height() < 1) {
+        painter.fillRect(rect, QColor(26, 26, 29));
+        return;
+    }
+    const QSize scaled = picture.size().scaled(rect.size(), Qt::KeepAspectRatioByExpanding);
+    const QPoint at(rect.left() + (rect.width() - scaled.width()) / 2,
+                    rect.top() + (rect.height() - scaled.height()) / 2);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.drawPixmap(QRect(at, scaled), picture);
+    painter.restore();
+    painter.fillRect(rect, QColor(10, 10, 12, 70));
+}
+
+void StartScreen::paintEvent(QPaintEvent*) {
+    if (!backgroundLoaded_) {
+        initStartScreenImages();
+        background_.load(QStringLiteral(":/resources/images/gallery_bg.jpg"));
+        backgroundLoaded_ = true;
+    }
+    QPainter painter(this);
+    paintBackground(painter, rect(), background_);
+}
+
+} // namespace vesk

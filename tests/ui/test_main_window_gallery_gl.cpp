@@ -1,0 +1,270 @@
+// What a painter sees of the start screen in the real main window under Xvfb, over a scratch
+// home whose gallery holds a book of three pages and a watched folder of two loose paintings:
+// the shelf, the page grid with real thumbnails and the "New Painting" bar once the last tab
+// closes; typing in the grid searches; a double click on the book opens it; a double click on a
+// page opens it in a book tab. The screen is read back from the X server into the artefact
+// folder and checked at sample points.
+#include "app/main_window_factory.h"
+#include "app/settings/app_settings.h"
+#include "canvas/canvas_widget.h"
+#include "core/path_key.h"
+#include "document/document.h"
+#include "gallery/gallery_index.h"
+#include "gallery/gallery_test_files.h"
+#include "gallery/sketchbook_store.h"
+#include "support/image_compare.h"
+#include "support/test_settings.h"
+#include "support/widget_events.h"
+#include "ui/gallery/gallery_delegate.h"
+#include "ui/gallery/gallery_model.h"
+#include "ui/gallery/gallery_view.h"
+#include "ui/gallery/shelf_view.h"
+#include "ui/gallery/start_screen.h"
+#include "ui/mainwindow/doc_tab_bar.h"
+#include "ui/mainwindow/main_window.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace vesk;
+
+namespace {
+
+// writeWip's colour word: red in the low byte.
+uint32_t colourWord(const QColor& c) {
+    return 0xff000000u | uint32_t(c.blue()) << 16 | uint32_t(c.green()) << 8 | uint32_t(c.red());
+}
+
+QImage grabScreen(QWidget* window) {
+    return window->screen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+bool near(const QColor& a, const QColor& b, int tolerance) {
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
+           qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+QString describe(const QColor& c) {
+    return QStringLiteral("rgb(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue());
+}
+
+} // namespace
+
+class TestMainWindowGalleryGl : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        settings_ = std::make_unique<test::ScopedSettingsStore>();
+        home_ = std::make_unique<QTemporaryDir>();
+        savedHome_ = qgetenv("HOME");
+        qputenv("HOME", home_->path().toUtf8());
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir(dir_->path()).mkpath("book") && QDir(dir_->path()).mkpath("loose"));
+        pages_.clear();
+        const QList<QColor> pageColours{pageColour_, QColor(220, 200, 40), QColor(40, 160, 90)};
+        for (int i = 0; i < 3; ++i) {
+            pages_ << QDir(dir_->path()).filePath(QString("book/harbour %1.wip").arg(i + 1));
+            QVERIFY(test::writeWip(pages_.last(), 640, 480, 64, 1, 0, colourWord(pageColours[i])));
+        }
+        loose_ = {QDir(dir_->path()).filePath("loose/gulls.wip"),
+                  QDir(dir_->path()).filePath("loose/boats.wip")};
+        QVERIFY(test::writeWip(loose_[0], 400, 300, 64, 1, 0, colourWord(looseColour_)));
+        QVERIFY(test::writeWip(loose_[1], 300, 400, 64, 1, 0, colourWord(QColor(200, 90, 160))));
+        QVERIFY(test::setModified(loose_[0], QDateTime::currentDateTime().addSecs(-60)));
+        {
+            // The books the program finds at its start.
+            SketchbookStore store;
+            QVERIFY(store.filePath().startsWith(home_->path()));
+            bookId_ = store.create("Harbour", pages_);
+        }
+        AppSettings::instance().setGalleryWatchedFolders({QDir(dir_->path()).filePath("loose")});
+
+        widget_ = createMainWindow();
+        window_ = qobject_cast<MainWindow*>(widget_.get());
+        QVERIFY(window_);
+        window_->setUnsavedPrompt(
+            [](const QString&, const QString&) { return MainWindow::UnsavedAnswer::Nope; });
+        window_->resize(1600, 1000);
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_));
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_));
+        screen_ = qobject_cast<StartScreen*>(window_->startScreen());
+        QVERIFY(screen_);
+    }
+    void cleanup() {
+        widget_.reset();
+        window_ = nullptr;
+        screen_ = nullptr;
+        qputenv("HOME", savedHome_);
+        dir_.reset();
+        home_.reset();
+        settings_.reset();
+    }
+
+    void fromTheShelfToAPage();
+
+private:
+    // Until every listed file has its thumbnail and the screen has drawn them.
+    void settleGallery() {
+        GalleryIndex* index = screen_->gallery()->galleryIndex();
+        QTRY_VERIFY_WITH_TIMEOUT(index->count() > 0 &&
+                                     std::all_of(index->items().begin(), index->items().end(),
+                                                 [](const GalleryItem& i) { return i.hasThumbnail; }),
+                                 10000);
+        QTest::qWait(300);
+    }
+    QColor screenPixel(const QImage& screen, QWidget* widget, QPoint at) const {
+        const QPoint p = widget->mapToGlobal(at) - window_->screen()->geometry().topLeft();
+        return screen.pixelColor(p);
+    }
+    void doubleClick(QWidget* viewport, QPoint at) {
+        test::sendMouse(viewport, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        test::sendMouse(viewport, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        test::sendMouse(viewport, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+        test::sendMouse(viewport, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    }
+    int gridRowOf(const QString& path) const {
+        const GalleryModel* model = screen_->gallery()->pageModel();
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (samePath(model->index(row).data(GalleryModel::PathRole).toString(), path))
+                return row;
+        return -1;
+    }
+    // The middle of a grid tile's card, where its thumbnail is.
+    QPoint cardMiddle(int row) const {
+        QListView* grid = screen_->gallery()->pageGrid();
+        return GalleryDelegate::cardRect(grid->visualRect(screen_->gallery()->pageModel()->index(row)))
+            .center();
+    }
+
+    const QColor pageColour_{40, 90, 200};
+    const QColor looseColour_{210, 80, 40};
+    std::unique_ptr<test::ScopedSettingsStore> settings_;
+    std::unique_ptr<QTemporaryDir> home_;
+    QByteArray savedHome_;
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<QWidget> widget_;
+    MainWindow* window_ = nullptr;
+    StartScreen* screen_ = nullptr;
+    QStringList pages_;
+    QStringList loose_;
+    QString bookId_;
+};
+
+void TestMainWindowGalleryGl::fromTheShelfToAPage() {
+    const QDir out(test::artifactDir());
+    // The blank painting the program starts with is closed: the start screen comes up.
+    openStartupDocuments(widget_.get(), {});
+    QTRY_COMPARE(window_->documents().count(), 1);
+    QVERIFY(window_->closeDocumentAt(0, false));
+    QCOMPARE(window_->centralStack()->currentWidget(), window_->startScreen());
+    GalleryView* gallery = screen_->gallery();
+    QCOMPARE(gallery->mode(), 1);
+    ShelfView* shelf = gallery->shelf();
+    QListView* grid = gallery->pageGrid();
+    QVERIFY(shelf->isVisible() && grid->isVisible());
+    QCOMPARE(gallery->pagesHeadingLabel()->text(), QString("Loose Pages:"));
+    QCOMPARE(gallery->pageModel()->rowCount(), 2); // the book's pages are in the book
+    QCOMPARE(screen_->titleLabel()->text(), QString("New Painting"));
+    QCOMPARE(screen_->createButton()->text(), QString("Create New Painting"));
+    settleGallery();
+
+    const QImage start = grabScreen(window_);
+    QVERIFY(start.save(out.filePath("gallery_start_screen.png")));
+    // The shelf's bookcase right of the book, as the shelf paints it over the start screen's
+    // background.
+    QImage expected(screen_->size(), QImage::Format_RGB32);
+    const QPoint shelfAt = shelf->viewport()->mapTo(screen_, QPoint(0, 0));
+    {
+        QPainter p(&expected);
+        StartScreen::paintBackground(p, expected.rect(), QPixmap(":/resources/images/gallery_bg.jpg"));
+        p.translate(shelfAt);
+        ShelfView::paintShelf(&p, shelf->viewport()->size(), shelf->surface(),
+                              ShelfView::surfacePixmap(shelf->surface()));
+    }
+    const QSize wall = shelf->viewport()->size();
+    for (const QPoint at : {QPoint(wall.width() - 80, wall.height() / 3), QPoint(wall.width() / 2 + 300, 20),
+                            QPoint(wall.width() - 200, wall.height() - 10)}) {
+        QVERIFY(!shelf->indexAt(at).isValid());
+        const QColor seen = screenPixel(start, shelf->viewport(), at);
+        const QColor want = expected.pixelColor(shelfAt + at);
+        QVERIFY2(near(seen, want, 12), qPrintable(describe(seen) + " against " + describe(want)));
+    }
+    // A loose painting's thumbnail in its tile.
+    const int gullsRow = gridRowOf(loose_[0]);
+    QVERIFY(gullsRow >= 0);
+    const QColor gulls = screenPixel(start, grid->viewport(), cardMiddle(gullsRow));
+    QVERIFY2(near(gulls, looseColour_, 24), qPrintable(describe(gulls)));
+
+    // Keys typed in the grid land in the search box, which keeps the keyboard.
+    grid->setFocus(Qt::MouseFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid));
+    QTest::qWait(50); // a turn of the event loop, in which a focus thief would strike
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_G);
+    QCOMPARE(gallery->searchBox()->text(), QString("g"));
+    QTest::qWait(50);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(gallery->searchBox()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_U);
+    QCOMPARE(gallery->searchBox()->text(), QString("gu"));
+    QCOMPARE(gallery->pageModel()->rowCount(), 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(gallery->searchBox()->text(), QString());
+    QCOMPARE(gallery->pageModel()->rowCount(), 2);
+
+    // A double click on the book opens it.
+    const QRect book = shelf->visualRect(gallery->shelfModel()->index(0, 0));
+    QVERIFY(book.isValid());
+    doubleClick(shelf->viewport(), book.center());
+    QCOMPARE(gallery->openBookId(), bookId_);
+    QCOMPARE(screen_->titleLabel()->text(), QString("New Page"));
+    QCOMPARE(screen_->createButton()->text(), QString("Create Page in Harbour"));
+    QVERIFY(gallery->backButton()->isVisible());
+    QCOMPARE(gallery->titleLabel()->text(), QString("Harbour"));
+    QCOMPARE(gallery->pageModel()->rowCount(), 4); // three pages and the "New Page" card
+    settleGallery();
+    const QImage open = grabScreen(window_);
+    QVERIFY(open.save(out.filePath("gallery_book_open.png")));
+    const QColor first = screenPixel(open, grid->viewport(), cardMiddle(0));
+    QVERIFY2(near(first, pageColour_, 24), qPrintable(describe(first)));
+
+    // A double click on the first page opens it in the book's tab.
+    doubleClick(grid->viewport(), cardMiddle(0));
+    QTRY_COMPARE(window_->documents().count(), 1);
+    QVERIFY(samePath(QString::fromUtf8(window_->currentDocument()->filePath), pages_[0]));
+    QCOMPARE(window_->centralStack()->currentWidget(), window_->canvasWidget());
+    const SketchbookPageContext* context = window_->sketchbookPageContext(window_->currentDocument().get());
+    QVERIFY(context);
+    QCOMPARE(context->bookId, bookId_);
+    QCOMPARE(context->index, 0);
+    QVERIFY(window_->tabRow()->isVisible());
+    QCOMPARE(window_->tabBar()->tabText(0), QString("Harbour - harbour 1  1/3"));
+    CanvasWidget* canvas = window_->canvasWidget();
+    QSignalSpy frames(canvas, &CanvasWidget::frameRendered);
+    QTRY_VERIFY(canvas->isGlInitialised());
+    canvas->update();
+    QTRY_VERIFY(frames.count() > 0);
+    QTest::qWait(300);
+    frames.clear();
+    canvas->update();
+    QTRY_VERIFY(frames.count() > 0);
+    const QImage page = grabScreen(window_);
+    QVERIFY(page.save(out.filePath("gallery_page_opened.png")));
+    const QColor middle = screenPixel(page, canvas, canvas->rect().center());
+    QVERIFY2(near(middle, pageColour_, 24), qPrintable(describe(middle)));
+}
+
+QTEST_MAIN(TestMainWindowGalleryGl)
+#include "test_main_window_gallery_gl.moc"
