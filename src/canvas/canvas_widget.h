@@ -124,6 +124,7 @@ public:
     int activePaneIndex() const { return activePane; }
     PaneRenderer* renderer() const { return currentRenderer; }
     BrushEngine& engine() { return brushEngine; }
+    const BrushEngine& engine() const { return brushEngine; }
     void layoutPanes();
     bool renderPane(int index);
     Rect paneVisibleBounds(const ViewPane& pane, const QMatrix4x4& matrix) const;

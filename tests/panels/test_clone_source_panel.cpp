@@ -189,6 +189,26 @@ private slots:
         QVERIFY(settings.cloneSampleBackground());
     }
 
+    // A change made elsewhere is shown and never written back: the one signal is the setter's.
+    void sampleBackgroundFollowsTheSetting() {
+        AppSettings& settings = AppSettings::instance();
+        CloneSourcePanel panel;
+        CloneSourcePanel other;
+        QCheckBox* box = byText<QCheckBox>(panel, "Sample bg");
+        QSignalSpy spy(&settings, &AppSettings::cloneSampleBackgroundChanged);
+        QSignalSpy toggles(box, &QCheckBox::toggled);
+        settings.setCloneSampleBackground(true);
+        QVERIFY(box->isChecked());
+        QVERIFY(byText<QCheckBox>(other, "Sample bg")->isChecked());
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(toggles.size(), 0);
+        // Toggled on one panel: the other follows, and still only one signal per change.
+        byText<QCheckBox>(other, "Sample bg")->setChecked(false);
+        QVERIFY(!box->isChecked());
+        QCOMPARE(spy.size(), 2);
+        QVERIFY(!settings.cloneSampleBackground());
+    }
+
     void timerPollsOnlyWhileVisible() {
         CloneSourcePanel panel;
         FakeOwner owner;

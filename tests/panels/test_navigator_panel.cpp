@@ -392,19 +392,28 @@ private slots:
     void panToCanvasPoints_data() {
         QTest::addColumn<QPointF>("click");
         QTest::addColumn<bool>("mirrored");
+        QTest::addColumn<bool>("flip");
         QTest::addColumn<bool>("split");
         QTest::addColumn<QPointF>("canvas");
-        QTest::newRow("plain") << QPointF(52, 42) << false << false << QPointF(100, 80);
+        // A 200 x 100 picture drawn at (2, 2) in the 204 x 104 thumbnail, for a 400 x 200 canvas.
+        QTest::newRow("plain") << QPointF(52, 42) << false << true << false << QPointF(100, 80);
+        QTest::newRow("far corner") << QPointF(202, 102) << false << true << false << QPointF(400, 200);
         QTest::newRow("mirrored: left edge is the right edge")
-            << QPointF(2, 2) << true << false << QPointF(400, 0);
+            << QPointF(2, 2) << true << true << false << QPointF(400, 0);
+        QTest::newRow("mirrored, flip off: left edge stays left")
+            << QPointF(2, 2) << true << false << false << QPointF(0, 0);
+        QTest::newRow("flip on, not mirrored") << QPointF(2, 2) << false << true << false << QPointF(0, 0);
         QTest::newRow("outside the picture pans outside")
-            << QPointF(0, 103) << false << false << QPointF(-4, 202);
-        QTest::newRow("split clamps into the canvas")
-            << QPointF(150, 103) << true << true << QPointF(400, 200);
+            << QPointF(0, 103) << false << true << false << QPointF(-4, 202);
+        QTest::newRow("split clamps the same point into the canvas")
+            << QPointF(0, 103) << false << true << true << QPointF(0, 200);
+        QTest::newRow("split clamps, mirrored without a flip")
+            << QPointF(150, 103) << true << true << true << QPointF(400, 200);
     }
     void panToCanvasPoints() {
         QFETCH(QPointF, click);
         QFETCH(bool, mirrored);
+        QFETCH(bool, flip);
         QFETCH(bool, split);
         QFETCH(QPointF, canvas);
         NavigatorThumbnail t;
@@ -412,6 +421,7 @@ private slots:
         t.setImage(halves(200, 100));
         t.setCanvasSize(400, 200);
         t.setMirrored(mirrored);
+        t.setFlipWhenMirrored(flip);
         if (split)
             t.setSideBySide(true, 100, 100);
         QSignalSpy spy(&t, &NavigatorThumbnail::panRequested);
@@ -419,6 +429,87 @@ private slots:
         QCOMPARE(spy.size(), 1);
         QCOMPARE(spy.at(0).at(0).toFloat(), float(canvas.x()));
         QCOMPARE(spy.at(0).at(1).toFloat(), float(canvas.y()));
+    }
+
+    // The slider's 525 is a zoom of 99.6 %: the readout, the preset menu and the cycle all
+    // round it to 100 %.
+    void nearlyOneHundredPercentCountsAsIt() {
+        NavigatorPanel panel;
+        QSignalSpy zooms(&panel, &NavigatorPanel::zoomChanged);
+        zoomSlider(panel)->setValue(525);
+        QCOMPARE(zooms.size(), 1);
+        QVERIFY2(qAbs(panel.zoom() - 0.996f) < 0.0005f, qPrintable(QString::number(panel.zoom())));
+        QCOMPARE(zoomLabel(panel)->text(), QStringLiteral("100%"));
+
+        QStringList checked;
+        QTimer::singleShot(0, this, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction* a : menu->actions())
+                if (a->isChecked())
+                    checked << a->text();
+            menu->close();
+        });
+        panel.showZoomPresetMenu(QPoint(100, 100));
+        QCOMPARE(checked, QStringList{"100%"});
+        QCOMPARE(zooms.size(), 1);
+
+        panel.cycleZoomPreset();
+        QCOMPARE(zooms.size(), 2);
+        QCOMPARE(zooms.at(1).at(0).toFloat(), 1.5f);
+        QCOMPARE(zoomLabel(panel)->text(), QStringLiteral("150%"));
+    }
+
+    void presetEmitsOnce() {
+        NavigatorPanel panel;
+        QSignalSpy zooms(&panel, &NavigatorPanel::zoomChanged);
+        panel.applyZoomPreset(150);
+        QCOMPARE(zooms.size(), 1);
+        QCOMPARE(zooms.at(0).at(0).toFloat(), 1.5f);
+        QCOMPARE(zoomSlider(panel)->value(), NavigatorPanel::sliderValueForZoom(1.5f));
+    }
+
+    // Mirroring and the flip option change the picture only together, so only then is it
+    // drawn again.
+    void repaintsOnlyWhatShows_data() {
+        QTest::addColumn<bool>("toggleMirror"); // else the flip option is toggled
+        QTest::addColumn<bool>("flip");
+        QTest::addColumn<bool>("mirrored");
+        QTest::addColumn<bool>("repaint");
+        QTest::newRow("mirror with flip on") << true << true << false << true;
+        QTest::newRow("mirror with flip off") << true << false << false << false;
+        QTest::newRow("flip while mirrored") << false << false << true << true;
+        QTest::newRow("flip while not mirrored") << false << false << false << false;
+    }
+    void repaintsOnlyWhatShows() {
+        QFETCH(bool, toggleMirror);
+        QFETCH(bool, flip);
+        QFETCH(bool, mirrored);
+        QFETCH(bool, repaint);
+        NavigatorThumbnail t;
+        t.resize(204, 104);
+        t.setImage(halves(200, 100));
+        t.setCanvasSize(400, 200);
+        t.setFlipWhenMirrored(flip);
+        t.setMirrored(mirrored);
+        t.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&t));
+        QCoreApplication::processEvents();
+        struct PaintCounter : QObject {
+            int count = 0;
+            bool eventFilter(QObject*, QEvent* e) override {
+                count += e->type() == QEvent::Paint;
+                return false;
+            }
+        } paints;
+        t.installEventFilter(&paints);
+        if (toggleMirror)
+            t.setMirrored(!mirrored);
+        else
+            t.setFlipWhenMirrored(!flip);
+        QCoreApplication::processEvents();
+        QCOMPARE(paints.count > 0, repaint);
     }
 
 private:

@@ -238,38 +238,54 @@ private slots:
         QCOMPARE(brush->toolTip(), QStringLiteral("Brush Tool (B)"));
     }
 
-    void numberKeysButtonFollowsSetting_data() {
-        QTest::addColumn<int>("stored");
+    void modeButtonsFollowTheSetting_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("stored"); // -100: never written
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("name");
-        QTest::newRow("unset") << -100 << "#O"
-                               << "Opacity";
-        QTest::newRow("below range") << -1 << "#O"
-                                     << "Opacity";
-        QTest::newRow("brushes") << 1 << "#B"
-                                 << "Brushes";
-        QTest::newRow("camera") << 2 << "#C"
-                                << "Camera";
-        QTest::newRow("above range") << 7 << "#C"
-                                     << "Camera";
+        const QString numberKeys = QStringLiteral("input/numberKeyMode2");
+        const QString rightClick = QStringLiteral("input/rightClickMode");
+        QTest::newRow("number keys unset") << numberKeys << -100 << "#O"
+                                           << "Opacity";
+        QTest::newRow("number keys below range") << numberKeys << -1 << "#O"
+                                                 << "Opacity";
+        QTest::newRow("number keys opacity") << numberKeys << 0 << "#O"
+                                             << "Opacity";
+        QTest::newRow("number keys brushes") << numberKeys << 1 << "#B"
+                                             << "Brushes";
+        QTest::newRow("number keys camera") << numberKeys << 2 << "#C"
+                                            << "Camera";
+        QTest::newRow("number keys above range") << numberKeys << 7 << "#C"
+                                                 << "Camera";
+        QTest::newRow("right click below range") << rightClick << -1 << "R:C"
+                                                 << "Colour Picker";
+        QTest::newRow("right click colour picker") << rightClick << 0 << "R:C"
+                                                   << "Colour Picker";
+        QTest::newRow("right click brush browser") << rightClick << 1 << "R:B"
+                                                   << "Brush Browser";
+        QTest::newRow("right click above range") << rightClick << 5 << "R:B"
+                                                 << "Brush Browser";
     }
-    void numberKeysButtonFollowsSetting() {
+    void modeButtonsFollowTheSetting() {
+        QFETCH(QString, key);
         QFETCH(int, stored);
         QFETCH(QString, caption);
         QFETCH(QString, name);
         if (stored != -100)
-            AppSettings::instance().settings.setValue(QStringLiteral("input/numberKeyMode2"), stored);
+            AppSettings::instance().settings.setValue(key, stored);
         ToolPanel panel;
-        QToolButton* button = helpButton(panel, QStringLiteral("#"));
+        const bool numberKeys = key.endsWith(QLatin1String("numberKeyMode2"));
+        QToolButton* button = helpButton(panel, numberKeys ? QStringLiteral("#") : QStringLiteral("R:"));
         QVERIFY(button);
         QCOMPARE(button->text(), caption);
-        QCOMPARE(button->toolTip(), QStringLiteral("Number keys: %1 (click to change, ` cycles)").arg(name));
-        QAction* checked = nullptr;
+        QCOMPARE(button->toolTip(),
+                 numberKeys ? QStringLiteral("Number keys: %1 (click to change, ` cycles)").arg(name)
+                            : QStringLiteral("Right-click: %1 (click to change, ~ cycles)").arg(name));
+        QStringList checked;
         for (QAction* a : button->menu()->actions())
             if (a->isChecked())
-                checked = a;
-        QVERIFY(checked);
-        QCOMPARE(checked->text(), name);
+                checked << a->text();
+        QCOMPARE(checked, QStringList{name});
     }
 
     void modeMenusWriteOnlyChanges() {
@@ -291,13 +307,50 @@ private slots:
         QCOMPARE(AppSettings::instance().rightClickMode(), 1);
         QCOMPARE(rightClick->text(), QStringLiteral("R:B"));
 
+        numberKeys->menu()->actions().at(0)->trigger(); // the mode already active
+        QCOMPARE(numberSpy.size(), 0);
+        QVERIFY(!AppSettings::instance().settings.contains(QStringLiteral("input/numberKeyMode2")));
         numberKeys->menu()->actions().at(2)->trigger();
         QCOMPARE(numberSpy.size(), 1);
+        QCOMPARE(AppSettings::instance().numberKeyMode2(), 2);
         QCOMPARE(numberKeys->text(), QStringLiteral("#C"));
-        // The cycling shortcut changes the setting elsewhere: the caption and the check follow.
+        // The cycling shortcuts change the settings elsewhere: the captions and checks follow.
         AppSettings::instance().cycleNumberKeyMode();
         QCOMPARE(numberKeys->text(), QStringLiteral("#O"));
         QVERIFY(numberKeys->menu()->actions().at(0)->isChecked());
+        QVERIFY(!numberKeys->menu()->actions().at(2)->isChecked());
+        AppSettings::instance().cycleRightClickMode();
+        QCOMPARE(rightClick->text(), QStringLiteral("R:C"));
+        QVERIFY(rightClick->menu()->actions().at(0)->isChecked());
+    }
+
+    // The icon's side is rounded half away from zero at a fractional ratio (truncating would
+    // give 34), and the pixels take the tint where the style asks for one.
+    void iconsAtAFractionalRatio_data() {
+        QTest::addColumn<QColor>("tint");
+        QTest::addColumn<QColor>("ink");
+        QTest::newRow("own colours") << QColor() << QColor(0xe0, 0xe0, 0xe0);
+        QTest::newRow("unchecked tint") << QColor(0xcc, 0xcc, 0xcc) << QColor(0xcc, 0xcc, 0xcc);
+        QTest::newRow("checked tint") << QColor(Qt::white) << QColor(Qt::white);
+    }
+    void iconsAtAFractionalRatio() {
+        QFETCH(QColor, tint);
+        QFETCH(QColor, ink);
+        const QPixmap icon = ToolPanel::renderToolIcon(QStringLiteral("tools/brush"), tint, 1.5);
+        QCOMPARE(icon.size(), QSize(35, 35));
+        QCOMPARE(icon.devicePixelRatio(), 1.5);
+        const QImage image = icon.toImage().convertToFormat(QImage::Format_ARGB32);
+        int opaque = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() != 255)
+                    continue;
+                ++opaque;
+                QCOMPARE(c.rgb(), ink.rgb());
+            }
+        QVERIFY(opaque > 20);
+        QVERIFY(ToolPanel::renderToolIcon(QStringLiteral("tools/no_such_tool"), tint, 1.5).isNull());
     }
 
 private:

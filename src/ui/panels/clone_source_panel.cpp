@@ -104,6 +104,12 @@ CloneSourcePanel::CloneSourcePanel(QWidget* parent) : QWidget(parent) {
         // The setter stores and announces only a changed value.
         AppSettings::instance().setCloneSampleBackground(on);
     });
+    // Changed elsewhere (the brush settings, another window): shown here, never written back.
+    connect(&AppSettings::instance(), &AppSettings::cloneSampleBackgroundChanged, sampleBackgroundBox_,
+            [this](bool on) {
+                const QSignalBlocker blocker(sampleBackgroundBox_);
+                sampleBackgroundBox_->setChecked(on);
+            });
     connect(chequerBox_, &QCheckBox::toggled, view_, &CloneSourceView::setChequer);
     connect(actualSizeBox_, &QCheckBox::toggled, view_, &CloneSourceView::setActualSize);
     connect(fitBox_, &QCheckBox::toggled, this, [this](bool on) {

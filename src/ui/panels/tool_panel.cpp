@@ -17,7 +17,12 @@
 #include <algorithm>
 
 static void initPanelIcons() {
-    Q_INIT_RESOURCE(panel_icons);
+    // The icons live in a static library's resources, which register only when asked.
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(panel_icons);
+        return true;
+    }();
+    Q_UNUSED(registered);
 }
 
 namespace vesk {
@@ -156,10 +161,14 @@ void ToolPanel::setCurrentTool(ToolType tool) {
 }
 
 QPixmap ToolPanel::renderToolIcon(const QString& iconName, const QColor& tint) const {
+    return renderToolIcon(iconName, tint, devicePixelRatioF());
+}
+
+QPixmap ToolPanel::renderToolIcon(const QString& iconName, const QColor& tint, qreal devicePixelRatio) {
+    initPanelIcons();
     const QString path = kIconRoot + iconName + QStringLiteral(".svg");
-    const qreal ratio = devicePixelRatioF();
-    return tint.isValid() ? ui::tintedSvgPixmap(path, tint, kIconSide, ratio)
-                          : ui::svgPixmap(path, kIconSide, ratio);
+    return tint.isValid() ? ui::tintedSvgPixmap(path, tint, kIconSide, devicePixelRatio)
+                          : ui::svgPixmap(path, kIconSide, devicePixelRatio);
 }
 
 QIcon ToolPanel::toolIcon(const QString& iconName) const {

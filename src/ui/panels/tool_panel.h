@@ -60,6 +60,8 @@ public:
     // The SVG at kIconSide logical pixels and the panel's pixel ratio, in the tint when it is
     // valid; null when the SVG cannot be loaded.
     QPixmap renderToolIcon(const QString& iconName, const QColor& tint) const;
+    // The same at a given ratio: round(kIconSide x ratio) device pixels a side, that ratio set.
+    static QPixmap renderToolIcon(const QString& iconName, const QColor& tint, qreal devicePixelRatio);
 
 signals:
     void toolChanged(ToolType tool);

@@ -4,7 +4,9 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vesk::ui {
 
@@ -28,7 +30,9 @@ QString ratioText(qreal ratio) {
 }
 
 QPixmap render(QSvgRenderer* renderer, int n, qreal ratio, const QColor* tint) {
-    const int side = int(std::lround(double(n) * ratio));
+    // Half away from zero, kept inside the int range so a wild ratio cannot overflow the side.
+    const double wanted = std::clamp(double(n) * ratio, 0.0, double(std::numeric_limits<int>::max()));
+    const int side = int(std::llround(wanted));
     QPixmap pixmap(side, side);
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
