@@ -16,6 +16,7 @@
 #include "ui/widgets/scrub_slider.h"
 #include "ui/widgets/section_header.h"
 #include "ui/widgets/slider_group_block.h"
+#include "ui/widgets/textured_background.h"
 #include "ui/widgets/textured_group_box.h"
 #include "ui/widgets/transparent_grip.h"
 #include "ui/widgets/trim_slider.h"
@@ -175,6 +176,8 @@ void TestWidgetsOnScreen::oneOfEachWidget() {
     label->setGeometry(20, 226, 150, 20);
     label->setFullText(QStringLiteral("Sunset over the harbour, final pass"), QStringLiteral(" (12)"));
 
+    // The program's gallery picture taken away, to see the flat fill drawn in its place.
+    ui::setTexturedBackgroundPicture(QPixmap());
     auto* box = new TexturedGroupBox(QStringLiteral("Textured"), &window);
     box->setGeometry(380, 150, 160, 100);
 
@@ -439,9 +442,10 @@ void TestWidgetsOnScreen::dimmerOverTheMainWindow() {
     window->move(160, 140);
     QTRY_COMPARE(overlay->geometry(), window->frameGeometry());
     QCOMPARE(window->frameGeometry().topLeft(), QPoint(160, 140));
-    window->resize(800, 560);
+    // Within the window's own minimum: the brush docks stacked on the left set its height.
+    window->resize(800, 620);
     QTRY_COMPARE(overlay->geometry(), window->frameGeometry());
-    QCOMPARE(overlay->size(), QSize(800, 560));
+    QCOMPARE(overlay->size(), QSize(800, 620));
     window->showMaximized();
     QTRY_VERIFY(window->isMaximized());
     QTRY_COMPARE(overlay->geometry(), window->frameGeometry());
