@@ -6,8 +6,14 @@
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "document/history.h"
+#include "document/history_entry.h"
+#include "document/layer.h"
+#include "document/layer_stack.h"
+#include "document/tile.h"
+#include "document/tiled_canvas.h"
 #include "main_window_test_util.h"
 #include "support/test_settings.h"
+#include "ui/gradient/gradient_fill_editor.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/overlays/modifier_panel_content.h"
 #include "ui/overlays/overlay_manager.h"
@@ -15,6 +21,9 @@
 #include "ui/overlays/overlay_screencast.h"
 #include "ui/overlays/overlay_seamless_panel.h"
 
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
@@ -72,6 +81,8 @@ private slots:
     void screencastWarnsWhileOverlaysOff();
     void penSignalsReachScreencast();
     void undoClosesHostedEditorFirst();
+    void gradientFillLayerEditedInThePanel();
+    void gradientStepStaysWithItsDocument();
 
 private:
     std::unique_ptr<test::ScopedSettingsStore> store_;
@@ -263,6 +274,85 @@ void TestMainWindowFixedOverlays::undoClosesHostedEditorFirst() {
     window.onUndo();
     QCOMPARE(closed.count(), 1);
     QCOMPARE(doc->history->undoCount(), 0);
+}
+
+namespace {
+
+QAction* newGradientFillEntry(MainWindow& window) {
+    for (QAction* a : window.commandMenuActions().layerMenu->actions())
+        if (a->menu() && a->text() == QStringLiteral("New &Fill Layer"))
+            for (QAction* entry : a->menu()->actions())
+                if (entry->text() == QStringLiteral("&Gradient..."))
+                    return entry;
+    return nullptr;
+}
+
+int64_t firstTileRevision(const Layer& layer) {
+    const auto tile = layer.pixels->findTile(0, 0);
+    return tile ? tile->revision() : -1;
+}
+
+} // namespace
+
+void TestMainWindowFixedOverlays::gradientFillLayerEditedInThePanel() {
+    MainWindow window;
+    auto doc = wrapped(false, 0.0f);
+    window.addDocument(doc, QString(), true);
+    window.show();
+    QAction* entry = newGradientFillEntry(window);
+    QVERIFY(entry);
+    entry->trigger();
+    OverlayModifierPanel* panel = window.modifierPanel();
+    auto* editor = qobject_cast<GradientFillEditor*>(panel->content());
+    QVERIFY(editor);
+    QVERIFY(panel->isVisible());
+    QCOMPARE(panel->titleLabel()->text(), QStringLiteral("Gradient Fill"));
+    const std::shared_ptr<Layer> layer = editor->state();
+    QCOMPARE(layer, doc->layers->activeLayer());
+    const int stepsBefore = doc->history->undoCount();
+    const float angleBefore = layer->fill.angle;
+
+    editor->angleSpin()->setValue(angleBefore - 60.0f);
+    editor->onApplyTimeout();
+    editor->onHistoryTimeout();
+    QCOMPARE(doc->history->undoCount(), stepsBefore + 1);
+    QCOMPARE(QString::fromStdString(doc->history->undoTop()->label), QStringLiteral("Edit Gradient Fill"));
+    QVERIFY(window.windowTitle().contains(QLatin1Char('*')));
+
+    // The first undo only closes the editor; the next one brings the old angle back and
+    // fills the layer again.
+    window.onUndo();
+    QVERIFY(!panel->content());
+    QCOMPARE(doc->history->undoCount(), stepsBefore + 1);
+    const int64_t revision = firstTileRevision(*layer);
+    window.onUndo();
+    QCOMPARE(doc->history->undoCount(), stepsBefore);
+    QCOMPARE(layer->fill.angle, angleBefore);
+    QVERIFY(firstTileRevision(*layer) != revision);
+
+    // Edit Fill Layer opens it again.
+    window.editActiveFill();
+    QVERIFY(qobject_cast<GradientFillEditor*>(panel->content()));
+}
+
+void TestMainWindowFixedOverlays::gradientStepStaysWithItsDocument() {
+    MainWindow window;
+    auto first = wrapped(false, 0.0f);
+    auto second = wrapped(false, 0.0f);
+    window.addDocument(first, QString(), true);
+    window.addDocument(second, QString(), true);
+    window.refreshForCurrentDocument(0);
+    newGradientFillEntry(window)->trigger();
+    auto* editor = qobject_cast<GradientFillEditor*>(window.modifierPanel()->content());
+    QVERIFY(editor);
+    const int firstSteps = first->history->undoCount();
+    const int secondSteps = second->history->undoCount();
+    editor->angleSpin()->setValue(10.0);
+    window.refreshForCurrentDocument(1);
+    QCOMPARE(window.currentDocument(), second);
+    editor->flush();
+    QCOMPARE(first->history->undoCount(), firstSteps + 1);
+    QCOMPARE(second->history->undoCount(), secondSteps);
 }
 
 QTEST_MAIN(TestMainWindowFixedOverlays)
