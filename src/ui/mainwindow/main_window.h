@@ -91,6 +91,9 @@ class TimelapseRecorder;
 class MainWindowUndo;
 class NewCanvasForm;
 class OverlayManager;
+class OverlayModifierPanel;
+class OverlayScreencast;
+class OverlaySeamlessPanel;
 class OverlayToast;
 class PaneRenderer;
 class PagePreloader;
@@ -146,6 +149,14 @@ public:
     void showStatus(const QString& text, int holdMs, const QString& foldKey = QString());
     OverlayManager* overlayManager() const { return overlayManager_; }
     OverlayToast* toast() const { return toast_; }
+    OverlaySeamlessPanel* seamlessPanel() const { return seamlessPanel_; }
+    OverlayScreencast* screencast() const { return screencast_; }
+    OverlayModifierPanel* modifierPanel() const { return modifierPanel_; }
+    // View > Screencast Keys: the screencast panel shown or hidden (its layout is saved).
+    void setScreencastShown(bool on);
+    // The tiling panel follows the current document: its slider from the repeats' dim, shown
+    // exactly while a document is open with wrap-around on.
+    void syncWrapAroundState();
     // The overlays follow the tool: Lasso Paint for the lasso paint tool, else Brush.
     void updateOverlayMode(ToolType tool);
     // True, with "<refusal> - finish the stroke first." shown, while the canvas has a
@@ -674,6 +685,10 @@ private:
     StartScreen* startScreen_ = nullptr;
     OverlayManager* overlayManager_ = nullptr;
     OverlayToast* toast_ = nullptr;
+    OverlaySeamlessPanel* seamlessPanel_ = nullptr;
+    OverlayScreencast* screencast_ = nullptr;
+    OverlayModifierPanel* modifierPanel_ = nullptr;
+    void createFixedOverlays();
     DocTabBar* tabBar_ = nullptr;
     QWidget* tabRow_ = nullptr;
     QWidget* tabRowLeft_ = nullptr;

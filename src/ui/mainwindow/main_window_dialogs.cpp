@@ -11,6 +11,8 @@
 #include "document/layer_stack.h"
 #include "ui/dialogs/layer_properties_dialog.h"
 #include "ui/dialogs/solid_colour_fill_dialog.h"
+#include "ui/gradient/gradient_fill_editor.h"
+#include "ui/overlays/overlay_modifier_panel.h"
 
 namespace vesk {
 
@@ -110,10 +112,26 @@ void MainWindow::editActiveFill() {
     updateWindowTitle();
 }
 
+// The editor is live: it writes the layer as the painter works and records its own steps.
 void MainWindow::showGradientFillPanel(int layerIndex) {
-    // The gradient fill editor lives in the on-canvas modifier panel, which this build does
-    // not have yet; a gradient fill layer is made and kept, and is edited once it lands.
-    Q_UNUSED(layerIndex);
+    if (!current_ || !modifierPanel_)
+        return;
+    LayerStack& stack = *current_->layers;
+    if (!stack.contains(layerIndex))
+        return;
+    const LayerPtr layer = stack.layerAt(layerIndex);
+    if (!layer || layer->fill.kind != FillKind::Gradient)
+        return;
+    const Colour foreground = canvas_ ? canvas_->engine().foregroundColour : Colour{0.0f, 0.0f, 0.0f, 1.0f};
+    const Colour background = canvas_ ? canvas_->engine().backgroundColour : Colour{1.0f, 1.0f, 1.0f, 1.0f};
+    auto* editor = new GradientFillEditor(layer, layerIndex, canvas_, current_, foreground, background);
+    connect(editor, &GradientFillEditor::historyChanged, this, [this] {
+        refreshLayerUi();
+        updateWindowTitle();
+    });
+    connect(editor, &GradientFillEditor::layoutChanged, modifierPanel_,
+            &OverlayModifierPanel::resizeToContent);
+    modifierPanel_->setContent(editor, QStringLiteral("Gradient Fill"));
 }
 
 void MainWindow::onGradientPathFillLayer() {

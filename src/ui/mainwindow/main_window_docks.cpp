@@ -102,6 +102,8 @@ void MainWindow::createDockPanels() {
     toastLayout.along = 1.0f;
     toastLayout.visible = true;
     overlayManager_->add(toast_, toastLayout);
+    // The brush strip takes its place here, between the toast and the tiling panel.
+    createFixedOverlays();
 
     DockPanels& p = panels_;
     // The colour dock takes the first place on the right once its panel is in this build.

@@ -125,6 +125,7 @@ void MainWindow::refreshForCurrentDocument(int index) {
     refreshTabDecorations();
     updateCanvasSizeLabel();
     refreshPaintTimeLabel();
+    syncWrapAroundState();
     preloadTimer_->start();
     canvas_->update();
 }
@@ -188,6 +189,7 @@ bool MainWindow::closeDocumentAt(int index, bool ask) {
         updateWindowTitle();
         updateCanvasSizeLabel();
         refreshPaintTimeLabel();
+        syncWrapAroundState();
         canvas_->update();
         updateStartScreen();
     } else if (wasCurrent) {

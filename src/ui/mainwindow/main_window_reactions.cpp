@@ -67,6 +67,7 @@ void MainWindow::onPaneDocumentActivated(Document* doc) {
     updateWindowTitle();
     updateCanvasSizeLabel();
     refreshPaintTimeLabel();
+    syncWrapAroundState();
     if (canvas_)
         canvas_->update();
 }

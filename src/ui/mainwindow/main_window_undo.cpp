@@ -11,6 +11,7 @@
 #include "document/text_settings.h"
 #include "document/tiled_canvas.h"
 #include "ui/mainwindow/main_window.h"
+#include "ui/overlays/overlay_modifier_panel.h"
 #include "ui/overlays/overlay_toast.h"
 
 #include <QApplication>
@@ -273,6 +274,15 @@ bool MainWindowUndo::confirmClearHistory(int steps, const QString& megabytes) {
 
 void MainWindowUndo::refreshLayerUi() {
     window_.refreshLayerUi();
+}
+
+bool MainWindowUndo::clearModifierPanelContent() {
+    OverlayModifierPanel* panel = window_.modifierPanel();
+    if (!panel || !panel->content())
+        return false;
+    panel->clearContent();
+    emit panel->closed();
+    return true;
 }
 
 bool MainWindowUndo::cropUndo() {

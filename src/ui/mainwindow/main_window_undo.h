@@ -53,6 +53,8 @@ public:
     void restoreFillStep(const std::shared_ptr<Layer>& layer, const FillData& fill) override;
     void restoreLayerMaskStep(const std::shared_ptr<Layer>& layer, const std::shared_ptr<TiledCanvas>& mask,
                               bool editMask) override;
+    // An editor on the canvas is closed by undo (its edits stand) before any step is undone.
+    bool clearModifierPanelContent() override;
     // The crop tool's frame edits, stepped before the painting's history.
     bool cropUndo() override;
     bool cropRedo() override;

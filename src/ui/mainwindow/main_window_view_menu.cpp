@@ -69,7 +69,6 @@ void MainWindow::createViewMenu() {
                 canvas_->setRotation(0.0f);
         });
     m->addSeparator();
-    // The screencast overlay arrives with its part; its entry waits disabled.
     commandActions_.screenMode = makeEntry(m, QStringLiteral("Cycle &Fullscreen Mode"),
                                            QStringLiteral("view.screenMode"), this, &MainWindow::cycleScreenMode);
     addAction(commandActions_.screenMode);
@@ -85,9 +84,10 @@ void MainWindow::createViewMenu() {
     commandActions_.gigaCrosshair->setChecked(false);
     addAction(commandActions_.gigaCrosshair);
     createCursorFeatures();
-    commandActions_.screencastKeys = pendingCommand(makeEntry(m, QStringLiteral("Screencast &Keys")));
+    commandActions_.screencastKeys = makeEntry(m, QStringLiteral("Screencast &Keys"));
     commandActions_.screencastKeys->setCheckable(true);
     commandActions_.screencastKeys->setChecked(false);
+    connect(commandActions_.screencastKeys, &QAction::toggled, this, &MainWindow::setScreencastShown);
     commandActions_.screencastKeys->setStatusTip(QStringLiteral(
         "Show what keys and actions you're pressing in corner of the canvas for streaming/recording stuff"));
     m->addSeparator();
@@ -121,6 +121,7 @@ void MainWindow::setWrapAround(bool on) {
     if (canvas_)
         canvas_->update();
     syncWrapAroundAction();
+    syncWrapAroundState();
     showStatus(
         on ? QStringLiteral("Wrap around on - strokes tile across the edges. Zoom out to see the repeats, "
                             "and use the Tiling slider to dim them.")

@@ -303,6 +303,17 @@ void ShortcutRegistry::bindAction(const QString& id, QAction* action) {
     action->setShortcut(binding(id));
 }
 
+QList<QAction*> ShortcutRegistry::liveActions(const QString& id) {
+    QList<QAction*> out;
+    const auto it = boundActions_.find(id);
+    if (it == boundActions_.end())
+        return out;
+    std::erase_if(it.value(), [](const QPointer<QAction>& a) { return a.isNull(); });
+    for (const QPointer<QAction>& a : it.value())
+        out.append(a.data());
+    return out;
+}
+
 QList<ShortcutAction> ShortcutRegistry::conflictsFor(const QKeySequence& sequence, const QString& id) const {
     QList<ShortcutAction> found;
     if (sequence.isEmpty())

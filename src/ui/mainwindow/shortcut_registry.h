@@ -87,6 +87,8 @@ public:
     // Registers an action under an id (not checked against the table) and gives it the id's
     // current key at once. Null is ignored; a destroyed action drops out on the next change.
     void bindAction(const QString& id, QAction* action);
+    // The live actions bound under an id, in binding order; destroyed ones are dropped.
+    QList<QAction*> liveActions(const QString& id);
     // The entries that would lose their key if `sequence` went to `id`: same context (the id's,
     // or "global" for an unknown id), not fixed, not the id itself, bound to exactly the
     // sequence; in table order. Empty for an empty sequence.

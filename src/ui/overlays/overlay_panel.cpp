@@ -162,6 +162,14 @@ void OverlayPanel::resnap() {
     }
 }
 
+void OverlayPanel::snapIntoPlace() {
+    if (!snapCallback)
+        return;
+    const QRect r = snapCallback(this, geometry(), false);
+    if (r.topLeft() != pos())
+        move(r.topLeft());
+}
+
 void OverlayPanel::snapToEdge(int edge) {
     QWidget* parent = parentWidget();
     if (!parent)

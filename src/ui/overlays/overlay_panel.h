@@ -76,6 +76,10 @@ public:
     OverlayLayout layoutFromRect(const QRect& rect) const;
     void applyLayout();
     void resnap();
+    // The current geometry through the snap callback (not dragging), moved there when it
+    // differs; the layout is left alone, so a panel pushed aside by another one goes back to
+    // its own place once there is room. Called by panels as they are shown.
+    void snapIntoPlace();
     void snapToEdge(int edge);
     void updateVisibleForMode();
     void showDropGhost(const QRect& covered);
