@@ -125,6 +125,9 @@ void BrushPanel::buildDynamicsPage(QVBoxLayout* page) {
     page->addLayout(countPressureRow);
 
     auto* pressure = new QGroupBox(QStringLiteral("Pressure"));
+    // Three boxes side by side are wider than the dock's narrowest: the page keeps the width of
+    // its rows, so every value and reset button stays in view, and only this group is cut.
+    pressure->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* pressureLayout = new QHBoxLayout(pressure);
     pressureLayout->setContentsMargins(4, 4, 4, 4);
     d.affectsSize = makeCheck(QStringLiteral("Affects Size"), QString(), true);
