@@ -25,6 +25,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -158,6 +159,7 @@ private slots:
     void methodEnablesItsRows();
     void offsetStepsWrapAtAHalfTurn_data();
     void offsetStepsWrapAtAHalfTurn();
+    void countSliderMirrorsItsSpinBox();
     void scatterSliderBendsTheLowEnd_data();
     void scatterSliderBendsTheLowEnd();
     void eachPerStrokeBoxSetsOnlyItsField_data();
@@ -594,6 +596,31 @@ void TestBrushControls::offsetStepsWrapAtAHalfTurn() {
     QCOMPARE(changed.count(), emitted);
     QCOMPARE(buddyOf<QSlider>(d.offset, "_buddy_slider")->value(),
              BrushPanel::sliderPositionFor(-180, 180, 1, result));
+}
+
+void TestBrushControls::countSliderMirrorsItsSpinBox() {
+    BrushPanel& p = panel();
+    const BrushPanel::DynamicsControls& d = p.dynamicsControls();
+    QCOMPARE(d.countSlider->minimum(), 1);
+    QCOMPARE(d.countSlider->maximum(), 16);
+    QCOMPARE(d.countSlider->toolTip(), d.count->toolTip());
+    QVERIFY(std::any_of(p.intSliderPairs().begin(), p.intSliderPairs().end(), [&d](const auto& pair) {
+        return pair.first == d.count && pair.second == d.countSlider;
+    }));
+    QSignalSpy changed(&p, &BrushPanel::settingsChanged);
+    d.countSlider->setValue(5);
+    QCOMPARE(d.count->value(), 5);
+    QCOMPARE(changed.count(), 1);
+    d.count->setValue(9);
+    QCOMPARE(d.countSlider->value(), 9);
+    QCOMPARE(changed.count(), 2);
+    // A preset re-syncs the slider without a word.
+    BrushPreset preset;
+    preset.count = 3;
+    changed.clear();
+    p.applyPresetToControls(preset);
+    QCOMPARE(d.countSlider->value(), 3);
+    QCOMPARE(changed.count(), 1);
 }
 
 void TestBrushControls::scatterSliderBendsTheLowEnd_data() {
