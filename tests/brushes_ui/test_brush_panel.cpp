@@ -128,10 +128,16 @@ void TestBrushPanel::constructionLoadsTheLibrariesAndBuildsTheTipPage() {
     // The panel lends its two widgets and is never shown itself.
     QVERIFY(p.presetBrowser() && p.settingsEditor());
     QVERIFY(p.isHidden());
-    QCOMPARE(p.tabBar()->count(), 1);
-    QCOMPARE(p.tabBar()->tabText(0), QStringLiteral("Tip"));
+    QStringList tabs;
+    for (int i = 0; i < p.tabBar()->count(); ++i)
+        tabs << p.tabBar()->tabText(i);
+    QCOMPARE(tabs, (QStringList{"Tip", "Colour", "Dynamics", "Blend", "Session"}));
     QCOMPARE(p.tabBar()->currentIndex(), 0);
-    QCOMPARE(p.pageStack()->count(), 1);
+    QCOMPARE(p.pageStack()->count(), tabs.size());
+    // A tab shows its own page.
+    p.tabBar()->setCurrentIndex(3);
+    QCOMPARE(p.pageStack()->currentIndex(), 3);
+    p.tabBar()->setCurrentIndex(0);
     // The built-in defaults of the controls, before any preset is applied.
     const BrushPanel::TipControls& t = p.tipControls();
     QCOMPARE(t.size->value(), 250.0);
@@ -416,16 +422,36 @@ void TestBrushPanel::limitEndsNeverCross() {
     QCOMPARE(target->maximum(), rangeMax);
 }
 
+// Smudge with nothing to pick up would paint nothing: choosing it fills an empty Blending.
 void TestBrushPanel::choosingSmudgeAnnouncesTheType() {
     ProbePanel& p = panel();
+    QDoubleSpinBox* blending = p.blendControls().blending;
+    QCOMPARE(blending->value(), 0.0);
     QSignalSpy types(&p, &BrushPanel::brushTypeChanged);
     QSignalSpy changed(&p, &BrushPanel::settingsChanged);
     p.tipControls().type->setCurrentIndex(2);
     QCOMPARE(types.count(), 1);
     QCOMPARE(qvariant_cast<BrushType>(types.at(0).at(0)), BrushType::Smudge);
-    QCOMPARE(changed.count(), 1);
+    QCOMPARE(blending->value(), 1.0);
+    QCOMPARE(changed.count(), 2); // the Blending row, then the Type combo
     p.tipControls().type->setCurrentIndex(1);
     QCOMPARE(qvariant_cast<BrushType>(types.at(1).at(0)), BrushType::Eraser);
+
+    // A Blending the painter chose stays.
+    blending->setValue(0.4);
+    p.tipControls().type->setCurrentIndex(2);
+    QCOMPARE(blending->value(), 0.4);
+
+    // A preset applied as Smudge with Blending 0 keeps its 0.
+    BrushPreset smudge;
+    smudge.brushType = BrushType::Smudge;
+    smudge.blending = 0.0f;
+    p.tipControls().type->setCurrentIndex(0);
+    types.clear();
+    p.applyPresetToControls(smudge);
+    QCOMPARE(p.tipControls().type->currentIndex(), 2);
+    QCOMPARE(blending->value(), 0.0);
+    QCOMPARE(types.count(), 0);
 }
 
 void TestBrushPanel::falloffAndTipShapeFollowTheTip_data() {

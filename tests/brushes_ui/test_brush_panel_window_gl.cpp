@@ -4,10 +4,16 @@
 // the test's artefact folder.
 #include "app/settings/app_settings.h"
 #include "app/theme.h"
+#include "canvas/canvas_widget.h"
 #include "core/blend_mode.h"
+#include "document/document.h"
+#include "document/layer.h"
+#include "document/layer_stack.h"
+#include "document/tiled_canvas.h"
 #include "panels/library_panels_fixture.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"
+#include "support/widget_events.h"
 #include "ui/brushes/brush_panel.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/panels/lasso_preset_panel.h"
@@ -75,6 +81,7 @@ private slots:
     void init();
     void theBrushDocksShowThePanel();
     void docksComeBackWhereTheyWereLeft();
+    void tuningPagesDrawAndScatterReachesTheStroke();
 
 private:
     std::unique_ptr<MainWindow> makeWindow();
@@ -197,6 +204,66 @@ void TestBrushPanelWindowGl::docksComeBackWhereTheyWereLeft() {
     const QPoint settingsAt = p.brushSettingsDock->mapTo(second.get(), QPoint(0, 0));
     QVERIFY(settingsAt.x() > second->width() / 2);
     save(grabScreen(second.get()), QStringLiteral("docks_reopened.png"));
+}
+
+// Painted pixels of the active layer more than `reach` rows away from row `y`, between rows
+// y - band and y + band.
+int pixelsOffTheLine(const Document& doc, int y, int reach, int band) {
+    const TiledCanvas& pixels = *doc.layers->activeLayer()->pixels;
+    int n = 0;
+    for (int row = std::max(0, y - band); row < std::min(doc.height(), y + band); ++row)
+        for (int x = 0; x < doc.width(); ++x)
+            n += std::abs(row - y) > reach && pixels.pixelAt(x, row).a > 0.05f;
+    return n;
+}
+
+int paintedPixels(const Document& doc, int y, int band) {
+    return pixelsOffTheLine(doc, y, -1, band);
+}
+
+// The painter looks through the tuning pages, then paints a line plainly and one with Size
+// Jit and Scatter: only the second throws dabs off its line.
+void TestBrushPanelWindowGl::tuningPagesDrawAndScatterReachesTheStroke() {
+    std::unique_ptr<MainWindow> window = makeWindow();
+    BrushPanel* panel = window->dockPanels().brushPanel;
+    const std::pair<int, const char*> pages[] = {
+        {1, "tab_colour.png"}, {2, "tab_dynamics.png"}, {3, "tab_blend.png"}};
+    const QWidget* probes[] = {panel->colourControls().hue.spin, panel->dynamicsControls().rotationMode,
+                               panel->blendControls().method};
+    for (int i = 0; i < 3; ++i) {
+        panel->tabBar()->setCurrentIndex(pages[i].first);
+        QTRY_VERIFY(probes[i]->isVisible());
+        QTest::qWait(100);
+        const QImage shot = grabScreen(window.get());
+        save(shot, QString::fromLatin1(pages[i].second));
+        QVERIFY2(drawnPixels(shot, probes[i]) > 20, pages[i].second);
+    }
+
+    const std::shared_ptr<Document>& doc = window->currentDocument();
+    CanvasWidget* canvas = window->canvasWidget();
+    QVERIFY(doc && canvas);
+    panel->tipControls().size->setValue(6);
+    panel->tipControls().hardness->setValue(1.0);
+    const auto stroke = [&](int y) {
+        test::mouseStroke(canvas, canvas->canvasToView(QPointF(30, y)), canvas->canvasToView(QPointF(290, y)),
+                          40);
+        QApplication::processEvents();
+    };
+    stroke(50);
+    panel->tabBar()->setCurrentIndex(2);
+    panel->dynamicsControls().scatter->setValue(400); // four diameters
+    panel->tabBar()->setCurrentIndex(1);
+    panel->colourControls().size.spin->setValue(50);
+    QCOMPARE(canvas->engine().settings.scatter, 4.0f);
+    QCOMPARE(canvas->engine().settings.sizeJitter, 0.5f);
+    stroke(150);
+    QTest::qWait(200);
+    save(grabScreen(window.get()), QStringLiteral("scatter_strokes.png"));
+
+    QVERIFY(paintedPixels(*doc, 50, 40) > 200);
+    QVERIFY(paintedPixels(*doc, 150, 40) > 50);
+    QCOMPARE(pixelsOffTheLine(*doc, 50, 6, 40), 0);
+    QVERIFY2(pixelsOffTheLine(*doc, 150, 6, 40) > 30, "the scattered stroke stayed on its line");
 }
 
 QTEST_MAIN(TestBrushPanelWindowGl)

@@ -334,6 +334,9 @@ void TestMainWindowChallenge::strokeBudgetExportsOnce() {
     doc->backgroundColour = Colour{0.2f, 0.4f, 0.6f, 1.0f};
     BrushEngine& engine = w->canvasWidget()->engine();
     engine.colour = engine.foregroundColour = Colour{1.0f, 0.0f, 0.0f, 1.0f};
+    // A brush small enough to leave the corner of this small painting unpainted.
+    engine.settings.size = 20.0f;
+    engine.settings.minSizePx = 8.0f;
     QStringList messages;
     connect(w->statusBar(), &QStatusBar::messageChanged, this,
             [&messages](const QString& m) { messages << m; });

@@ -442,10 +442,10 @@ void TestWidgetsOnScreen::dimmerOverTheMainWindow() {
     window->move(160, 140);
     QTRY_COMPARE(overlay->geometry(), window->frameGeometry());
     QCOMPARE(window->frameGeometry().topLeft(), QPoint(160, 140));
-    // Within the window's own minimum: the brush docks stacked on the left set its height.
-    window->resize(800, 620);
+    // Taller than the stacked docks of the left column need at their smallest.
+    window->resize(800, 640);
     QTRY_COMPARE(overlay->geometry(), window->frameGeometry());
-    QCOMPARE(overlay->size(), QSize(800, 620));
+    QCOMPARE(overlay->size(), QSize(800, 640));
     window->showMaximized();
     QTRY_VERIFY(window->isMaximized());
     QTRY_COMPARE(overlay->geometry(), window->frameGeometry());

@@ -57,6 +57,11 @@ BrushPanel::BrushPanel(QWidget* parent) : QWidget(parent) {
     connect(this, &BrushPanel::settingsChanged, this, &BrushPanel::onSettingsEdited);
     buildTipPage(tipPage);
     connectTipPage();
+    buildColourPage(addTabPage(QStringLiteral("Colour")));
+    buildDynamicsPage(addTabPage(QStringLiteral("Dynamics")));
+    updateFalloffRow();
+    buildBlendPage(addTabPage(QStringLiteral("Blend")));
+    buildSessionPage(addTabPage(QStringLiteral("Session")));
 
     loadLibraries();
 

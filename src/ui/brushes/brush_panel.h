@@ -2,6 +2,7 @@
 
 #include "brush/brush_enums.h"
 #include "brush/brush_preset.h"
+#include "brush/brush_settings.h"
 #include "brush/stamp_library.h"
 #include "library/brush_preset_library.h"
 
@@ -98,6 +99,48 @@ public:
         QDoubleSpinBox* smoothing = nullptr;
         QDoubleSpinBox* texStrength = nullptr;
     };
+    // The controls of the "Colour" page.
+    struct ColourControls {
+        JitterRow hue, saturation, value, fgBg;
+        QDoubleSpinBox* fgBgPressure = nullptr;
+        QDoubleSpinBox* purity = nullptr;
+        QCheckBox* reverse = nullptr;
+        JitterRow opacity, flow, size, angle;
+        QDoubleSpinBox* roundnessJitter = nullptr;
+        QDoubleSpinBox* roundnessMin = nullptr;
+        QDoubleSpinBox* scatterRotation = nullptr;
+    };
+    // The controls of the "Dynamics" page.
+    struct DynamicsControls {
+        QComboBox* rotationMode = nullptr;
+        QDoubleSpinBox* offset = nullptr;
+        QPushButton* minus45 = nullptr;
+        QPushButton* zero = nullptr;
+        QPushButton* plus45 = nullptr;
+        QDoubleSpinBox* scatter = nullptr;
+        QCheckBox* bothAxes = nullptr;
+        QCheckBox* scatterPressure = nullptr;
+        QSpinBox* count = nullptr;
+        QSlider* countSlider = nullptr;
+        QDoubleSpinBox* countJitter = nullptr;
+        QCheckBox* countPressure = nullptr;
+        QCheckBox* affectsSize = nullptr;
+        QCheckBox* affectsOpacity = nullptr;
+        QCheckBox* affectsFlow = nullptr;
+    };
+    // The controls of the "Blend" page.
+    struct BlendControls {
+        QDoubleSpinBox* blending = nullptr;
+        QDoubleSpinBox* persistence = nullptr;
+        QComboBox* method = nullptr;
+        QComboBox* mixSpace = nullptr;
+        QDoubleSpinBox* pickup = nullptr;
+        QDoubleSpinBox* lead = nullptr;
+        QDoubleSpinBox* colour = nullptr;
+        QDoubleSpinBox* load = nullptr;
+        QDoubleSpinBox* drain = nullptr;
+        QCheckBox* cloneStamp = nullptr;
+    };
     // The four limit rows in their order.
     enum LimitKind { SizeLimit, OpacityLimit, FlowLimit, HardnessLimit, LimitKindCount };
 
@@ -127,6 +170,10 @@ public:
     void setForceHardRound(bool on) { forceHardRound_ = on; }
     void setForceFullFlow(bool on) { forceFullFlow_ = on; }
     void setLockSize(bool on) { lockSize_ = on; }
+    // The three restrictions at once, as a painting in challenge mode sets them: a hard round
+    // tip and no preset choice, flow fixed at 1, the size rows locked. Nothing it writes counts
+    // as an edit; forcing the tip emits settingsChanged once.
+    void setRestrictions(bool hardRound, bool fullFlow, bool sizeLocked);
 
     // The browser's widgets.
     QComboBox* viewModeCombo() const { return viewModeCombo_; }
@@ -147,6 +194,11 @@ public:
     QTabBar* tabBar() const { return tabBar_; }
     QStackedWidget* pageStack() const { return pageStack_; }
     const TipControls& tipControls() const { return tip_; }
+    const ColourControls& colourControls() const { return colour_; }
+    const DynamicsControls& dynamicsControls() const { return dynamics_; }
+    const BlendControls& blendControls() const { return blend_; }
+    // The one session setting: Alt+Right-drag sideways changes the brush size.
+    QCheckBox* sizeDragControl() const { return sizeDrag_; }
     const LimitRow& limitRow(LimitKind kind) const { return limitRows_[kind]; }
     QComboBox* altDragCombo() const { return altDragCombo_; }
     QCheckBox* altDragLimit() const { return altDragLimit_; }
@@ -185,6 +237,22 @@ public:
     // The blend mode a blend combo shows; 0 for no selection and for anything past One Coat.
     static int currentBlendModeOf(const QComboBox* combo);
 
+    // The controls and the brush records. Applying writes every control with its signals
+    // blocked and then emits settingsChanged once; the brush size is never applied, so the
+    // brush keeps the size in hand. The readers build fresh records.
+    void applyPresetToControls(const BrushPreset& preset);
+    BrushSettings settingsFromControls() const;
+    BrushPreset presetFromControls() const;
+    BrushTextureSettings textureFromControls() const;
+    DualBrushSettings dualBrushFromControls() const;
+    // The "Method:" item's data; 0 without the combo or its data.
+    int currentSmudgeMethod() const;
+    // The Blend rows the chosen method uses, and the first row's name for it.
+    void updateMixerControls();
+    // The rows that follow the live brush when the canvas changes it (size keys, Alt-drag):
+    // written silently, nothing emitted.
+    void syncQuickControls(const BrushSettings& settings);
+
     // Narrows the Size, Opacity, Flow and Hardness rows to their checked limits.
     void applyLimitRanges();
     // The tip-shape picker is live only for the tips that stamp a shape, and none of the
@@ -215,6 +283,14 @@ private:
     void buildBrowser();
     void buildTipPage(QVBoxLayout* page);
     void connectTipPage();
+    void buildColourPage(QVBoxLayout* page);
+    void buildDynamicsPage(QVBoxLayout* page);
+    void buildBlendPage(QVBoxLayout* page);
+    void buildSessionPage(QVBoxLayout* page);
+    // Every spin box of a value, curved or jitter row, for the writer and the slider re-sync.
+    std::vector<QDoubleSpinBox*> valueRowSpins() const;
+    // The fields both brush records share, read from the controls.
+    template <typename Record> void readSharedFields(Record& record) const;
     void loadLibraries();
     void onSettingsEdited();
     void onSearchTimeout();
@@ -231,7 +307,11 @@ private:
     QString currentUuid_;
     std::shared_ptr<StampTexture> stamp_;
     std::string stampPath_;
-    int32_t originKind_ = 0;
+    // What an imported brush was made from: carried through the controls unchanged, so Update
+    // on such a brush keeps it.
+    uint32_t originKind_ = 0;
+    std::string originClass_;
+    std::string originParams_;
     std::shared_ptr<TextureAsset> texture_;
     std::string textureId_;
     std::shared_ptr<TextureAsset> colourTexture_;
@@ -263,10 +343,16 @@ private:
     QPushButton* deleteButton_ = nullptr;
     QToolButton* newGroupButton_ = nullptr;
 
+    // The texture and second-tip sections of the last applied preset, written back unchanged
+    // until their pages edit them.
+    BrushTextureSettings appliedTexture_;
+    DualBrushSettings appliedDual_;
+
     TipControls tip_;
-    // The Blend page's "Blending:", which choosing Smudge fills when it is empty; null until
-    // that page is built.
-    QDoubleSpinBox* smudgeBlending_ = nullptr;
+    ColourControls colour_;
+    DynamicsControls dynamics_;
+    BlendControls blend_;
+    QCheckBox* sizeDrag_ = nullptr;
 
     std::vector<std::pair<QSpinBox*, QSlider*>> intSliderPairs_;
     float dualTipOwnSize_ = 0.0f;

@@ -15,6 +15,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -211,7 +213,6 @@ void BrushPanel::buildTipPage(QVBoxLayout* page) {
 
     // The states the defaults call for, set before any reaction is connected so that the
     // build counts as no edit.
-    updateFalloffRow();
     updateTipShapeControls();
     updateWetEdgeRows();
     updateOneCoatRows();
@@ -220,9 +221,9 @@ void BrushPanel::buildTipPage(QVBoxLayout* page) {
 void BrushPanel::connectTipPage() {
     TipControls& t = tip_;
     connect(t.type, &QComboBox::currentIndexChanged, this, [this](int type) {
-        if (!applyingPreset_ && type == int(BrushType::Smudge) && smudgeBlending_ &&
-            smudgeBlending_->value() <= 0.0001)
-            smudgeBlending_->setValue(1.0);
+        if (!applyingPreset_ && type == int(BrushType::Smudge) && blend_.blending &&
+            blend_.blending->value() <= 0.0001)
+            blend_.blending->setValue(1.0);
         emit settingsChanged();
         emit brushTypeChanged(BrushType(type));
     });
@@ -243,6 +244,40 @@ void BrushPanel::connectTipPage() {
     for (QCheckBox* check : {altDragLimit_, t.dither, t.flipX, t.flipY, t.buildUp, t.noise})
         connect(check, &QCheckBox::toggled, this, &BrushPanel::settingsChanged);
     connect(t.manageStamps, &QPushButton::clicked, this, &BrushPanel::manageStampsRequested);
+}
+
+// A locked row is locked whole: its slider and reset button would change the value as well.
+void BrushPanel::setRestrictions(bool hardRound, bool fullFlow, bool sizeLocked) {
+    const TipControls& t = tip_;
+    applyingPreset_ = true;
+    forceHardRound_ = hardRound;
+    if (t.tip)
+        t.tip->setEnabled(!hardRound);
+    if (presetScroll_)
+        presetScroll_->setEnabled(!hardRound);
+    if (hardRound && t.tip && t.hardness) {
+        {
+            const QSignalBlocker blockTip(t.tip);
+            const QSignalBlocker blockHardness(t.hardness);
+            t.tip->setCurrentIndex(0);
+            t.hardness->setValue(1.0);
+        }
+        syncBuddySlider(t.hardness);
+        updateFalloffRow();
+    }
+    updateTipShapeControls();
+    if (hardRound)
+        emit settingsChanged();
+
+    forceFullFlow_ = fullFlow;
+    if (fullFlow && t.flow)
+        t.flow->setValue(1.0);
+    setRowEnabled(t.flow, !fullFlow);
+
+    lockSize_ = sizeLocked;
+    setRowEnabled(t.size, !sizeLocked);
+    setRowEnabled(t.sizeMin, !sizeLocked);
+    applyingPreset_ = false;
 }
 
 // The fade from core to edge is a parameter of the drawn tips only; a tip shape carries its

@@ -972,6 +972,8 @@ public:
     // "Tool: ..." by tool; empty for a value outside the table (the label then keeps its text).
     static QString toolLabelText(ToolType tool);
     void onColourChanged(const Colour& colour);
+    // The brush panel's settings become the canvas's live brush, with the stroke smoothing.
+    void onBrushSettingsChanged();
     int brushMode() const { return brushMode_; }
     static QString brushSizeKey(int mode);
     void rememberBrushSize();

@@ -23,6 +23,7 @@
 #include "ui/widgets/dock_title_bar.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QDockWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -124,10 +125,10 @@ void MainWindow::createDockPanels() {
     p.selectionStorageDock->setWidget(p.selectionStorePanel);
     tabifyDockWidget(p.cloneSourceDock, p.selectionStorageDock);
     p.layersDock->raise();
-    // The brush panel stays hidden; its settings go to the brush reactions once they are in
-    // this build.
+    // The brush panel stays hidden; its settings go to the brush reactions.
     p.brushPanel = new BrushPanel(this);
     p.brushPanel->hide();
+    connect(p.brushPanel, &BrushPanel::settingsChanged, this, &MainWindow::onBrushSettingsChanged);
 
     p.toolPanel = new ToolPanel(this);
     p.toolsDock = addPanelDock(QStringLiteral("Tools"), QStringLiteral("ToolsDock"), p.toolPanel,
@@ -202,6 +203,18 @@ void MainWindow::createDockPanels() {
     placeFloatingNavigator();
 
     // The panels' connections and callbacks are installed here.
+    connect(p.brushPanel, &BrushPanel::brushTypeChanged, this, [this](BrushType type) {
+        if (canvas_)
+            canvas_->setEraserMode(type == BrushType::Eraser);
+    });
+    // Alt+Right-drag sideways resizes the brush only while the session allows it.
+    const auto followSizeDrag = [this] {
+        if (canvas_ && panels_.brushPanel->sizeDragControl())
+            canvas_->setAltDragSizeEnabled(panels_.brushPanel->sizeDragControl()->isChecked());
+    };
+    connect(p.brushPanel, &BrushPanel::sessionSettingsChanged, this, followSizeDrag);
+    followSizeDrag();
+    onBrushSettingsChanged();
 
     // The brush button shows the eraser while the canvas erases; otherwise the brush panel's
     // brush type decides once that panel exists.

@@ -8,6 +8,7 @@
 #include "document/adjustment_data.h"
 #include "document/document.h"
 #include "document/selection.h"
+#include "ui/brushes/brush_panel.h"
 
 #include <QMenu>
 
@@ -183,12 +184,15 @@ void MainWindow::attachMultiTargets() {
     canvas_->setMultiLayerTargets({});
 }
 
-// The menu share of the challenge mode; the brush panel's controls and the colour panel's
-// palette follow here once those panels exist.
+// The challenge mode's share of the brush panel and the menus; the colour panel's palette
+// follows here once that panel exists.
 void MainWindow::applyRestrictionsToBrushPanel() {
     if (!current_)
         return;
     const LimitedMode& limits = current_->limits;
+    if (panels_.brushPanel)
+        panels_.brushPanel->setRestrictions(limits.blockBrushChange, limits.blockFlowBelow100,
+                                            limits.blockBrushResize);
     const bool allowed = !galleryOverDocuments_;
     setLockedActionEnabled(actions_.undo, allowed && !limits.blockUndoRedo);
     setLockedActionEnabled(actions_.redo, allowed && !limits.blockUndoRedo);

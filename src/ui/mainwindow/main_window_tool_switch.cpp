@@ -6,7 +6,10 @@
 #include "brush/brush_engine.h"
 #include "brush/brush_settings.h"
 #include "canvas/canvas_widget.h"
+#include "ui/brushes/brush_panel.h"
 #include "ui/panels/tool_options_panel.h"
+
+#include <QDoubleSpinBox>
 
 #include <QLabel>
 
@@ -64,6 +67,21 @@ void MainWindow::onColourChanged(const Colour& colour) {
     engine.foregroundColour = colour;
 }
 
+// Quick mask paints a mask, not pixels: a clone stamp there would copy the mask onto itself.
+void MainWindow::onBrushSettingsChanged() {
+    BrushPanel* panel = panels_.brushPanel;
+    if (!canvas_ || !panel)
+        return;
+    BrushSettings settings = panel->settingsFromControls();
+    if (canvas_->isQuickMaskActive())
+        settings.cloneStamp = false;
+    canvas_->engine().settings = std::move(settings);
+    if (QDoubleSpinBox* smoothing = panel->tipControls().smoothing)
+        canvas_->setBrushSmoothing(float(smoothing->value()));
+    if (!panel->applyingPreset())
+        rememberBrushSize();
+}
+
 QString MainWindow::brushSizeKey(int mode) {
     switch (mode) {
     case 0:
@@ -104,8 +122,7 @@ bool MainWindow::applyRememberedBrushSize(BrushSettings& settings, float remembe
     return true;
 }
 
-// The brush panel's quick controls and the overlay sliders follow the restored size here
-// once they exist.
+// The overlay sliders follow the restored size here once they exist.
 void MainWindow::setBrushMode(int mode) {
     brushMode_ = (mode == 1 || mode == 2) ? mode : 0;
     if (!canvas_)
@@ -116,6 +133,8 @@ void MainWindow::setBrushMode(int mode) {
     if (!applyRememberedBrushSize(settings, remembered))
         return;
     canvas_->engine().settings = std::move(settings);
+    if (panels_.brushPanel)
+        panels_.brushPanel->syncQuickControls(canvas_->engine().settings);
     canvas_->update();
     rememberBrushSize();
 }

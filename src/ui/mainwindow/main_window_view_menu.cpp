@@ -8,8 +8,10 @@
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "document/layer_stack.h"
+#include "ui/brushes/brush_panel.h"
 #include "ui/mainwindow/menu_entry.h"
 
+#include <QCheckBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalBlocker>
@@ -147,6 +149,18 @@ void MainWindow::connectCanvasKeyReactions() {
     connect(canvas_, &CanvasWidget::selectSmudgeBrushRequested, this, &MainWindow::selectSmudgeBrush);
     connect(canvas_, &CanvasWidget::selectLastBrushRequested, this, &MainWindow::selectInitialBrush);
     connect(canvas_, &CanvasWidget::layerOpacityKeyed, this, &MainWindow::onLayerOpacityKeyed);
+    // The canvas's own brush changes (the clone key, the size keys, Alt-drag) go back into the
+    // brush panel; the panel is made after the menus, so it is looked up when they come.
+    connect(canvas_, &CanvasWidget::cloneStampToggled, this, [this] {
+        if (BrushPanel* panel = panels_.brushPanel; panel && panel->blendControls().cloneStamp)
+            panel->blendControls().cloneStamp->toggle();
+    });
+    connect(canvas_, &CanvasWidget::brushSettingsChanged, this, [this] {
+        if (panels_.brushPanel)
+            panels_.brushPanel->syncQuickControls(canvas_->engine().settings);
+        canvas_->update();
+        rememberBrushSize();
+    });
     AppSettings& settings = AppSettings::instance();
     connect(&settings, &AppSettings::penInputModeChanged, this, &MainWindow::onPenInputModeChanged);
     connect(&settings, &AppSettings::numberKeyModeChanged, this, &MainWindow::onNumberKeyModeChanged);
