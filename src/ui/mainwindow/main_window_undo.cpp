@@ -12,6 +12,7 @@
 #include "document/tiled_canvas.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/overlays/overlay_toast.h"
+#include "ui/panels/layer_panel.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -32,9 +33,11 @@ void MainWindow::onRedo() {
     updateWindowTitle();
 }
 
-// The layer panel and navigator refresh here once they exist.
+// The navigator refreshes here once it exists.
 void MainWindow::refreshLayerUi() {
     updateTransformAgainActions();
+    if (panels_.layerPanel)
+        panels_.layerPanel->rebuild(current_ ? current_->layers.get() : nullptr);
     refreshHistoryPanel();
     if (canvas_)
         canvas_->update();
