@@ -1,10 +1,17 @@
 // The layer and mask thumbnails: aspect fit and nearest sampling against small hand-made
 // reference pictures, the checkerboard, alpha over it, the empty-layer cross and the mask's
-// white for missing tiles.
+// white for missing tiles; the type, adjustment and folder badges; the row icons drawn from
+// SVG at the screen's ratio (this executable runs its screen at 1.5).
+#include "document/adjustment_data.h"
 #include "document/tiled_canvas.h"
 #include "ui/layers/layer_thumbnails.h"
 
+#include <QApplication>
+#include <QFile>
 #include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QWidget>
 #include <QtTest>
 
 using namespace vesk;
@@ -63,6 +70,10 @@ private slots:
     void maskGreyOnWhite();
     void typeLayerBadge_data();
     void typeLayerBadge();
+    void adjustmentBadge_data();
+    void adjustmentBadge();
+    void groupBadge();
+    void iconFromSvg();
 };
 
 void TestLayerThumbnails::aspectFitAndNearestSampling_data() {
@@ -199,5 +210,108 @@ void TestLayerThumbnails::typeLayerBadge() {
              qPrintable(QStringLiteral("%1 vs %2").arg(ink.height()).arg(tall)));
 }
 
-QTEST_MAIN(TestLayerThumbnails)
+void TestLayerThumbnails::adjustmentBadge_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("no adjustment") << 0 << QStringLiteral("ADJ");
+    QTest::newRow("levels") << 1 << QStringLiteral("LVL");
+    QTest::newRow("selective colour plus") << 11 << QStringLiteral("SC+");
+    QTest::newRow("gradient map, the last") << 13 << QStringLiteral("GMP");
+    QTest::newRow("a kind from a newer file") << 99 << QStringLiteral("ADJ");
+}
+
+void TestLayerThumbnails::adjustmentBadge() {
+    QFETCH(int, type);
+    QFETCH(QString, caption);
+    // The reference: the caption drawn the way a badge is, bold at a third of the height.
+    QImage expected(32, 32, QImage::Format_ARGB32);
+    expected.fill(QColor(48, 48, 58));
+    {
+        QPainter p(&expected);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setPen(QColor(232, 232, 238));
+        QFont font = p.font();
+        font.setWeight(QFont::Bold);
+        font.setPixelSize(10);
+        p.setFont(font);
+        p.drawText(expected.rect(), Qt::AlignCenter, caption);
+    }
+    const QImage badge = adjustmentLayerThumbnail(AdjustmentType(type), 32, 32)
+                             .toImage()
+                             .convertToFormat(QImage::Format_ARGB32);
+    const QString diff = firstDifference(badge, expected);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+}
+
+void TestLayerThumbnails::groupBadge() {
+    const QImage open = groupLayerThumbnail(true, 32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage closed = groupLayerThumbnail(false, 32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(open.size(), QSize(32, 32));
+    const QRgb background = qRgb(48, 48, 58);
+    // Pen pixels are those pulled well towards rgb(216, 200, 168).
+    auto inked = [](QRgb c) { return qRed(c) > 140 && qGreen(c) > 125; };
+    for (const QImage* badge : {&open, &closed}) {
+        QCOMPARE(badge->pixel(0, 0), background);
+        QCOMPARE(badge->pixel(31, 31), background);
+        QCOMPARE(badge->pixel(16, 4), background);
+        // L = 5.76, T = 9.6, M = 5.76 + 0.4 x 20.48 = 13.95: the tab's top line runs along y 9..10.
+        QVERIFY(inked(badge->pixel(9, 9)) || inked(badge->pixel(9, 10)));
+        // The left side in both, from T down to B = 23.68.
+        QVERIFY(inked(badge->pixel(5, 18)) || inked(badge->pixel(6, 18)));
+    }
+    // Closed: the right side stands straight at R = 26.24; open, it leans in towards R - 2
+    // at the top, so the straight side's pixel two rows below the lid is dark there.
+    QVERIFY(inked(closed.pixel(26, 15)) || inked(closed.pixel(25, 15)));
+    QVERIFY(!inked(open.pixel(26, 15)));
+    QVERIFY(open != closed);
+}
+
+void TestLayerThumbnails::iconFromSvg() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("square.svg"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<svg xmlns='http://www.w3.org/2000/svg' width='14' height='14'>"
+                "<rect width='14' height='14' fill='#ff0000'/></svg>");
+    }
+    QWidget widget;
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    QCOMPARE(widget.devicePixelRatioF(), 1.5);
+    auto onlyPixmap = [](const QIcon& icon) {
+        const QList<QSize> sizes = icon.availableSizes();
+        return sizes.size() == 1
+                   ? icon.pixmap(sizes.first(), 1.0).toImage().convertToFormat(QImage::Format_ARGB32)
+                   : QImage();
+    };
+    // 14 x 1.5 = 21 device pixels, filled by the square.
+    const QIcon icon = layerIconFromSvg(&widget, path, 14);
+    QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(21, 21)});
+    const QImage drawn = onlyPixmap(icon);
+    QCOMPARE(drawn.size(), QSize(21, 21));
+    QCOMPARE(drawn.pixel(10, 10), qRgb(255, 0, 0));
+    QCOMPARE(drawn.pixel(20, 20), qRgb(255, 0, 0));
+    // 3 x 1.5 = 4.5 goes up to 5.
+    QCOMPARE(layerIconFromSvg(&widget, path, 3).availableSizes(), QList<QSize>{QSize(5, 5)});
+    // A resource that is not there still gives its pixmap, all transparent.
+    const QIcon missing = layerIconFromSvg(&widget, QStringLiteral(":/no/such/icon.svg"), 14);
+    QCOMPARE(missing.availableSizes(), QList<QSize>{QSize(21, 21)});
+    const QImage empty = onlyPixmap(missing);
+    QCOMPARE(empty.size(), QSize(21, 21));
+    for (int y = 0; y < empty.height(); ++y)
+        for (int x = 0; x < empty.width(); ++x)
+            QCOMPARE(qAlpha(empty.pixel(x, y)), 0);
+}
+
+// The screen at 1.5 for the icon case; the other cases draw into images of their own and
+// never through the screen.
+int main(int argc, char** argv) {
+    qputenv("QT_SCALE_FACTOR", "1.5");
+    QApplication app(argc, argv);
+    TestLayerThumbnails test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_layer_thumbnails.moc"

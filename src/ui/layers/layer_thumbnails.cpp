@@ -1,12 +1,16 @@
 #include "ui/layers/layer_thumbnails.h"
 
+#include "document/adjustment_data.h"
 #include "document/tile.h"
 #include "document/tiled_canvas.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QSvgRenderer>
+#include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vesk {
 
@@ -79,6 +83,54 @@ void setBadgeFont(QPainter& p, int height) {
     p.setFont(font);
 }
 
+// A caption centred on the badge background, as the type and adjustment badges show it.
+QPixmap captionBadge(const QString& caption, int width, int height) {
+    QImage image = badgeBackground(width, height);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(QColor(232, 232, 238));
+    setBadgeFont(p, image.height());
+    p.drawText(image.rect(), Qt::AlignCenter, caption);
+    p.end();
+    return QPixmap::fromImage(image);
+}
+
+QString adjustmentAbbreviation(AdjustmentType type) {
+    switch (type) {
+    case AdjustmentType::Levels:
+        return QStringLiteral("LVL");
+    case AdjustmentType::Curves:
+        return QStringLiteral("CRV");
+    case AdjustmentType::BrightnessContrast:
+        return QStringLiteral("B/C");
+    case AdjustmentType::Invert:
+        return QStringLiteral("INV");
+    case AdjustmentType::Posterise:
+        return QStringLiteral("PST");
+    case AdjustmentType::HueSaturation:
+        return QStringLiteral("H/S");
+    case AdjustmentType::Vibrance:
+        return QStringLiteral("VIB");
+    case AdjustmentType::Threshold:
+        return QStringLiteral("THR");
+    case AdjustmentType::ColourBalance:
+        return QStringLiteral("CB");
+    case AdjustmentType::OldSelectiveColour:
+        return QStringLiteral("SEL");
+    case AdjustmentType::SelectiveColourPlus:
+        return QStringLiteral("SC+");
+    case AdjustmentType::ColourLookup:
+        return QStringLiteral("LUT");
+    case AdjustmentType::GradientMap:
+        return QStringLiteral("GMP");
+    case AdjustmentType::None:
+        break;
+    }
+    // Kind 0 and kinds from newer files alike.
+    return QStringLiteral("ADJ");
+}
+
 } // namespace
 
 QPixmap renderLayerThumbnail(const TiledCanvas& canvas, int width, int height) {
@@ -126,15 +178,50 @@ QPixmap renderMaskThumbnail(const TiledCanvas& mask, int width, int height) {
 }
 
 QPixmap typeLayerThumbnail(int width, int height) {
+    return captionBadge(QStringLiteral("Abc"), width, height);
+}
+
+QPixmap adjustmentLayerThumbnail(AdjustmentType type, int width, int height) {
+    return captionBadge(adjustmentAbbreviation(type), width, height);
+}
+
+QPixmap groupLayerThumbnail(bool open, int width, int height) {
     QImage image = badgeBackground(width, height);
+    const double w = image.width(), h = image.height();
+    const double l = 0.18 * w, r = 0.82 * w, t = 0.3 * h, b = 0.74 * h;
+    const double m = l + 0.4 * (r - l);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setPen(QColor(232, 232, 238));
-    setBadgeFont(p, image.height());
-    p.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("Abc"));
+    p.setPen(QPen(QColor(216, 200, 168), 1.4, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    p.setBrush(Qt::NoBrush);
+    // The tab, which both states share.
+    p.drawLine(QPointF(l, t), QPointF(m, t));
+    p.drawLine(QPointF(m, t), QPointF(m + 3, t + 3));
+    if (open) {
+        p.drawLine(QPointF(l, t), QPointF(l, b));
+        p.drawLine(QPointF(l, b), QPointF(r, b));
+        p.drawLine(QPointF(r, b), QPointF(r - 2, t + 4));
+        p.drawLine(QPointF(r - 2, t + 4), QPointF(m + 3, t + 4));
+    } else {
+        p.drawRect(QRectF(l, t + 3, r - l, b - (t + 3)));
+    }
     p.end();
     return QPixmap::fromImage(image);
+}
+
+QIcon layerIconFromSvg(const QWidget* widget, const QString& resourcePath, int size) {
+    const qreal ratio = widget ? widget->devicePixelRatioF() : 1.0;
+    // std::lround rounds halves away from zero.
+    const int device = std::max(1, int(std::lround(double(size) * ratio)));
+    QPixmap pixmap(device, device);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QSvgRenderer renderer(resourcePath);
+    if (renderer.isValid()) {
+        QPainter p(&pixmap);
+        renderer.render(&p, QRectF(0, 0, size, size));
+    }
+    return QIcon(pixmap);
 }
 
 } // namespace vesk

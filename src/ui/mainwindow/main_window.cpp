@@ -209,6 +209,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     // 22-26. Colour, layer, history and brush panels, and the recent lists, arrive with
     // their parts.
+    // 23.
+    connectLayerPanel();
     // 27. The backup tick, started when any of auto-backup, recovery copies and reminders is on.
     backupTimer_ = new QTimer(this);
     connect(backupTimer_, &QTimer::timeout, this, &MainWindow::performAutoBackup);

@@ -906,6 +906,11 @@ public slots:
 private:
     friend class MainWindowLayerHost;
     void createLayerCommands();
+    // The layer panel's signals to the commands (main_window_layer_panel.cpp).
+    void connectLayerPanel();
+    // Makes the layer active when the index names one: the panel's requests that then run a
+    // command on the active layer.
+    void makeLayerActive(int index);
     // Shared pointers: the host's type is complete only in its own source file.
     std::shared_ptr<MainWindowLayerHost> layerHost_;
     std::shared_ptr<LayerCommands> layerCommands_;

@@ -13,6 +13,7 @@
 #include "ui/mainwindow/main_window.h"
 #include "ui/overlays/overlay_modifier_panel.h"
 #include "ui/overlays/overlay_toast.h"
+#include "ui/panels/layer_panel.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -33,9 +34,11 @@ void MainWindow::onRedo() {
     updateWindowTitle();
 }
 
-// The layer panel and navigator refresh here once they exist.
+// The navigator refreshes here once it exists.
 void MainWindow::refreshLayerUi() {
     updateTransformAgainActions();
+    if (panels_.layerPanel)
+        panels_.layerPanel->rebuild(current_ ? current_->layers.get() : nullptr);
     refreshHistoryPanel();
     if (canvas_)
         canvas_->update();

@@ -18,6 +18,37 @@ constexpr int kAutoScrollMs = 30;
 constexpr int kAutoScrollMargin = 24;
 const QColor kDropLine(120, 170, 255);
 
+// A transparent sheet over the viewport and its row widgets, showing where a drag drops.
+class DropLineSheet : public QWidget {
+public:
+    DropLineSheet(LayerListWidget* list, QWidget* viewport) : QWidget(viewport), list_(list) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const int dropRow = list_->dropRow();
+        if (!list_->isDragging() || dropRow < 0)
+            return;
+        int y = 1;
+        if (list_->count() > 0) {
+            if (dropRow < list_->count())
+                y = list_->visualItemRect(list_->item(dropRow)).top();
+            else
+                y = list_->visualItemRect(list_->item(list_->count() - 1)).bottom();
+        }
+        // The line covers rows y - 1 and y: it keeps off the first and the last pixel row,
+        // where it would merge into the frame (the bottom bound wins in a tiny viewport).
+        y = std::min(std::max(y, 2), height() - 2);
+        QPainter p(this);
+        p.fillRect(QRect(0, y - 1, width(), 2), kDropLine);
+    }
+
+private:
+    LayerListWidget* list_;
+};
+
 } // namespace
 
 LayerListWidget::LayerListWidget() = default;
@@ -76,7 +107,7 @@ void LayerListWidget::mouseMoveEvent(QMouseEvent* event) {
                 copy_ = alt;
                 QGuiApplication::changeOverrideCursor(alt ? Qt::DragCopyCursor : Qt::ClosedHandCursor);
             }
-            viewport()->update();
+            updateDropLine();
             return;
         }
         // A press on a row of the selection may still become a drag of all of it: the stock
@@ -103,7 +134,7 @@ void LayerListWidget::mouseReleaseEvent(QMouseEvent* event) {
             autoScrollTimer_->stop();
         const int drop = dropRow_;
         dropRow_ = -1;
-        viewport()->update();
+        updateDropLine();
         if (drop >= 0) {
             if (event->modifiers() & Qt::AltModifier)
                 emit multiDropDuplicateRequested(drop);
@@ -140,25 +171,20 @@ void LayerListWidget::autoScrollStep() {
         return;
     verticalScrollBar()->setValue(verticalScrollBar()->value() + step);
     dropRow_ = dropRowAt(pos);
-    viewport()->update();
+    updateDropLine();
 }
 
-void LayerListWidget::paintEvent(QPaintEvent* event) {
-    QListWidget::paintEvent(event);
-    if (!dragging_ || dropRow_ < 0)
-        return;
-    int y = 1;
-    if (count() > 0) {
-        if (dropRow_ < count())
-            y = visualItemRect(item(dropRow_)).top();
-        else
-            y = visualItemRect(item(count() - 1)).bottom();
+void LayerListWidget::updateDropLine() {
+    const bool show = dragging_ && dropRow_ >= 0;
+    if (!dropLine_) {
+        if (!show)
+            return;
+        dropLine_ = new DropLineSheet(this, viewport());
     }
-    // The line covers rows y - 1 and y: it keeps off the first and the last pixel row, where
-    // it would merge into the frame (the bottom bound wins in a tiny viewport).
-    y = std::min(std::max(y, 2), viewport()->height() - 2);
-    QPainter p(viewport());
-    p.fillRect(QRect(0, y - 1, viewport()->width(), 2), kDropLine);
+    dropLine_->setGeometry(viewport()->rect());
+    dropLine_->setVisible(show);
+    dropLine_->raise();
+    dropLine_->update();
 }
 
 } // namespace vesk

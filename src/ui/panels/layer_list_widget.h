@@ -37,11 +37,12 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     // One step of the scrolling while a drag holds the pointer near or past an edge.
     void autoScrollStep();
+    // The drop line lies on a sheet over the rows: the rows' own widgets cover the viewport.
+    void updateDropLine();
 
     int pressRow_ = -1;
     bool dragEnable_ = true;
@@ -52,6 +53,7 @@ private:
     QPoint pressPoint_;
     int dropRow_ = -1;
     QTimer* autoScrollTimer_ = nullptr;
+    QWidget* dropLine_ = nullptr;
 };
 
 } // namespace vesk

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSlider>
@@ -28,8 +29,6 @@ namespace {
 // Below these widths the opacity slider, and then "Merge" and "Adj", move to rows of their own.
 constexpr int kNarrowOpacityWidth = 250;
 constexpr int kNarrowButtonsWidth = 210;
-// The strip at the bottom of a row where an Alt click toggles clipping.
-constexpr int kClipZoneHeight = 7;
 
 const char* const kHueBlendTip = "Mix this layer into what's below a bit more intuitively rather\n"
                                  "than a straight digital blend of R,G,B channels.  The blend will\n"
@@ -279,7 +278,7 @@ std::vector<int> LayerPanel::selectedLayerIndices() const {
     return indices;
 }
 
-void LayerPanel::activateMenuRow(int row) {
+void LayerPanel::selectRow(int row) {
     if (row < 0 || row >= list_->count())
         return;
     if (list_->item(row)->isSelected())
@@ -288,10 +287,23 @@ void LayerPanel::activateMenuRow(int row) {
         list_->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
 }
 
+int LayerPanel::rowOfLayer(int layerIndex) const {
+    const int rows = rowCountWithRecords();
+    for (int r = 0; r < rows; ++r)
+        if (rows_[size_t(r)].layerIndex == layerIndex)
+            return r;
+    return -1;
+}
+
 void LayerPanel::updateHueBlendControl() {
-    // The caption's elision arrives with the list's refresh: the caption becomes "Hue
-    // Blending" cut with a trailing ellipsis to the panel's width minus the slider's and the
-    // value label's minimum widths minus 15 pixels (at least 0), set only when it changes.
+    const QString full = QStringLiteral("Hue Blending");
+    // The slider's and the value's least widths: the slider stretches into whatever the
+    // caption leaves, so its current width would squeeze the caption to nothing.
+    const int room =
+        std::max(0, width() - hueBlendSlider_->minimumWidth() - hueBlendLabel_->minimumWidth() - 15);
+    const QString text = hueBlendCaption_->fontMetrics().elidedText(full, Qt::ElideRight, room);
+    if (text != hueBlendCaption_->text())
+        hueBlendCaption_->setText(text);
 }
 
 // --- List handlers
@@ -473,6 +485,19 @@ void LayerPanel::resizeEvent(QResizeEvent* event) {
 
 bool LayerPanel::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    // The sweep outlives the row whose eye began it: every change it makes rebuilds the list,
+    // and the hidden row loses the pointer. So the sweep follows the pointer's events as
+    // they reach the window, before any widget sees them.
+    if (sweepActive_ && watched->isWindowType()) {
+        if (type == QEvent::MouseMove) {
+            const auto* move = static_cast<QMouseEvent*>(event);
+            if (move->buttons() & Qt::LeftButton)
+                sweepEyeTo(move->globalPosition().toPoint());
+        } else if (type == QEvent::MouseButtonRelease &&
+                   static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            sweepActive_ = false;
+        }
+    }
     if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Alt || key == Qt::Key_AltGr)
@@ -503,8 +528,7 @@ void LayerPanel::updateClipHover() {
         if (!w)
             continue;
         const QPoint p = w->mapFromGlobal(global);
-        const bool on = alt && w->rect().contains(p) && w->layerIndex() >= 1 &&
-                        p.y() >= w->height() - kClipZoneHeight && p.x() >= 0 && p.x() < w->width();
+        const bool on = alt && w->rect().contains(p) && w->isInClipZone(p);
         w->setClipHover(on);
     }
 }

@@ -88,7 +88,24 @@ public:
     void pickCustomLayerColour(int layer);
     // Makes the row current; the selection stays when the row is part of it, otherwise the
     // row becomes the only selected row.
-    void activateMenuRow(int row);
+    void selectRow(int row);
+    // The first row showing the layer; -1 when none does (past the end, hidden in a
+    // collapsed group, an end marker).
+    int rowOfLayer(int layerIndex) const;
+
+    // Throws every row away and builds the list again from the stack (null: an empty list):
+    // the rows of the shown layers top first, their thumbnails, the selection carried over by
+    // layer, the scroll position (a list at the bottom stays at the bottom) and the controls
+    // of the active layer. Nothing any control does is reported meanwhile.
+    void rebuild(LayerStack* stack);
+    // The mask menu of a row, run at a point of its mask thumbnail; its entries emit the row's
+    // own signals. buildMaskMenu makes it without running it (the caller owns it).
+    void showMaskMenu(LayerItemWidget* row, QPoint maskPoint);
+    QMenu* buildMaskMenu(LayerItemWidget* row);
+
+    // The two gestures that run across rows: the sweep of the eyes and a mask being dragged.
+    bool eyeSweepActive() const { return sweepActive_; }
+    int maskDragSource() const { return maskDragSource_; }
 
     // Shortens the "Hue Blending" caption to the width the panel leaves it.
     void updateHueBlendControl();
@@ -175,6 +192,15 @@ private:
     void connectControls();
     void addAdjustmentEntry(QMenu* menu, const QString& text, AdjustmentType type);
     void updateClipHover();
+    void connectRow(LayerItemWidget* row);
+    // Makes the first row of the layer the current one, when it has a row.
+    void selectRowOfLayer(int layerIndex);
+    // The row under a point of the screen; -1 outside the list's rows.
+    int rowAtGlobal(QPoint globalPos) const;
+    void sweepEyeTo(QPoint globalPos);
+    void moveMaskDragCursor(QPoint globalPos);
+    void dropMask(QPoint globalPos);
+    void setActiveLayerControls(const Layer* active);
     // The row's record, or null past either the list or the records.
     const LayerRowInfo* recordOf(int row) const;
     int rowCountWithRecords() const;
@@ -195,6 +221,10 @@ private:
     std::vector<LayerRowInfo> rows_;
     LayerStack* stack_ = nullptr;
     std::vector<const Layer*> selectedLayers_;
+    int shownCount_ = 0;
+    bool sweepActive_ = false;
+    bool sweepState_ = false;
+    int maskDragSource_ = -1;
 
     LayerListWidget* list_ = nullptr;
     QComboBox* blendCombo_ = nullptr;

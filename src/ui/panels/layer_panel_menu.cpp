@@ -56,7 +56,7 @@ QMenu* LayerPanel::buildLayerMenu(QPoint pos) {
     menu->addSeparator();
     add(ShortcutRegistry::withShortcutColumn(QStringLiteral("Group Layer"), QStringLiteral("layer.group")),
         [this, row] {
-            activateMenuRow(row);
+            selectRow(row);
             emit groupLayersRequested();
         });
     if (group) {
@@ -64,7 +64,7 @@ QMenu* LayerPanel::buildLayerMenu(QPoint pos) {
                                                  QStringLiteral("layer.ungroup")),
             [this, layer] { emit ungroupRequested(layer); });
         add(QStringLiteral("Delete Group"), [this, row] {
-            activateMenuRow(row);
+            selectRow(row);
             emit removeLayerRequested();
         });
         QAction* pass =
@@ -104,12 +104,12 @@ QMenu* LayerPanel::buildLayerMenu(QPoint pos) {
     menu->addSeparator();
 
     add(group ? QStringLiteral("Duplicate Group") : QStringLiteral("Duplicate Layer"), [this, row] {
-        activateMenuRow(row);
+        selectRow(row);
         emit duplicateLayerRequested();
     });
     if (!group)
         add(QStringLiteral("Delete Layer"), [this, row] {
-            activateMenuRow(row);
+            selectRow(row);
             emit removeLayerRequested();
         });
     menu->addSeparator();
@@ -132,7 +132,7 @@ QMenu* LayerPanel::buildLayerMenu(QPoint pos) {
         const int rows = rowCountWithRecords();
         for (int r = 0; r < rows; ++r)
             if (rows_[size_t(r)].layerIndex == layer) {
-                activateMenuRow(r);
+                selectRow(r);
                 break;
             }
         emit activeLayerChanged(layer);
