@@ -193,8 +193,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     fpsClock_.start();
     fpsTimer_->start(500);
 
-    // 22-26. Colour, layer, history and brush panels, and the recent lists, arrive with
-    // their parts.
+    // 22, 24, 25. The colour panel both ways; the layer, history and brush panels and the
+    // recent lists arrive with their parts.
+    connectColourPanel();
     // 27. The backup tick, started when any of auto-backup, recovery copies and reminders is on.
     backupTimer_ = new QTimer(this);
     connect(backupTimer_, &QTimer::timeout, this, &MainWindow::performAutoBackup);

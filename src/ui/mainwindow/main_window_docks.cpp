@@ -4,6 +4,7 @@
 
 #include "app/settings/app_settings.h"
 #include "canvas/canvas_widget.h"
+#include "ui/colour/colour_panel.h"
 #include "ui/mainwindow/menu_entry.h"
 #include "ui/mainwindow/shortcut_registry.h"
 #include "ui/overlays/overlay_manager.h"
@@ -103,7 +104,10 @@ void MainWindow::createDockPanels() {
     overlayManager_->add(toast_, toastLayout);
 
     DockPanels& p = panels_;
-    // The colour dock takes the first place on the right once its panel is in this build.
+    p.colourDock =
+        addPanelDock(QStringLiteral("Colour"), QStringLiteral("ColourDock"), nullptr, Qt::RightDockWidgetArea);
+    p.colourPanel = new ColourPanel(p.colourDock);
+    p.colourDock->setWidget(p.colourPanel);
     p.layersDock = addPanelDock(QStringLiteral("Layers"), QStringLiteral("LayersDock"), nullptr,
                                 Qt::RightDockWidgetArea);
     p.layerPanel = new LayerPanel(p.layersDock);
@@ -188,7 +192,7 @@ void MainWindow::createDockPanels() {
     p.navigatorPanel = new NavigatorPanel(p.navigatorDock);
     p.navigatorDock->setWidget(p.navigatorPanel);
     for (QDockWidget* dock :
-         {p.layersDock, p.cloneSourceDock, p.selectionStorageDock, p.brushesDock, p.brushSettingsDock,
+         {p.colourDock, p.layersDock, p.cloneSourceDock, p.selectionStorageDock, p.brushesDock, p.brushSettingsDock,
           p.historyDock, p.texturesDock, p.stampsDock, p.navigatorDock})
         followFloating(dock);
     p.navigatorDock->setFloating(true);

@@ -189,6 +189,7 @@ void MainWindow::applyRestrictionsToBrushPanel() {
     if (!current_)
         return;
     const LimitedMode& limits = current_->limits;
+    applyPaletteRestriction();
     const bool allowed = !galleryOverDocuments_;
     setLockedActionEnabled(actions_.undo, allowed && !limits.blockUndoRedo);
     setLockedActionEnabled(actions_.redo, allowed && !limits.blockUndoRedo);

@@ -6,6 +6,7 @@
 #include "brush/brush_engine.h"
 #include "brush/brush_settings.h"
 #include "canvas/canvas_widget.h"
+#include "ui/colour/colour_panel.h"
 #include "ui/panels/tool_options_panel.h"
 
 #include <QLabel>
@@ -55,13 +56,15 @@ void MainWindow::onToolChanged(ToolType tool) {
     updateToolScopedDocks(tool);
 }
 
-// The colour panel's swatch and the brush panel's stroke preview follow here once they exist.
+// The brush panel's stroke preview follows here once it exists.
 void MainWindow::onColourChanged(const Colour& colour) {
     if (!canvas_)
         return;
     BrushEngine& engine = canvas_->engine();
     engine.colour = colour;
     engine.foregroundColour = colour;
+    if (panels_.colourPanel)
+        panels_.colourPanel->setForegroundBackground(engine.foregroundColour, engine.backgroundColour);
 }
 
 QString MainWindow::brushSizeKey(int mode) {
