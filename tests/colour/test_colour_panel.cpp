@@ -161,23 +161,22 @@ void TestColourPanel::settersKeepAndEmit_data() {
 
     const QVector3D none;
     QTest::newRow("black keeps hue and saturation")
-        << false << Colour{0.0f, 0.0f, 0.0f, 1.0f} << none << true << 0 << QVector3D(15.0f, 0.8f, 0.0f) << true
-        << Colour{0.0f, 0.0f, 0.0f, 1.0f} << 0;
-    QTest::newRow("grey keeps the hue") << false << Colour{0.5f, 0.5f, 0.5f, 1.0f} << none << true << 0
-                                        << QVector3D(15.0f, 0.0f, 0.5f) << true
-                                        << Colour{0.5f, 0.5f, 0.5f, 1.0f} << 128;
-    QTest::newRow("alpha 0.3 emits 1") << false << Colour{0.2f, 0.4f, 0.6f, 0.3f} << none << true << 0
-                                       << QVector3D(210.0f, 2.0f / 3.0f, 0.6f) << true
-                                       << Colour{0.2f, 0.4f, 0.6f, 1.0f} << 51;
+        << false << Colour{0.0f, 0.0f, 0.0f, 1.0f} << none << true << 0 << QVector3D(15.0f, 0.8f, 0.0f)
+        << true << Colour{0.0f, 0.0f, 0.0f, 1.0f} << 0;
+    QTest::newRow("grey keeps the hue")
+        << false << Colour{0.5f, 0.5f, 0.5f, 1.0f} << none << true << 0 << QVector3D(15.0f, 0.0f, 0.5f)
+        << true << Colour{0.5f, 0.5f, 0.5f, 1.0f} << 128;
+    QTest::newRow("alpha 0.3 emits 1")
+        << false << Colour{0.2f, 0.4f, 0.6f, 0.3f} << none << true << 0
+        << QVector3D(210.0f, 2.0f / 3.0f, 0.6f) << true << Colour{0.2f, 0.4f, 0.6f, 1.0f} << 51;
     QTest::newRow("quantised on emission, plain in the controls")
         << false << bytes(80, 150, 230) << none << true << 2 << QVector3D(-1.0f, -1.0f, -1.0f) << true
         << Colour{64.0f / 255.0f, 128.0f / 255.0f, 1.0f, 1.0f} << 80;
-    QTest::newRow("no emission when not asked")
-        << false << bytes(80, 150, 230) << none << false << 2 << QVector3D(-1.0f, -1.0f, -1.0f) << false
-        << Colour{} << 80;
-    QTest::newRow("setHsv stores the hue of a grey") << true << Colour{} << QVector3D(200.0f, 0.0f, 0.6f) << true
-                                                     << 0 << QVector3D(200.0f, 0.0f, 0.6f) << true
-                                                     << Colour{0.6f, 0.6f, 0.6f, 1.0f} << 153;
+    QTest::newRow("no emission when not asked") << false << bytes(80, 150, 230) << none << false << 2
+                                                << QVector3D(-1.0f, -1.0f, -1.0f) << false << Colour{} << 80;
+    QTest::newRow("setHsv stores the hue of a grey")
+        << true << Colour{} << QVector3D(200.0f, 0.0f, 0.6f) << true << 0 << QVector3D(200.0f, 0.0f, 0.6f)
+        << true << Colour{0.6f, 0.6f, 0.6f, 1.0f} << 153;
 }
 
 void TestColourPanel::settersKeepAndEmit() {
@@ -240,10 +239,12 @@ void TestColourPanel::typedAndDraggedRowsEmitOncePerValue() {
     const int track = r->width() - 2;
     QVERIFY(track > 100);
     const auto xOf = [&](int v) { return 1.0 + (track - 1) * double(v) / 255.0; };
-    sendMouse(r, QEvent::MouseButtonPress, QPointF(xOf(100), r->height() / 2.0), Qt::LeftButton, Qt::LeftButton);
+    sendMouse(r, QEvent::MouseButtonPress, QPointF(xOf(100), r->height() / 2.0), Qt::LeftButton,
+              Qt::LeftButton);
     for (int v = 101; v <= 110; ++v)
         sendMouse(r, QEvent::MouseMove, QPointF(xOf(v), r->height() / 2.0), Qt::NoButton, Qt::LeftButton);
-    sendMouse(r, QEvent::MouseButtonRelease, QPointF(xOf(110), r->height() / 2.0), Qt::LeftButton, Qt::NoButton);
+    sendMouse(r, QEvent::MouseButtonRelease, QPointF(xOf(110), r->height() / 2.0), Qt::LeftButton,
+              Qt::NoButton);
     QList<int> expected;
     for (int v = 100; v <= 110; ++v)
         expected << v;
@@ -402,8 +403,8 @@ void TestColourPanel::hidingTheWheelUsesTheTopRow() {
     QCOMPARE(panel.topRow()->layout()->indexOf(panel.fgBg()), 0);
     QCOMPARE(panel.topRow()->layout()->indexOf(options), panel.topRow()->layout()->count() - 1);
     // Every toggle writes all ten keys.
-    for (const char* key : {"showHSV", "showRGB", "showLab", "syncPopup", "lockSliders", "showWheel", "showFgBg",
-                            "showExtras", "showSwatches", "transparentBg"})
+    for (const char* key : {"showHSV", "showRGB", "showLab", "syncPopup", "lockSliders", "showWheel",
+                            "showFgBg", "showExtras", "showSwatches", "transparentBg"})
         QVERIFY2(stored(QStringLiteral("colourPanel/") + QLatin1String(key)).isValid(), key);
     QCOMPARE(stored(QStringLiteral("colourPanel/showWheel")).toBool(), false);
     QCOMPARE(stored(QStringLiteral("colourPanel/showLab")).toBool(), false);
@@ -558,7 +559,8 @@ void TestColourPanel::valueOnlyModeAddsAGreyBlock() {
 
 void TestColourPanel::paletteSwatchGeometry() {
     LimitedPaletteWidget strip;
-    strip.colours = {Colour{1.0f, 0.0f, 0.0f, 0.2f}, Colour{0.0f, 1.0f, 0.0f, 1.0f}, Colour{0.0f, 0.0f, 1.0f, 1.0f}};
+    strip.colours = {Colour{1.0f, 0.0f, 0.0f, 0.2f}, Colour{0.0f, 1.0f, 0.0f, 1.0f},
+                     Colour{0.0f, 0.0f, 1.0f, 1.0f}};
     strip.resize(120, 80);
     QCOMPARE(strip.minimumHeight(), 80);
     QCOMPARE(strip.swatchWidth(), 32);

@@ -89,7 +89,8 @@ private slots:
         AppSettings::instance().setQuickBrushBarVisible(false);
         window_ = std::make_unique<MainWindow>();
         window_->hide(); // no GL context here
-        window_->setUnsavedPrompt([](const QString&, const QString&) { return MainWindow::UnsavedAnswer::Nope; });
+        window_->setUnsavedPrompt(
+            [](const QString&, const QString&) { return MainWindow::UnsavedAnswer::Nope; });
         QTRY_VERIFY(!window_->standardDockState().isEmpty());
         panel_ = window_->dockPanels().colourPanel;
         QVERIFY(panel_);
@@ -260,7 +261,8 @@ void TestMainWindowColour::aPaletteChallengeShowsItsStrip() {
 
     strip->resize(200, 80);
     const int pitch = strip->swatchWidth() + 6;
-    test::sendMouse(strip, QEvent::MouseButtonPress, QPointF(6 + pitch + 4, 40), Qt::LeftButton, Qt::LeftButton);
+    test::sendMouse(strip, QEvent::MouseButtonPress, QPointF(6 + pitch + 4, 40), Qt::LeftButton,
+                    Qt::LeftButton);
     const Colour brush = window_->canvasWidget()->engine().colour;
     QVERIFY2(sameColour(brush, limits.palette[1]), qPrintable(describe(brush)));
 

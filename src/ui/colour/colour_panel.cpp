@@ -74,8 +74,8 @@ SliderRow addSliderRow(QWidget* panel, QVBoxLayout* layout, const QString& label
     QObject::connect(slider, &QSlider::valueChanged, spin, &QSpinBox::setValue);
     QObject::connect(spin, &QSpinBox::valueChanged, slider, &QSlider::setValue);
     if (!tooltip.isEmpty())
-        for (QWidget* w : {static_cast<QWidget*>(caption), static_cast<QWidget*>(slider),
-                           static_cast<QWidget*>(spin)})
+        for (QWidget* w :
+             {static_cast<QWidget*>(caption), static_cast<QWidget*>(slider), static_cast<QWidget*>(spin)})
             w->setToolTip(tooltip);
     row->addWidget(caption);
     row->addWidget(slider, 1);
@@ -168,7 +168,8 @@ ColourPanel::ColourPanel(QWidget* parent) : QWidget(parent) {
     connect(wheelArea_->quantiseButton(), &QToolButton::clicked, this, &ColourPanel::openQuantiseDialog);
     connect(wheelArea_->cycleButton(), &QToolButton::clicked, wheel_, &ColourWheel::cycleMode);
     connect(wheel_, &ColourWheel::modeChanged, this, [this](ColourWheel::Mode mode) {
-        emit popupWheelModeChanged(int(mode), popupMatchesWheelAction_ && popupMatchesWheelAction_->isChecked());
+        emit popupWheelModeChanged(int(mode),
+                                   popupMatchesWheelAction_ && popupMatchesWheelAction_->isChecked());
     });
     connect(wheel_, &ColourWheel::colourChanged, this,
             [this] { setHsv(wheel_->hue(), wheel_->saturation(), wheel_->value(), true); });
@@ -178,7 +179,8 @@ ColourPanel::ColourPanel(QWidget* parent) : QWidget(parent) {
         connect(block, &SliderGroupBlock::dragEnded, this, &ColourPanel::endBlockDrag);
     }
     connect(recent_, &RecentColoursWidget::colourClicked, this, [this](Colour c) { setColour(c, true); });
-    connect(hudSizeSlider_, &QSlider::valueChanged, this, [this](int v) { emit hudPickerSizeChanged(float(v)); });
+    connect(hudSizeSlider_, &QSlider::valueChanged, this,
+            [this](int v) { emit hudPickerSizeChanged(float(v)); });
     connect(hueBlendSlider_, &QSlider::valueChanged, this, &ColourPanel::setHueBlend);
     connect(sampleAllLayers_, &QCheckBox::toggled, this, &ColourPanel::sampleAllLayersChanged);
     connect(&ShortcutRegistry::instance(), &ShortcutRegistry::bindingChanged, this,
@@ -212,12 +214,14 @@ void ColourPanel::buildMoreControls() {
     auto* layout = new QVBoxLayout(moreControls_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addSpacing(8);
-    const SliderRow hud = addSliderRow(this, layout, QStringLiteral("HUD Size"), 100, 1200, kHudSizeDefault,
-                                       QStringLiteral("px"), tr("Reset to %1px").arg(kHudSizeDefault), QString());
+    const SliderRow hud =
+        addSliderRow(this, layout, QStringLiteral("HUD Size"), 100, 1200, kHudSizeDefault,
+                     QStringLiteral("px"), tr("Reset to %1px").arg(kHudSizeDefault), QString());
     hudSizeSlider_ = hud.slider;
     hudSizeSpin_ = hud.spin;
-    const SliderRow blend = addSliderRow(this, layout, QStringLiteral("Hue Blend"), 0, 100, 0, QStringLiteral("%"),
-                                         tr("Reset to 0%"), QString::fromUtf8(kHueBlendTip));
+    const SliderRow blend =
+        addSliderRow(this, layout, QStringLiteral("Hue Blend"), 0, 100, 0, QStringLiteral("%"),
+                     tr("Reset to 0%"), QString::fromUtf8(kHueBlendTip));
     hueBlendSlider_ = blend.slider;
     hueBlendSpin_ = blend.spin;
     layout->addSpacing(4);
@@ -231,9 +235,8 @@ void ColourPanel::buildMoreControls() {
     auto* sizeLabel = new QLabel(QStringLiteral("Sample Size"));
     sampleSizeCombo_ = new QComboBox;
     for (int size : kSampleSizes)
-        sampleSizeCombo_->addItem(size == 1 ? QStringLiteral("Point Sample")
-                                            : QStringLiteral("%1 by %1 Average").arg(size),
-                                  size);
+        sampleSizeCombo_->addItem(
+            size == 1 ? QStringLiteral("Point Sample") : QStringLiteral("%1 by %1 Average").arg(size), size);
     const QString sizeTip = QString::fromUtf8(kSampleSizeTip);
     sizeLabel->setToolTip(sizeTip);
     sampleSizeCombo_->setToolTip(sizeTip);
@@ -250,9 +253,11 @@ void ColourPanel::setHueBlend(int value) {
 void ColourPanel::rebuildSampleAllLayersTooltip() {
     if (!sampleAllLayers_)
         return;
-    const QString key =
-        ShortcutRegistry::instance().keyFor(QStringLiteral("tool.eyedropper")).toString(QKeySequence::NativeText);
-    const QString hint = key.isEmpty() ? QStringLiteral("Alt+click") : QStringLiteral("Alt+click, or hold %1").arg(key);
+    const QString key = ShortcutRegistry::instance()
+                            .keyFor(QStringLiteral("tool.eyedropper"))
+                            .toString(QKeySequence::NativeText);
+    const QString hint =
+        key.isEmpty() ? QStringLiteral("Alt+click") : QStringLiteral("Alt+click, or hold %1").arg(key);
     sampleAllLayers_->setToolTip(QStringLiteral("When checked, the eyedropper (%1) samples from all\n"
                                                 "visible layers instead of just the active layer.")
                                      .arg(hint));

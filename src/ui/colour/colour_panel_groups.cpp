@@ -26,9 +26,9 @@ QWidget* ColourPanel::makeGroupWidget() {
 // The connection order makes every user edit, a drag or a typed value, reach `edit` once,
 // through the spin box and after the slider already holds the value; updates made while
 // `syncing` is set move both controls without counting as an edit.
-ColourPanel::RowPair ColourPanel::addGutterRow(QVBoxLayout* target, const QString& label, int minimum, int maximum,
-                                               ColourFunction colourFunction, std::function<void()> edit,
-                                               QList<GutterLabel>& rows) {
+ColourPanel::RowPair ColourPanel::addGutterRow(QVBoxLayout* target, const QString& label, int minimum,
+                                               int maximum, ColourFunction colourFunction,
+                                               std::function<void()> edit, QList<GutterLabel>& rows) {
     auto* slider = new GradientSlider;
     slider->setRange(minimum, maximum);
     slider->update();
@@ -98,13 +98,22 @@ QWidget* ColourPanel::buildRgbGroup(QList<GutterLabel>& rows) {
     const auto edit = [this] { editFromRgbRows(); };
     RowPair r = addGutterRow(
         layout, QStringLiteral("R"), 0, 255,
-        [this](float t) { return previewed(Colour{t, colour_.g, colour_.b, 1.0f}); }, edit, rows);
+        [this](float t) {
+            return previewed(Colour{t, colour_.g, colour_.b, 1.0f});
+        },
+        edit, rows);
     RowPair g = addGutterRow(
         layout, QStringLiteral("G"), 0, 255,
-        [this](float t) { return previewed(Colour{colour_.r, t, colour_.b, 1.0f}); }, edit, rows);
+        [this](float t) {
+            return previewed(Colour{colour_.r, t, colour_.b, 1.0f});
+        },
+        edit, rows);
     RowPair b = addGutterRow(
         layout, QStringLiteral("B"), 0, 255,
-        [this](float t) { return previewed(Colour{colour_.r, colour_.g, t, 1.0f}); }, edit, rows);
+        [this](float t) {
+            return previewed(Colour{colour_.r, colour_.g, t, 1.0f});
+        },
+        edit, rows);
     for (auto [row, pair] : {std::pair{R, r}, std::pair{G, g}, std::pair{B, b}}) {
         sliders_[row] = pair.slider;
         spins_[row] = pair.spin;
@@ -160,7 +169,9 @@ void ColourPanel::ensureTempGreyBlock() {
     QList<GutterLabel> rows;
     const RowPair k = addGutterRow(
         static_cast<QVBoxLayout*>(group->layout()), QStringLiteral("K"), 0, 100,
-        [](float t) { return Colour{t, t, t, 1.0f}; },
+        [](float t) {
+            return Colour{t, t, t, 1.0f};
+        },
         [this] { setHsv(hue_, 0.0f, float(sliders_[K]->value()) / 100.0f, true); }, rows);
     sliders_[K] = k.slider;
     spins_[K] = k.spin;

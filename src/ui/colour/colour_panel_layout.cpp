@@ -209,7 +209,8 @@ void ColourPanel::applyWheelVisibility() {
     wheelArea_->setVisible(wheelShown);
     topRow_->setVisible(!wheelShown);
     columnLayout_->setStretchFactor(wheelArea_, wheelShown ? 1 : 0);
-    body_->setSizePolicy(QSizePolicy::Preferred, wheelShown ? QSizePolicy::Expanding : QSizePolicy::Preferred);
+    body_->setSizePolicy(QSizePolicy::Preferred,
+                         wheelShown ? QSizePolicy::Expanding : QSizePolicy::Preferred);
     mainLayout_->setStretchFactor(body_, wheelShown ? 1 : 0);
     // Without the wheel the controls sit at the top and the spare height goes below them.
     bottomSpacer_->changeSize(0, 0, QSizePolicy::Minimum,

@@ -8,10 +8,8 @@
 
 #include <algorithm>
 
-#include "app/settings/app_settings.h"
 #include "brush/brush_engine.h"
 #include "canvas/canvas_widget.h"
-#include "core/grub_palette.h"
 #include "document/document.h"
 #include "document/document_stats.h"
 #include "ui/colour/colour_panel.h"
@@ -39,18 +37,20 @@ void MainWindow::connectColourPanel() {
         panel->setColour(engine.foregroundColour, false);
         panel->setForegroundBackground(engine.foregroundColour, engine.backgroundColour);
     });
-    connect(canvas, &CanvasWidget::hudColourPicked, panel, [panel](Colour colour, float hue, float saturation) {
-        panel->setColour(colour, false);
-        // Black and greys carry no hue of their own: the picker's hue and saturation stay.
-        if (!panel->isSyncing()) {
-            if (panel->value() <= 0.0001f)
-                panel->setHsv(hue, saturation, panel->value(), false);
-            else if (panel->saturation() <= 0.0001f)
-                panel->setHsv(hue, panel->saturation(), panel->value(), false);
-        }
-        panel->recentColours()->addColour(colour);
-    });
-    connect(canvas, &CanvasWidget::colourPreview, panel, [panel](Colour colour) { panel->setColour(colour, false); });
+    connect(canvas, &CanvasWidget::hudColourPicked, panel,
+            [panel](Colour colour, float hue, float saturation) {
+                panel->setColour(colour, false);
+                // Black and greys carry no hue of their own: the picker's hue and saturation stay.
+                if (!panel->isSyncing()) {
+                    if (panel->value() <= 0.0001f)
+                        panel->setHsv(hue, saturation, panel->value(), false);
+                    else if (panel->saturation() <= 0.0001f)
+                        panel->setHsv(hue, panel->saturation(), panel->value(), false);
+                }
+                panel->recentColours()->addColour(colour);
+            });
+    connect(canvas, &CanvasWidget::colourPreview, panel,
+            [panel](Colour colour) { panel->setColour(colour, false); });
     for (auto sampled : {&CanvasWidget::colourSampled, &CanvasWidget::colourSampledFinal})
         connect(canvas, sampled, panel, [panel](Colour colour) {
             panel->setColour(colour, false);
@@ -92,26 +92,6 @@ void MainWindow::connectColourPanel() {
     }
 
     panel->setColour(canvas->engine().colour, false);
-}
-
-void MainWindow::loadDocumentQuantise() {
-    ColourPanel* panel = panels_.colourPanel;
-    if (!panel || !current_)
-        return;
-    const bool wasGuarded = settingsSyncGuard_;
-    settingsSyncGuard_ = true;
-    if (!current_->quantiseInitialised) {
-        const float brightness =
-            AppSettings::instance().settings.value(AppSettings::storeKey("colour/reduceBrightness"), 0.95).toFloat();
-        GrubPalette::instance().setGamma(std::clamp(brightness, 0.5f, 1.0f));
-        current_->quantise = AppSettings::instance().quantiseSettings();
-        current_->quantiseInitialised = true;
-    }
-    panel->quantiseSettings() = current_->quantise;
-    // The quantise dialog takes the panel's colour and refreshes its summary here once it is in
-    // this build.
-    panel->onQuantiseChanged();
-    settingsSyncGuard_ = wasGuarded;
 }
 
 void MainWindow::applyPaletteRestriction() {

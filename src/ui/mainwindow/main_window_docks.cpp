@@ -104,8 +104,8 @@ void MainWindow::createDockPanels() {
     overlayManager_->add(toast_, toastLayout);
 
     DockPanels& p = panels_;
-    p.colourDock =
-        addPanelDock(QStringLiteral("Colour"), QStringLiteral("ColourDock"), nullptr, Qt::RightDockWidgetArea);
+    p.colourDock = addPanelDock(QStringLiteral("Colour"), QStringLiteral("ColourDock"), nullptr,
+                                Qt::RightDockWidgetArea);
     p.colourPanel = new ColourPanel(p.colourDock);
     p.colourDock->setWidget(p.colourPanel);
     p.layersDock = addPanelDock(QStringLiteral("Layers"), QStringLiteral("LayersDock"), nullptr,
@@ -192,8 +192,8 @@ void MainWindow::createDockPanels() {
     p.navigatorPanel = new NavigatorPanel(p.navigatorDock);
     p.navigatorDock->setWidget(p.navigatorPanel);
     for (QDockWidget* dock :
-         {p.colourDock, p.layersDock, p.cloneSourceDock, p.selectionStorageDock, p.brushesDock, p.brushSettingsDock,
-          p.historyDock, p.texturesDock, p.stampsDock, p.navigatorDock})
+         {p.colourDock, p.layersDock, p.cloneSourceDock, p.selectionStorageDock, p.brushesDock,
+          p.brushSettingsDock, p.historyDock, p.texturesDock, p.stampsDock, p.navigatorDock})
         followFloating(dock);
     p.navigatorDock->setFloating(true);
     p.navigatorDock->resize(260, 240);
