@@ -212,6 +212,7 @@ void TestMainWindowColour::panelOptionsReachTheCanvas() {
 
     auto* picker = dynamic_cast<HudColourPicker*>(canvas->hudColourPicker());
     QVERIFY(picker);
+    QCOMPARE(picker->state().size, 350.0f);
     panel_->hudSizeSlider()->setValue(600);
     QCOMPARE(picker->state().size, 600.0f);
 

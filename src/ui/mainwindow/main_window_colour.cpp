@@ -58,10 +58,13 @@ void MainWindow::connectColourPanel() {
         });
     connect(canvas, &CanvasWidget::fgBgChanged, panel, &ColourPanel::setForegroundBackground);
 
-    connect(panel, &ColourPanel::hudPickerSizeChanged, this, [this](float size) {
+    const auto setPickerSize = [this](float size) {
         if (hudColourPicker_)
             hudColourPicker_->setPickerSize(std::clamp(size, 100.0f, 1200.0f));
-    });
+    };
+    connect(panel, &ColourPanel::hudPickerSizeChanged, this, setPickerSize);
+    // The panel starts its row at its default without a signal; the picker shows that size too.
+    setPickerSize(float(panel->hudSizeSlider()->value()));
     connect(panel, &ColourPanel::quantiseSettingsChanged, this, &MainWindow::onQuantiseSettingsChanged);
     // addQuantiseAsLayerFilter reaches the layer filters once their command is in this build.
     connect(panel, &ColourPanel::popupWheelModeChanged, this, [this](int mode, bool sync) {
