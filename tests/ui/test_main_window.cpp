@@ -512,7 +512,7 @@ void TestMainWindow::menuTree_data() {
                                          "-",
                                          "Save Camera (Alt+1..5, Camera number mode)|",
                                          "Recall Camera (1..5, Camera number mode)|"};
-    // The Colour and Layer Filters entries take their places with their docks.
+    // The Layer Filters entry takes its place with its dock.
     QTest::newRow("Window") << "&Window"
                             << QStringList{"&Brushes|",
                                            "&Textures|",
@@ -520,6 +520,7 @@ void TestMainWindow::menuTree_data() {
                                            "Clo&ne Source|",
                                            "Selection Stora&ge|",
                                            "Brush &Settings|",
+                                           "&Colour|",
                                            "&Layers|",
                                            "&History|",
                                            "&Navigator|",
@@ -629,12 +630,26 @@ void TestMainWindow::checkableEntries() {
     for (QAction* a : window->menuBar()->actions())
         walk(a->menu());
     // The Window menu's dock entries are on while their docks show.
-    QCOMPARE(checkable,
-             (QStringList{"&Warp|off", "&Hide Selection Edges|off", "Loc&k Transparency|off",
-                          "&Wrap Around (Tiling)|off", "&Mirror View|off", "&Greyscale Proof|off",
-                          "&Giga Crosshair|off", "Screencast &Keys|off", "&Brushes|on", "&Textures|on",
-                          "St&amps|on", "Clo&ne Source|on", "Selection Stora&ge|on", "Brush &Settings|on",
-                          "&Layers|on", "&History|on", "&Navigator|on", "&Tools|on", "&Quick Bar|off"}));
+    QCOMPARE(checkable, (QStringList{"&Warp|off",
+                                     "&Hide Selection Edges|off",
+                                     "Loc&k Transparency|off",
+                                     "&Wrap Around (Tiling)|off",
+                                     "&Mirror View|off",
+                                     "&Greyscale Proof|off",
+                                     "&Giga Crosshair|off",
+                                     "Screencast &Keys|off",
+                                     "&Brushes|on",
+                                     "&Textures|on",
+                                     "St&amps|on",
+                                     "Clo&ne Source|on",
+                                     "Selection Stora&ge|on",
+                                     "Brush &Settings|on",
+                                     "&Colour|on",
+                                     "&Layers|on",
+                                     "&History|on",
+                                     "&Navigator|on",
+                                     "&Tools|on",
+                                     "&Quick Bar|off"}));
     const MainWindow::CommandMenuActions& c = window->commandMenuActions();
     QCOMPARE(c.transformSelection->statusTip(),
              QStringLiteral("Scale, rotate or move the selection itself, not touching the image"));

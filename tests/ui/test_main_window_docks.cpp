@@ -163,6 +163,7 @@ void TestMainWindowDocks::everyDockInItsPlace_data() {
                          F features, int minimum) {
         QTest::newRow(name) << QString::fromLatin1(title) << area << floating << features << minimum;
     };
+    row("ColourDock", "Colour", Qt::RightDockWidgetArea, false, standard, 0);
     row("LayersDock", "Layers", Qt::RightDockWidgetArea, false, standard, 0);
     row("CloneSourceDock", "Clone Source", Qt::RightDockWidgetArea, false, standard, 0);
     row("SelectionStorageDock", "Selection Storage", Qt::RightDockWidgetArea, false, standard, 0);

@@ -112,7 +112,7 @@ std::unique_ptr<MainWindow> TestMainWindowDocksGl::makeWindow() {
 void TestMainWindowDocksGl::screenModesStripTheWindowAndBringItBack() {
     std::unique_ptr<MainWindow> window = makeWindow();
     window->showNormal();
-    const QRect normal(60, 50, 1300, 820);
+    const QRect normal(60, 50, 1300, 900);
     window->setGeometry(normal);
     QTRY_COMPARE(window->geometry(), normal);
     const auto& p = window->dockPanels();

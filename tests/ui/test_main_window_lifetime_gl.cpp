@@ -152,7 +152,7 @@ void TestMainWindowLifetime::storedLayout_data() {
     QTest::newRow("geometry with an empty dock state") << false;
 }
 
-// A window closed at 1200 x 800 (room for the docks) stores its layout; the next window on the same store
+// A window closed at 1200 x 900 (room for the docks) stores its layout; the next window on the same store
 // comes up at that size only when the dock state was stored as well.
 void TestMainWindowLifetime::storedLayout() {
     QFETCH(bool, withDockState);
@@ -165,9 +165,9 @@ void TestMainWindowLifetime::storedLayout() {
         bool settled = false;
         for (int tries = 0; tries < 20 && !settled; ++tries) {
             first.showNormal();
-            first.resize(1200, 800);
+            first.resize(1200, 900);
             QTest::qWait(100);
-            settled = first.size() == QSize(1200, 800) && !(first.windowState() & Qt::WindowMaximized);
+            settled = first.size() == QSize(1200, 900) && !(first.windowState() & Qt::WindowMaximized);
         }
         QVERIFY(settled);
         first.saveWindowLayout();
@@ -180,7 +180,7 @@ void TestMainWindowLifetime::storedLayout() {
 
     MainWindow second;
     runStartupChain(second);
-    QCOMPARE(second.size() == QSize(1200, 800), withDockState);
+    QCOMPARE(second.size() == QSize(1200, 900), withDockState);
     // Without a window manager the X server keeps the start-up maximise in the window's state
     // property, and Qt can read it back after the stored geometry made the window normal: the
     // size shows what is on screen, the state flag only tells of a window left maximised.

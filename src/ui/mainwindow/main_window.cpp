@@ -207,9 +207,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     fpsClock_.start();
     fpsTimer_->start(500);
 
-    // 22-26. Colour, layer, history and brush panels, and the recent lists, arrive with
+    // 22, 24, 25. The colour panel both ways.
+    connectColourPanel();
+    // 23. The layer panel; the history and brush panels and the recent lists arrive with
     // their parts.
-    // 23.
     connectLayerPanel();
     // 27. The backup tick, started when any of auto-backup, recovery copies and reminders is on.
     backupTimer_ = new QTimer(this);

@@ -58,6 +58,7 @@ class TexturesPanel;
 class ToolPanel;
 class UndoHistoryPanel;
 class HudColourPicker;
+class ColourPanel;
 
 class CanvasWidget;
 class DocTabBar;
@@ -653,6 +654,11 @@ private:
     // The tool options bar's requests to the canvas and the canvas's state back into the bar
     // (main_window_tool_options.cpp).
     void connectToolOptions();
+    // The colour panel's signals and the canvas's colour signals both ways
+    // (main_window_colour.cpp).
+    void connectColourPanel();
+    // The challenge palette strip in place of the colour pickers, or the pickers back.
+    void applyPaletteRestriction();
     // The bar's "Again" buttons follow the canvas's repeatable transform and the selection.
     void refreshTransformRepeatState();
     void createStatusBar();
@@ -1179,6 +1185,7 @@ private:
 public:
     struct DockPanels {
         QDockWidget* colourDock = nullptr;
+        ColourPanel* colourPanel = nullptr;
         QDockWidget* layersDock = nullptr;
         LayerPanel* layerPanel = nullptr;
         QDockWidget* layerFiltersDock = nullptr;

@@ -5,6 +5,7 @@
 #include "app/settings/app_settings.h"
 #include "canvas/canvas_widget.h"
 #include "ui/brushes/brush_panel.h"
+#include "ui/colour/colour_panel.h"
 #include "ui/mainwindow/menu_entry.h"
 #include "ui/mainwindow/shortcut_registry.h"
 #include "ui/overlays/overlay_manager.h"
@@ -107,7 +108,10 @@ void MainWindow::createDockPanels() {
     createFixedOverlays();
 
     DockPanels& p = panels_;
-    // The colour dock takes the first place on the right once its panel is in this build.
+    p.colourDock = addPanelDock(QStringLiteral("Colour"), QStringLiteral("ColourDock"), nullptr,
+                                Qt::RightDockWidgetArea);
+    p.colourPanel = new ColourPanel(p.colourDock);
+    p.colourDock->setWidget(p.colourPanel);
     p.layersDock = addPanelDock(QStringLiteral("Layers"), QStringLiteral("LayersDock"), nullptr,
                                 Qt::RightDockWidgetArea);
     p.layerPanel = new LayerPanel(p.layersDock);
@@ -195,8 +199,8 @@ void MainWindow::createDockPanels() {
     p.navigatorPanel = new NavigatorPanel(p.navigatorDock);
     p.navigatorDock->setWidget(p.navigatorPanel);
     for (QDockWidget* dock :
-         {p.layersDock, p.cloneSourceDock, p.selectionStorageDock, p.brushesDock, p.brushSettingsDock,
-          p.historyDock, p.texturesDock, p.stampsDock, p.navigatorDock})
+         {p.colourDock, p.layersDock, p.cloneSourceDock, p.selectionStorageDock, p.brushesDock,
+          p.brushSettingsDock, p.historyDock, p.texturesDock, p.stampsDock, p.navigatorDock})
         followFloating(dock);
     p.navigatorDock->setFloating(true);
     p.navigatorDock->resize(260, 240);

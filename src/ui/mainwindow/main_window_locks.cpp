@@ -193,6 +193,7 @@ void MainWindow::applyRestrictionsToBrushPanel() {
     if (panels_.brushPanel)
         panels_.brushPanel->setRestrictions(limits.blockBrushChange, limits.blockFlowBelow100,
                                             limits.blockBrushResize);
+    applyPaletteRestriction();
     const bool allowed = !galleryOverDocuments_;
     setLockedActionEnabled(actions_.undo, allowed && !limits.blockUndoRedo);
     setLockedActionEnabled(actions_.redo, allowed && !limits.blockUndoRedo);

@@ -10,6 +10,8 @@
 #include "document/document.h"
 #include "document/document_stats.h"
 #include "timelapse/timelapse_recorder.h"
+#include "ui/colour/colour_panel.h"
+#include "ui/colour/recent_colours_widget.h"
 #include "ui/mainwindow/doc_tab_bar.h"
 
 #include <QFileInfo>
@@ -19,9 +21,11 @@
 
 namespace vesk {
 
-// The recent colours join the end of a stroke with their panel. The challenge status follows
+// The brush colour joins the recent colours. The challenge status follows
 // the stroke count at once, and a budget used up exports the result.
 void MainWindow::onStrokeCompleted() {
+    if (panels_.colourPanel && canvas_)
+        panels_.colourPanel->recentColours()->addColour(canvas_->engine().colour);
     refreshLayerUi();
     updateWindowTitle();
     refreshChallengeStatus();

@@ -41,9 +41,9 @@ void MainWindow::connectToolOptions() {
     connect(bar, &ToolOptionsPanel::fitToScreenRequested, canvas, &CanvasWidget::zoomToFit);
     connect(bar, &ToolOptionsPanel::actualPixelsRequested, canvas, &CanvasWidget::zoomToActualSize);
 
-    // Sample All Layers: until the colour panel owns the choice, the bar's box sets the canvas.
+    // Sample All Layers: the colour panel's box owns the choice; the bar mirrors it once the
+    // panel exists (main_window_colour.cpp).
     bar->setSampleAllLayers(canvas->sampleAllLayersOn());
-    connect(bar, &ToolOptionsPanel::sampleAllLayersChanged, canvas, &CanvasWidget::setSampleAllLayers);
 
     // The gradient tool reads the bar's record at every press, preview and commit; a change
     // re-renders a gradient being edited at once.

@@ -7,6 +7,7 @@
 #include "brush/brush_settings.h"
 #include "canvas/canvas_widget.h"
 #include "ui/brushes/brush_panel.h"
+#include "ui/colour/colour_panel.h"
 #include "ui/panels/tool_options_panel.h"
 
 #include <QDoubleSpinBox>
@@ -58,13 +59,15 @@ void MainWindow::onToolChanged(ToolType tool) {
     updateToolScopedDocks(tool);
 }
 
-// The colour panel's swatch and the brush panel's stroke preview follow here once they exist.
+// The brush panel's stroke preview follows here once it exists.
 void MainWindow::onColourChanged(const Colour& colour) {
     if (!canvas_)
         return;
     BrushEngine& engine = canvas_->engine();
     engine.colour = colour;
     engine.foregroundColour = colour;
+    if (panels_.colourPanel)
+        panels_.colourPanel->setForegroundBackground(engine.foregroundColour, engine.backgroundColour);
 }
 
 // Quick mask paints a mask, not pixels: a clone stamp there would copy the mask onto itself.

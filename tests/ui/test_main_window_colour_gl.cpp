@@ -1,0 +1,169 @@
+// The colour panel in the real main window under Xvfb, used with the mouse as a painter would:
+// the "Colour" dock with its wheel, slider groups and recent colours on screen, a colour picked
+// on the wheel painting the next stroke, and the panel floated with "Transparent background".
+// The screen is read back from the X server into the test's artefact folder.
+#include "app/main_window_factory.h"
+#include "app/settings/app_settings.h"
+#include "app/theme.h"
+#include "canvas/canvas_widget.h"
+#include "document/document.h"
+#include "document/layer.h"
+#include "document/layer_stack.h"
+#include "document/tiled_canvas.h"
+#include "support/gl_test_context.h"
+#include "support/image_compare.h"
+#include "support/test_settings.h"
+#include "support/widget_events.h"
+#include "ui/colour/colour_panel.h"
+#include "ui/colour/colour_wheel.h"
+#include "ui/colour/recent_colours_widget.h"
+#include "ui/colour/wheel_area.h"
+#include "ui/mainwindow/main_window.h"
+#include "ui/widgets/dock_title_bar.h"
+#include "ui/widgets/slider_group_block.h"
+#include "ui/widgets/transparent_grip.h"
+
+#include <QAction>
+#include <QDir>
+#include <QDockWidget>
+#include <QScreen>
+#include <QSpinBox>
+#include <QWindow>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+using namespace vesk;
+
+namespace {
+
+QImage grabScreen(const QWidget* window, const QString& name) {
+    const QImage shot = window->screen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    shot.save(QDir(test::artifactDir()).filePath(name));
+    return shot;
+}
+
+QColor onScreen(const QImage& shot, const QWidget* widget, QPoint at) {
+    return shot.pixelColor(widget->mapToGlobal(at));
+}
+
+QString describe(QColor c) {
+    return QStringLiteral("(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue());
+}
+
+// The wheel's ring in its first layout: the hue at an angle clockwise from straight up.
+QPoint ringPoint(const ColourWheel* wheel, double degrees) {
+    const double outer = std::min(wheel->width(), wheel->height()) / 2.0 - 2.0;
+    const double r = outer - 10.0;
+    const double a = degrees * 3.14159265358979323846 / 180.0;
+    return QPoint(wheel->width() / 2 + int(std::lround(r * std::sin(a))),
+                  wheel->height() / 2 - int(std::lround(r * std::cos(a))));
+}
+
+// The top right corner of the saturation/value square: full saturation and value.
+QPoint squareTopRight(const ColourWheel* wheel) {
+    const double outer = std::min(wheel->width(), wheel->height()) / 2.0 - 2.0;
+    const double s = std::sqrt(2.0) * (outer - 20.0) * 0.9;
+    return QPoint(wheel->width() / 2 + int(s / 2.0) - 2, wheel->height() / 2 - int(s / 2.0) + 2);
+}
+
+Colour paintedAt(const Document& doc, int x, int y) {
+    return doc.layers->activeLayer()->pixels->pixelAt(x, y);
+}
+
+} // namespace
+
+class TestMainWindowColourGl : public QObject {
+    Q_OBJECT
+
+private slots:
+    void colourPanelOnScreen();
+};
+
+void TestMainWindowColourGl::colourPanelOnScreen() {
+    test::ScopedSettingsStore store;
+    applyTheme(AppSettings::instance().uiTheme());
+    std::unique_ptr<QWidget> widget = createMainWindow();
+    openStartupDocuments(widget.get(), {});
+    auto* window = qobject_cast<MainWindow*>(widget.get());
+    QVERIFY(window && QTest::qWaitForWindowExposed(window));
+    CanvasWidget* canvas = window->canvasWidget();
+    if (!(canvas->context() && canvas->format().majorVersion() >= 4))
+        VESK_NO_GL45(QStringLiteral("No OpenGL 4.5 context on this display"));
+    QTRY_VERIFY(canvas->isGlInitialised());
+    canvas->setBrushSmoothing(0.0f);
+    const std::shared_ptr<Document> doc = window->currentDocument();
+    QVERIFY(doc);
+
+    ColourPanel* panel = window->dockPanels().colourPanel;
+    QDockWidget* dock = window->dockPanels().colourDock;
+    QVERIFY(panel && dock);
+    QTRY_VERIFY(panel->isVisible());
+    ColourWheel* wheel = panel->wheel();
+    QVERIFY(wheel->isVisible());
+    QVERIFY(wheel->width() > 120 && wheel->height() > 120);
+    QVERIFY(panel->hsvBlock()->isVisible());
+    QVERIFY(panel->rgbBlock()->isVisible());
+    QVERIFY(!panel->labBlock()->isVisible());
+    QVERIFY(panel->recentColours()->isVisible());
+
+    const auto stroke = [canvas](QPointF from, QPointF to) {
+        test::mouseStroke(canvas, canvas->canvasToView(from), canvas->canvasToView(to));
+        QCoreApplication::processEvents();
+    };
+
+    // Full saturation and value in the square, red on the ring: the next stroke is red.
+    test::mouseStroke(wheel, QPointF(wheel->width() / 2.0, wheel->height() / 2.0), squareTopRight(wheel), 6);
+    test::mouseStroke(wheel, ringPoint(wheel, 5.0), ringPoint(wheel, 0.0), 4);
+    QVERIFY2(panel->saturation() > 0.95f && panel->value() > 0.95f,
+             qPrintable(QStringLiteral("%1 %2").arg(panel->saturation()).arg(panel->value())));
+    stroke({300, 300}, {900, 300});
+    const Colour red = paintedAt(*doc, 600, 300);
+    QVERIFY2(red.r > 0.9f && red.g < 0.15f && red.b < 0.15f,
+             qPrintable(QStringLiteral("%1 %2 %3").arg(red.r).arg(red.g).arg(red.b)));
+
+    // A drag round the ring to a third of the way: green.
+    test::mouseStroke(wheel, ringPoint(wheel, 100.0), ringPoint(wheel, 120.0), 5);
+    QVERIFY2(std::abs(panel->hue() - 120.0f) < 3.0f, qPrintable(QString::number(panel->hue())));
+    stroke({300, 500}, {900, 500});
+    const Colour green = paintedAt(*doc, 600, 500);
+    QVERIFY2(green.g > 0.85f && green.r < 0.2f && green.b < 0.2f,
+             qPrintable(QStringLiteral("%1 %2 %3").arg(green.r).arg(green.g).arg(green.b)));
+    QVERIFY(panel->spin(ColourPanel::G)->value() > 235);
+
+    // On screen: the newest recent colour first, the one before it next to it.
+    QTest::qWait(100);
+    const QImage docked = grabScreen(window, QStringLiteral("colour_dock.png"));
+    const QColor newest = onScreen(docked, panel->recentColours(), QPoint(10, 10));
+    const QColor older = onScreen(docked, panel->recentColours(), QPoint(28, 10));
+    QVERIFY2(newest.green() > 200 && newest.red() < 60, qPrintable(describe(newest)));
+    QVERIFY2(older.red() > 200 && older.green() < 60, qPrintable(describe(older)));
+    // The wheel's ring is drawn in colour.
+    const QColor ringRight = onScreen(docked, wheel, ringPoint(wheel, 120.0));
+    QVERIFY2(ringRight.green() > 180 && ringRight.red() < 90, qPrintable(describe(ringRight)));
+
+    // Floated over the canvas with the transparent look.
+    panel->transparentBackgroundAction()->setChecked(true);
+    QVERIFY(!panel->transparentApplied());
+    dock->setFloating(true);
+    const QPoint over = canvas->mapToGlobal(QPoint(canvas->width() / 2 - 150, 120));
+    dock->setGeometry(QRect(over, QSize(300, 560)));
+    QTRY_VERIFY(panel->transparentApplied());
+    QTRY_VERIFY(dock->isVisible());
+    QVERIFY(qobject_cast<DockTitleBar*>(dock->titleBarWidget()));
+    QVERIFY(dock->testAttribute(Qt::WA_TranslucentBackground));
+    QVERIFY(panel->resizeGrip()->isVisible());
+    QTRY_VERIFY(dock->windowHandle() && dock->windowHandle()->format().hasAlpha());
+    QTest::qWait(200);
+    grabScreen(window, QStringLiteral("colour_dock_floating_transparent.png"));
+
+    // Docked again: the plain look.
+    dock->setFloating(false);
+    QTRY_VERIFY(!panel->transparentApplied());
+    QVERIFY(!panel->resizeGrip()->isVisible());
+    QVERIFY(!dock->testAttribute(Qt::WA_TranslucentBackground));
+}
+
+QTEST_MAIN(TestMainWindowColourGl)
+#include "test_main_window_colour_gl.moc"
