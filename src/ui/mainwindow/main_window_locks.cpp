@@ -184,8 +184,7 @@ void MainWindow::attachMultiTargets() {
     canvas_->setMultiLayerTargets({});
 }
 
-// The challenge mode's share of the brush panel and the menus; the colour panel's palette
-// follows here once that panel exists.
+// The challenge mode's share of the brush panel, the colour panel's palette and the menus.
 void MainWindow::applyRestrictionsToBrushPanel() {
     if (!current_)
         return;
