@@ -101,6 +101,8 @@ void MainWindow::createDockPanels() {
     toastLayout.along = 1.0f;
     toastLayout.visible = true;
     overlayManager_->add(toast_, toastLayout);
+    // The fixed overlays go in before this; the user's sliders and bars come back after them.
+    restoreUserOverlays();
 
     DockPanels& p = panels_;
     // The colour dock takes the first place on the right once its panel is in this build.
