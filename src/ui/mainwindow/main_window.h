@@ -155,8 +155,9 @@ public:
     // connected; the id lists are left to the caller.
     OverlaySlider* createOverlaySlider(const QString& key, const QList<OverlaySlider::Attr>& lanes, int edge,
                                        float along);
-    OverlayButtonBar* createOverlayButtonBar(const QString& key, const QList<OverlayButtonBar::Action>& actions,
-                                             int edge, float along);
+    OverlayButtonBar* createOverlayButtonBar(const QString& key,
+                                             const QList<OverlayButtonBar::Action>& actions, int edge,
+                                             float along);
     // "slider%1" / "buttonBar%1" with the smallest number no panel of the list uses.
     QString nextOverlaySliderId() const;
     QString nextOverlayButtonBarId() const;
@@ -167,8 +168,8 @@ public:
     void removeOverlaysOfMode(int mode);
     void saveOverlaySliderIds() const;
     void saveOverlayButtonBarIds() const;
-    OverlaySlider* findOrCreateOverlaySlider(const QString& key, const QList<OverlaySlider::Attr>& lanes, int edge,
-                                             float along, bool replace);
+    OverlaySlider* findOrCreateOverlaySlider(const QString& key, const QList<OverlaySlider::Attr>& lanes,
+                                             int edge, float along, bool replace);
     // The glue handler of bars: the target gains the dropped bar's missing actions; the dropped
     // bar goes in every case.
     void mergeOverlayButtonBars(OverlayButtonBar* dropped, OverlayPanel* target);
