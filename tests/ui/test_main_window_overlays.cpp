@@ -5,12 +5,15 @@
 #include "canvas/canvas_widget.h"
 #include "main_window_test_util.h"
 #include "support/test_settings.h"
+#include "ui/brushes/brush_panel.h"
+#include "ui/colour/colour_panel.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/overlays/overlay_manager.h"
 
 #include <QMenu>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QCheckBox>
 #include <QtTest>
 
 #include <memory>
@@ -317,12 +320,14 @@ void TestMainWindowOverlays::buttonsActOnCanvas() {
         const bool needsQuickMask = bar->buttons()[size_t(i)].action == Act::MaskPreview;
         if (needsQuickMask)
             canvas->toggleQuickMask();
-        QVERIFY2(!states[i].state() && !checked(i), qPrintable(QString::number(i)));
+        // Sample All Layers starts on (the colour panel's default); the others start off.
+        const bool initial = states[i].state();
+        QVERIFY2(checked(i) == initial, qPrintable(QString::number(i)));
         emit bar->actionTriggered(bar->buttons()[size_t(i)].action);
-        QVERIFY2(states[i].state(), qPrintable(QString::number(i)));
-        QVERIFY2(checked(i), qPrintable(QString::number(i)));
+        QVERIFY2(states[i].state() == !initial, qPrintable(QString::number(i)));
+        QVERIFY2(checked(i) == !initial, qPrintable(QString::number(i)));
         emit bar->actionTriggered(bar->buttons()[size_t(i)].action);
-        QVERIFY2(!states[i].state() && !checked(i), qPrintable(QString::number(i)));
+        QVERIFY2(states[i].state() == initial && checked(i) == initial, qPrintable(QString::number(i)));
         if (needsQuickMask)
             canvas->toggleQuickMask();
     }
@@ -331,6 +336,18 @@ void TestMainWindowOverlays::buttonsActOnCanvas() {
     QVERIFY(checked(1));
     canvas->setEraserMode(true);
     QVERIFY(checked(0));
+
+    // The two buttons that stand for panel boxes move those boxes, so the panels stay in step.
+    QCheckBox* sampleAll = window.dockPanels().colourPanel->sampleAllLayersBox();
+    const bool sampleBefore = sampleAll->isChecked();
+    emit bar->actionTriggered(Act::SampleAllLayers);
+    QCOMPARE(sampleAll->isChecked(), !sampleBefore);
+    QCOMPARE(canvas->sampleAllLayersOn(), !sampleBefore);
+    QCheckBox* clone = window.dockPanels().brushPanel->blendControls().cloneStamp;
+    const bool cloneBefore = clone->isChecked();
+    emit bar->actionTriggered(Act::CloneStamp);
+    QCOMPARE(clone->isChecked(), !cloneBefore);
+    QCOMPARE(canvas->engine().settings.cloneStamp, !cloneBefore);
 }
 
 void TestMainWindowOverlays::undoButtonUndoesStroke() {
