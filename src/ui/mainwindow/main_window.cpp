@@ -197,6 +197,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // their parts.
     // 23.
     connectLayerPanel();
+    // 24.
+    connectHistoryAndNavigator();
     // 27. The backup tick, started when any of auto-backup, recovery copies and reminders is on.
     backupTimer_ = new QTimer(this);
     connect(backupTimer_, &QTimer::timeout, this, &MainWindow::performAutoBackup);

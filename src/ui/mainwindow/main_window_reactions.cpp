@@ -28,18 +28,6 @@ void MainWindow::onStrokeCompleted() {
     autoExportChallengeResult();
 }
 
-void MainWindow::onActiveLayerChanged(int index) {
-    // A pending lasso paint commit lands on the layer it was drawn on, before the switch;
-    // it arrives with the lasso paint tool.
-    if (!current_)
-        return;
-    if (current_->layers->contains(index))
-        current_->layers->setActiveIndex(index);
-    refreshLayerUi();
-    if (canvas_)
-        canvas_->update();
-}
-
 void MainWindow::onPaneDocumentActivated(Document* doc) {
     if (!doc)
         return;

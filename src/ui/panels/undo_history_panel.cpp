@@ -67,6 +67,15 @@ void UndoHistoryPanel::showQuickMaskHistory(int baseDepth, const QStringList& un
     // rows, the base clamped to the undo depth and stored, and the session memory line.
 }
 
+void UndoHistoryPanel::showNoDocument() {
+    rebuilding = true;
+    list_->clear();
+    rebuilding = false;
+    memoryLabel_->setText(QStringLiteral("Memory: 0 MB / 0 MB"));
+    for (QPushButton* b : {undoButton_, redoButton_, clearButton_})
+        b->setEnabled(false);
+}
+
 void UndoHistoryPanel::onCurrentRowChanged(int row) {
     if (rebuilding)
         return;

@@ -32,6 +32,8 @@ public:
     void rebuild(const History& history);
     void showLiquifyHistory(int strokeCount, int cursor);
     void showQuickMaskHistory(int baseDepth, const QStringList& undoLabels, const QStringList& redoLabels);
+    // No painting open: an empty list, "Memory: 0 MB / 0 MB" and the three buttons off.
+    void showNoDocument();
 
 signals:
     void undoRequested();
