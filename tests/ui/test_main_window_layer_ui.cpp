@@ -18,6 +18,7 @@
 #include "ui/panels/layer_panel.h"
 #include "ui/panels/navigator_panel.h"
 #include "ui/panels/navigator_thumbnail.h"
+#include "ui/panels/selection_store_panel.h"
 #include "ui/panels/undo_history_panel.h"
 
 #include <QDockWidget>
@@ -105,6 +106,8 @@ private slots:
     void historyJumpRendersOnce();
     void activeLayerPastTheEnd();
     void lastPaintingClosedEmptiesTheDocks();
+    void historyDockTakesTheQuickMaskLook();
+    void storedSelectionsFollowThePainting();
 };
 
 void TestMainWindowLayerUi::opacityDragIsOneStep_data() {
@@ -260,6 +263,38 @@ void TestMainWindowLayerUi::lastPaintingClosedEmptiesTheDocks() {
     for (QPushButton* b : buttons)
         QVERIFY2(!b->isEnabled(), qPrintable(b->text()));
     QVERIFY(f.navigator()->thumbnail()->image().isNull());
+}
+
+void TestMainWindowLayerUi::historyDockTakesTheQuickMaskLook() {
+    Fixture f;
+    QVERIFY(f.exposed);
+    UndoHistoryPanel* history = f.window->dockPanels().historyPanel;
+    f.window->onQuickMaskChanged(true);
+    QVERIFY(history->isQuickMaskSession());
+    QVERIFY(history->styleSheet().startsWith(QStringLiteral("QListWidget { background: rgb(48, 24, 24); }")));
+    QVERIFY(history->styleSheet().endsWith(QStringLiteral("QLabel { color: rgb(226, 170, 170); }")));
+    f.window->onQuickMaskChanged(false);
+    QVERIFY(!history->isQuickMaskSession());
+    QVERIFY(history->styleSheet().isEmpty());
+}
+
+void TestMainWindowLayerUi::storedSelectionsFollowThePainting() {
+    Fixture f;
+    QVERIFY(f.exposed);
+    SelectionStorePanel* stored = f.window->dockPanels().selectionStorePanel;
+    QCOMPARE(stored->store(), &f.doc->namedSelections);
+    QVERIFY(!stored->hasSelection());
+    f.window->onSelectAll();
+    f.window->refreshLayerUi();
+    QVERIFY(stored->hasSelection());
+    // Another painting: its own store, nothing selected there.
+    auto other = MainWindow::makeBlankDocument(64, 64);
+    f.window->addDocument(other, QStringLiteral("other"), true);
+    QCOMPARE(stored->store(), &other->namedSelections);
+    QVERIFY(!stored->hasSelection());
+    QVERIFY(f.window->closeDocumentAt(1, false));
+    QVERIFY(f.window->closeDocumentAt(0, false));
+    QCOMPARE(stored->store(), nullptr);
 }
 
 QTEST_MAIN(TestMainWindowLayerUi)

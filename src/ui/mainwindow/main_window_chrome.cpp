@@ -100,10 +100,10 @@ void MainWindow::refreshLiquifyHistory() {
 void MainWindow::refreshLiquifyHistoryPanel(bool active) {
     setLiquifyLock(active);
     // The history panel shows the session's strokes while liquify runs, the document's after.
-    if (UndoHistoryPanel* history = panels_.historyPanel) {
+    UndoHistoryPanel* history = panels_.historyPanel;
+    if (history && history->isLiquifySession() != active) {
         history->setLiquifySession(active);
-        if (!active)
-            refreshHistoryPanel();
+        history->setLiquifyLook(active);
     }
     if (active) {
         refreshLiquifyHistory();
@@ -113,6 +113,8 @@ void MainWindow::refreshLiquifyHistoryPanel(bool active) {
                 liquifyLayerMemory_.push_back({layer->opacity, layer->visible});
     } else {
         if (current_) {
+            if (history)
+                history->rebuild(*current_->history);
             LayerStack& stack = *current_->layers;
             // A layer added or removed meanwhile leaves no way to pair the memory with the layers.
             if (!liquifyLayerMemory_.empty() && liquifyLayerMemory_.size() == stack.layers.size())

@@ -76,6 +76,21 @@ void UndoHistoryPanel::showNoDocument() {
         b->setEnabled(false);
 }
 
+void UndoHistoryPanel::setLiquifyLook(bool on) {
+    if (on) {
+        setStyleSheet(QStringLiteral("QListWidget { background: rgb(24, 34, 48); }"
+                                     "QListWidget::item:selected { background: rgb(52, 84, 126); }"
+                                     "QLabel { color: rgb(150, 180, 215); }"));
+        memoryLabel_->setText(QStringLiteral("LIQUIFY MODE - stroke history"));
+        clearButton_->setEnabled(false);
+        return;
+    }
+    setStyleSheet(QString());
+    rebuilding = true;
+    list_->clear();
+    rebuilding = false;
+}
+
 void UndoHistoryPanel::onCurrentRowChanged(int row) {
     if (rebuilding)
         return;

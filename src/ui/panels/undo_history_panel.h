@@ -34,6 +34,9 @@ public:
     void showQuickMaskHistory(int baseDepth, const QStringList& undoLabels, const QStringList& redoLabels);
     // No painting open: an empty list, "Memory: 0 MB / 0 MB" and the three buttons off.
     void showNoDocument();
+    // The blue look of a liquify session, its caption in place of the memory line and Clear
+    // off; off again, the plain look and an empty list until the next rebuild.
+    void setLiquifyLook(bool on);
 
 signals:
     void undoRequested();
