@@ -191,6 +191,10 @@ void TestMainWindowLayerUi::navigatorPictureWaitsForQuiet() {
     QCOMPARE(pictures.count(), 1);
     // The picture is the painting's: 200 x 120 at full size.
     QCOMPARE(f.navigator()->thumbnail()->image().size(), QSize(200, 120));
+    // Another view mode asks for the picture again, drawn at once.
+    f.navigator()->cycleViewMode();
+    QCOMPARE(pictures.count(), 2);
+    QCOMPARE(f.navigator()->pictureLayout(), 0);
 }
 
 void TestMainWindowLayerUi::hiddenNavigatorRendersOnlyForANewPainting() {

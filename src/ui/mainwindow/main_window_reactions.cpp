@@ -9,9 +9,11 @@
 #include "core/path_key.h"
 #include "document/document.h"
 #include "document/document_stats.h"
+#include "document/layer_stack.h"
 #include "timelapse/timelapse_recorder.h"
 #include "ui/mainwindow/doc_tab_bar.h"
 
+#include <QDockWidget>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -50,6 +52,11 @@ void MainWindow::onPaneDocumentActivated(Document* doc) {
         suppressTabSignals_ = false;
     }
     refreshLayerUi();
+    // A hidden navigator waits for no refresh: it gets this painting's picture at once.
+    if (panels_.navigatorPanel && (!panels_.navigatorDock || !panels_.navigatorDock->isVisible()))
+        updateNavigatorThumbnail(panels_.navigatorPanel, *current_->layers,
+                                 current_->canvasShape == CanvasShape::Round, current_->heatMap,
+                                 current_->backgroundColour);
     applyRestrictionsToBrushPanel();
     refreshChallengeStatus();
     updateWindowTitle();
