@@ -53,6 +53,10 @@ class CloneSourcePanel;
 class LassoPresetPanel;
 class LassoSettingsPanel;
 class LayerPanel;
+class LayerPickPopup;
+class LayerStack;
+class SelectionStore;
+struct HeatMap;
 class NavigatorPanel;
 class SelectionStorePanel;
 class StampsPanel;
@@ -960,6 +964,36 @@ private:
     // Makes the layer active when the index names one: the panel's requests that then run a
     // command on the active layer.
     void makeLayerActive(int index);
+
+    // --- The layer interface in step with the document (main_window_layer_ui.cpp).
+public:
+    // The navigator's picture, rendered at once: a point-sampled composite of the stack at
+    // most 256 pixels on its long side, over the background.
+    void updateNavigatorThumbnail(NavigatorPanel* navigator, const LayerStack& stack, bool round,
+                                  const HeatMap& heat, Colour background);
+    // Re-arms the 250 ms wait after which the navigator's picture is rendered.
+    void requestNavigatorThumbnail();
+    QTimer* navigatorThumbnailTimer() const { return navigatorThumbnailTimer_; }
+    // The current painting as the thumbnail samples it; the brush preview's canvas background.
+    QImage canvasSampleImage() const;
+    // The stored-selections panel pointed at the current document's store.
+    void syncSelectionStorePanel();
+    // The right click of the move tool: the layers under the canvas point in a popup.
+    void showLayerPickPopup(QPoint globalPos, int canvasX, int canvasY);
+    // The painting thumbnail of at most 256 pixels on its long side, the navigator's picture.
+    static QImage navigatorThumbnailImage(const LayerStack& stack, Colour background);
+
+private:
+    // The history, navigator and canvas links of the docked panels.
+    void connectHistoryAndNavigator();
+    // The camera, zoom and rotation of the view on the navigator, while it shows.
+    void syncNavigatorView();
+    // The docked lists emptied when no document is left.
+    void clearDocumentPanels();
+    QTimer* navigatorThumbnailTimer_ = nullptr;
+    QPointer<LayerPickPopup> layerPickPopup_;
+    const SelectionStore* syncedSelectionStore_ = nullptr;
+    uint64_t syncedSelectionRevision_ = 0;
     // Shared pointers: the host's type is complete only in its own source file.
     std::shared_ptr<MainWindowLayerHost> layerHost_;
     std::shared_ptr<LayerCommands> layerCommands_;
