@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -67,9 +69,19 @@ StartScreen::StartScreen(QWidget* parent, const QString& storePath) : QWidget(pa
     separator->setStyleSheet(QStringLiteral("background: rgba(255,255,255,14);"));
     column->addWidget(separator);
 
-    form_ = new NewCanvasForm(false, bar_, true);
-    form_->setAutoFillBackground(false);
-    column->addWidget(form_);
+    // The form's four columns want more width than a small window's start screen has: they
+    // scroll sideways there rather than widen the window or crush the fields.
+    formScroll_ = new QScrollArea(bar_);
+    formScroll_->setFrameShape(QFrame::NoFrame);
+    formScroll_->setWidgetResizable(true);
+    formScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    formScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    formScroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    formScroll_->viewport()->setAutoFillBackground(false);
+    form_ = new NewCanvasForm(false, this, true);
+    formScroll_->setWidget(form_);
+    form_->setAutoFillBackground(false); // after setWidget, which turns it on
+    column->addWidget(formScroll_);
 
     createButton_ = new QPushButton(QStringLiteral("Create New Painting"), bar_);
     createButton_->setMinimumHeight(34);
@@ -82,7 +94,12 @@ StartScreen::StartScreen(QWidget* parent, const QString& storePath) : QWidget(pa
     layout->addWidget(bar_);
 
     // 4.
-    connect(form_, &NewCanvasForm::sizeHintChanged, this, [layout] { layout->activate(); });
+    connect(formScroll_->horizontalScrollBar(), &QScrollBar::rangeChanged, this, &StartScreen::fitFormHeight);
+    connect(form_, &NewCanvasForm::sizeHintChanged, this, [this, layout] {
+        fitFormHeight();
+        layout->activate();
+    });
+    fitFormHeight();
     connect(createButton_, &QPushButton::clicked, this, &StartScreen::createRequested);
     connect(form_, &NewCanvasForm::createRequested, this, &StartScreen::createRequested);
     connect(gallery_, &GalleryView::openRequested, this, &StartScreen::openRequested);
@@ -93,6 +110,22 @@ StartScreen::StartScreen(QWidget* parent, const QString& storePath) : QWidget(pa
 
     // 5.
     refreshNewButton();
+}
+
+void StartScreen::fitFormHeight() {
+    const QScrollBar* sideways = formScroll_->horizontalScrollBar();
+    int height = std::max(form_->sizeHint().height(), form_->minimumSizeHint().height());
+    if (sideways->maximum() > sideways->minimum())
+        height += sideways->sizeHint().height();
+    if (formScroll_->height() != height || formScroll_->maximumHeight() != height)
+        formScroll_->setFixedHeight(height);
+}
+
+QSize StartScreen::minimumSizeHint() const {
+    // The central stack takes the widest minimum of its pages, the canvas's included: a full
+    // width here would hold every window wider than the new-painting form.
+    const QSize full = QWidget::minimumSizeHint();
+    return QSize(std::min(full.width(), kMinimumWidth), full.height());
 }
 
 void StartScreen::refreshNewButton() {

@@ -8,6 +8,7 @@
 class QLabel;
 class QPainter;
 class QPushButton;
+class QScrollArea;
 
 namespace vesk {
 
@@ -41,6 +42,11 @@ public:
     // plain dark fill for a null picture.
     static void paintBackground(QPainter& painter, const QRect& rect, const QPixmap& picture);
 
+    // At most this wide, whatever the bar and the gallery's top bar would like: narrower, they
+    // are squeezed (the form scrolls sideways).
+    static constexpr int kMinimumWidth = 480;
+    QSize minimumSizeHint() const override;
+
 signals:
     void createRequested();
     void openRequested(const QString& path);
@@ -53,9 +59,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The form's box is as high as the form, plus the sideways scroll bar while it shows.
+    void fitFormHeight();
+
     GalleryView* gallery_ = nullptr;
     QLabel* title_ = nullptr;
     QWidget* bar_ = nullptr;
+    QScrollArea* formScroll_ = nullptr;
     NewCanvasForm* form_ = nullptr;
     QPushButton* createButton_ = nullptr;
     QPixmap background_;
