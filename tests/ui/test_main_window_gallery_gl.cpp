@@ -22,6 +22,7 @@
 #include "ui/gallery/start_screen.h"
 #include "ui/mainwindow/doc_tab_bar.h"
 #include "ui/mainwindow/main_window.h"
+#include "ui/widgets/textured_background.h"
 
 #include <QDir>
 #include <QLabel>
@@ -190,7 +191,7 @@ void TestMainWindowGalleryGl::fromTheShelfToAPage() {
     const QPoint shelfAt = shelf->viewport()->mapTo(screen_, QPoint(0, 0));
     {
         QPainter p(&expected);
-        StartScreen::paintBackground(p, expected.rect(), QPixmap(":/resources/images/gallery_bg.jpg"));
+        ui::paintTexturedBackground(p, expected.rect());
         p.translate(shelfAt);
         ShelfView::paintShelf(&p, shelf->viewport()->size(), shelf->surface(),
                               ShelfView::surfacePixmap(shelf->surface()));

@@ -16,6 +16,7 @@
 #include "ui/widgets/scrub_slider.h"
 #include "ui/widgets/section_header.h"
 #include "ui/widgets/slider_group_block.h"
+#include "ui/widgets/textured_background.h"
 #include "ui/widgets/textured_group_box.h"
 #include "ui/widgets/transparent_grip.h"
 #include "ui/widgets/trim_slider.h"
@@ -175,6 +176,8 @@ void TestWidgetsOnScreen::oneOfEachWidget() {
     label->setGeometry(20, 226, 150, 20);
     label->setFullText(QStringLiteral("Sunset over the harbour, final pass"), QStringLiteral(" (12)"));
 
+    // Shown here without the gallery picture (now in the resources): the flat fill is checked.
+    ui::setTexturedBackgroundPicture(QPixmap());
     auto* box = new TexturedGroupBox(QStringLiteral("Textured"), &window);
     box->setGeometry(380, 150, 160, 100);
 

@@ -4,6 +4,7 @@
 #include "gallery/sketchbook_store.h"
 #include "ui/commands/new_canvas_form.h"
 #include "ui/gallery/gallery_view.h"
+#include "ui/widgets/textured_background.h"
 
 #include <QFontMetrics>
 #include <QFrame>
@@ -16,8 +17,13 @@
 
 #include <algorithm>
 
+// The picture lives in the gallery's resources, which a static library must register.
 static void initStartScreenImages() {
-    Q_INIT_RESOURCE(gallery_images);
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(gallery_images);
+        return true;
+    }();
+    Q_UNUSED(registered);
 }
 
 namespace vesk {
@@ -34,6 +40,7 @@ const QString kCreateButtonStyle = QStringLiteral(
 } // namespace
 
 StartScreen::StartScreen(QWidget* parent, const QString& storePath) : QWidget(parent) {
+    initStartScreenImages();
     // 1. paintEvent draws the whole background.
     setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(this);
@@ -165,29 +172,10 @@ bool StartScreen::addPageToBook(const QString& bookId, const QString& newPath, c
     return true;
 }
 
-void StartScreen::paintBackground(QPainter& painter, const QRect& rect, const QPixmap& picture) {
-    if (picture.isNull() || picture.width() < 1 || picture.height() < 1) {
-        painter.fillRect(rect, QColor(26, 26, 29));
-        return;
-    }
-    const QSize scaled = picture.size().scaled(rect.size(), Qt::KeepAspectRatioByExpanding);
-    const QPoint at(rect.left() + (rect.width() - scaled.width()) / 2,
-                    rect.top() + (rect.height() - scaled.height()) / 2);
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.drawPixmap(QRect(at, scaled), picture);
-    painter.restore();
-    painter.fillRect(rect, QColor(10, 10, 12, 70));
-}
-
+// The picture under its veil that the other textured surfaces show too.
 void StartScreen::paintEvent(QPaintEvent*) {
-    if (!backgroundLoaded_) {
-        initStartScreenImages();
-        background_.load(QStringLiteral(":/resources/images/gallery_bg.jpg"));
-        backgroundLoaded_ = true;
-    }
     QPainter painter(this);
-    paintBackground(painter, rect(), background_);
+    ui::paintTexturedBackground(painter, rect());
 }
 
 } // namespace vesk

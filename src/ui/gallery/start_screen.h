@@ -1,12 +1,10 @@
 #pragma once
 
-#include <QPixmap>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
 class QLabel;
-class QPainter;
 class QPushButton;
 class QScrollArea;
 
@@ -38,13 +36,9 @@ public:
     QLabel* titleLabel() const { return title_; }
     QPushButton* createButton() const { return createButton_; }
 
-    // The background over rect: picture scaled to cover it, centred, under a darkening veil; a
-    // plain dark fill for a null picture.
-    static void paintBackground(QPainter& painter, const QRect& rect, const QPixmap& picture);
-
     // At most this wide, whatever the bar and the gallery's top bar would like: narrower, they
     // are squeezed (the form scrolls sideways).
-    static constexpr int kMinimumWidth = 480;
+    static constexpr int kMinimumWidth = 160;
     QSize minimumSizeHint() const override;
 
 signals:
@@ -68,8 +62,6 @@ private:
     QScrollArea* formScroll_ = nullptr;
     NewCanvasForm* form_ = nullptr;
     QPushButton* createButton_ = nullptr;
-    QPixmap background_;
-    bool backgroundLoaded_ = false;
 };
 
 } // namespace vesk
