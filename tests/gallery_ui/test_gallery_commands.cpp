@@ -127,6 +127,7 @@ private slots:
     void bookCommands();
     void foldersMenu();
     void revealHandsOverTheFolder();
+    void keysReachTheCommands();
 
 private:
     QString file(const QString& name, int minutesAgo = 0) {
@@ -565,6 +566,43 @@ void TestGalleryCommands::revealHandsOverTheFolder() {
     QCOMPARE(catcher.urls.size(), 1);
     QCOMPARE(catcher.urls.first(), QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
     QCOMPARE(catcher.urls.first().toLocalFile(), QFileInfo(path).absolutePath());
+}
+
+void TestGalleryCommands::keysReachTheCommands() {
+    const QString a = file("a.wip", 1), b = file("b.wip");
+    GalleryView& view = makeView({a, b});
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    QListView* grid = view.pageGrid();
+    QItemSelectionModel* selection = grid->selectionModel();
+    grid->setFocus();
+
+    // F2 renames the one selected page; with two selected it is not the gallery's.
+    selection->select(view.pageModel()->index(rowOf(a)), QItemSelectionModel::Select);
+    QCOMPARE(answerText([&] { QTest::keyClick(grid, Qt::Key_F2); }, QString()).title, QString("Rename Painting"));
+    selection->select(view.pageModel()->index(rowOf(b)), QItemSelectionModel::Select);
+    QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+    QVERIFY(!static_cast<QObject&>(view).eventFilter(grid, &f2));
+    // Delete asks about every selected page.
+    QCOMPARE(answerBox([&] { QTest::keyClick(grid, Qt::Key_Delete); }, QMessageBox::No).text,
+             QString("Send 2 files to the Trash?\n\nYou can recover them back from there - not from in here!"));
+
+    // On the shelf, the current book.
+    const QString id = view.store().create("Book", {});
+    view.reloadBooks();
+    QListView* shelf = view.shelf();
+    shelf->setCurrentIndex(view.shelfModel()->index(0));
+    shelf->setFocus();
+    QCOMPARE(answerText([&] { QTest::keyClick(shelf, Qt::Key_F2); }, QString("Boats")).title,
+             QString("Rename Sketchbook"));
+    QCOMPARE(view.store().find(id)->name, QString("Boats"));
+    shelf->setCurrentIndex(view.shelfModel()->index(0)); // the rename reset the shelf
+    answerBox([&] { QTest::keyClick(shelf, Qt::Key_Delete); }, QMessageBox::Yes);
+    QVERIFY(!view.store().find(id));
+    // The card is no book: the keys are not the gallery's.
+    shelf->setCurrentIndex(view.shelfModel()->index(0));
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QVERIFY(!static_cast<QObject&>(view).eventFilter(shelf, &del));
 }
 
 QTEST_MAIN(TestGalleryCommands)

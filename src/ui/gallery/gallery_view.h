@@ -104,6 +104,7 @@ public:
     GalleryDelegate* pageDelegate() const { return pageDelegate_; }
     QListView* pageGrid() const { return pageGrid_; }
     SketchbookModel* shelfModel() const { return shelfModel_; }
+    SketchbookDelegate* shelfDelegate() const { return shelfDelegate_; }
     ShelfView* shelf() const { return shelf_; }
     QLineEdit* searchBox() const { return searchBox_; }
     const QStringList& searchTerms() const { return searchTerms_; }
