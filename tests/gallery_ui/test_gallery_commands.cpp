@@ -579,13 +579,15 @@ void TestGalleryCommands::keysReachTheCommands() {
 
     // F2 renames the one selected page; with two selected it is not the gallery's.
     selection->select(view.pageModel()->index(rowOf(a)), QItemSelectionModel::Select);
-    QCOMPARE(answerText([&] { QTest::keyClick(grid, Qt::Key_F2); }, QString()).title, QString("Rename Painting"));
+    QCOMPARE(answerText([&] { QTest::keyClick(grid, Qt::Key_F2); }, QString()).title,
+             QString("Rename Painting"));
     selection->select(view.pageModel()->index(rowOf(b)), QItemSelectionModel::Select);
     QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
     QVERIFY(!static_cast<QObject&>(view).eventFilter(grid, &f2));
     // Delete asks about every selected page.
-    QCOMPARE(answerBox([&] { QTest::keyClick(grid, Qt::Key_Delete); }, QMessageBox::No).text,
-             QString("Send 2 files to the Trash?\n\nYou can recover them back from there - not from in here!"));
+    QCOMPARE(
+        answerBox([&] { QTest::keyClick(grid, Qt::Key_Delete); }, QMessageBox::No).text,
+        QString("Send 2 files to the Trash?\n\nYou can recover them back from there - not from in here!"));
 
     // On the shelf, the current book.
     const QString id = view.store().create("Book", {});

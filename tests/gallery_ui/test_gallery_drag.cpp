@@ -150,7 +150,8 @@ void TestGalleryDrag::whenADragStarts() {
     if (starts) {
         QVERIFY(view_->dragGhost() && view_->dragGhost()->isVisible());
         QCOMPARE(view_->dragGhost()->count(), int(carried.size()));
-        QCOMPARE(view_->dragGhost()->width(), std::max(64, int(0.78 * view_->pageGrid()->gridSize().width())));
+        QCOMPARE(view_->dragGhost()->width(),
+                 std::max(64, int(0.78 * view_->pageGrid()->gridSize().width())));
         // Its centre follows the pointer.
         const QPoint pointer = view_->mapFromGlobal(grid()->mapToGlobal(from + QPoint(40, 60)));
         QVERIFY((view_->dragGhost()->geometry().center() - pointer).manhattanLength() <= 2);
@@ -177,7 +178,7 @@ void TestGalleryDrag::recentImagesDragNothingButBackStillCloses() {
 }
 
 void TestGalleryDrag::dropsOutsideABook_data() {
-    QTest::addColumn<double>("where"); // fraction of a's width
+    QTest::addColumn<double>("where");     // fraction of a's width
     QTest::addColumn<QStringList>("book"); // the new book's pages, empty: none made
     QTest::addColumn<QStringList>("loose");
     QTest::newRow("middle makes a book") << 0.5 << QStringList{"a", "c"} << QStringList{"b", "d"};
@@ -206,9 +207,11 @@ void TestGalleryDrag::dropsInsideABook_data() {
     QTest::addColumn<QString>("onto");
     QTest::addColumn<double>("where");
     QTest::addColumn<QStringList>("pages");
-    QTest::newRow("middle inserts before") << QStringList{"d"} << "b" << 0.5 << QStringList{"a", "d", "b", "c"};
+    QTest::newRow("middle inserts before")
+        << QStringList{"d"} << "b" << 0.5 << QStringList{"a", "d", "b", "c"};
     QTest::newRow("right quarter after") << QStringList{"a"} << "b" << 0.9 << QStringList{"b", "a", "c", "d"};
-    QTest::newRow("two before the first") << QStringList{"c", "d"} << "a" << 0.1 << QStringList{"c", "d", "a", "b"};
+    QTest::newRow("two before the first")
+        << QStringList{"c", "d"} << "a" << 0.1 << QStringList{"c", "d", "a", "b"};
     QTest::newRow("after the last") << QStringList{"a", "b"} << "d" << 0.9 << QStringList{"c", "d", "a", "b"};
     QTest::newRow("onto itself") << QStringList{"b"} << "b" << 0.5 << QStringList{"a", "b", "c", "d"};
 }
@@ -221,7 +224,9 @@ void TestGalleryDrag::dropsInsideABook() {
     const QString id = view_->store().create("Book", pages_);
     view_->reloadBooks();
     view_->openBook(id);
-    const auto path = [&](const QString& name) { return pages_[QStringList({"a", "b", "c", "d"}).indexOf(name)]; };
+    const auto path = [&](const QString& name) {
+        return pages_[QStringList({"a", "b", "c", "d"}).indexOf(name)];
+    };
     QItemSelectionModel* selection = view_->pageGrid()->selectionModel();
     for (const QString& name : dragged)
         selection->select(view_->pageModel()->index(pages_.indexOf(path(name))), QItemSelectionModel::Select);
@@ -245,8 +250,8 @@ void TestGalleryDrag::theBackButtonTakesPagesOut() {
     sendMouse(grid(), QEvent::MouseMove, grid()->mapFromGlobal(back->mapToGlobal(onBack)), Qt::NoButton,
               Qt::LeftButton);
     QCOMPARE(back->styleSheet(), QString("QPushButton { border: 2px solid #e8b25c; color: #f3d6a8; }"));
-    sendMouse(grid(), QEvent::MouseButtonRelease, grid()->mapFromGlobal(back->mapToGlobal(onBack)), Qt::LeftButton,
-              Qt::NoButton);
+    sendMouse(grid(), QEvent::MouseButtonRelease, grid()->mapFromGlobal(back->mapToGlobal(onBack)),
+              Qt::LeftButton, Qt::NoButton);
     QCOMPARE(namesOf(view_->store().find(id)->items), QStringList({"a", "c"}));
     QCOMPARE(back->styleSheet(), QString());
     QVERIFY(QFileInfo::exists(pages_[1]));
@@ -283,8 +288,9 @@ void TestGalleryDrag::theDragShowsItsTargets() {
     QVERIFY(qAbs(view_->pageDropIndicator()->geometry().center().x() - tile(pages_[3]).left()) <= 2);
 
     // Dropped on the book: one page more in it.
-    sendMouse(grid(), QEvent::MouseButtonRelease, grid()->mapFromGlobal(shelf()->mapToGlobal(bookCell(0).center())),
-              Qt::LeftButton, Qt::NoButton);
+    sendMouse(grid(), QEvent::MouseButtonRelease,
+              grid()->mapFromGlobal(shelf()->mapToGlobal(bookCell(0).center())), Qt::LeftButton,
+              Qt::NoButton);
     QCOMPARE(namesOf(view_->store().find(id)->items), QStringList({"a", "b"}));
     QVERIFY(view_->pageDropIndicator()->isHidden());
     QVERIFY(!view_->shelfDelegate()->dimOthers);
