@@ -16,6 +16,8 @@
 #include "support/widget_events.h"
 #include "ui/colour/colour_panel.h"
 #include "ui/colour/colour_wheel.h"
+#include "ui/colour/quantise_dialog.h"
+#include "ui/colour/ramp_strip.h"
 #include "ui/colour/recent_colours_widget.h"
 #include "ui/colour/wheel_area.h"
 #include "ui/mainwindow/main_window.h"
@@ -24,10 +26,14 @@
 #include "ui/widgets/transparent_grip.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QWindow>
 #include <QtTest>
 
@@ -142,6 +148,24 @@ void TestMainWindowColourGl::colourPanelOnScreen() {
     // The wheel's ring is drawn in colour.
     const QColor ringRight = onScreen(docked, wheel, ringPoint(wheel, 120.0));
     QVERIFY2(ringRight.green() > 180 && ringRight.red() < 90, qPrintable(describe(ringRight)));
+
+    // The "Q" button opens the quantise dialog; the palette target shows its ramp.
+    panel->wheelArea()->quantiseButton()->click();
+    QuantiseDialog* quantise = panel->quantiseDialog();
+    QVERIFY(quantise);
+    QVERIFY(QTest::qWaitForWindowExposed(quantise));
+    quantise->modeCombo()->setCurrentIndex(1);
+    quantise->showQuantisedBox()->click();
+    quantise->move(dock->mapToGlobal(QPoint(-quantise->width() - 20, 40)));
+    QTest::qWait(200);
+    const QImage withDialog = grabScreen(window, QStringLiteral("quantise_dialog.png"));
+    const QColor strip =
+        onScreen(withDialog, quantise->rampStrip(), QPoint(quantise->rampStrip()->width() / 2, 13));
+    QVERIFY2(strip != QColor(40, 40, 40), qPrintable(describe(strip)));
+    quantise->closeButton()->click();
+    QVERIFY(!quantise->isVisible());
+    quantise->showQuantisedBox()->click();
+    quantise->modeCombo()->setCurrentIndex(0);
 
     // Floated over the canvas with the transparent look.
     panel->transparentBackgroundAction()->setChecked(true);
