@@ -58,6 +58,7 @@ class ToolPanel;
 class UndoHistoryPanel;
 class HudColourPicker;
 class ColourPanel;
+class MixInspectorDialog;
 
 class CanvasWidget;
 class DocTabBar;
@@ -583,6 +584,9 @@ public slots:
     void onNewDocument();
     // Help > About: the About dialog, modal over the window.
     void onAbout();
+    // Help > Developer > Colour Mixing Inspector...: one dialog, made on first use.
+    void showMixInspector();
+    MixInspectorDialog* mixInspector() const { return mixInspector_; }
     void onOpen();
     void onSave();
     void onSaveAs();
@@ -1052,6 +1056,7 @@ private:
     void setGigaCrosshair(bool on);
     CrosshairOverlay* crosshairOverlay_ = nullptr;
     std::shared_ptr<HudColourPicker> hudColourPicker_;
+    MixInspectorDialog* mixInspector_ = nullptr;
     // --- Recent files, exports, the clipboard and the canvas-wide commands (main_window_recent.cpp,
     // main_window_exports.cpp, main_window_clipboard.cpp, main_window_canvas_cmds.cpp). GUI thread.
 public:
