@@ -439,9 +439,10 @@ void TestWidgetsOnScreen::dimmerOverTheMainWindow() {
     window->move(160, 140);
     QTRY_COMPARE(overlay->geometry(), window->frameGeometry());
     QCOMPARE(window->frameGeometry().topLeft(), QPoint(160, 140));
-    window->resize(800, 560);
+    // Tall enough for the docks of the right column (the colour panel above the layers).
+    window->resize(800, 900);
     QTRY_COMPARE(overlay->geometry(), window->frameGeometry());
-    QCOMPARE(overlay->size(), QSize(800, 560));
+    QCOMPARE(overlay->size(), QSize(800, 900));
     window->showMaximized();
     QTRY_VERIFY(window->isMaximized());
     QTRY_COMPARE(overlay->geometry(), window->frameGeometry());
