@@ -643,6 +643,9 @@ private:
     void connectColourPanel();
     // The challenge palette strip in place of the colour pickers, or the pickers back.
     void applyPaletteRestriction();
+    // The current document's colour reduction into the colour panel, first copied from the
+    // settings for a document that has none yet; the document is not marked modified.
+    void loadDocumentQuantise();
     // The bar's "Again" buttons follow the canvas's repeatable transform and the selection.
     void refreshTransformRepeatState();
     void createStatusBar();
