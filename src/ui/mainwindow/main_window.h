@@ -65,6 +65,7 @@ class ToolPanel;
 class UndoHistoryPanel;
 class HudColourPicker;
 class ColourPanel;
+class MixInspectorDialog;
 
 class CanvasWidget;
 class DocTabBar;
@@ -644,6 +645,9 @@ public slots:
     void onNewDocument();
     // Help > About: the About dialog, modal over the window.
     void onAbout();
+    // Help > Developer > Colour Mixing Inspector...: one dialog, made on first use.
+    void showMixInspector();
+    MixInspectorDialog* mixInspector() const { return mixInspector_; }
     void onOpen();
     void onSave();
     void onSaveAs();
@@ -700,6 +704,9 @@ private:
     void connectColourPanel();
     // The challenge palette strip in place of the colour pickers, or the pickers back.
     void applyPaletteRestriction();
+    // The current document's colour reduction into the colour panel, first copied from the
+    // settings for a document that has none yet; the document is not marked modified.
+    void loadDocumentQuantise();
     // The bar's "Again" buttons follow the canvas's repeatable transform and the selection.
     void refreshTransformRepeatState();
     void createStatusBar();
@@ -1160,6 +1167,7 @@ private:
     void setGigaCrosshair(bool on);
     CrosshairOverlay* crosshairOverlay_ = nullptr;
     std::shared_ptr<HudColourPicker> hudColourPicker_;
+    MixInspectorDialog* mixInspector_ = nullptr;
     // --- Recent files, exports, the clipboard and the canvas-wide commands (main_window_recent.cpp,
     // main_window_exports.cpp, main_window_clipboard.cpp, main_window_canvas_cmds.cpp). GUI thread.
 public:

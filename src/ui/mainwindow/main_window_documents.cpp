@@ -89,6 +89,7 @@ void MainWindow::refreshForCurrentDocument(int index) {
     timeUpNoticeShown_ = false;
     challengeExportDone_ = false;
     applyHistorySettings();
+    loadDocumentQuantise();
     if (recorder_)
         recorder_->switchDocument(current_.get(), documents_.titleFor(current_.get()));
 
