@@ -6,6 +6,7 @@
 #include "brush/brush_engine.h"
 #include "brush/brush_settings.h"
 #include "canvas/canvas_widget.h"
+#include "ui/brushes/brush_panel.h"
 #include "ui/panels/tool_options_panel.h"
 
 #include <QLabel>
@@ -62,6 +63,8 @@ void MainWindow::onColourChanged(const Colour& colour) {
     BrushEngine& engine = canvas_->engine();
     engine.colour = colour;
     engine.foregroundColour = colour;
+    if (panels_.brushPanel)
+        panels_.brushPanel->setPreviewColours(engine.foregroundColour, engine.backgroundColour);
 }
 
 QString MainWindow::brushSizeKey(int mode) {
