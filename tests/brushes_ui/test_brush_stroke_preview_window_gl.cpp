@@ -4,6 +4,8 @@
 // folder.
 #include "app/settings/app_settings.h"
 #include "app/theme.h"
+#include "brush/brush_engine.h"
+#include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
@@ -55,9 +57,9 @@ bool greenish(QRgb c) {
     return qGreen(c) > 150 && qRed(c) < 90 && qBlue(c) < 90;
 }
 
-// Darker than the white fill by more than the border: the stroke in the default light grey.
-bool strokeGrey(QRgb c) {
-    return qGray(c) < 235 && qGray(c) > 180;
+// Near black on the white fill: the stroke in the colour panel's starting colour.
+bool strokeDark(QRgb c) {
+    return qGray(c) < 60;
 }
 
 } // namespace
@@ -109,7 +111,9 @@ void TestBrushStrokePreviewWindowGl::thePreviewShowsTheBrushInTheWindow() {
     QTest::qWait(100);
     const QImage first = grabScreen(window.get());
     save(first, QStringLiteral("stroke_preview.png"));
-    QVERIFY2(pixelsWhere(first, preview, strokeGrey) > 300, "no stroke in the strip");
+    // The strip paints in the colour in hand, which the colour panel gives the window at start.
+    QCOMPARE(preview->foreground().r, window->canvasWidget()->engine().foregroundColour.r);
+    QVERIFY2(pixelsWhere(first, preview, strokeDark) > 300, "no stroke in the strip");
 
     // A new foreground colour reaches the strip after its timer.
     const uint64_t before = preview->generation();
