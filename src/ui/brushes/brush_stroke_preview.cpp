@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <mutex>
 
 namespace vesk {
 
@@ -45,6 +46,10 @@ constexpr int kButtonInset = 4;
 const QColor kDarkFill(28, 28, 28);
 const QColor kWhiteFill(245, 245, 245);
 const QColor kBorder(60, 60, 60);
+
+// Qt's pool hands a job to its thread under a lock inside Qt, where the thread sanitizer cannot
+// see it; taking this lock on both sides of the hand-off shows it the order that is there.
+std::mutex jobHandOff;
 
 struct ModeLook {
     const char* text;
@@ -142,9 +147,10 @@ void BrushStrokePreview::regenerate() {
     if (!pool)
         return; // the owner is going: nothing more is rendered
 
+    // The link's target is the weak pointer: the widget's destructor clears it.
     std::shared_ptr<Link> link = link_;
-    QPointer<BrushStrokePreview> self(this);
-    auto work = [link, self, settings = settings_, fg = foreground_, bg = background_, w, h, number, ratio] {
+    auto work = [link, settings = settings_, fg = foreground_, bg = background_, w, h, number, ratio] {
+        { const std::lock_guard<std::mutex> seen(jobHandOff); }
         // A request overtaken before its turn came is not worth rendering.
         if (link->generation.load() != number)
             return;
@@ -155,14 +161,16 @@ void BrushStrokePreview::regenerate() {
             return;
         QMetaObject::invokeMethod(
             link->target,
-            [self, image, number] {
-                if (self)
-                    self->deliver(image, number);
+            [link, image, number] {
+                if (link->target) // read on the main thread, the only one that writes it
+                    link->target->deliver(image, number);
             },
             Qt::QueuedConnection);
     };
+    std::function<void()> job = std::move(work);
+    { const std::lock_guard<std::mutex> seen(jobHandOff); }
     // When no thread can be had the request is dropped and the previous image stays.
-    pool->tryStart(std::move(work));
+    pool->tryStart(std::move(job));
 }
 
 void BrushStrokePreview::deliver(const QImage& image, uint64_t number) {

@@ -88,8 +88,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // What a worker shares with the widget: the request counter, and the widget itself under
-    // a lock, so a worker never queues a call to a widget that is being destroyed.
+    // What a worker shares with the widget: the request counter, and the widget itself (null
+    // once it is going) under a lock, so a worker never queues a call to a widget that is being
+    // destroyed.
     struct Link;
 
     void regenerate();
