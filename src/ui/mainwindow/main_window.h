@@ -651,6 +651,9 @@ public slots:
     // Opens the structure report of the current document's PSD or PSB file as a window of its
     // own, deleted when closed; nothing for any other document.
     void onPsdInspector();
+    // File > "Painting Statistics...": the statistics dialog, modal, over the current painting
+    // (none without one) with the libraries' record; returns when it closes.
+    void onShowStats();
     // Exports the grey painting with its stroke heat as a JPEG.
     void onExportHeatmap();
     void onUndo();
