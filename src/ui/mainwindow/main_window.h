@@ -226,6 +226,12 @@ public:
     // A new current painting from a confirmed new-canvas form: its size, shape, background,
     // name, restrictions (with their palette and fill) and timelapse choice. Null does nothing.
     void createDocument(NewCanvasForm* form);
+    // Files the current document as a new page of the book open in the start screen's gallery:
+    // written at once beside the book's last page under the form's name (a free "name_N.wip"
+    // when taken, never over an existing file), added after that page, opened as a page of the
+    // book. Nothing without a document, a start screen or an open book; a failed write or a
+    // refused page says so and leaves the painting open. Form may be null.
+    void newSketchbookPage(NewCanvasForm* form);
     // Replaces running the New Canvas dialog (tests answer it): true confirms the form.
     // Empty restores the dialog.
     using NewCanvasPrompt = std::function<bool(NewCanvasForm& form)>;
