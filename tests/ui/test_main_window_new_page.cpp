@@ -202,7 +202,7 @@ void TestMainWindowNewPage::pageJoinsTheBook() {
     QCOMPARE(page->pages, expectedPages);
     QCOMPARE(page->index, 2);
     QCOMPARE(window_->documents().titleFor(doc.get()), QStringLiteral("Three.wip"));
-    QVERIFY(window_->tabBar()->tabText(0).contains(QStringLiteral("Three")));
+    QCOMPARE(window_->tabBar()->tabText(0), QStringLiteral("Figures - Three  3/3"));
     QCOMPARE(window_->statusBar()->currentMessage(), QStringLiteral("New page in Figures"));
 }
 
