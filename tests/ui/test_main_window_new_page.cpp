@@ -115,8 +115,8 @@ void TestMainWindowNewPage::pageNames_data() {
     QTest::newRow("untouched automatic name: the minute of creation")
         << "" << 0 << "Sketch_2026-03-04-09-27.wip";
     QTest::newRow("only removed characters and blanks")
-        << R"( \/:*?"<>| )" << 0 << "Sketch_2026-03-04-09-27.wip";
-    QTest::newRow("removed characters inside") << R"( C:a/t? )" << 0 << "Cat.wip";
+        << " \\/:*?\"<>| " << 0 << "Sketch_2026-03-04-09-27.wip";
+    QTest::newRow("removed characters inside") << " C:a/t? " << 0 << "Cat.wip";
     QTest::newRow("free name") << "Cat" << 0 << "Cat.wip";
     QTest::newRow("Cat.wip present") << "Cat" << 1 << "Cat_2.wip";
     QTest::newRow("Cat.wip and Cat_2.wip present") << "Cat" << 2 << "Cat_3.wip";
