@@ -227,6 +227,12 @@ public:
     // A new current painting from a confirmed new-canvas form: its size, shape, background,
     // name, restrictions (with their palette and fill) and timelapse choice. Null does nothing.
     void createDocument(NewCanvasForm* form);
+    // Files the current document as a new page of the book open in the start screen's gallery:
+    // written at once beside the book's last page under the form's name (a free "name_N.wip"
+    // when taken, never over an existing file), added after that page, opened as a page of the
+    // book. Nothing without a document, a start screen or an open book; a failed write or a
+    // refused page says so and leaves the painting open. Form may be null.
+    void newSketchbookPage(NewCanvasForm* form);
     // Replaces running the New Canvas dialog (tests answer it): true confirms the form.
     // Empty restores the dialog.
     using NewCanvasPrompt = std::function<bool(NewCanvasForm& form)>;
@@ -655,6 +661,9 @@ public slots:
     // Opens the structure report of the current document's PSD or PSB file as a window of its
     // own, deleted when closed; nothing for any other document.
     void onPsdInspector();
+    // File > "Painting Statistics...": the statistics dialog, modal, over the current painting
+    // (none without one) with the libraries' record; returns when it closes.
+    void onShowStats();
     // Exports the grey painting with its stroke heat as a JPEG.
     void onExportHeatmap();
     void onUndo();
