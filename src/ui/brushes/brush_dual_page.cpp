@@ -4,6 +4,7 @@
 #include "brush/stamp_texture.h"
 #include "ui/brushes/brush_panel.h"
 #include "ui/library/library_picker_button.h"
+#include "ui/widgets/bar_flow_layout.h"
 #include "ui/widgets/section_label.h"
 
 #include <QCheckBox>
@@ -27,7 +28,7 @@ constexpr float kPercent = 100.0f;
 constexpr int kSampledRow = 1;
 constexpr int kLastMode = 9;
 
-QCheckBox* addCheck(QHBoxLayout* row, const QString& text, const QString& toolTip, bool on = false) {
+QCheckBox* addCheck(QLayout* row, const QString& text, const QString& toolTip, bool on = false) {
     auto* check = new QCheckBox(text);
     check->setToolTip(toolTip);
     check->setChecked(on);
@@ -119,17 +120,20 @@ void BrushPanel::buildDualPage(QVBoxLayout* page) {
     countRow->addWidget(countLabel);
     countRow->addWidget(d.countSlider);
     countRow->addWidget(d.count);
-    d.bothAxes = addCheck(countRow, QStringLiteral("Both Axes"),
+    // The three switches wrap under one another when the dock is narrow.
+    auto* countChecks = new QWidget;
+    ui::makeBarFlowLayout(countChecks, 4);
+    countRow->addWidget(countChecks, 1);
+    d.bothAxes = addCheck(countChecks->layout(), QStringLiteral("Both Axes"),
                           QStringLiteral("Scatters all over instead of just perpendicular with the stroke"));
     d.cells = addCheck(
-        countRow, QStringLiteral("Cells"),
+        countChecks->layout(), QStringLiteral("Cells"),
         QStringLiteral("Make overlapping dualbrush stamps build up the strongest close to pen instead "
                        "of\nbuilding up, can make a cool effect"));
     d.randomAngle =
-        addCheck(countRow, QStringLiteral("Random Angle"),
+        addCheck(countChecks->layout(), QStringLiteral("Random Angle"),
                  QStringLiteral("Spin every dualbrush stamp by a random amount.\nOn for imported brush "
                                 "sets, which always do this"));
-    countRow->addStretch();
     page->addStretch();
 
     connect(d.on, &QCheckBox::toggled, this, [this] {

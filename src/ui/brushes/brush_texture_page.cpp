@@ -4,6 +4,7 @@
 #include "core/blend_mode.h"
 #include "ui/brushes/brush_panel.h"
 #include "ui/library/library_picker_button.h"
+#include "ui/widgets/bar_flow_layout.h"
 #include "ui/widgets/section_label.h"
 
 #include <QCheckBox>
@@ -36,15 +37,20 @@ const QStringList& textureModeNames() {
     return names;
 }
 
-QHBoxLayout* indentedRow(QVBoxLayout* page) {
+// The rows of switches start under the value rows' sliders and wrap when the dock is narrow,
+// so a long row never pushes the spin boxes out of sight.
+QLayout* indentedRow(QVBoxLayout* page) {
     auto* row = new QHBoxLayout;
     row->setSpacing(4);
     row->addSpacing(72);
+    auto* holder = new QWidget;
+    ui::makeBarFlowLayout(holder, 4);
+    row->addWidget(holder, 1);
     page->addLayout(row);
-    return row;
+    return holder->layout();
 }
 
-QCheckBox* addCheck(QHBoxLayout* row, const QString& text, const QString& toolTip, bool on = false) {
+QCheckBox* addCheck(QLayout* row, const QString& text, const QString& toolTip, bool on = false) {
     auto* check = new QCheckBox(text);
     check->setToolTip(toolTip);
     check->setChecked(on);
@@ -145,13 +151,12 @@ void BrushPanel::buildTexturePage(QVBoxLayout* page) {
     x.depthJitter = curved(QStringLiteral("Depth Jit:"), 0, 100, 0, percent,
                            QStringLiteral("Randomly reduces depth per dab, down toward Min Depth"));
 
-    QHBoxLayout* pressureRow = indentedRow(page);
+    QLayout* pressureRow = indentedRow(page);
     x.pressureDepth = addCheck(pressureRow, QStringLiteral("Pressure controls depth"),
                                QStringLiteral("Pen pressure scales the texture depth"), true);
     x.pressureInvert = addCheck(pressureRow, QStringLiteral("Invert"),
                                 QStringLiteral("Reverse the effect of pressure on texture depth and get more "
                                                "texture at hard presses"));
-    pressureRow->addStretch();
 
     x.rotation = curved(QStringLiteral("Rotation:"), -180, 180, 0, degrees,
                         QStringLiteral("Rotates the texture pattern"));
@@ -168,7 +173,7 @@ void BrushPanel::buildTexturePage(QVBoxLayout* page) {
             "to canvas like paper.\nTip: each stamp carries its own texture stamp too, so creates a kind "
             "of bristle stroke effect or similar."));
 
-    QHBoxLayout* tipRow = indentedRow(page);
+    QLayout* tipRow = indentedRow(page);
     x.eachTip =
         addCheck(tipRow, QStringLiteral("Texture Each Tip"), QStringLiteral("Restamp the pattern per dab"));
     x.invert = addCheck(tipRow, QStringLiteral("Invert"), QStringLiteral("Invert the pattern values"));
@@ -177,7 +182,6 @@ void BrushPanel::buildTexturePage(QVBoxLayout* page) {
     x.modulateAlpha = addCheck(
         tipRow, QStringLiteral("Modulate Alpha"),
         QStringLiteral("On: the pattern's luminance modulates the brush coverage via the\nMode above."));
-    tipRow->addStretch();
 
     page->addSpacing(2);
     x.separator = new QFrame;
@@ -187,12 +191,18 @@ void BrushPanel::buildTexturePage(QVBoxLayout* page) {
     page->addWidget(x.separator);
     page->addSpacing(2);
 
-    QHBoxLayout* colouriseRow = indentedRow(page);
+    auto* colouriseRow = new QHBoxLayout;
+    colouriseRow->setSpacing(4);
+    colouriseRow->addSpacing(72);
+    page->addLayout(colouriseRow);
     x.colourise =
         addCheck(colouriseRow, QStringLiteral("Colourise"),
                  QStringLiteral("Blend the texture's colour onto the stroke using the mode beside it.\n"
                                 "Works on greyscale textures too - they blend as grey"));
     x.colourBlend = new QComboBox;
+    // The longest mode names would widen the whole page past a narrow dock.
+    x.colourBlend->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    x.colourBlend->setMinimumContentsLength(8);
     for (int mode = 0; mode <= kLastColourBlend; ++mode)
         x.colourBlend->addItem(QString::fromLatin1(blendModeName(mode)));
     x.colourBlend->setCurrentIndex(int(BlendMode::SoftLight));
@@ -226,11 +236,10 @@ void BrushPanel::buildTexturePage(QVBoxLayout* page) {
         QStringLiteral("Colour Amt:"), 0, 100, 100, percent,
         QStringLiteral("How strongly the texture's colour blends onto the stroke (separate from Depth)"));
 
-    QHBoxLayout* pressureColourRow = indentedRow(page);
+    QLayout* pressureColourRow = indentedRow(page);
     x.pressureColour =
         addCheck(pressureColourRow, QStringLiteral("Pressure controls colour"),
                  QStringLiteral("Pen pressure scales the colour amount, from 0 up to Colour Amt."), true);
-    pressureColourRow->addStretch();
 
     x.colourStart =
         addLabelledCombo(page, QStringLiteral("Colour Start:"), kStarts, 1,
@@ -241,14 +250,13 @@ void BrushPanel::buildTexturePage(QVBoxLayout* page) {
                          QStringLiteral("What the colour texture is anchored to when its Each Tip is on\n"
                                         "(independent of the alpha texture's Pin)."));
 
-    QHBoxLayout* colourTipRow = indentedRow(page);
+    QLayout* colourTipRow = indentedRow(page);
     x.colourEachTip =
         addCheck(colourTipRow, QStringLiteral("Each Tip"),
                  QStringLiteral("Apply the colour texture per dab; Colour Pin decides whether its\n"
                                 "placed with each dab or stays fixed to the document."));
     x.colourInvert = addCheck(colourTipRow, QStringLiteral("Invert"),
                               QStringLiteral("Invert the colour texture's colours"));
-    colourTipRow->addStretch();
     page->addStretch();
 
     // The switches shape which rows are live; the rest only change the brush.
