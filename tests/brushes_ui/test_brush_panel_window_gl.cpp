@@ -4,6 +4,8 @@
 // the test's artefact folder.
 #include "app/settings/app_settings.h"
 #include "app/theme.h"
+#include "brush/stamp_texture.h"
+#include "brush/texture_library.h"
 #include "canvas/canvas_widget.h"
 #include "core/blend_mode.h"
 #include "document/document.h"
@@ -15,11 +17,17 @@
 #include "support/test_settings.h"
 #include "support/widget_events.h"
 #include "ui/brushes/brush_panel.h"
+#include "ui/library/library_group_browser.h"
+#include "ui/library/library_picker_button.h"
+#include "ui/library/library_picker_popup.h"
+#include "ui/library/library_swatch_tile.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/panels/lasso_preset_panel.h"
 #include "ui/panels/lasso_settings_panel.h"
+#include "ui/panels/textures_panel.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
@@ -82,6 +90,7 @@ private slots:
     void theBrushDocksShowThePanel();
     void docksComeBackWhereTheyWereLeft();
     void tuningPagesDrawAndScatterReachesTheStroke();
+    void aPickedTextureGrainsTheStroke();
 
 private:
     std::unique_ptr<MainWindow> makeWindow();
@@ -227,7 +236,7 @@ void TestBrushPanelWindowGl::tuningPagesDrawAndScatterReachesTheStroke() {
     std::unique_ptr<MainWindow> window = makeWindow();
     BrushPanel* panel = window->dockPanels().brushPanel;
     const std::pair<int, const char*> pages[] = {
-        {1, "tab_colour.png"}, {2, "tab_dynamics.png"}, {3, "tab_blend.png"}};
+        {1, "tab_colour.png"}, {2, "tab_dynamics.png"}, {5, "tab_blend.png"}};
     const QWidget* probes[] = {panel->colourControls().hue.spin, panel->dynamicsControls().rotationMode,
                                panel->blendControls().method};
     for (int i = 0; i < 3; ++i) {
@@ -264,6 +273,108 @@ void TestBrushPanelWindowGl::tuningPagesDrawAndScatterReachesTheStroke() {
     QVERIFY(paintedPixels(*doc, 150, 40) > 50);
     QCOMPARE(pixelsOffTheLine(*doc, 50, 6, 40), 0);
     QVERIFY2(pixelsOffTheLine(*doc, 150, 6, 40) > 30, "the scattered stroke stayed on its line");
+}
+
+// Pixels of the stroke's core (rows y - 6 .. y + 6 between x 60 and 260) that are not fully
+// covered: a hard tip leaves none, a grain carves some.
+int thinCorePixels(const Document& doc, int y) {
+    const TiledCanvas& pixels = *doc.layers->activeLayer()->pixels;
+    int n = 0;
+    for (int row = y - 6; row <= y + 6; ++row)
+        for (int x = 60; x < 260; ++x)
+            n += pixels.pixelAt(x, row).a < 0.9f;
+    return n;
+}
+
+// Clicks the tab with that title.
+void openTab(BrushPanel* panel, const QString& title) {
+    QTabBar* tabs = panel->tabBar();
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == title)
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+    QTRY_COMPARE(tabs->tabText(tabs->currentIndex()), title);
+}
+
+// Opens the picker from its button and clicks the tile of that key.
+void pickFromPopup(BrushPanel* panel, LibraryPickerButton* button, const QString& key, const QString& shot) {
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    LibraryPickerPopup* popup = panel->libraryPicker();
+    QVERIFY(popup);
+    QTRY_VERIFY(popup->isVisible());
+    LibrarySwatchTile* tile = nullptr;
+    QTRY_VERIFY([&] {
+        for (LibrarySwatchTile* t : popup->browser()->tiles())
+            if (t->key() == key && t->isVisible())
+                tile = t;
+        return tile != nullptr;
+    }());
+    QTest::qWait(100);
+    save(grabScreen(popup), shot);
+    QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+    QTRY_VERIFY(!popup->isVisible());
+    QTRY_COMPARE(button->key(), key);
+}
+
+// The painter opens the Texture tab, picks a paper grain from the picker and paints: the
+// stroke's core is carved by the grain, and the same stroke with the texture off is solid. Then
+// a sampled second tip is chosen on the Dual Brush tab.
+void TestBrushPanelWindowGl::aPickedTextureGrainsTheStroke() {
+    std::unique_ptr<MainWindow> window = makeWindow();
+    const MainWindow::DockPanels& p = window->dockPanels();
+    BrushPanel* panel = p.brushPanel;
+    TextureLibrary& textures = p.texturesPanel->library();
+    const int index =
+        textures.addTexture("Paper", makeTextureAsset(test::stripes(Qt::black, Qt::white), false), "paper");
+    QVERIFY(index >= 0);
+    p.texturesPanel->rebuild();
+    emit p.texturesPanel->libraryChanged();
+
+    openTab(panel, QStringLiteral("Texture"));
+    const BrushPanel::TextureControls& x = panel->textureControls();
+    QVERIFY(!x.picker->isEnabled());
+    QTest::mouseClick(x.on, Qt::LeftButton, {}, QPoint(6, x.on->height() / 2));
+    QTRY_VERIFY(x.picker->isEnabled());
+    pickFromPopup(panel, x.picker, QStringLiteral("paper"), QStringLiteral("texture_picker.png"));
+    QCOMPARE(panel->libraryPicker()->items().size(), textures.entries.size());
+    x.modulateAlpha->setChecked(true);
+    QTest::qWait(100);
+    save(grabScreen(window.get()), QStringLiteral("texture_page.png"));
+
+    const std::shared_ptr<Document>& doc = window->currentDocument();
+    CanvasWidget* canvas = window->canvasWidget();
+    panel->tipControls().size->setValue(24);
+    panel->tipControls().hardness->setValue(1.0);
+    QVERIFY(canvas->engine().settings.texture.enabled);
+    const auto stroke = [&](int y) {
+        test::mouseStroke(canvas, canvas->canvasToView(QPointF(40, y)), canvas->canvasToView(QPointF(280, y)),
+                          40);
+        QApplication::processEvents();
+    };
+    stroke(60);
+    x.on->setChecked(false);
+    QVERIFY(!canvas->engine().settings.texture.enabled);
+    stroke(140);
+    QTest::qWait(200);
+    save(grabScreen(window.get()), QStringLiteral("texture_strokes.png"));
+    QCOMPARE(thinCorePixels(*doc, 140), 0);
+    QVERIFY2(thinCorePixels(*doc, 60) > 400, "the textured stroke shows no grain");
+
+    const QString shape = QString::fromStdString((panel->library().folder / "grain_tip.png").string());
+    test::writeTipShape(shape);
+    panel->refreshStamps();
+    openTab(panel, QStringLiteral("Dual Brush"));
+    const BrushPanel::DualControls& d = panel->dualControls();
+    d.on->setChecked(true);
+    d.tipType->setCurrentIndex(1);
+    QTRY_VERIFY(d.picker->isEnabled());
+    pickFromPopup(panel, d.picker, QStringLiteral("grain_tip.png"), QStringLiteral("dual_picker.png"));
+    QTest::qWait(100);
+    const QImage dualShot = grabScreen(window.get());
+    save(dualShot, QStringLiteral("dual_page.png"));
+    QVERIFY(drawnPixels(dualShot, d.picker) > 20);
+    QVERIFY(canvas->engine().settings.dual.enabled);
+    QCOMPARE(canvas->engine().settings.dual.tipType, DualTipType::Sampled);
+    QVERIFY(canvas->engine().settings.dual.stamp && canvas->engine().settings.dual.stamp->hasLevels());
 }
 
 QTEST_MAIN(TestBrushPanelWindowGl)

@@ -64,10 +64,15 @@ BrushPanel::BrushPanel(QWidget* parent) : QWidget(parent), previewPool_(std::mak
     buildColourPage(addTabPage(QStringLiteral("Colour")));
     buildDynamicsPage(addTabPage(QStringLiteral("Dynamics")));
     updateFalloffRow();
+    buildTexturePage(addTabPage(QStringLiteral("Texture")));
+    buildDualPage(addTabPage(QStringLiteral("Dual Brush")));
     buildBlendPage(addTabPage(QStringLiteral("Blend")));
     buildSessionPage(addTabPage(QStringLiteral("Session")));
+    connectChoosers();
 
     loadLibraries();
+    refreshStampList();
+    syncTextureButtons();
     feedStrokePreview();
 
     if (tabBar_->count() > 0 && tabBar_->currentIndex() < 0)

@@ -1078,6 +1078,12 @@ public:
     void onColourChanged(const Colour& colour);
     // The brush panel's settings become the canvas's live brush, with the stroke smoothing.
     void onBrushSettingsChanged();
+    // The texture at that index of the brush panel's texture library becomes the brush's
+    // pattern and turns the texture on; nothing for an index outside it or a texture without
+    // pixels.
+    void applyTextureToBrush(int index);
+    // The links between the brush panel and the texture and tip-shape panels.
+    void connectBrushLibraries();
     int brushMode() const { return brushMode_; }
     static QString brushSizeKey(int mode);
     void rememberBrushSize();

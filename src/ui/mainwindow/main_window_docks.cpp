@@ -188,6 +188,7 @@ void MainWindow::createDockPanels() {
     // The library links between the panels (textures to the canvas, the brush and lasso
     // panels and the bar; stamps from the brush panel) are made here as each side's link
     // arrives, and the quick brush bar joins the central column below the canvas.
+    connectBrushLibraries();
 
     {
         const QSettings store(kOrganisation, kApplication);

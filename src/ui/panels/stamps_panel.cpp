@@ -85,6 +85,11 @@ void StampsPanel::rebuild() {
         thumbnailTimer_->start();
 }
 
+void StampsPanel::setCurrentStamp(const QString& fileName) {
+    browser_->setCurrentKey(fileName);
+    updateInfo();
+}
+
 void StampsPanel::buildNextThumbnail() {
     if (!library_) {
         thumbnailTimer_->stop();

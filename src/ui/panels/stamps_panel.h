@@ -38,6 +38,8 @@ public:
     // Hands the browser every shape and the groups, then restarts the thumbnail timer from the
     // first shape. Nothing without a library.
     void rebuild();
+    // Selects the shape with that file name, the one the brush in hand stamps with.
+    void setCurrentStamp(const QString& fileName);
     // One tick of the thumbnail timer: builds the next missing thumbnail from the cursor on
     // and puts it on its tile; stops the timer when none is missing.
     void buildNextThumbnail();
