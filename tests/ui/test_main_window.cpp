@@ -663,10 +663,8 @@ void TestMainWindow::checkableEntries() {
     window->addDocument(smallDoc(), QString(), true);
     for (QAction* a : {c.fitWindow, c.actualPixels, c.zoomIn, c.zoomOut, c.mirrorView, c.resetRotation,
                        c.hideSelectionEdges, c.checkForUpdates, c.about, c.invert, c.newLayer, c.liquify,
-                       c.canvasSize, c.imageSize, c.screenMode})
+                       c.canvasSize, c.imageSize, c.screenMode, c.mixInspector})
         QVERIFY2(a->isEnabled() && !window->isPendingCommand(a), qPrintable(a->text()));
-    for (QAction* a : {c.mixInspector})
-        QVERIFY2(!a->isEnabled() && window->isPendingCommand(a), qPrintable(a->text()));
     QCOMPARE(window->adjustmentEntries().size(), size_t(12));
     QCOMPARE(window->adjustmentEntries().front().second, AdjustmentType::Levels);
     QCOMPARE(window->adjustmentEntries().back().second, AdjustmentType::GradientMap);

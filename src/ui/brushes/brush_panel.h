@@ -4,6 +4,7 @@
 #include "brush/brush_preset.h"
 #include "brush/brush_settings.h"
 #include "brush/stamp_library.h"
+#include "core/colour.h"
 #include "library/brush_preset_library.h"
 
 #include <QImage>
@@ -35,6 +36,7 @@ class QSlider;
 class QSpinBox;
 class QStackedWidget;
 class QTabBar;
+class QThreadPool;
 class QTimer;
 class QToolButton;
 class QVBoxLayout;
@@ -319,6 +321,17 @@ public:
     // The rows that follow the live brush when the canvas changes it (size keys, Alt-drag):
     // written silently, nothing emitted.
     void syncQuickControls(const BrushSettings& settings);
+    // The live stroke preview at the top of the settings editor, and what the main window
+    // gives it: the canvas sample behind its canvas backdrops (moved into the preview) and the
+    // stroke and paper colours (which restart its timer).
+    BrushStrokePreview* strokePreview() const { return strokePreview_; }
+    void setPreviewBackdropSource(std::function<QImage()> source);
+    void setPreviewColours(const Colour& foreground, const Colour& background);
+    // The sample stroke painted with `settings` into a w x h ARGB32 image of straight alpha,
+    // transparent below 8 x 8 and for imported tips the engine cannot paint. Reads no panel
+    // state; any thread may call it.
+    static QImage renderStrokePreview(const BrushSettings& settings, int w, int h, const Colour& foreground,
+                                      const Colour& background);
 
     // Narrows the Size, Opacity, Flow and Hardness rows to their checked limits.
     void applyLimitRanges();
@@ -421,6 +434,8 @@ private:
     void updateFalloffRow();
     void updateWetEdgeRows();
     void updateOneCoatRows();
+    // Hands the live brush to the stroke preview (which only starts its timer).
+    void feedStrokePreview();
 
     BrushPresetLibrary library_;
     StampLibrary stampLibrary_;
@@ -450,8 +465,9 @@ private:
     QPushButton* saveAsButton_ = nullptr;
     bool unsavedEdits_ = false;
     bool applyingPreset_ = false;
-    // Null until the live stroke preview is in this build; everything that feeds it skips it.
     BrushStrokePreview* strokePreview_ = nullptr;
+    // The stroke preview's workers; waited for before the panel's widgets go.
+    std::unique_ptr<QThreadPool> previewPool_;
     QHBoxLayout* previewRow_ = nullptr;
     QWidget* presetBrowser_ = nullptr;
     QWidget* settingsEditor_ = nullptr;

@@ -107,10 +107,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     });
     centralStack_ = new QStackedWidget(this);
     centralStack_->addWidget(canvas_);
-    // A stack is as wide as its widest page even while that page is hidden: the start
-    // screen's bars would hold the window far wider than the painting needs. It is laid
-    // out in whatever room the window has instead.
-    startScreen_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     centralStack_->addWidget(startScreen_);
     centralStack_->setCurrentWidget(startScreen_);
 
@@ -212,6 +208,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // 23. The layer panel; the history and brush panels and the recent lists arrive with
     // their parts.
     connectLayerPanel();
+    // 24.
+    connectHistoryAndNavigator();
     // 27. The backup tick, started when any of auto-backup, recovery copies and reminders is on.
     backupTimer_ = new QTimer(this);
     connect(backupTimer_, &QTimer::timeout, this, &MainWindow::performAutoBackup);

@@ -16,6 +16,8 @@
 #include "ui/mainwindow/action_lock_set.h"
 #include "ui/mainwindow/document_list.h"
 #include "ui/mainwindow/sketchbook_page_context.h"
+#include "ui/overlays/overlay_button_bar.h"
+#include "ui/overlays/overlay_slider.h"
 
 #include <QElapsedTimer>
 #include <QLockFile>
@@ -51,6 +53,10 @@ class CloneSourcePanel;
 class LassoPresetPanel;
 class LassoSettingsPanel;
 class LayerPanel;
+class LayerPickPopup;
+class LayerStack;
+class SelectionStore;
+struct HeatMap;
 class NavigatorPanel;
 class SelectionStorePanel;
 class StampsPanel;
@@ -59,6 +65,7 @@ class ToolPanel;
 class UndoHistoryPanel;
 class HudColourPicker;
 class ColourPanel;
+class MixInspectorDialog;
 
 class CanvasWidget;
 class DocTabBar;
@@ -160,6 +167,41 @@ public:
     void syncWrapAroundState();
     // The overlays follow the tool: Lasso Paint for the lasso paint tool, else Brush.
     void updateOverlayMode(ToolType tool);
+
+    // --- The user's sliders and button bars on the canvas (main_window_overlays.cpp)
+    // Registered with the manager (a saved layout of the key wins over edge and along) and
+    // connected; the id lists are left to the caller.
+    OverlaySlider* createOverlaySlider(const QString& key, const QList<OverlaySlider::Attr>& lanes, int edge,
+                                       float along);
+    OverlayButtonBar* createOverlayButtonBar(const QString& key,
+                                             const QList<OverlayButtonBar::Action>& actions, int edge,
+                                             float along);
+    // "slider%1" / "buttonBar%1" with the smallest number no panel of the list uses.
+    QString nextOverlaySliderId() const;
+    QString nextOverlayButtonBarId() const;
+    // The panel leaves the manager (its saved group goes), is deleted later and the list is saved.
+    void removeOverlaySlider(OverlaySlider* slider);
+    void removeOverlayButtonBar(OverlayButtonBar* bar);
+    // Every panel shown in that mode only; panels of both modes stay.
+    void removeOverlaysOfMode(int mode);
+    void saveOverlaySliderIds() const;
+    void saveOverlayButtonBarIds() const;
+    OverlaySlider* findOrCreateOverlaySlider(const QString& key, const QList<OverlaySlider::Attr>& lanes,
+                                             int edge, float along, bool replace);
+    // The glue handler of bars: the target gains the dropped bar's missing actions; the dropped
+    // bar goes in every case.
+    void mergeOverlayButtonBars(OverlayButtonBar* dropped, OverlayPanel* target);
+    // A new panel at the canvas centre, saved at once.
+    OverlaySlider* addOverlaySlider();
+    OverlayButtonBar* addOverlayButtonBar();
+    // A new free panel of one entry taken off source, with source's layout otherwise.
+    OverlaySlider* detachOverlaySliderLane(OverlaySlider* source, OverlaySlider::Attr attr);
+    OverlayButtonBar* detachOverlayButton(OverlayButtonBar* source, OverlayButtonBar::Action action);
+    void runOverlayButtonAction(OverlayButtonBar::Action action);
+    // The toggling buttons of every bar take their checked look from the canvas.
+    void syncOverlayButtonStates();
+    const std::vector<OverlaySlider*>& overlaySliders() const { return overlaySliders_; }
+    const std::vector<OverlayButtonBar*>& overlayButtonBars() const { return overlayButtonBars_; }
     // True, with "<refusal> - finish the stroke first." shown, while the canvas has a
     // pointer interaction in progress; the caller then returns without changing anything.
     bool refuseWhileStroking(const QString& refusal);
@@ -185,6 +227,12 @@ public:
     // A new current painting from a confirmed new-canvas form: its size, shape, background,
     // name, restrictions (with their palette and fill) and timelapse choice. Null does nothing.
     void createDocument(NewCanvasForm* form);
+    // Files the current document as a new page of the book open in the start screen's gallery:
+    // written at once beside the book's last page under the form's name (a free "name_N.wip"
+    // when taken, never over an existing file), added after that page, opened as a page of the
+    // book. Nothing without a document, a start screen or an open book; a failed write or a
+    // refused page says so and leaves the painting open. Form may be null.
+    void newSketchbookPage(NewCanvasForm* form);
     // Replaces running the New Canvas dialog (tests answer it): true confirms the form.
     // Empty restores the dialog.
     using NewCanvasPrompt = std::function<bool(NewCanvasForm& form)>;
@@ -603,6 +651,9 @@ public slots:
     void onNewDocument();
     // Help > About: the About dialog, modal over the window.
     void onAbout();
+    // Help > Developer > Colour Mixing Inspector...: one dialog, made on first use.
+    void showMixInspector();
+    MixInspectorDialog* mixInspector() const { return mixInspector_; }
     void onOpen();
     void onSave();
     void onSaveAs();
@@ -610,6 +661,9 @@ public slots:
     // Opens the structure report of the current document's PSD or PSB file as a window of its
     // own, deleted when closed; nothing for any other document.
     void onPsdInspector();
+    // File > "Painting Statistics...": the statistics dialog, modal, over the current painting
+    // (none without one) with the libraries' record; returns when it closes.
+    void onShowStats();
     // Exports the grey painting with its stroke heat as a JPEG.
     void onExportHeatmap();
     void onUndo();
@@ -659,6 +713,9 @@ private:
     void connectColourPanel();
     // The challenge palette strip in place of the colour pickers, or the pickers back.
     void applyPaletteRestriction();
+    // The current document's colour reduction into the colour panel, first copied from the
+    // settings for a document that has none yet; the document is not marked modified.
+    void loadDocumentQuantise();
     // The bar's "Again" buttons follow the canvas's repeatable transform and the selection.
     void refreshTransformRepeatState();
     void createStatusBar();
@@ -695,6 +752,12 @@ private:
     OverlayScreencast* screencast_ = nullptr;
     OverlayModifierPanel* modifierPanel_ = nullptr;
     void createFixedOverlays();
+    // Creation order; the panels are children of the canvas.
+    std::vector<OverlaySlider*> overlaySliders_;
+    std::vector<OverlayButtonBar*> overlayButtonBars_;
+    // At start-up: the user's panels come back from the stored id lists, then the lists and
+    // every layout are written once.
+    void restoreUserOverlays();
     DocTabBar* tabBar_ = nullptr;
     QWidget* tabRow_ = nullptr;
     QWidget* tabRowLeft_ = nullptr;
@@ -917,6 +980,36 @@ private:
     // Makes the layer active when the index names one: the panel's requests that then run a
     // command on the active layer.
     void makeLayerActive(int index);
+
+    // --- The layer interface in step with the document (main_window_layer_ui.cpp).
+public:
+    // The navigator's picture, rendered at once: a point-sampled composite of the stack at
+    // most 256 pixels on its long side, over the background.
+    void updateNavigatorThumbnail(NavigatorPanel* navigator, const LayerStack& stack, bool round,
+                                  const HeatMap& heat, Colour background);
+    // Re-arms the 250 ms wait after which the navigator's picture is rendered.
+    void requestNavigatorThumbnail();
+    QTimer* navigatorThumbnailTimer() const { return navigatorThumbnailTimer_; }
+    // The current painting as the thumbnail samples it; the brush preview's canvas background.
+    QImage canvasSampleImage() const;
+    // The stored-selections panel pointed at the current document's store.
+    void syncSelectionStorePanel();
+    // The right click of the move tool: the layers under the canvas point in a popup.
+    void showLayerPickPopup(QPoint globalPos, int canvasX, int canvasY);
+    // The painting thumbnail of at most 256 pixels on its long side, the navigator's picture.
+    static QImage navigatorThumbnailImage(const LayerStack& stack, Colour background);
+
+private:
+    // The history, navigator and canvas links of the docked panels.
+    void connectHistoryAndNavigator();
+    // The camera, zoom and rotation of the view on the navigator, while it shows.
+    void syncNavigatorView();
+    // The docked lists emptied when no document is left.
+    void clearDocumentPanels();
+    QTimer* navigatorThumbnailTimer_ = nullptr;
+    QPointer<LayerPickPopup> layerPickPopup_;
+    const SelectionStore* syncedSelectionStore_ = nullptr;
+    uint64_t syncedSelectionRevision_ = 0;
     // Shared pointers: the host's type is complete only in its own source file.
     std::shared_ptr<MainWindowLayerHost> layerHost_;
     std::shared_ptr<LayerCommands> layerCommands_;
@@ -1089,6 +1182,7 @@ private:
     void setGigaCrosshair(bool on);
     CrosshairOverlay* crosshairOverlay_ = nullptr;
     std::shared_ptr<HudColourPicker> hudColourPicker_;
+    MixInspectorDialog* mixInspector_ = nullptr;
     // --- Recent files, exports, the clipboard and the canvas-wide commands (main_window_recent.cpp,
     // main_window_exports.cpp, main_window_clipboard.cpp, main_window_canvas_cmds.cpp). GUI thread.
 public:
@@ -1284,5 +1378,8 @@ private:
     bool wasMaximised_ = false;
     QRect savedNormalRect_;
 };
+
+// Removes "overlay/" + key with everything under it from the application's store.
+void removeOverlayPanelSettings(const QString& key);
 
 } // namespace vesk

@@ -13,7 +13,6 @@
 #include "ui/mainwindow/main_window.h"
 #include "ui/overlays/overlay_modifier_panel.h"
 #include "ui/overlays/overlay_toast.h"
-#include "ui/panels/layer_panel.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -32,16 +31,6 @@ void MainWindow::onUndo() {
 void MainWindow::onRedo() {
     undo_->onRedo();
     updateWindowTitle();
-}
-
-// The navigator refreshes here once it exists.
-void MainWindow::refreshLayerUi() {
-    updateTransformAgainActions();
-    if (panels_.layerPanel)
-        panels_.layerPanel->rebuild(current_ ? current_->layers.get() : nullptr);
-    refreshHistoryPanel();
-    if (canvas_)
-        canvas_->update();
 }
 
 void MainWindow::withCanvasRenderer(const std::function<void(PaneRenderer&)>& invalidate) {
