@@ -18,6 +18,7 @@ void MainWindow::connectBrushLibraries() {
         return;
     BrushPanel* brush = p.brushPanel;
     if (p.texturesPanel) {
+        p.texturesPanel->setCanvas(canvas_);
         brush->setTextureLibrary(&p.texturesPanel->library());
         connect(p.texturesPanel, &TexturesPanel::textureSelected, this, &MainWindow::applyTextureToBrush);
         connect(p.texturesPanel, &TexturesPanel::libraryChanged, brush, &BrushPanel::syncTextureButtons);
