@@ -131,8 +131,7 @@ std::vector<int> MainWindow::layerCommandTargets() const {
     return layerCommands_->layerCommandTargets();
 }
 
-void MainWindow::pushLayerPropsStep(int layerIndex, const QString& label,
-                                    const std::function<void()>& change) {
+void MainWindow::pushLayerPropsStep(int layerIndex, const QString& label, const std::function<void()>& change) {
     layerCommands_->pushLayerPropsStep(layerIndex, label, change);
 }
 
@@ -151,45 +150,25 @@ void MainWindow::flushPendingLayerEdits() {
 
 // --- Slots
 
-void MainWindow::onAddLayer() {
-    layerCommands_->onAddLayer();
-}
-void MainWindow::onRemoveLayer() {
-    layerCommands_->onRemoveLayer();
-}
-void MainWindow::removeLayerAt(int index) {
-    layerCommands_->removeLayerAt(index);
-}
-void MainWindow::onDuplicateLayer() {
-    layerCommands_->onDuplicateLayer();
-}
-void MainWindow::duplicateLayerAt(int index) {
-    layerCommands_->duplicateLayerAt(index);
-}
+void MainWindow::onAddLayer() { layerCommands_->onAddLayer(); }
+void MainWindow::onRemoveLayer() { layerCommands_->onRemoveLayer(); }
+void MainWindow::removeLayerAt(int index) { layerCommands_->removeLayerAt(index); }
+void MainWindow::onDuplicateLayer() { layerCommands_->onDuplicateLayer(); }
+void MainWindow::duplicateLayerAt(int index) { layerCommands_->duplicateLayerAt(index); }
 void MainWindow::onLayerMultiDuplicate(const std::vector<int>& blockTops, int belowLayer) {
     layerCommands_->onLayerMultiDuplicate(blockTops, belowLayer);
 }
-void MainWindow::onGroupLayers() {
-    layerCommands_->onGroupLayers();
-}
-void MainWindow::onUngroupLayers() {
-    layerCommands_->onUngroupLayers();
-}
+void MainWindow::onGroupLayers() { layerCommands_->onGroupLayers(); }
+void MainWindow::onUngroupLayers() { layerCommands_->onUngroupLayers(); }
 bool MainWindow::dissolveGroupAt(int headerIdx, const char* desc) {
     return layerCommands_->dissolveGroupAt(headerIdx, desc);
 }
-void MainWindow::onMergeDown() {
-    layerCommands_->onMergeDown();
-}
-void MainWindow::onMergeSelectedOrToBottom() {
-    layerCommands_->onMergeSelectedOrToBottom();
-}
+void MainWindow::onMergeDown() { layerCommands_->onMergeDown(); }
+void MainWindow::onMergeSelectedOrToBottom() { layerCommands_->onMergeSelectedOrToBottom(); }
 void MainWindow::mergeSelectedLayers(const std::vector<int>& indices, const QString& desc) {
     layerCommands_->mergeSelectedLayers(indices, desc);
 }
-void MainWindow::onMergeAllToNewLayer() {
-    layerCommands_->onMergeAllToNewLayer();
-}
+void MainWindow::onMergeAllToNewLayer() { layerCommands_->onMergeAllToNewLayer(); }
 void MainWindow::onLayerMultiReorder(const std::vector<int>& blockTops, int belowLayer) {
     layerCommands_->onLayerMultiReorder(blockTops, belowLayer);
 }
@@ -199,71 +178,33 @@ void MainWindow::onLayerReverseOrder(const std::vector<int>& layerTops, int scop
 void MainWindow::onLayerVisibilityChanged(int layerIndex, bool visible) {
     layerCommands_->onLayerVisibilityChanged(layerIndex, visible);
 }
-void MainWindow::onToggleActiveLayerVisibility() {
-    layerCommands_->onToggleActiveLayerVisibility();
-}
+void MainWindow::onToggleActiveLayerVisibility() { layerCommands_->onToggleActiveLayerVisibility(); }
 void MainWindow::onLayerLockChanged(int layerIndex, bool locked) {
     layerCommands_->onLayerLockChanged(layerIndex, locked);
 }
 void MainWindow::onToggleLockTransparency(int layerIndex, bool alphaLocked) {
     layerCommands_->onToggleLockTransparency(layerIndex, alphaLocked);
 }
-void MainWindow::onToggleActiveLayerAlphaLock() {
-    layerCommands_->onToggleActiveLayerAlphaLock();
-}
-void MainWindow::onToggleClippingMask() {
-    layerCommands_->onToggleClippingMask();
-}
+void MainWindow::onToggleActiveLayerAlphaLock() { layerCommands_->onToggleActiveLayerAlphaLock(); }
+void MainWindow::onToggleClippingMask() { layerCommands_->onToggleClippingMask(); }
 void MainWindow::onRenameLayer(int layerIndex, const QString& newName) {
     layerCommands_->onRenameLayer(layerIndex, newName);
 }
-void MainWindow::onToggleGroupBlending(int layerIndex) {
-    layerCommands_->onToggleGroupBlending(layerIndex);
-}
-void MainWindow::onToggleLayerMaskEnabled(int layerIndex) {
-    layerCommands_->onToggleLayerMaskEnabled(layerIndex);
-}
-void MainWindow::onSetBlendMode(BlendMode mode) {
-    layerCommands_->onSetBlendMode(mode);
-}
-void MainWindow::onSelectLayerAbove() {
-    layerCommands_->onSelectLayerAbove();
-}
-void MainWindow::onSelectLayerBelow() {
-    layerCommands_->onSelectLayerBelow();
-}
-void MainWindow::onLayerOpacityChanged(float opacity) {
-    layerCommands_->onLayerOpacityChanged(opacity);
-}
-void MainWindow::onLayerHueBlendChanged(float amount) {
-    layerCommands_->onLayerHueBlendChanged(amount);
-}
-void MainWindow::flushPendingOpacityStep() {
-    layerCommands_->flushPendingOpacityStep();
-}
-void MainWindow::flushPendingHueBlendStep() {
-    layerCommands_->flushPendingHueBlendStep();
-}
-void MainWindow::onFillForeground() {
-    layerCommands_->onFillForeground();
-}
-void MainWindow::onFillBackground() {
-    layerCommands_->onFillBackground();
-}
-void MainWindow::onFillForegroundPreserve() {
-    layerCommands_->onFillForegroundPreserve();
-}
-void MainWindow::onClearLayer() {
-    layerCommands_->onClearLayer();
-}
-void MainWindow::clearActiveEditTarget() {
-    layerCommands_->clearActiveEditTarget();
-}
-void MainWindow::onEraseLayer(int layerIndex) {
-    layerCommands_->onEraseLayer(layerIndex);
-}
-void MainWindow::onFlipLayer(int layerIndex, bool horizontal) {
-    layerCommands_->onFlipLayer(layerIndex, horizontal);
-}
+void MainWindow::onToggleGroupBlending(int layerIndex) { layerCommands_->onToggleGroupBlending(layerIndex); }
+void MainWindow::onToggleLayerMaskEnabled(int layerIndex) { layerCommands_->onToggleLayerMaskEnabled(layerIndex); }
+void MainWindow::onSetBlendMode(BlendMode mode) { layerCommands_->onSetBlendMode(mode); }
+void MainWindow::onSelectLayerAbove() { layerCommands_->onSelectLayerAbove(); }
+void MainWindow::onSelectLayerBelow() { layerCommands_->onSelectLayerBelow(); }
+void MainWindow::onLayerOpacityChanged(float opacity) { layerCommands_->onLayerOpacityChanged(opacity); }
+void MainWindow::onLayerHueBlendChanged(float amount) { layerCommands_->onLayerHueBlendChanged(amount); }
+void MainWindow::flushPendingOpacityStep() { layerCommands_->flushPendingOpacityStep(); }
+void MainWindow::flushPendingHueBlendStep() { layerCommands_->flushPendingHueBlendStep(); }
+void MainWindow::onFillForeground() { layerCommands_->onFillForeground(); }
+void MainWindow::onFillBackground() { layerCommands_->onFillBackground(); }
+void MainWindow::onFillForegroundPreserve() { layerCommands_->onFillForegroundPreserve(); }
+void MainWindow::onClearLayer() { layerCommands_->onClearLayer(); }
+void MainWindow::clearActiveEditTarget() { layerCommands_->clearActiveEditTarget(); }
+void MainWindow::onEraseLayer(int layerIndex) { layerCommands_->onEraseLayer(layerIndex); }
+void MainWindow::onFlipLayer(int layerIndex, bool horizontal) { layerCommands_->onFlipLayer(layerIndex, horizontal); }
 
 } // namespace vesk

@@ -316,9 +316,7 @@ bool MainWindowUndo::cropUndo() {
     return canvas && canvas->cropUndo();
 }
 
-void MainWindowUndo::flushPendingOpacityStep() {
-    window_.flushPendingOpacityStep();
-}
+void MainWindowUndo::flushPendingOpacityStep() { window_.flushPendingOpacityStep(); }
 
 bool MainWindowUndo::hasPendingSelectionTransform() const {
     const CanvasWidget* canvas = window_.canvasWidget();
@@ -438,8 +436,7 @@ int MainWindowUndo::quickMaskUndoBase() const {
     return canvas ? canvas->quickMaskUndoBase() : -1;
 }
 
-void MainWindowUndo::restoreLayerPropsStep(const std::shared_ptr<Layer>& layer,
-                                           const LayerProperties& props) {
+void MainWindowUndo::restoreLayerPropsStep(const std::shared_ptr<Layer>& layer, const LayerProperties& props) {
     window_.restoreLayerPropsStep(layer, props);
 }
 
