@@ -205,7 +205,8 @@ void LayerCommands::flushPendingOpacityStep() {
     const std::vector<PendingOpacityEdit> edits = std::move(pendingOpacityEdits_);
     pendingOpacityEdits_.clear();
     opacityDocument_.reset();
-    bool pushed = false;
+    // One step for the whole drag, however many layers it moved: one undo puts them all back.
+    std::vector<HistoryEntry::LayerPropsChange> changes;
     for (const PendingOpacityEdit& edit : edits) {
         // By identity: layers inserted or deleted since the drag began moved it.
         const LayerPtr layer = edit.layer.lock();
@@ -217,12 +218,13 @@ void LayerCommands::flushPendingOpacityStep() {
             continue;
         LayerPropsSnapshot before = after;
         before.opacity = edit.opacityBefore;
-        doc->history->pushLayerProperties("Opacity", layer, index, before, after);
-        doc->modified = true;
-        pushed = true;
+        changes.push_back(HistoryEntry::LayerPropsChange{layer, index, before, after});
     }
-    if (pushed)
+    if (!changes.empty()) {
+        doc->history->pushLayerProperties("Opacity", std::move(changes));
+        doc->modified = true;
         host_.refreshHistoryPanel();
+    }
 }
 
 void LayerCommands::onLayerHueBlendChanged(float amount) {

@@ -93,6 +93,9 @@ public:
     // here are moved into the entry; layers named by weak reference are only identified.
     void pushLayerProperties(const std::string& label, const std::shared_ptr<Layer>& layer, int32_t target,
                              const LayerProperties& before, const LayerProperties& after);
+    // One step over several layers: the first change is the entry's own, the rest ride along.
+    // Nothing for an empty list.
+    void pushLayerProperties(const std::string& label, std::vector<HistoryEntry::LayerPropsChange> changes);
     void pushMaskChange(const std::string& label, const std::shared_ptr<Layer>& layer, int32_t target,
                         std::shared_ptr<TiledCanvas> maskBefore, bool editMaskBefore,
                         std::shared_ptr<TiledCanvas> maskAfter, bool editMaskAfter);

@@ -121,6 +121,15 @@ struct HistoryEntry {
     // Layer properties (kind 6).
     LayerProperties propsBefore;
     LayerProperties propsAfter;
+    // The other layers of a kind-6 step that changed several layers at once (an opacity drag
+    // over selected rows), each restored with the entry's own layer.
+    struct LayerPropsChange {
+        std::weak_ptr<Layer> layer;
+        int32_t target = 0;
+        LayerProperties before;
+        LayerProperties after;
+    };
+    std::vector<LayerPropsChange> morePropsChanges;
 
     // Content move (kind 10).
     int32_t dx = 0;

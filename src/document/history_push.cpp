@@ -29,6 +29,22 @@ void History::pushLayerProperties(const std::string& label, const std::shared_pt
     push(std::move(e));
 }
 
+void History::pushLayerProperties(const std::string& label,
+                                  std::vector<HistoryEntry::LayerPropsChange> changes) {
+    if (changes.empty())
+        return;
+    auto e = std::make_unique<HistoryEntry>();
+    e->kind = HistoryEntryKind::LayerProperties;
+    e->label = label;
+    e->layer = changes.front().layer;
+    e->target = changes.front().target;
+    e->propsBefore = std::move(changes.front().before);
+    e->propsAfter = std::move(changes.front().after);
+    changes.erase(changes.begin());
+    e->morePropsChanges = std::move(changes);
+    push(std::move(e));
+}
+
 void History::pushMaskChange(const std::string& label, const std::shared_ptr<Layer>& layer, int32_t target,
                              std::shared_ptr<TiledCanvas> maskBefore, bool editMaskBefore,
                              std::shared_ptr<TiledCanvas> maskAfter, bool editMaskAfter) {

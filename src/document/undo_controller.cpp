@@ -285,6 +285,8 @@ void UndoController::applyMovedEntry(UndoDocument& doc, bool undo) {
     switch (e->kind) {
     case HistoryEntryKind::LayerProperties:
         window_.restoreLayerPropsStep(e->layer.lock(), undo ? e->propsBefore : e->propsAfter);
+        for (const HistoryEntry::LayerPropsChange& more : e->morePropsChanges)
+            window_.restoreLayerPropsStep(more.layer.lock(), undo ? more.before : more.after);
         return;
     case HistoryEntryKind::Adjustment:
         window_.restoreAdjustmentStep(e->layer.lock(), undo ? e->adjustmentBefore : e->adjustmentAfter,

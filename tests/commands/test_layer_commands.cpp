@@ -9,6 +9,7 @@
 #include <QFloat16>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -737,11 +738,21 @@ void TestLayerCommands::opacityDragCoalesces() {
     b.commands.onLayerOpacityChanged(-0.2f);
     QCOMPARE(b.host.doc->layers->layerAt(2)->opacity, 0.0f); // the active one joins the rows
     b.commands.onLayerOpacityChangeEnd();
-    QCOMPARE(b.host.doc->history->undoLabels(), (QStringList{"Opacity", "Opacity", "Opacity"}));
+    // One step for the drag, carrying the three layers.
+    QCOMPARE(b.host.doc->history->undoLabels(), QStringList{"Opacity"});
+    const HistoryEntry& step = *b.host.doc->history->undoTop();
+    QList<int> targets{step.target};
+    for (const HistoryEntry::LayerPropsChange& more : step.morePropsChanges) {
+        targets << more.target;
+        QCOMPARE(more.before.opacity, 1.0f);
+        QCOMPARE(more.after.opacity, 0.0f);
+    }
+    std::sort(targets.begin(), targets.end());
+    QCOMPARE(targets, (QList<int>{1, 2, 3}));
     b.host.rows.clear();
     b.commands.onLayerOpacityChanged(0.0f); // ends where it started
     b.commands.onLayerOpacityChangeEnd();
-    QCOMPARE(b.host.doc->history->undoCount(), 3);
+    QCOMPARE(b.host.doc->history->undoCount(), 1);
     b.host.liquify = true;
     b.commands.onLayerOpacityChanged(0.5f);
     QVERIFY(!b.commands.opacityEditPending());

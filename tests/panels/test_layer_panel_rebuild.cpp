@@ -84,6 +84,7 @@ private slots:
     void eyeSweep_data();
     void eyeSweep();
     void maskDrop();
+    void pressedRowBecomesActiveAtRelease();
     void rowSignalsPassedOn();
     void lockedPanelRenamesNothing();
     void maskMenu_data();
@@ -343,6 +344,50 @@ void TestLayerPanelRebuild::maskDrop() {
     QCOMPARE(moves.first().at(0).toInt(), 1);
     QCOMPARE(moves.first().at(1).toInt(), 2);
     QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+void TestLayerPanelRebuild::pressedRowBecomesActiveAtRelease() {
+    Rebuilt f(plainStack(4));
+    QVERIFY(f.exposed);
+    // As the window does: the active layer changes, the list is rebuilt.
+    QSignalSpy active(f.panel, &LayerPanel::activeLayerChanged);
+    connect(f.panel, &LayerPanel::activeLayerChanged, f.panel, [&f](int layer) {
+        f.stack->setActiveIndex(layer);
+        f.rebuild();
+    });
+    QWindow* window = f.host->windowHandle();
+    auto onName = [&f](int layer) {
+        QLabel* name = f.rowOf(layer)->nameLabel();
+        return name->mapTo(f.host.get(), name->rect().center());
+    };
+    // A press on another row selects it at once but makes it active only at the release, so a
+    // drag begun with it keeps its rows.
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, onName(1));
+    QCOMPARE(f.list()->currentRow(), f.panel->rowOfLayer(1));
+    QCOMPARE(active.count(), 0);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, onName(1));
+    QCOMPARE(active.count(), 1);
+    QCOMPARE(active.first().at(0).toInt(), 1);
+    QCOMPARE(f.stack->activeIndex, 1);
+    // Dragged onto the top row and dropped: the pressed layer moved, and the layer made active
+    // is that one where it now is.
+    QSignalSpy reorder(f.panel, &LayerPanel::layerMultiReorderRequested);
+    connect(f.panel, &LayerPanel::layerMultiReorderRequested, f.panel,
+            [&f](const QList<int>& tops, int below) {
+                QCOMPARE(tops, QList<int>{2});
+                QCOMPARE(below, 3);
+                f.stack->reorderBlock(2, 1, 3);
+                f.rebuild();
+            });
+    const QPoint from = onName(2), to = onName(3) - QPoint(0, 8);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+    for (int i = 1; i <= 8; ++i)
+        QTest::mouseMove(window, from + (to - from) * i / 8);
+    QVERIFY(f.panel->list()->isDragging());
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to);
+    QCOMPARE(reorder.count(), 1);
+    QCOMPARE(f.stack->layerAt(3)->name, std::string("Layer 3"));
+    QCOMPARE(active.last().at(0).toInt(), 3);
 }
 
 void TestLayerPanelRebuild::rowSignalsPassedOn() {

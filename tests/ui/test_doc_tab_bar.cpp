@@ -116,11 +116,17 @@ void TestDocTabBar::decorationIsKeptOnce() {
     QVERIFY(back.isBook && back.hasPrevious && back.hasNext);
     QCOMPARE(bar_->tabRect(1).width(), bar_->coverWidth(1) + 312);
 
-    // Let pending paints land, then the same record again asks for none.
-    QTest::qWait(50);
+    // Let pending paints land (until the bar stays quiet for a while), then the same record
+    // again asks for none.
+    for (int round = 0; round < 20; ++round) {
+        const int before = bar_->paints;
+        QTest::qWait(100);
+        if (bar_->paints == before)
+            break;
+    }
     bar_->paints = 0;
     bar_->decorateTab(1, page(2, 3));
-    QTest::qWait(50);
+    QTest::qWait(100);
     QCOMPARE(bar_->paints, 0);
     bar_->decorateTab(1, page(3, 3));
     QTRY_VERIFY(bar_->paints > 0);

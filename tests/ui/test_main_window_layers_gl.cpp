@@ -8,6 +8,7 @@
 #include "app/settings/app_settings.h"
 #include "app/theme.h"
 #include "canvas/canvas_widget.h"
+#include "canvas/tool_type.h"
 #include "document/document.h"
 #include "document/history.h"
 #include "document/layer.h"
@@ -20,12 +21,18 @@
 #include "ui/mainwindow/main_window.h"
 #include "ui/panels/layer_list_widget.h"
 #include "ui/panels/layer_panel.h"
+#include "ui/panels/layer_pick_popup.h"
+#include "ui/panels/navigator_panel.h"
+#include "ui/panels/navigator_thumbnail.h"
 
 #include <QDir>
 #include <QDockWidget>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QtTest>
 
 using namespace vesk;
@@ -80,6 +87,7 @@ class TestMainWindowLayersGl : public QObject {
 
 private slots:
     void sweepClipAndFold();
+    void panelsFollowThePainting();
 };
 
 void TestMainWindowLayersGl::sweepClipAndFold() {
@@ -192,6 +200,123 @@ void TestMainWindowLayersGl::sweepClipAndFold() {
     QVERIFY2(accentPixels >= 4, qPrintable(QString::number(accentPixels)));
     const QRect panelRect(panel->mapToGlobal(QPoint(0, 0)), panel->size());
     after.copy(panelRect).save(QDir(test::artifactDir()).filePath(QStringLiteral("layers_panel.png")));
+}
+
+// What a painter sees of the docks following the painting: a row dragged onto another moves
+// the layer, the opacity slider fades it on the canvas while it is dragged, the navigator
+// shows the painting and a click in it pans the view, and a right click with the move tool
+// opens the pick popup over the canvas.
+void TestMainWindowLayersGl::panelsFollowThePainting() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("Needs an X display: the canvas is read back from the X server");
+    test::ScopedSettingsStore store;
+    applyTheme(AppSettings::instance().uiTheme());
+    std::unique_ptr<QWidget> widget = createMainWindow();
+    auto* window = qobject_cast<MainWindow*>(widget.get());
+    QVERIFY(window);
+    window->setUnsavedPrompt([](const QString&, const QString&) { return MainWindow::UnsavedAnswer::Nope; });
+    std::shared_ptr<Document> doc = MainWindow::makeBlankDocument(600, 400);
+    LayerStack& layers = *doc->layers;
+    fillRect(*layers.layerAt(0)->pixels, QRect(0, 0, 600, 400), kPaper);
+    const LayerPtr red = layers.addLayer("Red");
+    fillRect(*red->pixels, QRect(100, 100, 200, 150), kRed);
+    const LayerPtr blue = layers.addLayer("Blue");
+    fillRect(*blue->pixels, QRect(200, 150, 200, 150), kBlue);
+    layers.setActiveIndex(2);
+    window->addDocument(doc, QStringLiteral("panels"), true);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    CanvasWidget* canvas = window->canvasWidget();
+    LayerPanel* panel = window->dockPanels().layerPanel;
+    NavigatorPanel* navigator = window->dockPanels().navigatorPanel;
+    QVERIFY(canvas && panel && navigator);
+    QDockWidget* navigatorDock = window->dockPanels().navigatorDock;
+    if (navigatorDock->isFloating())
+        navigatorDock->move(canvas->mapToGlobal(QPoint(10, canvas->height() - navigatorDock->height() - 10)));
+    auto onScreen = [canvas](QPoint canvasPoint) {
+        return canvas->mapToGlobal(canvas->canvasToView(QPointF(canvasPoint)).toPoint());
+    };
+    const QPoint overlap = onScreen(QPoint(250, 200));
+    QTRY_VERIFY_WITH_TIMEOUT(near(screenColourAt(grabScreen(window), overlap), kBlue), 5000);
+    const QString dir = test::artifactDir();
+
+    // Red's row dragged onto the upper half of Blue's: Red goes on top.
+    QWindow* handle = window->windowHandle();
+    auto rowPoint = [&](int layer, int dy) {
+        QListWidget* list = panel->list();
+        const QRect r = list->visualItemRect(list->item(panel->rowOfLayer(layer)));
+        return window->mapFromGlobal(
+            list->viewport()->mapToGlobal(QPoint(r.center().x() + 30, r.center().y() + dy)));
+    };
+    const QPoint from = rowPoint(1, 0), to = rowPoint(2, -8);
+    QCursor::setPos(window->mapToGlobal(to));
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, from);
+    for (int i = 1; i <= 10; ++i)
+        QTest::mouseMove(handle, from + (to - from) * i / 10);
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, to);
+    QTRY_COMPARE(layers.indexOf(red.get()), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(near(screenColourAt(grabScreen(window), overlap), kRed), 5000);
+
+    // The opacity slider, dragged on the active layer (Red, now on top), fades it while held.
+    layers.setActiveIndex(2);
+    window->refreshLayerUi();
+    QSlider* slider = panel->opacitySlider();
+    QStyleOptionSlider opt;
+    opt.initFrom(slider);
+    opt.minimum = 0;
+    opt.maximum = 100;
+    opt.sliderPosition = slider->value();
+    const QRect knob =
+        slider->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider);
+    const QPoint knobAt = window->mapFromGlobal(slider->mapToGlobal(knob.center()));
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, knobAt);
+    const QPoint halfway = knobAt - QPoint(slider->width() / 2, 0);
+    for (int i = 1; i <= 6; ++i)
+        QTest::mouseMove(handle, knobAt + (halfway - knobAt) * i / 6);
+    QTRY_VERIFY(red->opacity < 0.8f);
+    QColor during;
+    for (int i = 0; i < 50; ++i) {
+        during = screenColourAt(grabScreen(window), overlap);
+        if (!near(during, kRed) && !near(during, kBlue))
+            break;
+        QTest::qWait(50);
+    }
+    const QImage fading = grabScreen(window);
+    fading.save(QDir(dir).filePath(QStringLiteral("panels_opacity_drag.png")));
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, halfway);
+    QVERIFY2(!near(during, kRed) && !near(during, kBlue) && during.red() > during.green(),
+             qPrintable(describe(during)));
+    QCOMPARE(doc->history->undoLabels().constLast(), QStringLiteral("Opacity"));
+
+    // The navigator's picture is the painting; a click on its left part pans the view there.
+    QTRY_VERIFY_WITH_TIMEOUT(!navigator->thumbnail()->image().isNull(), 3000);
+    QCOMPARE(navigator->thumbnail()->image().size(), QSize(256, 170));
+    canvas->setZoom(3.0f);
+    QTRY_VERIFY(navigator->zoomLabel()->text() == QStringLiteral("300%"));
+    const QRectF before = canvas->visibleCanvasRect();
+    NavigatorThumbnail* picture = navigator->thumbnail();
+    const QRectF fit = picture->paintingRect();
+    const QPoint target =
+        picture->mapToGlobal(QPointF(fit.left() + fit.width() * 0.15, fit.center().y()).toPoint());
+    // The floating navigator is a window of its own.
+    QWidget* navigatorWindow = picture->window();
+    QTest::mouseClick(navigatorWindow->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      navigatorWindow->mapFromGlobal(target));
+    QTRY_VERIFY(canvas->visibleCanvasRect().center().x() < before.center().x() - 50);
+    QTest::qWait(300);
+    grabScreen(window).save(QDir(dir).filePath(QStringLiteral("panels_navigator.png")));
+
+    // The move tool's right click: the pick popup over the canvas.
+    canvas->zoomToFit();
+    QTest::qWait(200);
+    canvas->setTool(ToolType::Move);
+    const QPoint pick = window->mapFromGlobal(onScreen(QPoint(250, 200)));
+    QTest::mouseClick(handle, Qt::RightButton, Qt::NoModifier, pick);
+    LayerPickPopup* popup = window->findChild<LayerPickPopup*>();
+    QVERIFY(popup);
+    QTRY_VERIFY(popup->isVisible());
+    QTest::qWait(200);
+    grabScreen(window).save(QDir(dir).filePath(QStringLiteral("panels_pick_popup.png")));
+    popup->hide();
 }
 
 QTEST_MAIN(TestMainWindowLayersGl)

@@ -442,10 +442,10 @@ void TestWidgetsOnScreen::dimmerOverTheMainWindow() {
     window->move(160, 140);
     QTRY_COMPARE(overlay->geometry(), window->frameGeometry());
     QCOMPARE(window->frameGeometry().topLeft(), QPoint(160, 140));
-    // Taller than the stacked docks of the left column need at their smallest.
-    window->resize(800, 640);
+    // Taller than the stacked docks of either column need at their smallest.
+    window->resize(800, 900);
     QTRY_COMPARE(overlay->geometry(), window->frameGeometry());
-    QCOMPARE(overlay->size(), QSize(800, 640));
+    QCOMPARE(overlay->size(), QSize(800, 900));
     window->showMaximized();
     QTRY_VERIFY(window->isMaximized());
     QTRY_COMPARE(overlay->geometry(), window->frameGeometry());

@@ -212,6 +212,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // 23. The layer panel; the history and brush panels and the recent lists arrive with
     // their parts.
     connectLayerPanel();
+    // 24.
+    connectHistoryAndNavigator();
     // 27. The backup tick, started when any of auto-backup, recovery copies and reminders is on.
     backupTimer_ = new QTimer(this);
     connect(backupTimer_, &QTimer::timeout, this, &MainWindow::performAutoBackup);

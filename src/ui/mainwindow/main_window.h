@@ -16,6 +16,8 @@
 #include "ui/mainwindow/action_lock_set.h"
 #include "ui/mainwindow/document_list.h"
 #include "ui/mainwindow/sketchbook_page_context.h"
+#include "ui/overlays/overlay_button_bar.h"
+#include "ui/overlays/overlay_slider.h"
 
 #include <QElapsedTimer>
 #include <QLockFile>
@@ -52,6 +54,10 @@ class LassoPresetPanel;
 class LassoSettingsPanel;
 class LayerPanel;
 class LayerFilterPanel;
+class LayerPickPopup;
+class LayerStack;
+class SelectionStore;
+struct HeatMap;
 class NavigatorPanel;
 class SelectionStorePanel;
 class StampsPanel;
@@ -161,6 +167,41 @@ public:
     void syncWrapAroundState();
     // The overlays follow the tool: Lasso Paint for the lasso paint tool, else Brush.
     void updateOverlayMode(ToolType tool);
+
+    // --- The user's sliders and button bars on the canvas (main_window_overlays.cpp)
+    // Registered with the manager (a saved layout of the key wins over edge and along) and
+    // connected; the id lists are left to the caller.
+    OverlaySlider* createOverlaySlider(const QString& key, const QList<OverlaySlider::Attr>& lanes, int edge,
+                                       float along);
+    OverlayButtonBar* createOverlayButtonBar(const QString& key,
+                                             const QList<OverlayButtonBar::Action>& actions, int edge,
+                                             float along);
+    // "slider%1" / "buttonBar%1" with the smallest number no panel of the list uses.
+    QString nextOverlaySliderId() const;
+    QString nextOverlayButtonBarId() const;
+    // The panel leaves the manager (its saved group goes), is deleted later and the list is saved.
+    void removeOverlaySlider(OverlaySlider* slider);
+    void removeOverlayButtonBar(OverlayButtonBar* bar);
+    // Every panel shown in that mode only; panels of both modes stay.
+    void removeOverlaysOfMode(int mode);
+    void saveOverlaySliderIds() const;
+    void saveOverlayButtonBarIds() const;
+    OverlaySlider* findOrCreateOverlaySlider(const QString& key, const QList<OverlaySlider::Attr>& lanes,
+                                             int edge, float along, bool replace);
+    // The glue handler of bars: the target gains the dropped bar's missing actions; the dropped
+    // bar goes in every case.
+    void mergeOverlayButtonBars(OverlayButtonBar* dropped, OverlayPanel* target);
+    // A new panel at the canvas centre, saved at once.
+    OverlaySlider* addOverlaySlider();
+    OverlayButtonBar* addOverlayButtonBar();
+    // A new free panel of one entry taken off source, with source's layout otherwise.
+    OverlaySlider* detachOverlaySliderLane(OverlaySlider* source, OverlaySlider::Attr attr);
+    OverlayButtonBar* detachOverlayButton(OverlayButtonBar* source, OverlayButtonBar::Action action);
+    void runOverlayButtonAction(OverlayButtonBar::Action action);
+    // The toggling buttons of every bar take their checked look from the canvas.
+    void syncOverlayButtonStates();
+    const std::vector<OverlaySlider*>& overlaySliders() const { return overlaySliders_; }
+    const std::vector<OverlayButtonBar*>& overlayButtonBars() const { return overlayButtonBars_; }
     // True, with "<refusal> - finish the stroke first." shown, while the canvas has a
     // pointer interaction in progress; the caller then returns without changing anything.
     bool refuseWhileStroking(const QString& refusal);
@@ -698,6 +739,12 @@ private:
     OverlayScreencast* screencast_ = nullptr;
     OverlayModifierPanel* modifierPanel_ = nullptr;
     void createFixedOverlays();
+    // Creation order; the panels are children of the canvas.
+    std::vector<OverlaySlider*> overlaySliders_;
+    std::vector<OverlayButtonBar*> overlayButtonBars_;
+    // At start-up: the user's panels come back from the stored id lists, then the lists and
+    // every layout are written once.
+    void restoreUserOverlays();
     DocTabBar* tabBar_ = nullptr;
     QWidget* tabRow_ = nullptr;
     QWidget* tabRowLeft_ = nullptr;
@@ -924,6 +971,36 @@ private:
     // Makes the layer active when the index names one: the panel's requests that then run a
     // command on the active layer.
     void makeLayerActive(int index);
+
+    // --- The layer interface in step with the document (main_window_layer_ui.cpp).
+public:
+    // The navigator's picture, rendered at once: a point-sampled composite of the stack at
+    // most 256 pixels on its long side, over the background.
+    void updateNavigatorThumbnail(NavigatorPanel* navigator, const LayerStack& stack, bool round,
+                                  const HeatMap& heat, Colour background);
+    // Re-arms the 250 ms wait after which the navigator's picture is rendered.
+    void requestNavigatorThumbnail();
+    QTimer* navigatorThumbnailTimer() const { return navigatorThumbnailTimer_; }
+    // The current painting as the thumbnail samples it; the brush preview's canvas background.
+    QImage canvasSampleImage() const;
+    // The stored-selections panel pointed at the current document's store.
+    void syncSelectionStorePanel();
+    // The right click of the move tool: the layers under the canvas point in a popup.
+    void showLayerPickPopup(QPoint globalPos, int canvasX, int canvasY);
+    // The painting thumbnail of at most 256 pixels on its long side, the navigator's picture.
+    static QImage navigatorThumbnailImage(const LayerStack& stack, Colour background);
+
+private:
+    // The history, navigator and canvas links of the docked panels.
+    void connectHistoryAndNavigator();
+    // The camera, zoom and rotation of the view on the navigator, while it shows.
+    void syncNavigatorView();
+    // The docked lists emptied when no document is left.
+    void clearDocumentPanels();
+    QTimer* navigatorThumbnailTimer_ = nullptr;
+    QPointer<LayerPickPopup> layerPickPopup_;
+    const SelectionStore* syncedSelectionStore_ = nullptr;
+    uint64_t syncedSelectionRevision_ = 0;
     // Shared pointers: the host's type is complete only in its own source file.
     std::shared_ptr<MainWindowLayerHost> layerHost_;
     std::shared_ptr<LayerCommands> layerCommands_;
@@ -1286,5 +1363,8 @@ private:
     bool wasMaximised_ = false;
     QRect savedNormalRect_;
 };
+
+// Removes "overlay/" + key with everything under it from the application's store.
+void removeOverlayPanelSettings(const QString& key);
 
 } // namespace vesk

@@ -7,7 +7,9 @@
 #include "document/document.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
+#include "document/history.h"
 #include "ui/mainwindow/doc_tab_bar.h"
+#include "ui/panels/undo_history_panel.h"
 
 #include <QStatusBar>
 
@@ -67,21 +69,42 @@ void MainWindow::onQuickMaskChanged(bool active) {
     applyQuickMaskChrome();
     setQuickMaskLock(active);
     refreshAdjustmentsMenuForQuickMask();
-    // The history panel takes its quick-mask look here once it exists.
+    if (UndoHistoryPanel* history = panels_.historyPanel; history && history->isQuickMaskSession() != active) {
+        history->setQuickMaskSession(active, active && canvas_ ? std::max(0, canvas_->quickMaskUndoBase()) : 0);
+        history->setStyleSheet(active ? QStringLiteral("QListWidget { background: rgb(48, 24, 24); }"
+                                                       "QListWidget::item:selected { background: rgb(126, 52, 52); }"
+                                                       "QLabel { color: rgb(226, 170, 170); }")
+                                      : QString());
+    }
     refreshHistoryPanel();
 }
 
-// The undo history panel (the document's list, or the quick-mask session's) is rebuilt here
-// once the panel exists; until then there is nothing to show it in.
-void MainWindow::refreshHistoryPanel() {}
+// The document's list, or while quick mask runs the session's own steps over its base.
+void MainWindow::refreshHistoryPanel() {
+    UndoHistoryPanel* history = panels_.historyPanel;
+    if (!history || !current_)
+        return;
+    const History& h = *current_->history;
+    if (canvas_ && canvas_->isQuickMaskActive()) {
+        history->showQuickMaskHistory(std::max(0, canvas_->quickMaskUndoBase()), h.undoLabels(), h.redoLabels());
+        return;
+    }
+    history->rebuild(h);
+}
 
-// The liquify stroke list of the history panel, once the panel exists.
-void MainWindow::refreshLiquifyHistory() {}
+void MainWindow::refreshLiquifyHistory() {
+    if (canvas_ && panels_.historyPanel && canvas_->modalEdits().liquify)
+        panels_.historyPanel->showLiquifyHistory(canvas_->liquifyHistoryCount(), canvas_->liquifyActiveFlag());
+}
 
 void MainWindow::refreshLiquifyHistoryPanel(bool active) {
     setLiquifyLock(active);
-    // The history panel's liquify look (and its emptied list on the way out) is set here once
-    // the panel exists.
+    // The history panel shows the session's strokes while liquify runs, the document's after.
+    UndoHistoryPanel* history = panels_.historyPanel;
+    if (history && history->isLiquifySession() != active) {
+        history->setLiquifySession(active);
+        history->setLiquifyLook(active);
+    }
     if (active) {
         refreshLiquifyHistory();
         liquifyLayerMemory_.clear();
@@ -90,6 +113,8 @@ void MainWindow::refreshLiquifyHistoryPanel(bool active) {
                 liquifyLayerMemory_.push_back({layer->opacity, layer->visible});
     } else {
         if (current_) {
+            if (history)
+                history->rebuild(*current_->history);
             LayerStack& stack = *current_->layers;
             // A layer added or removed meanwhile leaves no way to pair the memory with the layers.
             if (!liquifyLayerMemory_.empty() && liquifyLayerMemory_.size() == stack.layers.size())

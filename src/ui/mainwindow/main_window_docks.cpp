@@ -106,6 +106,8 @@ void MainWindow::createDockPanels() {
     overlayManager_->add(toast_, toastLayout);
     // The brush strip takes its place here, between the toast and the tiling panel.
     createFixedOverlays();
+    // The user's sliders and bars come back after the fixed overlays.
+    restoreUserOverlays();
 
     DockPanels& p = panels_;
     p.colourDock = addPanelDock(QStringLiteral("Colour"), QStringLiteral("ColourDock"), nullptr,

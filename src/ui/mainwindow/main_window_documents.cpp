@@ -6,6 +6,7 @@
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "document/document_stats.h"
+#include "document/layer_stack.h"
 #include "document/tile.h"
 #include "timelapse/timelapse_recorder.h"
 #include "ui/commands/new_canvas_form.h"
@@ -17,6 +18,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLineEdit>
+#include <QDockWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -119,6 +121,11 @@ void MainWindow::refreshForCurrentDocument(int index) {
         suppressTabSignals_ = false;
     }
     refreshLayerUi();
+    // A hidden navigator waits for no refresh: it gets the new painting's picture at once.
+    if (panels_.navigatorPanel && (!panels_.navigatorDock || !panels_.navigatorDock->isVisible()))
+        updateNavigatorThumbnail(panels_.navigatorPanel, *current_->layers,
+                                 current_->canvasShape == CanvasShape::Round, current_->heatMap,
+                                 current_->backgroundColour);
     // The challenge mode of the painting now current decides Undo, Redo and the new-layer entries.
     applyRestrictionsToBrushPanel();
     refreshChallengeStatus();
@@ -191,6 +198,7 @@ bool MainWindow::closeDocumentAt(int index, bool ask) {
     if (documents_.empty()) {
         current_.reset();
         canvas_->setDocument(nullptr);
+        clearDocumentPanels();
         updateWindowTitle();
         updateCanvasSizeLabel();
         refreshPaintTimeLabel();

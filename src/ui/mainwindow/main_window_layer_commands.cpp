@@ -12,6 +12,7 @@
 #include "filters/filter.h"
 #include "filters/layer_filter_stacks.h"
 #include "ui/mainwindow/shortcut_registry.h"
+#include "ui/panels/layer_panel.h"
 
 #include <QAction>
 
@@ -23,8 +24,9 @@ public:
     explicit MainWindowLayerHost(MainWindow& window) : w_(window) {}
 
     std::shared_ptr<Document> currentDocument() const override { return w_.current_; }
-    // No layer panel yet: no rows are selected, so every command acts on the active layer.
-    std::vector<int> selectedLayerRows() const override { return {}; }
+    std::vector<int> selectedLayerRows() const override {
+        return w_.panels_.layerPanel ? w_.panels_.layerPanel->selectedLayerIndices() : std::vector<int>();
+    }
     bool refuseWhileStroking(const QString& refusal) override { return w_.refuseWhileStroking(refusal); }
     void showStatus(const QString& text, int holdMs) override { w_.showStatus(text, holdMs, QString()); }
     QString withShortcutHint(const QString& text, const QString& actionId) const override {

@@ -153,7 +153,7 @@ void MainWindow::toggleGreyscaleProof() {
     });
     if (QAction* proof = commandActions_.greyscaleProof)
         proof->setChecked(on);
-    // The overlay buttons' states follow here once the overlay sets exist.
+    syncOverlayButtonStates();
     canvas_->update();
 }
 

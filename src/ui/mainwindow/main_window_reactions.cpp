@@ -9,11 +9,13 @@
 #include "core/path_key.h"
 #include "document/document.h"
 #include "document/document_stats.h"
+#include "document/layer_stack.h"
 #include "timelapse/timelapse_recorder.h"
 #include "ui/colour/colour_panel.h"
 #include "ui/colour/recent_colours_widget.h"
 #include "ui/mainwindow/doc_tab_bar.h"
 
+#include <QDockWidget>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -30,18 +32,6 @@ void MainWindow::onStrokeCompleted() {
     updateWindowTitle();
     refreshChallengeStatus();
     autoExportChallengeResult();
-}
-
-void MainWindow::onActiveLayerChanged(int index) {
-    // A pending lasso paint commit lands on the layer it was drawn on, before the switch;
-    // it arrives with the lasso paint tool.
-    if (!current_)
-        return;
-    if (current_->layers->contains(index))
-        current_->layers->setActiveIndex(index);
-    refreshLayerUi();
-    if (canvas_)
-        canvas_->update();
 }
 
 void MainWindow::onPaneDocumentActivated(Document* doc) {
@@ -66,6 +56,11 @@ void MainWindow::onPaneDocumentActivated(Document* doc) {
         suppressTabSignals_ = false;
     }
     refreshLayerUi();
+    // A hidden navigator waits for no refresh: it gets this painting's picture at once.
+    if (panels_.navigatorPanel && (!panels_.navigatorDock || !panels_.navigatorDock->isVisible()))
+        updateNavigatorThumbnail(panels_.navigatorPanel, *current_->layers,
+                                 current_->canvasShape == CanvasShape::Round, current_->heatMap,
+                                 current_->backgroundColour);
     applyRestrictionsToBrushPanel();
     refreshChallengeStatus();
     updateWindowTitle();

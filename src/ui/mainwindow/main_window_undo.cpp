@@ -14,7 +14,6 @@
 #include "ui/overlays/overlay_modifier_panel.h"
 #include "ui/overlays/overlay_toast.h"
 #include "ui/panels/layer_filter_panel.h"
-#include "ui/panels/layer_panel.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -33,20 +32,6 @@ void MainWindow::onUndo() {
 void MainWindow::onRedo() {
     undo_->onRedo();
     updateWindowTitle();
-}
-
-// The navigator refreshes here once it exists.
-void MainWindow::refreshLayerUi() {
-    updateTransformAgainActions();
-    if (panels_.layerPanel)
-        panels_.layerPanel->rebuild(current_ ? current_->layers.get() : nullptr);
-    if (panels_.layerFilterPanel) {
-        panels_.layerFilterPanel->setDocument(current_);
-        syncLayerFilterPanel();
-    }
-    refreshHistoryPanel();
-    if (canvas_)
-        canvas_->update();
 }
 
 void MainWindow::withCanvasRenderer(const std::function<void(PaneRenderer&)>& invalidate) {

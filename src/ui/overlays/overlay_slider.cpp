@@ -2,6 +2,7 @@
 
 #include "brush/brush_settings.h"
 #include "tools/lasso_paint_settings.h"
+#include "ui/overlays/overlay_number_list.h"
 
 #include <QEvent>
 #include <QHelpEvent>
@@ -98,20 +99,13 @@ float limitMin(float limit, float floor) {
 
 QList<OverlaySlider::Attr> parseOverlaySliderAttrs(const QString& text) {
     QList<OverlaySlider::Attr> out;
-    const QStringList parts = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    for (const QString& part : parts) {
-        const int n = part.trimmed().toInt(); // not a number reads as 0, the Size lane
-        if (inRange(n))
-            out.push_back(OverlaySlider::Attr(n));
-    }
+    for (int n : parseOverlayNumberList(text, OverlaySlider::kAttrCount))
+        out.push_back(OverlaySlider::Attr(n));
     return out;
 }
 
 QString joinOverlaySliderAttrs(const QList<OverlaySlider::Attr>& attrs) {
-    QStringList parts;
-    for (OverlaySlider::Attr a : attrs)
-        parts << QString::number(int(a));
-    return parts.join(QLatin1Char(','));
+    return joinOverlayNumberList(attrs);
 }
 
 QString overlaySliderAttrLabel(OverlaySlider::Attr attr) {

@@ -123,6 +123,7 @@ void LayerListWidget::mouseReleaseEvent(QMouseEvent* event) {
         QListWidget::mouseReleaseEvent(event);
         return;
     }
+    const bool wasPressed = pressed_;
     pressed_ = false;
     if (dragging_) {
         dragging_ = false;
@@ -142,6 +143,8 @@ void LayerListWidget::mouseReleaseEvent(QMouseEvent* event) {
                 emit multiDropRequested(drop);
         }
         event->accept();
+        if (wasPressed)
+            emit pressReleased();
         return;
     }
     if (pressRow_ >= 0) {
@@ -152,6 +155,8 @@ void LayerListWidget::mouseReleaseEvent(QMouseEvent* event) {
             setCurrentRow(pressRow, QItemSelectionModel::ClearAndSelect);
     }
     QListWidget::mouseReleaseEvent(event);
+    if (wasPressed)
+        emit pressReleased();
 }
 
 void LayerListWidget::autoScrollStep() {

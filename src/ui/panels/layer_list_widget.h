@@ -26,12 +26,16 @@ public:
     bool dragEnable() const { return dragEnable_; }
 
     bool isDragging() const { return dragging_; }
+    // The left button went down on a row and is still held.
+    bool isPressed() const { return pressed_; }
     int dropRow() const { return dropRow_; }
 
 signals:
     void multiDropRequested(int dropRow);
     void multiDropDuplicateRequested(int dropRow);
     void shiftRangeRequested(int row);
+    // The left button came up after a press on a row (after any drop it made).
+    void pressReleased();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -207,6 +207,7 @@ void LayerPanel::connectControls() {
     connect(mergeButton_, &QPushButton::clicked, this, &LayerPanel::mergeDownRequested);
 
     connect(list_, &QListWidget::currentRowChanged, this, &LayerPanel::onCurrentRowChanged);
+    connect(list_, &LayerListWidget::pressReleased, this, &LayerPanel::onListPressReleased);
     connect(list_, &LayerListWidget::shiftRangeRequested, this, &LayerPanel::onShiftRange);
     connect(list_, &QListWidget::itemDoubleClicked, this, &LayerPanel::onRowDoubleClicked);
     connect(list_, &QWidget::customContextMenuRequested, this, &LayerPanel::showLayerMenu);
@@ -371,8 +372,24 @@ void LayerPanel::onCurrentRowChanged(int row) {
     if (updating_)
         return;
     const LayerRowInfo* record = recordOf(row);
-    if (record && record->layerIndex >= 0)
-        emit activeLayerChanged(record->layerIndex);
+    if (!record || record->layerIndex < 0)
+        return;
+    if (list_->isPressed() && stack_ && stack_->contains(record->layerIndex)) {
+        pendingActiveLayer_ = stack_->layerAt(record->layerIndex).get();
+        return;
+    }
+    emit activeLayerChanged(record->layerIndex);
+}
+
+// By layer, not by row: a drop made with the release may have moved it.
+void LayerPanel::onListPressReleased() {
+    const Layer* layer = pendingActiveLayer_;
+    pendingActiveLayer_ = nullptr;
+    if (!layer || !stack_)
+        return;
+    const int index = stack_->indexOf(layer);
+    if (index >= 0)
+        emit activeLayerChanged(index);
 }
 
 void LayerPanel::onShiftRange(int row) {

@@ -209,6 +209,7 @@ private:
     void onBlendIndexChanged(int index);
     void onBlendPopupHidden();
     void onCurrentRowChanged(int row);
+    void onListPressReleased();
     void onShiftRange(int row);
     void onRowDoubleClicked(QListWidgetItem* item);
     void onOpacitySliderChanged(int value);
@@ -225,6 +226,9 @@ private:
     bool sweepActive_ = false;
     bool sweepState_ = false;
     int maskDragSource_ = -1;
+    // A row made current by a press in the list becomes the active layer at the release: the
+    // rebuild that follows would take the pressed row from under a drag just begun.
+    const Layer* pendingActiveLayer_ = nullptr;
 
     LayerListWidget* list_ = nullptr;
     QComboBox* blendCombo_ = nullptr;

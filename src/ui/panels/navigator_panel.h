@@ -11,6 +11,7 @@ class QToolButton;
 namespace vesk {
 
 class NavigatorThumbnail;
+struct HeatMap;
 
 // The navigator dock: a picture of the whole painting with the camera on it, and below it the
 // view's rotation, a logarithmic zoom slider, the zoom value (a click cycles the presets, a
@@ -47,6 +48,24 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // The painting the picture stands for: its size and whether it is round.
+    void setCanvasInfo(int width, int height, bool round);
+    // The picture by the view mode from a thumbnail of the painting (RGB32) and its heat map:
+    // the painting, in grey, the heat map, the heat soft-lit over either, or painting and heat
+    // side by side (stacked for a canvas wider than tall).
+    void setThumbnail(const QImage& thumbnail, const HeatMap& heat);
+    // No painting: an empty picture.
+    void clearThumbnail();
+    // The camera (the visible canvas rectangle), the zoom on the slider and its value, the
+    // rotation folded into 0..359 degrees. The slider's move asks for nothing.
+    void setViewState(float x, float y, float width, float height, float zoom, float rotation);
+    // 0 one picture, 1 two side by side, 2 two stacked; the half's size for 1 and 2.
+    int pictureLayout() const { return pictureLayout_; }
+    QSize pictureHalf() const { return pictureHalf_; }
+    QSlider* zoomSlider() const { return zoomSlider_; }
+    QLabel* zoomLabel() const { return zoomLabel_; }
+    QLabel* rotationLabel() const { return rotationLabel_; }
+
 public slots:
     void setMirrored(bool mirrored);
 
@@ -54,6 +73,8 @@ signals:
     void zoomChanged(float zoom);
     void panRequested(float canvasX, float canvasY);
     void refreshRequested();
+    // A new picture went up (setThumbnail).
+    void thumbnailShown();
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
@@ -77,6 +98,11 @@ private:
     // Set while the panel moves its own slider, so that move asks for nothing.
     bool zoomGuard_ = false;
     float zoom_ = 1.0f;
+    int canvasWidth_ = 0;
+    int canvasHeight_ = 0;
+    bool roundCanvas_ = false;
+    int pictureLayout_ = 0;
+    QSize pictureHalf_;
 };
 
 } // namespace vesk

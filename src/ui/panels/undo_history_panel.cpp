@@ -160,6 +160,30 @@ void UndoHistoryPanel::showQuickMaskHistory(int baseDepth, const QStringList& un
     redoButton_->setEnabled(!redoLabels.isEmpty());
 }
 
+void UndoHistoryPanel::showNoDocument() {
+    rebuilding = true;
+    list_->clear();
+    rebuilding = false;
+    memoryLabel_->setText(QStringLiteral("Memory: 0 MB / 0 MB"));
+    for (QPushButton* b : {undoButton_, redoButton_, clearButton_})
+        b->setEnabled(false);
+}
+
+void UndoHistoryPanel::setLiquifyLook(bool on) {
+    if (on) {
+        setStyleSheet(QStringLiteral("QListWidget { background: rgb(24, 34, 48); }"
+                                     "QListWidget::item:selected { background: rgb(52, 84, 126); }"
+                                     "QLabel { color: rgb(150, 180, 215); }"));
+        memoryLabel_->setText(QStringLiteral("LIQUIFY MODE - stroke history"));
+        clearButton_->setEnabled(false);
+        return;
+    }
+    setStyleSheet(QString());
+    rebuilding = true;
+    list_->clear();
+    rebuilding = false;
+}
+
 void UndoHistoryPanel::onCurrentRowChanged(int row) {
     if (rebuilding)
         return;

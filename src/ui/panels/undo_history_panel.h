@@ -39,6 +39,11 @@ public:
     void showQuickMaskHistory(int baseDepth, const QStringList& undoLabels, const QStringList& redoLabels);
     // Marks the newest step (the last row) once there is more than the start row.
     void boldLastRow();
+    // No painting open: an empty list, "Memory: 0 MB / 0 MB" and the three buttons off.
+    void showNoDocument();
+    // The blue look of a liquify session, its caption in place of the memory line and Clear
+    // off; off again, the plain look and an empty list until the next rebuild.
+    void setLiquifyLook(bool on);
 
 signals:
     void undoRequested();

@@ -153,6 +153,11 @@ TextureEditorDialog::TextureEditorDialog(const QImage& image, const QString& nam
 
     updateSizeLabel();
     syncTileControls();
+
+    if (!canvas_) {
+        filtersButton_->setEnabled(false);
+        filtersButton_->setToolTip(QStringLiteral("Filters need the canvas to be open"));
+    }
 }
 
 TextureEditorDialog::~TextureEditorDialog() = default;

@@ -10,7 +10,9 @@
 #include <QSize>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QBoxLayout;
@@ -28,8 +30,10 @@ class QVBoxLayout;
 namespace vesk {
 
 class CanvasWidget;
+class Filter;
 class TextureLibrary;
 class TextureTileView;
+enum class AdjustmentType : uint8_t;
 
 // The modal editor in which a texture (or a capture of the canvas) is prepared before it goes
 // into the texture library. It keeps a base image apart from live controls (offset, scale, seam
@@ -88,6 +92,13 @@ public:
     void undo();
     void redo();
 
+    // An adjustment of the composed texture in its own modal dialog, which the preview shows
+    // while it is open; OK bakes the result as one undo step.
+    void runAdjustment(AdjustmentType type);
+    // A filter over a one-layer document holding the composed texture, in the ordinary filter
+    // dialog (which needs the canvas); OK bakes the result as one undo step.
+    void runFilter(std::unique_ptr<Filter> filter);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -118,6 +129,9 @@ private:
     // The one bake sequence: undo entry, full-size composition, the step's transform (none
     // merges the live values only), a new base when the outcome is not null.
     void bake(const std::function<QImage(const QImage&)>& transform);
+
+    // Adjustments and filters (texture_editor_filters.cpp).
+    void buildAdjustmentsMenu(QBoxLayout* layout);
 
     // Sections (texture_editor_sections.cpp).
     void buildNameRow(QVBoxLayout* column);
@@ -200,6 +214,7 @@ private:
     bool saveAsDuplicate_ = false;
     // Shown instead of the composed preview while an adjustment or filter dialog previews.
     QImage previewOverride_;
+    QToolButton* filtersButton_ = nullptr;
     CanvasWidget* canvas_ = nullptr;
     TextureLibrary* library_ = nullptr;
 };

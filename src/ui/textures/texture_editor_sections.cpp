@@ -107,6 +107,7 @@ void TextureEditorDialog::buildNameRow(QVBoxLayout* column) {
     sizeLabel_->setStyleSheet(QStringLiteral("color: #999999;"));
     row->addWidget(sizeLabel_);
     column->addLayout(row);
+    buildAdjustmentsMenu(column);
 }
 
 // --- Adjust with the matte row
