@@ -646,6 +646,7 @@ void TestMainWindow::checkableEntries() {
                                      "Brush &Settings|on",
                                      "&Colour|on",
                                      "&Layers|on",
+                                     "Layer &Filters|on",
                                      "&History|on",
                                      "&Navigator|on",
                                      "&Tools|on",

@@ -41,6 +41,9 @@ QToolButton* rowButton(const QString& text, const QString& tip, QWidget* parent)
 
 LayerFilterPanel::LayerFilterPanel(LayerFilterStacks* stacks, CanvasWidget* canvas, QWidget* parent)
     : QWidget(parent), stacks_(stacks), canvas_(canvas) {
+    // The panel asks for no height of its own: below Layers it takes what the docks above
+    // leave, and the window's minimum height stays where the other docks put it.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(4);
