@@ -512,7 +512,6 @@ void TestMainWindow::menuTree_data() {
                                          "-",
                                          "Save Camera (Alt+1..5, Camera number mode)|",
                                          "Recall Camera (1..5, Camera number mode)|"};
-    // The Layer Filters entry takes its place with its dock.
     QTest::newRow("Window") << "&Window"
                             << QStringList{"&Brushes|",
                                            "&Textures|",
@@ -522,6 +521,7 @@ void TestMainWindow::menuTree_data() {
                                            "Brush &Settings|",
                                            "&Colour|",
                                            "&Layers|",
+                                           "Layer &Filters|",
                                            "&History|",
                                            "&Navigator|",
                                            "&Tools|",
@@ -646,6 +646,7 @@ void TestMainWindow::checkableEntries() {
                                      "Brush &Settings|on",
                                      "&Colour|on",
                                      "&Layers|on",
+                                     "Layer &Filters|on",
                                      "&History|on",
                                      "&Navigator|on",
                                      "&Tools|on",

@@ -53,6 +53,7 @@ class CloneSourcePanel;
 class LassoPresetPanel;
 class LassoSettingsPanel;
 class LayerPanel;
+class LayerFilterPanel;
 class LayerPickPopup;
 class LayerStack;
 class SelectionStore;
@@ -550,6 +551,8 @@ private:
 public:
     // --- Refreshing after document changes
     void refreshLayerUi();
+    // Points the layer filter panel at the current document's active layer, or at nothing.
+    void syncLayerFilterPanel();
     void refreshWholeCanvas();
     void refreshAfterCanvasChange(int oldWidth, int oldHeight, int newWidth, int newHeight, bool resampled);
     // The crop tool's kept rectangle, in canvas pixels: one "Crop" step (main_window_crop.cpp).
@@ -977,6 +980,10 @@ private:
     void createLayerCommands();
     // The layer panel's signals to the commands (main_window_layer_panel.cpp).
     void connectLayerPanel();
+    // The layer filter dock below Layers, and its editors hosted in the modifier panel
+    // (main_window_layer_filters.cpp).
+    void createLayerFilterDock();
+    void connectLayerFilterPanel();
     // Makes the layer active when the index names one: the panel's requests that then run a
     // command on the active layer.
     void makeLayerActive(int index);
@@ -1289,6 +1296,7 @@ public:
         QDockWidget* layersDock = nullptr;
         LayerPanel* layerPanel = nullptr;
         QDockWidget* layerFiltersDock = nullptr;
+        LayerFilterPanel* layerFilterPanel = nullptr;
         QDockWidget* cloneSourceDock = nullptr;
         CloneSourcePanel* cloneSourcePanel = nullptr;
         QDockWidget* selectionStorageDock = nullptr;
