@@ -220,6 +220,10 @@ void TestMainWindowNewPage::refusedPageStaysOpen() {
              QStringLiteral("Made the painting, but couldn't add it to this sketchbook!"));
     QVERIFY(!window_->sketchbookPageContext(doc.get()));
     QCOMPARE(screen()->gallery()->store().find(bookId)->items.size(), 2);
+    // Written all the same, and named so.
+    QCOMPARE(QString::fromUtf8(doc->filePath), folder_ + QStringLiteral("/Cat.wip"));
+    QVERIFY(!doc->modified);
+    QCOMPARE(window_->tabBar()->tabText(0), QStringLiteral("Cat.wip"));
 }
 
 void TestMainWindowNewPage::withoutAnOpenBook() {

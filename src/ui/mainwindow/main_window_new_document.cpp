@@ -137,6 +137,8 @@ void MainWindow::newSketchbookPage(NewCanvasForm* form) {
     if (!startScreen_->addPageToBook(bookId, path, lastPage)) {
         showStatus(QStringLiteral("Made the painting, but couldn't add it to this sketchbook!"), 5000,
                    QString());
+        // Saved all the same: the tab shows the file's name like the title does.
+        updateTabText(documents_.indexOf(doc.get()));
         updateWindowTitle();
         return;
     }
