@@ -36,6 +36,7 @@ void MainWindow::onRedo() {
 
 // The navigator refreshes here once it exists.
 void MainWindow::refreshLayerUi() {
+    syncModifierPanel();
     updateTransformAgainActions();
     if (panels_.layerPanel)
         panels_.layerPanel->rebuild(current_ ? current_->layers.get() : nullptr);
