@@ -11,10 +11,8 @@
 #include "ui/brushes/brush_panel.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/overlays/overlay_manager.h"
-#include "ui/panels/tool_panel.h"
 
-#include <QAbstractButton>
-#include <QButtonGroup>
+#include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QScreen>
 #include <QtTest>
@@ -39,13 +37,13 @@ OverlaySlider* sliderOf(const MainWindow& w, const QString& key) {
     return nullptr;
 }
 
-// The span of dark outline pixels on the row through centre, searched out to reach pixels on
-// either side: the drawn width of the brush outline on the white paper.
+// The span of pixels off the white paper on the row through centre, searched out to reach
+// pixels on either side: the drawn width of the brush outline.
 int outlineSpan(const QImage& shot, QPoint centre, int reach) {
     int left = -1;
     int right = -1;
     for (int x = std::max(0, centre.x() - reach); x <= std::min(shot.width() - 1, centre.x() + reach); ++x) {
-        if (qGray(shot.pixel(x, centre.y())) < 120) {
+        if (qGray(shot.pixel(x, centre.y())) < 235) {
             if (left < 0)
                 left = x;
             right = x;
@@ -67,6 +65,8 @@ void TestOverlayBrushSlidersGl::defaultsOnThePainting() {
         QSKIP("needs the X server");
     test::ScopedSettingsStore store;
     MainWindow window;
+    // The floating navigator starts over the canvas's top right, where the bar is.
+    window.dockPanels().navigatorDock->hide();
     window.addDocument(MainWindow::makeBlankDocument(900, 700), QString(), true);
     window.resize(1600, 1000);
     window.show();
@@ -101,38 +101,39 @@ void TestOverlayBrushSlidersGl::defaultsOnThePainting() {
         canvas->update();
         QTest::qWait(250);
         const QImage shot = grabScreen(&window);
-        return std::make_pair(shot, outlineSpan(shot, onScreen(canvas).topLeft() + hover, 400));
+        return std::make_pair(shot, outlineSpan(shot, onScreen(canvas).topLeft() + hover, 200));
     };
     const float sizeBefore = live.size;
     const auto [shotBefore, spanBefore] = outlineNow();
     shotBefore.save(test::artifactDir() + QStringLiteral("/overlay_defaults_brush.png"));
 
-    // Drag the Size lane (log scale 1..3000) to about two thirds of its track: some 200 px.
+    // Drag the Size lane (log scale 1..3000) down to half its track: some 55 px.
     const QRect track = brushSlider->laneTrackRect(0);
     const QPoint from(track.center().x(),
                       track.bottom() - int(track.height() * std::log(sizeBefore) / std::log(3000.0f)));
-    const QPoint to(track.center().x(), track.bottom() - int(track.height() * 0.66f));
+    const QPoint to(track.center().x(), track.bottom() - int(track.height() * 0.5f));
     QTest::mousePress(brushSlider, Qt::LeftButton, {}, from);
     QTest::mouseMove(brushSlider, (from + to) / 2);
     QTest::mouseMove(brushSlider, to);
     QTest::mouseRelease(brushSlider, Qt::LeftButton, {}, to);
     const float sizeAfter = live.size;
-    QVERIFY2(sizeAfter > 150.0f && sizeAfter < 260.0f, qPrintable(QString::number(sizeAfter)));
+    QVERIFY2(sizeAfter > 40.0f && sizeAfter < 70.0f, qPrintable(QString::number(sizeAfter)));
     const double boxSize = window.dockPanels().brushPanel->tipControls().size->value();
     QVERIFY2(std::abs(boxSize - double(sizeAfter)) < 0.51, qPrintable(QString::number(boxSize)));
+    const float expectedBefore = 2.0f * canvas->cursorRadius(sizeBefore);
+    QVERIFY2(std::abs(spanBefore - expectedBefore) < 6.0f, qPrintable(QString::number(spanBefore)));
     const auto [shotAfter, spanAfter] = outlineNow();
     shotAfter.save(test::artifactDir() + QStringLiteral("/overlay_defaults_size_dragged.png"));
     const float expected = 2.0f * canvas->cursorRadius(sizeAfter);
     QVERIFY2(
-        spanAfter > spanBefore && std::abs(spanAfter - expected) < 6.0f,
+        spanAfter < spanBefore && std::abs(spanAfter - expected) < 6.0f,
         qPrintable(
             QStringLiteral("before %1 after %2 expected %3").arg(spanBefore).arg(spanAfter).arg(expected)));
 
-    // The lasso paint tool, chosen in the tool strip: its slider takes the left edge.
-    QAbstractButton* lassoTool =
-        window.dockPanels().toolPanel->toolGroup()->button(int(ToolType::LassoPaint));
-    QVERIFY(lassoTool);
-    lassoTool->click();
+    // The lasso paint tool, chosen with its key on the canvas: its slider takes the left edge.
+    canvas->setFocus();
+    QTest::keyClick(canvas, Qt::Key_G);
+    QCOMPARE(canvas->activeTool(), ToolType::LassoPaint);
     QTRY_VERIFY(lasso->isVisible());
     QVERIFY(!brushSlider->isVisible());
     QVERIFY(lasso->x() < 40);

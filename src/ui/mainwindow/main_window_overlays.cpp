@@ -637,6 +637,8 @@ void MainWindow::connectOverlaySyncing() {
     if (!canvas_)
         return;
     connect(canvas_, &CanvasWidget::brushSettingsChanged, this, &MainWindow::syncOverlaySliders);
+    // A tool chosen on the canvas (its keys) swaps the overlays of the two modes.
+    connect(canvas_, &CanvasWidget::toolChanged, this, &MainWindow::updateOverlayMode);
     for (auto sampled :
          {&CanvasWidget::colourPreview, &CanvasWidget::colourSampled, &CanvasWidget::colourSampledFinal})
         connect(canvas_, sampled, this, [this](Colour colour) { syncSliderColours(colour); });
