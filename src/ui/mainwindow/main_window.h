@@ -213,6 +213,16 @@ public:
     void notifyModifierPanelDataChanged(Layer* changed);
     // A hosted editor pushed or changed a history entry.
     void onEditorHistoryChanged();
+    // A mode's saved set, or its built-in layout for an empty name or "Default" in any case.
+    void applyOverlaySet(int mode, const QString& name);
+    // The dialogs behind the Overlay Sets entries.
+    void saveOverlaySetAs(int mode);
+    void deleteOverlaySet(int mode, const QString& name);
+    // Window > Canvas Overlays, rebuilt from the live panels and sets each time it opens.
+    void buildOverlayMenu(QMenu* menu);
+    QMenu* overlayMenu() const { return overlayMenu_; }
+    // Every panel back to its default and the built-in sets of both modes; saved sets stay.
+    void resetOverlayLayout();
     // True, with "<refusal> - finish the stroke first." shown, while the canvas has a
     // pointer interaction in progress; the caller then returns without changing anything.
     bool refuseWhileStroking(const QString& refusal);
@@ -756,6 +766,7 @@ private:
     void restoreUserOverlays();
     // The brush, colour, lasso paint and mode signals that the overlays follow.
     void connectOverlaySyncing();
+    QMenu* overlayMenu_ = nullptr;
     DocTabBar* tabBar_ = nullptr;
     QWidget* tabRow_ = nullptr;
     QWidget* tabRowLeft_ = nullptr;

@@ -13,9 +13,14 @@
 #include "ui/overlays/modifier_panel_content.h"
 #include "ui/overlays/overlay_manager.h"
 #include "ui/overlays/overlay_modifier_panel.h"
+#include "ui/overlays/overlay_sets.h"
+#include "ui/overlays/overlay_toast.h"
 #include "ui/panels/tool_options_panel.h"
 
+#include <QActionGroup>
 #include <QCheckBox>
+#include <QMenu>
+#include <QPointer>
 #include <QSet>
 #include <QSettings>
 #include <QSlider>
@@ -32,6 +37,7 @@ const QString kButtonBarIdsKey = QStringLiteral("overlay/buttonBarIds");
 const QString kBrushSeedKey = QStringLiteral("overlaySeed/brushV2");
 const QString kLassoSeedKey = QStringLiteral("overlaySeed/lassoPaintV4");
 constexpr float kMaxBrushSize = 3000.0f;
+constexpr int kOverlayToastMs = 4500;
 
 QSettings openStore() {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quorrin Studios"),
@@ -661,6 +667,236 @@ void MainWindow::connectOverlaySyncing() {
     syncOverlaySliders();
     syncLassoSettingsToOverlays();
     syncSliderColours(canvas_->engine().colour);
+}
+
+namespace {
+
+// The panels' modes as the menus name them, Brush first.
+QString modeNames(int modes) {
+    QStringList names;
+    for (int mode = 0; mode < 2; ++mode)
+        if (modes & (1 << mode))
+            names << overlaySetModeName(mode);
+    return names.join(QStringLiteral(", "));
+}
+
+// A set's name shown as it is, never as a mnemonic.
+QString menuText(const QString& name) {
+    QString text = name;
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+} // namespace
+
+void MainWindow::applyOverlaySet(int mode, const QString& name) {
+    if (!overlayManager_)
+        return;
+    mode = mode == OverlayPanel::LassoPaintMode ? OverlayPanel::LassoPaintMode : OverlayPanel::BrushMode;
+    const bool builtIn = name.isEmpty() || isReservedOverlaySetName(name);
+    if (!builtIn && !overlaySetExists(mode, name)) {
+        if (toast_)
+            toast_->showMessage(QStringLiteral("No such overlay set: ") + name, kOverlayToastMs, QString());
+        return;
+    }
+
+    removeOverlaysOfMode(mode);
+    if (builtIn) {
+        overlayManager_->resetLayouts(mode);
+        if (mode == OverlayPanel::LassoPaintMode)
+            seedLassoOverlays(true);
+        else
+            seedBrushOverlays(true);
+    } else {
+        QStringList sliderIds;
+        QStringList barIds;
+        readOverlaySetIds(mode, name, sliderIds, barIds);
+        // A panel of both modes that the set lists comes back from the set's copy instead.
+        for (OverlaySlider* s : std::vector<OverlaySlider*>(overlaySliders_))
+            if (sliderIds.contains(s->key))
+                removeOverlaySlider(s);
+        for (OverlayButtonBar* b : std::vector<OverlayButtonBar*>(overlayButtonBars_))
+            if (barIds.contains(b->key))
+                removeOverlayButtonBar(b);
+        overlayManager_->loadOverlaySet(mode, name, sliderIds, barIds);
+        overlayManager_->reloadLayouts(overlayManager_->panelsForMode(mode));
+        // Each takes its lanes or buttons and its place from the copied group.
+        for (const QString& key : sliderIds)
+            createOverlaySlider(key, {}, OverlayPanel::Free, 0.5f);
+        for (const QString& key : barIds)
+            createOverlayButtonBar(key, {}, OverlayPanel::Free, 0.5f);
+    }
+
+    saveOverlaySliderIds();
+    saveOverlayButtonBarIds();
+    overlayManager_->save();
+    syncOverlaySliders();
+    syncLassoSettingsToOverlays();
+    if (canvas_)
+        syncSliderColours(canvas_->engine().colour);
+    if (toast_)
+        toast_->showMessage(QStringLiteral("%1 overlays: %2")
+                                .arg(overlaySetModeName(mode), builtIn ? QStringLiteral("Default") : name),
+                            kOverlayToastMs, QString());
+}
+
+void MainWindow::saveOverlaySetAs(int mode) {
+    if (!overlayManager_)
+        return;
+    mode = mode == OverlayPanel::LassoPaintMode ? OverlayPanel::LassoPaintMode : OverlayPanel::BrushMode;
+    const QString modeName = overlaySetModeName(mode);
+    QString name;
+    if (!askForText(QStringLiteral("Save %1 Overlay Set").arg(modeName), QStringLiteral("Set name:"), name))
+        return;
+    name = name.trimmed();
+    if (name.isEmpty())
+        return;
+    const QString title = QStringLiteral("Save Overlay Set");
+    if (isReservedOverlaySetName(name)) {
+        showMessageBox(QMessageBox::Warning, title,
+                       QStringLiteral("\"Default\" is reserved for the built-in layout. Pick another name."));
+        return;
+    }
+    // The store would read "/" (and a backslash on some platforms) as a group: the set would be
+    // listed under its first part with nothing in it, and choosing it would clear the mode.
+    if (overlaySetNameHasSeparator(name)) {
+        showMessageBox(QMessageBox::Warning, title,
+                       QStringLiteral("An overlay set name cannot contain \"/\" or \"\\\"."));
+        return;
+    }
+    if (overlaySetExists(mode, name) &&
+        showMessageBox(QMessageBox::Question, title,
+                       QStringLiteral("An overlay set named \"%1\" already exists for %2. Overwrite it?")
+                           .arg(name, modeName),
+                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+
+    saveOverlaySliderIds();
+    saveOverlayButtonBarIds();
+    const int bit = 1 << mode;
+    QStringList barIds;
+    for (const OverlayButtonBar* b : overlayButtonBars_)
+        if (b->effectiveModes() == bit)
+            barIds << b->key;
+    overlayManager_->saveOverlaySet(mode, name, overlayIdsForMode(mode), barIds);
+    if (toast_)
+        toast_->showMessage(QStringLiteral("Saved %1 overlays: %2").arg(modeName, name), kOverlayToastMs,
+                            QString());
+}
+
+void MainWindow::deleteOverlaySet(int mode, const QString& name) {
+    mode = mode == OverlayPanel::LassoPaintMode ? OverlayPanel::LassoPaintMode : OverlayPanel::BrushMode;
+    if (showMessageBox(
+            QMessageBox::Question, QStringLiteral("Delete Overlay Set"),
+            QStringLiteral("Delete the %1 overlay set \"%2\"?").arg(overlaySetModeName(mode), name),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    removeOverlaySet(mode, name);
+    if (toast_)
+        toast_->showMessage(QStringLiteral("Deleted overlay set: ") + name, kOverlayToastMs, QString());
+}
+
+void MainWindow::buildOverlayMenu(QMenu* menu) {
+    if (!menu)
+        return;
+    menu->clear();
+    if (!overlayManager_)
+        return;
+    OverlayManager* manager = overlayManager_;
+
+    QAction* enabled = menu->addAction(QStringLiteral("Enabled"));
+    enabled->setCheckable(true);
+    enabled->setChecked(manager->enabled());
+    connect(enabled, &QAction::toggled, manager, &OverlayManager::setEnabled);
+
+    menu->addSeparator();
+    const int current = manager->mode();
+    for (OverlayPanel* panel : manager->panels()) {
+        QString text = panel->title;
+        const int modes = panel->effectiveModes();
+        if (!(modes & (1 << current)))
+            text += QStringLiteral("  (") + modeNames(modes) + QLatin1Char(')');
+        QAction* entry = menu->addAction(menuText(text));
+        entry->setCheckable(true);
+        entry->setChecked(panel->layout.visible);
+        connect(entry, &QAction::toggled, panel, [p = QPointer<OverlayPanel>(panel)](bool on) {
+            if (!p)
+                return;
+            p->layout.visible = on;
+            p->updateVisibleForMode();
+            emit p->layoutEdited();
+        });
+    }
+
+    menu->addSeparator();
+    connect(menu->addAction(QStringLiteral("Add Slider")), &QAction::triggered, this,
+            [this] { addOverlaySlider(); });
+    connect(menu->addAction(QStringLiteral("Add Button Bar")), &QAction::triggered, this,
+            [this] { addOverlayButtonBar(); });
+    connect(menu->addAction(QStringLiteral("Reset Overlay Layout")), &QAction::triggered, this,
+            &MainWindow::resetOverlayLayout);
+
+    menu->addSeparator();
+    QMenu* sets = menu->addMenu(QStringLiteral("Overlay Sets"));
+    bool anySaved = false;
+    for (int mode = 0; mode < 2; ++mode) {
+        sets->addSection(overlaySetModeName(mode) +
+                         (mode == current ? QStringLiteral("  (current tool)") : QString()));
+        const QString chosen = currentOverlaySetName(mode);
+        // One choice per mode, the current one checked.
+        auto* group = new QActionGroup(sets);
+        QAction* builtIn = sets->addAction(QStringLiteral("Default"));
+        builtIn->setCheckable(true);
+        builtIn->setChecked(chosen.isEmpty());
+        group->addAction(builtIn);
+        connect(builtIn, &QAction::triggered, this, [this, mode] { applyOverlaySet(mode, QString()); });
+        const QStringList names = overlaySetNames(mode);
+        anySaved = anySaved || !names.isEmpty();
+        for (const QString& name : names) {
+            QAction* entry = sets->addAction(menuText(name));
+            entry->setCheckable(true);
+            entry->setChecked(name == chosen);
+            group->addAction(entry);
+            connect(entry, &QAction::triggered, this, [this, mode, name] { applyOverlaySet(mode, name); });
+        }
+        connect(sets->addAction(QStringLiteral("Save %1 Layout as Set...").arg(overlaySetModeName(mode))),
+                &QAction::triggered, this, [this, mode] { saveOverlaySetAs(mode); });
+    }
+    if (!anySaved)
+        return;
+    sets->addSeparator();
+    QMenu* remove = sets->addMenu(QStringLiteral("Delete Set"));
+    for (int mode = 0; mode < 2; ++mode) {
+        const QStringList names = overlaySetNames(mode);
+        if (names.isEmpty())
+            continue;
+        remove->addSection(overlaySetModeName(mode));
+        for (const QString& name : names)
+            connect(remove->addAction(menuText(name)), &QAction::triggered, this,
+                    [this, mode, name] { deleteOverlaySet(mode, name); });
+    }
+}
+
+void MainWindow::resetOverlayLayout() {
+    if (!overlayManager_)
+        return;
+    for (OverlaySlider* s : std::vector<OverlaySlider*>(overlaySliders_))
+        removeOverlaySlider(s);
+    for (OverlayButtonBar* b : std::vector<OverlayButtonBar*>(overlayButtonBars_))
+        removeOverlayButtonBar(b);
+    // Group "overlay" goes whole, lane sets and the modifier panel's size with it; the saved
+    // overlay sets live outside it and stay.
+    overlayManager_->resetAll();
+    seedBrushOverlays(true);
+    seedLassoOverlays(true);
+    setCurrentOverlaySetName(OverlayPanel::BrushMode, QString());
+    setCurrentOverlaySetName(OverlayPanel::LassoPaintMode, QString());
+    saveOverlaySliderIds();
+    saveOverlayButtonBarIds();
+    overlayManager_->save();
+    syncOverlaySliders();
+    syncLassoSettingsToOverlays();
+    if (canvas_)
+        syncSliderColours(canvas_->engine().colour);
 }
 
 } // namespace vesk
