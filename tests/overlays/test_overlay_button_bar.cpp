@@ -267,9 +267,9 @@ void TestOverlayButtonBar::contextMenu() {
     QStringList top;
     for (QAction* a : menu->actions())
         top << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    QCOMPARE(top,
-             (QStringList{"Add Button", "Detach Sample All Layers Button", "Remove Sample All Layers Button",
-                          "-", "New Button Bar", "Remove Button Bar", "-", "Snap To", "Show For"}));
+    QCOMPARE(top, (QStringList{"Add Button", "Detach Sample All Layers Button",
+                               "Remove Sample All Layers Button", "-", "New Button Bar", "Remove Button Bar",
+                               "-", "Snap To", "Show For", "-", "Hide Buttons"}));
     QMenu* add = entry(menu.get(), "Add Button")->menu();
     QCOMPARE(add->actions().size(), 1);
     QCOMPARE(add->actions().first()->text(), QStringLiteral("Undo"));

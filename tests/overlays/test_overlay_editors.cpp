@@ -483,8 +483,12 @@ void TestOverlayEditors::tilingMenuHoldsOnlyCommonEntries() {
         return out;
     };
     const QStringList common = texts(plain->buildContextMenu(QPoint(5, 5)));
-    QCOMPARE(texts(panel->buildContextMenu(QPoint(5, 5))), common);
-    QCOMPARE(common, (QStringList{QStringLiteral("Snap To"), QStringLiteral("Show For")}));
+    // The same entries; only the hide entry names the panel.
+    QCOMPARE(texts(panel->buildContextMenu(QPoint(5, 5))),
+             (QStringList{QStringLiteral("Snap To"), QStringLiteral("Show For"), QStringLiteral("-"),
+                          QStringLiteral("Hide Tiling")}));
+    QCOMPARE(common, (QStringList{QStringLiteral("Snap To"), QStringLiteral("Show For"), QStringLiteral("-"),
+                                  QStringLiteral("Hide plain")}));
 }
 
 QTEST_MAIN(TestOverlayEditors)

@@ -1000,7 +1000,7 @@ void TestOverlaySlider::menuOneAndTwoLanes() {
     for (QAction* a : menu->actions())
         top << (a->isSeparator() ? QStringLiteral("-") : a->text());
     QCOMPARE(top, (QStringList{"Control", "Add Lane", "Lane Sets", "-", "New Slider", "Remove Slider", "-",
-                               "Snap To", "Show For"}));
+                               "Snap To", "Show For", "-", "Hide Slider"}));
     // Brush mode: the brush group, then the colour groups, one separator between groups.
     const QStringList brushEntries{"*Brush Size", "Opacity",   "Flow",  "Hardness", "Blend",
                                    "Persistence", "Hue Blend", "-",     "Hue",      "Saturation",

@@ -233,8 +233,11 @@ void TestOverlays::showForMenu() {
     findAction(menu.get(), QStringLiteral("Snap To/Right Edge"))->trigger();
     QCOMPARE(p.layout.edge, int(OverlayPanel::Right));
     QCOMPARE(p.pos().x(), 1000 - 100 - 10);
-    // Until a menu can show hidden panels again, there is no entry to hide one.
-    QVERIFY(!findAction(menu.get(), QStringLiteral("Hide p")));
+    // Window > Canvas Overlays shows a hidden panel again, so the panel offers to hide itself.
+    QAction* hide = findAction(menu.get(), QStringLiteral("Hide p"));
+    QVERIFY(hide);
+    hide->trigger();
+    QVERIFY(!p.layout.visible);
 }
 
 void TestOverlays::visibilityNeedsEnabledVisibleAndMode() {

@@ -69,7 +69,15 @@ public:
 class TestMainWindowFixedOverlays : public QObject {
     Q_OBJECT
 private slots:
-    void init() { store_ = std::make_unique<test::ScopedSettingsStore>(); }
+    void init() {
+        store_ = std::make_unique<test::ScopedSettingsStore>();
+        // An installation that had its default sets once: the window starts with the
+        // painter's own panels only.
+        QSettings s(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quorrin Studios"),
+                    QStringLiteral("Vesk Paint"));
+        s.setValue(QStringLiteral("overlaySeed/brushV2"), true);
+        s.setValue(QStringLiteral("overlaySeed/lassoPaintV4"), true);
+    }
     void cleanup() { store_.reset(); }
 
     void createdInOrderWithDefaultPlaces();

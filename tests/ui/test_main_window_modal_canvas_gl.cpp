@@ -70,8 +70,9 @@ void TestMainWindowModalCanvasGl::paintingStaysDrawnBehindFileDialogs() {
     QAction* action = actionWithText(window, entry);
     QVERIFY2(action && action->isEnabled(), qPrintable(entry));
 
-    // A stroke along the canvas's left edge, where a dialog centred on the window never lies.
-    const QPoint from(60, 80), to(60, canvas->height() - 80);
+    // A stroke near the canvas's left edge, where a dialog centred on the window never lies,
+    // clear of the brush slider docked to that edge.
+    const QPoint from(160, 80), to(160, canvas->height() - 80);
     test::mouseStroke(canvas, from, to, 20);
     const QPoint probe = canvas->mapToGlobal((from + to) / 2);
     QTRY_VERIFY_WITH_TIMEOUT(darkestAround(grabScreen(window), probe) < 64, 5000);

@@ -60,7 +60,14 @@ void settle() {
 class TestMainWindowOverlays : public QObject {
     Q_OBJECT
 private slots:
-    void init() { store_ = std::make_unique<test::ScopedSettingsStore>(); }
+    void init() {
+        store_ = std::make_unique<test::ScopedSettingsStore>();
+        // An installation that had its default sets once: the window starts with the
+        // painter's own panels only.
+        QSettings s = appStore();
+        s.setValue(QStringLiteral("overlaySeed/brushV2"), true);
+        s.setValue(QStringLiteral("overlaySeed/lassoPaintV4"), true);
+    }
     void cleanup() { store_.reset(); }
 
     void nextKeysFillGaps();

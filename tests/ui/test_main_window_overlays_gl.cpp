@@ -13,6 +13,7 @@
 #include <QDockWidget>
 #include <QMenu>
 #include <QScreen>
+#include <QSettings>
 #include <QToolTip>
 #include <QtTest>
 
@@ -73,6 +74,14 @@ void TestMainWindowOverlaysGl::barsAndSlidersOnTheCanvas() {
     if (QGuiApplication::platformName() != QStringLiteral("xcb"))
         QSKIP("needs the X server");
     test::ScopedSettingsStore store;
+    {
+        // An installation that had its default sets once: the window starts with the
+        // painter's own panels only.
+        QSettings s(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quorrin Studios"),
+                    QStringLiteral("Vesk Paint"));
+        s.setValue(QStringLiteral("overlaySeed/brushV2"), true);
+        s.setValue(QStringLiteral("overlaySeed/lassoPaintV4"), true);
+    }
     MainWindow window;
     auto doc = MainWindow::makeBlankDocument(600, 400);
     window.addDocument(doc, QString(), true);

@@ -205,6 +205,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     // 22, 24, 25. The colour panel both ways.
     connectColourPanel();
+    // The overlays follow the brush, the colour and the lasso paint bar.
+    connectOverlaySyncing();
     // 23. The layer panel; the history and brush panels and the recent lists arrive with
     // their parts.
     connectLayerPanel();

@@ -203,6 +203,32 @@ public:
     void syncOverlayButtonStates();
     const std::vector<OverlaySlider*>& overlaySliders() const { return overlaySliders_; }
     const std::vector<OverlayButtonBar*>& overlayButtonBars() const { return overlayButtonBars_; }
+    // The built-in sets of each tool mode; replace re-creates a default that exists.
+    void seedBrushOverlays(bool replace);
+    void seedLassoOverlays(bool replace);
+    // The sliders shown in that mode only, in list order (bars and two-mode sliders left out).
+    QStringList overlayIdsForMode(int mode) const;
+    // Every slider takes the live brush, then the bars their checked looks.
+    void syncOverlaySliders();
+    void syncLassoSettingsToOverlays();
+    void syncSliderColours(const Colour& colour);
+    // A slider lane moved: the brush, the hue blend or the lasso paint bar takes the value.
+    void onOverlaySliderValue(OverlaySlider::Attr attr, float value);
+    // The hosted editor goes when its layer left the current document.
+    void syncModifierPanel();
+    void notifyModifierPanelDataChanged(Layer* changed);
+    // A hosted editor pushed or changed a history entry.
+    void onEditorHistoryChanged();
+    // A mode's saved set, or its built-in layout for an empty name or "Default" in any case.
+    void applyOverlaySet(int mode, const QString& name);
+    // The dialogs behind the Overlay Sets entries.
+    void saveOverlaySetAs(int mode);
+    void deleteOverlaySet(int mode, const QString& name);
+    // Window > Canvas Overlays, rebuilt from the live panels and sets each time it opens.
+    void buildOverlayMenu(QMenu* menu);
+    QMenu* overlayMenu() const { return overlayMenu_; }
+    // Every panel back to its default and the built-in sets of both modes; saved sets stay.
+    void resetOverlayLayout();
     // True, with "<refusal> - finish the stroke first." shown, while the canvas has a
     // pointer interaction in progress; the caller then returns without changing anything.
     bool refuseWhileStroking(const QString& refusal);
@@ -761,6 +787,9 @@ private:
     // At start-up: the user's panels come back from the stored id lists, then the lists and
     // every layout are written once.
     void restoreUserOverlays();
+    // The brush, colour, lasso paint and mode signals that the overlays follow.
+    void connectOverlaySyncing();
+    QMenu* overlayMenu_ = nullptr;
     DocTabBar* tabBar_ = nullptr;
     QWidget* tabRow_ = nullptr;
     QWidget* tabRowLeft_ = nullptr;

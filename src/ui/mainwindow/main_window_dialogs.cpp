@@ -125,10 +125,7 @@ void MainWindow::showGradientFillPanel(int layerIndex) {
     const Colour foreground = canvas_ ? canvas_->engine().foregroundColour : Colour{0.0f, 0.0f, 0.0f, 1.0f};
     const Colour background = canvas_ ? canvas_->engine().backgroundColour : Colour{1.0f, 1.0f, 1.0f, 1.0f};
     auto* editor = new GradientFillEditor(layer, layerIndex, canvas_, current_, foreground, background);
-    connect(editor, &GradientFillEditor::historyChanged, this, [this] {
-        refreshLayerUi();
-        updateWindowTitle();
-    });
+    connect(editor, &GradientFillEditor::historyChanged, this, &MainWindow::onEditorHistoryChanged);
     connect(editor, &GradientFillEditor::layoutChanged, modifierPanel_,
             &OverlayModifierPanel::resizeToContent);
     modifierPanel_->setContent(editor, QStringLiteral("Gradient Fill"));

@@ -287,9 +287,9 @@ void MainWindow::createWindowMenu() {
     });
     window->addSeparator();
 
-    // Filled by the overlay arrangement menu once it is in this build; until then empty.
     QMenu* overlays = window->addMenu(QStringLiteral("Canvas Overlays"));
-    overlays->menuAction()->setEnabled(false);
+    overlayMenu_ = overlays;
+    connect(overlays, &QMenu::aboutToShow, this, [this, overlays] { buildOverlayMenu(overlays); });
     window->addSeparator();
 
     if (arrange)

@@ -38,7 +38,8 @@ int channelByte(float v) {
 // Cheap but for the navigator's picture, which waits for 250 ms of quiet, and is skipped while
 // its dock is hidden or a history jump replays its steps one by one.
 void MainWindow::refreshLayerUi() {
-    // The modifier panel's sync joins here with its panel.
+    // An editor in the modifier panel whose layer went (or belongs to another painting) lets go first.
+    syncModifierPanel();
     if (panels_.layerFilterPanel) {
         panels_.layerFilterPanel->setDocument(current_);
         syncLayerFilterPanel();

@@ -197,14 +197,6 @@ void MainWindow::showStatus(const QString& text, int holdMs, const QString& fold
         toast_->showMessage(text, holdMs, foldKey);
 }
 
-void MainWindow::updateOverlayMode(ToolType tool) {
-    if (!overlayManager_)
-        return;
-    overlayManager_->setMode(tool == ToolType::LassoPaint ? OverlayPanel::LassoPaintMode
-                                                          : OverlayPanel::BrushMode);
-    // The view-state, lasso settings and slider colours follow the overlays once those panels exist.
-}
-
 void MainWindow::setInteractionProbe(std::function<bool()> probe) {
     interactionProbe_ = std::move(probe);
 }

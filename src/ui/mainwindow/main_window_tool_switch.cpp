@@ -127,7 +127,6 @@ bool MainWindow::applyRememberedBrushSize(BrushSettings& settings, float remembe
     return true;
 }
 
-// The overlay sliders follow the restored size here once they exist.
 void MainWindow::setBrushMode(int mode) {
     brushMode_ = (mode == 1 || mode == 2) ? mode : 0;
     if (!canvas_)
@@ -140,6 +139,7 @@ void MainWindow::setBrushMode(int mode) {
     canvas_->engine().settings = std::move(settings);
     if (panels_.brushPanel)
         panels_.brushPanel->syncQuickControls(canvas_->engine().settings);
+    syncOverlaySliders();
     canvas_->update();
     rememberBrushSize();
 }

@@ -1,5 +1,7 @@
 #include "ui/overlays/overlay_manager.h"
 
+#include "ui/overlays/overlay_sets.h"
+
 #include <QEvent>
 #include <QSettings>
 #include <QWidget>
@@ -141,8 +143,8 @@ void OverlayManager::resetLayouts(int mode) {
     for (const Entry& e : entries_)
         if (e.panel->effectiveModes() == bit)
             e.panel->resnap();
-    // The overlay sets remember here that the mode is back on its built-in layout, once they
-    // exist.
+    // The mode is back on its built-in layout.
+    setCurrentOverlaySetName(mode, QString());
     save();
 }
 
@@ -152,6 +154,46 @@ std::vector<OverlayPanel*> OverlayManager::panelsForMode(int mode) const {
         if (e.panel->effectiveModes() == (1 << mode))
             out.push_back(e.panel);
     return out;
+}
+
+void OverlayManager::saveOverlaySet(int mode, const QString& name, const QStringList& sliderIds,
+                                    const QStringList& buttonBarIds) {
+    if (name.isEmpty())
+        return;
+    save();
+    const QString setKey = overlaySetModeKey(mode) + QLatin1Char('/') + name;
+    {
+        QSettings store = openStore();
+        store.remove(setKey);
+        // Panels of both modes belong to no set: a set of either mode leaves them alone.
+        for (const OverlayPanel* p : panelsForMode(mode))
+            copySettingsGroup(store, kGroup + QLatin1Char('/') + p->key,
+                              setKey + QStringLiteral("/panels/") + p->key);
+        store.setValue(setKey + QStringLiteral("/sliderIds"), sliderIds);
+        store.setValue(setKey + QStringLiteral("/buttonBarIds"), buttonBarIds);
+    }
+    setCurrentOverlaySetName(mode, name);
+}
+
+bool OverlayManager::loadOverlaySet(int mode, const QString& name, QStringList& sliderIds,
+                                    QStringList& buttonBarIds) {
+    QStringList sliders;
+    QStringList bars;
+    if (!readOverlaySetIds(mode, name, sliders, bars))
+        return false;
+    const QString panelsKey = overlaySetModeKey(mode) + QLatin1Char('/') + name + QStringLiteral("/panels");
+    {
+        QSettings store = openStore();
+        store.beginGroup(panelsKey);
+        const QStringList keys = store.childGroups();
+        store.endGroup();
+        for (const QString& key : keys)
+            copySettingsGroup(store, panelsKey + QLatin1Char('/') + key, kGroup + QLatin1Char('/') + key);
+    }
+    setCurrentOverlaySetName(mode, name);
+    sliderIds = sliders;
+    buttonBarIds = bars;
+    return true;
 }
 
 std::vector<OverlayPanel*> OverlayManager::panels() const {

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QRect>
+#include <QStringList>
 
 #include <cstdint>
 #include <vector>
@@ -31,6 +32,13 @@ public:
     void resetAll();
     void resetLayouts(int mode);
     std::vector<OverlayPanel*> panelsForMode(int mode) const;
+    // The mode's panels (shown in it only) copied into the named set, which they replace whole,
+    // with the two key lists; the set becomes the mode's current one.
+    void saveOverlaySet(int mode, const QString& name, const QStringList& sliderIds,
+                        const QStringList& buttonBarIds);
+    // The set's panel groups copied over the live ones, and its key lists read; it creates no
+    // panel. False, with nothing changed, for a set that does not exist.
+    bool loadOverlaySet(int mode, const QString& name, QStringList& sliderIds, QStringList& buttonBarIds);
     std::vector<OverlayPanel*> panels() const;
 
     bool enabled() const { return enabled_; }

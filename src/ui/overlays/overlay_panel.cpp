@@ -16,7 +16,7 @@
 
 namespace vesk {
 
-bool OverlayPanel::hideEntryEnabled = false;
+bool OverlayPanel::hideEntryEnabled = true;
 
 namespace {
 

@@ -95,8 +95,8 @@ public:
     bool isDragging() const { return dragging_; }
     OverlayGhost* ghost() const { return ghost_; }
 
-    // Whether the common menu offers "Hide <title>". Off until a menu exists that can show a
-    // hidden panel again; the hidden state is stored, so without it a panel would be lost.
+    // Whether the common menu offers "Hide <title>". The hidden state is stored, so it is on
+    // only while Window > Canvas Overlays can show a hidden panel again.
     static bool hideEntryEnabled;
 
     static void paintFrame(QPainter& painter, const QRectF& rect, float opacity, const QPalette& palette);
