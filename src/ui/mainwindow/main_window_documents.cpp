@@ -345,6 +345,7 @@ void MainWindow::updateStartScreen() {
     }
     updateTabBarVisibility();
     setDocumentActionLock(!current_ || galleryOverDocuments_);
+    refreshRecordingIndicator();
 }
 
 } // namespace vesk
