@@ -659,7 +659,8 @@ void TestMainWindow::checkableEntries() {
                                      "&History|on",
                                      "&Navigator|on",
                                      "&Tools|on",
-                                     "&Quick Bar|off"}));
+                                     "&Quick Bar|off",
+                                     "&Record This Piece|off"}));
     const MainWindow::CommandMenuActions& c = window->commandMenuActions();
     QCOMPARE(c.transformSelection->statusTip(),
              QStringLiteral("Scale, rotate or move the selection itself, not touching the image"));
