@@ -146,9 +146,8 @@ void TestMainWindow::constructionStepsInOrder() {
     QStringList titles;
     for (QAction* a : window->menuBar()->actions())
         titles << a->text();
-    // Window and Timelapse take their places between View and Help as they arrive.
     QCOMPARE(titles, (QStringList{"&File", "&Edit", "&Select", "&Layer", "&Image", "Fi&lter", "&View",
-                                  "&Window", "&Help"}));
+                                  "&Window", "&Timelapse", "&Help"}));
 }
 
 void TestMainWindow::firstDocumentShowsCanvas() {
@@ -542,6 +541,17 @@ void TestMainWindow::menuTree_data() {
                                            "&Previous Document|Ctrl+Shift+Tab",
                                            "Next Sketchbook &Page|Ctrl+Right",
                                            "Previous Sketchbook Pa&ge|Ctrl+Left"};
+    QTest::newRow("Timelapse") << "&Timelapse"
+                               << QStringList{"(no recording)|",
+                                              "-",
+                                              "&Record This Piece|",
+                                              "Resume After Problem..|",
+                                              "-",
+                                              "&Export Timelapse Video...|",
+                                              "Open &Frames Folder|",
+                                              "&Manage Recordings...|",
+                                              "-",
+                                              "Timelapse &Preferences...|"};
     QTest::newRow("Help") << "&Help"
                           << QStringList{"Check for &Updates...|",         "-", "> &Developer",
                                          "  Colour &Mixing Inspector...|", "-", "&About Vesk Paint|"};
@@ -650,7 +660,8 @@ void TestMainWindow::checkableEntries() {
                                      "&History|on",
                                      "&Navigator|on",
                                      "&Tools|on",
-                                     "&Quick Bar|off"}));
+                                     "&Quick Bar|off",
+                                     "&Record This Piece|off"}));
     const MainWindow::CommandMenuActions& c = window->commandMenuActions();
     QCOMPARE(c.transformSelection->statusTip(),
              QStringLiteral("Scale, rotate or move the selection itself, not touching the image"));

@@ -44,13 +44,15 @@ struct RecordingWindow {
         settings.setRecordingCaptureWindow(false);
         settings.setRecordingCaptureCanvasView(false);
         widget = createMainWindow();
-        openStartupDocuments(widget.get(), {});
         window = qobject_cast<MainWindow*>(widget.get());
         if (!window)
             return;
+        // Set before the first painting opens: without a stream its recording stops at once,
+        // with the box that says so.
         window->setMessageHook([](QMessageBox::Icon, const QString&, const QString&,
                                   QMessageBox::StandardButtons,
                                   QMessageBox::StandardButton) { return QMessageBox::Ok; });
+        openStartupDocuments(widget.get(), {});
         recorder = window->recorder();
         recorder->setClock([this] { return now; });
     }

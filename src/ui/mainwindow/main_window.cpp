@@ -155,8 +155,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     idleClock_.start();
     qApp->installEventFilter(this);
 
-    // 15. The Timelapse menu arrives with its part; Help stays last on the bar.
+    // 15. Help stays last on the bar.
     logBootStep(QStringLiteral("timelapse/help menus + status bar"));
+    createTimelapseMenu();
     createHelpMenu();
     createStatusBar();
 
@@ -165,8 +166,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // 17.
     promoteMenuShortcutsToWindow();
 
-    // 18. The recorder; its indicator arrives with the Timelapse menu.
+    // 18. The recorder and its pill in the menu bar.
     createRecorder();
+    createRecordingIndicator();
     // 19. Buttons never take keyboard focus from the canvas.
     for (QAbstractButton* button : findChildren<QAbstractButton*>())
         button->setFocusPolicy(Qt::NoFocus);

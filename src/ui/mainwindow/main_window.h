@@ -96,6 +96,7 @@ enum class FillKind : uint8_t;
 struct LayerProperties;
 struct TextSettings;
 class TimelapseRecorder;
+class RecordingIndicator;
 
 class MainWindowUndo;
 class NewCanvasForm;
@@ -141,6 +142,27 @@ public:
     void recordingStatusText(QAction* status, QAction* resume, QAction* exportEntry, QAction* framesFolder);
     // "Resume After Problem..": restarts the recorder and says whether it is capturing again.
     void resumeRecording();
+
+    // --- The Timelapse menu and the recording pill (main_window_timelapse_menu.cpp)
+    QMenu* timelapseMenu() const { return timelapseMenu_; }
+    QAction* recordAction() const { return recordAction_; }
+    RecordingIndicator* recordingIndicator() const { return recordingIndicator_; }
+    // "&Record This Piece" toggled: recording of the current painting on or off, and said so.
+    void onToggleRecording(bool enabled);
+    // "&Export Timelapse Video...": the file asked for, the frames settled, the export started.
+    void onSaveRecording();
+    void onOpenFramesFolder();
+    // "&Manage Recordings...": the recordings browser, modal; then the painting it asked for.
+    void onBrowseRecordings();
+    // The painting at path made current when it is open (the same file on disk, in tab order),
+    // else its folder remembered and the file opened.
+    void openRecordedPainting(const QString& path);
+    // "Timelapse &Preferences...": the settings dialog on its Timelapse page.
+    void onRecordingProperties();
+    // Record entry, tab marks and the pill from the recorder's state, then the pill placed.
+    void refreshRecordingIndicator();
+    // The pill centred in the menu bar's free part, or hidden when there is no room.
+    void placeRecordingIndicator();
     DocTabBar* tabBar() const { return tabBar_; }
     QWidget* tabRow() const { return tabRow_; }
     QStackedWidget* centralStack() const { return centralStack_; }
@@ -772,6 +794,17 @@ private:
     TimelapseRecorder* recorder_ = nullptr; // Qt child, with the source it reads
     void createRecorder();
     void onRecordingProblem(const QString& message, bool fatal);
+    void createTimelapseMenu();
+    void createRecordingIndicator();
+    // The settings dialog, on the Timelapse page when asked; a restart when it asks for one.
+    void runSettingsDialog(bool timelapsePage);
+    QMenu* timelapseMenu_ = nullptr;
+    QAction* recordingStatusAction_ = nullptr;
+    QAction* recordAction_ = nullptr;
+    QAction* resumeRecordingAction_ = nullptr;
+    QAction* exportRecordingAction_ = nullptr;
+    QAction* framesFolderAction_ = nullptr;
+    RecordingIndicator* recordingIndicator_ = nullptr; // Qt child of the menu bar
     QString lastMessageDetail_;
     QStackedWidget* centralStack_ = nullptr;
     StartScreen* startScreen_ = nullptr;

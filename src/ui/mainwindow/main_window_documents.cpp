@@ -359,6 +359,7 @@ void MainWindow::updateStartScreen() {
     }
     updateTabBarVisibility();
     setDocumentActionLock(!current_ || galleryOverDocuments_);
+    refreshRecordingIndicator();
 }
 
 } // namespace vesk

@@ -5,9 +5,11 @@
 
 #include "ui/settings/cursor_mode_grid.h"
 #include "ui/settings/settings_dialog.h"
+#include "ui/timelapse/recording_indicator.h"
 
 #include <QEvent>
 #include <QKeyEvent>
+#include <QTabWidget>
 
 namespace vesk {
 
@@ -34,6 +36,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::TabletRelease:
         idleClock_.restart();
         break;
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::LayoutRequest:
+        if (recordingIndicator_ && watched == recordingIndicator_->parent())
+            placeRecordingIndicator();
+        break;
     default:
         break;
     }
@@ -44,6 +52,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 // restart closes this window while the dialog object still exists, which is fine: it is
 // destroyed on the way out.
 void MainWindow::onOpenSettings() {
+    runSettingsDialog(false);
+}
+
+void MainWindow::runSettingsDialog(bool timelapsePage) {
     SettingsDialog dialog(this);
     // The cursor previews show the brush tip that is current on the canvas.
     if (canvas_) {
@@ -53,6 +65,9 @@ void MainWindow::onOpenSettings() {
         if (CursorModeGrid* grid = dialog.lassoCursorGrid())
             grid->setTipPreview(tip);
     }
+    // Over the page the dialog would reopen on.
+    if (timelapsePage && dialog.timelapseTabIndex() >= 0 && dialog.tabWidget())
+        dialog.tabWidget()->setCurrentIndex(dialog.timelapseTabIndex());
     dialog.exec();
     if (dialog.restartRequested())
         restartApplication();

@@ -96,16 +96,7 @@ void MainWindow::resumeRecording() {
                    ? QStringLiteral("Timelapse recording resumed")
                    : QStringLiteral("Timelapse could not resume - check Timelapse Preferences"),
                4000);
-}
-
-// Until the recording indicator and its message boxes exist, problems go to the status bar
-// and the log.
-void MainWindow::onRecordingProblem(const QString& message, bool fatal) {
-    if (fatal)
-        qWarning("[timelapse] %s", qPrintable(message));
-    else
-        qInfo("[timelapse] %s", qPrintable(message));
-    showStatus(QString(message).replace(QLatin1Char('\n'), QLatin1Char(' ')), fatal ? 10000 : 6000);
+    refreshRecordingIndicator();
 }
 
 } // namespace vesk
