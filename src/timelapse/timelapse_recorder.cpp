@@ -190,6 +190,15 @@ bool TimelapseRecorder::isCapturing() const {
     return recording_ && !session_.folder.isEmpty() && !stopped_ && tickTimer_.isActive();
 }
 
+bool TimelapseRecorder::recordsDocument(const Document* document) const {
+    if (!document)
+        return false;
+    if (document == document_)
+        return recording_;
+    const auto it = documents_.constFind(const_cast<Document*>(document));
+    return it != documents_.constEnd() && it->recording;
+}
+
 qint64 TimelapseRecorder::secondsSinceLastCapture() const {
     if (!lastCapture_.isValid())
         return -1;

@@ -103,6 +103,9 @@ public:
     void setMonotonicClock(MonotonicFn fn) { monotonic_ = std::move(fn); }
 
     bool recording() const { return recording_; }
+    // Whether a document is recorded: the current document's own switch, or the state kept for
+    // another open document the recorder has met (false for one it never met).
+    bool recordsDocument(const Document* document) const;
     const TimelapseSession& session() const { return session_; }
     bool stopped() const { return stopped_; }
     QString problemText() const { return problemText_; }

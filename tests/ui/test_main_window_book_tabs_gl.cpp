@@ -14,9 +14,11 @@
 #include "support/image_compare.h"
 #include "support/test_settings.h"
 #include "support/widget_events.h"
+#include "timelapse/timelapse_recorder.h"
 #include "ui/mainwindow/doc_tab_bar.h"
 #include "ui/mainwindow/main_window.h"
 
+#include <QAction>
 #include <QDir>
 #include <QScreen>
 #include <QSignalSpy>
@@ -162,6 +164,10 @@ void TestMainWindowBookTabsGl::theBookTabIsDrawnAsABook() {
     const QString loose = dir_->filePath("portrait.wip");
     QVERIFY(writePage(loose, Colour{0.9f, 0.9f, 0.9f, 1.0f}, Colour{0.1f, 0.1f, 0.1f, 1.0f}));
     QVERIFY(window_->openFile(loose));
+    // The loose painting records a timelapse: its tab carries the red brush mark.
+    AppSettings::instance().setRecordingFramesDirectory(dir_->filePath("frames"));
+    window_->recordAction()->setChecked(true);
+    QVERIFY(window_->recorder()->recording());
     const QStringList book{pages_[0], pages_[1]};
     window_->requestSketchbookPage(book[0], "book-9", "Seasons", book, 0);
     QCOMPARE(QString::fromUtf8(window_->currentDocument()->filePath), book[0]);
@@ -188,6 +194,15 @@ void TestMainWindowBookTabsGl::theBookTabIsDrawnAsABook() {
     QVERIFY2(near(paper, 0xfd, 0xfc, 0xf9), qPrintable(describe(paper)));
     const QRgb amber = barPixel(shown, QPoint(t.left() + 2, t.top()));
     QVERIFY2(near(amber, 217, 164, 65), qPrintable(describe(amber)));
+    // The recorded painting's tab shows the mark; the book's cover shows the book icon.
+    int markPixels = 0;
+    const QRect looseTab = bar->tabRect(1 - tab);
+    for (int y = looseTab.top(); y <= looseTab.bottom(); ++y)
+        for (int x = looseTab.left(); x <= looseTab.right(); ++x)
+            markPixels += near(barPixel(shown, QPoint(x, y)), 0xe2, 0x3a, 0x33);
+    QVERIFY2(markPixels > 10, qPrintable(QString::number(markPixels)));
+    QVERIFY(!bar->tabIcon(1 - tab).isNull());
+    QVERIFY(!bar->tabIcon(tab).isNull());
     const QWidget* cross = bar->tabButton(tab, QTabBar::RightSide);
     QVERIFY(cross && cross->isVisible());
     QCOMPARE(cross->toolTip(), QStringLiteral("Close this Sketchbook"));

@@ -1452,4 +1452,8 @@ private:
 // Removes "overlay/" + key with everything under it from the application's store.
 void removeOverlayPanelSettings(const QString& key);
 
+// A tab's icon: the red brush mark of a recorded painting, the book of a sketchbook page, or
+// the book with the mark as a badge; a null pixmap for neither.
+QPixmap tabStatusIcon(bool isBook, bool recorded, int size, double devicePixelRatio);
+
 } // namespace vesk

@@ -1,11 +1,18 @@
 #include "ui/mainwindow/main_window.h"
 
 #include "document/document.h"
+#include "timelapse/timelapse_recorder.h"
 #include "ui/mainwindow/doc_tab_bar.h"
+#include "ui/widgets/svg_icons.h"
 
 #include <QBoxLayout>
 #include <QFileInfo>
 #include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vesk {
 
@@ -53,14 +60,49 @@ void MainWindow::updateTabText(int index) {
     suppressTabSignals_ = false;
 }
 
-// The sketchbook and recording icons arrive with sketchbooks and the recorder; until then
-// no tab has an icon.
+QPixmap tabStatusIcon(bool isBook, bool recorded, int size, double devicePixelRatio) {
+    const QColor red(0xe2, 0x3a, 0x33);
+    const QString brush = QStringLiteral(":/resources/icons/tools/brush.svg");
+    if (!isBook && !recorded)
+        return QPixmap();
+    if (!isBook)
+        return ui::tintedSvgPixmap(brush, red, size, devicePixelRatio);
+    const QPixmap book =
+        ui::svgPixmap(QStringLiteral(":/resources/icons/gallery/sketchbook.svg"), size, devicePixelRatio);
+    if (!recorded || book.isNull())
+        return book;
+    const int side = int(std::lround(size * devicePixelRatio));
+    QPixmap both(side, side);
+    both.setDevicePixelRatio(devicePixelRatio);
+    both.fill(Qt::transparent);
+    QPainter painter(&both);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.drawPixmap(0, 0, book);
+    const int badge = std::max(8, size * 5 / 8);
+    const int offset = size - badge;
+    // The badge stands free of the book: a ring one pixel wider than it is cleared first.
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawEllipse(QRect(offset - 1, offset - 1, badge + 2, badge + 2));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.drawPixmap(offset, offset, ui::tintedSvgPixmap(brush, red, badge, devicePixelRatio));
+    return both;
+}
+
+// Each tab's icon says whether its painting is a sketchbook page and whether it is recorded.
 void MainWindow::refreshTabDecorations() {
     if (tabBar_) {
+        const int size = std::max(12, tabBar_->iconSize().height());
+        const double ratio = devicePixelRatioF();
         const int n = std::min(documents_.count(), tabBar_->count());
         for (int i = 0; i < n; ++i) {
+            const Document* doc = documents_.docs[size_t(i)].get();
+            const bool recorded = recorder_ && recorder_->recordsDocument(doc);
+            const bool isBook = sketchbookPageContext(doc) != nullptr;
             updateTabText(i);
-            tabBar_->setTabIcon(i, QIcon());
+            const QPixmap icon = tabStatusIcon(isBook, recorded, size, ratio);
+            tabBar_->setTabIcon(i, icon.isNull() ? QIcon() : QIcon(icon));
         }
     }
     updateTabBarVisibility();
