@@ -572,6 +572,11 @@ public:
     void pinLeftDockWidths(bool hasStored);
     void finishStartupLayout(const std::vector<std::pair<QDockWidget*, int>>& docks, bool hasStored);
     void restoreStoredLayout();
+    // Shows the window at the normal place stored by the last run, fitted to the screen, and
+    // maximised only if it was; the first run opens maximised on the primary screen.
+    void showAtStoredPlace();
+    // The normal (not maximised) geometry to store, and whether the window is maximised.
+    std::pair<QRect, bool> normalPlace() const;
     // Writes "ui/geometry" and "ui/dockState"; in a screen mode, the layout from before it.
     void saveWindowLayout();
     // Shows the floating docks the start screen hid, and forgets them.
@@ -707,7 +712,9 @@ private:
     QAction* pendingCommand(QAction* action);
     bool interactionActive() const;
     // Save and Save As share these around the queued write.
-    void queueWipSave(const std::shared_ptr<Document>& document, const QString& path);
+    // rememberFolder stores the file's folder as "ui/lastDir" once the write succeeded.
+    void queueWipSave(const std::shared_ptr<Document>& document, const QString& path,
+                      bool rememberFolder = false);
     void countSaveStart(Document& document);
     void markSaved(Document& document, const QString& path);
     // The filter stacks of these layers are dropped (a document closed or replaced).
