@@ -474,7 +474,7 @@ void TestUpdateDialog::silentUpdateShowsCentredAndDimmed() {
     QList<DimOverlay*> overlays = window.findChildren<DimOverlay*>();
     QCOMPARE(overlays.size(), 1);
     QVERIFY(overlays[0]->isVisible());
-    QCOMPARE(overlays[0]->geometry(), window.frameGeometry());
+    QCOMPARE(overlays[0]->geometry(), window.rect());
     const QPoint windowCentre = window.frameGeometry().center();
     const QPoint dialogCentre = dialog->frameGeometry().center();
     QVERIFY2((windowCentre - dialogCentre).manhattanLength() <= 2,
