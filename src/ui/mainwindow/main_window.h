@@ -1346,6 +1346,7 @@ private:
     void createWindowMenu();
     // A floating dock wears the window's title bar; docked, it has the frame's own again.
     void followFloating(QDockWidget* dock);
+    static QWidget* scrollingWhenShort(QWidget* panel);
     void showWorkspaceToast(const QString& text);
     DockPanels panels_;
     QMenu* windowMenu_ = nullptr;
