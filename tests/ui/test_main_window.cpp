@@ -542,9 +542,7 @@ void TestMainWindow::menuTree_data() {
                                            "&Previous Document|Ctrl+Shift+Tab",
                                            "Next Sketchbook &Page|Ctrl+Right",
                                            "Previous Sketchbook Pa&ge|Ctrl+Left"};
-    QTest::newRow("Help") << "&Help"
-                          << QStringList{"Check for &Updates...|",         "-", "> &Developer",
-                                         "  Colour &Mixing Inspector...|", "-", "&About Vesk Paint|"};
+    QTest::newRow("Help") << "&Help" << QStringList{"Check for &Updates...|", "-", "&About Vesk Paint|"};
 }
 
 void TestMainWindow::menuTree() {
@@ -665,8 +663,18 @@ void TestMainWindow::checkableEntries() {
                        c.hideSelectionEdges, c.checkForUpdates, c.about, c.invert, c.newLayer, c.liquify,
                        c.canvasSize, c.imageSize, c.screenMode})
         QVERIFY2(a->isEnabled() && !window->isPendingCommand(a), qPrintable(a->text()));
-    for (QAction* a : {c.mixInspector})
-        QVERIFY2(!a->isEnabled() && window->isPendingCommand(a), qPrintable(a->text()));
+    // Cycle Fullscreen Mode strips the window to the canvas and back.
+    c.screenMode->trigger();
+    QCOMPARE(window->screenMode(), 1);
+    c.screenMode->trigger();
+    QCOMPARE(window->screenMode(), 2);
+    QVERIFY(window->menuBar()->isHidden());
+    c.screenMode->trigger();
+    QCOMPARE(window->screenMode(), 0);
+    QVERIFY(!window->menuBar()->isHidden());
+    // An inspector not built yet is in no menu, rather than shown and dead.
+    for (const QMenu* menu : window->findChildren<QMenu*>())
+        QVERIFY2(!menu->actions().contains(c.mixInspector), qPrintable(menu->title()));
     QCOMPARE(window->adjustmentEntries().size(), size_t(12));
     QCOMPARE(window->adjustmentEntries().front().second, AdjustmentType::Levels);
     QCOMPARE(window->adjustmentEntries().back().second, AdjustmentType::GradientMap);

@@ -3,6 +3,7 @@
 
 #include "ui/mainwindow/menu_entry.h"
 
+#include <QAction>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -14,11 +15,10 @@ void MainWindow::createHelpMenu() {
     commandActions_.helpMenu = m;
     commandActions_.checkForUpdates = makeEntry(m, QStringLiteral("Check for &Updates..."), QString(), this,
                                                 &MainWindow::onCheckForUpdates);
-    m->addSeparator();
-    QMenu* developer = m->addMenu(QStringLiteral("&Developer"));
-    // The colour mixing inspector arrives with the colour editors.
+    // The colour mixing inspector arrives with the colour editors; until then its entry stays
+    // out of the menu (it goes to a "&Developer" submenu here) rather than showing disabled.
     commandActions_.mixInspector =
-        pendingCommand(makeEntry(developer, QStringLiteral("Colour &Mixing Inspector...")));
+        pendingCommand(new QAction(QStringLiteral("Colour &Mixing Inspector..."), this));
     m->addSeparator();
     commandActions_.about =
         makeEntry(m, QStringLiteral("&About Vesk Paint"), QString(), this, &MainWindow::onAbout);
