@@ -542,7 +542,9 @@ void TestMainWindow::menuTree_data() {
                                            "&Previous Document|Ctrl+Shift+Tab",
                                            "Next Sketchbook &Page|Ctrl+Right",
                                            "Previous Sketchbook Pa&ge|Ctrl+Left"};
-    QTest::newRow("Help") << "&Help" << QStringList{"Check for &Updates...|", "-", "&About Vesk Paint|"};
+    QTest::newRow("Help") << "&Help"
+                          << QStringList{"Check for &Updates...|",         "-", "> &Developer",
+                                         "  Colour &Mixing Inspector...|", "-", "&About Vesk Paint|"};
 }
 
 void TestMainWindow::menuTree() {
@@ -663,6 +665,14 @@ void TestMainWindow::checkableEntries() {
                        c.hideSelectionEdges, c.checkForUpdates, c.about, c.invert, c.newLayer, c.liquify,
                        c.canvasSize, c.imageSize, c.screenMode})
         QVERIFY2(a->isEnabled() && !window->isPendingCommand(a), qPrintable(a->text()));
+    for (QAction* a : {c.mixInspector})
+        QVERIFY2(!a->isEnabled() && window->isPendingCommand(a), qPrintable(a->text()));
+    QCOMPARE(window->adjustmentEntries().size(), size_t(12));
+    QCOMPARE(window->adjustmentEntries().front().second, AdjustmentType::Levels);
+    QCOMPARE(window->adjustmentEntries().back().second, AdjustmentType::GradientMap);
+    // Added to the window itself, so their keys work while the menu bar is hidden.
+    for (QAction* a : {c.hideSelectionEdges, c.screenMode, c.gigaCrosshair})
+        QVERIFY2(window->actions().contains(a), qPrintable(a->text()));
     // Cycle Fullscreen Mode strips the window to the canvas and back.
     c.screenMode->trigger();
     QCOMPARE(window->screenMode(), 1);
@@ -672,15 +682,6 @@ void TestMainWindow::checkableEntries() {
     c.screenMode->trigger();
     QCOMPARE(window->screenMode(), 0);
     QVERIFY(!window->menuBar()->isHidden());
-    // An inspector not built yet is in no menu, rather than shown and dead.
-    for (const QMenu* menu : window->findChildren<QMenu*>())
-        QVERIFY2(!menu->actions().contains(c.mixInspector), qPrintable(menu->title()));
-    QCOMPARE(window->adjustmentEntries().size(), size_t(12));
-    QCOMPARE(window->adjustmentEntries().front().second, AdjustmentType::Levels);
-    QCOMPARE(window->adjustmentEntries().back().second, AdjustmentType::GradientMap);
-    // Added to the window itself, so their keys work while the menu bar is hidden.
-    for (QAction* a : {c.hideSelectionEdges, c.screenMode, c.gigaCrosshair})
-        QVERIFY2(window->actions().contains(a), qPrintable(a->text()));
 }
 
 void TestMainWindow::transformSelectionNeedsSelection() {

@@ -3,7 +3,6 @@
 
 #include "ui/mainwindow/menu_entry.h"
 
-#include <QAction>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -15,10 +14,11 @@ void MainWindow::createHelpMenu() {
     commandActions_.helpMenu = m;
     commandActions_.checkForUpdates = makeEntry(m, QStringLiteral("Check for &Updates..."), QString(), this,
                                                 &MainWindow::onCheckForUpdates);
-    // The colour mixing inspector arrives with the colour editors; until then its entry stays
-    // out of the menu (it goes to a "&Developer" submenu here) rather than showing disabled.
+    m->addSeparator();
+    QMenu* developer = m->addMenu(QStringLiteral("&Developer"));
+    // The colour mixing inspector arrives with the colour editors.
     commandActions_.mixInspector =
-        pendingCommand(new QAction(QStringLiteral("Colour &Mixing Inspector..."), this));
+        pendingCommand(makeEntry(developer, QStringLiteral("Colour &Mixing Inspector...")));
     m->addSeparator();
     commandActions_.about =
         makeEntry(m, QStringLiteral("&About Vesk Paint"), QString(), this, &MainWindow::onAbout);
