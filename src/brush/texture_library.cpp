@@ -48,6 +48,15 @@ TexturePreset* TextureLibrary::find(const std::string& id) {
     return nullptr;
 }
 
+int32_t TextureLibrary::indexOf(const std::string& id) const {
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].id == id) {
+            return int32_t(i);
+        }
+    }
+    return -1;
+}
+
 std::vector<std::string> TextureLibrary::assetIds() const {
     std::vector<std::string> ids;
     ids.reserve(entries.size());

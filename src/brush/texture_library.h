@@ -44,6 +44,8 @@ public:
     std::string pathFor(const TexturePreset& entry) const;
     std::string groupFilePath() const;
     TexturePreset* find(const std::string& id);
+    // The first entry whose id is byte for byte equal; -1 when none is.
+    int32_t indexOf(const std::string& id) const;
 
     void ensureLoaded(int32_t index);
     void ensureLoadedById(const std::string& id);

@@ -18,4 +18,14 @@ QString freePagePath(const QString& folder, const QString& baseName) {
     return QString();
 }
 
+QString pageBaseName(const QString& name) {
+    static const QString kRemoved = QStringLiteral("\\/:*?\"<>|");
+    QString base;
+    base.reserve(name.size());
+    for (const QChar c : name)
+        if (!kRemoved.contains(c))
+            base.append(c);
+    return base.trimmed();
+}
+
 } // namespace vesk

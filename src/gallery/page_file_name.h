@@ -11,4 +11,9 @@ namespace vesk {
 // write is not seen.
 QString freePagePath(const QString& folder, const QString& baseName);
 
+// A painting's name made fit to name a page file: the characters no file name of the platforms
+// the books travel between may hold (\ / : * ? " < > |) removed, then trimmed. Empty when
+// nothing is left; the caller then names the page after the time.
+QString pageBaseName(const QString& name);
+
 } // namespace vesk

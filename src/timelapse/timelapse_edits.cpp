@@ -34,6 +34,42 @@ bool TimelapseEdits::isDefault() const {
     return trimStart <= 0 && trimEnd < 0 && hidden.isEmpty() && !hideMirrored;
 }
 
+bool TimelapseEdits::startHere(int frame) {
+    const TimelapseEdits before = *this;
+    trimStart = frame;
+    if (trimEnd >= 0 && trimEnd < frame)
+        trimEnd = -1;
+    return trimStart != before.trimStart || trimEnd != before.trimEnd;
+}
+
+bool TimelapseEdits::endHere(int frame) {
+    const TimelapseEdits before = *this;
+    trimEnd = frame;
+    if (frame < trimStart)
+        trimStart = 0;
+    return trimStart != before.trimStart || trimEnd != before.trimEnd;
+}
+
+bool TimelapseEdits::toggleHidden(int frame) {
+    if (!hidden.remove(frame))
+        hidden.insert(frame);
+    return true;
+}
+
+bool TimelapseEdits::setHideMirrored(bool on) {
+    if (hideMirrored == on)
+        return false;
+    hideMirrored = on;
+    return true;
+}
+
+bool TimelapseEdits::reset() {
+    if (trimStart == 0 && trimEnd == -1 && hidden.isEmpty() && !hideMirrored)
+        return false;
+    *this = TimelapseEdits();
+    return true;
+}
+
 bool TimelapseEdits::read(const QString& folder, TimelapseEdits& edits) {
     edits = TimelapseEdits();
     const QString path = timelapseEditsPath(folder);

@@ -30,6 +30,15 @@ struct TimelapseEdits {
 
     bool isDefault() const;
 
+    // The browser's changes, each on the frame it shows; true when the record changed. The cut
+    // they leave never ends before it starts: a start past the end drops the end, an end before
+    // the start puts the start back at the first frame.
+    bool startHere(int frame);
+    bool endHere(int frame);
+    bool toggleHidden(int frame);
+    bool setHideMirrored(bool on);
+    bool reset();
+
     // Resets edits to the defaults, then fills them from folder's edits file. True only when
     // the file parsed as a non-empty JSON object; callers use the record either way. A file past
     // kMaxEditsFileBytes, or one whose trim or hidden frames pass kMaxSessionFrames, is refused

@@ -67,9 +67,15 @@ void TestAssetGroups::createGroup_data() {
     QTest::newRow("empty") << QByteArray() << QByteArray("Group");
     QTest::newRow("3000 bytes") << QByteArray(3000, 'x') << QByteArray(1024, 'x');
     QTest::newRow("exactly 1024") << QByteArray(1024, 'y') << QByteArray(1024, 'y');
-    // A cut inside a multi-byte character is kept as stored names expect.
+    // The cut backs up to the last whole character at or below 1024 bytes.
     QTest::newRow("cut inside a character")
-        << QByteArray(1023, 'a') + QByteArray("\xc3\xa9") << QByteArray(1023, 'a') + QByteArray("\xc3");
+        << QByteArray(1023, 'a') + QByteArray("\xc3\xa9") << QByteArray(1023, 'a');
+    QByteArray twoByte;
+    for (int i = 0; i < 515; ++i)
+        twoByte += "\xc3\xa9";
+    QTest::newRow("1030 bytes of two-byte letters") << twoByte << twoByte.left(1024);
+    QTest::newRow("three-byte letter across the end")
+        << QByteArray(1022, 'b') + QByteArray("\xe2\x82\xac") << QByteArray(1022, 'b');
 }
 
 void TestAssetGroups::createGroup() {

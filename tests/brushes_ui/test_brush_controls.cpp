@@ -381,8 +381,8 @@ void TestBrushControls::applyingEmitsOnceAndKeepsTheBrushInHand() {
     QVERIFY(reset->icon().cacheKey() != reset->property("veskResetUnchanged").value<QIcon>().cacheKey());
 }
 
-// An imported brush keeps what it was made from, and the texture and second-tip sections the
-// pages do not edit yet go back out unchanged, so Update never loses them.
+// An imported brush keeps what it was made from, and its texture and second-tip sections go
+// back out through their pages unchanged, so Update never loses them.
 void TestBrushControls::importedBrushesAndSectionsSurviveARoundTrip() {
     BrushPreset preset;
     preset.simulatedTip = 7;

@@ -131,7 +131,7 @@ void TestBrushPanel::constructionLoadsTheLibrariesAndBuildsTheTipPage() {
     QStringList tabs;
     for (int i = 0; i < p.tabBar()->count(); ++i)
         tabs << p.tabBar()->tabText(i);
-    QCOMPARE(tabs, (QStringList{"Tip", "Colour", "Dynamics", "Blend", "Session"}));
+    QCOMPARE(tabs, (QStringList{"Tip", "Colour", "Dynamics", "Texture", "Dual Brush", "Blend", "Session"}));
     QCOMPARE(p.tabBar()->currentIndex(), 0);
     QCOMPARE(p.pageStack()->count(), tabs.size());
     // A tab shows its own page.

@@ -4,6 +4,8 @@
 // the test's artefact folder.
 #include "app/settings/app_settings.h"
 #include "app/theme.h"
+#include "brush/stamp_texture.h"
+#include "brush/texture_library.h"
 #include "canvas/canvas_widget.h"
 #include "core/blend_mode.h"
 #include "document/document.h"
@@ -15,21 +17,33 @@
 #include "support/test_settings.h"
 #include "support/widget_events.h"
 #include "ui/brushes/brush_panel.h"
+#include "ui/library/library_group_browser.h"
+#include "ui/library/library_group_section.h"
+#include "ui/library/library_picker_button.h"
+#include "ui/library/library_picker_popup.h"
+#include "ui/library/library_swatch_tile.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/panels/lasso_preset_panel.h"
 #include "ui/panels/lasso_settings_panel.h"
+#include "ui/panels/textures_panel.h"
+#include "ui/textures/texture_editor_dialog.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDockWidget>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -82,6 +96,8 @@ private slots:
     void theBrushDocksShowThePanel();
     void docksComeBackWhereTheyWereLeft();
     void tuningPagesDrawAndScatterReachesTheStroke();
+    void aPickedTextureGrainsTheStroke();
+    void theTexturesDockFilesAndDefinesTextures();
 
 private:
     std::unique_ptr<MainWindow> makeWindow();
@@ -227,7 +243,7 @@ void TestBrushPanelWindowGl::tuningPagesDrawAndScatterReachesTheStroke() {
     std::unique_ptr<MainWindow> window = makeWindow();
     BrushPanel* panel = window->dockPanels().brushPanel;
     const std::pair<int, const char*> pages[] = {
-        {1, "tab_colour.png"}, {2, "tab_dynamics.png"}, {3, "tab_blend.png"}};
+        {1, "tab_colour.png"}, {2, "tab_dynamics.png"}, {5, "tab_blend.png"}};
     const QWidget* probes[] = {panel->colourControls().hue.spin, panel->dynamicsControls().rotationMode,
                                panel->blendControls().method};
     for (int i = 0; i < 3; ++i) {
@@ -264,6 +280,236 @@ void TestBrushPanelWindowGl::tuningPagesDrawAndScatterReachesTheStroke() {
     QVERIFY(paintedPixels(*doc, 150, 40) > 50);
     QCOMPARE(pixelsOffTheLine(*doc, 50, 6, 40), 0);
     QVERIFY2(pixelsOffTheLine(*doc, 150, 6, 40) > 30, "the scattered stroke stayed on its line");
+}
+
+// Pixels of the stroke's core (rows y - 6 .. y + 6 between x 60 and 260) that are not fully
+// covered: a hard tip leaves none, a grain carves some.
+int thinCorePixels(const Document& doc, int y) {
+    const TiledCanvas& pixels = *doc.layers->activeLayer()->pixels;
+    int n = 0;
+    for (int row = y - 6; row <= y + 6; ++row)
+        for (int x = 60; x < 260; ++x)
+            n += pixels.pixelAt(x, row).a < 0.9f;
+    return n;
+}
+
+// Clicks the tab with that title.
+void openTab(BrushPanel* panel, const QString& title) {
+    QTabBar* tabs = panel->tabBar();
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == title)
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+    QTRY_COMPARE(tabs->tabText(tabs->currentIndex()), title);
+}
+
+// Opens the picker from its button and clicks the tile of that key.
+void pickFromPopup(BrushPanel* panel, LibraryPickerButton* button, const QString& key, const QString& shot) {
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    LibraryPickerPopup* popup = panel->libraryPicker();
+    QVERIFY(popup);
+    QTRY_VERIFY(popup->isVisible());
+    LibrarySwatchTile* tile = nullptr;
+    QTRY_VERIFY([&] {
+        for (LibrarySwatchTile* t : popup->browser()->tiles())
+            if (t->key() == key && t->isVisible())
+                tile = t;
+        return tile != nullptr;
+    }());
+    QTest::qWait(100);
+    save(grabScreen(popup), shot);
+    QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+    QTRY_VERIFY(!popup->isVisible());
+    QTRY_COMPARE(button->key(), key);
+}
+
+// The painter opens the Texture tab, picks a paper grain from the picker and paints: the
+// stroke's core is carved by the grain, and the same stroke with the texture off is solid. Then
+// a sampled second tip is chosen on the Dual Brush tab.
+void TestBrushPanelWindowGl::aPickedTextureGrainsTheStroke() {
+    std::unique_ptr<MainWindow> window = makeWindow();
+    const MainWindow::DockPanels& p = window->dockPanels();
+    BrushPanel* panel = p.brushPanel;
+    TextureLibrary& textures = p.texturesPanel->library();
+    const int index =
+        textures.addTexture("Paper", makeTextureAsset(test::stripes(Qt::black, Qt::white), false), "paper");
+    QVERIFY(index >= 0);
+    p.texturesPanel->rebuild();
+    emit p.texturesPanel->libraryChanged();
+
+    openTab(panel, QStringLiteral("Texture"));
+    const BrushPanel::TextureControls& x = panel->textureControls();
+    QVERIFY(!x.picker->isEnabled());
+    QTest::mouseClick(x.on, Qt::LeftButton, {}, QPoint(6, x.on->height() / 2));
+    QTRY_VERIFY(x.picker->isEnabled());
+    pickFromPopup(panel, x.picker, QStringLiteral("paper"), QStringLiteral("texture_picker.png"));
+    QCOMPARE(panel->libraryPicker()->items().size(), textures.entries.size());
+    x.modulateAlpha->setChecked(true);
+    QTest::qWait(100);
+    save(grabScreen(window.get()), QStringLiteral("texture_page.png"));
+
+    const std::shared_ptr<Document>& doc = window->currentDocument();
+    CanvasWidget* canvas = window->canvasWidget();
+    panel->tipControls().size->setValue(24);
+    panel->tipControls().hardness->setValue(1.0);
+    QVERIFY(canvas->engine().settings.texture.enabled);
+    const auto stroke = [&](int y) {
+        test::mouseStroke(canvas, canvas->canvasToView(QPointF(40, y)), canvas->canvasToView(QPointF(280, y)),
+                          40);
+        QApplication::processEvents();
+    };
+    stroke(60);
+    x.on->setChecked(false);
+    QVERIFY(!canvas->engine().settings.texture.enabled);
+    stroke(140);
+    QTest::qWait(200);
+    save(grabScreen(window.get()), QStringLiteral("texture_strokes.png"));
+    QCOMPARE(thinCorePixels(*doc, 140), 0);
+    QVERIFY2(thinCorePixels(*doc, 60) > 400, "the textured stroke shows no grain");
+
+    const QString shape = QString::fromStdString((panel->library().folder / "grain_tip.png").string());
+    test::writeTipShape(shape);
+    panel->refreshStamps();
+    openTab(panel, QStringLiteral("Dual Brush"));
+    const BrushPanel::DualControls& d = panel->dualControls();
+    d.on->setChecked(true);
+    d.tipType->setCurrentIndex(1);
+    QTRY_VERIFY(d.picker->isEnabled());
+    pickFromPopup(panel, d.picker, QStringLiteral("grain_tip.png"), QStringLiteral("dual_picker.png"));
+    QTest::qWait(100);
+    const QImage dualShot = grabScreen(window.get());
+    save(dualShot, QStringLiteral("dual_page.png"));
+    QVERIFY(drawnPixels(dualShot, d.picker) > 20);
+    QVERIFY(canvas->engine().settings.dual.enabled);
+    QCOMPARE(canvas->engine().settings.dual.tipType, DualTipType::Sampled);
+    QVERIFY(canvas->engine().settings.dual.stamp && canvas->engine().settings.dual.stamp->hasLevels());
+}
+
+// Runs step on the first widget find gives, polling while a menu's or a dialog's loop spins.
+template <typename T> void whenShown(std::function<T*()> find, std::function<void(T*)> step) {
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(10);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, qApp, [timer, find, step, tries] {
+        T* widget = find();
+        if (!widget && ++*tries < 300)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (widget)
+            step(widget);
+    });
+    timer->start();
+}
+
+QAction* actionNamed(QMenu* menu, const QString& text) {
+    for (QAction* a : menu->actions())
+        if ((a->menu() ? a->menu()->title() : a->text()) == text)
+            return a;
+    return nullptr;
+}
+
+// The painter right-clicks a texture tile, files it into a new group through "Move to Group" >
+// "New Group...", drags that group's heading above the other one, then defines a texture from
+// a painted image and paints with it.
+void TestBrushPanelWindowGl::theTexturesDockFilesAndDefinesTextures() {
+    std::unique_ptr<MainWindow> window = makeWindow();
+    const MainWindow::DockPanels& p = window->dockPanels();
+    TexturesPanel* textures = p.texturesPanel;
+    TextureLibrary& library = textures->library();
+    QVERIFY(library.addTexture("Linen", makeTextureAsset(test::stripes(Qt::black, Qt::white), false),
+                               "linen") >= 0);
+    QVERIFY(library.addTexture("Brick", makeTextureAsset(test::stripes(Qt::darkRed, Qt::gray), true),
+                               "brick") >= 0);
+    library.groups.createGroup("Walls");
+    library.groups.moveItemsToGroup("brick", library.groups.groups.back().id, "", library.assetIds());
+    textures->rebuild();
+    p.texturesDock->raise();
+    LibraryGroupBrowser* browser = textures->browser();
+    LibrarySwatchTile* linen = nullptr;
+    QTRY_VERIFY([&] {
+        for (LibrarySwatchTile* t : browser->tiles())
+            if (t->key() == QStringLiteral("linen") && t->isVisible())
+                linen = t;
+        return linen != nullptr;
+    }());
+    QTest::qWait(100);
+    save(grabScreen(window.get()), QStringLiteral("textures_dock.png"));
+
+    // Right-click "Linen": Move to Group > New Group... > "Fabrics".
+    whenShown<QMenu>([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
+                     [](QMenu* menu) {
+                         QAction* move = actionNamed(menu, QStringLiteral("Move to Group"));
+                         QVERIFY(move);
+                         menu->setActiveAction(move);
+                         move->menu()->popup(menu->mapToGlobal(menu->actionGeometry(move).topRight()));
+                         whenShown<QMenu>(
+                             [menu] {
+                                 auto* sub = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                                 return sub != menu ? sub : nullptr;
+                             },
+                             [](QMenu* sub) {
+                                 save(grabScreen(sub), QStringLiteral("move_to_group_menu.png"));
+                                 sub->setActiveAction(actionNamed(sub, QStringLiteral("New Group...")));
+                                 QTest::keyClick(sub, Qt::Key_Return);
+                             });
+                     });
+    whenShown<QInputDialog>([] { return qobject_cast<QInputDialog*>(QApplication::activeModalWidget()); },
+                            [](QInputDialog* dialog) {
+                                dialog->setTextValue(QStringLiteral("Fabrics"));
+                                dialog->accept();
+                            });
+    const QPoint at = linen->rect().center();
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, linen->mapToGlobal(at));
+    QApplication::sendEvent(linen, &rightClick);
+    QCOMPARE(library.groups.groups.size(), size_t(2));
+    const std::string fabrics = library.groups.groups.back().id;
+    QCOMPARE(library.groups.groups.back().name, std::string("Fabrics"));
+    QCOMPARE(library.groups.groupOf("linen"), fabrics);
+
+    // Drag the "Fabrics" heading above "Walls".
+    QTRY_COMPARE(browser->sections().size(), size_t(2));
+    QTest::qWait(100);
+    LibraryGroupSection* from = nullptr;
+    LibraryGroupSection* onto = nullptr;
+    for (LibraryGroupSection* section : browser->sections())
+        (section->groupId() == QString::fromStdString(fabrics) ? from : onto) = section;
+    QVERIFY(from && onto);
+    const QPointF press(20, 8);
+    test::sendMouse(from, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+    const QPointF target = from->mapFromGlobal(onto->mapToGlobal(QPoint(20, 2)));
+    for (int step = 1; step <= 6; ++step)
+        test::sendMouse(from, QEvent::MouseMove, press + (target - press) * step / 6.0, Qt::NoButton,
+                        Qt::LeftButton);
+    test::sendMouse(from, QEvent::MouseButtonRelease, target, Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(library.groups.groups.front().id, fabrics);
+    QTest::qWait(200);
+    save(grabScreen(window.get()), QStringLiteral("textures_grouped.png"));
+
+    // A texture defined from a painted image goes straight onto the brush.
+    QImage painted(64, 64, QImage::Format_RGBA8888);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            painted.setPixelColor(x, y, ((x / 8 + y / 8) % 2) ? QColor(Qt::white) : QColor(20, 20, 20));
+    textures->setEditorRun([](TextureEditorDialog& dialog) {
+        if (auto* keep = dialog.findChild<QPushButton*>(QStringLiteral("saveButton")))
+            keep->click();
+        return dialog.result() == QDialog::Accepted;
+    });
+    textures->defineTextureFromSelection(painted, QStringLiteral("Checks"));
+    BrushPanel* panel = p.brushPanel;
+    QCOMPARE(panel->textureControls().picker->text(), QStringLiteral("Checks"));
+    QVERIFY(panel->textureControls().on->isChecked());
+    panel->textureControls().modulateAlpha->setChecked(true);
+    panel->tipControls().size->setValue(30);
+    panel->tipControls().hardness->setValue(1.0);
+    CanvasWidget* canvas = window->canvasWidget();
+    QVERIFY(canvas->engine().settings.texture.asset);
+    test::mouseStroke(canvas, canvas->canvasToView(QPointF(40, 100)), canvas->canvasToView(QPointF(280, 100)),
+                      40);
+    QApplication::processEvents();
+    QTest::qWait(200);
+    save(grabScreen(window.get()), QStringLiteral("defined_texture_stroke.png"));
+    QVERIFY2(thinCorePixels(*window->currentDocument(), 100) > 300, "the defined texture shows no grain");
 }
 
 QTEST_MAIN(TestBrushPanelWindowGl)

@@ -8,12 +8,17 @@
 #include "panels/library_panels_fixture.h"
 #include "support/test_settings.h"
 #include "ui/brushes/brush_panel.h"
+#include "ui/library/library_group_browser.h"
+#include "ui/library/library_picker_button.h"
 #include "ui/mainwindow/main_window.h"
+#include "ui/panels/stamps_panel.h"
+#include "ui/panels/textures_panel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
@@ -35,6 +40,7 @@ private slots:
     void restoredModeSizeReachesThePanel();
     void challengeModeRestrictsThePanel();
     void noDocumentChangesNothing();
+    void libraryDocksReachTheBrush();
 
 private:
     std::unique_ptr<MainWindow> window(bool withDocument = true);
@@ -200,6 +206,51 @@ void TestBrushPanelWiring::noDocumentChangesNothing() {
     w->applyRestrictionsToBrushPanel();
     QCOMPARE(panel->tipControls().tip->currentIndex(), 2);
     QVERIFY(panel->tipControls().tip->isEnabled());
+}
+
+// The textures dock hands a clicked texture to the brush, the stamps dock a clicked shape, and
+// the brush's shape is the one the stamps dock marks.
+void TestBrushPanelWiring::libraryDocksReachTheBrush() {
+    std::unique_ptr<MainWindow> w = window();
+    const MainWindow::DockPanels& p = w->dockPanels();
+    BrushPanel* panel = p.brushPanel;
+    QCOMPARE(panel->textureLibrary(), &p.texturesPanel->library());
+    QCOMPARE(p.stampsPanel->library(), &panel->stampLibrary());
+
+    TextureLibrary& textures = p.texturesPanel->library();
+    const int index =
+        textures.addTexture("Grain", makeTextureAsset(test::stripes(Qt::black, Qt::white), false));
+    QVERIFY(index >= 0);
+    p.texturesPanel->rebuild();
+    QSignalSpy settings(panel, &BrushPanel::settingsChanged);
+    w->applyTextureToBrush(-1);
+    w->applyTextureToBrush(index + 1);
+    QCOMPARE(settings.count(), 0);
+    emit p.texturesPanel->textureSelected(index);
+    QCOMPARE(settings.count(), 1);
+    const TexturePreset& entry = textures.entries[size_t(index)];
+    QVERIFY(panel->textureControls().on->isChecked());
+    QCOMPARE(panel->textureControls().picker->key(), QString::fromStdString(entry.id));
+    const BrushTextureSettings& live = w->canvasWidget()->engine().settings.texture;
+    QVERIFY(live.enabled);
+    QCOMPARE(live.asset, entry.asset);
+    QCOMPARE(live.assetId, textures.pathFor(entry));
+
+    test::writeTipShape(QString::fromStdString((panel->library().folder / "dot.png").string()));
+    emit p.stampsPanel->libraryChanged();
+    QVERIFY(panel->stampLibrary().indexOfFile("dot.png") >= 0);
+    panel->tipControls().tip->setCurrentIndex(0);
+    emit p.stampsPanel->stampChosen(QStringLiteral("missing.png"));
+    QVERIFY(panel->stampPath().empty());
+    emit p.stampsPanel->stampChosen(QStringLiteral("dot.png"));
+    QCOMPARE(panel->currentStampPath(), QStringLiteral("dot.png"));
+    QCOMPARE(panel->tipControls().tip->currentText(), QStringLiteral("Stamp"));
+    QVERIFY(w->canvasWidget()->engine().settings.tip);
+    QCOMPARE(p.stampsPanel->browser()->anchorKey(), QStringLiteral("dot.png"));
+    // A preset without a shape clears the mark.
+    panel->applyPresetToControls(BrushPreset{});
+    QVERIFY(panel->currentStampPath().isEmpty());
+    QVERIFY(p.stampsPanel->browser()->anchorKey().isEmpty());
 }
 
 QTEST_MAIN(TestBrushPanelWiring)

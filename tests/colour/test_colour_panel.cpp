@@ -136,6 +136,7 @@ private slots:
     void sampleSizeFromTheSetting();
     void sampleSizeSetByTheOwnerWritesNothing();
     void hueBlendStoredAndEmitted();
+    void valueOnlyModeKeepsOneSlider_data();
     void valueOnlyModeKeepsOneSlider();
     void valueOnlyModeAddsAGreyBlock();
     void paletteSwatchGeometry();
@@ -489,25 +490,41 @@ void TestColourPanel::hueBlendStoredAndEmitted() {
     QCOMPARE(stored(QStringLiteral("colourPanel/hueBlend")).toInt(), 60);
 }
 
+void TestColourPanel::valueOnlyModeKeepsOneSlider_data() {
+    QTest::addColumn<QString>("groupOrder");
+    QTest::addColumn<bool>("hsvShown");
+    QTest::addColumn<bool>("labShown");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("HSV shown: V") << "" << true << false << int(ColourPanel::V);
+    QTest::newRow("HSV hidden, Lab shown: L") << "" << false << true << int(ColourPanel::L);
+    QTest::newRow("Lab above HSV: L") << "RGB,Lab,HSV" << true << true << int(ColourPanel::L);
+}
+
 void TestColourPanel::valueOnlyModeKeepsOneSlider() {
+    QFETCH(QString, groupOrder);
+    QFETCH(bool, hsvShown);
+    QFETCH(bool, labShown);
+    QFETCH(int, kept);
+    if (!groupOrder.isEmpty())
+        store(QStringLiteral("colourPanel/groupOrder"), groupOrder);
     ColourPanel panel;
-    panel.hsvAction()->setChecked(false);
-    panel.labAction()->setChecked(true);
+    panel.hsvAction()->setChecked(hsvShown);
+    panel.labAction()->setChecked(labShown);
     panel.setGreyscaleOnly(true);
-    QCOMPARE(panel.lockedSlider(), panel.slider(ColourPanel::L));
+    QCOMPARE(panel.lockedSlider(), panel.slider(ColourPanel::Row(kept)));
     QVERIFY(!panel.greyBlock());
     QVERIFY(panel.wheel()->greyscale());
     for (int i = 0; i < ColourPanel::K; ++i) {
         const auto row = ColourPanel::Row(i);
-        const bool kept = row == ColourPanel::L;
-        QCOMPARE(panel.slider(row)->isEnabled(), kept);
-        QCOMPARE(panel.spin(row)->isEnabled(), kept);
-        QCOMPARE(panel.slider(row)->isDimmed(), !kept);
+        const bool isKept = i == kept;
+        QCOMPARE(panel.slider(row)->isEnabled(), isKept);
+        QCOMPARE(panel.spin(row)->isEnabled(), isKept);
+        QCOMPARE(panel.slider(row)->isDimmed(), !isKept);
     }
-    // A second call changes nothing.
-    panel.labAction()->setChecked(false);
+    // A second call changes nothing, whatever is shown now.
+    panel.hsvAction()->setChecked(!hsvShown);
     panel.setGreyscaleOnly(true);
-    QCOMPARE(panel.lockedSlider(), panel.slider(ColourPanel::L));
+    QCOMPARE(panel.lockedSlider(), panel.slider(ColourPanel::Row(kept)));
 
     panel.setGreyscaleOnly(false);
     QVERIFY(!panel.lockedSlider());

@@ -1,6 +1,7 @@
 // The name a new sketchbook page gets beside the book's pages, in a real temporary folder:
 // the base name while it is free, the first free numbered name after it, and no name at all
-// once every numbered name is taken, so that no page is ever written over.
+// once every numbered name is taken, so that no page is ever written over; and the base name a
+// painting's name gives.
 #include "gallery/page_file_name.h"
 
 #include <QDir>
@@ -64,6 +65,29 @@ private slots:
         // One name freed is found again.
         QVERIFY(QFile::remove(dir.filePath("page_999.wip")));
         QCOMPARE(freePagePath(dir.path(), "page"), QDir(dir.path()).filePath("page_999.wip"));
+    }
+
+    void baseNameFromAPaintingName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << "Cat"
+                               << "Cat";
+        QTest::newRow("blanks around") << "  Cat sleeping  "
+                                       << "Cat sleeping";
+        QTest::newRow("each removed character") << "a\\b/c:d*e?f\"g<h>i|j"
+                                                << "abcdefghij";
+        QTest::newRow("blanks left by removal are trimmed") << ": Cat |"
+                                                            << "Cat";
+        QTest::newRow("only removed characters and blanks") << " \\/:*?\"<>| "
+                                                            << "";
+        // Dots, dashes and letters of any script stay.
+        QTest::newRow("kept characters") << "Katze.v2 - Schön"
+                                         << "Katze.v2 - Schön";
+    }
+    void baseNameFromAPaintingName() {
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        QCOMPARE(pageBaseName(name), expected);
     }
 };
 

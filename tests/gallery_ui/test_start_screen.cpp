@@ -9,6 +9,7 @@
 #include "ui/gallery/gallery_model.h"
 #include "ui/gallery/gallery_view.h"
 #include "ui/gallery/start_screen.h"
+#include "ui/widgets/textured_background.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -18,6 +19,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <utility>
 
 using namespace vesk;
 using namespace vesk::test;
@@ -92,48 +94,34 @@ private slots:
     }
 
     void theBackgroundCoversAndIsVeiled() {
-        // Left half red, right half blue, twice as wide as the square it covers: scaled to
-        // cover, centred, only the middle half shows, red on the left, blue on the right.
-        QPixmap picture(200, 100);
+        // Red, green and blue thirds, three times as wide as high: covering a 1200 x 800
+        // screen it is scaled to 2400 x 800 and centred, so red ends at x 200 and blue starts
+        // at x 1000. The top margin shows only the background.
+        QPixmap picture(300, 100);
         picture.fill(Qt::red);
         {
             QPainter p(&picture);
-            p.fillRect(QRect(100, 0, 100, 100), Qt::blue);
+            p.fillRect(QRect(100, 0, 100, 100), Qt::green);
+            p.fillRect(QRect(200, 0, 100, 100), Qt::blue);
         }
-        QImage out(100, 100, QImage::Format_RGB32);
-        out.fill(Qt::white);
-        {
-            QPainter p(&out);
-            StartScreen::paintBackground(p, out.rect(), picture);
-        }
-        QVERIFY2(near(out.pixelColor(25, 50), veiled(Qt::red)), qPrintable(text(out.pixelColor(25, 50))));
-        QVERIFY2(near(out.pixelColor(75, 50), veiled(Qt::blue)), qPrintable(text(out.pixelColor(75, 50))));
-
-        out.fill(Qt::white);
-        {
-            QPainter p(&out);
-            StartScreen::paintBackground(p, out.rect(), QPixmap());
-        }
-        QCOMPARE(out.pixelColor(50, 50), QColor(26, 26, 29));
-        QCOMPARE(out.pixelColor(0, 99), QColor(26, 26, 29));
-    }
-
-    void theScreenPaintsItsPicture() {
+        ui::setTexturedBackgroundPicture(picture);
         StartScreen screen(nullptr, dir_->filePath("sketchbooks.json"));
         screen.resize(1200, 800);
-        const QImage shot = screen.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        // The top margin shows only the background.
-        QPixmap picture(":/resources/images/gallery_bg.jpg");
-        QVERIFY(!picture.isNull());
-        QImage expected(screen.size(), QImage::Format_RGB32);
-        {
-            QPainter p(&expected);
-            StartScreen::paintBackground(p, expected.rect(), picture);
-        }
-        for (const QPoint at : {QPoint(3, 3), QPoint(600, 4), QPoint(1196, 8)})
-            QVERIFY2(near(shot.pixelColor(at), expected.pixelColor(at), 3),
-                     qPrintable(text(shot.pixelColor(at)) + " against " + text(expected.pixelColor(at))));
-        QVERIFY(!near(shot.pixelColor(3, 3), QColor(26, 26, 29), 3));
+        QCOMPARE(screen.size(), QSize(1200, 800));
+        QImage shot = screen.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (const auto& [x, colour] : {std::pair{100, QColor(Qt::red)}, std::pair{195, QColor(Qt::red)},
+                                        std::pair{205, QColor(Qt::green)}, std::pair{995, QColor(Qt::green)},
+                                        std::pair{1005, QColor(Qt::blue)}, std::pair{1195, QColor(Qt::blue)}})
+            QVERIFY2(near(shot.pixelColor(x, 4), veiled(colour)),
+                     qPrintable(QString::number(x) + ": " + text(shot.pixelColor(x, 4))));
+
+        ui::setTexturedBackgroundPicture(QPixmap());
+        shot = screen.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shot.pixelColor(600, 4), QColor(26, 26, 29));
+        QCOMPARE(shot.pixelColor(2, 400), QColor(26, 26, 29));
+
+        // The program's own picture is in the resources.
+        QVERIFY(!QPixmap(":/resources/images/gallery_bg.jpg").isNull());
     }
 
     void addPageToBook_data() {

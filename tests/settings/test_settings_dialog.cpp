@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMetaMethod>
@@ -38,8 +39,8 @@ namespace {
 
 // The pages whose controls exist, so that Restore All stores their *control* rows too.
 const std::set<PreferencePage> kBuiltPages = {
-    PreferencePage::General,     PreferencePage::Appearance, PreferencePage::Canvas,
-    PreferencePage::Performance, PreferencePage::Timelapse,
+    PreferencePage::General, PreferencePage::Appearance,  PreferencePage::Input,
+    PreferencePage::Canvas,  PreferencePage::Performance, PreferencePage::Timelapse,
 };
 
 bool restoredNow(const PreferenceKey& p) {
@@ -117,6 +118,7 @@ QWidget* controlFor(const SettingsDialog& d, const QString& key) {
     const SettingsDialog::GeneralPage& g = d.generalPage();
     const SettingsDialog::AppearancePage& a = d.appearancePage();
     const SettingsDialog::CanvasPage& canvas = d.canvasPage();
+    const SettingsDialog::InputPage& in = d.inputPage();
     const std::map<QString, QWidget*> controls = {
         {"general/autoBackupEnabled", g.autoBackupCheck},
         {"general/backupIntervalMinutes", g.backupIntervalSpin},
@@ -129,6 +131,17 @@ QWidget* controlFor(const SettingsDialog& d, const QString& key) {
         {"general/defaultExportQuality", g.exportQualitySpin},
         {"general/defaultDocumentDirectory", g.newPaintingsFolderEdit},
         {"gallery/exclusivePages", g.exclusivePagesCheck},
+
+        {"input/penApi", in.penApiCombo},
+        {"input/blockWindowsInk", in.blockWindowsInkCheck},
+        {"input/pressureCurveGamma", in.pressureGammaSpin},
+        {"input/penSideButton", in.penSideButtonCombo},
+        {"input/lineSnapDirections", in.lineSnapCombo},
+        {"input/altDragSizeSpeedPct", in.altDragSizeSlider},
+        {"input/altDragRateSpeedPct", in.altDragRateSlider},
+        {"input/brushAngleStepDegrees", in.angleStepSlider},
+        {"input/zoomWheelSpeedPct", in.zoomSpeedSlider},
+        {"input/scrollWheelSpeedPct", in.scrollSpeedSlider},
 
         {"canvas/defaultBackgroundColour", canvas.defaultBackgroundButton},
         {"canvas/defaultCanvasShape", canvas.defaultShapeCombo},
@@ -173,6 +186,8 @@ QVariant controlValue(QWidget* w) {
         return c->isChecked();
     if (auto* s = qobject_cast<QSpinBox*>(w))
         return s->value();
+    if (auto* d = qobject_cast<QDoubleSpinBox*>(w))
+        return d->value();
     if (auto* e = qobject_cast<QLineEdit*>(w))
         return e->text();
     if (auto* c = qobject_cast<QComboBox*>(w))

@@ -13,13 +13,14 @@
 #include "document/document.h"
 #include "support/test_settings.h"
 #include "support/while_modal_open.h"
+#include "support/widget_events.h"
 #include "ui/commands/new_canvas_dialog.h"
 #include "ui/commands/new_canvas_form.h"
-#include "support/widget_events.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/settings/cursor_mode_grid.h"
 #include "ui/settings/settings_dialog.h"
 #include "ui/widgets/colour_swatch_button.h"
+#include "ui/widgets/pressure_curve_preview.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,8 +30,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
-#include <QTabBar>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
@@ -56,6 +57,7 @@ private slots:
     void appearancePageOnScreen();
     void memoryAndRecordingPagesOnScreen_data();
     void memoryAndRecordingPagesOnScreen();
+    void inputPageOnScreen();
 
 private:
     MainWindow* startWindow();
@@ -462,6 +464,64 @@ void TestSettingsInMainWindowGl::memoryAndRecordingPagesOnScreen() {
     const QString folder = qEnvironmentVariable("VESK_TEST_ARTIFACTS");
     if (!folder.isEmpty() && QDir().mkpath(folder))
         QVERIFY(shot.save(QDir(folder).filePath(file)));
+}
+
+// The painter opens the Input page from the menu and picks the hard pressure preset: the plot
+// beside it bends below its diagonal on screen.
+void TestSettingsInMainWindowGl::inputPageOnScreen() {
+    MainWindow* window = startWindow();
+    QVERIFY(window);
+    QImage shot;
+    QString shownTab;
+    QRect plot;
+    QString inUse;
+    const auto throughTheMenu = [&] {
+        QMenuBar* bar = window->menuBar();
+        QMenu* edit = window->editMenu();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(edit->menuAction()).center());
+        if (!QTest::qWaitForWindowExposed(edit))
+            return;
+        QTest::qWait(100);
+        QTest::mouseClick(edit, Qt::LeftButton, {},
+                          edit->actionGeometry(window->menuActions().preferences).center());
+    };
+    const bool ran = whileOpen(throughTheMenu, [&](SettingsDialog& d) {
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QTabBar* tabs = d.tabWidget()->tabBar();
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == QLatin1String("Input"))
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+        const SettingsDialog::InputPage& in = d.inputPage();
+        in.pressurePresetCombo->setCurrentIndex(2);
+        // The window answers a switch of the pen interface by naming the road now in use.
+        in.penApiCombo->setCurrentIndex(1);
+        inUse = in.tabletApiLabel->text();
+        QTest::qWait(300);
+        shownTab = d.tabWidget()->tabText(d.tabWidget()->currentIndex());
+        plot = QRect(in.pressurePreview->mapToGlobal(QPoint(0, 0)), in.pressurePreview->size());
+        shot = window->screen()->grabWindow(0).toImage();
+        d.accept();
+    });
+    QVERIFY(ran);
+    QCOMPARE(shownTab, QStringLiteral("Input"));
+    QCOMPARE(AppSettings::instance().pressureCurveGamma(), 2.0f);
+    QVERIFY2(inUse.startsWith(QStringLiteral("In use: ")) && inUse != QStringLiteral("In use: unknown"),
+             qPrintable(inUse));
+    QVERIFY(!shot.isNull());
+    const auto curveAt = [&](int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QColor c = shot.pixelColor(plot.topLeft() + QPoint(x + dx, y + dy));
+                if (qAbs(c.red() - 100) < 15 && qAbs(c.green() - 180) < 15 && qAbs(c.blue() - 255) < 15)
+                    return true;
+            }
+        return false;
+    };
+    QVERIFY(curveAt(59, 89));
+    QVERIFY(!curveAt(59, 59));
+    const QString folder = qEnvironmentVariable("VESK_TEST_ARTIFACTS");
+    if (!folder.isEmpty() && QDir().mkpath(folder))
+        QVERIFY(shot.save(QDir(folder).filePath(QStringLiteral("preferences_input.png"))));
 }
 
 QTEST_MAIN(TestSettingsInMainWindowGl)

@@ -2,6 +2,7 @@
 #include "support/test_settings.h"
 #include "timelapse/timelapse_edits.h"
 #include "timelapse/timelapse_session.h"
+#include "timelapse/timelapse_session_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,8 +16,10 @@
 #include <QTest>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace vesk;
@@ -38,6 +41,23 @@ void writeText(const QString& path, const QByteArray& text) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(text);
+}
+
+// Runs body in a child process as the user "nobody" (any user when not root) and returns its
+// result, -1 when the child could not be made or could not drop root's rights.
+int runWithoutRoot(const std::function<int()>& body) {
+    const pid_t pid = fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(100);
+        _exit(body());
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 100)
+        return -1;
+    return WEXITSTATUS(status);
 }
 
 // Caps the size of any file this process writes, so a write fails part way through.
@@ -465,6 +485,176 @@ private slots:
         TimelapseSession s;
         s.edits.trimStart = 5;
         QVERIFY(TimelapseSession::load(folder, s) == false || s.edits.isDefault());
+    }
+
+    // The browser's cut changes, applied one after another from the defaults; each row names
+    // the changes and what the record holds after the last of them.
+    void cutChanges_data() {
+        QTest::addColumn<QStringList>("steps"); // "start 5", "end 3", "hide 4", "mirror 1", "reset"
+        QTest::addColumn<int>("trimStart");
+        QTest::addColumn<int>("trimEnd");
+        QTest::addColumn<IntList>("hidden");
+        QTest::addColumn<bool>("hideMirrored");
+        QTest::addColumn<bool>("lastChanged");
+        QTest::newRow("start") << QStringList{"start 5"} << 5 << -1 << IntList{} << false << true;
+        QTest::newRow("end") << QStringList{"end 7"} << 0 << 7 << IntList{} << false << true;
+        QTest::newRow("start then end")
+            << QStringList{"start 2", "end 7"} << 2 << 7 << IntList{} << false << true;
+        QTest::newRow("end below the start puts the start at 0")
+            << QStringList{"start 5", "end 3"} << 0 << 3 << IntList{} << false << true;
+        QTest::newRow("end on the start keeps it")
+            << QStringList{"start 5", "end 5"} << 5 << 5 << IntList{} << false << true;
+        QTest::newRow("start past the end clears the end")
+            << QStringList{"end 3", "start 6"} << 6 << -1 << IntList{} << false << true;
+        QTest::newRow("start on the end keeps it")
+            << QStringList{"end 3", "start 3"} << 3 << 3 << IntList{} << false << true;
+        QTest::newRow("same start again")
+            << QStringList{"start 4", "start 4"} << 4 << -1 << IntList{} << false << false;
+        QTest::newRow("hide") << QStringList{"hide 4", "hide 2"} << 0 << -1 << IntList{2, 4} << false << true;
+        QTest::newRow("hide twice shows")
+            << QStringList{"hide 4", "hide 4"} << 0 << -1 << IntList{} << false << true;
+        QTest::newRow("mirror on") << QStringList{"mirror 1"} << 0 << -1 << IntList{} << true << true;
+        QTest::newRow("mirror as it is") << QStringList{"mirror 0"} << 0 << -1 << IntList{} << false << false;
+        QTest::newRow("reset") << QStringList{"start 2", "end 8", "hide 4", "mirror 1", "reset"} << 0 << -1
+                               << IntList{} << false << true;
+        QTest::newRow("reset at the defaults")
+            << QStringList{"reset"} << 0 << -1 << IntList{} << false << false;
+    }
+    void cutChanges() {
+        QFETCH(QStringList, steps);
+        QFETCH(int, trimStart);
+        QFETCH(int, trimEnd);
+        QFETCH(IntList, hidden);
+        QFETCH(bool, hideMirrored);
+        QFETCH(bool, lastChanged);
+        TimelapseEdits e;
+        bool changed = false;
+        for (const QString& step : steps) {
+            const QStringList parts = step.split(' ');
+            const int n = parts.value(1).toInt();
+            if (parts[0] == "start")
+                changed = e.startHere(n);
+            else if (parts[0] == "end")
+                changed = e.endHere(n);
+            else if (parts[0] == "hide")
+                changed = e.toggleHidden(n);
+            else if (parts[0] == "mirror")
+                changed = e.setHideMirrored(n != 0);
+            else
+                changed = e.reset();
+        }
+        QCOMPARE(e.trimStart, trimStart);
+        QCOMPARE(e.trimEnd, trimEnd);
+        QCOMPARE(e.hidden, QSet<int>(hidden.begin(), hidden.end()));
+        QCOMPARE(e.hideMirrored, hideMirrored);
+        QCOMPARE(changed, lastChanged);
+    }
+
+    // Undoing every change, by hand or with reset, leaves no edits file behind.
+    void cutChangesUndoneLeaveNoFile() {
+        const QString folder = dir_->path();
+        TimelapseEdits e;
+        e.startHere(3);
+        e.toggleHidden(5);
+        QVERIFY(TimelapseEdits::write(folder, e));
+        QVERIFY(QFile::exists(folder + "/edits.json"));
+        e.startHere(0);
+        e.toggleHidden(5);
+        QVERIFY(TimelapseEdits::write(folder, e));
+        QVERIFY(!QFile::exists(folder + "/edits.json"));
+        e.endHere(4);
+        e.setHideMirrored(true);
+        QVERIFY(TimelapseEdits::write(folder, e));
+        QVERIFY(e.reset());
+        QVERIFY(TimelapseEdits::write(folder, e));
+        QVERIFY(!QFile::exists(folder + "/edits.json"));
+        TimelapseEdits r;
+        r.trimStart = 9;
+        TimelapseEdits::read(folder, r);
+        QVERIFY(r.isDefault());
+    }
+
+    // Removing a recording takes the files it wrote and nothing else: a folder that also holds
+    // a video (or anything) stays with it, an emptied one goes.
+    void sessionRemovalKeepsOtherFiles_data() {
+        QTest::addColumn<QStringList>("other");
+        QTest::addColumn<bool>("folderStays");
+        QTest::newRow("only the session") << QStringList{} << false;
+        QTest::newRow("an exported video") << QStringList{"export.mp4"} << true;
+        QTest::newRow("a sub-folder") << QStringList{"notes/"} << true;
+        QTest::newRow("near frame names")
+            << QStringList{"frame_00001_canvas.jpg", "frame_000001_other.jpg", "frame_000001_canvas.png"}
+            << true;
+    }
+    void sessionRemovalKeepsOtherFiles() {
+        QFETCH(QStringList, other);
+        QFETCH(bool, folderStays);
+        const QString folder = dir_->path() + "/session";
+        QVERIFY(QDir().mkpath(folder));
+        for (int i = 0; i < 3; ++i)
+            for (const char* stream : {"canvas", "window", "view"})
+                touchFrame(folder, i, stream);
+        touchFrame(folder, 1234567, "canvas"); // a long session's seven digits
+        writeText(TimelapseSession::framePath(folder, 3, "view") + ".part", "x");
+        writeText(folder + "/session.json", "{}");
+        writeText(folder + "/edits.json", "{}");
+        for (const QString& name : other) {
+            if (name.endsWith('/'))
+                QVERIFY(QDir().mkpath(folder + '/' + name));
+            else
+                writeText(folder + '/' + name, "keep");
+        }
+        QVERIFY(hasTimelapseFrameFiles(folder));
+        QCOMPARE(timelapseSessionOwnFiles(folder).size(), 3 * 3 + 1 + 1 + 2);
+
+        QVERIFY(removeTimelapseSessionFiles(folder));
+        QCOMPARE(QFileInfo(folder).isDir(), folderStays);
+        if (folderStays) {
+            QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+            QStringList want = other;
+            for (QString& w : want)
+                if (w.endsWith('/'))
+                    w.chop(1);
+            left.sort();
+            want.sort();
+            QCOMPARE(left, want);
+            QVERIFY(!hasTimelapseFrameFiles(folder));
+        }
+    }
+
+    // A session file that cannot go is a failure, and so is an emptied folder that cannot; the
+    // removal runs in a child without root's rights, over folders it may not write.
+    void sessionRemovalReportsFailure_data() {
+        QTest::addColumn<bool>("lockSession"); // the session folder itself is read-only
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("files locked") << true << false;
+        QTest::newRow("folder locked in its parent") << false << false;
+    }
+    void sessionRemovalReportsFailure() {
+        QFETCH(bool, lockSession);
+        QFETCH(bool, ok);
+        const QString parent = dir_->path() + "/parent";
+        const QString folder = parent + "/locked";
+        QVERIFY(QDir().mkpath(folder));
+        touchFrame(folder, 0, "canvas");
+        writeText(folder + "/session.json", "{}");
+        const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                         QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+                         QFile::ExeOther;
+        const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                              QFile::ReadOther | QFile::ExeOther;
+        QVERIFY(QFile::setPermissions(dir_->path(), all));
+        QVERIFY(QFile::setPermissions(parent, lockSession ? all : readOnly));
+        QVERIFY(QFile::setPermissions(folder, lockSession ? readOnly : all));
+        const int result = runWithoutRoot([&] { return removeTimelapseSessionFiles(folder) ? 1 : 0; });
+        QFile::setPermissions(parent, all);
+        QFile::setPermissions(folder, all);
+        if (result < 0)
+            QSKIP("no unprivileged user to run the removal as");
+        QCOMPARE(result == 1, ok);
+        // Locked files stay; a locked parent only keeps the emptied folder.
+        QCOMPARE(QFile::exists(TimelapseSession::framePath(folder, 0, "canvas")), lockSession);
+        QVERIFY(QFileInfo(folder).isDir());
     }
 
     // A write cut short must keep both the manifest (whose doc_path lets a reopened painting

@@ -512,7 +512,6 @@ void TestMainWindow::menuTree_data() {
                                          "-",
                                          "Save Camera (Alt+1..5, Camera number mode)|",
                                          "Recall Camera (1..5, Camera number mode)|"};
-    // The Layer Filters entry takes its place with its dock.
     QTest::newRow("Window") << "&Window"
                             << QStringList{"&Brushes|",
                                            "&Textures|",
@@ -522,6 +521,7 @@ void TestMainWindow::menuTree_data() {
                                            "Brush &Settings|",
                                            "&Colour|",
                                            "&Layers|",
+                                           "Layer &Filters|",
                                            "&History|",
                                            "&Navigator|",
                                            "&Tools|",
@@ -646,6 +646,7 @@ void TestMainWindow::checkableEntries() {
                                      "Brush &Settings|on",
                                      "&Colour|on",
                                      "&Layers|on",
+                                     "Layer &Filters|on",
                                      "&History|on",
                                      "&Navigator|on",
                                      "&Tools|on",
@@ -663,10 +664,8 @@ void TestMainWindow::checkableEntries() {
     window->addDocument(smallDoc(), QString(), true);
     for (QAction* a : {c.fitWindow, c.actualPixels, c.zoomIn, c.zoomOut, c.mirrorView, c.resetRotation,
                        c.hideSelectionEdges, c.checkForUpdates, c.about, c.invert, c.newLayer, c.liquify,
-                       c.canvasSize, c.imageSize, c.screenMode})
+                       c.canvasSize, c.imageSize, c.screenMode, c.mixInspector})
         QVERIFY2(a->isEnabled() && !window->isPendingCommand(a), qPrintable(a->text()));
-    for (QAction* a : {c.mixInspector})
-        QVERIFY2(!a->isEnabled() && window->isPendingCommand(a), qPrintable(a->text()));
     QCOMPARE(window->adjustmentEntries().size(), size_t(12));
     QCOMPARE(window->adjustmentEntries().front().second, AdjustmentType::Levels);
     QCOMPARE(window->adjustmentEntries().back().second, AdjustmentType::GradientMap);

@@ -18,12 +18,14 @@
 #include "ui/colour/fg_bg_widget.h"
 #include "ui/colour/hud_colour_picker.h"
 #include "ui/colour/limited_palette_widget.h"
+#include "ui/colour/quantise_dialog.h"
 #include "ui/colour/recent_colours_widget.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/panels/tool_options_panel.h"
 
 #include <QCheckBox>
 #include <QDockWidget>
+#include <QPushButton>
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
@@ -106,6 +108,7 @@ private slots:
     void panelOptionsReachTheCanvas();
     void sampleAllLayersHasOneChoice();
     void aPaletteChallengeShowsItsStrip();
+    void eachDocumentBringsItsColourReduction();
 
 private:
     std::unique_ptr<test::ScopedSettingsStore> store_;
@@ -271,6 +274,49 @@ void TestMainWindowColour::aPaletteChallengeShowsItsStrip() {
     addPainting(*window_);
     QVERIFY(strip->isHidden());
     QVERIFY(!panel_->body()->isHidden());
+}
+
+// The document made current hands its colour reduction to the panel without being marked
+// modified; one that never had one takes the stored settings; the dialog edits the current one.
+void TestMainWindowColour::eachDocumentBringsItsColourReduction() {
+    QuantiseSettings stored;
+    stored.enabled = true;
+    stored.bitsR = stored.bitsG = stored.bitsB = 3;
+    AppSettings::instance().setQuantiseSettings(stored);
+    const auto first = addPainting(*window_);
+    QVERIFY(first->quantiseInitialised);
+    QCOMPARE(first->quantise.bitsG, 3);
+    QVERIFY(!first->modified);
+    QCOMPARE(panel_->quantiseSettings().bitsG, 3);
+    // Quantising on: the brush takes the reduced colour.
+    const Colour reduced = stored.quantise(panel_->colour());
+    QVERIFY2(sameColour(window_->canvasWidget()->engine().colour, reduced),
+             qPrintable(describe(window_->canvasWidget()->engine().colour)));
+
+    auto second = MainWindow::makeBlankDocument(64, 48);
+    second->quantise.mode = 2;
+    second->quantise.show = true;
+    second->quantiseInitialised = true;
+    window_->addDocument(second, QString(), true);
+    QVERIFY(!second->modified);
+    QCOMPARE(int(panel_->quantiseSettings().mode), 2);
+    QVERIFY(panel_->greyscaleOnly());
+    QCOMPARE(int(AppSettings::instance().quantiseSettings().mode), 2);
+
+    window_->refreshForCurrentDocument(0);
+    QVERIFY(!panel_->greyscaleOnly());
+    QCOMPARE(panel_->quantiseSettings().bitsR, 3);
+    QVERIFY(!first->modified);
+
+    panel_->openQuantiseDialog();
+    QuantiseDialog* dialog = panel_->quantiseDialog();
+    QVERIFY(dialog);
+    dialog->presetButton(5)->click();
+    QCOMPARE(first->quantise.bitsB, 5);
+    QVERIFY(first->modified);
+    QCOMPARE(second->quantise.bitsB, 6);
+    dialog->hide();
+    AppSettings::instance().setQuantiseSettings(QuantiseSettings{});
 }
 
 QTEST_MAIN(TestMainWindowColour)

@@ -16,6 +16,11 @@
 #include "support/widget_events.h"
 #include "ui/colour/colour_panel.h"
 #include "ui/colour/colour_wheel.h"
+#include "ui/colour/mix_inspector_dialog.h"
+#include "ui/colour/mix_inspector_state.h"
+#include "ui/colour/mix_plane_widget.h"
+#include "ui/colour/quantise_dialog.h"
+#include "ui/colour/ramp_strip.h"
 #include "ui/colour/recent_colours_widget.h"
 #include "ui/colour/wheel_area.h"
 #include "ui/mainwindow/main_window.h"
@@ -24,10 +29,15 @@
 #include "ui/widgets/transparent_grip.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QWindow>
 #include <QtTest>
 
@@ -79,6 +89,7 @@ class TestMainWindowColourGl : public QObject {
 
 private slots:
     void colourPanelOnScreen();
+    void mixInspectorOnScreen();
 };
 
 void TestMainWindowColourGl::colourPanelOnScreen() {
@@ -143,6 +154,24 @@ void TestMainWindowColourGl::colourPanelOnScreen() {
     const QColor ringRight = onScreen(docked, wheel, ringPoint(wheel, 120.0));
     QVERIFY2(ringRight.green() > 180 && ringRight.red() < 90, qPrintable(describe(ringRight)));
 
+    // The "Q" button opens the quantise dialog; the palette target shows its ramp.
+    panel->wheelArea()->quantiseButton()->click();
+    QuantiseDialog* quantise = panel->quantiseDialog();
+    QVERIFY(quantise);
+    QVERIFY(QTest::qWaitForWindowExposed(quantise));
+    quantise->modeCombo()->setCurrentIndex(1);
+    quantise->showQuantisedBox()->click();
+    quantise->move(dock->mapToGlobal(QPoint(-quantise->width() - 20, 40)));
+    QTest::qWait(200);
+    const QImage withDialog = grabScreen(window, QStringLiteral("quantise_dialog.png"));
+    const QColor strip =
+        onScreen(withDialog, quantise->rampStrip(), QPoint(quantise->rampStrip()->width() / 2, 13));
+    QVERIFY2(strip != QColor(40, 40, 40), qPrintable(describe(strip)));
+    quantise->closeButton()->click();
+    QVERIFY(!quantise->isVisible());
+    quantise->showQuantisedBox()->click();
+    quantise->modeCombo()->setCurrentIndex(0);
+
     // Floated over the canvas with the transparent look.
     panel->transparentBackgroundAction()->setChecked(true);
     QVERIFY(!panel->transparentApplied());
@@ -163,6 +192,56 @@ void TestMainWindowColourGl::colourPanelOnScreen() {
     QTRY_VERIFY(!panel->transparentApplied());
     QVERIFY(!panel->resizeGrip()->isVisible());
     QVERIFY(!dock->testAttribute(Qt::WA_TranslucentBackground));
+}
+
+// Help > Developer > Colour Mixing Inspector... in the real window: the plane with its disc, hue
+// loop and both paths; B dragged with the mouse; the entry raising the same window again.
+void TestMainWindowColourGl::mixInspectorOnScreen() {
+    test::ScopedSettingsStore store;
+    applyTheme(AppSettings::instance().uiTheme());
+    std::unique_ptr<QWidget> widget = createMainWindow();
+    openStartupDocuments(widget.get(), {});
+    auto* window = qobject_cast<MainWindow*>(widget.get());
+    QVERIFY(window && QTest::qWaitForWindowExposed(window));
+    QAction* entry = window->commandMenuActions().mixInspector;
+    QVERIFY(entry && entry->isEnabled());
+    window->canvasWidget()->engine().foregroundColour = Colour{0.9f, 0.2f, 0.1f, 1.0f};
+    entry->trigger();
+    MixInspectorDialog* dialog = window->mixInspector();
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    dialog->move(window->mapToGlobal(QPoint(300, 120)));
+    MixPlaneWidget* plane = dialog->plane();
+    QTest::qWait(300);
+    QVERIFY(plane->planeValid());
+    const QImage before = grabScreen(window, QStringLiteral("mix_inspector.png"));
+    // The disc: coloured inside, the widget's own background at the corner.
+    const QColor inside =
+        onScreen(before, plane, (plane->centre() + QPointF(plane->discRadius() / 2.0, 0)).toPoint());
+    const QColor corner = onScreen(before, plane, QPoint(2, 2));
+    QVERIFY2(inside != corner, qPrintable(describe(inside)));
+
+    const QString readout = dialog->readout()->text();
+    const QPointF b = plane->planePosition(dialog->state().colourB);
+    const QPointF target = plane->centre() + QPointF(-plane->discRadius() / 3.0, plane->discRadius() / 3.0);
+    QTest::mousePress(plane, Qt::LeftButton, Qt::NoModifier, b.toPoint());
+    QTest::mouseMove(plane, ((b + target) / 2).toPoint());
+    QTest::mouseMove(plane, target.toPoint());
+    QTest::mouseRelease(plane, Qt::LeftButton, Qt::NoModifier, target.toPoint());
+    QVERIFY(dialog->readout()->text() != readout);
+    const QPointF moved = plane->planePosition(dialog->state().colourB);
+    QVERIFY2(std::hypot(moved.x() - b.x(), moved.y() - b.y()) > 20.0, "B's dot did not move");
+    QTest::qWait(200);
+    grabScreen(window, QStringLiteral("mix_inspector_dragged.png"));
+
+    // "A = Foreground" reads the painter's colour now; the entry raises the same window.
+    dialog->foregroundButton()->click();
+    QVERIFY(dialog->readout()->text().startsWith(QStringLiteral("A        ") +
+                                                 mixColourText(Colour{0.9f, 0.2f, 0.1f, 1.0f})));
+    dialog->hide();
+    entry->trigger();
+    QCOMPARE(window->mixInspector(), dialog);
+    QVERIFY(dialog->isVisible());
 }
 
 QTEST_MAIN(TestMainWindowColourGl)

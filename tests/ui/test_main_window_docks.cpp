@@ -168,6 +168,7 @@ void TestMainWindowDocks::everyDockInItsPlace_data() {
     };
     row("ColourDock", "Colour", Qt::RightDockWidgetArea, false, standard, 0);
     row("LayersDock", "Layers", Qt::RightDockWidgetArea, false, standard, 0);
+    row("LayerFiltersDock", "Layer Filters", Qt::RightDockWidgetArea, false, standard, 0);
     row("CloneSourceDock", "Clone Source", Qt::RightDockWidgetArea, false, standard, 0);
     row("SelectionStorageDock", "Selection Storage", Qt::RightDockWidgetArea, false, standard, 0);
     row("ToolsDock", "Tools", Qt::LeftDockWidgetArea, false, F(QDockWidget::NoDockWidgetFeatures), 0);

@@ -18,11 +18,13 @@
 #include "ui/mainwindow/doc_tab_bar.h"
 #include "ui/mainwindow/main_window.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -102,6 +104,7 @@ private slots:
     void anUnsavedPaintingAddsNoPage();
     void showingTheStartScreenListsTheRecentFiles();
     void createNewPaintingOpensOne();
+    void openRecentNamesTheGallerysBooks();
     void theCoverShowsItsBookInTheGallery_data();
     void theCoverShowsItsBookInTheGallery();
 
@@ -283,6 +286,18 @@ void TestMainWindowGallery::createNewPaintingOpensOne() {
     QCOMPARE(window_->currentDocument()->width(), 640);
     QCOMPARE(window_->currentDocument()->height(), 360);
     QCOMPARE(window_->centralStack()->currentWidget(), window_->canvasWidget());
+}
+
+void TestMainWindowGallery::openRecentNamesTheGallerysBooks() {
+    QStringList pages;
+    const QString id = makeBook(2, &pages);
+    window_->requestSketchbookPage(pages[1], id, "Birds", pages, 1);
+    window_->rebuildRecentMenu();
+    QStringList entries;
+    for (const QAction* action : window_->menuActions().recentMenu->actions())
+        entries << action->text();
+    QVERIFY2(entries.contains("Recent Sketchbooks"), qPrintable(entries.join('|')));
+    QVERIFY2(entries.contains("Birds\npage 2 of 2"), qPrintable(entries.join('|')));
 }
 
 void TestMainWindowGallery::theCoverShowsItsBookInTheGallery_data() {

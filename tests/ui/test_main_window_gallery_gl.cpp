@@ -3,7 +3,9 @@
 // the shelf, the page grid with real thumbnails and the "New Painting" bar once the last tab
 // closes; typing in the grid searches; a double click on the book opens it; a double click on a
 // page opens it in a book tab. The screen is read back from the X server into the artefact
-// folder and checked at sample points.
+// folder and checked at sample points. A loose painting dragged onto the book: the book's
+// outline turns amber and the other tile dims while it travels, the book holds it after, and
+// a right click on a page opens its menu.
 #include "app/main_window_factory.h"
 #include "app/settings/app_settings.h"
 #include "canvas/canvas_widget.h"
@@ -22,17 +24,22 @@
 #include "ui/gallery/start_screen.h"
 #include "ui/mainwindow/doc_tab_bar.h"
 #include "ui/mainwindow/main_window.h"
+#include "ui/widgets/drag_ghost.h"
+#include "ui/widgets/textured_background.h"
 
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -115,6 +122,7 @@ private slots:
     }
 
     void fromTheShelfToAPage();
+    void aPageDraggedIntoTheBook();
 
 private:
     // Until every listed file has its thumbnail and the screen has drawn them.
@@ -190,7 +198,7 @@ void TestMainWindowGalleryGl::fromTheShelfToAPage() {
     const QPoint shelfAt = shelf->viewport()->mapTo(screen_, QPoint(0, 0));
     {
         QPainter p(&expected);
-        StartScreen::paintBackground(p, expected.rect(), QPixmap(":/resources/images/gallery_bg.jpg"));
+        ui::paintTexturedBackground(p, expected.rect());
         p.translate(shelfAt);
         ShelfView::paintShelf(&p, shelf->viewport()->size(), shelf->surface(),
                               ShelfView::surfacePixmap(shelf->surface()));
@@ -264,6 +272,90 @@ void TestMainWindowGalleryGl::fromTheShelfToAPage() {
     QVERIFY(page.save(out.filePath("gallery_page_opened.png")));
     const QColor middle = screenPixel(page, canvas, canvas->rect().center());
     QVERIFY2(near(middle, pageColour_, 24), qPrintable(describe(middle)));
+}
+
+void TestMainWindowGalleryGl::aPageDraggedIntoTheBook() {
+    const QDir out(test::artifactDir());
+    openStartupDocuments(widget_.get(), {});
+    QTRY_COMPARE(window_->documents().count(), 1);
+    QVERIFY(window_->closeDocumentAt(0, false));
+    GalleryView* gallery = screen_->gallery();
+    ShelfView* shelf = gallery->shelf();
+    QListView* grid = gallery->pageGrid();
+    settleGallery();
+    const QRect book = shelf->visualRect(gallery->shelfModel()->index(0, 0));
+    const int gullsRow = gridRowOf(loose_[0]), boatsRow = gridRowOf(loose_[1]);
+    QVERIFY(gullsRow >= 0 && boatsRow >= 0);
+    const QImage before = grabScreen(window_);
+    const auto amberIn = [&](const QImage& shot, const QRect& cell) {
+        int n = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                if (near(screenPixel(shot, shelf->viewport(), QPoint(x, y)), QColor(0xe8, 0xb2, 0x5c), 30))
+                    ++n;
+        return n;
+    };
+    QCOMPARE(amberIn(before, book), 0);
+    const QColor boatsBefore = screenPixel(before, grid->viewport(), cardMiddle(boatsRow));
+
+    // Gulls pressed, dragged past the threshold and held over the book.
+    QWidget* source = grid->viewport();
+    const QPoint from = cardMiddle(gullsRow);
+    const QPoint over = source->mapFromGlobal(shelf->viewport()->mapToGlobal(book.center()));
+    test::sendMouse(source, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= 8; ++i)
+        test::sendMouse(source, QEvent::MouseMove, from + (over - from) * i / 8, Qt::NoButton,
+                        Qt::LeftButton);
+    QVERIFY(gallery->pageDragging());
+    QTest::qWait(300);
+    const QImage dragging = grabScreen(window_);
+    QVERIFY(dragging.save(out.filePath("gallery_page_dragged_onto_book.png")));
+    QVERIFY2(amberIn(dragging, book) > 20, qPrintable(QString::number(amberIn(dragging, book))));
+    // The ghost follows the pointer; the other tile is dimmed.
+    QVERIFY(gallery->dragGhost()->isVisible());
+    QVERIFY((gallery->dragGhost()->geometry().center() -
+             gallery->mapFromGlobal(shelf->viewport()->mapToGlobal(book.center())))
+                .manhattanLength() <= 2);
+    const QColor boatsDimmed = screenPixel(dragging, grid->viewport(), cardMiddle(boatsRow));
+    QVERIFY2(boatsDimmed.lightness() < boatsBefore.lightness() - 30,
+             qPrintable(describe(boatsDimmed) + " against " + describe(boatsBefore)));
+
+    test::sendMouse(source, QEvent::MouseButtonRelease, over, Qt::LeftButton, Qt::NoButton);
+    QVERIFY(!gallery->pageDragging());
+    QCOMPARE(gallery->store().find(bookId_)->items.size(), 4);
+    QCOMPARE(gallery->shelfModel()->index(0, 0).data(SketchbookModel::PageCountRole).toInt(), 4);
+    QCOMPARE(gallery->pageModel()->rowCount(), 1); // boats alone is loose now
+    settleGallery();
+    QVERIFY(grabScreen(window_).save(out.filePath("gallery_after_drop.png")));
+
+    // A right click on a page opens its menu.
+    QString menuText;
+    QTimer::singleShot(400, this, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (const QAction* action : menu->actions())
+                menuText += action->text() + QLatin1Char('|');
+            QVERIFY(grabScreen(window_).save(out.filePath("gallery_page_menu.png")));
+            menu->close();
+        }
+    });
+    const QPoint boats = cardMiddle(gridRowOf(loose_[1]));
+    QContextMenuEvent context(QContextMenuEvent::Mouse, boats, grid->viewport()->mapToGlobal(boats));
+    QApplication::sendEvent(grid->viewport(), &context);
+    QVERIFY2(menuText.contains("Show in File Manager|"), qPrintable(menuText));
+    QVERIFY(menuText.startsWith("Open|"));
+
+    // The page dropped opens from inside the book, at its new place.
+    doubleClick(shelf->viewport(), book.center());
+    QCOMPARE(gallery->openBookId(), bookId_);
+    const int gullsInBook = gridRowOf(loose_[0]);
+    QCOMPARE(gullsInBook, 3);
+    doubleClick(grid->viewport(), cardMiddle(gullsInBook));
+    QTRY_COMPARE(window_->documents().count(), 1);
+    const SketchbookPageContext* context2 = window_->sketchbookPageContext(window_->currentDocument().get());
+    QVERIFY(context2);
+    QCOMPARE(context2->bookId, bookId_);
+    QCOMPARE(context2->index, 3);
+    QCOMPARE(window_->tabBar()->tabText(0), QString("Harbour - gulls  4/4"));
 }
 
 QTEST_MAIN(TestMainWindowGalleryGl)

@@ -767,7 +767,9 @@ void TestMainWindowLifetime::quantiseDuringRefreshLeavesDocument() {
     window.onQuantiseSettingsChanged(q);
     window.setSettingsSyncGuard(false);
     QVERIFY(!doc->modified);
-    QVERIFY(!doc->quantiseInitialised);
+    // The document keeps the record it was given when it became current.
+    QCOMPARE(doc->quantise.mode, uint8_t(0));
+    QVERIFY(!doc->quantise.enabled);
     QCOMPARE(AppSettings::instance().quantiseSettings().mode, uint8_t(2));
 
     window.onQuantiseSettingsChanged(q);

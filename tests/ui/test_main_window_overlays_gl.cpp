@@ -10,6 +10,7 @@
 #include "ui/mainwindow/main_window.h"
 #include "ui/overlays/overlay_manager.h"
 
+#include <QDockWidget>
 #include <QMenu>
 #include <QScreen>
 #include <QToolTip>
@@ -113,6 +114,8 @@ void TestMainWindowOverlaysGl::barsAndSlidersOnTheCanvas() {
     QTest::mouseRelease(bar, Qt::LeftButton, {}, undoAt - QPoint(3 * 49, 0));
     QCOMPARE(bar->actions(), (QList<Act>{Act::Undo, Act::CloneStamp, Act::MirrorView, Act::Liquify}));
 
+    // The floating navigator shows the red square too; it stays out of the canvas's halves.
+    window.dockPanels().navigatorDock->hide();
     QTest::qWait(300);
     const QRect canvasOnScreen(canvas->mapToGlobal(QPoint()) - window.screen()->geometry().topLeft(),
                                canvas->size());

@@ -110,6 +110,12 @@ std::vector<QDoubleSpinBox*> BrushPanel::valueRowSpins() const {
         b.load,
         b.drain,
     };
+    const TextureControls& x = textureControls_;
+    for (QDoubleSpinBox* spin :
+         {x.scale, x.brightness, x.contrast, x.depth, x.minDepth, x.depthJitter, x.rotation, x.colourScale,
+          x.colourBrightness, x.colourContrast, x.colourHue, x.colourSaturation, x.colourAmount, dual_.size,
+          dual_.hardness, dual_.spacing, dual_.scatter})
+        spins.push_back(spin);
     spins.erase(std::remove(spins.begin(), spins.end(), nullptr), spins.end());
     return spins;
 }
@@ -243,12 +249,7 @@ void BrushPanel::applyPresetToControls(const BrushPreset& p) {
     setChecked(b.cloneStamp, p.cloneStamp);
     updateMixerControls();
 
-    // The texture section until its page edits it: kept whole, its patterns by reference.
-    appliedTexture_ = p.texture;
-    texture_ = p.texture.asset;
-    textureId_ = p.texture.assetId;
-    colourTexture_ = p.texture.colourAsset;
-    colourTextureId_ = p.texture.colourAssetId;
+    writeTexturePage(p.texture);
 
     stamp_ = p.stamp;
     stampPath_ = p.stampName;
@@ -268,14 +269,11 @@ void BrushPanel::applyPresetToControls(const BrushPreset& p) {
     if (t.blend && !ui::selectComboItemByData(t.blend, p.strokeBlendMode))
         ui::selectComboItemByData(t.blend, BlendMode::Normal);
 
+    syncStampButton(t.stampButton, stampPath_);
     updateTipShapeControls();
     emit currentStampChanged();
 
-    // The second tip until its page edits it.
-    appliedDual_ = p.dual;
-    dualTipOwnSize_ = p.dual.referenceSize;
-    dualStamp_ = p.dual.stamp;
-    dualStampPath_ = p.dual.stampName;
+    writeDualPage(p.dual);
 
     // A limit is on when both ends are stored; an off row shows its defaults.
     struct LimitPreset {
@@ -307,6 +305,8 @@ void BrushPanel::applyPresetToControls(const BrushPreset& p) {
 
     // The rows whose state follows another control: the writes above came blocked, so their
     // reactions did not run.
+    updateTextureControlsEnabled();
+    updateDualControlsEnabled();
     updateFalloffRow();
     updateWetEdgeRows();
     updateOneCoatRows();
@@ -468,26 +468,6 @@ BrushPreset BrushPanel::presetFromControls() const {
     p.simulatedTipClass = originClass_;
     p.simulatedTipParams = originParams_;
     return p;
-}
-
-// Until the Texture page edits the section, the applied preset's section goes back out with
-// the panel's current pattern references.
-BrushTextureSettings BrushPanel::textureFromControls() const {
-    BrushTextureSettings texture = appliedTexture_;
-    texture.asset = texture_;
-    texture.assetId = textureId_;
-    texture.colourAsset = colourTexture_;
-    texture.colourAssetId = colourTextureId_;
-    return texture;
-}
-
-// Until the Dual Brush page edits the section, the applied preset's second tip goes back out.
-DualBrushSettings BrushPanel::dualBrushFromControls() const {
-    DualBrushSettings dual = appliedDual_;
-    dual.stamp = dualStamp_;
-    dual.stampName = dualStampPath_;
-    dual.referenceSize = dualTipOwnSize_ > 0.0f ? dualTipOwnSize_ : valueOf(tip_.size, dual.referenceSize);
-    return dual;
 }
 
 void BrushPanel::syncQuickControls(const BrushSettings& s) {

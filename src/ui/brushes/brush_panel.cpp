@@ -5,6 +5,7 @@
 
 #include "brush/stamp_texture.h"
 #include "brush/texture_asset.h"
+#include "ui/brushes/brush_stroke_preview.h"
 #include "ui/widgets/wheel_blocker.h"
 
 #include <QEvent>
@@ -17,6 +18,8 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QThread>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace vesk {
@@ -41,7 +44,8 @@ void paintBlack(QWidget* widget) {
 // Pages and the browser take their places in a fixed order: the browser is built after the
 // first page exists and before its controls, and the libraries load only once every control
 // is there to show them.
-BrushPanel::BrushPanel(QWidget* parent) : QWidget(parent) {
+BrushPanel::BrushPanel(QWidget* parent) : QWidget(parent), previewPool_(std::make_unique<QThreadPool>()) {
+    previewPool_->setMaxThreadCount(QThread::idealThreadCount());
     presetBrowser_ = new QWidget(this);
     paintBlack(presetBrowser_);
     presetBrowser_->setFocusPolicy(Qt::StrongFocus);
@@ -60,17 +64,27 @@ BrushPanel::BrushPanel(QWidget* parent) : QWidget(parent) {
     buildColourPage(addTabPage(QStringLiteral("Colour")));
     buildDynamicsPage(addTabPage(QStringLiteral("Dynamics")));
     updateFalloffRow();
+    buildTexturePage(addTabPage(QStringLiteral("Texture")));
+    buildDualPage(addTabPage(QStringLiteral("Dual Brush")));
     buildBlendPage(addTabPage(QStringLiteral("Blend")));
     buildSessionPage(addTabPage(QStringLiteral("Session")));
+    connectChoosers();
 
     loadLibraries();
+    refreshStampList();
+    syncTextureButtons();
+    feedStrokePreview();
 
     if (tabBar_->count() > 0 && tabBar_->currentIndex() < 0)
         tabBar_->setCurrentIndex(0);
     ui::installWheelBlocker(settingsEditor_, this);
 }
 
-BrushPanel::~BrushPanel() = default;
+// A rendering takes milliseconds; waiting for it here means no worker outlives the panel.
+BrushPanel::~BrushPanel() {
+    previewPool_->clear();
+    previewPool_->waitForDone();
+}
 
 void BrushPanel::buildSettingsEditor() {
     settingsEditor_ = new QWidget(this);
@@ -79,10 +93,11 @@ void BrushPanel::buildSettingsEditor() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    // The live stroke preview takes this row, stretched, once it is in this build.
     previewRow_ = new QHBoxLayout;
     previewRow_->setContentsMargins(4, 4, 4, 2);
     previewRow_->setSpacing(4);
+    strokePreview_ = new BrushStrokePreview(previewPool_.get(), settingsEditor_);
+    previewRow_->addWidget(strokePreview_, 1);
     layout->addLayout(previewRow_);
 
     tabBar_ = new QTabBar(settingsEditor_);
@@ -133,6 +148,7 @@ void BrushPanel::onSettingsEdited() {
             if (button)
                 button->setStyleSheet(kUnsavedButtonStyle);
     }
+    feedStrokePreview();
 }
 
 void BrushPanel::onManageStamps() {

@@ -4,13 +4,16 @@
 #include "brush/brush_preset.h"
 #include "brush/brush_settings.h"
 #include "brush/stamp_library.h"
+#include "core/colour.h"
 #include "library/brush_preset_library.h"
 
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -22,6 +25,7 @@ class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QFrame;
 class QGroupBox;
 class QHBoxLayout;
 class QLabel;
@@ -32,6 +36,7 @@ class QSlider;
 class QSpinBox;
 class QStackedWidget;
 class QTabBar;
+class QThreadPool;
 class QTimer;
 class QToolButton;
 class QVBoxLayout;
@@ -43,8 +48,13 @@ class BrushStrokePreview;
 class LibraryFlowArea;
 class LibraryGroupSection;
 class LibraryPickerButton;
+class LibraryPickerPopup;
 class StampTexture;
 class TextureAsset;
+class TextureLibrary;
+struct TexturePreset;
+struct ThumbRecord;
+class AssetGroupList;
 
 // The one holder of the brush library interface's state: the preset and tip-shape libraries,
 // a control for every brush parameter and the current preset. The panel itself is never
@@ -141,6 +151,63 @@ public:
         QDoubleSpinBox* drain = nullptr;
         QCheckBox* cloneStamp = nullptr;
     };
+    // The controls of the "Texture" page: the pattern that bites into coverage, then the
+    // colourise role below the separator.
+    struct TextureControls {
+        QCheckBox* on = nullptr;
+        LibraryPickerButton* picker = nullptr;
+        QComboBox* mode = nullptr;
+        QDoubleSpinBox* scale = nullptr;
+        QDoubleSpinBox* brightness = nullptr;
+        QDoubleSpinBox* contrast = nullptr;
+        QDoubleSpinBox* depth = nullptr;
+        QDoubleSpinBox* minDepth = nullptr;
+        QDoubleSpinBox* depthJitter = nullptr;
+        QCheckBox* pressureDepth = nullptr;
+        QCheckBox* pressureInvert = nullptr;
+        QDoubleSpinBox* rotation = nullptr;
+        QComboBox* start = nullptr;
+        QComboBox* pin = nullptr;
+        QCheckBox* eachTip = nullptr;
+        QCheckBox* invert = nullptr;
+        QCheckBox* modulateAlpha = nullptr;
+        QFrame* separator = nullptr;
+        QCheckBox* colourise = nullptr;
+        QComboBox* colourBlend = nullptr;
+        LibraryPickerButton* colourPicker = nullptr;
+        QDoubleSpinBox* colourScale = nullptr;
+        QDoubleSpinBox* colourBrightness = nullptr;
+        QDoubleSpinBox* colourContrast = nullptr;
+        QDoubleSpinBox* colourHue = nullptr;
+        QDoubleSpinBox* colourSaturation = nullptr;
+        QDoubleSpinBox* colourAmount = nullptr;
+        QCheckBox* pressureColour = nullptr;
+        QComboBox* colourStart = nullptr;
+        QComboBox* colourPin = nullptr;
+        QCheckBox* colourEachTip = nullptr;
+        QCheckBox* colourInvert = nullptr;
+    };
+    // The controls of the "Dual Brush" page.
+    struct DualControls {
+        QCheckBox* on = nullptr;
+        QComboBox* tipType = nullptr;
+        QPushButton* load = nullptr;
+        LibraryPickerButton* picker = nullptr;
+        QComboBox* mode = nullptr;
+        QDoubleSpinBox* size = nullptr;
+        QCheckBox* scaleWithBrush = nullptr;
+        QDoubleSpinBox* hardness = nullptr;
+        QDoubleSpinBox* spacing = nullptr;
+        QDoubleSpinBox* scatter = nullptr;
+        QSpinBox* count = nullptr;
+        QSlider* countSlider = nullptr;
+        QCheckBox* bothAxes = nullptr;
+        QCheckBox* cells = nullptr;
+        QCheckBox* randomAngle = nullptr;
+    };
+    // Receives the key a library picker reports; empty for "None".
+    using PickCallback = std::function<void(const QString&)>;
+
     // The four limit rows in their order.
     enum LimitKind { SizeLimit, OpacityLimit, FlowLimit, HardnessLimit, LimitKindCount };
 
@@ -197,6 +264,8 @@ public:
     const ColourControls& colourControls() const { return colour_; }
     const DynamicsControls& dynamicsControls() const { return dynamics_; }
     const BlendControls& blendControls() const { return blend_; }
+    const TextureControls& textureControls() const { return textureControls_; }
+    const DualControls& dualControls() const { return dual_; }
     // The one session setting: Alt+Right-drag sideways changes the brush size.
     QCheckBox* sizeDragControl() const { return sizeDrag_; }
     const LimitRow& limitRow(LimitKind kind) const { return limitRows_[kind]; }
@@ -252,12 +321,68 @@ public:
     // The rows that follow the live brush when the canvas changes it (size keys, Alt-drag):
     // written silently, nothing emitted.
     void syncQuickControls(const BrushSettings& settings);
+    // The live stroke preview at the top of the settings editor, and what the main window
+    // gives it: the canvas sample behind its canvas backdrops (moved into the preview) and the
+    // stroke and paper colours (which restart its timer).
+    BrushStrokePreview* strokePreview() const { return strokePreview_; }
+    void setPreviewBackdropSource(std::function<QImage()> source);
+    void setPreviewColours(const Colour& foreground, const Colour& background);
+    // The sample stroke painted with `settings` into a w x h ARGB32 image of straight alpha,
+    // transparent below 8 x 8 and for imported tips the engine cannot paint. Reads no panel
+    // state; any thread may call it.
+    static QImage renderStrokePreview(const BrushSettings& settings, int w, int h, const Colour& foreground,
+                                      const Colour& background);
 
     // Narrows the Size, Opacity, Flow and Hardness rows to their checked limits.
     void applyLimitRanges();
     // The tip-shape picker is live only for the tips that stamp a shape, and none of the
     // tip-shape buttons while a hard round tip is forced.
     void updateTipShapeControls();
+
+    // The Texture and Dual Brush pages' enable rules and the second tip's size hint.
+    void updateTextureControlsEnabled();
+    void updateDualControlsEnabled();
+    void updateDualScaleTooltip();
+
+    // The brush's tip shapes and textures as the pickers see them. A tip-shape reference is
+    // resolved by its file name in the tip-shape library, a texture reference by its stem
+    // (file name without extension) among the texture library's ids.
+    void syncStampButton(LibraryPickerButton* button, const std::string& path);
+    void syncTextureButton(LibraryPickerButton* button, const std::string& path);
+    void syncTextureButtons();
+    static QImage stampSwatch(const StampPreset& entry);
+    static QImage textureSwatch(const TexturePreset& entry);
+    const TexturePreset* textureForPath(const std::string& path) const;
+    // An empty name clears the outputs and succeeds; otherwise the library's file is read (in
+    // colour when textured) and the outputs change only on success.
+    bool loadStampByFileName(const QString& fileName, bool textured,
+                             std::shared_ptr<StampTexture>& outTexture, std::string& outPath);
+    void openStampPicker(LibraryPickerButton* button, const QString& title, const std::string& currentPath,
+                         PickCallback callback);
+    void openTexturePicker(LibraryPickerButton* button, const QString& title, const std::string& currentRef,
+                           PickCallback callback);
+    // The one popup for all four buttons: only the latest opening receives the pick.
+    void showLibraryPicker(LibraryPickerButton* button, const QString& title, std::vector<ThumbRecord> items,
+                           const AssetGroupList& groups, const QString& currentKey, PickCallback callback);
+    LibraryPickerPopup* libraryPicker() const { return picker_; }
+    // Not owned: the texture panel's library, which outlives the panel. Null until set.
+    void setTextureLibrary(TextureLibrary* library);
+    TextureLibrary* textureLibrary() const { return textureLibrary_; }
+    // The brush takes this texture for its pattern role, restarts the pattern's anchor and turns
+    // the texture on; one settingsChanged.
+    void setBrushTexture(std::shared_ptr<TextureAsset> asset, const std::string& path);
+    // The file name of the brush's tip shape, empty without one.
+    QString currentStampPath() const;
+    const std::string& stampPath() const { return stampPath_; }
+    const std::shared_ptr<StampTexture>& stamp() const { return stamp_; }
+    const std::string& dualStampPath() const { return dualStampPath_; }
+    const std::shared_ptr<StampTexture>& dualStamp() const { return dualStamp_; }
+    const std::string& textureId() const { return textureId_; }
+    const std::shared_ptr<TextureAsset>& texture() const { return texture_; }
+    const std::string& colourTextureId() const { return colourTextureId_; }
+    const std::shared_ptr<TextureAsset>& colourTexture() const { return colourTexture_; }
+    const std::array<float, 2>& textureCarry() const { return textureCarry_; }
+    float dualTipOwnSize() const { return dualTipOwnSize_; }
 
 signals:
     void settingsChanged();
@@ -273,6 +398,13 @@ signals:
 
 public slots:
     void onManageStamps();
+    void onStampPicked(const QString& fileName);
+    void onDualStampPicked(const QString& fileName);
+    void onTexturePicked(const QString& uuid);
+    void onColourTexturePicked(const QString& uuid);
+    void refreshStamps();
+    void refreshStampList();
+    void ensureStampThumbnails();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -285,6 +417,11 @@ private:
     void connectTipPage();
     void buildColourPage(QVBoxLayout* page);
     void buildDynamicsPage(QVBoxLayout* page);
+    void buildTexturePage(QVBoxLayout* page);
+    void buildDualPage(QVBoxLayout* page);
+    void connectChoosers();
+    void writeTexturePage(const BrushTextureSettings& texture);
+    void writeDualPage(const DualBrushSettings& dual);
     void buildBlendPage(QVBoxLayout* page);
     void buildSessionPage(QVBoxLayout* page);
     // Every spin box of a value, curved or jitter row, for the writer and the slider re-sync.
@@ -297,6 +434,8 @@ private:
     void updateFalloffRow();
     void updateWetEdgeRows();
     void updateOneCoatRows();
+    // Hands the live brush to the stroke preview (which only starts its timer).
+    void feedStrokePreview();
 
     BrushPresetLibrary library_;
     StampLibrary stampLibrary_;
@@ -316,13 +455,19 @@ private:
     std::string textureId_;
     std::shared_ptr<TextureAsset> colourTexture_;
     std::string colourTextureId_;
-    std::array<int32_t, 2> textureCarry_{};
+    // The pattern's anchor travels with the texture unedited; a newly picked texture starts it
+    // afresh.
+    std::array<float, 2> textureCarry_{};
+    TextureLibrary* textureLibrary_ = nullptr;
+    LibraryPickerPopup* picker_ = nullptr;
+    bool stampThumbnailsChecked_ = false;
     QPushButton* updateButton_ = nullptr;
     QPushButton* saveAsButton_ = nullptr;
     bool unsavedEdits_ = false;
     bool applyingPreset_ = false;
-    // Null until the live stroke preview is in this build; everything that feeds it skips it.
     BrushStrokePreview* strokePreview_ = nullptr;
+    // The stroke preview's workers; waited for before the panel's widgets go.
+    std::unique_ptr<QThreadPool> previewPool_;
     QHBoxLayout* previewRow_ = nullptr;
     QWidget* presetBrowser_ = nullptr;
     QWidget* settingsEditor_ = nullptr;
@@ -343,15 +488,12 @@ private:
     QPushButton* deleteButton_ = nullptr;
     QToolButton* newGroupButton_ = nullptr;
 
-    // The texture and second-tip sections of the last applied preset, written back unchanged
-    // until their pages edit them.
-    BrushTextureSettings appliedTexture_;
-    DualBrushSettings appliedDual_;
-
     TipControls tip_;
     ColourControls colour_;
     DynamicsControls dynamics_;
     BlendControls blend_;
+    TextureControls textureControls_;
+    DualControls dual_;
     QCheckBox* sizeDrag_ = nullptr;
 
     std::vector<std::pair<QSpinBox*, QSlider*>> intSliderPairs_;

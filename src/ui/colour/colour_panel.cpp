@@ -22,6 +22,7 @@
 #include "ui/colour/colour_wheel.h"
 #include "ui/colour/fg_bg_widget.h"
 #include "ui/colour/limited_palette_widget.h"
+#include "ui/colour/quantise_dialog.h"
 #include "ui/colour/recent_colours_widget.h"
 #include "ui/colour/wheel_area.h"
 #include "ui/gradient/gradient_slider.h"
@@ -163,8 +164,6 @@ ColourPanel::ColourPanel(QWidget* parent) : QWidget(parent) {
             [this](Colour c) { setColour(c, true); });
     connect(fgBg_, &FgBgWidget::fgClicked, this, [this] { setColour(fgBg_->foreground, true); });
     connect(fgBg_, &FgBgWidget::bgClicked, this, [this] { setColour(fgBg_->background, true); });
-    // The quantise dialog is not in this build yet: its button waits disabled.
-    wheelArea_->quantiseButton()->setEnabled(false);
     connect(wheelArea_->quantiseButton(), &QToolButton::clicked, this, &ColourPanel::openQuantiseDialog);
     connect(wheelArea_->cycleButton(), &QToolButton::clicked, wheel_, &ColourWheel::cycleMode);
     connect(wheel_, &ColourWheel::modeChanged, this, [this](ColourWheel::Mode mode) {
@@ -332,7 +331,10 @@ void ColourPanel::syncFromHsv() {
     put(LabA, lab.a);
     put(LabB, lab.b);
     put(K, value_ * 100.0);
-    // The quantise dialog's colour and summary follow here once the dialog is in this build.
+    if (quantiseDialog_ && quantiseDialog_->isVisible()) {
+        quantiseDialog_->setCurrentColour(colour_);
+        quantiseDialog_->refreshSummary();
+    }
     refreshSliderStrips();
 }
 
@@ -354,13 +356,28 @@ void ColourPanel::onQuantiseChanged() {
         wheel_->setDisplayTransform({});
     }
     refreshSliderStrips();
-    // The quantise dialog takes the colour and refreshes its summary here once it is in this build.
+    if (quantiseDialog_) {
+        quantiseDialog_->setCurrentColour(Colour::fromHsv(hue_, saturation_, value_, 1.0f));
+        quantiseDialog_->refreshSummary();
+    }
     emitColour();
     emit quantiseSettingsChanged(quantise_);
 }
 
+// Made once and kept: closing only hides it, so every control stays as the user left it.
 void ColourPanel::openQuantiseDialog() {
-    // The quantise dialog arrives with its own part; until then the button stays disabled.
+    const Colour current = Colour::fromHsv(hue_, saturation_, value_, 1.0f);
+    if (!quantiseDialog_) {
+        quantiseDialog_ = new QuantiseDialog(&quantise_, current, this);
+        connect(quantiseDialog_, &QuantiseDialog::changed, this, &ColourPanel::onQuantiseChanged);
+        connect(quantiseDialog_, &QuantiseDialog::addAsLayerFilterRequested, this,
+                &ColourPanel::addQuantiseAsLayerFilter);
+    }
+    quantiseDialog_->setCurrentColour(current);
+    quantiseDialog_->refreshSummary();
+    quantiseDialog_->show();
+    quantiseDialog_->raise();
+    quantiseDialog_->activateWindow();
 }
 
 } // namespace vesk

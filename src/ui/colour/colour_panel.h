@@ -29,6 +29,7 @@ class DockTitleBar;
 class FgBgWidget;
 class GradientSlider;
 class LimitedPaletteWidget;
+class QuantiseDialog;
 class RecentColoursWidget;
 class SliderGroupBlock;
 class TransparentGrip;
@@ -112,6 +113,8 @@ public:
     QWidget* dropIndicator() const { return dropIndicator_; }
     TransparentGrip* resizeGrip() const { return resizeGrip_; }
     bool transparentApplied() const { return transparentApplied_; }
+    // Null until the "Q" button first opened it.
+    QuantiseDialog* quantiseDialog() const { return quantiseDialog_; }
 
     // The options menu's entries, in its order.
     QAction* hsvAction() const { return hsvAction_; }
@@ -248,6 +251,7 @@ private:
     Colour colour_{0.0f, 0.0f, 0.0f, 1.0f};
     bool syncing_ = false;
     QuantiseSettings quantise_;
+    QuantiseDialog* quantiseDialog_ = nullptr;
 };
 
 } // namespace vesk

@@ -11,12 +11,14 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -119,6 +121,10 @@ GalleryView::GalleryView(QWidget* parent, const QString& storePath) : QWidget(pa
                              static_cast<QObject*>(shelf_->viewport())})
         watched->installEventFilter(this);
 
+    folderPrompt = [](QWidget* parent, const QString& title) {
+        return QFileDialog::getExistingDirectory(parent, title, QString(), QFileDialog::ShowDirsOnly);
+    };
+
     // 17.
     AppSettings& settings = AppSettings::instance();
     store_.setExclusivePages(settings.sketchbookExclusivePages());
@@ -198,13 +204,12 @@ void GalleryView::buildTopBar(QVBoxLayout* layout) {
     imagesBox_->setToolTip(QStringLiteral("Show png, jpg and other regular images"));
     imagesBox_->setChecked(store.value(kShowImagesKey, false).toBool());
 
-    // 6. The folders menu behind "Watch Folders..." comes with the gallery's commands.
+    // 6.
     shelfSurfaceButton_ = new QPushButton(this);
     shelfSurfaceButton_->setToolTip(QStringLiteral("Placeholder: cycle the shelf surface"));
     watchFoldersButton_ = new QPushButton(QStringLiteral("Watch Folders..."), this);
     watchFoldersButton_->setToolTip(
         QStringLiteral("\"Watch\" to track files in folders and have them populate this library"));
-    watchFoldersButton_->setEnabled(false);
 
     bar->addWidget(sketchbooksButton_);
     bar->addWidget(recentButton_);
@@ -272,12 +277,13 @@ void GalleryView::buildPageGrid() {
     pageGrid_->viewport()->setAutoFillBackground(false);
 }
 
-// The context menus of the grid and the shelf come with the gallery's commands.
 void GalleryView::connectParts() {
     connect(pageGrid_, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid())
             openItem(index.row());
     });
+    connect(pageGrid_, &QListView::customContextMenuRequested, this, &GalleryView::pageContextMenu);
+    connect(shelf_, &QListView::customContextMenuRequested, this, &GalleryView::bookContextMenu);
     connect(searchBox_, &QLineEdit::textChanged, this, &GalleryView::onSearchTextChanged);
     const auto filterToggled = [this](const QString& key, bool on) {
         AppSettings::instance().settings.setValue(key, on);
@@ -287,6 +293,7 @@ void GalleryView::connectParts() {
             [filterToggled](bool on) { filterToggled(kShowDocumentsKey, on); });
     connect(imagesBox_, &QCheckBox::toggled, this,
             [filterToggled](bool on) { filterToggled(kShowImagesKey, on); });
+    connect(watchFoldersButton_, &QPushButton::clicked, this, &GalleryView::foldersMenu);
     connect(galleryIndex_, &GalleryIndex::itemsChanged, this, [this] {
         refreshItems();
         // The books' covers show pages of the new rows: painting them asks for their thumbnails.
@@ -515,6 +522,87 @@ QStringList GalleryView::selectedPaths() const {
     return paths;
 }
 
+void GalleryView::reorderPages(const QStringList& paths, const QString& target) {
+    const auto holds = [](const QStringList& list, const QString& path) {
+        return std::any_of(list.begin(), list.end(), [&](const QString& p) { return samePath(p, path); });
+    };
+    if (!target.isEmpty() && holds(paths, target))
+        return;
+    const QStringList before = orderedPages();
+    QStringList order = before;
+    for (const QString& path : paths)
+        for (int i = 0; i < order.size(); ++i)
+            if (samePath(order[i], path)) {
+                order.removeAt(i);
+                break;
+            }
+    int at = int(order.size());
+    if (!target.isEmpty())
+        for (int i = 0; i < order.size(); ++i)
+            if (samePath(order[i], target)) {
+                at = i;
+                break;
+            }
+    for (int k = 0; k < paths.size(); ++k)
+        order.insert(at + k, paths[k]);
+    if (order != before)
+        store_.setOrder(order);
+}
+
+namespace {
+
+QWidget* makeInsertionBar(QWidget* viewport, const QString& colour) {
+    auto* bar = new QWidget(viewport);
+    bar->setAttribute(Qt::WA_StyledBackground, true);
+    bar->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    bar->setStyleSheet(QStringLiteral("background-color: %1;").arg(colour));
+    bar->hide();
+    return bar;
+}
+
+} // namespace
+
+void GalleryView::showPageDropIndicator(int row) {
+    const int rows = pageModel_->rowCount();
+    if (rows == 0)
+        return;
+    if (!pageDropIndicator_)
+        pageDropIndicator_ = makeInsertionBar(pageGrid_->viewport(), QStringLiteral("#78aaff"));
+    QRect bar;
+    if (row < rows) {
+        const QRect item = pageGrid_->visualRect(pageModel_->index(std::max(0, row)));
+        bar = QRect(item.left() - 2, item.top(), 3, item.height());
+    } else {
+        const QRect last = pageGrid_->visualRect(pageModel_->index(rows - 1));
+        bar = QRect(last.right() - 1, last.top(), 3, last.height());
+    }
+    pageDropIndicator_->setGeometry(bar);
+    pageDropIndicator_->show();
+    pageDropIndicator_->raise();
+}
+
+void GalleryView::showShelfDropIndicator(int index) {
+    const int books = int(store_.books().size());
+    if (index < 0 || books == 0) {
+        if (shelfDropIndicator_)
+            shelfDropIndicator_->hide();
+        return;
+    }
+    if (!shelfDropIndicator_)
+        shelfDropIndicator_ = makeInsertionBar(shelf_->viewport(), QStringLiteral("#e8b25c"));
+    QRect bar;
+    if (index < books) {
+        const QRect item = shelf_->visualRect(shelfModel_->index(index));
+        bar = QRect(item.left() - 2, item.top(), 3, item.height());
+    } else {
+        const QRect last = shelf_->visualRect(shelfModel_->index(books - 1));
+        bar = QRect(last.right() + 1, last.top(), 3, last.height());
+    }
+    shelfDropIndicator_->setGeometry(bar);
+    shelfDropIndicator_->show();
+    shelfDropIndicator_->raise();
+}
+
 void GalleryView::openItem(int row) {
     openPath(pageModel_->index(row).data(GalleryModel::PathRole).toString());
 }
@@ -584,10 +672,16 @@ bool GalleryView::claimsKey(QObject* watched, const QKeyEvent* event) const {
     const int key = event->key();
     if (watched == searchBox_)
         return key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down;
+    if (watched == shelf_ || watched == shelf_->viewport())
+        return (key == Qt::Key_F2 || event->matches(QKeySequence::Delete)) && !currentBookId().isEmpty();
     if (watched != pageGrid_ && watched != pageGrid_->viewport())
         return false;
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
         return true;
+    if (key == Qt::Key_F2)
+        return selectedPaths().size() == 1;
+    if (event->matches(QKeySequence::Delete))
+        return !selectedPaths().isEmpty();
     if (key == Qt::Key_Escape)
         return !searchBox_->text().isEmpty();
     return isSearchText(event);
@@ -616,7 +710,42 @@ bool GalleryView::gridKey(QKeyEvent* event) {
         searchBox_->setFocus(Qt::OtherFocusReason);
         return true;
     }
-    // F2 and Delete come with the gallery's file commands.
+    if (key == Qt::Key_F2) {
+        const QStringList paths = selectedPaths();
+        if (paths.size() != 1)
+            return false;
+        renameFile(paths.first());
+        return true;
+    }
+    if (event->matches(QKeySequence::Delete)) {
+        const QStringList paths = selectedPaths();
+        if (paths.isEmpty())
+            return false;
+        deleteFiles(paths);
+        return true;
+    }
+    return false;
+}
+
+QString GalleryView::currentBookId() const {
+    const QModelIndex current = shelf_->currentIndex();
+    if (!current.isValid() || current.data(SketchbookModel::CreateCardRole).toBool())
+        return QString();
+    return current.data(SketchbookModel::BookIdRole).toString();
+}
+
+bool GalleryView::shelfKey(QKeyEvent* event) {
+    const QString id = currentBookId();
+    if (id.isEmpty())
+        return false;
+    if (event->key() == Qt::Key_F2) {
+        renameSketchbook(id);
+        return true;
+    }
+    if (event->matches(QKeySequence::Delete)) {
+        deleteSketchbook(id);
+        return true;
+    }
     return false;
 }
 
@@ -651,11 +780,12 @@ bool GalleryView::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         if ((watched == pageGrid_ || watched == pageGrid_->viewport()) && gridKey(key))
             return true;
-        // The shelf's own keys (F2, Delete on a book) come with the gallery's commands.
+        if ((watched == shelf_ || watched == shelf_->viewport()) && shelfKey(key))
+            return true;
         if (watched == searchBox_ && searchBoxKey(key))
             return true;
     }
-    return QWidget::eventFilter(watched, event);
+    return dragDropFilter(watched, event);
 }
 
 void GalleryView::mousePressEvent(QMouseEvent* event) {

@@ -3,24 +3,33 @@
 #include "gallery/sketchbook_store.h"
 
 #include <QList>
+#include <QPoint>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+
 class QAbstractButton;
+class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListView;
+class QMenu;
+class QModelIndex;
 class QMouseEvent;
 class QPushButton;
 class QVBoxLayout;
 
 namespace vesk {
 
+class DragGhost;
 class GalleryDelegate;
 class GalleryIndex;
 class GalleryModel;
@@ -95,6 +104,7 @@ public:
     GalleryDelegate* pageDelegate() const { return pageDelegate_; }
     QListView* pageGrid() const { return pageGrid_; }
     SketchbookModel* shelfModel() const { return shelfModel_; }
+    SketchbookDelegate* shelfDelegate() const { return shelfDelegate_; }
     ShelfView* shelf() const { return shelf_; }
     QLineEdit* searchBox() const { return searchBox_; }
     const QStringList& searchTerms() const { return searchTerms_; }
@@ -111,6 +121,64 @@ public:
     QCheckBox* imagesBox() const { return imagesBox_; }
     // Files the gallery's own commands listed (copies, renamed files).
     QStringList& addedFiles() { return addedFiles_; }
+
+    // --- Commands (gallery_commands.cpp). Every dialog is modal and parented to the view.
+    // The menus, built anew for each request; null where no menu opens. The slots below open
+    // them at the position mapped to the screen and run the chosen entry.
+    std::unique_ptr<QMenu> makeBookMenu(const QPoint& shelfPosition);
+    std::unique_ptr<QMenu> makePageMenu(const QPoint& gridPosition);
+    std::unique_ptr<QMenu> makeFoldersMenu();
+    void bookContextMenu(const QPoint& shelfPosition);
+    void pageContextMenu(const QPoint& gridPosition);
+    void foldersMenu();
+    void newSketchbook();
+    void renameSketchbook(const QString& id);
+    void deleteSketchbook(const QString& id);
+    void renameFile(const QString& path);
+    void duplicateFiles(const QStringList& paths);
+    // To the trash only, never deleted outright.
+    void deleteFiles(const QStringList& paths);
+    // The file's folder in the file manager.
+    void revealInExplorer(const QString& path);
+    // One warning naming every file that failed; nothing for none.
+    static void showFailures(QWidget* parent, const QString& title, const QString& lead,
+                             const QStringList& names);
+    // "Watch Folder In Gallery": the folder chosen, empty when cancelled. Tests answer it.
+    std::function<QString(QWidget* parent, const QString& title)> folderPrompt;
+
+    // --- Order and insertion bars
+    // Moves the paths to just before target in the loose pages' arrangement (the end for an
+    // empty or unknown target); nothing when target is itself moved.
+    void reorderPages(const QStringList& paths, const QString& target);
+    void showPageDropIndicator(int row);
+    void showShelfDropIndicator(int index);
+    QWidget* pageDropIndicator() const { return pageDropIndicator_; }
+    QWidget* shelfDropIndicator() const { return shelfDropIndicator_; }
+
+    // --- Dragging pages and books with the mouse (gallery_drag.cpp)
+    enum PageDropKind : int32_t { NoPageTarget = 0, OntoPage = 1, BetweenPages = 2 };
+    struct PageDropTarget {
+        PageDropKind kind = NoPageTarget;
+        int row = -1;
+    };
+    bool dragDropFilter(QObject* watched, QEvent* event);
+    bool shelfEventFilter(QEvent* event);
+    QStringList dragPathsFor(const QModelIndex& index) const;
+    void showDragGhost();
+    void updatePageDrag(const QPoint& global);
+    void finishPageDrag(const QPoint& global);
+    void endPageDrag();
+    void endShelfDrag();
+    bool isOverBackButton(const QPoint& global) const;
+    bool isOverNewBookCard(const QPoint& global) const;
+    QString bookAt(const QPoint& global) const;
+    PageDropTarget pageDropTarget(const QPoint& global) const;
+    int shelfInsertIndexAt(const QPoint& global) const;
+    void setBackButtonDropHighlight(bool on);
+    bool pageDragging() const { return pageDragging_; }
+    bool shelfDragging() const { return shelfDragging_; }
+    DragGhost* dragGhost() const { return dragGhost_; }
+    const QStringList& draggedPaths() const { return draggedPaths_; }
 
 signals:
     void openRequested(const QString& path);
@@ -140,6 +208,13 @@ private:
     // A printable key without Ctrl or Alt: it goes into the search box.
     static bool isSearchText(const QKeyEvent* event);
     bool gridKey(QKeyEvent* event);
+    // F2 and Delete on the shelf's current book.
+    bool shelfKey(QKeyEvent* event);
+    // The shelf's current cell's book; empty on the card or without one.
+    QString currentBookId() const;
+    // A menu's entries with a count: " (n)" while a selection counts.
+    QAction* addCounted(QMenu* menu, const QString& text, int count);
+    void fullRefresh() { reloadBooks(); }
     bool searchBoxKey(QKeyEvent* event);
 
     GalleryIndex* galleryIndex_ = nullptr;
@@ -169,6 +244,24 @@ private:
     QStringList addedFiles_;
     QLineEdit* searchBox_ = nullptr;
     QStringList searchTerms_;
+    QWidget* pageDropIndicator_ = nullptr;
+    QWidget* shelfDropIndicator_ = nullptr;
+
+    // Drag state.
+    bool pageDragArmed_ = false;
+    bool pageDragging_ = false;
+    bool pressedOnCreateCard_ = false;
+    int pressRow_ = -1;
+    QString pressedPath_;
+    QStringList draggedPaths_;
+    QPoint pagePressPos_;
+    DragGhost* dragGhost_ = nullptr;
+    bool shelfDragArmed_ = false;
+    bool shelfDragging_ = false;
+    bool pressedOnNewBookCard_ = false;
+    bool backButtonHighlighted_ = false;
+    QString pressedBookId_;
+    QPoint shelfPressPos_;
 };
 
 } // namespace vesk

@@ -4,18 +4,26 @@
 #include "gallery/sketchbook_store.h"
 #include "ui/commands/new_canvas_form.h"
 #include "ui/gallery/gallery_view.h"
+#include "ui/widgets/textured_background.h"
 
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
+// The picture lives in the gallery's resources, which a static library must register.
 static void initStartScreenImages() {
-    Q_INIT_RESOURCE(gallery_images);
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(gallery_images);
+        return true;
+    }();
+    Q_UNUSED(registered);
 }
 
 namespace vesk {
@@ -32,6 +40,7 @@ const QString kCreateButtonStyle = QStringLiteral(
 } // namespace
 
 StartScreen::StartScreen(QWidget* parent, const QString& storePath) : QWidget(parent) {
+    initStartScreenImages();
     // 1. paintEvent draws the whole background.
     setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(this);
@@ -67,9 +76,19 @@ StartScreen::StartScreen(QWidget* parent, const QString& storePath) : QWidget(pa
     separator->setStyleSheet(QStringLiteral("background: rgba(255,255,255,14);"));
     column->addWidget(separator);
 
-    form_ = new NewCanvasForm(false, bar_, true);
-    form_->setAutoFillBackground(false);
-    column->addWidget(form_);
+    // The form's four columns want more width than a small window's start screen has: they
+    // scroll sideways there rather than widen the window or crush the fields.
+    formScroll_ = new QScrollArea(bar_);
+    formScroll_->setFrameShape(QFrame::NoFrame);
+    formScroll_->setWidgetResizable(true);
+    formScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    formScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    formScroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    formScroll_->viewport()->setAutoFillBackground(false);
+    form_ = new NewCanvasForm(false, this, true);
+    formScroll_->setWidget(form_);
+    form_->setAutoFillBackground(false); // after setWidget, which turns it on
+    column->addWidget(formScroll_);
 
     createButton_ = new QPushButton(QStringLiteral("Create New Painting"), bar_);
     createButton_->setMinimumHeight(34);
@@ -82,7 +101,12 @@ StartScreen::StartScreen(QWidget* parent, const QString& storePath) : QWidget(pa
     layout->addWidget(bar_);
 
     // 4.
-    connect(form_, &NewCanvasForm::sizeHintChanged, this, [layout] { layout->activate(); });
+    connect(formScroll_->horizontalScrollBar(), &QScrollBar::rangeChanged, this, &StartScreen::fitFormHeight);
+    connect(form_, &NewCanvasForm::sizeHintChanged, this, [this, layout] {
+        fitFormHeight();
+        layout->activate();
+    });
+    fitFormHeight();
     connect(createButton_, &QPushButton::clicked, this, &StartScreen::createRequested);
     connect(form_, &NewCanvasForm::createRequested, this, &StartScreen::createRequested);
     connect(gallery_, &GalleryView::openRequested, this, &StartScreen::openRequested);
@@ -93,6 +117,22 @@ StartScreen::StartScreen(QWidget* parent, const QString& storePath) : QWidget(pa
 
     // 5.
     refreshNewButton();
+}
+
+void StartScreen::fitFormHeight() {
+    const QScrollBar* sideways = formScroll_->horizontalScrollBar();
+    int height = std::max(form_->sizeHint().height(), form_->minimumSizeHint().height());
+    if (sideways->maximum() > sideways->minimum())
+        height += sideways->sizeHint().height();
+    if (formScroll_->height() != height || formScroll_->maximumHeight() != height)
+        formScroll_->setFixedHeight(height);
+}
+
+QSize StartScreen::minimumSizeHint() const {
+    // The central stack takes the widest minimum of its pages, the canvas's included: a full
+    // width here would hold every window wider than the new-painting form.
+    const QSize full = QWidget::minimumSizeHint();
+    return QSize(std::min(full.width(), kMinimumWidth), full.height());
 }
 
 void StartScreen::refreshNewButton() {
@@ -132,29 +172,10 @@ bool StartScreen::addPageToBook(const QString& bookId, const QString& newPath, c
     return true;
 }
 
-void StartScreen::paintBackground(QPainter& painter, const QRect& rect, const QPixmap& picture) {
-    if (picture.isNull() || picture.width() < 1 || picture.height() < 1) {
-        painter.fillRect(rect, QColor(26, 26, 29));
-        return;
-    }
-    const QSize scaled = picture.size().scaled(rect.size(), Qt::KeepAspectRatioByExpanding);
-    const QPoint at(rect.left() + (rect.width() - scaled.width()) / 2,
-                    rect.top() + (rect.height() - scaled.height()) / 2);
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.drawPixmap(QRect(at, scaled), picture);
-    painter.restore();
-    painter.fillRect(rect, QColor(10, 10, 12, 70));
-}
-
+// The picture under its veil that the other textured surfaces show too.
 void StartScreen::paintEvent(QPaintEvent*) {
-    if (!backgroundLoaded_) {
-        initStartScreenImages();
-        background_.load(QStringLiteral(":/resources/images/gallery_bg.jpg"));
-        backgroundLoaded_ = true;
-    }
     QPainter painter(this);
-    paintBackground(painter, rect(), background_);
+    ui::paintTexturedBackground(painter, rect());
 }
 
 } // namespace vesk

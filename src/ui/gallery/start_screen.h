@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QPixmap>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
 class QLabel;
-class QPainter;
 class QPushButton;
+class QScrollArea;
 
 namespace vesk {
 
@@ -37,9 +36,10 @@ public:
     QLabel* titleLabel() const { return title_; }
     QPushButton* createButton() const { return createButton_; }
 
-    // The background over rect: picture scaled to cover it, centred, under a darkening veil; a
-    // plain dark fill for a null picture.
-    static void paintBackground(QPainter& painter, const QRect& rect, const QPixmap& picture);
+    // At most this wide, whatever the bar and the gallery's top bar would like: narrower, they
+    // are squeezed (the form scrolls sideways).
+    static constexpr int kMinimumWidth = 160;
+    QSize minimumSizeHint() const override;
 
 signals:
     void createRequested();
@@ -53,13 +53,15 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The form's box is as high as the form, plus the sideways scroll bar while it shows.
+    void fitFormHeight();
+
     GalleryView* gallery_ = nullptr;
     QLabel* title_ = nullptr;
     QWidget* bar_ = nullptr;
+    QScrollArea* formScroll_ = nullptr;
     NewCanvasForm* form_ = nullptr;
     QPushButton* createButton_ = nullptr;
-    QPixmap background_;
-    bool backgroundLoaded_ = false;
 };
 
 } // namespace vesk

@@ -107,10 +107,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     });
     centralStack_ = new QStackedWidget(this);
     centralStack_->addWidget(canvas_);
-    // A stack is as wide as its widest page even while that page is hidden: the start
-    // screen's bars would hold the window far wider than the painting needs. It is laid
-    // out in whatever room the window has instead.
-    startScreen_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     centralStack_->addWidget(startScreen_);
     centralStack_->setCurrentWidget(startScreen_);
 

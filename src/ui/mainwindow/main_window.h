@@ -53,6 +53,7 @@ class CloneSourcePanel;
 class LassoPresetPanel;
 class LassoSettingsPanel;
 class LayerPanel;
+class LayerFilterPanel;
 class LayerPickPopup;
 class LayerStack;
 class SelectionStore;
@@ -65,6 +66,7 @@ class ToolPanel;
 class UndoHistoryPanel;
 class HudColourPicker;
 class ColourPanel;
+class MixInspectorDialog;
 
 class CanvasWidget;
 class DocTabBar;
@@ -226,6 +228,12 @@ public:
     // A new current painting from a confirmed new-canvas form: its size, shape, background,
     // name, restrictions (with their palette and fill) and timelapse choice. Null does nothing.
     void createDocument(NewCanvasForm* form);
+    // Files the current document as a new page of the book open in the start screen's gallery:
+    // written at once beside the book's last page under the form's name (a free "name_N.wip"
+    // when taken, never over an existing file), added after that page, opened as a page of the
+    // book. Nothing without a document, a start screen or an open book; a failed write or a
+    // refused page says so and leaves the painting open. Form may be null.
+    void newSketchbookPage(NewCanvasForm* form);
     // Replaces running the New Canvas dialog (tests answer it): true confirms the form.
     // Empty restores the dialog.
     using NewCanvasPrompt = std::function<bool(NewCanvasForm& form)>;
@@ -543,6 +551,8 @@ private:
 public:
     // --- Refreshing after document changes
     void refreshLayerUi();
+    // Points the layer filter panel at the current document's active layer, or at nothing.
+    void syncLayerFilterPanel();
     void refreshWholeCanvas();
     void refreshAfterCanvasChange(int oldWidth, int oldHeight, int newWidth, int newHeight, bool resampled);
     // The crop tool's kept rectangle, in canvas pixels: one "Crop" step (main_window_crop.cpp).
@@ -649,6 +659,9 @@ public slots:
     void onNewDocument();
     // Help > About: the About dialog, modal over the window.
     void onAbout();
+    // Help > Developer > Colour Mixing Inspector...: one dialog, made on first use.
+    void showMixInspector();
+    MixInspectorDialog* mixInspector() const { return mixInspector_; }
     void onOpen();
     void onSave();
     void onSaveAs();
@@ -656,6 +669,9 @@ public slots:
     // Opens the structure report of the current document's PSD or PSB file as a window of its
     // own, deleted when closed; nothing for any other document.
     void onPsdInspector();
+    // File > "Painting Statistics...": the statistics dialog, modal, over the current painting
+    // (none without one) with the libraries' record; returns when it closes.
+    void onShowStats();
     // Exports the grey painting with its stroke heat as a JPEG.
     void onExportHeatmap();
     void onUndo();
@@ -705,6 +721,9 @@ private:
     void connectColourPanel();
     // The challenge palette strip in place of the colour pickers, or the pickers back.
     void applyPaletteRestriction();
+    // The current document's colour reduction into the colour panel, first copied from the
+    // settings for a document that has none yet; the document is not marked modified.
+    void loadDocumentQuantise();
     // The bar's "Again" buttons follow the canvas's repeatable transform and the selection.
     void refreshTransformRepeatState();
     void createStatusBar();
@@ -968,6 +987,10 @@ private:
     void createLayerCommands();
     // The layer panel's signals to the commands (main_window_layer_panel.cpp).
     void connectLayerPanel();
+    // The layer filter dock below Layers, and its editors hosted in the modifier panel
+    // (main_window_layer_filters.cpp).
+    void createLayerFilterDock();
+    void connectLayerFilterPanel();
     // Makes the layer active when the index names one: the panel's requests that then run a
     // command on the active layer.
     void makeLayerActive(int index);
@@ -1069,6 +1092,12 @@ public:
     void onColourChanged(const Colour& colour);
     // The brush panel's settings become the canvas's live brush, with the stroke smoothing.
     void onBrushSettingsChanged();
+    // The texture at that index of the brush panel's texture library becomes the brush's
+    // pattern and turns the texture on; nothing for an index outside it or a texture without
+    // pixels.
+    void applyTextureToBrush(int index);
+    // The links between the brush panel and the texture and tip-shape panels.
+    void connectBrushLibraries();
     int brushMode() const { return brushMode_; }
     static QString brushSizeKey(int mode);
     void rememberBrushSize();
@@ -1167,6 +1196,7 @@ private:
     void setGigaCrosshair(bool on);
     CrosshairOverlay* crosshairOverlay_ = nullptr;
     std::shared_ptr<HudColourPicker> hudColourPicker_;
+    MixInspectorDialog* mixInspector_ = nullptr;
     // --- Recent files, exports, the clipboard and the canvas-wide commands (main_window_recent.cpp,
     // main_window_exports.cpp, main_window_clipboard.cpp, main_window_canvas_cmds.cpp). GUI thread.
 public:
@@ -1273,6 +1303,7 @@ public:
         QDockWidget* layersDock = nullptr;
         LayerPanel* layerPanel = nullptr;
         QDockWidget* layerFiltersDock = nullptr;
+        LayerFilterPanel* layerFilterPanel = nullptr;
         QDockWidget* cloneSourceDock = nullptr;
         CloneSourcePanel* cloneSourcePanel = nullptr;
         QDockWidget* selectionStorageDock = nullptr;

@@ -8,13 +8,16 @@
 
 #include <algorithm>
 
+#include "app/settings/app_settings.h"
 #include "brush/brush_engine.h"
 #include "canvas/canvas_widget.h"
+#include "core/grub_palette.h"
 #include "document/document.h"
 #include "document/document_stats.h"
 #include "ui/colour/colour_panel.h"
 #include "ui/colour/hud_colour_picker.h"
 #include "ui/colour/limited_palette_widget.h"
+#include "ui/colour/quantise_dialog.h"
 #include "ui/colour/recent_colours_widget.h"
 #include "ui/panels/tool_options_panel.h"
 
@@ -95,6 +98,30 @@ void MainWindow::connectColourPanel() {
     }
 
     panel->setColour(canvas->engine().colour, false);
+}
+
+void MainWindow::loadDocumentQuantise() {
+    ColourPanel* panel = panels_.colourPanel;
+    if (!panel || !current_)
+        return;
+    // The panel reports the settings it is given; the guard keeps them out of the document.
+    const bool wasGuarded = settingsSyncGuard_;
+    settingsSyncGuard_ = true;
+    if (!current_->quantiseInitialised) {
+        AppSettings& app = AppSettings::instance();
+        const float brightness =
+            app.settings.value(AppSettings::storeKey("colour/reduceBrightness"), 0.95).toFloat();
+        GrubPalette::instance().setGamma(std::clamp(brightness, 0.5f, 1.0f));
+        current_->quantise = app.quantiseSettings();
+        current_->quantiseInitialised = true;
+    }
+    panel->quantiseSettings() = current_->quantise;
+    if (QuantiseDialog* dialog = panel->quantiseDialog(); dialog && dialog->isVisible()) {
+        dialog->setCurrentColour(Colour::fromHsv(panel->hue(), panel->saturation(), panel->value(), 1.0f));
+        dialog->refreshSummary();
+    }
+    panel->onQuantiseChanged();
+    settingsSyncGuard_ = wasGuarded;
 }
 
 void MainWindow::applyPaletteRestriction() {

@@ -130,7 +130,7 @@ void MainWindow::createDockPanels() {
                                 Qt::RightDockWidgetArea);
     p.layerPanel = new LayerPanel(p.layersDock);
     p.layersDock->setWidget(p.layerPanel);
-    // The layer filter dock splits below Layers here once its panel is in this build.
+    createLayerFilterDock();
     p.cloneSourceDock = addPanelDock(QStringLiteral("Clone Source"), QStringLiteral("CloneSourceDock"),
                                      nullptr, Qt::RightDockWidgetArea);
     p.cloneSourcePanel = new CloneSourcePanel(p.cloneSourceDock);
@@ -196,10 +196,12 @@ void MainWindow::createDockPanels() {
     tabifyDockWidget(p.texturesDock, p.stampsDock);
     p.stampsDock->setMinimumWidth(200);
     p.brushesDock->raise();
+    connectLayerFilterPanel();
 
     // The library links between the panels (textures to the canvas, the brush and lasso
     // panels and the bar; stamps from the brush panel) are made here as each side's link
     // arrives, and the quick brush bar joins the central column below the canvas.
+    connectBrushLibraries();
 
     {
         const QSettings store(kOrganisation, kApplication);

@@ -13,6 +13,7 @@
 #include "ui/gallery/gallery_view.h"
 #include "ui/gallery/start_screen.h"
 #include "ui/mainwindow/doc_tab_bar.h"
+#include "ui/panels/layer_filter_panel.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -89,6 +90,7 @@ void MainWindow::refreshForCurrentDocument(int index) {
     timeUpNoticeShown_ = false;
     challengeExportDone_ = false;
     applyHistorySettings();
+    loadDocumentQuantise();
     if (recorder_)
         recorder_->switchDocument(current_.get(), documents_.titleFor(current_.get()));
 
@@ -180,6 +182,10 @@ bool MainWindow::closeDocumentAt(int index, bool ask) {
         canvas_->closePanesOfDocument(shown->second.get());
     canvasViews_.erase(closing.get());
     viewStates_.erase(closing.get());
+    // The filter panel lets go of the closing painting (and of an editor on one of its
+    // layers) before that painting's stacks go.
+    if (panels_.layerFilterPanel && panels_.layerFilterPanel->document() == closing)
+        panels_.layerFilterPanel->setDocument(nullptr);
     // Stacks are keyed by layer address: a later layer at the same address must not inherit them.
     forgetFilterStacksOf(*closing);
 

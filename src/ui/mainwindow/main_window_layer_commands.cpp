@@ -77,6 +77,7 @@ public:
     void invalidateAll() override { w_.invalidateCanvasCaches(); }
     void refreshLayerUi() override { w_.refreshLayerUi(); }
     void rebuildLayerPanel() override { w_.refreshLayerUi(); }
+    void syncLayerFilterPanel() override { w_.syncLayerFilterPanel(); }
     void repaint() override {
         if (w_.canvas_)
             w_.canvas_->update();

@@ -9,6 +9,7 @@
 #include "document/history.h"
 #include "document/layer_stack.h"
 #include "document/undo_controller.h"
+#include "ui/panels/layer_filter_panel.h"
 #include "ui/panels/layer_panel.h"
 #include "ui/panels/layer_pick_popup.h"
 #include "ui/panels/navigator_panel.h"
@@ -38,6 +39,10 @@ int channelByte(float v) {
 // its dock is hidden or a history jump replays its steps one by one.
 void MainWindow::refreshLayerUi() {
     // The modifier panel's sync joins here with its panel.
+    if (panels_.layerFilterPanel) {
+        panels_.layerFilterPanel->setDocument(current_);
+        syncLayerFilterPanel();
+    }
     if (!current_) {
         if (canvas_)
             canvas_->update();
@@ -48,7 +53,6 @@ void MainWindow::refreshLayerUi() {
     const bool jumping = undo_ && undo_->jumpingHistory();
     if (!jumping)
         refreshHistoryPanel();
-    // The layer filter panel follows the active layer here once it is in this build.
     if (!jumping && panels_.navigatorPanel && panels_.navigatorDock && panels_.navigatorDock->isVisible())
         requestNavigatorThumbnail();
     updateTransformAgainActions();

@@ -104,7 +104,8 @@ void MainWindow::createFileMenu() {
     m->addSeparator();
     addDocumentAction(
         makeEntry(m, QStringLiteral("Export Heat&map..."), QString(), this, &MainWindow::onExportHeatmap));
-    pendingCommand(makeEntry(m, QStringLiteral("Pain&ting Statistics..."), QStringLiteral("file.stats")));
+    makeEntry(m, QStringLiteral("Pain&ting Statistics..."), QStringLiteral("file.stats"), this,
+              &MainWindow::onShowStats);
     m->addSeparator();
     // Quitting is closing the window: its close asks about every unsaved painting first.
     actions_.exit =

@@ -5,16 +5,25 @@
 #include "app/settings/app_settings.h"
 #include "brush/brush_engine.h"
 #include "canvas/canvas_widget.h"
+#include "core/path_key.h"
 #include "document/document.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
 #include "document/tile.h"
 #include "document/tiled_canvas.h"
+#include "gallery/page_file_name.h"
+#include "gallery/sketchbook_store.h"
+#include "io/document_io.h"
 #include "ui/commands/about_dialog.h"
 #include "ui/commands/new_canvas_dialog.h"
 #include "ui/commands/new_canvas_form.h"
+#include "ui/gallery/gallery_view.h"
+#include "ui/gallery/start_screen.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStackedWidget>
+#include <QStandardPaths>
 
 namespace vesk {
 
@@ -34,6 +43,11 @@ void MainWindow::onAbout() {
 void MainWindow::createDocument(NewCanvasForm* form) {
     if (!form)
         return;
+    // Read before the new document takes the stack's front. Only the start screen's own form
+    // makes pages: File > New while the start screen shows makes an ordinary painting.
+    const bool fromStartScreen = centralStack_ && startScreen_ &&
+                                 centralStack_->currentWidget() == startScreen_ &&
+                                 form == startScreen_->form();
     const CanvasShape shape = form->shapeIndex() == 1 ? CanvasShape::Round : CanvasShape::Rectangle;
     auto doc =
         std::make_shared<Document>(form->canvasWidth(), form->canvasHeight(),
@@ -74,6 +88,76 @@ void MainWindow::createDocument(NewCanvasForm* form) {
     if (recorder_)
         recorder_->setNextDocumentChoice(recordNextDocument_);
     addDocument(doc, documents_.titleFor(doc.get()), true);
+    if (fromStartScreen)
+        newSketchbookPage(form);
+}
+
+void MainWindow::newSketchbookPage(NewCanvasForm* form) {
+    if (!current_ || !startScreen_ || !startScreen_->gallery())
+        return;
+    GalleryView* gallery = startScreen_->gallery();
+    const QString bookId = gallery->openBookId();
+    const Sketchbook* book = bookId.isEmpty() ? nullptr : gallery->store().find(bookId);
+    if (!book)
+        return;
+    const QString bookName = book->name;
+    const QString lastPage = book->items.isEmpty() ? QString() : book->items.last();
+
+    QString folder = lastPage.isEmpty() ? lastDirectory() : QFileInfo(lastPage).absolutePath();
+    if (folder.isEmpty() || !QDir(folder).exists()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        if (folder.isEmpty() || !QDir(folder).exists())
+            folder = QDir::homePath();
+    }
+    QString name = pageBaseName(form ? form->documentName() : QString());
+    if (name.isEmpty())
+        name = autoDocumentName();
+    // Empty when every name up to "_999" is taken: then nothing is written, so no page of the
+    // folder is ever overwritten.
+    const QString path = freePagePath(folder, name);
+
+    const std::shared_ptr<Document> doc = current_;
+    // At once and on this thread: the page must exist before the book can list it.
+    if (path.isEmpty() || !DocumentIO::saveWip(*doc, path.toUtf8().toStdString(), filterProviderFor(*doc))) {
+        showStatus(QStringLiteral("Made the painting, but couldn't write it into the sketchbook!"), 5000,
+                   QString());
+        return;
+    }
+    doc->filePath = path.toUtf8();
+    doc->modified = false;
+    const QString fileName = QFileInfo(path).fileName();
+    documents_.titles[doc.get()] = fileName;
+    if (recorder_)
+        recorder_->renameSession(fileName);
+    addRecentFile(path);
+    rememberDirectory(path);
+
+    // Added, placed right after the former last page while the book still has it, and the
+    // gallery refilled.
+    if (!startScreen_->addPageToBook(bookId, path, lastPage)) {
+        showStatus(QStringLiteral("Made the painting, but couldn't add it to this sketchbook!"), 5000,
+                   QString());
+        updateWindowTitle();
+        return;
+    }
+    SketchbookPageContext context;
+    context.bookId = bookId;
+    context.bookName = bookName;
+    if (const Sketchbook* grown = startScreen_->gallery()->store().find(bookId))
+        context.pages = grown->items;
+    const QString page = SketchbookStore::normalisePath(path);
+    context.index = 0;
+    for (int i = 0; i < context.pages.size(); ++i)
+        if (samePath(context.pages[i], page)) {
+            context.index = i;
+            break;
+        }
+    setSketchbookPageContext(doc, context);
+    addRecentSketchbookPage(bookId, path);
+    updateTabText(documents_.indexOf(doc.get()));
+    refreshTabDecorations();
+    updateWindowTitle();
+    showStatus(QStringLiteral("New page in %1").arg(bookName), 3000, QString());
 }
 
 } // namespace vesk

@@ -59,7 +59,7 @@ void MainWindow::onToolChanged(ToolType tool) {
     updateToolScopedDocks(tool);
 }
 
-// The brush panel's stroke preview follows here once it exists.
+// The colour panel and the brush panel's stroke preview follow the colour in hand.
 void MainWindow::onColourChanged(const Colour& colour) {
     if (!canvas_)
         return;
@@ -68,6 +68,8 @@ void MainWindow::onColourChanged(const Colour& colour) {
     engine.foregroundColour = colour;
     if (panels_.colourPanel)
         panels_.colourPanel->setForegroundBackground(engine.foregroundColour, engine.backgroundColour);
+    if (panels_.brushPanel)
+        panels_.brushPanel->setPreviewColours(engine.foregroundColour, engine.backgroundColour);
 }
 
 // Quick mask paints a mask, not pixels: a clone stamp there would copy the mask onto itself.

@@ -13,6 +13,7 @@
 #include "ui/mainwindow/main_window.h"
 #include "ui/overlays/overlay_modifier_panel.h"
 #include "ui/overlays/overlay_toast.h"
+#include "ui/panels/layer_filter_panel.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -269,12 +270,30 @@ void MainWindowUndo::refreshLayerUi() {
 }
 
 bool MainWindowUndo::clearModifierPanelContent() {
+    // A layer filter editor is let go through its panel, which forgets it at once; the
+    // panel's closing then clears the modifier panel.
+    if (closeFilterEditor())
+        return true;
     OverlayModifierPanel* panel = window_.modifierPanel();
     if (!panel || !panel->content())
         return false;
     panel->clearContent();
     emit panel->closed();
     return true;
+}
+
+bool MainWindowUndo::closeFilterEditor() {
+    LayerFilterPanel* panel = window_.dockPanels().layerFilterPanel;
+    return panel && panel->closeEditor();
+}
+
+void MainWindowUndo::rebuildFilterPanel() {
+    if (LayerFilterPanel* panel = window_.dockPanels().layerFilterPanel)
+        panel->rebuild();
+}
+
+void MainWindowUndo::pointFilterPanelAtActiveLayer() {
+    window_.syncLayerFilterPanel();
 }
 
 bool MainWindowUndo::cropUndo() {

@@ -55,6 +55,10 @@ public:
                               bool editMask) override;
     // An editor on the canvas is closed by undo (its edits stand) before any step is undone.
     bool clearModifierPanelContent() override;
+    // The layer filter panel's editor: closing it is all an undo or redo press does then.
+    bool closeFilterEditor() override;
+    void rebuildFilterPanel() override;
+    void pointFilterPanelAtActiveLayer() override;
     // The crop tool's frame edits, stepped before the painting's history.
     bool cropUndo() override;
     bool cropRedo() override;

@@ -128,8 +128,13 @@ void OverlayModifierPanel::resizeToContent() {
     liftSizeLimits(this);
     content_->adjustSize();
     container_->adjustSize();
-    if (QLayout* l = QWidget::layout())
+    // The scroll area's hint follows the new editor, but nothing tells the panel's layout,
+    // which would answer with the hint it cached for the previous (or no) content.
+    scrollArea_->updateGeometry();
+    if (QLayout* l = QWidget::layout()) {
+        l->invalidate();
         l->activate();
+    }
     adjustSize();
     setPanelSizeLimits(this);
 

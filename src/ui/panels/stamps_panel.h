@@ -5,6 +5,9 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
+class QAction;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -38,23 +41,36 @@ public:
     // Hands the browser every shape and the groups, then restarts the thumbnail timer from the
     // first shape. Nothing without a library.
     void rebuild();
+    // Selects the shape with that file name, the one the brush in hand stamps with.
+    void setCurrentStamp(const QString& fileName);
     // One tick of the thumbnail timer: builds the next missing thumbnail from the cursor on
     // and puts it on its tile; stops the timer when none is missing.
     void buildNextThumbnail();
 
-    // The usage line and "Delete", the panel's commands and the browser's menus and group
-    // gestures. Connected by the constructor; the managing of the library (asking, copying,
-    // deleting, filing into groups) is still to come, so for now they take what arrives and
-    // do nothing with it.
-    void updateInfo();
+    // The entry the browser's current key names, file names compared ignoring case; -1 for none.
+    int currentIndex() const;
+    int indexOfKey(const QString& key) const;
+    // The usage line and "Delete" (only for a shape no stored brush uses).
+    void updateUsage();
+    // The panel's commands and the browser's menus and group gestures, connected by the
+    // constructor. Nothing happens without a library.
+    void renameTipShape(int index);
     void importTipShapes();
     void deleteTipShape();
+    void deleteUnusedShapes(const QStringList& keys);
     void showTileContextMenu(const QString& key, QPoint globalPos);
+    void showMultiSelectMenu(const QStringList& keys, QPoint globalPos);
+    void moveToGroup(const QStringList& keys, const QAction* chosen);
     void onGroupContextMenu(const QString& groupId, QPoint globalPos);
     void onEmptyContextMenu(QPoint globalPos);
     void onGroupToggled(const QString& groupId);
     void onItemsDropped(const QStringList& keys, const QString& targetGroupId, const QString& beforeKey);
     void onGroupMoved(const QString& groupId, const QString& beforeGroupId);
+
+    // Asks for the image files to import; the file dialog unless replaced (tests).
+    using FilesPrompt =
+        std::function<QStringList(QWidget* parent, const QString& title, const QString& filter)>;
+    void setFilesPrompt(FilesPrompt prompt) { filesPrompt_ = std::move(prompt); }
 
 signals:
     // The shape with that file name was picked for the current brush.
@@ -63,6 +79,7 @@ signals:
 
 private:
     void onItemClicked(const QString& key, Qt::KeyboardModifiers mods);
+    void saveGroupsAndRebuild();
 
     StampLibrary* library_ = nullptr;
     LibraryGroupBrowser* browser_ = nullptr;
@@ -71,6 +88,7 @@ private:
     QPushButton* deleteButton_ = nullptr;
     QTimer* thumbnailTimer_ = nullptr;
     int thumbnailCursor_ = 0;
+    FilesPrompt filesPrompt_;
 };
 
 } // namespace vesk

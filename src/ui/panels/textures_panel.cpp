@@ -1,18 +1,27 @@
 #include "ui/panels/textures_panel.h"
 
 #include "brush/texture_swatch.h"
+#include "library/image_import.h"
 #include "ui/library/library_group_browser.h"
 #include "ui/library/thumb_record.h"
+#include "ui/panels/asset_group_commands.h"
+#include "ui/panels/asset_group_menu.h"
+#include "ui/textures/texture_editor_dialog.h"
 
 #include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cstring>
 #include <vector>
 
 namespace vesk {
@@ -103,13 +112,7 @@ TexturesPanel::TexturesPanel(QWidget* parent) : QWidget(parent) {
 TexturesPanel::~TexturesPanel() = default;
 
 int TexturesPanel::indexOfKey(const QString& key) const {
-    if (key.isEmpty())
-        return -1;
-    const std::string id = key.toStdString();
-    for (size_t i = 0; i < library_.entries.size(); ++i)
-        if (library_.entries[i].id == id)
-            return int(i);
-    return -1;
+    return key.isEmpty() ? -1 : library_.indexOf(key.toStdString());
 }
 
 int TexturesPanel::currentIndex() const {
@@ -176,47 +179,301 @@ void TexturesPanel::onItemDoubleClicked(const QString& key) {
     editTexture(indexOfKey(key));
 }
 
+void TexturesPanel::selectTexture(int index) {
+    if (index < 0 || size_t(index) >= library_.entries.size())
+        return;
+    const QString key = QString::fromStdString(library_.entries[size_t(index)].id);
+    browser_->setCurrentKey(key);
+    browser_->scrollToKey(key);
+    updateButtons();
+}
+
+QImage TexturesPanel::textureImage(int index) {
+    if (index < 0 || size_t(index) >= library_.entries.size())
+        return {};
+    library_.ensureLoaded(index);
+    const std::shared_ptr<TextureAsset>& asset = library_.entries[size_t(index)].asset;
+    if (!asset || !asset->hasPixels())
+        return {};
+    QImage image(asset->width, asset->height, QImage::Format_RGBA8888);
+    if (asset->hasColour()) {
+        for (int y = 0; y < asset->height; ++y)
+            std::memcpy(image.scanLine(y), asset->colourPixels.data() + size_t(y) * size_t(asset->width) * 4,
+                        size_t(asset->width) * 4);
+        return image;
+    }
+    for (int y = 0; y < asset->height; ++y) {
+        uchar* row = image.scanLine(y);
+        const uint8_t* grey = asset->greyPixels.data() + size_t(y) * size_t(asset->width);
+        for (int x = 0; x < asset->width; ++x) {
+            row[x * 4 + 0] = row[x * 4 + 1] = row[x * 4 + 2] = grey[x];
+            row[x * 4 + 3] = 255;
+        }
+    }
+    return image;
+}
+
 void TexturesPanel::importTextures() {
-    // Asks for image files and adds each to the library.
+    const QString title = QStringLiteral("Import Textures");
+    const QString filter = QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.tga)");
+    const QStringList paths = filesPrompt_ ? filesPrompt_(this, title, filter)
+                                           : QFileDialog::getOpenFileNames(this, title, QString(), filter);
+    int last = -1;
+    for (const QString& path : paths) {
+        const int index = ImageImport::importImage(library_, path.toStdString());
+        if (index >= 0)
+            last = index;
+    }
+    // Even a cancelled dialog refreshes: the folder may have changed behind the panel.
+    rebuild();
+    selectTexture(last);
+    emit libraryChanged();
 }
 
 void TexturesPanel::deleteTexture() {
-    // Arrives from "Delete": the current texture, after a question.
+    const int index = currentIndex();
+    if (index < 0)
+        return;
+    const QString name = QString::fromStdString(library_.entries[size_t(index)].name);
+    if (QMessageBox::question(
+            this, QStringLiteral("Delete Texture"),
+            QStringLiteral("Delete \"%1\" from the texture library?\n\nBrushes using it will "
+                           "lose their texture overlay.")
+                .arg(name),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    library_.removeTexture(index);
+    rebuild();
+    emit libraryChanged();
 }
 
-void TexturesPanel::editTexture(int /*index*/) {
-    // Arrives with the library index from "Edit..." and a double-click (-1 for none).
+void TexturesPanel::deleteTextures(const QStringList& keys) {
+    if (keys.isEmpty())
+        return;
+    if (QMessageBox::question(
+            this, QStringLiteral("Delete Textures"),
+            QStringLiteral("Delete %1 textures from the library?\n\nBrushes using them will lose "
+                           "their texture overlay!")
+                .arg(keys.size()),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    for (const QString& key : keys) {
+        const int index = library_.indexOf(key.toStdString());
+        if (index >= 0)
+            library_.removeTexture(index);
+    }
+    rebuild();
+    emit libraryChanged();
 }
 
-void TexturesPanel::paintTexture(int /*index*/) {
-    // Arrives with the library index from "Paint..." (-1 for none).
+void TexturesPanel::renameTexture(int index) {
+    if (index < 0 || size_t(index) >= library_.entries.size())
+        return;
+    const QString present = QString::fromStdString(library_.entries[size_t(index)].name);
+    bool ok = false;
+    const QString answer = QInputDialog::getText(this, QStringLiteral("Rename Texture"),
+                                                 QStringLiteral("Name:"), QLineEdit::Normal, present, &ok)
+                               .trimmed();
+    if (!ok || answer.isEmpty() || answer == present)
+        return;
+    if (!library_.renameTexture(index, answer.toStdString()))
+        return;
+    rebuild();
+    selectTexture(index);
+    emit libraryChanged();
 }
 
-void TexturesPanel::showTileContextMenu(const QString& /*key*/, QPoint /*globalPos*/) {
-    // Arrives with the right-clicked tile's texture id and the screen position for its menu.
+bool TexturesPanel::runEditor(TextureEditorDialog& dialog) {
+    return editorRun_ ? editorRun_(dialog) : dialog.exec() == QDialog::Accepted;
 }
 
-void TexturesPanel::onGroupContextMenu(const QString& /*groupId*/, QPoint /*globalPos*/) {
-    // Arrives with the right-clicked heading's group id and the screen position for its menu.
+void TexturesPanel::editTexture(int index) {
+    if (index < 0 || size_t(index) >= library_.entries.size())
+        return;
+    const QImage image = textureImage(index);
+    if (image.isNull()) {
+        QMessageBox::warning(this, QStringLiteral("Edit Texture"),
+                             QStringLiteral("Could not load that texture's image."));
+        return;
+    }
+    const TexturePreset& entry = library_.entries[size_t(index)];
+    const QString before = QString::fromStdString(entry.name);
+    const bool colour = entry.asset && entry.asset->hasColour();
+    TextureEditorDialog dialog(image, before, colour, false, this, canvas_, &library_);
+    if (!runEditor(dialog))
+        return;
+    std::shared_ptr<TextureAsset> asset = makeTextureAsset(dialog.resultImage(), !dialog.isGreyscale());
+    if (!asset)
+        return;
+    if (dialog.saveAsDuplicate()) {
+        QString name = dialog.textureName();
+        if (name == before)
+            name += QStringLiteral(" copy");
+        const int added = library_.addTexture(name.toStdString(), asset);
+        if (added < 0)
+            return;
+        rebuild();
+        selectTexture(added);
+        emit libraryChanged();
+        return;
+    }
+    if (!library_.replaceTexture(index, asset, dialog.textureName().toStdString()))
+        return;
+    rebuild();
+    selectTexture(index);
+    emit textureAssetChanged(index);
+    emit libraryChanged();
 }
 
-void TexturesPanel::onEmptyContextMenu(QPoint /*globalPos*/) {
-    // Arrives with the screen position of a right-click on the grid's empty space.
+void TexturesPanel::defineTextureFromSelection(const QImage& image, const QString& name) {
+    if (image.isNull())
+        return;
+    TextureEditorDialog dialog(image, name, true, true, this, canvas_, &library_);
+    if (!runEditor(dialog))
+        return;
+    std::shared_ptr<TextureAsset> asset = makeTextureAsset(dialog.resultImage(), true);
+    if (!asset)
+        return;
+    const int index = library_.addTexture(dialog.textureName().toStdString(), asset);
+    if (index < 0)
+        return;
+    rebuild();
+    selectTexture(index);
+    emit libraryChanged();
+    emit textureSelected(index);
 }
 
-void TexturesPanel::onGroupToggled(const QString& /*groupId*/) {
-    // Arrives with the id of the group whose heading was clicked to fold or unfold it.
+void TexturesPanel::paintTexture(int index) {
+    if (index < 0 || size_t(index) >= library_.entries.size())
+        return;
+    const QImage image = textureImage(index);
+    if (image.isNull()) {
+        QMessageBox::warning(this, QStringLiteral("Paint Texture"),
+                             QStringLiteral("Could not load that texture's image!"));
+        return;
+    }
+    const TexturePreset& entry = library_.entries[size_t(index)];
+    emit openAsDocumentRequested(image, QString::fromStdString(entry.id), QString::fromStdString(entry.name),
+                                 entry.asset && entry.asset->hasColour());
 }
 
-void TexturesPanel::onItemsDropped(const QStringList& /*keys*/, const QString& /*targetGroupId*/,
-                                   const QString& /*beforeKey*/) {
-    // Arrives with the dragged texture ids, the group they were dropped in (empty: ungrouped)
-    // and the id of the tile they were dropped before (empty: at the end).
+void TexturesPanel::exportTexturePng(int index) {
+    const QImage image = textureImage(index);
+    if (image.isNull())
+        return;
+    const QString title = QStringLiteral("Export Texture");
+    const QString suggested =
+        QString::fromStdString(library_.entries[size_t(index)].name) + QStringLiteral(".png");
+    const QString filter = QStringLiteral("PNG image (*.png)");
+    const QString path = savePrompt_ ? savePrompt_(this, title, suggested, filter)
+                                     : QFileDialog::getSaveFileName(this, title, suggested, filter);
+    if (path.isEmpty())
+        return;
+    if (!image.save(path, "PNG"))
+        QMessageBox::warning(this, title,
+                             QStringLiteral("Could not write ") + QFileInfo(path).fileName() +
+                                 QStringLiteral("."));
 }
 
-void TexturesPanel::onGroupMoved(const QString& /*groupId*/, const QString& /*beforeGroupId*/) {
-    // Arrives with the dragged heading's group id and the group it was dropped before (empty:
-    // after the last), for AssetGroupList::moveGroupBefore.
+void TexturesPanel::showTileContextMenu(const QString& key, QPoint globalPos) {
+    const int index = library_.indexOf(key.toStdString());
+    if (index < 0)
+        return;
+    const QStringList selected = browser_->selectedKeys();
+    if (selected.size() > 1 && selected.contains(key)) {
+        showMultiSelectMenu(selected, globalPos);
+        return;
+    }
+    QMenu menu(this);
+    QAction* use = menu.addAction(QStringLiteral("Use for Current Brush"));
+    menu.addSeparator();
+    QAction* edit = menu.addAction(QStringLiteral("Edit..."));
+    QAction* paint = menu.addAction(QStringLiteral("Paint..."));
+    QAction* duplicate = menu.addAction(QStringLiteral("Duplicate"));
+    QAction* rename = menu.addAction(QStringLiteral("Rename..."));
+    menu.addSeparator();
+    QMenu* groups = buildMoveToGroupMenu(&menu, library_.groups,
+                                         QString::fromStdString(library_.groups.groupOf(key.toStdString())));
+    menu.addSeparator();
+    QAction* exportPng = menu.addAction(QStringLiteral("Export as PNG..."));
+    menu.addSeparator();
+    QAction* remove = menu.addAction(QStringLiteral("Delete"));
+    QAction* chosen = menu.exec(globalPos);
+    if (!chosen)
+        return;
+    if (chosen == use) {
+        emit textureSelected(index);
+    } else if (chosen == edit) {
+        editTexture(index);
+    } else if (chosen == paint) {
+        paintTexture(index);
+    } else if (chosen == duplicate) {
+        const int copy = library_.duplicateTexture(index);
+        if (copy >= 0) {
+            rebuild();
+            selectTexture(copy);
+            emit libraryChanged();
+        }
+    } else if (chosen == rename) {
+        renameTexture(index);
+    } else if (chosen == exportPng) {
+        exportTexturePng(index);
+    } else if (chosen == remove) {
+        deleteTexture();
+    } else if (chosen->parent() == groups) {
+        moveToGroup({key}, chosen);
+    }
+}
+
+void TexturesPanel::showMultiSelectMenu(const QStringList& keys, QPoint globalPos) {
+    QMenu menu(this);
+    QMenu* groups = buildMoveToGroupMenu(&menu, library_.groups, QString());
+    groups->setTitle(QStringLiteral("Move %1 Textures to Group").arg(keys.size()));
+    menu.addSeparator();
+    QAction* remove = menu.addAction(QStringLiteral("Delete %1 Textures").arg(keys.size()));
+    QAction* chosen = menu.exec(globalPos);
+    if (!chosen)
+        return;
+    if (chosen == remove)
+        deleteTextures(keys);
+    else if (chosen->parent() == groups)
+        moveToGroup(keys, chosen);
+}
+
+void TexturesPanel::saveGroupsAndRebuild() {
+    library_.saveGroups();
+    rebuild();
+}
+
+void TexturesPanel::moveToGroup(const QStringList& keys, const QAction* chosen) {
+    if (moveKeysToGroup(this, library_.groups, keys, chosen, library_.assetIds()))
+        saveGroupsAndRebuild();
+}
+
+void TexturesPanel::onGroupContextMenu(const QString& groupId, QPoint globalPos) {
+    if (showAssetGroupMenu(this, library_.groups, groupId, globalPos, QStringLiteral("textures")))
+        saveGroupsAndRebuild();
+}
+
+void TexturesPanel::onEmptyContextMenu(QPoint globalPos) {
+    if (showEmptyGroupMenu(this, library_.groups, globalPos))
+        saveGroupsAndRebuild();
+}
+
+void TexturesPanel::onGroupToggled(const QString& groupId) {
+    if (toggleGroupCollapsed(library_.groups, groupId))
+        saveGroupsAndRebuild();
+}
+
+void TexturesPanel::onItemsDropped(const QStringList& keys, const QString& targetGroupId,
+                                   const QString& beforeKey) {
+    if (dropKeysIntoGroup(library_.groups, keys, targetGroupId, beforeKey, library_.assetIds()))
+        saveGroupsAndRebuild();
+}
+
+void TexturesPanel::onGroupMoved(const QString& groupId, const QString& beforeGroupId) {
+    if (moveGroupHeading(library_.groups, groupId, beforeGroupId))
+        saveGroupsAndRebuild();
 }
 
 } // namespace vesk

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 class QAction;
 class QPushButton;
 class QTimer;
@@ -16,7 +18,9 @@ class QToolButton;
 
 namespace vesk {
 
+class CanvasWidget;
 class LibraryGroupBrowser;
+class TextureEditorDialog;
 
 // The dock of the painter's textures: the texture library as a grouped tile grid, with the
 // buttons that capture, import, delete, edit and paint textures. The panel owns the program's
@@ -52,19 +56,46 @@ public:
     // tried before, and gives its tile the colour picture; stops the timer when none is left.
     void loadNextTexture();
 
-    // The panel's commands and the browser's menus and group gestures. Connected by the
-    // constructor; the managing of the library (importing, deleting, the editor, menus, filing
-    // into groups) is still to come, so for now they take what arrives and do nothing with it.
+    // Not owned; only handed on to the texture editor. May stay null.
+    void setCanvas(CanvasWidget* canvas) { canvas_ = canvas; }
+    // Makes the texture at index the browser's current and only selected one; out of range
+    // does nothing.
+    void selectTexture(int index);
+    // The texture's pixels (loaded on demand) as RGBA8888: grey as (g, g, g, 255), colour as
+    // stored; null when it has none.
+    QImage textureImage(int index);
+
+    // The panel's commands and the browser's menus and group gestures, connected by the
+    // constructor.
     void importTextures();
     void deleteTexture();
+    void deleteTextures(const QStringList& keys);
+    void renameTexture(int index);
     void editTexture(int index);
     void paintTexture(int index);
+    void exportTexturePng(int index);
+    // A new texture from a capture of the canvas, through the editor; it then goes straight
+    // onto the brush (textureSelected).
+    void defineTextureFromSelection(const QImage& image, const QString& name);
     void showTileContextMenu(const QString& key, QPoint globalPos);
+    void showMultiSelectMenu(const QStringList& keys, QPoint globalPos);
+    void moveToGroup(const QStringList& keys, const QAction* chosen);
     void onGroupContextMenu(const QString& groupId, QPoint globalPos);
     void onEmptyContextMenu(QPoint globalPos);
     void onGroupToggled(const QString& groupId);
     void onItemsDropped(const QStringList& keys, const QString& targetGroupId, const QString& beforeKey);
     void onGroupMoved(const QString& groupId, const QString& beforeGroupId);
+
+    // The file dialogs and the editor run, unless replaced (tests). The editor callback gets
+    // the constructed dialog and answers whether it was accepted.
+    using FilesPrompt =
+        std::function<QStringList(QWidget* parent, const QString& title, const QString& filter)>;
+    using SavePrompt = std::function<QString(QWidget* parent, const QString& title, const QString& suggested,
+                                             const QString& filter)>;
+    using EditorRun = std::function<bool(TextureEditorDialog& dialog)>;
+    void setFilesPrompt(FilesPrompt prompt) { filesPrompt_ = std::move(prompt); }
+    void setSavePrompt(SavePrompt prompt) { savePrompt_ = std::move(prompt); }
+    void setEditorRun(EditorRun run) { editorRun_ = std::move(run); }
 
 signals:
     // The texture at that library index was picked for the current brush.
@@ -81,6 +112,8 @@ private:
     void onItemDoubleClicked(const QString& key);
     int indexOfKey(const QString& key) const;
     void updateButtons();
+    void saveGroupsAndRebuild();
+    bool runEditor(TextureEditorDialog& dialog);
 
     TextureLibrary library_;
     LibraryGroupBrowser* browser_ = nullptr;
@@ -95,6 +128,10 @@ private:
     // Each texture is tried once for the panel's life, so a file that cannot be read is not
     // read again on every tick.
     QSet<QString> attempted_;
+    CanvasWidget* canvas_ = nullptr;
+    FilesPrompt filesPrompt_;
+    SavePrompt savePrompt_;
+    EditorRun editorRun_;
 };
 
 } // namespace vesk

@@ -42,7 +42,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, ShortcutRegistry* registry)
     // The tab order: General, Appearance, Input, Canvas, Performance, Timelapse, Shortcuts.
     buildGeneralTab();
     buildAppearanceTab();
-
+    buildInputTab();
     buildCanvasTab();
     buildPerformanceTab();
     buildTimelapseTab();
@@ -142,6 +142,7 @@ void SettingsDialog::restoreAllDefaults() {
     // Then each page shows the restored values, in tab order.
     restoreGeneralControls();
     restoreAppearanceControls();
+    restoreInputControls();
     restoreCanvasControls();
     restorePerformanceControls();
     restoreTimelapseControls();

@@ -17,6 +17,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -30,9 +31,11 @@ class QTreeWidgetItem;
 
 namespace vesk {
 
+class AppSettings;
 class ColourSwatchButton;
 class CursorModeGrid;
 class FfmpegInstaller;
+class PressureCurvePreview;
 class ShortcutRegistry;
 class SingleKeyEdit;
 
@@ -108,6 +111,41 @@ public:
         QCheckBox* exclusivePagesCheck = nullptr;
     };
     const GeneralPage& generalPage() const { return general_; }
+
+    // The Input page's controls (settings_input_page.cpp).
+    struct InputPage {
+        QComboBox* penApiCombo = nullptr;
+        QLabel* tabletApiLabel = nullptr;
+        QCheckBox* blockWindowsInkCheck = nullptr;
+        QString blockWindowsInkTip; // the option's own tooltip, put back when it is available again
+        QLabel* penRestartLabel = nullptr;
+        QPushButton* penRestartButton = nullptr;
+        QComboBox* pressurePresetCombo = nullptr;
+        QDoubleSpinBox* pressureGammaSpin = nullptr;
+        PressureCurvePreview* pressurePreview = nullptr;
+        QComboBox* penSideButtonCombo = nullptr;
+        QComboBox* lineSnapCombo = nullptr;
+        QComboBox* dragAxisCombo = nullptr;
+        QSlider* altDragSizeSlider = nullptr;
+        QLabel* altDragSizeLabel = nullptr;
+        QSlider* altDragRateSlider = nullptr;
+        QLabel* altDragRateLabel = nullptr;
+        QSlider* angleStepSlider = nullptr;
+        QLabel* angleStepLabel = nullptr;
+        QCheckBox* blendSamplesCheck = nullptr;
+        QSlider* zoomSpeedSlider = nullptr;
+        QLabel* zoomSpeedLabel = nullptr;
+        QSlider* scrollSpeedSlider = nullptr;
+        QLabel* scrollSpeedLabel = nullptr;
+    };
+    const InputPage& inputPage() const { return input_; }
+    // "In use: " and the pen interface delivering input now ("unknown" before the first report).
+    void refreshTabletApiLabel();
+    // The system pen option is unavailable while only system pen input is listened to; the
+    // restart note and "Restart now" show while the stored option differs from the one start-up
+    // acted on.
+    void refreshWindowsInkOption();
+    void updateAngleStepLabel(int degrees);
 
     // The Canvas page's controls (settings_canvas_page.cpp).
     struct CanvasPage {
@@ -300,6 +338,12 @@ private:
     void restoreGeneralControls();
     void restoreAppearanceControls();
 
+    void buildInputTab();
+    void penApiChanged(int index);
+    void pressurePresetChosen(int index);
+    void pressureGammaEdited(double gamma);
+    void restoreInputControls();
+
     void buildCanvasTab();
     // The Canvas page's two colour buttons and its three combo boxes.
     void chooseDefaultBackgroundColour();
@@ -337,6 +381,7 @@ private:
     MessagePrompt messagePrompt_;
 
     GeneralPage general_;
+    InputPage input_;
     CanvasPage canvas_;
     AppearancePage appearance_;
     PerformancePage performance_;
@@ -353,5 +398,12 @@ private:
     std::vector<ShortcutPreset> shortcutPresetList_;
     TextPrompt textPrompt_;
 };
+
+// One row of the Input page's speeds: a slider of 25 to 400 (stretched) and its "%1%" label of
+// 44 pixels, in a row without margins.
+QWidget* makeSpeedSliderRow(QSlider*& slider, QLabel*& label, int value, const QString& toolTip);
+// The pressure preset that the stored gamma matches within 0.01: 0 soft (0.5), 1 linear (1.0),
+// 2 hard (2.0), else 3 (custom).
+int pressureCurvePresetIndex(const AppSettings& settings);
 
 } // namespace vesk

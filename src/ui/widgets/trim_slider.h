@@ -20,6 +20,9 @@ public:
 
     int trimStart() const { return m_trimStart; }
     int trimEnd() const { return m_trimEnd; }
+    const QSet<int>& hiddenFrames() const { return m_hiddenFrames; }
+    const QSet<int>& mirroredFrames() const { return m_mirroredFrames; }
+    bool hideMirrored() const { return m_hideMirrored; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
