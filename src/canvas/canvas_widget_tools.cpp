@@ -68,8 +68,10 @@ void CanvasWidget::setTool(ToolType newTool) {
     if (tool == ToolType::Move && floating.active && doc)
         putDownFloatingPixels(*doc);
     if (doc) {
-        const std::vector<uint8_t> before = doc->selection->snapshot();
+        // Only an open lasso polygon needs the mask as it was: a copy on every switch costs
+        // the whole mask, a gigabyte on a large painting with everything selected.
         if (selectionTool.polygonOpen && selectionTool.polygonPoints.size() >= 3) {
+            const std::vector<uint8_t> before = doc->selection->snapshot();
             doc->selection->combine(selectionTool.polygonPoints, selectionTool.polygonMode);
             // Records nothing when the bytes came back the same.
             doc->commitSelectionChange("Polygonal Lasso", before);

@@ -433,8 +433,13 @@ QImage greyscaleSoftLight(const HeatMap& map, const QImage& painting) {
                 const QRgb h = heatRow[x];
                 const float ha = float(qAlpha(h)) / 255.0f;
                 const int c[3] = {qRed(h), qGreen(h), qBlue(h)};
+                // Soft light leaves white and black paper as they are, so line art on either
+                // would show no heat: the heat is laid over the painting's tones drawn in
+                // towards mid grey, and half of its own colour joins the blend.
+                const float base = 0.3f + 0.4f * e;
                 for (int i = 0; i < 3; ++i) {
-                    const float blend = softLight(e, float(c[i]) / 255.0f);
+                    const float heatChannel = float(c[i]) / 255.0f;
+                    const float blend = 0.5f * softLight(base, heatChannel) + 0.5f * heatChannel;
                     channel[i] = std::clamp(e + (blend - e) * ha, 0.0f, 1.0f);
                 }
             }

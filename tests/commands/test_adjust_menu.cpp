@@ -2,8 +2,10 @@
 // and Extract Stroke to New Layer run on the current document; the entries that open the
 // adjustment and filter dialogs wait for them. The Fade dialog's two controls.
 #include "canvas/canvas_widget.h"
+#include "commands/filter_dialog_run.h"
 #include "document/document.h"
 #include "document/layer_stack.h"
+#include "filters/filter.h"
 #include "support/test_settings.h"
 #include "ui/dialogs/fade_dialog.h"
 #include "ui/mainwindow/main_window.h"
@@ -135,16 +137,37 @@ private slots:
         QCOMPARE(doc->history->undoLabels().last(), QStringLiteral("Extract Stroke"));
     }
 
-    // The adjustment entries open the adjustment dialog; the filter entries open the filter
-    // dialog; Last Filter waits for a filter to have run.
-    void dialogEntriesWait() {
+    // Each adjustment entry opens the adjustment editor on its own kind, and a filter entry
+    // opens the filter dialog on its filter; Last Filter waits for a filter to have run.
+    void dialogEntriesOpenTheirDialogs() {
         MainWindow window;
         window.addDocument(MainWindow::makeBlankDocument(64, 48), QStringLiteral("Doc"), true);
+        std::vector<AdjustmentType> edited;
+        window.setAdjustmentDialogHook([&edited](Layer* layer, int, bool*) {
+            edited.push_back(layer ? layer->adjustment.type : AdjustmentType::None);
+            return false;
+        });
+        QStringList filtered;
+        window.setFilterDialogHook([&filtered](FilterDialogRequest request) {
+            filtered << (request.filter ? request.filter->name() : QString());
+            FilterDialogOutcome outcome;
+            outcome.filter = std::move(request.filter);
+            return outcome;
+        });
         const MainWindow::CommandMenuActions& m = window.commandMenuActions();
-        for (const auto& [action, type] : window.adjustmentEntries())
-            QVERIFY(action->isEnabled() && !window.isPendingCommand(action));
+        std::vector<AdjustmentType> expected;
+        for (const auto& [action, type] : window.adjustmentEntries()) {
+            QVERIFY2(action->isEnabled(), qPrintable(action->text()));
+            action->trigger();
+            expected.push_back(type);
+        }
+        QCOMPARE(edited, expected);
         QAction* blur = entry(m.filterMenu, QStringLiteral("Gaussian Blur..."));
-        QVERIFY(blur && blur->isEnabled() && !window.isPendingCommand(blur));
+        QVERIFY(blur && blur->isEnabled());
+        blur->trigger();
+        QCOMPARE(filtered.size(), qsizetype(1));
+        QVERIFY2(filtered.first().contains(QStringLiteral("Blur"), Qt::CaseInsensitive),
+                 qPrintable(filtered.first()));
         QVERIFY(m.lastFilter && !m.lastFilter->isEnabled() && !window.isPendingCommand(m.lastFilter));
         QCOMPARE(m.lastFilter->text(), QStringLiteral("&Last Filter"));
     }

@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -193,6 +194,32 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(dialog.form()->challengeWidget()->optionsPanel()->isVisible());
         QVERIFY(dialog.form()->challengeWidget()->sizeHint().height() > before);
+    }
+
+    // With a large interface font the grown dialog is taller than the screen: it stays inside
+    // the available area with its buttons, and the form scrolls instead.
+    void grownDialogStaysOnScreen() {
+        NewCanvasDialog dialog;
+        QFont large = dialog.font();
+        large.setPixelSize(22);
+        dialog.setFont(large);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QRect available = dialog.screen()->availableGeometry();
+        dialog.form()->challengeWidget()->setChecked(true);
+        QCoreApplication::processEvents();
+        QVERIFY2(dialog.form()->sizeHint().height() > available.height(),
+                 qPrintable(QStringLiteral("form %1, screen %2")
+                                .arg(dialog.form()->sizeHint().height())
+                                .arg(available.height())));
+        QVERIFY(available.contains(dialog.frameGeometry()));
+        auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        QVERIFY(buttons);
+        for (QAbstractButton* button : buttons->buttons()) {
+            const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+            QVERIFY2(available.contains(onScreen), qPrintable(button->text()));
+            QVERIFY(button->isVisible());
+        }
     }
 
     void wheelChangesNothing() {

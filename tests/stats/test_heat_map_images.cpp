@@ -182,6 +182,41 @@ private slots:
         QVERIFY(heatmap::renderContext(mapOf(4, 4), QImage()).isNull());
     }
 
+    void contextShowsHeatOverAnyPaper_data() {
+        QTest::addColumn<QRgb>("paper");
+        QTest::addColumn<QRgb>("ink");
+        QTest::newRow("black ink on white") << qRgb(255, 255, 255) << qRgb(0, 0, 0);
+        QTest::newRow("white ink on black") << qRgb(0, 0, 0) << qRgb(255, 255, 255);
+        QTest::newRow("grey ink on mid grey") << qRgb(128, 128, 128) << qRgb(90, 90, 90);
+    }
+
+    // Line art: one stroke across the painting, its cells warmed from cool to hot. Every heated
+    // pixel on the stroke shows colour, whatever the paper; the paper away from it stays grey.
+    void contextShowsHeatOverAnyPaper() {
+        QFETCH(QRgb, paper);
+        QFETCH(QRgb, ink);
+        constexpr int kCells = 32;
+        QImage painting(kCells, 3, QImage::Format_ARGB32);
+        painting.fill(paper);
+        HeatMap m = mapOf(kCells, 3);
+        for (int x = 0; x < kCells; ++x) {
+            painting.setPixel(x, 1, ink);
+            m.cells[size_t(kCells + x)] = float(x + 1);
+        }
+        const QImage out = heatmap::greyscaleSoftLight(m, painting);
+        QCOMPARE(out.size(), painting.size());
+        // The coolest cells fade in and the hottest turn white-hot, which has no colour of its
+        // own: the cells between show the ramp at full strength.
+        for (int x = kCells / 5; x < kCells * 8 / 10; ++x) {
+            const QColor c = out.pixelColor(x, 1);
+            QVERIFY2(c.hsvSaturationF() > 0.3,
+                     qPrintable(
+                         QStringLiteral("x %1: %2 %3 %4").arg(x).arg(c.red()).arg(c.green()).arg(c.blue())));
+        }
+        const QColor away = out.pixelColor(kCells / 2, 0);
+        QVERIFY(qAbs(away.red() - away.blue()) <= 1 && qAbs(away.red() - away.green()) <= 1);
+    }
+
     void softLightWithoutHeatIsLuminanceOverWhite() {
         QImage p(2, 1, QImage::Format_ARGB32);
         p.setPixel(0, 0, qRgba(255, 0, 0, 255));

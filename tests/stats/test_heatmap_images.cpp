@@ -81,12 +81,14 @@ void TestHeatmapImages::softLightComposite() {
     QImage grey = heatmap::renderGreyscaleComposite(doc);
     QCOMPARE(grey.pixelColor(0, 0), QColor(0, 0, 0));
     QCOMPARE(grey.pixelColor(1, 0), QColor(255, 255, 255));
-    // Full heat on a mid grey: the white of the ramp's top soft-lit at alpha 216.
+    // Full heat on a mid grey: the white of the ramp's top, soft-lit over the tone drawn in
+    // towards mid grey and half joined by its own colour, at alpha 216.
     QImage picture(1, 1, QImage::Format_RGBA8888);
     picture.fill(QColor(128, 128, 128));
     const QImage lit = heatmap::greyscaleSoftLight(grid(1, 1, {1.0f}), picture);
     const float e = (0.2126f * 128 + 0.7152f * 128 + 0.0722f * 128) / 255.0f;
-    const float blend = e + (1.0f) * (std::sqrt(e) - e);
+    const float base = 0.3f + 0.4f * e;
+    const float blend = 0.5f * (base + (std::sqrt(base) - base)) + 0.5f;
     const int expected = int((e + (blend - e) * 216.0f / 255.0f) * 255.0f + 0.5f);
     QCOMPARE(lit.pixelColor(0, 0), QColor(expected, expected, expected));
     QVERIFY(heatmap::greyscaleSoftLight(HeatMap{}, QImage()).isNull());

@@ -683,6 +683,15 @@ void TestMainWindow::checkableEntries() {
     // Added to the window itself, so their keys work while the menu bar is hidden.
     for (QAction* a : {c.hideSelectionEdges, c.screenMode, c.gigaCrosshair})
         QVERIFY2(window->actions().contains(a), qPrintable(a->text()));
+    // Cycle Fullscreen Mode strips the window to the canvas and back.
+    c.screenMode->trigger();
+    QCOMPARE(window->screenMode(), 1);
+    c.screenMode->trigger();
+    QCOMPARE(window->screenMode(), 2);
+    QVERIFY(window->menuBar()->isHidden());
+    c.screenMode->trigger();
+    QCOMPARE(window->screenMode(), 0);
+    QVERIFY(!window->menuBar()->isHidden());
 }
 
 void TestMainWindow::transformSelectionNeedsSelection() {

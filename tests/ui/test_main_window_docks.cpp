@@ -10,6 +10,7 @@
 #include "ui/mainwindow/doc_tab_bar.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/overlays/overlay_toast.h"
+#include "ui/panels/clone_source_panel.h"
 #include "ui/panels/lasso_preset_panel.h"
 #include "ui/panels/lasso_settings_panel.h"
 #include "ui/panels/tool_panel.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -113,6 +115,7 @@ private slots:
     void everyDockInItsPlace_data();
     void everyDockInItsPlace();
     void tabGroupsRaiseTheirFirstDock();
+    void theDockedWindowFitsALowScreen();
     void aStoredDockStateFindsEveryDockByName();
     void toolsStripHasNoFrame();
     void aFloatingDockWearsTheTitleBar();
@@ -212,6 +215,25 @@ void TestMainWindowDocks::tabGroupsRaiseTheirFirstDock() {
     QCOMPARE(p.brushesStack->indexOf(p.lassoPresetPanel), 1);
     QCOMPARE(p.brushSettingsStack->indexOf(p.lassoSettingsPanel), 1);
     QCOMPARE(p.brushesStack->currentIndex(), 0);
+}
+
+// The docks' content gives way, so that the whole window, status bar included, fits a
+// 1366 x 768 screen, whichever tab of a group is raised.
+void TestMainWindowDocks::theDockedWindowFitsALowScreen() {
+    const auto& p = window_->dockPanels();
+    for (QDockWidget* raised : {p.layersDock, p.cloneSourceDock, p.selectionStorageDock}) {
+        raised->raise();
+        window_->layout()->activate();
+        const QSize least = window_->minimumSizeHint().expandedTo(window_->minimumSize());
+        QVERIFY2(least.height() <= 768 && least.width() <= 1366, qPrintable(QStringLiteral("%1: %2 x %3")
+                                                                                .arg(raised->objectName())
+                                                                                .arg(least.width())
+                                                                                .arg(least.height())));
+    }
+    // The clone source panel scrolls inside its dock instead.
+    auto* area = qobject_cast<QScrollArea*>(p.cloneSourceDock->widget());
+    QVERIFY(area);
+    QCOMPARE(area->widget(), p.cloneSourcePanel);
 }
 
 void TestMainWindowDocks::aStoredDockStateFindsEveryDockByName() {

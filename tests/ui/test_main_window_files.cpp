@@ -106,6 +106,8 @@ private slots:
     void editDuringSaveKeepsUnsavedMark();
     void failedSaveKeepsDocumentAndFile_data();
     void failedSaveKeepsDocumentAndFile();
+    void saveAsRemembersFolderOnlyWhenWritten_data();
+    void saveAsRemembersFolderOnlyWhenWritten();
     void savingToPsdPathIsRefused();
     void revert_data();
     void revert();
@@ -231,6 +233,33 @@ void TestMainWindowFiles::editDuringSaveKeepsUnsavedMark() {
     QVERIFY(read.document);
     QCOMPARE(read.document->layers->activeLayer()->pixels->pixelAt(20, 20).a, 1.0f);
     QCOMPARE(read.document->layers->activeLayer()->pixels->pixelAt(110, 110).a, 0.0f);
+}
+
+void TestMainWindowFiles::saveAsRemembersFolderOnlyWhenWritten_data() {
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("written") << true;
+    QTest::newRow("write failed") << false;
+}
+
+// The next file dialog opens in the remembered folder, so a folder the write failed in must
+// not become it.
+void TestMainWindowFiles::saveAsRemembersFolderOnlyWhenWritten() {
+    QFETCH(bool, writable);
+    QTemporaryDir dir;
+    const QString earlier = dir.filePath(QStringLiteral("earlier"));
+    const QString target = dir.filePath(QStringLiteral("target"));
+    QVERIFY(QDir().mkpath(earlier));
+    if (writable)
+        QVERIFY(QDir().mkpath(target));
+    AppSettings::instance().settings.setValue(QStringLiteral("ui/lastDir"), earlier);
+    Harness h;
+    h.addPainted();
+    h.files << target + QStringLiteral("/picture.wip");
+    h.window->onSaveAs();
+    h.window->waitForAllSaveJobs();
+    QCOMPARE(QFile::exists(target + QStringLiteral("/picture.wip")), writable);
+    QCOMPARE(h.boxTitles(), writable ? QStringList() : QStringList{QStringLiteral("Save Failed")});
+    QCOMPARE(lastDirSetting(), writable ? target : earlier);
 }
 
 void TestMainWindowFiles::failedSaveKeepsDocumentAndFile_data() {

@@ -90,6 +90,8 @@ private slots:
 
     void storedLayout_data();
     void storedLayout();
+    void windowComesBackWholeOnScreen_data();
+    void windowComesBackWholeOnScreen();
     void closeStoresLayoutByScreenMode_data();
     void closeStoresLayoutByScreenMode();
     void closeRunsItsStepsInOrder();
@@ -186,6 +188,78 @@ void TestMainWindowLifetime::storedLayout() {
     // size shows what is on screen, the state flag only tells of a window left maximised.
     if (!withDockState)
         QVERIFY(second.windowState() & Qt::WindowMaximized);
+}
+
+void TestMainWindowLifetime::windowComesBackWholeOnScreen_data() {
+    // A first window placed at `placed` (an empty rect: left as it opened) stores its layout
+    // as a close does; otherwise `stored` is written as the normal place, with `maximised`.
+    // `exact`: the normal place comes back as it was.
+    QTest::addColumn<bool>("fromWindow");
+    QTest::addColumn<QRect>("placed");
+    QTest::addColumn<QRect>("stored");
+    QTest::addColumn<bool>("maximised");
+    QTest::addColumn<bool>("exact");
+    QTest::newRow("nothing stored") << false << QRect() << QRect() << false << false;
+    QTest::newRow("as it opened") << true << QRect() << QRect() << false << true;
+    QTest::newRow("resized and moved") << true << QRect(150, 80, 1200, 900) << QRect() << false << true;
+    QTest::newRow("at the top left") << true << QRect(0, 0, 1300, 950) << QRect() << false << true;
+    QTest::newRow("near the bottom right") << true << QRect(600, 120, 1300, 950) << QRect() << false << true;
+    QTest::newRow("maximised") << false << QRect() << QRect(100, 100, 1100, 900) << true << false;
+    QTest::newRow("from a larger screen")
+        << false << QRect() << QRect(200, 100, 3000, 2000) << false << false;
+    QTest::newRow("off every screen") << false << QRect() << QRect(5000, 4000, 1200, 900) << false << false;
+    QTest::newRow("above the screen") << false << QRect() << QRect(100, -600, 1200, 900) << false << false;
+}
+
+// Whatever was stored, the whole window (title, menus, status bar) is on the screen after the
+// start, and a normal place stored by a window comes back exactly, not moved or grown.
+void TestMainWindowLifetime::windowComesBackWholeOnScreen() {
+    QFETCH(bool, fromWindow);
+    QFETCH(QRect, placed);
+    QFETCH(QRect, stored);
+    QFETCH(bool, maximised);
+    QFETCH(bool, exact);
+    QRect expected;
+    if (fromWindow) {
+        MainWindow first;
+        runStartupChain(first);
+        if (placed.isValid()) {
+            bool settled = false;
+            for (int tries = 0; tries < 20 && !settled; ++tries) {
+                first.showNormal();
+                first.setGeometry(placed);
+                QTest::qWait(100);
+                settled = first.geometry() == placed;
+            }
+            QVERIFY(settled);
+        }
+        expected = first.geometry();
+        first.saveWindowLayout();
+    } else if (stored.isValid()) {
+        QMainWindow probe;
+        probe.setGeometry(stored);
+        storeValue("ui/geometry", probe.saveGeometry());
+        storeValue("ui/dockState", QByteArray("no dock state Qt can apply"));
+        QSettings store(QStringLiteral("Quorrin Studios"), QStringLiteral("Vesk Paint"));
+        store.setValue(QStringLiteral("ui/normalGeometry"), stored);
+        store.setValue(QStringLiteral("ui/maximised"), maximised);
+        store.sync();
+    }
+
+    MainWindow second;
+    runStartupChain(second);
+    const QRect available = second.screen()->availableGeometry();
+    QTRY_VERIFY2(available.contains(second.frameGeometry()),
+                 qPrintable(QStringLiteral("frame %1,%2 %3x%4")
+                                .arg(second.frameGeometry().x())
+                                .arg(second.frameGeometry().y())
+                                .arg(second.frameGeometry().width())
+                                .arg(second.frameGeometry().height())));
+    QVERIFY(available.contains(second.statusBar()->mapToGlobal(second.statusBar()->rect().bottomRight())));
+    if (exact)
+        QTRY_COMPARE(second.geometry(), expected);
+    if (maximised)
+        QVERIFY(second.isMaximized());
 }
 
 void TestMainWindowLifetime::closeStoresLayoutByScreenMode_data() {

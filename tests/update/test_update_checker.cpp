@@ -5,6 +5,7 @@
 #include "local_http_server.h"
 #include "ui/update/installer_file.h"
 #include "ui/update/update_checker.h"
+#include "ui/update/update_manifest.h"
 #include "ui/update/update_version.h"
 
 #include <QCryptographicHash>
@@ -76,6 +77,8 @@ private slots:
     void fetchableAddresses_data();
     void fetchableAddresses();
 
+    void manifestCommunityAddress_data();
+    void manifestCommunityAddress();
     void manifestAnswers_data();
     void manifestAnswers();
     void refusedManifestAddressIsNeverFetched();
@@ -188,6 +191,35 @@ void TestUpdateChecker::fetchableAddresses_data() {
 void TestUpdateChecker::fetchableAddresses() {
     QFETCH(QString, url);
     QTEST(UpdateChecker::isFetchableAddress(QUrl(url)), "fetchable");
+}
+
+void TestUpdateChecker::manifestCommunityAddress_data() {
+    QTest::addColumn<QByteArray>("member"); // the "community" member as JSON, empty for none
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("https page") << QByteArray("\"https://community.vesk-paint.test/join\"")
+                                << "https://community.vesk-paint.test/join";
+    QTest::newRow("http page") << QByteArray("\"http://community.vesk-paint.test/\"")
+                               << "http://community.vesk-paint.test/";
+    QTest::newRow("absent") << QByteArray() << QString();
+    QTest::newRow("not a string") << QByteArray("7") << QString();
+    QTest::newRow("a local file") << QByteArray("\"file:///etc/passwd\"") << QString();
+    QTest::newRow("a script") << QByteArray("\"javascript:alert(1)\"") << QString();
+    QTest::newRow("no host") << QByteArray("\"https:///join\"") << QString();
+}
+
+// The address is opened on a click, so only a web page is kept; the release itself is read
+// whatever the member holds.
+void TestUpdateChecker::manifestCommunityAddress() {
+    QFETCH(QByteArray, member);
+    QFETCH(QString, kept);
+    QByteArray bytes = "{\"version\": \"0.2.0\", \"url\": \"https://vesk-paint.test/setup.bin\"";
+    if (!member.isEmpty())
+        bytes += ", \"community\": " + member;
+    bytes += "}";
+    UpdateInfo info;
+    QVERIFY(parseUpdateManifest(bytes, info));
+    QCOMPARE(info.version, QStringLiteral("0.2.0"));
+    QCOMPARE(info.community, kept);
 }
 
 void TestUpdateChecker::manifestAnswers_data() {

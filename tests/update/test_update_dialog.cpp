@@ -109,6 +109,8 @@ private slots:
     void checkingState();
     void offeredState();
     void offeredStateEscapesTheVersions();
+    void communityRowOnlyWithAnAddress_data();
+    void communityRowOnlyWithAnAddress();
     void notesWithoutMarkersAreEscaped();
     void upToDateAndFailedStates();
     void noAddressSaysSo();
@@ -213,6 +215,7 @@ void TestUpdateDialog::offeredState() {
     UpdateInfo info = release();
     info.message = QStringLiteral("<b>Read me</b>\r\nsecond line\nthird");
     info.notes = QStringLiteral("ADDED: Pressure curve; Faster undo");
+    info.community = QStringLiteral("https://community.vesk-paint.test/");
     dialog.onUpdateAvailable(info);
     QCOMPARE(labelText(dialog, "statusLabel"),
              QStringLiteral("<span style=\"font-weight:bold;\">Update 0.2.0 Available!</span><span "
@@ -232,9 +235,39 @@ void TestUpdateDialog::offeredState() {
     QVERIFY(action->isVisibleTo(&dialog));
     QCOMPARE(action->text(), QStringLiteral("Download and install"));
     QCOMPARE(part<QPushButton>(dialog, "closeButton")->text(), QStringLiteral("Later"));
-    QCOMPARE(part<LinkRow>(dialog, "communityRow")->address(), UpdateDialog::communityAddress());
+    QCOMPARE(part<LinkRow>(dialog, "communityRow")->address(), info.community);
     // Not a silent check: offering an update does not show a dialog that was not shown.
     QVERIFY(!dialog.isVisible());
+}
+
+void TestUpdateDialog::communityRowOnlyWithAnAddress_data() {
+    QTest::addColumn<QString>("fromManifest");
+    QTest::addColumn<QString>("fromSettings");
+    QTest::addColumn<QString>("opens"); // empty: the row is hidden
+    const QString manifest = QStringLiteral("https://community.vesk-paint.test/");
+    const QString settings = QStringLiteral("https://settings.vesk-paint.test/");
+    QTest::newRow("neither") << QString() << QString() << QString();
+    QTest::newRow("the manifest's") << manifest << QString() << manifest;
+    QTest::newRow("the manifest's over the setting") << manifest << settings << manifest;
+    QTest::newRow("the setting's") << QString() << settings << settings;
+    QTest::newRow("a setting that is no web page")
+        << QString() << QStringLiteral("file:///etc/passwd") << QString();
+}
+
+// A link that goes nowhere is never offered.
+void TestUpdateDialog::communityRowOnlyWithAnAddress() {
+    QFETCH(QString, fromManifest);
+    QFETCH(QString, fromSettings);
+    QFETCH(QString, opens);
+    AppSettings::instance().settings.setValue(QStringLiteral("update/communityAddress"), fromSettings);
+    UpdateDialog dialog;
+    UpdateInfo info = release();
+    info.community = fromManifest;
+    dialog.onUpdateAvailable(info);
+    QCOMPARE(shown(dialog, "communityRow"), !opens.isEmpty());
+    if (!opens.isEmpty())
+        QCOMPARE(part<LinkRow>(dialog, "communityRow")->address(), opens);
+    AppSettings::instance().settings.remove(QStringLiteral("update/communityAddress"));
 }
 
 void TestUpdateDialog::offeredStateEscapesTheVersions() {
@@ -474,7 +507,7 @@ void TestUpdateDialog::silentUpdateShowsCentredAndDimmed() {
     QList<DimOverlay*> overlays = window.findChildren<DimOverlay*>();
     QCOMPARE(overlays.size(), 1);
     QVERIFY(overlays[0]->isVisible());
-    QCOMPARE(overlays[0]->geometry(), window.frameGeometry());
+    QCOMPARE(overlays[0]->geometry(), window.rect());
     const QPoint windowCentre = window.frameGeometry().center();
     const QPoint dialogCentre = dialog->frameGeometry().center();
     QVERIFY2((windowCentre - dialogCentre).manhattanLength() <= 2,

@@ -37,6 +37,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace vesk;
 
 namespace {
@@ -370,7 +372,11 @@ void TestWidgetsOnScreen::dimmerOverTheMainWindow() {
 
     QTest::qWait(100);
     const QRect toolSample(tool.geometry().center(), QSize(20, 20));
-    const double toolLightness = meanLightness(grabScreen(), toolSample);
+    const QRect windowSample(window->geometry().topLeft() + QPoint(20, 300), QSize(20, 20));
+    const QImage undimmed = grabScreen();
+    const double toolLightness = meanLightness(undimmed, toolSample);
+    const double windowLightness = meanLightness(undimmed, windowSample);
+    QVERIFY(windowLightness > 10);
 
     // Popups and tooltips get no cover. Showing a dialog closes open popups, so a dimmer for
     // a dialog not yet shown looks at them while they are up.
@@ -412,12 +418,12 @@ void TestWidgetsOnScreen::dimmerOverTheMainWindow() {
     const QPointer<DimOverlay> overlay = dimmer->overlay();
     QVERIFY(overlay);
     QTRY_VERIFY(overlay->isVisible());
-    QVERIFY(overlay->isWindow());
-    QCOMPARE(overlay->windowType(), Qt::Tool);
+    // Painted inside the window, so no compositor is needed for it to be see-through.
+    QVERIFY(!overlay->isWindow());
+    QCOMPARE(overlay->parentWidget(), window.get());
     QVERIFY(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
-    QVERIFY(qAbs(overlay->windowOpacity() - 0.55) < 0.01); // stored by X in 8 bits
     QCOMPARE(overlay->target(), window.get());
-    QCOMPARE(overlay->geometry(), window->frameGeometry());
+    QCOMPARE(overlay->geometry(), window->rect());
 
     // The floating panel gets its own cover; the dialog and the overlay none.
     const QList<DimChild*> covers = dimmer->children();
@@ -431,30 +437,33 @@ void TestWidgetsOnScreen::dimmerOverTheMainWindow() {
     QTest::qWait(100);
     QImage shot = grabScreen();
     save(shot, QStringLiteral("dimmer.png"));
-    // No compositor: the overlay shows as plain black over the window, and the cover darkens
-    // the floating panel.
-    QCOMPARE(shot.pixelColor(window->geometry().topLeft() + QPoint(20, 300)), QColor(Qt::black));
+    // No compositor: the window shows through its dimmer, darkened but not black, and the
+    // cover darkens the floating panel.
+    const double dimmedShare = meanLightness(shot, windowSample) / windowLightness;
+    QVERIFY2(dimmedShare > 0.2 && dimmedShare < 0.8, qPrintable(QString::number(dimmedShare)));
     QVERIFY(meanLightness(shot, toolSample) < toolLightness - 15);
     // The dialog itself stays above its dark cover.
     QVERIFY(meanLightness(shot, QRect(dialog.geometry().topLeft() + QPoint(10, 10), QSize(20, 20))) > 20);
 
     // The cover follows the window moved, resized, maximised and restored.
     window->move(160, 140);
-    QTRY_COMPARE(overlay->geometry(), window->frameGeometry());
+    QTest::qWait(50);
+    QCOMPARE(overlay->geometry(), window->rect());
     QCOMPARE(window->frameGeometry().topLeft(), QPoint(160, 140));
     // Taller than the stacked docks of either column need at their smallest.
     window->resize(800, 900);
-    QTRY_COMPARE(overlay->geometry(), window->frameGeometry());
+    QTRY_COMPARE(overlay->geometry(), window->rect());
     QCOMPARE(overlay->size(), QSize(800, 900));
     window->showMaximized();
     QTRY_VERIFY(window->isMaximized());
-    QTRY_COMPARE(overlay->geometry(), window->frameGeometry());
+    QTRY_COMPARE(overlay->geometry(), window->rect());
     window->showNormal();
-    QTRY_COMPARE(overlay->geometry(), window->frameGeometry());
+    QTRY_COMPARE(overlay->geometry(), window->rect());
     QTest::qWait(100);
     shot = grabScreen();
     save(shot, QStringLiteral("dimmer_moved.png"));
-    QCOMPARE(shot.pixelColor(overlay->geometry().bottomRight() - QPoint(20, 20)), QColor(Qt::black));
+    const QRect cornerSample(window->geometry().bottomRight() - QPoint(40, 40), QSize(20, 20));
+    const double dimmedCorner = meanLightness(shot, cornerSample);
 
     // Gone with the dialog: hidden at once, deleted through the event loop.
     const QPointer<DimChild> cover = covers.first();
@@ -470,6 +479,8 @@ void TestWidgetsOnScreen::dimmerOverTheMainWindow() {
     shot = grabScreen();
     save(shot, QStringLiteral("dimmer_gone.png"));
     QVERIFY(shot.pixelColor(window->geometry().topLeft() + QPoint(20, 300)) != QColor(Qt::black));
+    const double cornerShare = dimmedCorner / std::max(1.0, meanLightness(shot, cornerSample));
+    QVERIFY2(cornerShare > 0.2 && cornerShare < 0.8, qPrintable(QString::number(cornerShare)));
     QVERIFY(qAbs(meanLightness(shot, toolSample) - toolLightness) < 3);
 }
 

@@ -1,6 +1,7 @@
 #include "ui/commands/new_canvas_dialog.h"
 
 #include "ui/commands/new_canvas_form.h"
+#include "ui/widgets/content_scroll_area.h"
 #include "ui/widgets/dialog_functions.h"
 
 #include <QCheckBox>
@@ -8,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -18,8 +20,17 @@ NewCanvasDialog::NewCanvasDialog(QWidget* parent) : QDialog(parent) {
     setMinimumWidth(360);
     setWindowFlag(Qt::Tool, true);
     auto* layout = new QVBoxLayout(this);
-    form_ = new NewCanvasForm(true, this, false);
-    layout->addWidget(form_);
+    form_ = new NewCanvasForm(true, nullptr, false);
+    // The form grows with the challenge options; on a low screen it scrolls, and the buttons
+    // below it stay in reach.
+    formArea_ = new ContentScrollArea(this);
+    formArea_->setFrameShape(QFrame::NoFrame);
+    formArea_->setWidgetResizable(true);
+    formArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    formArea_->setWidget(form_);
+    formArea_->setMinimumWidth(form_->minimumSizeHint().width() +
+                               formArea_->verticalScrollBar()->sizeHint().width());
+    layout->addWidget(formArea_, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     createButton_ = buttons->button(QDialogButtonBox::Ok);
     createButton_->setText(QStringLiteral("Create New Painting"));
@@ -32,15 +43,23 @@ NewCanvasDialog::NewCanvasDialog(QWidget* parent) : QDialog(parent) {
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(form_, &NewCanvasForm::sizeHintChanged, this, &QDialog::adjustSize);
+    connect(form_, &NewCanvasForm::sizeHintChanged, this, &NewCanvasDialog::fitToContent);
     // The round note grows the form too; once it is laid out the dialog follows.
     connect(form_->shapeCombo(), &QComboBox::currentIndexChanged, this,
-            [this] { QTimer::singleShot(0, this, &QDialog::adjustSize); });
+            [this] { QTimer::singleShot(0, this, &NewCanvasDialog::fitToContent); });
+}
+
+void NewCanvasDialog::fitToContent() {
+    formArea_->updateGeometry();
+    adjustSize();
+    if (isVisible())
+        ui::keepWindowOnScreen(this);
 }
 
 void NewCanvasDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     ui::centreDialogOnParentWindow(this);
+    ui::keepWindowOnScreen(this);
     raise();
     activateWindow();
     // The datestamp is the time the dialog opened, not when it was built.

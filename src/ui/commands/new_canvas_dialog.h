@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QPushButton;
+class QScrollArea;
 
 namespace vesk {
 
@@ -23,7 +24,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Takes the size the form asks for, within the available screen.
+    void fitToContent();
+
     NewCanvasForm* form_ = nullptr;
+    QScrollArea* formArea_ = nullptr;
     QPushButton* createButton_ = nullptr;
 };
 

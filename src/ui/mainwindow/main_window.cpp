@@ -241,13 +241,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // 32. The native window background brush is a Windows matter; Qt paints first here.
     // 33.
     logBootStep(QStringLiteral("ctor complete - showing window"));
-    // Without a window manager nothing maximises the window, so its normal size already fits
-    // the screen it opens on.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect available = screen->availableGeometry();
-        setGeometry(QRect(available.topLeft(), size().boundedTo(available.size())));
-    }
-    showMaximized();
+    showAtStoredPlace();
 }
 
 MainWindow::~MainWindow() {

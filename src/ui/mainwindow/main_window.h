@@ -630,6 +630,11 @@ public:
     void pinLeftDockWidths(bool hasStored);
     void finishStartupLayout(const std::vector<std::pair<QDockWidget*, int>>& docks, bool hasStored);
     void restoreStoredLayout();
+    // Shows the window at the normal place stored by the last run, fitted to the screen, and
+    // maximised only if it was; the first run opens maximised on the primary screen.
+    void showAtStoredPlace();
+    // The normal (not maximised) geometry to store, and whether the window is maximised.
+    std::pair<QRect, bool> normalPlace() const;
     // Writes "ui/geometry" and "ui/dockState"; in a screen mode, the layout from before it.
     void saveWindowLayout();
     // Shows the floating docks the start screen hid, and forgets them.
@@ -774,7 +779,9 @@ private:
     QAction* pendingCommand(QAction* action);
     bool interactionActive() const;
     // Save and Save As share these around the queued write.
-    void queueWipSave(const std::shared_ptr<Document>& document, const QString& path);
+    // rememberFolder stores the file's folder as "ui/lastDir" once the write succeeded.
+    void queueWipSave(const std::shared_ptr<Document>& document, const QString& path,
+                      bool rememberFolder = false);
     void countSaveStart(Document& document);
     void markSaved(Document& document, const QString& path);
     // The filter stacks of these layers are dropped (a document closed or replaced).
@@ -1432,6 +1439,7 @@ private:
     void createWindowMenu();
     // A floating dock wears the window's title bar; docked, it has the frame's own again.
     void followFloating(QDockWidget* dock);
+    static QWidget* scrollingWhenShort(QWidget* panel);
     void showWorkspaceToast(const QString& text);
     DockPanels panels_;
     QMenu* windowMenu_ = nullptr;

@@ -20,6 +20,7 @@
 #include "ui/panels/textures_panel.h"
 #include "ui/panels/tool_panel.h"
 #include "ui/panels/undo_history_panel.h"
+#include "ui/widgets/content_scroll_area.h"
 #include "ui/widgets/dim_child.h"
 #include "ui/widgets/dock_title_bar.h"
 
@@ -94,6 +95,17 @@ void MainWindow::followFloating(QDockWidget* dock) {
     });
 }
 
+// A panel that scrolls when its dock is short, so the dock column gives way on a low screen.
+// Its width is the column's, which the other docks in it hold.
+QWidget* MainWindow::scrollingWhenShort(QWidget* panel) {
+    auto* area = new ContentScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(panel);
+    return area;
+}
+
 // The order binds: placements refer to docks made before them, and the stored layouts find
 // every dock by its object name.
 void MainWindow::createDockPanels() {
@@ -122,7 +134,7 @@ void MainWindow::createDockPanels() {
     p.cloneSourceDock = addPanelDock(QStringLiteral("Clone Source"), QStringLiteral("CloneSourceDock"),
                                      nullptr, Qt::RightDockWidgetArea);
     p.cloneSourcePanel = new CloneSourcePanel(p.cloneSourceDock);
-    p.cloneSourceDock->setWidget(p.cloneSourcePanel);
+    p.cloneSourceDock->setWidget(scrollingWhenShort(p.cloneSourcePanel));
     tabifyDockWidget(p.layersDock, p.cloneSourceDock);
     p.selectionStorageDock =
         addPanelDock(QStringLiteral("Selection Storage"), QStringLiteral("SelectionStorageDock"), nullptr,

@@ -398,13 +398,17 @@ void MainWindow::markSaved(Document& document, const QString& path) {
     document.unsavedTimer.restart();
 }
 
-void MainWindow::queueWipSave(const std::shared_ptr<Document>& document, const QString& path) {
+void MainWindow::queueWipSave(const std::shared_ptr<Document>& document, const QString& path,
+                              bool rememberFolder) {
     if (canvas_)
         canvas_->finishLassoPaintCommit(); // the file holds the last lasso paint shape
     // The callbacks hold the document: the queue lets go of it before it reports.
     auto onSnapshot = [this, document, path] { markSaved(*document, path); };
-    auto onDone = [this, document, path](bool ok) {
+    auto onDone = [this, document, path, rememberFolder](bool ok) {
         if (ok) {
+            // A folder the write failed in would be where the next file dialog opens.
+            if (rememberFolder)
+                rememberDirectory(path);
             addRecentFile(path);
             discardRecoveryCopy(*document);
             StatsStore::instance().countSave();
@@ -480,7 +484,6 @@ void MainWindow::onSaveAs() {
                               QStringLiteral("Vesk Paint Files (*.wip)"));
     if (path.isEmpty())
         return;
-    rememberDirectory(path);
     if (!isWipPath(path))
         path += QStringLiteral(".wip");
     doc->filePath = path.toUtf8();
@@ -493,7 +496,7 @@ void MainWindow::onSaveAs() {
     storeViewState();
     waitForAllSaveJobs();
     countSaveStart(*doc);
-    queueWipSave(doc, path);
+    queueWipSave(doc, path, true);
 }
 
 // --- Reverting

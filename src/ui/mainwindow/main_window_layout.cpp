@@ -3,9 +3,12 @@
 // saving of the layout when the window closes.
 #include "canvas/canvas_widget.h"
 #include "ui/mainwindow/main_window.h"
+#include "ui/widgets/dialog_functions.h"
 
 #include <QDockWidget>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QSettings>
 #include <QTimer>
 
@@ -17,6 +20,10 @@ namespace {
 
 const char* const kGeometryKey = "ui/geometry";
 const char* const kDockStateKey = "ui/dockState";
+// The window's own place apart from its maximised state: a maximised geometry brought back
+// as a normal one, or a frame estimated on restore, puts the window where it never was.
+const char* const kNormalGeometryKey = "ui/normalGeometry";
+const char* const kMaximisedKey = "ui/maximised";
 
 // While pinned, the left column takes this width whatever the stored layout says.
 constexpr int kPinnedWidth = 319;
@@ -80,6 +87,26 @@ void MainWindow::finishStartupLayout(const std::vector<std::pair<QDockWidget*, i
     QTimer::singleShot(0, this, &MainWindow::runStartupDocumentFlow);
 }
 
+void MainWindow::showAtStoredPlace() {
+    const QSettings store(kOrganisation, kApplication);
+    const QRect normal = store.value(QLatin1String(kNormalGeometryKey)).toRect();
+    if (hasStoredLayout() && normal.isValid()) {
+        setGeometry(ui::fitRectInto(normal, ui::availableAreaFor(normal)));
+        if (store.value(QLatin1String(kMaximisedKey)).toBool())
+            showMaximized();
+        else
+            show();
+        return;
+    }
+    // Without a window manager nothing maximises the window, so its normal size already fits
+    // the screen it opens on.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        setGeometry(QRect(available.topLeft(), size().boundedTo(available.size())));
+    }
+    showMaximized();
+}
+
 // A pair Qt cannot apply leaves the standard layout in place.
 void MainWindow::restoreStoredLayout() {
     const QSettings store(kOrganisation, kApplication);
@@ -87,8 +114,31 @@ void MainWindow::restoreStoredLayout() {
     const QByteArray dockState = store.value(QLatin1String(kDockStateKey)).toByteArray();
     if (geometry.isEmpty() || dockState.isEmpty())
         return;
-    restoreGeometry(geometry);
+    // A layout stored before the normal place was kept apart has only Qt's own geometry.
+    if (!store.value(QLatin1String(kNormalGeometryKey)).toRect().isValid())
+        restoreGeometry(geometry);
     restoreState(dockState, 0);
+    // The frame the window manager drew is known only now that the window is shown.
+    if (!isMaximized() && !isFullScreen())
+        ui::keepWindowOnScreen(this);
+}
+
+// A window flagged maximised that does not fill its screen was resized since (without a
+// window manager the flag stays), so it is kept as the normal window it is.
+std::pair<QRect, bool> MainWindow::normalPlace() const {
+    QRect shown = geometry();
+    bool maximised = isMaximized() || isFullScreen();
+    if (screenMode_ == 2) {
+        shown = savedNormalRect_;
+        maximised = wasMaximised_;
+    }
+    const QRect area = ui::availableAreaFor(shown);
+    const bool fills = shown.contains(area.adjusted(2, 2, -2, -2));
+    if (maximised && fills) {
+        const QRect normal = normalGeometry();
+        return {normal.isValid() ? normal : shown, true};
+    }
+    return {shown, false};
 }
 
 void MainWindow::runStartupDocumentFlow() {
@@ -127,6 +177,9 @@ void MainWindow::saveWindowLayout() {
     QSettings store(kOrganisation, kApplication);
     store.setValue(QLatin1String(kGeometryKey), geometry);
     store.setValue(QLatin1String(kDockStateKey), dockState);
+    const auto [normal, maximised] = normalPlace();
+    store.setValue(QLatin1String(kNormalGeometryKey), normal);
+    store.setValue(QLatin1String(kMaximisedKey), maximised);
     store.sync();
 }
 

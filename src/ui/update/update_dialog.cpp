@@ -26,6 +26,7 @@ class ModalDimmer {};
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QUrl>
 #include <QVBoxLayout>
 
 // Outside any namespace: the resource initialiser of a static library has to be referenced,
@@ -38,7 +39,8 @@ namespace vesk {
 
 namespace {
 
-const char* const kCommunityAddress = "https://vesk-paint.example/community";
+// Where the community server is when no update manifest names it; empty, the row stays hidden.
+const char* const kCommunityAddressKey = "update/communityAddress";
 const char* const kCommunityIcon = ":/vesk/update/community.svg";
 
 QFrame* makeRule(QWidget* parent) {
@@ -70,7 +72,13 @@ QString plainTextAsHtml(const QString& text) {
 } // namespace
 
 QString UpdateDialog::communityAddress() {
-    return QString::fromLatin1(kCommunityAddress);
+    const QUrl address(
+        AppSettings::instance().settings.value(QLatin1String(kCommunityAddressKey)).toString().trimmed(),
+        QUrl::StrictMode);
+    if (!address.isValid() || address.host().isEmpty() ||
+        (address.scheme() != QLatin1String("https") && address.scheme() != QLatin1String("http")))
+        return {};
+    return address.toString();
 }
 
 UpdateDialog::UpdateDialog(QWidget* parent) : QDialog(parent) {
@@ -87,8 +95,7 @@ UpdateDialog::UpdateDialog(QWidget* parent) : QDialog(parent) {
     notesLabel_ = makeLabel(this, "notesLabel", Qt::RichText, "color: #ccc; font-size: 12px;");
     notesLabel_->hide();
 
-    communityRow_ = buildCommunityRow();
-    communityRow_->hide();
+    communityRow_ = buildCommunityRow(QString());
 
     separatorLine_ = makeRule(this);
     separatorLine_->setObjectName(QStringLiteral("separatorLine"));
@@ -164,8 +171,9 @@ QWidget* UpdateDialog::buildMessageBlock() {
     return block;
 }
 
-LinkRow* UpdateDialog::makeCommunityRow(QWidget* parent, const QString& doing, const QMargins& margins) {
-    auto* row = new LinkRow(communityAddress(), parent);
+LinkRow* UpdateDialog::makeCommunityRow(QWidget* parent, const QString& doing, const QMargins& margins,
+                                        const QString& address) {
+    auto* row = new LinkRow(address, parent);
     row->setObjectName(QStringLiteral("communityRow"));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(margins);
@@ -181,13 +189,16 @@ LinkRow* UpdateDialog::makeCommunityRow(QWidget* parent, const QString& doing, c
     text->setText(QStringLiteral("Join the <a href=\"%1\" style=\"color:#7f8cf4; text-decoration:none;\">"
                                  "Vesk Paint community server</a> to %2, suggest features, share your "
                                  "artwork and report bugs.")
-                      .arg(communityAddress().toHtmlEscaped(), doing.toHtmlEscaped()));
+                      .arg(address.toHtmlEscaped(), doing.toHtmlEscaped()));
     layout->addWidget(text, 1);
+    // A row that leads nowhere is not shown.
+    if (address.isEmpty())
+        row->hide();
     return row;
 }
 
-LinkRow* UpdateDialog::buildCommunityRow() {
-    return makeCommunityRow(this, QStringLiteral("follow development"), QMargins(0, 6, 0, 0));
+LinkRow* UpdateDialog::buildCommunityRow(const QString& address) {
+    return makeCommunityRow(this, QStringLiteral("follow development"), QMargins(0, 6, 0, 0), address);
 }
 
 UpdateDialog::~UpdateDialog() = default;
@@ -241,7 +252,14 @@ void UpdateDialog::onUpdateAvailable(const UpdateInfo& info) {
         notesLabel_->show();
     }
     separatorLine_->show();
-    communityRow_->show();
+    const QString community = info.community.isEmpty() ? communityAddress() : info.community;
+    if (community != communityRow_->address()) {
+        LinkRow* row = buildCommunityRow(community);
+        delete layout()->replaceWidget(communityRow_, row);
+        delete communityRow_;
+        communityRow_ = row;
+    }
+    communityRow_->setVisible(!community.isEmpty());
     showDetail(QString());
     actionButton_->setText(QStringLiteral("Download and install"));
     actionButton_->show();

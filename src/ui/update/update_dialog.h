@@ -54,11 +54,13 @@ public:
     void setProcessLauncher(platform::ProcessLauncher* launcher);
     void setQuitHook(std::function<void()> quit);
 
-    // What the community row opens.
+    // What the community row opens when no manifest names the address: the web address in
+    // "update/communityAddress", empty when there is none (the row is then hidden).
     static QString communityAddress();
     // The community row (icon and invitation, the whole row a link) that this dialog and the
     // About dialog show; doing completes "to ..., suggest features, ...".
-    static LinkRow* makeCommunityRow(QWidget* parent, const QString& doing, const QMargins& margins);
+    static LinkRow* makeCommunityRow(QWidget* parent, const QString& doing, const QMargins& margins,
+                                     const QString& address = communityAddress());
 
 public slots:
     void onUpdateAvailable(const vesk::UpdateInfo& info);
@@ -75,7 +77,7 @@ protected:
 
 private:
     QWidget* buildMessageBlock();
-    LinkRow* buildCommunityRow();
+    LinkRow* buildCommunityRow(const QString& address);
     void showDetail(const QString& text);
     // The dimming of the parent window and the centring over it, in one place.
     void dimParentWindow();

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QUrl>
 
 namespace vesk {
 
@@ -24,6 +25,11 @@ bool parseUpdateManifest(const QByteArray& bytes, UpdateInfo& info) {
     read.notes = stringMember(object, "notes");
     read.sha256 = stringMember(object, "sha256");
     read.message = stringMember(object, "message");
+    // The address is opened on a click: anything but a web page is left out.
+    const QUrl community(stringMember(object, "community"), QUrl::StrictMode);
+    if (community.isValid() && !community.host().isEmpty() &&
+        (community.scheme() == QLatin1String("https") || community.scheme() == QLatin1String("http")))
+        read.community = community.toString();
     if (read.version.isEmpty() || read.url.isEmpty())
         return false;
     info = std::move(read);

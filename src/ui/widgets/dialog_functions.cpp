@@ -40,6 +40,50 @@ void centreDialogOnParentWindow(QWidget* dialog) {
     dialog->move(x, y);
 }
 
+QRect fitRectInto(const QRect& rect, const QRect& area) {
+    if (area.isEmpty())
+        return rect;
+    const QSize size = rect.size().boundedTo(area.size());
+    const int x = std::clamp(rect.left(), area.left(), area.right() - size.width() + 1);
+    const int y = std::clamp(rect.top(), area.top(), area.bottom() - size.height() + 1);
+    return QRect(QPoint(x, y), size);
+}
+
+QRect availableAreaFor(const QRect& rect) {
+    const QScreen* best = nullptr;
+    qint64 bestArea = 0;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect common = screen->geometry().intersected(rect);
+        const qint64 area = qint64(common.width()) * common.height();
+        if (!common.isEmpty() && area > bestArea) {
+            best = screen;
+            bestArea = area;
+        }
+    }
+    if (!best)
+        best = QGuiApplication::primaryScreen();
+    return best ? best->availableGeometry() : QRect();
+}
+
+void keepWindowOnScreen(QWidget* window) {
+    if (!window || !window->isWindow())
+        return;
+    const QRect frame = window->frameGeometry();
+    const QRect client = window->geometry();
+    // The frame's edges around the client area, as the window manager drew them (none
+    // without one).
+    const QMargins edges(client.left() - frame.left(), client.top() - frame.top(),
+                         frame.right() - client.right(), frame.bottom() - client.bottom());
+    const QRect area = availableAreaFor(frame);
+    const QRect fitted = fitRectInto(frame, area);
+    if (fitted == frame)
+        return;
+    const QRect inner = fitted.marginsRemoved(edges);
+    if (inner.size() != client.size())
+        window->resize(inner.size());
+    window->move(fitted.topLeft());
+}
+
 void setDestructiveButtonStyle(QAbstractButton* button, bool on) {
     if (!button)
         return;

@@ -1,20 +1,17 @@
 #include "ui/widgets/dim_overlay.h"
 
-#include "ui/widgets/dialog_functions.h"
-
 #include <QEvent>
+#include <QPainter>
+
+#include <cmath>
 
 namespace vesk {
 
-DimOverlay::DimOverlay(QWidget* target)
-    : QWidget(target, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus), m_target(target) {
-    setAttribute(Qt::WA_ShowWithoutActivating);
+DimOverlay::DimOverlay(QWidget* target) : QWidget(target), m_target(target) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
-    setWindowOpacity(0.55);
-    ui::setBlackBackground(this);
     target->installEventFilter(this);
-    setGeometry(target->frameGeometry());
+    cover();
 }
 
 DimOverlay::~DimOverlay() {
@@ -22,19 +19,31 @@ DimOverlay::~DimOverlay() {
         m_target->removeEventFilter(this);
 }
 
+void DimOverlay::cover() {
+    if (!m_target)
+        return;
+    setGeometry(m_target->rect());
+    raise();
+}
+
 bool DimOverlay::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_target) {
         switch (event->type()) {
-        case QEvent::Move:
         case QEvent::Resize:
+        case QEvent::ChildAdded:
         case QEvent::WindowStateChange:
-            setGeometry(m_target->frameGeometry());
+            cover();
             break;
         default:
             break;
         }
     }
     return false;
+}
+
+void DimOverlay::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, int(std::lround(kDimming * 255))));
 }
 
 } // namespace vesk
