@@ -208,8 +208,10 @@ void MainWindow::createDockPanels() {
     p.navigatorDock->setFloating(true);
     p.navigatorDock->resize(260, 240);
     placeFloatingNavigator();
+    installPanelCallbacks();
 
     // The panels' connections and callbacks are installed here.
+    connectPanelRows();
     connect(p.brushPanel, &BrushPanel::brushTypeChanged, this, [this](BrushType type) {
         if (canvas_)
             canvas_->setEraserMode(type == BrushType::Eraser);

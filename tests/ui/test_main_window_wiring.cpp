@@ -1,0 +1,275 @@
+// The panels' callbacks into the canvas, the brush change statistics and the canvas's context
+// menus, in the real main window shown in a real X window.
+#include "brush/brush_engine.h"
+#include "brush/brush_preset.h"
+#include "canvas/canvas_widget.h"
+#include "canvas/clone_source_status.h"
+#include "document/document.h"
+#include "document/document_stats.h"
+#include "document/tiled_canvas.h"
+#include "library/brush_preset_library.h"
+#include "main_window_test_util.h"
+#include "support/test_settings.h"
+#include "ui/brushes/brush_panel.h"
+#include "ui/brushes/brush_stroke_preview.h"
+#include "ui/mainwindow/main_window.h"
+#include "ui/panels/clone_source_panel.h"
+
+#include <QDockWidget>
+#include <QMenu>
+#include <QtTest>
+
+#include <memory>
+
+using namespace vesk;
+
+namespace {
+
+struct Fixture {
+    std::unique_ptr<test::ScopedSettingsStore> store = std::make_unique<test::ScopedSettingsStore>();
+    std::unique_ptr<MainWindow> window;
+    std::shared_ptr<Document> doc = MainWindow::makeBlankDocument(120, 80);
+
+    Fixture() {
+        CanvasWidget::setMessageBoxHook([](const QString&, const QString&) {});
+        window = std::make_unique<MainWindow>();
+        window->setUnsavedPrompt(
+            [](const QString&, const QString&) { return MainWindow::UnsavedAnswer::Nope; });
+        window->addDocument(doc, QStringLiteral("wiring"), true);
+    }
+    CanvasWidget* canvas() const { return window->canvasWidget(); }
+    CloneSourcePanel* clone() const { return window->dockPanels().cloneSourcePanel; }
+    BrushPanel* brushes() const { return window->dockPanels().brushPanel; }
+
+    // A frozen 40 x 30 sample at (20, 10) of a layer whose pixel (x, y) has red x / 255,
+    // green y / 255 and, in column 25, the alpha of `edgeAlpha`.
+    void freezeSample(float edgeAlpha = 1.0f) {
+        TiledCanvas& pixels = *doc->layers->activeLayer()->pixels;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 120; ++x)
+                pixels.setPixel(x, y, Colour{x / 255.0f, y / 255.0f, 0.5f, x == 25 ? edgeAlpha : 1.0f});
+        BrushEngine& engine = canvas()->engine();
+        engine.cloneSource = Point2D{30.0f, 22.0f};
+        engine.cloneSourceSet = true;
+        QVERIFY(PickupCache::sampleLayer(engine.cloneCache, pixels, 20, 10, 40, 30));
+        engine.cacheGeneration = engine.cloneCache.generation;
+    }
+    QMenu* openMenu() const {
+        for (QMenu* menu : window->findChildren<QMenu*>())
+            if (menu->isVisible())
+                return menu;
+        return nullptr;
+    }
+};
+
+QStringList entries(const QMenu* menu) {
+    QStringList lines;
+    for (const QAction* a : menu->actions())
+        lines << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return lines;
+}
+
+} // namespace
+
+class TestMainWindowWiring : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cloneSampleAndStatusFollowTheCanvas();
+    void cloneShiftShowsTheAdjustedSample();
+    void clonePick_data();
+    void clonePick();
+    void cloneOptionsReachTheEngine();
+    void brushStrokePreviewReadsTheCanvasSample();
+    void brushChangesAreCounted();
+    void selectionMenuOffersItsActions();
+    void transformMenuOnlyInAFreeTransform();
+};
+
+void TestMainWindowWiring::cloneSampleAndStatusFollowTheCanvas() {
+    Fixture f;
+    CloneSourcePanel* panel = f.clone();
+    QVERIFY(panel && panel->fetchSample && panel->fetchStatus && panel->fetchOverlay);
+    QVERIFY(panel->fetchSample().isNull());
+    QCOMPARE(panel->fetchOverlay().valid, uint8_t(0));
+
+    f.canvas()->engine().cloneSourceSet = true;
+    QCOMPARE(panel->fetchStatus(), cloneSourceStatusText(f.canvas()));
+    QVERIFY(panel->fetchStatus().contains(QStringLiteral("no sample yet")));
+
+    f.freezeSample();
+    QCOMPARE(panel->fetchStatus(), cloneSourceStatusText(f.canvas()));
+    QVERIFY(panel->fetchStatus().startsWith(QStringLiteral("Sample 40 x 30")));
+    const QImage sample = panel->fetchSample();
+    QCOMPARE(sample.size(), QSize(40, 30));
+    QCOMPARE(sample.format(), QImage::Format_RGBA8888);
+    // The image's pixel (6, 7) is canvas pixel (26, 17).
+    QCOMPARE(qRed(sample.pixel(6, 7)), 26);
+    QCOMPARE(qGreen(sample.pixel(6, 7)), 17);
+    // A deep copy: a later fill of the cache leaves the image.
+    f.canvas()->engine().cloneCache.pixels.assign(f.canvas()->engine().cloneCache.pixels.size(), 0);
+    QCOMPARE(qRed(sample.pixel(6, 7)), 26);
+
+    const CloneSourceOverlay overlay = panel->fetchOverlay();
+    QCOMPARE(overlay.valid, uint8_t(1));
+    QCOMPARE(overlay.x, 10.0f);
+    QCOMPARE(overlay.y, 12.0f);
+    QCOMPARE(overlay.radius, f.canvas()->engine().settings.size * 0.5f);
+
+    // The panel pulls them on its own tick while visible.
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QDockWidget* dock = f.window->findChild<QDockWidget*>(QStringLiteral("CloneSourceDock"));
+    QVERIFY(dock);
+    dock->show();
+    dock->raise();
+    QTRY_COMPARE_WITH_TIMEOUT(panel->view()->image().size(), QSize(40, 30), 2000);
+}
+
+void TestMainWindowWiring::cloneShiftShowsTheAdjustedSample() {
+    Fixture f;
+    f.freezeSample();
+    CloneSourcePanel* panel = f.clone();
+    PickupCache& cache = f.canvas()->engine().cloneCache;
+    const QRgb before = panel->fetchSample().pixel(10, 10);
+    const uint64_t generation = cache.generation;
+
+    panel->applyHsb(90.0f, 0.0f, 0.0f);
+    QVERIFY(cache.generation > generation);
+    QCOMPARE(f.canvas()->engine().cacheGeneration, cache.generation);
+    QCOMPARE(cache.adjusted.size(), cache.pixels.size());
+    const QRgb shifted = panel->fetchSample().pixel(10, 10);
+    QVERIFY(shifted != before);
+
+    panel->applyHsb(0.0f, 0.0f, 0.0f);
+    QVERIFY(cache.adjusted.empty());
+    QCOMPARE(panel->fetchSample().pixel(10, 10), before);
+}
+
+void TestMainWindowWiring::clonePick_data() {
+    QTest::addColumn<float>("alpha");
+    QTest::addColumn<bool>("picks");
+    // The sample holds 8 bits: 2 / 255 is the largest alpha at or below 0.01.
+    QTest::newRow("alpha below 0.01 leaves the colour") << 2.0f / 255.0f << false;
+    QTest::newRow("alpha 0.5 sets it opaque") << 0.5f << true;
+}
+
+void TestMainWindowWiring::clonePick() {
+    QFETCH(float, alpha);
+    QFETCH(bool, picks);
+    Fixture f;
+    f.freezeSample(alpha);
+    const BrushEngine& engine = f.canvas()->engine();
+    const Colour before = engine.foregroundColour;
+    // Sample pixel (5, 4) is canvas pixel (25, 14).
+    f.clone()->view()->pickAt(5.0f, 4.0f);
+    if (picks) {
+        QCOMPARE(qRound(engine.foregroundColour.r * 255.0f), 25);
+        QCOMPARE(qRound(engine.foregroundColour.g * 255.0f), 14);
+        QCOMPARE(engine.foregroundColour.a, 1.0f);
+    } else {
+        QCOMPARE(engine.foregroundColour.r, before.r);
+        QCOMPARE(engine.foregroundColour.g, before.g);
+    }
+    // Outside the sample there is nothing to pick.
+    const Colour now = engine.foregroundColour;
+    f.clone()->view()->pickAt(200.0f, 4.0f);
+    QCOMPARE(engine.foregroundColour.r, now.r);
+}
+
+void TestMainWindowWiring::cloneOptionsReachTheEngine() {
+    Fixture f;
+    CloneSourcePanel* panel = f.clone();
+    BrushEngine& engine = f.canvas()->engine();
+    panel->setFit(true);
+    QVERIFY(engine.cloneFit);
+    panel->setFit(false);
+    QVERIFY(!engine.cloneFit);
+    panel->setSourceAlpha(false);
+    QVERIFY(!engine.cloneSourceAlpha);
+    panel->setSourceAlpha(true);
+    QVERIFY(engine.cloneSourceAlpha);
+    QVERIFY(panel->resample);
+}
+
+void TestMainWindowWiring::brushStrokePreviewReadsTheCanvasSample() {
+    Fixture f;
+    BrushPanel* brushes = f.brushes();
+    QVERIFY(brushes);
+    if (!brushes->strokePreview())
+        QSKIP("this build's brush panel has no stroke preview");
+    QVERIFY(brushes->strokePreview()->hasBackdropSource());
+}
+
+void TestMainWindowWiring::brushChangesAreCounted() {
+    Fixture f;
+    BrushPanel* brushes = f.brushes();
+    QVERIFY(brushes);
+    BrushPreset first;
+    first.name = "Wiring Round";
+    first.id = "wiring-first";
+    BrushPreset second;
+    second.name = "Wiring Flat";
+    second.id = "wiring-second";
+    brushes->library().presets.push_back(first);
+    brushes->library().presets.push_back(second);
+
+    StatsStore& store = StatsStore::instance();
+    emit brushes->presetSelected(QStringLiteral("wiring-first"));
+    const uint64_t docBase = f.doc->stats.brushSwitches;
+    const uint64_t lifeBase = store.aggregate.brushSwitches;
+
+    emit brushes->presetSelected(QStringLiteral("wiring-second"));
+    QCOMPARE(f.doc->stats.brushSwitches, docBase + 1);
+    QCOMPARE(store.aggregate.brushSwitches, lifeBase + 1);
+    emit brushes->presetSelected(QStringLiteral("wiring-second"));
+    QCOMPARE(f.doc->stats.brushSwitches, docBase + 1);
+    emit brushes->presetSelected(QStringLiteral("no-such-brush"));
+    QCOMPARE(f.doc->stats.brushSwitches, docBase + 1);
+    QCOMPARE(store.currentBrush, QStringLiteral("Wiring Flat"));
+    QCOMPARE(store.aggregate.brushSwitches, lifeBase + 1);
+}
+
+void TestMainWindowWiring::selectionMenuOffersItsActions() {
+    Fixture f;
+    f.window->show();
+    const MainWindow::CommandMenuActions& actions = f.window->commandMenuActions();
+    emit f.canvas()->selectionContextMenuRequested(QPoint(50, 50));
+    QMenu* menu = f.openMenu();
+    QVERIFY(menu);
+    QCOMPARE(entries(menu), QStringList({actions.transformSelection->text(), QStringLiteral("-"),
+                                         actions.inverse->text(), actions.deselect->text()}));
+    QVERIFY(!actions.transformSelection->isEnabled());
+    menu->close();
+    QTRY_VERIFY(!f.openMenu());
+
+    f.doc->selection->fillRect(10, 10, 20, 20, 255);
+    emit f.canvas()->selectionContextMenuRequested(QPoint(50, 50));
+    QVERIFY(f.openMenu());
+    QVERIFY(actions.transformSelection->isEnabled());
+    f.openMenu()->close();
+}
+
+void TestMainWindowWiring::transformMenuOnlyInAFreeTransform() {
+    Fixture f;
+    f.window->show();
+    emit f.canvas()->transformContextMenuRequested(QPoint(50, 50));
+    QVERIFY(!f.openMenu());
+
+    test::paintStrokeStep(*f.doc);
+    f.canvas()->beginFreeTransform();
+    if (!f.canvas()->transformState().isOpen())
+        QSKIP("no Free Transform opens without a GL context");
+    emit f.canvas()->transformContextMenuRequested(QPoint(50, 50));
+    QMenu* menu = f.openMenu();
+    QVERIFY(menu);
+    const QStringList lines = entries(menu);
+    QCOMPARE(lines.mid(lines.size() - 3), QStringList({QStringLiteral("-"), QStringLiteral("Commit (Enter)"),
+                                                       QStringLiteral("Cancel (Esc)")}));
+    menu->actions().last()->trigger();
+    QVERIFY(!f.canvas()->transformState().isOpen());
+    menu->close();
+}
+
+QTEST_MAIN(TestMainWindowWiring)
+#include "test_main_window_wiring.moc"
