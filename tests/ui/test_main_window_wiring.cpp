@@ -14,9 +14,15 @@
 #include "ui/brushes/brush_stroke_preview.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/panels/clone_source_panel.h"
+#include "ui/panels/tool_options_panel.h"
+#include "ui/panels/tool_panel.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QDir>
 #include <QDockWidget>
 #include <QMenu>
+#include <QScreen>
 #include <QtTest>
 
 #include <memory>
@@ -84,6 +90,8 @@ private slots:
     void brushChangesAreCounted();
     void selectionMenuOffersItsActions();
     void transformMenuOnlyInAFreeTransform();
+    void canvasToolReachesTheStripAndTheBar();
+    void whatAPainterSees();
 };
 
 void TestMainWindowWiring::cloneSampleAndStatusFollowTheCanvas() {
@@ -269,6 +277,61 @@ void TestMainWindowWiring::transformMenuOnlyInAFreeTransform() {
     menu->actions().last()->trigger();
     QVERIFY(!f.canvas()->transformState().isOpen());
     menu->close();
+}
+
+// A tool the canvas chooses on its own (a key) checks the strip's button and turns the bar's page;
+// a click in the strip reaches the canvas.
+void TestMainWindowWiring::canvasToolReachesTheStripAndTheBar() {
+    Fixture f;
+    ToolPanel* strip = f.window->dockPanels().toolPanel;
+    QVERIFY(strip && strip->toolGroup());
+    f.canvas()->setTool(ToolType::Crop);
+    QCOMPARE(strip->toolGroup()->checkedId(), int(ToolType::Crop));
+    QCOMPARE(f.window->toolOptionsPanel()->tool(), ToolType::Crop);
+
+    QAbstractButton* brush = strip->toolGroup()->button(int(ToolType::Brush));
+    QVERIFY(brush);
+    brush->click();
+    QCOMPARE(f.canvas()->activeTool(), ToolType::Brush);
+    QCOMPARE(f.window->toolOptionsPanel()->tool(), ToolType::Brush);
+}
+
+// The clone source dock after a sample was taken, and the selection menu on the canvas, in the
+// shown window; the screenshots go to the artefact folder.
+void TestMainWindowWiring::whatAPainterSees() {
+    Fixture f;
+    f.window->resize(1400, 900);
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    TiledCanvas& pixels = *f.doc->layers->activeLayer()->pixels;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x)
+            pixels.setPixel(x, y, Colour{x / 120.0f, 0.3f, 1.0f - x / 120.0f, 1.0f});
+    BrushEngine& engine = f.canvas()->engine();
+    engine.cloneSource = Point2D{60.0f, 40.0f};
+    engine.cloneSourceSet = true;
+    f.clone()->resample();
+    QVERIFY(engine.cloneCache.valid);
+    QDockWidget* dock = f.window->findChild<QDockWidget*>(QStringLiteral("CloneSourceDock"));
+    QVERIFY(dock);
+    dock->show();
+    dock->raise();
+    QTRY_COMPARE_WITH_TIMEOUT(f.clone()->view()->image().size(),
+                              QSize(engine.cloneCache.width, engine.cloneCache.height), 2000);
+    QCOMPARE(f.clone()->view()->overlay().valid, uint8_t(1));
+
+    f.doc->selection->fillRect(20, 20, 40, 30, 255);
+    const QPoint at = f.canvas()->mapToGlobal(f.canvas()->rect().center());
+    emit f.canvas()->selectionContextMenuRequested(at);
+    QTRY_VERIFY(f.openMenu());
+    QTest::qWait(300);
+    if (const QByteArray dir = qgetenv("VESK_TEST_ARTIFACTS"); !dir.isEmpty() && QDir().mkpath(dir)) {
+        QScreen* screen = f.window->screen();
+        screen->grabWindow(0).save(QString::fromLocal8Bit(dir) +
+                                   QStringLiteral("/wiring_clone_and_selection_menu.png"));
+        f.clone()->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/wiring_clone_panel.png"));
+    }
+    f.openMenu()->close();
 }
 
 QTEST_MAIN(TestMainWindowWiring)

@@ -11,6 +11,7 @@
 #include "ui/mainwindow/main_window.h"
 #include "ui/panels/clone_source_panel.h"
 #include "ui/panels/textures_panel.h"
+#include "ui/panels/tool_options_panel.h"
 #include "ui/panels/tool_panel.h"
 
 #include <QDockWidget>
@@ -183,8 +184,15 @@ void MainWindow::connectPanelRows() {
     if (p.toolPanel) {
         connect(p.toolPanel, &ToolPanel::toolChanged, this, &MainWindow::onToolChanged);
         connect(p.toolPanel, &ToolPanel::galleryRequested, this, &MainWindow::showGallery);
-        if (canvas_)
+    }
+    // A tool the canvas chose (keys, modes) reaches the strip, the bar's page, the overlays and
+    // the tool's docks, in that order; the docks follow in createDockPanels.
+    if (canvas_) {
+        if (p.toolPanel)
             connect(canvas_, &CanvasWidget::toolChanged, p.toolPanel, &ToolPanel::setCurrentTool);
+        if (toolOptions_)
+            connect(canvas_, &CanvasWidget::toolChanged, toolOptions_, &ToolOptionsPanel::setTool);
+        connect(canvas_, &CanvasWidget::toolChanged, this, &MainWindow::updateOverlayMode);
     }
     if (p.brushPanel && p.stampsDock)
         connect(p.brushPanel, &BrushPanel::manageStampsRequested, this, [this] {
