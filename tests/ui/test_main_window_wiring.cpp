@@ -91,6 +91,7 @@ private slots:
     void selectionMenuOffersItsActions();
     void transformMenuOnlyInAFreeTransform();
     void canvasToolReachesTheStripAndTheBar();
+    void brushButtonFollowsTheEraser();
     void whatAPainterSees();
 };
 
@@ -294,6 +295,17 @@ void TestMainWindowWiring::canvasToolReachesTheStripAndTheBar() {
     brush->click();
     QCOMPARE(f.canvas()->activeTool(), ToolType::Brush);
     QCOMPARE(f.window->toolOptionsPanel()->tool(), ToolType::Brush);
+}
+
+void TestMainWindowWiring::brushButtonFollowsTheEraser() {
+    Fixture f;
+    ToolPanel* strip = f.window->dockPanels().toolPanel;
+    QVERIFY(strip);
+    QCOMPARE(strip->brushMode(), uint8_t(0));
+    f.canvas()->setEraserMode(true);
+    QCOMPARE(strip->brushMode(), uint8_t(1));
+    f.canvas()->setEraserMode(false);
+    QCOMPARE(strip->brushMode(), uint8_t(0));
 }
 
 // The clone source dock after a sample was taken, and the selection menu on the canvas, in the

@@ -708,6 +708,9 @@ private:
     // brush change statistics and the canvas's context menus (main_window_wiring.cpp).
     void installPanelCallbacks();
     void connectPanelRows();
+    // The tool strip's brush button follows the canvas's eraser mode and the brush type.
+    void connectBrushModeRows();
+    void syncToolPanelBrushMode();
     // A brush preset was selected: its name is noted in the statistics, counted as a change
     // when `count` and the name differs from the last; an unknown uuid does nothing.
     void noteBrushChange(const QString& uuid, bool count);

@@ -218,4 +218,28 @@ void MainWindow::connectPanelRows() {
     }
 }
 
+void MainWindow::syncToolPanelBrushMode() {
+    ToolPanel* strip = panels_.toolPanel;
+    if (!strip || !canvas_)
+        return;
+    if (canvas_->isEraserMode())
+        strip->setBrushMode(1);
+    else if (panels_.brushPanel)
+        strip->setBrushMode(uint8_t(panels_.brushPanel->settingsFromControls().brushType));
+    else
+        strip->setBrushMode(0);
+}
+
+void MainWindow::connectBrushModeRows() {
+    if (!panels_.toolPanel)
+        return;
+    if (BrushPanel* brushes = panels_.brushPanel) {
+        connect(brushes, &BrushPanel::presetSelected, this, &MainWindow::syncToolPanelBrushMode);
+        connect(brushes, &BrushPanel::brushTypeChanged, this, &MainWindow::syncToolPanelBrushMode);
+    }
+    if (canvas_)
+        connect(canvas_, &CanvasWidget::eraserModeChanged, this, &MainWindow::syncToolPanelBrushMode);
+    syncToolPanelBrushMode();
+}
+
 } // namespace vesk
