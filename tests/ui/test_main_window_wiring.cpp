@@ -19,10 +19,13 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QDoubleSpinBox>
 #include <QMenu>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
@@ -92,6 +95,8 @@ private slots:
     void transformMenuOnlyInAFreeTransform();
     void canvasToolReachesTheStripAndTheBar();
     void brushButtonFollowsTheEraser();
+    void textStyleMirrorsWithoutEcho_data();
+    void textStyleMirrorsWithoutEcho();
     void whatAPainterSees();
 };
 
@@ -306,6 +311,30 @@ void TestMainWindowWiring::brushButtonFollowsTheEraser() {
     QCOMPARE(strip->brushMode(), uint8_t(1));
     f.canvas()->setEraserMode(false);
     QCOMPARE(strip->brushMode(), uint8_t(0));
+}
+
+void TestMainWindowWiring::textStyleMirrorsWithoutEcho_data() {
+    QTest::addColumn<int>("align");
+    QTest::addColumn<int>("index");
+    QTest::newRow("in range") << 2 << 2;
+    QTest::newRow("past the last") << 7 << 3;
+    QTest::newRow("below the first") << -1 << 0;
+}
+
+// The canvas's text style loads the bar's controls; nothing travels back to the canvas.
+void TestMainWindowWiring::textStyleMirrorsWithoutEcho() {
+    QFETCH(int, align);
+    QFETCH(int, index);
+    Fixture f;
+    ToolOptionsPanel* bar = f.window->toolOptionsPanel();
+    QVERIFY(bar && bar->textControls().align);
+    QSignalSpy alignBack(bar, &ToolOptionsPanel::textAlignChanged);
+    QSignalSpy sizeBack(bar, &ToolOptionsPanel::textSizeChanged);
+    emit f.canvas()->textStyleChanged(QStringLiteral("Sans"), 31.0, false, false, align);
+    QCOMPARE(bar->textControls().align->currentIndex(), index);
+    QCOMPARE(bar->textControls().size->value(), 31.0);
+    QCOMPARE(alignBack.count(), 0);
+    QCOMPARE(sizeBack.count(), 0);
 }
 
 // The clone source dock after a sample was taken, and the selection menu on the canvas, in the
