@@ -98,6 +98,7 @@ private slots:
     void textStyleMirrorsWithoutEcho_data();
     void textStyleMirrorsWithoutEcho();
     void whatAPainterSees();
+    void cropWidthTypedInTheBarMovesTheFrame();
 };
 
 void TestMainWindowWiring::cloneSampleAndStatusFollowTheCanvas() {
@@ -373,6 +374,29 @@ void TestMainWindowWiring::whatAPainterSees() {
         f.clone()->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/wiring_clone_panel.png"));
     }
     f.openMenu()->close();
+}
+
+// The crop tool chosen in the strip and a width typed into the bar: the canvas's frame follows.
+void TestMainWindowWiring::cropWidthTypedInTheBarMovesTheFrame() {
+    Fixture f;
+    f.window->resize(1400, 900);
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    ToolPanel* strip = f.window->dockPanels().toolPanel;
+    strip->toolGroup()->button(int(ToolType::Crop))->click();
+    QCOMPARE(f.canvas()->activeTool(), ToolType::Crop);
+    QDoubleSpinBox* width = f.window->toolOptionsPanel()->cropControls().fields[2];
+    QVERIFY(width);
+    QTRY_VERIFY(width->isVisible());
+    width->setFocus();
+    width->selectAll();
+    QTest::keyClicks(width, QStringLiteral("60"));
+    QTest::keyClick(width, Qt::Key_Return);
+    QTRY_COMPARE(f.canvas()->cropFrameState().rect.width(), 60.0);
+    QTest::qWait(200);
+    if (const QByteArray dir = qgetenv("VESK_TEST_ARTIFACTS"); !dir.isEmpty() && QDir().mkpath(dir))
+        f.window->screen()->grabWindow(0).save(QString::fromLocal8Bit(dir) +
+                                               QStringLiteral("/wiring_crop_width.png"));
 }
 
 QTEST_MAIN(TestMainWindowWiring)
