@@ -760,6 +760,18 @@ private:
     void createFileMenu();
     void createEditMenu();
     void createDockPanels();
+    // The panels' callbacks into the canvas, and the panel rows with no other home, with the
+    // brush change statistics and the canvas's context menus (main_window_wiring.cpp).
+    void installPanelCallbacks();
+    void connectPanelRows();
+    // The tool strip's brush button follows the canvas's eraser mode and the brush type.
+    void connectBrushModeRows();
+    void syncToolPanelBrushMode();
+    // A brush preset was selected: its name is noted in the statistics, counted as a change
+    // when `count` and the name differs from the last; an unknown uuid does nothing.
+    void noteBrushChange(const QString& uuid, bool count);
+    void showSelectionContextMenu(QPoint globalPos);
+    void showTransformContextMenu(QPoint globalPos);
     void placeFloatingNavigator();
     // The tool options bar's requests to the canvas and the canvas's state back into the bar
     // (main_window_tool_options.cpp).

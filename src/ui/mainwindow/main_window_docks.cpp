@@ -221,8 +221,10 @@ void MainWindow::createDockPanels() {
     p.navigatorDock->setFloating(true);
     p.navigatorDock->resize(260, 240);
     placeFloatingNavigator();
+    installPanelCallbacks();
 
     // The panels' connections and callbacks are installed here.
+    connectPanelRows();
     connect(p.brushPanel, &BrushPanel::brushTypeChanged, this, [this](BrushType type) {
         if (canvas_)
             canvas_->setEraserMode(type == BrushType::Eraser);
@@ -236,10 +238,8 @@ void MainWindow::createDockPanels() {
     followSizeDrag();
     onBrushSettingsChanged();
 
-    // The brush button shows the eraser while the canvas erases; otherwise the brush panel's
-    // brush type decides once that panel exists.
-    if (canvas_ && canvas_->isEraserMode())
-        p.toolPanel->setBrushMode(1);
+    // The brush button shows the eraser while the canvas erases, else the brush panel's type.
+    connectBrushModeRows();
     // The lasso settings and presets load from the bar's lasso paint settings here.
     const int checked = p.toolPanel->toolGroup() ? p.toolPanel->toolGroup()->checkedId() : -1;
     onToolChanged(checked >= 0 ? ToolType(checked) : ToolType(0));

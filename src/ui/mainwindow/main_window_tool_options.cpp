@@ -16,10 +16,9 @@ void MainWindow::connectToolOptions() {
     // The canvas reads the bar when a stroke starts or the wand clicks; it must not outlive it.
     connect(bar, &QObject::destroyed, canvas, [canvas] { canvas->setToolOptionsSource(nullptr); });
 
-    // The page choice: the tool the canvas starts with, then every change. The mode setters
-    // turn the page only when their state changes.
+    // The page choice: the tool the canvas starts with; every change follows the tool strip
+    // (connectPanelRows). The mode setters turn the page only when their state changes.
     bar->setTool(canvas->activeTool());
-    connect(canvas, &CanvasWidget::toolChanged, bar, &ToolOptionsPanel::setTool);
     connect(canvas, &CanvasWidget::eyedropperModeChanged, bar, &ToolOptionsPanel::setEyedropperMode);
 
     // Type.
