@@ -643,8 +643,8 @@ void MainWindow::connectOverlaySyncing() {
     if (!canvas_)
         return;
     connect(canvas_, &CanvasWidget::brushSettingsChanged, this, &MainWindow::syncOverlaySliders);
-    // A tool chosen on the canvas (its keys) swaps the overlays of the two modes.
-    connect(canvas_, &CanvasWidget::toolChanged, this, &MainWindow::updateOverlayMode);
+    // The tool change that swaps the overlays of the two modes is connected with the other
+    // receivers of the canvas's tool change, in their order (main_window_wiring.cpp).
     for (auto sampled :
          {&CanvasWidget::colourPreview, &CanvasWidget::colourSampled, &CanvasWidget::colourSampledFinal})
         connect(canvas_, sampled, this, [this](Colour colour) { syncSliderColours(colour); });
