@@ -211,6 +211,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // 24.
     connectHistoryAndNavigator();
     connectStoredSelections();
+    connectTextureDocuments();
     // 27. The backup tick, started when any of auto-backup, recovery copies and reminders is on.
     backupTimer_ = new QTimer(this);
     connect(backupTimer_, &QTimer::timeout, this, &MainWindow::performAutoBackup);

@@ -995,6 +995,9 @@ public:
     // The stored-selections panel pointed at the current document's store.
     void syncSelectionStorePanel();
     void connectStoredSelections();
+    void connectTextureDocuments();
+    // Save, Save As and "Save as New Texture" told apart for a texture document.
+    void updateTextureSaveActions();
     void finishStoredSelectionEdit();
     bool beginStoredSelectionLoad();
     void refreshSelectionStoreCanStore();
@@ -1171,6 +1174,12 @@ public slots:
     void onLastFilterWithSettings();
     // The colour panel's reduction added to the active layer as a limited-palette filter.
     void addQuantiseAsLayerFilter(const vesk::QuantiseSettings& settings);
+    // A library texture painted as a document (main_window_textures.cpp).
+    void openTextureAsDocument(const QImage& image, const QString& uuid, const QString& name, bool colour);
+    // True when the texture was written back.
+    bool saveTextureDocument();
+    void onSaveAsNewTexture();
+    void onCaptureTextureFromSelection(bool merged);
 
 private:
     void createAdjustCommands();
