@@ -9,7 +9,9 @@
 #include "filters/filter.h"
 #include "filters/layer_filter_history.h"
 #include "filters/layer_filter_stacks.h"
+#include "filters/limited_palette_filter.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace vesk {
@@ -79,6 +81,43 @@ void FilterCommands::finishDestructiveFilter(FilterDialogOutcome& outcome, bool 
     host_.refreshLayerUi();
     host_.repaint();
     host_.updateWindowTitle();
+}
+
+void FilterCommands::addQuantiseAsLayerFilter(const QuantiseSettings& settings) {
+    const std::shared_ptr<Document> doc = host_.currentDocument();
+    LayerFilterStacks* stacks = host_.filterStacks();
+    if (!doc || !stacks)
+        return;
+    LayerStack& stack = *doc->layers;
+    if (!stack.contains(stack.activeIndex)) {
+        host_.showStatus(QStringLiteral("No layer selected."), 2500);
+        return;
+    }
+    const LayerPtr layer = stack.activeLayer();
+    if (layer->locked) {
+        host_.showStatus(QStringLiteral("That layer is locked."), 2500);
+        return;
+    }
+    auto filter = std::make_unique<LimitedPaletteFilter>();
+    QuantiseSettings own = settings;
+    // Without a chosen palette there is nothing to match against: reduce by bit depth.
+    if (own.mode == 1 && !settings.palette)
+        own.mode = 0;
+    filter->adoptSettings(own);
+    const float gamma = std::clamp(GrubPalette::instance().gamma(), 0.5f, 1.0f);
+    if (gamma != filter->palette().gamma())
+        filter->rebuildPalette(gamma);
+    const QString name = filter->name();
+    HistoryFilterStack before = historyFilterStackOf(*stacks, layer.get());
+    stacks->add(layer.get(), std::move(filter));
+    doc->history->pushFilterChange("Add Filter: " + name.toStdString(), layer, doc->editTargetId(),
+                                   std::move(before), historyFilterStackOf(*stacks, layer.get()));
+    doc->modified = true;
+    host_.syncLayerFilterPanel();
+    host_.refreshLayerUi();
+    host_.repaint();
+    host_.updateWindowTitle();
+    host_.showStatus(name + QStringLiteral(" added as a layer filter."), 3000);
 }
 
 void FilterCommands::onLastFilterRedo() {

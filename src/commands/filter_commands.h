@@ -2,6 +2,7 @@
 
 #include "commands/filter_dialog_run.h"
 #include "commands/layer_command_host.h"
+#include "core/quantise_settings.h"
 
 #include <memory>
 
@@ -25,6 +26,9 @@ public:
     void finishDestructiveFilter(FilterDialogOutcome& outcome, bool ok);
     void onLastFilterRedo();
     void onLastFilterWithSettings();
+    // The colour panel's reduction as a limited-palette filter appended to the active layer's
+    // stack, one undoable step.
+    void addQuantiseAsLayerFilter(const QuantiseSettings& settings);
 
     const std::shared_ptr<Filter>& lastFilter() const { return lastFilter_; }
     bool lastFilterKeepsAlpha() const { return lastFilterKeepsAlpha_; }

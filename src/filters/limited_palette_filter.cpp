@@ -52,6 +52,11 @@ LimitedPaletteFilter::LimitedPaletteFilter(const LimitedPaletteFilter& other)
     settings_.palette = &palette_;
 }
 
+void LimitedPaletteFilter::adoptSettings(const QuantiseSettings& settings) {
+    settings_ = settings;
+    settings_.palette = &palette_;
+}
+
 QString LimitedPaletteFilter::name() const {
     if (settings_.mode == 1)
         return QStringLiteral("Limited Palette (%1)").arg(QString::fromUtf8(palette_.name()));

@@ -34,6 +34,11 @@ public:
 
     const QuantiseSettings& settings() const { return settings_; }
     const GrubPalette& palette() const { return palette_; }
+    // Takes a copy of the colour panel's settings; the copy reduces through this filter's own
+    // palette, whatever palette the given settings pointed at.
+    void adoptSettings(const QuantiseSettings& settings);
+    // Rebuilds the own palette with another brightness curve (never while the filter runs).
+    void rebuildPalette(float gamma) { palette_.rebuild(gamma); }
 
 private:
     LimitedPaletteFilter(const LimitedPaletteFilter& other);

@@ -970,8 +970,9 @@ void TestMainWindow::documentActionsLockedWithoutDocument() {
         QVERIFY2(a->isEnabled(), qPrintable(a->text()));
     for (QAction* a : {window->menuActions().cut, window->menuActions().copy, window->menuActions().paste})
         QVERIFY2(a->isEnabled() && !window->isPendingCommand(a), qPrintable(a->text()));
-    QVERIFY(!window->menuActions().saveAsNewTexture->isEnabled());
-    QVERIFY(window->isPendingCommand(window->menuActions().saveAsNewTexture));
+    // An ordinary painting is no texture: the entry is live but stays out of the menu.
+    QVERIFY(!window->isPendingCommand(window->menuActions().saveAsNewTexture));
+    QVERIFY(!window->menuActions().saveAsNewTexture->isVisible());
 }
 
 void TestMainWindow::rebindingUpdatesMenuKey() {

@@ -214,6 +214,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     connectLayerPanel();
     // 24.
     connectHistoryAndNavigator();
+    connectStoredSelections();
+    connectTextureDocuments();
     // 27. The backup tick, started when any of auto-backup, recovery copies and reminders is on.
     backupTimer_ = new QTimer(this);
     connect(backupTimer_, &QTimer::timeout, this, &MainWindow::performAutoBackup);

@@ -1082,6 +1082,13 @@ public:
     QImage canvasSampleImage() const;
     // The stored-selections panel pointed at the current document's store.
     void syncSelectionStorePanel();
+    void connectStoredSelections();
+    void connectTextureDocuments();
+    // Save, Save As and "Save as New Texture" told apart for a texture document.
+    void updateTextureSaveActions();
+    void finishStoredSelectionEdit();
+    bool beginStoredSelectionLoad();
+    void refreshSelectionStoreCanStore();
     // The right click of the move tool: the layers under the canvas point in a popup.
     void showLayerPickPopup(QPoint globalPos, int canvasX, int canvasY);
     // The painting thumbnail of at most 256 pixels on its long side, the navigator's picture.
@@ -1237,6 +1244,13 @@ public slots:
     void onDeselect();
     void onSelectInverse();
     void applyStoredSelection(int index, vesk::SelectionMode mode);
+    // The stored-selections dock's requests (main_window_stored_selections.cpp).
+    void storeSelection(const QString& name);
+    void updateStoredSelection(int index);
+    void loadStoredSelection(int index, vesk::SelectionMode mode);
+    void loadStoredSelectionAsSelection(int index, vesk::SelectionMode mode);
+    void renameStoredSelection(int index, const QString& name);
+    void deleteStoredSelection(int index);
     void onSelectLayerAlpha(int layerIndex, vesk::SelectionMode mode);
     void onSelectLayerMask(int layerIndex, vesk::SelectionMode mode);
     void onFadeLastStroke();
@@ -1246,6 +1260,14 @@ public slots:
     void onAdjustmentMenuItem(vesk::AdjustmentType type);
     void onLastFilterRedo();
     void onLastFilterWithSettings();
+    // The colour panel's reduction added to the active layer as a limited-palette filter.
+    void addQuantiseAsLayerFilter(const vesk::QuantiseSettings& settings);
+    // A library texture painted as a document (main_window_textures.cpp).
+    void openTextureAsDocument(const QImage& image, const QString& uuid, const QString& name, bool colour);
+    // True when the texture was written back.
+    bool saveTextureDocument();
+    void onSaveAsNewTexture();
+    void onCaptureTextureFromSelection(bool merged);
 
 private:
     void createAdjustCommands();

@@ -176,6 +176,9 @@ void MainWindow::onLastFilterRedo() {
     flushPendingLayerEdits();
     filterCommands().onLastFilterRedo();
 }
+void MainWindow::addQuantiseAsLayerFilter(const QuantiseSettings& settings) {
+    filterCommands().addQuantiseAsLayerFilter(settings);
+}
 void MainWindow::onLastFilterWithSettings() {
     flushPendingLayerEdits();
     filterCommands().onLastFilterWithSettings();

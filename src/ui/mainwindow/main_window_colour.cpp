@@ -29,6 +29,7 @@ void MainWindow::connectColourPanel() {
     if (!panel || !canvas)
         return;
     connect(panel, &ColourPanel::colourChanged, this, &MainWindow::onColourChanged);
+    connect(panel, &ColourPanel::addQuantiseAsLayerFilter, this, &MainWindow::addQuantiseAsLayerFilter);
 
     // Colours the canvas chose itself: shown in the panel, never sent back as a new choice.
     connect(canvas, &CanvasWidget::quickMaskColoursChanged, panel, [panel, canvas](bool greyscaleOnly) {

@@ -135,6 +135,7 @@ void MainWindow::refreshForCurrentDocument(int index) {
     updateCanvasSizeLabel();
     refreshPaintTimeLabel();
     syncWrapAroundState();
+    updateTextureSaveActions();
     preloadTimer_->start();
     canvas_->update();
 }

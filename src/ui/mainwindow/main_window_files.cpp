@@ -427,7 +427,7 @@ void MainWindow::queueWipSave(const std::shared_ptr<Document>& document, const Q
 
 // Liquify, free transform and selection transforms commit here before a save once the canvas
 // has them, and Save first waits for a pending lasso-paint commit; texture documents go back
-// to the texture library once it exists.
+// to the texture library.
 void MainWindow::onSave() {
     if (!current_)
         return;
@@ -436,6 +436,10 @@ void MainWindow::onSave() {
     if (canvas_ && canvas_->isLiquifyActive())
         canvas_->finishActiveEdits();
     const std::shared_ptr<Document> doc = current_;
+    if (!doc->textureUuid.isEmpty()) {
+        saveTextureDocument();
+        return;
+    }
     if (doc->filePath.isEmpty()) {
         onSaveAs();
         return;

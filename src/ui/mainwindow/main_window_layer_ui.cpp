@@ -180,6 +180,7 @@ void MainWindow::clearDocumentPanels() {
     if (panels_.navigatorPanel)
         panels_.navigatorPanel->clearThumbnail();
     syncSelectionStorePanel();
+    updateTextureSaveActions();
 }
 
 void MainWindow::connectHistoryAndNavigator() {

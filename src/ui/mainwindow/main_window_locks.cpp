@@ -53,7 +53,7 @@ void MainWindow::setDocumentActionLock(bool locked) {
         actionLocks_.unlock(Lock::Document);
         applyRestrictionsToBrushPanel();
         syncWrapAroundAction();
-        // The texture save entries follow here once texture documents exist.
+        updateTextureSaveActions();
         return;
     }
     const CommandMenuActions& c = commandActions_;

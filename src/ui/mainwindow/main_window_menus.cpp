@@ -74,9 +74,10 @@ void MainWindow::createFileMenu() {
     actions_.save = addDocumentAction(
         makeEntry(m, QStringLiteral("&Save"), QStringLiteral("file.save"), this, &MainWindow::onSave));
     actions_.saveAsNewTexture =
-        addDocumentAction(pendingCommand(makeEntry(m, QStringLiteral("Save as Ne&w Texture..."))));
+        addDocumentAction(makeEntry(m, QStringLiteral("Save as Ne&w Texture..."), QString(), this,
+                                    &MainWindow::onSaveAsNewTexture));
     actions_.saveAsNewTexture->setToolTip(
-        QStringLiteral("File this as a new texture in the library, leaving the original as it was="));
+        QStringLiteral("File this as a new texture in the library, leaving the original as it was"));
     actions_.saveAsNewTexture->setVisible(false);
     actions_.saveAs = addDocumentAction(makeEntry(
         m, QStringLiteral("Save &As..."), QStringLiteral("file.saveAs"), this, &MainWindow::onSaveAs));
@@ -133,8 +134,10 @@ void MainWindow::createEditMenu() {
     merged->setStatusTip(QStringLiteral("Copy the selected area of all visible layers combined"));
     QMenu* texture = m->addMenu(QStringLiteral("Define &Texture from Selection"));
     texture->menuAction()->setStatusTip(QStringLiteral("Capture the selected area as a texture for brushes"));
-    pendingCommand(makeEntry(texture, QStringLiteral("From Current &Layer")));
-    pendingCommand(makeEntry(texture, QStringLiteral("From All &Visible Layers")));
+    connect(makeEntry(texture, QStringLiteral("From Current &Layer")), &QAction::triggered, this,
+            [this] { onCaptureTextureFromSelection(false); });
+    connect(makeEntry(texture, QStringLiteral("From All &Visible Layers")), &QAction::triggered, this,
+            [this] { onCaptureTextureFromSelection(true); });
     actions_.paste = makeEntry(m, QStringLiteral("&Paste"), QStringLiteral("edit.paste"), this, &MainWindow::onPaste);
     actions_.paste->setStatusTip(QStringLiteral("Paste clipboard image as a new layer"));
     m->addSeparator();
@@ -208,6 +211,7 @@ bool MainWindow::psdInspectorApplies() const {
 void MainWindow::refreshFileMenu() {
     if (actions_.psdInspector && !isPendingCommand(actions_.psdInspector))
         actions_.psdInspector->setEnabled(psdInspectorApplies());
+    updateTextureSaveActions();
 }
 
 // Keys keep working while the menu bar is hidden.

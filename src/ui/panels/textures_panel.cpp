@@ -1,5 +1,6 @@
 #include "ui/panels/textures_panel.h"
 
+#include "brush/texture_asset.h"
 #include "brush/texture_swatch.h"
 #include "library/image_import.h"
 #include "ui/library/library_group_browser.h"
@@ -211,6 +212,37 @@ QImage TexturesPanel::textureImage(int index) {
         }
     }
     return image;
+}
+
+bool TexturesPanel::replaceTextureImage(const QString& id, const QImage& image, const QString& name,
+                                        bool keepColour) {
+    const int32_t index = library_.indexOf(id.toStdString());
+    if (index < 0)
+        return false;
+    const std::shared_ptr<TextureAsset> asset = makeTextureAsset(image, keepColour);
+    if (!asset)
+        return false;
+    const bool ok = library_.replaceTexture(index, asset, name.toStdString());
+    if (ok) {
+        rebuild();
+        selectTexture(index);
+        emit textureAssetChanged(index);
+        emit libraryChanged();
+    }
+    return ok;
+}
+
+QString TexturesPanel::addTextureFromImage(const QImage& image, const QString& name, bool keepColour) {
+    std::shared_ptr<TextureAsset> asset = makeTextureAsset(image, keepColour);
+    if (!asset)
+        return QString();
+    const int32_t index = library_.addTexture(name.toStdString(), std::move(asset));
+    if (index < 0)
+        return QString();
+    rebuild();
+    selectTexture(index);
+    emit libraryChanged();
+    return QString::fromStdString(library_.entries[size_t(index)].id);
 }
 
 void TexturesPanel::importTextures() {

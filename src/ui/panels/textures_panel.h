@@ -77,6 +77,11 @@ public:
     // A new texture from a capture of the canvas, through the editor; it then goes straight
     // onto the brush (textureSelected).
     void defineTextureFromSelection(const QImage& image, const QString& name);
+    // A painted texture document written back over the texture with that id: false when the
+    // library no longer holds it or the image makes no texture.
+    bool replaceTextureImage(const QString& id, const QImage& image, const QString& name, bool keepColour);
+    // The image filed as a further texture; its id, empty when it could not be added.
+    QString addTextureFromImage(const QImage& image, const QString& name, bool keepColour);
     void showTileContextMenu(const QString& key, QPoint globalPos);
     void showMultiSelectMenu(const QStringList& keys, QPoint globalPos);
     void moveToGroup(const QStringList& keys, const QAction* chosen);
