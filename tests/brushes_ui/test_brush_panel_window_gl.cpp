@@ -156,8 +156,9 @@ void TestBrushPanelWindowGl::theBrushDocksShowThePanel() {
 
     const QImage shot = grabScreen(window.get());
     save(shot, QStringLiteral("brush_docks.png"));
-    // The browser is black where no preset is drawn yet; its header and footer draw.
-    QVERIFY2(brightness(shot, panel->presetScroll()->viewport()) < 10, "the preset area is not black");
+    // The browser's grid holds the presets on black; its header and footer draw.
+    QVERIFY2(brightness(shot, panel->presetScroll()->viewport()) < 128, "the preset area is not dark");
+    QVERIFY(drawnPixels(shot, panel->presetScroll()->viewport()) > 200);
     for (QWidget* w :
          {static_cast<QWidget*>(panel->viewModeCombo()), static_cast<QWidget*>(panel->searchEdit()),
           static_cast<QWidget*>(panel->importButton()), static_cast<QWidget*>(panel->saveAsButton())}) {

@@ -381,6 +381,40 @@ public:
     const std::shared_ptr<TextureAsset>& texture() const { return texture_; }
     const std::string& colourTextureId() const { return colourTextureId_; }
     const std::shared_ptr<TextureAsset>& colourTexture() const { return colourTexture_; }
+
+    // The preset grid. The browser shows every preset of the library as a tile, ungrouped
+    // ones first, then one section per group, in the view mode of the combo (0 Thumbnails,
+    // 1 Stroke, 2 Stroke/Stamp, 3 List) and narrowed by searchFilter.
+    int viewMode() const;
+    void rebuildPresetGrid();
+    // One tile for preset index, set up and connected as a rebuild does, in no container.
+    BrushPresetWidget* createPresetWidget(int index);
+    // A section for the group at index, placed where a rebuild puts it; null for an index
+    // outside the groups.
+    LibraryGroupSection* insertGroupSection(int index);
+    void updateGroupCounts();
+    const std::vector<BrushPresetWidget*>& tiles() const { return tiles_; }
+    const std::vector<LibraryGroupSection*>& groupSections() const { return groupSections_; }
+    const std::set<std::string>& selectedUuids() const { return selectedUuids_; }
+    std::vector<std::string> selectedUuidsInDisplayOrder() const;
+    void extendSelectionTo(int index);
+    void toggleMultiSelect(int index);
+    void applySelectionHighlights();
+    // False, changing nothing, when no preset has the uuid.
+    bool selectPresetByUuid(const std::string& uuid);
+    // The stored size of the current preset; -1 without one.
+    float currentPresetSize() const;
+    // Steps the current preset through the visible tiles (collapsed groups skipped, wrapping)
+    // and returns the new preset's name; empty when there is nothing to step to.
+    QString stepPreset(int step);
+
+    // Stroke thumbnails of the Stroke views, rendered lazily for the tiles that are painted.
+    void queueStrokePreview(int index);
+    void previewTick();
+    const std::vector<int>& pendingStrokePreviews() const { return pendingStrokePreviews_; }
+    void renderPresetPreview(BrushPresetWidget* tile, int index);
+    void refreshPresetTile(int index);
+    void refreshGroupTiles(const std::string& groupId);
     const std::array<float, 2>& textureCarry() const { return textureCarry_; }
     float dualTipOwnSize() const { return dualTipOwnSize_; }
 
@@ -403,6 +437,8 @@ public slots:
     void onTexturePicked(const QString& uuid);
     void onColourTexturePicked(const QString& uuid);
     void refreshStamps();
+    void onPresetClicked(int index, Qt::KeyboardModifiers mods);
+    void onPresetClicked(int index);
     void refreshStampList();
     void ensureStampThumbnails();
 
@@ -431,6 +467,9 @@ private:
     void loadLibraries();
     void onSettingsEdited();
     void onSearchTimeout();
+    void applyGridMetrics(LibraryFlowArea* area) const;
+    LibraryGroupSection* makeGroupSection(const LibraryGroup& group, bool filtering);
+    BrushPresetWidget* tileForIndex(int index) const;
     void updateFalloffRow();
     void updateWetEdgeRows();
     void updateOneCoatRows();
@@ -442,6 +481,7 @@ private:
     std::vector<BrushPresetWidget*> tiles_;
     std::vector<LibraryGroupSection*> groupSections_;
     std::vector<int> pendingStrokePreviews_;
+    QTimer* strokePreviewTimer_ = nullptr;
     int currentIndex_ = -1;
     QString currentUuid_;
     std::shared_ptr<StampTexture> stamp_;

@@ -112,9 +112,10 @@ void BrushPanel::buildBrowser() {
     browserLayout->addLayout(header);
     browserLayout->addWidget(box, 1);
 
-    // The grid is rebuilt for a new view mode and a new filter once the grid is in this build.
-    connect(viewModeCombo_, &QComboBox::currentIndexChanged, this,
-            [](int index) { AppSettings::instance().setBrushBrowserViewMode(std::clamp(index, 0, 3)); });
+    connect(viewModeCombo_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        AppSettings::instance().setBrushBrowserViewMode(std::clamp(index, 0, 3));
+        rebuildPresetGrid();
+    });
 
     searchTimer_ = new QTimer(this);
     searchTimer_->setSingleShot(true);
@@ -127,8 +128,10 @@ void BrushPanel::buildBrowser() {
 // Typing restarts the timer, so a word typed quickly filters once.
 void BrushPanel::onSearchTimeout() {
     const QString text = searchEdit_->text().trimmed();
-    if (text != searchFilter_)
-        searchFilter_ = text;
+    if (text == searchFilter_)
+        return;
+    searchFilter_ = text;
+    rebuildPresetGrid();
 }
 
 } // namespace vesk

@@ -18,7 +18,17 @@ int storedPreviewScale(const BrushPreset& preset) {
     return s;
 }
 
+namespace {
+int scaleOverride = 0;
+}
+
+void overridePresetPreviewScale(int scale) {
+    scaleOverride = scale;
+}
+
 int presetPreviewScale() {
+    if (scaleOverride > 0)
+        return scaleOverride;
     static const int scale = [] {
         for (const QScreen* screen : QGuiApplication::screens())
             if (screen->devicePixelRatio() > 1.0)

@@ -14,4 +14,7 @@ int storedPreviewScale(const BrushPreset& preset);
 // previews stored earlier in the run stay valid when windows change screens. Main thread.
 int presetPreviewScale();
 
+// Tests only: makes presetPreviewScale return scale (0 restores the decided value).
+void overridePresetPreviewScale(int scale);
+
 } // namespace vesk

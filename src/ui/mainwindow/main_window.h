@@ -1,5 +1,6 @@
 #pragma once
 
+#include "brush/brush_preset.h"
 #include "canvas/tool_type.h"
 #include "commands/filter_dialog_run.h"
 
@@ -29,6 +30,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -1188,6 +1190,25 @@ public:
     // to do: no remembered size, no live size, or the two equal within 1e-5 relative.
     static bool applyRememberedBrushSize(BrushSettings& settings, float remembered);
 
+    // The brush each mode (brush, eraser, smudge) had when the painter left it, unsaved edits
+    // included, so returning to the mode brings it back as it was.
+    struct BrushModeSlot {
+        QString uuid;
+        BrushPreset preset;
+        bool modified = false;
+        bool valid = false;
+    };
+    BrushModeSlot& brushModeSlot(int mode);
+    bool restoringBrushMode() const { return restoringBrushMode_; }
+    void setRestoringBrushMode(bool on) { restoringBrushMode_ = on; }
+    // The preset browser's reactions, connected in their order from one place.
+    void connectBrushPresetReactions();
+    void onBrushPresetSelected(const QString& uuid);
+    void switchToBrushForPreset();
+    void applyPresetColours(const QString& uuid);
+    // The canvas steps through the tool's presets (-1 or +1) and names the one reached.
+    void stepToolPreset(int step);
+
 private:
     void connectModeReactions();
     // Leaf actions of a menu, depth first; a submenu's own action is walked, not listed.
@@ -1198,6 +1219,8 @@ private:
     ActionLockSet actionLocks_;
     std::vector<LiquifyLayerState> liquifyLayerMemory_;
     int brushMode_ = 0;
+    std::array<BrushModeSlot, 3> brushModeSlots_{};
+    bool restoringBrushMode_ = false;
     bool transformRepeatable_ = false; // the canvas's last transformRepeatChanged report
 
     // --- View panes: Window > Arrange (main_window_panes.cpp). GUI thread.

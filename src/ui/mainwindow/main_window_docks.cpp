@@ -172,7 +172,7 @@ void MainWindow::createDockPanels() {
                                        p.brushSettingsStack, Qt::LeftDockWidgetArea);
     splitDockWidget(p.brushesDock, p.brushSettingsDock, Qt::Vertical);
     p.brushSettingsDock->setMinimumWidth(200);
-    // The brush panel rebuilds its preset grid here once it exists.
+    p.brushPanel->rebuildPresetGrid();
 
     p.historyDock = addPanelDock(QStringLiteral("History"), QStringLiteral("HistoryDock"), nullptr,
                                  Qt::LeftDockWidgetArea);
@@ -202,6 +202,7 @@ void MainWindow::createDockPanels() {
     // panels and the bar; stamps from the brush panel) are made here as each side's link
     // arrives, and the quick brush bar joins the central column below the canvas.
     connectBrushLibraries();
+    connectBrushPresetReactions();
 
     {
         const QSettings store(kOrganisation, kApplication);

@@ -1,0 +1,104 @@
+// What the window does when a brush preset is chosen in the browser: the brush mode and its
+// remembered preset, the switch to the brush tool, the preset's own colours, and stepping
+// through the presets from the canvas.
+#include "ui/mainwindow/main_window.h"
+
+#include "brush/brush_engine.h"
+#include "canvas/canvas_widget.h"
+#include "ui/brushes/brush_panel.h"
+#include "ui/panels/tool_panel.h"
+
+#include <QComboBox>
+#include <QSettings>
+
+namespace vesk {
+
+void MainWindow::connectBrushPresetReactions() {
+    BrushPanel* panel = panels_.brushPanel;
+    if (!panel)
+        return;
+    // Receivers in this order: the quick bar's and the overlays' lines go in between.
+    connect(panel, &BrushPanel::presetSelected, this, &MainWindow::onBrushPresetSelected);
+    connect(panel, &BrushPanel::presetActivated, this, &MainWindow::switchToBrushForPreset);
+    connect(panel, &BrushPanel::presetActivated, this, &MainWindow::applyPresetColours);
+    if (canvas_)
+        connect(canvas_, &CanvasWidget::toolPresetStepRequested, this, &MainWindow::stepToolPreset);
+}
+
+MainWindow::BrushModeSlot& MainWindow::brushModeSlot(int mode) {
+    return brushModeSlots_[size_t(mode == 1 || mode == 2 ? mode : 0)];
+}
+
+void MainWindow::onBrushPresetSelected(const QString& uuid) {
+    BrushPanel* panel = panels_.brushPanel;
+    if (!panel)
+        return;
+    int mode = 0;
+    if (const QComboBox* type = panel->tipControls().type) {
+        const int row = type->currentIndex();
+        mode = (row == 1 || row == 2) ? row : 0;
+    }
+    if (canvas_)
+        canvas_->setEraserMode(mode == 1);
+
+    QString key;
+    if (mode == 1) {
+        lastEraserUuid_ = uuid;
+        key = QStringLiteral("brush/lastEraserUuid");
+    } else if (mode == 2) {
+        lastSmudgeUuid_ = uuid;
+        key = QStringLiteral("brush/lastSmudgeUuid");
+    } else {
+        lastBrushUuid_ = uuid;
+        key = QStringLiteral("brush/lastBrushUuid");
+    }
+    QSettings(QStringLiteral("Quorrin Studios"), QStringLiteral("Vesk Paint")).setValue(key, uuid);
+
+    BrushModeSlot& slot = brushModeSlot(mode);
+    if (restoringBrushMode_ && slot.valid && slot.uuid == uuid) {
+        panel->applyPresetToControls(slot.preset);
+    } else {
+        slot = BrushModeSlot{};
+    }
+    setBrushMode(mode);
+}
+
+// A preset picked while another tool is in hand means the painter wants to paint, unless an
+// edit is open on the canvas that a tool change would cut short.
+void MainWindow::switchToBrushForPreset() {
+    if (!canvas_ || canvas_->activeTool() == ToolType::Brush)
+        return;
+    const CanvasWidget::ModalEdits& modal = canvas_->modalEdits();
+    if (canvas_->transformState().isOpen() || modal.freeTransform || modal.selectionTransform ||
+        canvas_->cropFrameState().present || canvas_->isLiquifyActive() || modal.liquify || modal.typeEdit)
+        return;
+    if (panels_.toolPanel)
+        panels_.toolPanel->setCurrentTool(ToolType::Brush);
+    onToolChanged(ToolType::Brush);
+}
+
+void MainWindow::applyPresetColours(const QString& uuid) {
+    BrushPanel* panel = panels_.brushPanel;
+    if (!canvas_ || !panel)
+        return;
+    const BrushPreset* preset = panel->library().findByUuid(uuid.toStdString());
+    if (!preset || !preset->saveColours)
+        return;
+    BrushEngine& engine = canvas_->engine();
+    engine.foregroundColour = preset->foreground;
+    engine.backgroundColour = preset->background;
+    engine.colour = preset->foreground;
+    panel->setPreviewColours(engine.foregroundColour, engine.backgroundColour);
+}
+
+void MainWindow::stepToolPreset(int step) {
+    if (!canvas_ || canvas_->activeTool() == ToolType::LassoPaint)
+        return;
+    if (!panels_.brushPanel)
+        return;
+    const QString name = panels_.brushPanel->stepPreset(step);
+    if (!name.isEmpty())
+        showStatus(name, 1500, QStringLiteral("toolPreset"));
+}
+
+} // namespace vesk
