@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QDockWidget>
 #include <QtTest>
 
 #include <cmath>
@@ -86,13 +87,20 @@ void TestGradientFillPanelGl::dialTurnsTheGradient() {
     window.toast()->onTick();
     QTest::qWait(300);
 
-    // Two points across the painting's width, right of the panel: a gradient that runs top to
-    // bottom shows them alike.
-    const QPoint left = canvas->mapToGlobal(canvas->canvasToView(QPointF(290, 150)).toPoint());
-    const QPoint right = canvas->mapToGlobal(canvas->canvasToView(QPointF(392, 150)).toPoint());
-    QVERIFY(!panel->geometry().contains(canvas->mapFromGlobal(left)));
+    // Two points across the painting's width, clear of the panel (above it, or beside it when
+    // it sits lower): a gradient that runs top to bottom shows them alike.
+    // The floating navigator (it shows the painting too) stays out of the readings.
+    window.dockPanels().navigatorDock->hide();
+    QTest::qWait(100);
+    double rowY = 150;
+    while (rowY > 6 && canvas->canvasToView(QPointF(100, rowY)).y() > panel->y() - 8)
+        rowY -= 4;
+    const QPoint left = canvas->mapToGlobal(canvas->canvasToView(QPointF(100, rowY)).toPoint());
+    const QPoint right = canvas->mapToGlobal(canvas->canvasToView(QPointF(340, rowY)).toPoint());
     const QImage before = grabScreen(&window);
     before.save(test::artifactDir() + QStringLiteral("/gradient_panel_before.png"));
+    QVERIFY(!panel->geometry().contains(canvas->mapFromGlobal(left)));
+    QVERIFY(!panel->geometry().contains(canvas->mapFromGlobal(right)));
     QVERIFY2(
         qAbs(greyAround(before, left) - greyAround(before, right)) < 12,
         qPrintable(QStringLiteral("%1 %2").arg(greyAround(before, left)).arg(greyAround(before, right))));
