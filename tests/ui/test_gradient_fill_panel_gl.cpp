@@ -15,10 +15,10 @@
 #include "ui/overlays/overlay_toast.h"
 
 #include <QDial>
+#include <QDockWidget>
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
-#include <QDockWidget>
 #include <QtTest>
 
 #include <cmath>

@@ -10,10 +10,10 @@
 #include "ui/mainwindow/main_window.h"
 #include "ui/overlays/overlay_manager.h"
 
+#include <QCheckBox>
 #include <QMenu>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QCheckBox>
 #include <QtTest>
 
 #include <memory>

@@ -20,8 +20,8 @@ namespace {
 const QColor kMarkRed(0xe2, 0x3a, 0x33);
 
 bool isMarkRed(QRgb c) {
-    return qAlpha(c) > 200 && qAbs(qRed(c) - kMarkRed.red()) < 12 && qAbs(qGreen(c) - kMarkRed.green()) < 12 &&
-           qAbs(qBlue(c) - kMarkRed.blue()) < 12;
+    return qAlpha(c) > 200 && qAbs(qRed(c) - kMarkRed.red()) < 12 &&
+           qAbs(qGreen(c) - kMarkRed.green()) < 12 && qAbs(qBlue(c) - kMarkRed.blue()) < 12;
 }
 
 int countWhere(const QImage& image, const std::function<bool(QRgb)>& test) {
@@ -79,9 +79,10 @@ void TestTabMarks::iconTable() {
         QVERIFY(countWhere(image, isMarkRed) > 10);
         QCOMPARE(countWhere(image, [](QRgb c) { return qAlpha(c) > 200 && !isMarkRed(c); }), 0);
     } else {
-        const QImage book = ui::svgPixmap(QStringLiteral(":/resources/icons/gallery/sketchbook.svg"), 16, ratio)
-                                .toImage()
-                                .convertToFormat(QImage::Format_ARGB32);
+        const QImage book =
+            ui::svgPixmap(QStringLiteral(":/resources/icons/gallery/sketchbook.svg"), 16, ratio)
+                .toImage()
+                .convertToFormat(QImage::Format_ARGB32);
         QVERIFY(!book.isNull());
         QCOMPARE(image, book);
         QCOMPARE(countWhere(image, isMarkRed), 0);
