@@ -27,11 +27,13 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDockWidget>
+
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <algorithm>
 
 namespace vesk {
 
@@ -394,8 +396,16 @@ void MainWindow::undimDockedPanels() {
 // places it again once the window has its size.
 void MainWindow::placeFloatingNavigator() {
     QDockWidget* navigator = panels_.navigatorDock;
-    if (navigator && navigator->isFloating())
-        navigator->move(x() + width() - 560, y() + 80);
+    if (!navigator || !navigator->isFloating())
+        return;
+    int left = x() + width() - 560;
+    // A wide right-hand column (the colour panel) would have it cover that column's sliders:
+    // it is kept over the canvas instead.
+    if (centralStack_ && centralStack_->isVisible()) {
+        const int canvasRight = centralStack_->mapToGlobal(QPoint(centralStack_->width(), 0)).x();
+        left = std::min(left, canvasRight - navigator->width() - 8);
+    }
+    navigator->move(left, y() + 80);
 }
 
 } // namespace vesk
