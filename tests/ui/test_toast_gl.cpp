@@ -11,6 +11,7 @@
 #include "ui/overlays/overlay_toast.h"
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QScreen>
 #include <QStatusBar>
 #include <QtTest>
@@ -66,6 +67,8 @@ void TestToastGl::bubbleDrawnOverCanvasAndFollowsDrag() {
         window.addDocument(MainWindow::makeBlankDocument(400, 300), QString(), true);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // The floating navigator starts at the canvas's top right, where the bubble goes.
+        window.dockPanels().navigatorDock->hide();
         CanvasWidget* canvas = window.canvasWidget();
         if (!canvas->context() || canvas->format().majorVersion() < 4)
             VESK_NO_GL45(QStringLiteral("No OpenGL 4.5 context on this display"));
