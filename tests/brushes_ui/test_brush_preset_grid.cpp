@@ -99,6 +99,7 @@ private slots:
     void stepPresetSkipsCollapsedGroupsAndWraps_data();
     void stepPresetSkipsCollapsedGroupsAndWraps();
     void insertGroupSectionPlacesANewGroup();
+    void addPresetTileGoesToItsGroupsArea();
     void storedPreviewsAreUsedOrRendered_data();
     void storedPreviewsAreUsedOrRendered();
     void onlyStrokeViewsQueuePreviews_data();
@@ -311,6 +312,32 @@ void TestBrushPresetGrid::insertGroupSectionPlacesANewGroup() {
     // Under the ungrouped area and the first group, above the others.
     QVERIFY(added->parentWidget() == p.presetContent());
     QCOMPARE(added->flowArea()->flowLayout()->minCellWidth, p.flowArea()->flowLayout()->minCellWidth);
+}
+
+void TestBrushPresetGrid::addPresetTileGoesToItsGroupsArea() {
+    BrushPanel& p = panel();
+    fillLibrary(p);
+    const size_t before = p.tiles().size();
+    QVERIFY(!p.addPresetTile(-1));
+    QVERIFY(!p.addPresetTile(int(p.library().presets.size())));
+
+    p.library().presets.push_back(makePreset("p-new", "New Ink", "grp-a", 2));
+    BrushPresetWidget* grouped = p.addPresetTile(int(p.library().presets.size()) - 1);
+    QVERIFY(grouped);
+    QCOMPARE(grouped->parentWidget(), section(p, "grp-a")->flowArea());
+    const auto* layout = section(p, "grp-a")->flowArea()->flowLayout();
+    QCOMPARE(layout->itemAt(layout->count() - 1)->widget(), grouped);
+
+    p.library().presets.push_back(makePreset("p-loose", "Loose", "", 5));
+    BrushPresetWidget* loose = p.addPresetTile(int(p.library().presets.size()) - 1);
+    QVERIFY(loose);
+    QCOMPARE(loose->parentWidget(), p.flowArea());
+
+    // A preset of a group with no section gets no tile.
+    p.library().presets.push_back(makePreset("p-lost", "Lost", "grp-missing", 1));
+    QVERIFY(!p.addPresetTile(int(p.library().presets.size()) - 1));
+    QCOMPARE(p.tiles().size(), before + 2);
+    QCOMPARE(p.tiles().back(), loose);
 }
 
 void TestBrushPresetGrid::storedPreviewsAreUsedOrRendered_data() {

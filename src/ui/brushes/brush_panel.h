@@ -389,6 +389,9 @@ public:
     void rebuildPresetGrid();
     // One tile for preset index, set up and connected as a rebuild does, in no container.
     BrushPresetWidget* createPresetWidget(int index);
+    // The tile of a preset added without a rebuild (after a save or an import), placed at the
+    // end of its group's area; null for an index out of range or a group with no section.
+    BrushPresetWidget* addPresetTile(int index);
     // A section for the group at index, placed where a rebuild puts it; null for an index
     // outside the groups.
     LibraryGroupSection* insertGroupSection(int index);

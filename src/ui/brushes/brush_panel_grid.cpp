@@ -100,6 +100,32 @@ BrushPresetWidget* BrushPanel::createPresetWidget(int index) {
     return tile;
 }
 
+BrushPresetWidget* BrushPanel::addPresetTile(int index) {
+    if (index < 0 || index >= int(library_.presets.size()))
+        return nullptr;
+    const std::string& groupId = library_.presets[size_t(index)].groupId;
+    LibraryFlowArea* area = nullptr;
+    if (groupId.empty()) {
+        area = flowArea_;
+    } else {
+        for (LibraryGroupSection* section : groupSections_)
+            if (section->groupId().toStdString() == groupId) {
+                area = section->flowArea();
+                break;
+            }
+    }
+    if (!area)
+        return nullptr;
+    BrushPresetWidget* tile = createPresetWidget(index);
+    if (!tile)
+        return nullptr;
+    area->flowLayout()->addWidget(tile);
+    tile->setParent(area);
+    tile->show();
+    tiles_.push_back(tile);
+    return tile;
+}
+
 void BrushPanel::rebuildPresetGrid() {
     const int scrollValue = presetScroll_ ? presetScroll_->verticalScrollBar()->value() : 0;
 
