@@ -27,7 +27,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDockWidget>
-
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
@@ -403,7 +402,13 @@ void MainWindow::placeFloatingNavigator() {
     // it is kept over the canvas instead.
     if (centralStack_ && centralStack_->isVisible()) {
         const int canvasRight = centralStack_->mapToGlobal(QPoint(centralStack_->width(), 0)).x();
-        left = std::min(left, canvasRight - navigator->width() - 8);
+        // Nor does it hide what stands on the canvas's right edge (the button bar at its top).
+        int rightEdgeBand = 0;
+        if (overlayManager_)
+            for (const OverlayPanel* panel : overlayManager_->panels())
+                if (panel->isVisible() && panel->layout.edge == OverlayPanel::Right)
+                    rightEdgeBand = std::max(rightEdgeBand, panel->width() + 10);
+        left = std::min(left, canvasRight - rightEdgeBand - navigator->width() - 8);
     }
     navigator->move(left, y() + 80);
 }
