@@ -254,7 +254,10 @@ void MainWindow::createDockPanels() {
             &MainWindow::updateSketchbookPageActions);
 
     resizeDocks({p.brushesDock, p.brushSettingsDock, p.historyDock}, {3200, 2600, 200}, Qt::Vertical);
-    if (p.colourDock && p.layersDock)
+    // The layer filters below the layers get room for a few rows, not just their title.
+    if (p.colourDock && p.layersDock && p.layerFiltersDock)
+        resizeDocks({p.colourDock, p.layersDock, p.layerFiltersDock}, {5150, 7600, 2400}, Qt::Vertical);
+    else if (p.colourDock && p.layersDock)
         resizeDocks({p.colourDock, p.layersDock}, {5150, 10000}, Qt::Vertical);
     selectInitialBrush();
     setDocumentActionLock(!current_ || galleryOverDocuments_);
