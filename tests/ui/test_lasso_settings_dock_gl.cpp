@@ -2,7 +2,7 @@
 // temporary home: the dock shows for the lasso paint tool, its edits reach the option bar and
 // come back (the band spacing each fan source remembers), a texture picked in the dock is the
 // bar's, and the canvas paints the chosen texture: a texture fill, a slice fan and a mask that
-// clears. Screenshots go to the artefact folder.
+// clears, each over a part of the painting of its own. Screenshots go to the artefact folder.
 #include "app/main_window_factory.h"
 #include "app/settings/app_settings.h"
 #include "app/theme.h"
@@ -39,11 +39,12 @@ using C = LassoControl;
 
 namespace {
 
-QImage checker(QColor a, QColor b, int square) {
+// Squares of two colours; with columns, stripes of them, so that every row holds both.
+QImage pattern(QColor a, QColor b, int square, bool columns) {
     QImage image(square * 2, square * 2, QImage::Format_RGB32);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            image.setPixelColor(x, y, ((x / square + y / square) % 2) ? b : a);
+            image.setPixelColor(x, y, ((x / square + (columns ? 0 : y / square)) % 2) ? b : a);
     return image;
 }
 
@@ -127,10 +128,10 @@ void TestLassoSettingsDockGl::theDockInTheWindow() {
     QVERIFY(bar && panel);
 
     // Two textures imported through the textures dock, as a painter would.
-    const QString checksPath = home_.filePath(QStringLiteral("checks.png"));
+    const QString checksPath = home_.filePath(QStringLiteral("stripes.png"));
     const QString maskPath = home_.filePath(QStringLiteral("mask.png"));
-    QVERIFY(checker(Qt::red, Qt::blue, 4).save(checksPath));
-    QVERIFY(checker(Qt::white, Qt::black, 4).save(maskPath));
+    QVERIFY(pattern(Qt::red, Qt::blue, 4, true).save(checksPath));
+    QVERIFY(pattern(Qt::white, Qt::black, 4, false).save(maskPath));
     TexturesPanel* textures = window->dockPanels().texturesPanel;
     textures->setFilesPrompt([&](QWidget*, const QString&, const QString&) {
         return QStringList{checksPath, maskPath};
@@ -199,7 +200,7 @@ void TestLassoSettingsDockGl::theDockInTheWindow() {
     };
     TiledCanvas& pixels = *doc->layers->activeLayer()->pixels;
 
-    // The texture fill shows the checks: red and blue squares, both, all opaque.
+    // The texture fill shows the stripes: red and blue, both, all opaque.
     drawShape(60, 50);
     const Tally fillTally = tally(pixels, 60, 50, 10);
     QVERIFY2(fillTally.red > 100 && fillTally.blue > 100,
@@ -216,13 +217,14 @@ void TestLassoSettingsDockGl::theDockInTheWindow() {
     QVERIFY2(maskTally.clear > 100 && maskTally.opaque > 100,
              qPrintable(QStringLiteral("%1 clear, %2 opaque").arg(maskTally.clear).arg(maskTally.opaque)));
 
-    // A fan with the Slice source smears one row of the checks: red and blue bands.
+    // A fan with the Slice source smears one row of the stripes round the start: red and blue.
     choose(panel->control(C::Clear), 0);
     choose(panel->control(C::Fill), 2);
     choose(panel->control(C::FanSource), 1);
     QCOMPARE(panel->fanTextureCombo()->currentData().toString(), checksId);
     drawShape(300, 150);
     const Tally fanTally = tally(pixels, 300, 150, 25);
+
     QVERIFY2(fanTally.red > 20 && fanTally.blue > 20,
              qPrintable(QStringLiteral("%1 red, %2 blue").arg(fanTally.red).arg(fanTally.blue)));
 
