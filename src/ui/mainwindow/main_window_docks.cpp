@@ -204,6 +204,7 @@ void MainWindow::createDockPanels() {
     // arrives, and the quick brush bar joins the central column below the canvas.
     connectBrushLibraries();
     connectBrushPresetReactions();
+    connectLassoSettingsPanel();
 
     {
         const QSettings store(kOrganisation, kApplication);
