@@ -387,6 +387,8 @@ public:
     // 1 Stroke, 2 Stroke/Stamp, 3 List) and narrowed by searchFilter.
     int viewMode() const;
     void rebuildPresetGrid();
+    // The cell grid of the view mode on a flow area of the grid (or of the brush popup's).
+    void applyGridMetrics(LibraryFlowArea* area) const;
     // One tile for preset index, set up and connected as a rebuild does, in no container.
     BrushPresetWidget* createPresetWidget(int index);
     // The tile of a preset added without a rebuild (after a save or an import), placed at the
@@ -479,7 +481,6 @@ private:
     void loadLibraries();
     void onSettingsEdited();
     void onSearchTimeout();
-    void applyGridMetrics(LibraryFlowArea* area) const;
     LibraryGroupSection* makeGroupSection(const LibraryGroup& group, bool filtering);
     BrushPresetWidget* tileForIndex(int index) const;
     void updateFalloffRow();

@@ -53,6 +53,8 @@ class BrushPanel;
 class CrosshairOverlay;
 class CloneSourcePanel;
 class LassoPresetPanel;
+class BrushPopup;
+class QuickBrushBar;
 class LassoSettingsPanel;
 class LayerPanel;
 class LayerFilterPanel;
@@ -1449,6 +1451,8 @@ public:
         StampsPanel* stampsPanel = nullptr;
         QDockWidget* navigatorDock = nullptr;
         NavigatorPanel* navigatorPanel = nullptr;
+        // Favourite and recent slots under the canvas, in the central column.
+        QuickBrushBar* quickBrushBar = nullptr;
     };
     const DockPanels& dockPanels() const { return panels_; }
     QMenu* windowMenu() const { return windowMenu_; }
@@ -1492,6 +1496,9 @@ public:
     void restoreStandardChrome();
     // The brush docks show their lasso paint pages while the lasso paint tool is in hand.
     void updateToolScopedDocks(ToolType tool);
+    // The canvas's right click in brush-popup mode: the popup is made on first use and kept.
+    void showBrushPopup(QPoint globalPos);
+    BrushPopup* brushPopup() const { return brushPopup_; }
 
 private:
     QDockWidget* addPanelDock(const QString& title, const QString& objectName, QWidget* content,
@@ -1504,6 +1511,9 @@ private:
     DockPanels panels_;
     QMenu* windowMenu_ = nullptr;
     QAction* quickBarAction_ = nullptr;
+    BrushPopup* brushPopup_ = nullptr;
+    // The quick brush bar joins the central column and the panels' signals.
+    void createQuickBrushBar();
     QAction* nextDocAction_ = nullptr;
     QAction* prevDocAction_ = nullptr;
     QAction* nextPageAction_ = nullptr;
