@@ -170,6 +170,8 @@ private slots:
     void normalFastPathMatchesCompositePixel();
     void rowKernelsMatchCompositePixel_data();
     void rowKernelsMatchCompositePixel();
+    void rowKernelsMatchReferenceOnRows_data();
+    void rowKernelsMatchReferenceOnRows();
     void passThroughGroupEqualsUngrouped();
     void hiddenGroupContributesNothing();
     void isolatedGroupHalvesAsOneUnit();
@@ -405,6 +407,73 @@ void TestGroupFlatten::rowKernelsMatchCompositePixel() {
             expected =
                 compositePixel(BlendMode(mode), s, Colour::fromRgba8(dst[i]), opacity, 0.0f, 0.04f).toRgba8();
         QCOMPARE(reference[i], expected);
+    }
+}
+
+// Whole rows as a flatten meets them, where the kernels take their shortcuts (runs of empty
+// and opaque source pixels, an opaque destination whose result alpha is exactly 1): the same
+// bytes as the reference, at widths on and off the vector grids.
+void TestGroupFlatten::rowKernelsMatchReferenceOnRows_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<float>("opacity");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("destination");
+    const BlendMode modes[] = {BlendMode::Normal, BlendMode::Multiply, BlendMode::Screen,
+                               BlendMode::Difference, BlendMode::LinearLight};
+    const char* sources[] = {"mixed", "transparent", "opaque", "translucent", "runs"};
+    const char* destinations[] = {"opaque", "mixed", "transparent"};
+    for (BlendMode m : modes)
+        for (float op : {1.0f, 0.6f})
+            for (const char* src : sources)
+                for (const char* dst : destinations)
+                    QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3 over %4")
+                                                 .arg(blendModeName(m))
+                                                 .arg(double(op))
+                                                 .arg(QLatin1String(src), QLatin1String(dst))))
+                        << int(m) << op << QString::fromLatin1(src) << QString::fromLatin1(dst);
+}
+
+void TestGroupFlatten::rowKernelsMatchReferenceOnRows() {
+    QFETCH(int, mode);
+    QFETCH(float, opacity);
+    QFETCH(QString, source);
+    QFETCH(QString, destination);
+    auto alphaOf = [](const QString& kind, int x, int row, uint32_t h) -> uint32_t {
+        if (kind == QLatin1String("transparent"))
+            return 0;
+        if (kind == QLatin1String("opaque"))
+            return 255;
+        if (kind == QLatin1String("translucent"))
+            return 1 + (h >> 24) % 254;
+        if (kind == QLatin1String("runs")) // runs of 1 to 40 pixels of one kind
+            return ((x + row * 7) / (1 + row % 40)) % 3 == 0 ? 0 : ((x / 11) % 2 ? 255 : 90 + row);
+        const uint32_t k = (h >> 24) % 10; // mixed: 30 % empty, 40 % opaque, the rest translucent
+        return k < 3 ? 0 : k < 7 ? 255 : 1 + (h >> 16) % 254;
+    };
+    for (int width : {1, 3, 7, 8, 9, 15, 16, 17, 63, 64, 65, 250, 256, 257, 700}) {
+        std::vector<uint32_t> src(size_t(width) + 1), dst(size_t(width) + 1);
+        for (int x = 0; x <= width; ++x) {
+            const uint32_t hs = test::hashPixel(x, width, 31);
+            const uint32_t hd = test::hashPixel(x, width, 32);
+            src[size_t(x)] = (hs & 0xFFFFFFu) | (alphaOf(source, x, width, hs) << 24);
+            dst[size_t(x)] = (hd & 0xFFFFFFu) | (alphaOf(destination, x, width, hd) << 24);
+        }
+        std::vector<uint32_t> fast = dst, reference = dst;
+        // From the second pixel: rows that start off any alignment.
+        groupflat::blendRow(BlendMode(mode), reinterpret_cast<uint8_t*>(fast.data() + 1),
+                            reinterpret_cast<const uint8_t*>(src.data() + 1), width, opacity);
+        groupflat::blendRowReference(BlendMode(mode), reinterpret_cast<uint8_t*>(reference.data() + 1),
+                                     reinterpret_cast<const uint8_t*>(src.data() + 1), width, opacity);
+        for (int x = 0; x <= width; ++x) {
+            if (fast[size_t(x)] != reference[size_t(x)])
+                QFAIL(qPrintable(QStringLiteral("width %1 pixel %2: src %3 dst %4 gives %5, reference %6")
+                                     .arg(width)
+                                     .arg(x)
+                                     .arg(src[size_t(x)], 8, 16, QChar('0'))
+                                     .arg(dst[size_t(x)], 8, 16, QChar('0'))
+                                     .arg(fast[size_t(x)], 8, 16, QChar('0'))
+                                     .arg(reference[size_t(x)], 8, 16, QChar('0'))));
+        }
     }
 }
 
