@@ -398,20 +398,16 @@ __attribute__((target("avx2,fma"))) void normalRowAvx2(uint8_t* d, const uint8_t
                 continue;
             __m256i* dq = reinterpret_cast<__m256i*>(db + j * 4);
             int opaque = 0;
+            const __m256i dv = _mm256_loadu_si256(dq);
             if (copyOpaque) {
                 const __m256i om = _mm256_cmpeq_epi32(sa8, opaqueAlpha);
                 opaque = _mm256_movemask_ps(_mm256_castsi256_ps(om));
-                if (opaque == 0xFF) {
-                    _mm256_storeu_si256(dq, sv);
-                    continue;
-                }
                 if (opaque != 0)
-                    _mm256_maskstore_epi32(reinterpret_cast<int*>(dq), om, sv);
+                    _mm256_storeu_si256(dq, _mm256_blendv_epi8(dv, sv, om));
             }
             const int rest = ~(empty | opaque) & 0xFF;
             if (rest == 0)
                 continue;
-            const __m256i dv = _mm256_loadu_si256(dq);
             const __m256i move = _mm256_load_si256(reinterpret_cast<const __m256i*>(pack.lanes[rest]));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(ps + k), _mm256_permutevar8x32_epi32(sv, move));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(pd + k), _mm256_permutevar8x32_epi32(dv, move));

@@ -20,6 +20,10 @@ void gaussianBlurImage(const QImage& source, QImage& destination, float sigma);
 namespace blurdetail {
 // The widths of the three box passes for a sigma of at least 0.5 (odd, at least 1).
 std::array<int, 3> boxWidths(float sigma);
+
+// The plain road the blur's bytes are defined by: every pass over the whole image on its own,
+// one row or one band of columns at a time. gaussianBlurImage gives exactly its bytes.
+void gaussianBlurReference(const QImage& source, QImage& destination, float sigma);
 } // namespace blurdetail
 
 } // namespace vesk

@@ -311,6 +311,40 @@ private slots:
             QCOMPARE(maxDifference(out, src), 0);
     }
 
+    // The blur against its plain road, byte for byte: odd sizes, images narrower or shorter
+    // than the boxes, flat, transparent and opaque images, sigmas whose boxes are one pixel
+    // wide, small, and wider than the image.
+    void blurMatchesReference_data() {
+        QTest::addColumn<QImage>("image");
+        QTest::addColumn<float>("sigma");
+        struct Input {
+            const char* name;
+            QImage image;
+        };
+        const Input inputs[] = {
+            {"random 203x141", randomImage(203, 141, 11)},
+            {"random 1x37", randomImage(1, 37, 12)},
+            {"random 45x1", randomImage(45, 1, 13)},
+            {"random 6x5", randomImage(6, 5, 14)},
+            {"painted 257x130", paintedImage(257, 130)},
+            {"transparent 70x33", flatImage(70, 33, 0, 0, 0, 0)},
+            {"opaque random 131x67", randomImage(131, 67, 15, 255)},
+        };
+        for (const Input& in : inputs)
+            for (float sigma : {0.5f, 0.8f, 1.5f, 3.0f, 10.0f, 40.0f})
+                QTest::addRow("%s sigma %.1f", in.name, double(sigma)) << in.image << sigma;
+    }
+
+    void blurMatchesReference() {
+        QFETCH(QImage, image);
+        QFETCH(float, sigma);
+        QImage fast, reference;
+        gaussianBlurImage(image, fast, sigma);
+        blurdetail::gaussianBlurReference(image, reference, sigma);
+        QString where;
+        QVERIFY2(maxDifference(fast, reference, &where) == 0, qPrintable(where));
+    }
+
     // The constant-time square road against the sliding-histogram road on the same window:
     // random, flat, transparent and opaque images, strips of a few columns and of the usual
     // width, images narrower or shorter than the window, odd sizes, with and without the
