@@ -1,5 +1,6 @@
 #include "filters/gaussian_blur.h"
 
+#include "core/huge_pages.h"
 #include "filters/filter_image.h"
 
 #include <algorithm>
@@ -153,7 +154,7 @@ void horizontalBand(const RowAt& rowAt, Px* out, int64_t w, int64_t y0, int64_t 
 // first-level cache while the rows stream past; each column sees the same operations in the
 // same order. With bytes given, each finished row of the block is written back as bytes
 // there (rows stride bytes apart, outW columns kept) instead of into out.
-constexpr int64_t kColumnBlock = 128;
+constexpr int64_t kColumnBlock = 512;
 
 void verticalBand(const Px* in, Px* out, int64_t w, int64_t h, int64_t c0, int64_t c1, int r, float scale,
                   uint8_t* bytes, qsizetype stride, int64_t outW, int64_t outH) {
@@ -311,6 +312,9 @@ void gaussianBlurImage(const QImage& source, QImage& destination, float sigma) {
         filterimage::copyInto(source, destination);
         return;
     }
+    // Fresh and untouched: faulting in 32 bytes a pixel 4 KiB at a time costs as much as a pass.
+    adviseHugePages(work.get(), size_t(w * h) * sizeof(Px));
+    adviseHugePages(temp.get(), size_t(w * h) * sizeof(Px));
     const int64_t outW = std::min<int64_t>(destination.width(), w);
     const int64_t outH = std::min<int64_t>(destination.height(), h);
     uint8_t* const dstBits = destination.bits();
