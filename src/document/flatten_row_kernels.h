@@ -31,6 +31,13 @@ void blendRow(BlendMode mode, uint8_t* d, const uint8_t* s, int64_t n, float opa
 // can be compared bit for bit with compositePixel's. False where there is no vector code.
 bool blendRowFloats(BlendMode mode, float* out, const uint8_t* d, const uint8_t* s, int64_t n, float opacity);
 
+// For tests: the vector roads for Normal, 0 the SSE2 baseline, 1 AVX2 with FMA, 2 AVX-512
+// (the best one this processor runs is what blendRow takes), and blendRow and blendRowFloats
+// for Normal through a given one (a road above the best one runs the best one).
+int bestRowKernelRoad();
+void normalRowOn(int road, uint8_t* d, const uint8_t* s, int64_t n, float opacity);
+bool normalFloatsOn(int road, float* out, const uint8_t* d, const uint8_t* s, int64_t n, float opacity);
+
 // The reference the kernels must match: compositePixel on each pixel (skipping source
 // alpha 0), for tests.
 void blendRowReference(BlendMode mode, uint8_t* d, const uint8_t* s, int64_t n, float opacity);

@@ -399,6 +399,29 @@ void TestGroupFlatten::rowKernelsMatchCompositePixel() {
                         .arg(double(c.a), 0, 'g', 9)));
         }
     }
+    // Normal's other vector roads, bytes and unrounded results alike.
+    if (BlendMode(mode) == BlendMode::Normal) {
+        for (int road = 0; road < groupflat::bestRowKernelRoad(); ++road) {
+            std::vector<uint32_t> onRoad = dst;
+            groupflat::normalRowOn(road, reinterpret_cast<uint8_t*>(onRoad.data() + 1),
+                                   reinterpret_cast<const uint8_t*>(src.data() + 1), n, opacity);
+            QVERIFY2(onRoad == reference, qPrintable(QStringLiteral("road %1").arg(road)));
+            std::vector<float> roadFloats(src.size() * 4);
+            QVERIFY(groupflat::normalFloatsOn(
+                road, roadFloats.data(), reinterpret_cast<const uint8_t*>(dst.data()),
+                reinterpret_cast<const uint8_t*>(src.data()), int64_t(src.size()), opacity));
+            for (size_t i = 0; i < src.size() / 4 * 4; ++i) {
+                const Colour sc = Colour::fromRgba8(src[i]);
+                if (!(sc.a * std::min(opacity, 1.0f) > 0.0f))
+                    continue;
+                const Colour c =
+                    compositePixel(BlendMode::Normal, sc, Colour::fromRgba8(dst[i]), opacity, 0.0f, 0.04f);
+                const float want[4] = {c.r, c.g, c.b, c.a};
+                QVERIFY2(std::memcmp(want, roadFloats.data() + i * 4, sizeof want) == 0,
+                         qPrintable(QStringLiteral("road %1 pixel %2").arg(road).arg(i)));
+            }
+        }
+    }
     // The reference itself is compositePixel: spot-check it so both cannot drift together.
     for (size_t i = 1; i < src.size(); i += 997) {
         const Colour s = Colour::fromRgba8(src[i]);
@@ -458,21 +481,32 @@ void TestGroupFlatten::rowKernelsMatchReferenceOnRows() {
             src[size_t(x)] = (hs & 0xFFFFFFu) | (alphaOf(source, x, width, hs) << 24);
             dst[size_t(x)] = (hd & 0xFFFFFFu) | (alphaOf(destination, x, width, hd) << 24);
         }
-        std::vector<uint32_t> fast = dst, reference = dst;
-        // From the second pixel: rows that start off any alignment.
-        groupflat::blendRow(BlendMode(mode), reinterpret_cast<uint8_t*>(fast.data() + 1),
-                            reinterpret_cast<const uint8_t*>(src.data() + 1), width, opacity);
+        std::vector<uint32_t> reference = dst;
         groupflat::blendRowReference(BlendMode(mode), reinterpret_cast<uint8_t*>(reference.data() + 1),
                                      reinterpret_cast<const uint8_t*>(src.data() + 1), width, opacity);
-        for (int x = 0; x <= width; ++x) {
-            if (fast[size_t(x)] != reference[size_t(x)])
-                QFAIL(qPrintable(QStringLiteral("width %1 pixel %2: src %3 dst %4 gives %5, reference %6")
-                                     .arg(width)
-                                     .arg(x)
-                                     .arg(src[size_t(x)], 8, 16, QChar('0'))
-                                     .arg(dst[size_t(x)], 8, 16, QChar('0'))
-                                     .arg(fast[size_t(x)], 8, 16, QChar('0'))
-                                     .arg(reference[size_t(x)], 8, 16, QChar('0'))));
+        // Normal through each vector road this processor runs (-1: blendRow's own choice).
+        const int roads = BlendMode(mode) == BlendMode::Normal ? groupflat::bestRowKernelRoad() : -1;
+        for (int road = -1; road <= roads; ++road) {
+            std::vector<uint32_t> fast = dst;
+            // From the second pixel: rows that start off any alignment.
+            auto* d = reinterpret_cast<uint8_t*>(fast.data() + 1);
+            const auto* sp = reinterpret_cast<const uint8_t*>(src.data() + 1);
+            if (road < 0)
+                groupflat::blendRow(BlendMode(mode), d, sp, width, opacity);
+            else
+                groupflat::normalRowOn(road, d, sp, width, opacity);
+            for (int x = 0; x <= width; ++x) {
+                if (fast[size_t(x)] != reference[size_t(x)])
+                    QFAIL(qPrintable(
+                        QStringLiteral("road %1 width %2 pixel %3: src %4 dst %5 gives %6, reference %7")
+                            .arg(road)
+                            .arg(width)
+                            .arg(x)
+                            .arg(src[size_t(x)], 8, 16, QChar('0'))
+                            .arg(dst[size_t(x)], 8, 16, QChar('0'))
+                            .arg(fast[size_t(x)], 8, 16, QChar('0'))
+                            .arg(reference[size_t(x)], 8, 16, QChar('0'))));
+            }
         }
     }
 }
