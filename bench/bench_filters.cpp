@@ -8,7 +8,8 @@
 // Small sigmas and the square median beside OpenCV (when its core and imgproc are there) on
 // the same pixels, on one thread and on all: GaussianBlur at the same sigma (its own kernel
 // size for it, on the straight 8-bit pixels) and medianBlur at the same square window. Rows
-// are named by their argument pairs (sigma or radius, threads; 0: all hardware threads).
+// are named by their argument pairs (sigma or radius, threads; 0: all hardware threads); their
+// CPU column is the whole process's, which on a busy machine says more than the wall clock.
 
 #include "core/parallel_for.h"
 #include "filters/filter.h"
@@ -290,11 +291,27 @@ BENCHMARK_CAPTURE(BM_Filter, limited_palette_grub, "limitedpal", 2, 1.0f)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(2);
-BENCHMARK(BM_VeskGaussianSmall)->Apply(smallSigmas)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VeskGaussianSmall)
+    ->Apply(smallSigmas)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 #ifdef VESK_HAVE_OPENCV
-BENCHMARK(BM_OpenCvGaussianBlur)->Apply(smallSigmas)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenCvGaussianBlur)
+    ->Apply(smallSigmas)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 #endif
-BENCHMARK(BM_VeskSquareMedian)->Apply(medianRadii)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VeskSquareMedian)
+    ->Apply(medianRadii)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 #ifdef VESK_HAVE_OPENCV
-BENCHMARK(BM_OpenCvMedianBlur)->Apply(medianRadii)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenCvMedianBlur)
+    ->Apply(medianRadii)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 #endif
