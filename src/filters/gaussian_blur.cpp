@@ -152,29 +152,45 @@ void horizontalBand(const RowAt& rowAt, Px* out, int64_t w, int64_t y0, int64_t 
 
 // boxColumns in blocks of columns narrow enough that the block's running sums stay in the
 // first-level cache while the rows stream past; each column sees the same operations in the
-// same order. With bytes given, each finished row of the block is written back as bytes
-// there (rows stride bytes apart, outW columns kept) instead of into out.
+// same order. In place on data (w x h): the rows a column's sum still has to take out are kept
+// as they were in a ring of the last r + 1 rows (at most h). With bytes given, each finished
+// row is written back as bytes there (rows stride bytes apart, outW columns kept) and data is
+// only read.
 constexpr int64_t kColumnBlock = 512;
 
-void verticalBand(const Px* in, Px* out, int64_t w, int64_t h, int64_t c0, int64_t c1, int r, float scale,
-                  uint8_t* bytes, qsizetype stride, int64_t outW, int64_t outH) {
+void verticalBand(Px* data, int64_t w, int64_t h, int64_t c0, int64_t c1, int r, float scale, uint8_t* bytes,
+                  qsizetype stride, int64_t outW, int64_t outH) {
     Px sums[kColumnBlock];
     Px row[kColumnBlock];
     const int64_t last = h - 1;
+    const int64_t ringRows = bytes ? 0 : std::min<int64_t>(int64_t(r) + 1, h);
+    std::vector<Px> ring(size_t(ringRows) * size_t(std::min(kColumnBlock, std::max<int64_t>(c1 - c0, 0))));
     for (int64_t b0 = c0; b0 < c1; b0 += kColumnBlock) {
         const int64_t n = std::min(kColumnBlock, c1 - b0);
         for (int64_t c = 0; c < n; ++c)
             sums[c] = Px{0.0f, 0.0f, 0.0f, 0.0f};
         for (int64_t i = -r; i <= r; ++i) {
-            const Px* src = in + std::clamp<int64_t>(i, 0, last) * w + b0;
+            const Px* src = data + std::clamp<int64_t>(i, 0, last) * w + b0;
             for (int64_t c = 0; c < n; ++c)
                 sums[c] += src[c];
         }
         const int64_t kept = bytes ? std::clamp<int64_t>(outW - b0, 0, n) : 0;
         for (int64_t y = 0; y < h; ++y) {
-            Px* dst = bytes ? row : out + y * w + b0;
-            const Px* enter = in + std::min<int64_t>(y + r + 1, last) * w + b0;
-            const Px* leave = in + std::max<int64_t>(y - r, 0) * w + b0;
+            Px* const here = data + y * w + b0;
+            const int64_t e = std::min<int64_t>(y + r + 1, last);
+            const int64_t l = std::max<int64_t>(y - r, 0);
+            const Px* enter = data + e * w + b0;
+            const Px* leave = data + l * w + b0;
+            Px* dst = row;
+            if (!bytes) {
+                // Row y as it was, before this step overwrites it; rows before y are only in
+                // the ring any more.
+                std::copy(here, here + n, ring.data() + (y % ringRows) * n);
+                if (e <= y)
+                    enter = ring.data() + (e % ringRows) * n;
+                leave = ring.data() + (l % ringRows) * n;
+                dst = here;
+            }
             for (int64_t c = 0; c < n; ++c) {
                 Px s = sums[c];
                 dst[c] = s * scale;
@@ -306,15 +322,14 @@ void gaussianBlurImage(const QImage& source, QImage& destination, float sigma) {
         return;
     const int64_t w = src.width();
     const int64_t h = src.height();
+    // One working image, every pass in place (the reference has two): fresh memory costs its
+    // page faults on first touch, and the smaller footprint stays closer in the caches.
     std::unique_ptr<Px[]> work(new (std::nothrow) Px[size_t(w * h)]);
-    std::unique_ptr<Px[]> temp(new (std::nothrow) Px[size_t(w * h)]);
-    if (!work || !temp) {
+    if (!work) {
         filterimage::copyInto(source, destination);
         return;
     }
-    // Fresh and untouched: faulting in 32 bytes a pixel 4 KiB at a time costs as much as a pass.
     adviseHugePages(work.get(), size_t(w * h) * sizeof(Px));
-    adviseHugePages(temp.get(), size_t(w * h) * sizeof(Px));
     const int64_t outW = std::min<int64_t>(destination.width(), w);
     const int64_t outH = std::min<int64_t>(destination.height(), h);
     uint8_t* const dstBits = destination.bits();
@@ -326,26 +341,24 @@ void gaussianBlurImage(const QImage& source, QImage& destination, float sigma) {
     for (size_t pass = 0; pass < radii.size(); ++pass) {
         const int r = radii[pass];
         const float scale = 1.0f / float(2 * r + 1);
-        if (pass == 0) {
-            filterimage::forRowBands(h, [&](int64_t y0, int64_t y1) {
-                std::unique_ptr<Px[]> rows(new Px[size_t(4 * w)]);
-                const auto rowAt = [&](int64_t y, int slot) -> const Px* {
-                    Px* row = rows.get() + slot * w;
+        filterimage::forRowBands(h, [&](int64_t y0, int64_t y1) {
+            // The rows the pass reads, copied out first: the source's converted, or the
+            // working image's own, which the pass then overwrites.
+            std::unique_ptr<Px[]> rows(new Px[size_t(4 * w)]);
+            const auto rowAt = [&](int64_t y, int slot) -> const Px* {
+                Px* row = rows.get() + slot * w;
+                if (pass == 0)
                     convertRow(src.constScanLine(int(y)), row, w);
-                    return row;
-                };
-                horizontalBand(rowAt, temp.get(), w, y0, y1, r, scale);
-            });
-        } else {
-            filterimage::forRowBands(h, [&](int64_t y0, int64_t y1) {
-                const auto rowAt = [&](int64_t y, int) -> const Px* { return work.get() + y * w; };
-                horizontalBand(rowAt, temp.get(), w, y0, y1, r, scale);
-            });
-        }
+                else
+                    std::copy(work.get() + y * w, work.get() + (y + 1) * w, row);
+                return row;
+            };
+            horizontalBand(rowAt, work.get(), w, y0, y1, r, scale);
+        });
         const bool lastPass = pass + 1 == radii.size();
         filterimage::forRowBands(w, [&](int64_t c0, int64_t c1) {
-            verticalBand(temp.get(), work.get(), w, h, c0, c1, r, scale, lastPass ? dstBits : nullptr,
-                         dstStride, outW, outH);
+            verticalBand(work.get(), w, h, c0, c1, r, scale, lastPass ? dstBits : nullptr, dstStride, outW,
+                         outH);
         });
     }
 }
