@@ -548,6 +548,9 @@ __attribute__((target("avx512f"))) void normalRowAvx512(uint8_t* d, const uint8_
     const __m512 vop = _mm512_set1_ps(opc);
     const __m512i alphaBits = _mm512_set1_epi32(int(0xFF000000u));
     const __m512i step = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    // At full opacity the pixels to blend are packed first: opaque and empty ones, most of a
+    // painted layer, then cost no arithmetic. (Blending dense groups where they lie instead
+    // measured slower on a stack of 30 % translucent pixels.)
     constexpr int kChunk = 256;
     alignas(64) uint32_t ps[kChunk + 16];
     alignas(64) uint32_t pd[kChunk + 16];
@@ -566,6 +569,14 @@ __attribute__((target("avx512f"))) void normalRowAvx512(uint8_t* d, const uint8_
                 continue;
             uint8_t* dq = db + j * 4;
             const __m512i dv = _mm512_loadu_si512(dq);
+            if (!copyOpaque) {
+                // Below full opacity every pixel that is not empty needs the arithmetic: the
+                // sixteen are blended where they lie (empty lanes compute what is dropped).
+                bool unitAlpha = false;
+                const __m512i px = packPixels16(normalSixteenAny(sv, dv, vop, unitAlpha), unitAlpha);
+                _mm512_storeu_si512(dq, _mm512_mask_blend_epi32(__mmask16(~empty), dv, px));
+                continue;
+            }
             __mmask16 opaque = 0;
             if (copyOpaque) {
                 opaque = _mm512_cmpeq_epi32_mask(sa8, alphaBits);
