@@ -400,7 +400,15 @@ __attribute__((target("avx2,fma"))) void normalRowAvx2(uint8_t* d, const uint8_t
             __m256i* dq = reinterpret_cast<__m256i*>(db + j * 4);
             int opaque = 0;
             const __m256i dv = _mm256_loadu_si256(dq);
-            if (copyOpaque) {
+            if (!copyOpaque) {
+                // Below full opacity every pixel that is not empty needs the arithmetic: the
+                // eight are blended where they lie (empty lanes compute what is dropped).
+                const __m256i px = packPixels(normalEight(sv, dv, vop));
+                const __m256i keep = _mm256_cmpeq_epi32(sa8, zero);
+                _mm256_storeu_si256(dq, _mm256_blendv_epi8(px, dv, keep));
+                continue;
+            }
+            {
                 const __m256i om = _mm256_cmpeq_epi32(sa8, opaqueAlpha);
                 opaque = _mm256_movemask_ps(_mm256_castsi256_ps(om));
                 if (opaque != 0)
