@@ -9,8 +9,10 @@
 // modes they cover they give exactly the bytes of compositePixel (at the layers' One Coat
 // band, hue blending off) rounded as Colour::toRgba8 rounds, pixel by pixel: every vector
 // lane goes through the same IEEE single-precision operations in the same order as the
-// scalar code, and nothing is fused or reordered. Pixels whose source alpha is 0 keep the
-// destination's bytes.
+// scalar code, and nothing of that is fused or reordered (the AVX2 and AVX-512 roads for
+// Normal compute byte / 255 with a fused refinement that gives the same correctly rounded
+// quotient, and leave out only operations whose result is known exactly: a product by 1, a
+// division by 1). Pixels whose source alpha is 0 keep the destination's bytes.
 //
 // Pure functions of their arguments, safe on any thread; s and d may not overlap.
 namespace vesk::groupflat {

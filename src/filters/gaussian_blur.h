@@ -13,7 +13,7 @@ namespace vesk {
 //
 // The destination is made to the source's size and format when it does not have them. A
 // sigma below 0.5 (or NaN) copies the source; an empty source leaves the destination as it
-// was. Fans out over the row bands and returns when done. When the working buffers (32 bytes
+// was. Fans out over the row bands and returns when done. When the working buffer (16 bytes
 // a pixel) cannot be had, the destination is a copy of the source.
 void gaussianBlurImage(const QImage& source, QImage& destination, float sigma);
 
