@@ -102,22 +102,25 @@ QColor BrushPanel::randomHighlightColour() {
 
 void BrushPanel::setGroupHighlight(const std::string& groupId, uint32_t argb) {
     const uint32_t stored = argb != 0 ? (0xFF000000u | argb) : 0;
-    bool any = false;
+    bool members = false;
+    bool changed = false;
     for (BrushPreset& preset : library_.presets) {
         if (preset.groupId != groupId)
             continue;
-        any = true;
+        members = true;
         if (preset.highlight == stored)
             continue;
+        changed = true;
         preset.highlight = stored;
         // The stored stroke was drawn in the ink of the old highlight: a light tile would keep a
-        // light stroke.
+        // light stroke for good.
         preset.preview.clear();
         preset.previewWidth = 0;
         preset.previewHeight = 0;
         library_.savePreset(preset);
     }
-    if (any)
+    // Clearing writes the layout whenever the group has presets, a colour only when one changed.
+    if (changed || (stored == 0 && members))
         library_.saveLayout();
     refreshGroupTiles(groupId);
 }
