@@ -834,6 +834,11 @@ void TestBrushImport::starterPack() {
                 names << tile->name;
         QCOMPARE(names, QStringList({"Start 1", "Start 2", "Start 3"}));
         QVERIFY(textures_->find("pack-grain"));
+        // The tip shape the pack brought is one of the library's.
+        const auto start = std::find_if(lib.presets.begin(), lib.presets.end(),
+                                        [](const BrushPreset& b) { return b.name == "Start 1"; });
+        QVERIFY(!start->stampName.empty());
+        QVERIFY(p.stampLibrary().indexOfFile(start->stampName) >= 0);
     }
     markerAfter.replace(QStringLiteral("%G"), test::fromStd(mine))
         .replace(QStringLiteral("%N"), test::fromStd(target));

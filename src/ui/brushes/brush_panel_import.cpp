@@ -420,6 +420,10 @@ bool BrushPanel::installStarterPackFrom(const QString& programFolder) {
                               .arg(result.texturesInstalled);
     if (result.brushesInstalled > 0 || result.groupsMerged > 0)
         rebuildPresetGrid();
+    // The pack's tip shapes were written after the library scanned its folder; unseen, their
+    // brushes would show no tip shape in the pickers.
+    if (!result.stampFiles.empty())
+        refreshStamps();
     if (result.texturesInstalled > 0) {
         syncTextureButtons();
         emit texturesImported();
