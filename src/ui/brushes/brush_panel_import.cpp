@@ -215,7 +215,11 @@ void BrushPanel::importVpackFile(const QString& path) {
         new QLabel(info.title.empty() ? QStringLiteral("(untitled pack)") : fromUtf8(info.title), &dialog);
     QFont titleFont = title->font();
     titleFont.setWeight(QFont::Bold);
-    titleFont.setPointSizeF(titleFont.pointSizeF() + 2.0);
+    // A style may size its font in pixels, which leaves no point size to add to.
+    if (titleFont.pointSizeF() > 0)
+        titleFont.setPointSizeF(titleFont.pointSizeF() + 2.0);
+    else if (titleFont.pixelSize() > 0)
+        titleFont.setPixelSize(titleFont.pixelSize() + 3);
     title->setFont(titleFont);
     layout->addWidget(title);
     if (!info.author.empty())
