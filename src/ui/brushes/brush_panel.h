@@ -485,6 +485,14 @@ public:
     // first of that name, or a new one); an empty name files nothing.
     void filePackAssetsIntoGroups(const QString& groupName, const std::vector<std::string>& textureIds,
                                   const std::vector<std::string>& stampFiles);
+    // Reads a brush pack, shows what it holds and installs it as a new group on Import.
+    void importVpackFile(const QString& path);
+    // Installs the starter pack that ships in the program's folder once per pack version;
+    // nothing while the panel has no texture library, so the pack's textures are never lost.
+    void installStarterPack();
+    // The same from a given program folder ("/assets/starter_brushes.vpack" below it); true when
+    // an install ran.
+    bool installStarterPackFrom(const QString& programFolder);
 
 signals:
     void settingsChanged();
@@ -525,6 +533,11 @@ public slots:
     void onPresetDragFinished();
     void refreshStampList();
     void ensureStampThumbnails();
+    // The Import button: a brush pack, or an image as a new stamp or textured brush.
+    void onImportStamp();
+    // The Dual Brush page's "Load...": an image as a new tip shape, made the second tip.
+    void onLoadSecondTip();
+    void onExportGroupPack(std::string groupId);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
