@@ -205,6 +205,7 @@ void MainWindow::createDockPanels() {
     // arrives, and the quick brush bar joins the central column below the canvas.
     connectBrushLibraries();
     connectBrushPresetReactions();
+    connectLassoPresetPanel();
 
     {
         const QSettings store(kOrganisation, kApplication);
