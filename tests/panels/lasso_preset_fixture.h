@@ -211,6 +211,22 @@ inline bool opensMenu(const std::function<void()>& command) {
     return opened;
 }
 
+// Whether command opened a modal dialog (closed at once); the watch ends with the command.
+inline bool opensDialog(const std::function<void()>& command) {
+    bool opened = false;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            opened = true;
+            dialog->close();
+        }
+    });
+    watch.start();
+    command();
+    return opened;
+}
+
 // Answers the next message box and keeps what it showed.
 struct BoxAnswer {
     QString title, text;
@@ -274,7 +290,8 @@ public:
         if (!ok_)
             return;
         if (!immutable_) {
-            QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QFile::setPermissions(path_,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             return;
         }
         const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_DIRECTORY);

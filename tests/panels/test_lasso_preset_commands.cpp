@@ -15,12 +15,11 @@ using namespace vesk::test;
 namespace {
 
 void seedStandard(LassoHome& home) {
-    home.seed({{"inks", "Inks", false}, {"chalks", "Chalks", false}},
-              {{"Chalk Wash", "u-wash", ""},
-               {"Ink Flat", "u-flat", "inks"},
-               {"Stray", "u-stray", ""},
-               {"Chalk Soft", "u-soft", "chalks"},
-               {"Ink Fan", "u-fan", "inks"}});
+    home.seed({{"inks", "Inks", false}, {"chalks", "Chalks", false}}, {{"Chalk Wash", "u-wash", ""},
+                                                                       {"Ink Flat", "u-flat", "inks"},
+                                                                       {"Stray", "u-stray", ""},
+                                                                       {"Chalk Soft", "u-soft", "chalks"},
+                                                                       {"Ink Fan", "u-fan", "inks"}});
 }
 
 int indexOf(const LassoPresetPanel& panel, const char* uuid) {
@@ -72,9 +71,9 @@ void TestLassoPresetCommands::presetMenu() {
     MenuAnswer menu;
     menu.arm(QStringLiteral("Apply"));
     panel.showPresetMenu(indexOf(panel, "u-stray"), QPoint(10, 10));
-    QCOMPARE(menu.texts, (QStringList{"Apply", "Overwrite with Current Settings", "-", "Add to Favourites", "-",
-                                      "Move to Folder", "  (top level)", "  Inks", "  Chalks", "-", "Rename...",
-                                      "Duplicate", "-", "Delete"}));
+    QCOMPARE(menu.texts, (QStringList{"Apply", "Overwrite with Current Settings", "-", "Add to Favourites",
+                                      "-", "Move to Folder", "  (top level)", "  Inks", "  Chalks", "-",
+                                      "Rename...", "Duplicate", "-", "Delete"}));
     QCOMPARE(menu.disabled, QStringList());
     QCOMPARE(chosen.count(), 1);
     QCOMPARE(chosen.at(0).at(0).value<LassoPaintPreset>().uuid, std::string("u-stray"));
@@ -95,9 +94,15 @@ void TestLassoPresetCommands::menuMovesToFolders_data() {
     QTest::addColumn<QString>("uuid");
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("folder");
-    QTest::newRow("loose into a folder") << "u-wash" << "  Chalks" << "chalks";
-    QTest::newRow("to the top level") << "u-flat" << "  (top level)" << "";
-    QTest::newRow("between folders") << "u-soft" << "  Inks" << "inks";
+    QTest::newRow("loose into a folder") << "u-wash"
+                                         << "  Chalks"
+                                         << "chalks";
+    QTest::newRow("to the top level") << "u-flat"
+                                      << "  (top level)"
+                                      << "";
+    QTest::newRow("between folders") << "u-soft"
+                                     << "  Inks"
+                                     << "inks";
 }
 
 void TestLassoPresetCommands::menuMovesToFolders() {
@@ -149,9 +154,12 @@ void TestLassoPresetCommands::rename_data() {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("statsFollow");
-    QTest::newRow("new name, trimmed") << "  Wet Chalk " << "Wet Chalk" << true;
-    QTest::newRow("its own name") << "Chalk Wash" << "Chalk Wash" << false;
-    QTest::newRow("blank") << "   " << "Chalk Wash" << false;
+    QTest::newRow("new name, trimmed") << "  Wet Chalk "
+                                       << "Wet Chalk" << true;
+    QTest::newRow("its own name") << "Chalk Wash"
+                                  << "Chalk Wash" << false;
+    QTest::newRow("blank") << "   "
+                           << "Chalk Wash" << false;
     QTest::newRow("cancelled") << QString() << "Chalk Wash" << false;
 }
 
@@ -245,8 +253,9 @@ void TestLassoPresetCommands::folderMenu() {
     again.arm(QStringLiteral("Delete Folder"));
     panel.showFolderMenu(QStringLiteral("inks"), QPoint(10, 10));
     QCOMPARE(no.title, QStringLiteral("Delete Folder"));
-    QCOMPARE(no.text, QStringLiteral("Delete the folder \"Wet Inks\"?\n\nThe presets in it are kept - they move "
-                                     "back out to the top with other loose items"));
+    QCOMPARE(no.text,
+             QStringLiteral("Delete the folder \"Wet Inks\"?\n\nThe presets in it are kept - they move "
+                            "back out to the top with other loose items"));
     QVERIFY(no.defaultNo);
     QCOMPARE(panel.library().groups.size(), size_t(2));
 
@@ -347,10 +356,18 @@ void TestLassoPresetCommands::currentAfterDelete_data() {
     QTest::addColumn<QString>("deleted");
     QTest::addColumn<QString>("after");
     // Library order: Chalk Wash, Ink Flat, Stray, Chalk Soft, Ink Fan.
-    QTest::newRow("the current one: the next moves up") << "u-stray" << "u-stray" << "u-soft";
-    QTest::newRow("the current last one: the one before") << "u-fan" << "u-fan" << "u-soft";
-    QTest::newRow("another one: current kept") << "u-soft" << "u-wash" << "u-soft";
-    QTest::newRow("none current") << "" << "u-flat" << "u-stray";
+    QTest::newRow("the current one: the next moves up") << "u-stray"
+                                                        << "u-stray"
+                                                        << "u-soft";
+    QTest::newRow("the current last one: the one before") << "u-fan"
+                                                          << "u-fan"
+                                                          << "u-soft";
+    QTest::newRow("another one: current kept") << "u-soft"
+                                               << "u-wash"
+                                               << "u-soft";
+    QTest::newRow("none current") << ""
+                                  << "u-flat"
+                                  << "u-stray";
 }
 
 void TestLassoPresetCommands::currentAfterDelete() {
@@ -417,7 +434,8 @@ void TestLassoPresetCommands::undeletableFileKeepsThePreset() {
         QTimer::singleShot(0, [&] { warning.arm(QMessageBox::Ok); });
         panel.deletePreset(indexOf(panel, "u-soft"));
         QCOMPARE(warning.title, QStringLiteral("Delete Preset"));
-        QCOMPARE(warning.text, QStringLiteral("Could not delete the file of \"Chalk Soft\"; the preset was kept."));
+        QCOMPARE(warning.text,
+                 QStringLiteral("Could not delete the file of \"Chalk Soft\"; the preset was kept."));
     }
     QCOMPARE(indexOf(panel, "u-soft"), 3);
     QCOMPARE(panel.currentPresetUuid(), QStringLiteral("u-soft"));
