@@ -74,7 +74,9 @@ class TestMainWindowLassoPresets : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { CanvasWidget::setMessageBoxHook([](const QString&, const QString&) {}); }
+    void initTestCase() {
+        CanvasWidget::setMessageBoxHook([](const QString&, const QString&) {});
+    }
     void init();
     void cleanup();
     void saveThroughTheDialog_data();
@@ -139,9 +141,10 @@ void TestMainWindowLassoPresets::saveThroughTheDialog() {
     QCOMPARE(answer.offered, QStringLiteral("Lasso Preset"));
     QCOMPARE(answer.selected, QStringLiteral("Lasso Preset"));
     QCOMPARE(answer.boxText, QStringLiteral("Also save the foreground and background colours"));
-    QCOMPARE(answer.boxTip, QStringLiteral("Off: the preset uses whatever colour you'd selected when you choose "
-                                           "it.\nOn: applying the preset also sets the palette back to these "
-                                           "colours"));
+    QCOMPARE(answer.boxTip,
+             QStringLiteral("Off: the preset uses whatever colour you'd selected when you choose "
+                            "it.\nOn: applying the preset also sets the palette back to these "
+                            "colours"));
     QVERIFY(!answer.boxChecked);
 
     const LassoLibrary& library = panel()->library();
@@ -153,8 +156,9 @@ void TestMainWindowLassoPresets::saveThroughTheDialog() {
     // The colours are kept either way; the preview is in them only when the preset captures them.
     QVERIFY(sameColour(saved.foreground, kRed) && sameColour(saved.background, kBlue));
     QCOMPARE(saved.previewVersion, 9);
-    QCOMPARE(saved.previewPixels, renderLassoPaint(saved.settings, {}, captureColours ? kRed : kFixedForeground,
-                                                   captureColours ? kBlue : kFixedBackground, 208, 124));
+    QCOMPARE(saved.previewPixels,
+             renderLassoPaint(saved.settings, {}, captureColours ? kRed : kFixedForeground,
+                              captureColours ? kBlue : kFixedBackground, 208, 124));
     QCOMPARE(panel()->currentIndex(), 2);
     QVERIFY(tileNamed(*panel(), stored)->isSelected());
     QCOMPARE(window_->statusBar()->currentMessage(), QStringLiteral("Saved Lasso Paint preset: ") + stored);
@@ -187,7 +191,8 @@ void TestMainWindowLassoPresets::saveIntoALockedFolder() {
             QSKIP("this file system can lock no folder");
         window_->onSaveLassoPreset();
     }
-    QCOMPARE(window_->statusBar()->currentMessage(), QStringLiteral("Could not save Lasso Paint preset: Stuck"));
+    QCOMPARE(window_->statusBar()->currentMessage(),
+             QStringLiteral("Could not save Lasso Paint preset: Stuck"));
     QCOMPARE(libraryNames(panel()->library()).last(), QStringLiteral("Stuck"));
     QVERIFY(tileNamed(*panel(), QStringLiteral("Stuck")));
     LassoLibrary reread(home_->folder());
