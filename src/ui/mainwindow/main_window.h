@@ -1220,7 +1220,9 @@ public:
     // Replaces running the "Save Lasso Paint Preset" dialog (tests answer it): true accepts
     // the dialog as it stands. Empty restores the dialog.
     using SaveLassoPresetPrompt = std::function<bool(QDialog& dialog)>;
-    void setSaveLassoPresetPrompt(SaveLassoPresetPrompt prompt) { saveLassoPresetPrompt_ = std::move(prompt); }
+    void setSaveLassoPresetPrompt(SaveLassoPresetPrompt prompt) {
+        saveLassoPresetPrompt_ = std::move(prompt);
+    }
 
 private:
     SaveLassoPresetPrompt saveLassoPresetPrompt_;
