@@ -208,6 +208,7 @@ void MainWindow::createDockPanels() {
     createQuickBrushBar();
     connectBrushPresetReactions();
     connectLassoSettingsPanel();
+    connectLassoPresetPanel();
 
     {
         const QSettings store(kOrganisation, kApplication);
