@@ -79,6 +79,10 @@ bool inflateTilePayload(const uint8_t* payload, size_t length, size_t expected, 
     return tilepack::unpackExact(payload, length, expected, out);
 }
 
+bool inflateTilePayload(const uint8_t* payload, size_t length, size_t expected, PixelBytes& out) {
+    return tilepack::unpackExact(payload, length, expected, out);
+}
+
 void undoByteDelta(uint8_t* bytes, size_t n, int stride) {
     for (size_t i = size_t(stride); i < n; ++i)
         bytes[i] = uint8_t(bytes[i] + bytes[i - size_t(stride)]);
