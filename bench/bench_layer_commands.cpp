@@ -145,7 +145,8 @@ public:
 
 void layerViaCopy(benchmark::State& state) {
     BenchHost host;
-    host.doc = std::make_shared<Document>(kSide, kSide, 256, uint8_t(TileFormat::Rgba8), CanvasShape::Rectangle);
+    host.doc =
+        std::make_shared<Document>(kSide, kSide, 256, uint8_t(TileFormat::Rgba8), CanvasShape::Rectangle);
     LayerStack& stack = *host.doc->layers;
     stack.layers.clear();
     paintLayer(*stack.addLayer("Paint"), 3, nullptr);

@@ -126,7 +126,8 @@ public:
         deleteWindow_ = atom(c_, "WM_DELETE_WINDOW");
         // One home for every start: the warm-up writes the settings the timed starts read.
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        for (const char* var :
+             {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
             e.insert(QString::fromLatin1(var), home_.path() + QLatin1Char('/') + QString::fromLatin1(var));
         e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         for (const QString& v : e.toStringList())
@@ -155,7 +156,8 @@ public:
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         pid_t pid = 0;
         const auto started = Clock::now();
-        const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), envp.data());
+        const int spawned =
+            posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0) {
             s.failure = std::string("could not start the program: ") + std::strerror(spawned);

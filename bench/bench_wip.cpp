@@ -142,8 +142,14 @@ void zlibDeflate(benchmark::State& state, bool oneCore) {
     }
     state.SetBytesProcessed(state.iterations() * f.rawBytes);
 }
-BENCHMARK_CAPTURE(zlibDeflate, level1_threads, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK_CAPTURE(zlibDeflate, level1_one_core, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK_CAPTURE(zlibDeflate, level1_threads, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
+BENCHMARK_CAPTURE(zlibDeflate, level1_one_core, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 // The open's yardstick: the file's own tile streams (delta-coded bytes in zlib form, exactly
 // as the save writes them) inflated by zlib and nothing else: no file, no delta, no tiles made.
@@ -154,7 +160,8 @@ void zlibInflate(benchmark::State& state, bool oneCore) {
     std::vector<std::vector<uint8_t>> streams;
     for (const LayerPtr& l : f.doc->layers->layers)
         for (const auto& [key, tile] : l->pixels->tiles()) {
-            DocumentIO::EncodedTile e = DocumentIO::encodePixelTile(tile->pixelsForRead(), size_t(tile->byteSize()), 0);
+            DocumentIO::EncodedTile e =
+                DocumentIO::encodePixelTile(tile->pixelsForRead(), size_t(tile->byteSize()), 0);
             if (e.kind == int32_t(wip::TileKind::Compressed))
                 streams.push_back(std::move(e.payload));
         }

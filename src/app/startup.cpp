@@ -30,6 +30,8 @@
 
 #include <memory>
 
+#include <malloc.h>
+
 namespace vesk {
 
 namespace {
@@ -66,7 +68,8 @@ void surveyGraphicsAdapters() {
             strokeRoadInfo() = gpu::describeStrokeRoad(gpu::chooseStrokeRoad(renderer));
     }
     if (survey.vramMB > 0)
-        qInfo().noquote() << QStringLiteral("VRAM: %1 MB dedicated (%2)").arg(survey.vramMB).arg(survey.largestAdapterName);
+        qInfo().noquote()
+            << QStringLiteral("VRAM: %1 MB dedicated (%2)").arg(survey.vramMB).arg(survey.largestAdapterName);
     setCrashProfileSnapshot(diagnosticsReport().toUtf8());
     if (survey.vramMB != before)
         emit AppSettings::instance().tilePagingSettingsChanged(); // the tile cache's default follows VRAM
@@ -119,6 +122,9 @@ int runApplication(int argc, char** argv) {
 
     openStartupDocuments(window.get(), commandLineFiles(QCoreApplication::arguments()));
     QTimer::singleShot(0, app.get(), surveyGraphicsAdapters);
+    // Building the window frees tens of megabytes of heap that malloc keeps for reuse; hand it
+    // back once the start has settled, or an idle program holds it for nothing.
+    QTimer::singleShot(1000, app.get(), [] { malloc_trim(0); });
 
     const int result = QApplication::exec();
 

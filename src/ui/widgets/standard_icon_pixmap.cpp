@@ -28,8 +28,8 @@ QPixmap reloadGlyph(QStyle* style, const QWidget* styleSource) {
     for (const Cached& c : cache)
         if (c.style == style && c.styleClass == styleClass && c.ratio == ratio)
             return c.glyph;
-    const QPixmap glyph =
-        style->standardIcon(QStyle::SP_BrowserReload, nullptr, styleSource).pixmap(16, 16, QIcon::Normal, QIcon::Off);
+    const QPixmap glyph = style->standardIcon(QStyle::SP_BrowserReload, nullptr, styleSource)
+                              .pixmap(16, 16, QIcon::Normal, QIcon::Off);
     cache.removeIf([](const Cached& c) { return c.style.isNull(); });
     cache.append(Cached{style, styleClass, ratio, glyph});
     return glyph;
