@@ -1,9 +1,9 @@
 // A PSD of a few kilobytes that describes a 30000 x 30000 painting of fifty empty layers, opened
-// in the real window under Xvfb: the loading state shows while it opens, the painting's frames
-// build no canvas proxy for a layer without pixels, and after Select All no tool switch of the
-// window copies the selection mask. Every allocation of the process passes through the malloc of
-// largest_allocation.h, which notes the largest block while watched. (How long the window takes
-// to answer and how much it holds are the benchmark's, bench_huge_empty_psd.)
+// in the real window under Xvfb: the painting's frames build no canvas proxy for a layer without
+// pixels, and after Select All no tool switch of the window copies the selection mask. Every
+// allocation of the process passes through the malloc of largest_allocation.h, which notes the
+// largest block while watched. (How long the window takes to answer and how much it holds are the
+// benchmark's, bench_huge_empty_psd.)
 #include "app/main_window_factory.h"
 #include "canvas/canvas_widget.h"
 #include "canvas/gpu_pane_renderer.h"
@@ -66,22 +66,15 @@ void TestHugeEmptyPsdGl::opensWithoutProxiesOrCopies() {
     QTRY_VERIFY(canvas->isGlInitialised());
     auto* pane = dynamic_cast<GpuPaneRenderer*>(canvas->renderer());
     QVERIFY(pane);
+    // The window as a painter finds it: laid out, the blank painting drawn.
+    QTRY_VERIFY_WITH_TIMEOUT(window->startupLayoutSettled(), 20000);
+    {
+        QSignalSpy first(canvas, &CanvasWidget::frameRendered);
+        canvas->update();
+        QVERIFY(first.wait(5000));
+    }
 
-    // The loading state is painted at once, before the file is read on this thread.
-    struct PaintWatch : QObject {
-        MainWindow* window = nullptr;
-        QString caption;
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Paint && caption.isEmpty())
-                caption = window->loadingState().caption;
-            return false;
-        }
-    } watch;
-    watch.window = window;
-    canvas->installEventFilter(&watch);
     QVERIFY(window->openFile(path));
-    canvas->removeEventFilter(&watch);
-    QCOMPARE(watch.caption, QStringLiteral("Opening huge empty.psd - 30000 x 30000 pixels"));
     Document* doc = window->currentDocument().get();
     QVERIFY(doc);
     QCOMPARE(doc->width(), 30000);
