@@ -97,6 +97,10 @@ QuickBrushTile* QuickBrushSource::createTile(const std::string& uuid, bool fromR
     return new QuickBrushTile(*preset, isFavourite(uuid), fromRecents, parent);
 }
 
+void QuickBrushSource::toggleFavourite(const std::string& uuid) const {
+    (void)uuid;
+}
+
 void QuickBrushSource::moveFavourite(const std::string& uuid, int step) const {
     if (inLassoMode() || !brushPanel)
         return;
@@ -302,10 +306,6 @@ void QuickBrushBar::selectSlot(int slot, bool recents) {
         onTileClicked(QString::fromStdString(list[size_t(slot)]), recents);
 }
 
-void QuickBrushBar::toggleFavourite(const QString& uuid) {
-    Q_UNUSED(uuid);
-}
-
 void QuickBrushBar::onTileContextMenu(const QString& uuid, QPoint globalPos) {
     QMenu menu(this);
     const std::string id = uuid.toStdString();
@@ -313,7 +313,7 @@ void QuickBrushBar::onTileContextMenu(const QString& uuid, QPoint globalPos) {
         const bool favourite = source_.isFavourite(id);
         QAction* toggle = menu.addAction(favourite ? QStringLiteral("Remove from Favourites")
                                                    : QStringLiteral("Add to Favourites"));
-        connect(toggle, &QAction::triggered, this, [this, uuid] { toggleFavourite(uuid); });
+        connect(toggle, &QAction::triggered, this, [this, id] { source_.toggleFavourite(id); });
         if (favourite) {
             const auto move = [this, id](int step) {
                 source_.moveFavourite(id, step);
