@@ -3,6 +3,7 @@
 // slots and tabs by painted pixels, the favourite drop table through sent mouse drags, its menus,
 // the lasso-mode mark, the orientation per edge and the clicks with and without the docked bar.
 #include "app/settings/app_settings.h"
+#include "brushes_ui/lasso_presets_fixture.h"
 #include "panels/library_panels_fixture.h"
 #include "support/test_settings.h"
 #include "support/widget_events.h"
@@ -12,6 +13,7 @@
 #include "ui/overlays/overlay_brush_strip.h"
 #include "ui/overlays/overlay_manager.h"
 #include "ui/panels/lasso_preset_panel.h"
+#include "ui/panels/lasso_preset_tile.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -99,6 +101,7 @@ private slots:
     void moveLeftOnTheFirstChangesNothingButRebuilds();
     void commonMenuStartsWithTheSlotCounts();
     void aBrushSelectionInLassoModeLeavesTheMark();
+    void lassoModeShowsLassoPresetsAndFavouritesThem();
     void edgeDecidesOrientationAndTabSide_data();
     void edgeDecidesOrientationAndTabSide();
     void aClickGoesThroughTheDockedBarWhenThereIsOne_data();
@@ -358,6 +361,51 @@ void TestOverlayBrushStrip::aBrushSelectionInLassoModeLeavesTheMark() {
     QCOMPARE(s.currentUuid(), QStringLiteral("b"));
     QVERIFY(s.favouriteTiles()[1]->current);
     QVERIFY(!s.favouriteTiles()[0]->current);
+}
+
+void TestOverlayBrushStrip::lassoModeShowsLassoPresetsAndFavouritesThem() {
+    const QStringList lasso = test::writeLassoPresets();
+    AppSettings::instance().settings.setValue("quickBrushes/lassoRecentUuids", QStringList{lasso[1]});
+    LassoPresetPanel lassoPanel;
+    OverlayBrushStrip& s = strip(nullptr, &lassoPanel);
+    connect(&lassoPanel, &LassoPresetPanel::favouritesChanged, &s, &OverlayBrushStrip::rebuild);
+    connect(&lassoPanel, &LassoPresetPanel::presetChosen, &s, &OverlayBrushStrip::onLassoPresetChosen);
+    s.setLassoMode(true);
+    auto tiles = tilesOf(s);
+    QCOMPARE(tiles.front()->uuid, lasso[0]);
+    QVERIFY(tiles.front()->lasso);
+    QVERIFY(!tiles.front()->preview.isNull());
+    QCOMPARE(tiles.back()->uuid, lasso[1]);
+    QVERIFY(!s.recentsRect().isNull());
+
+    QStringList entries;
+    bool seen = false;
+    whenMenuOpens(
+        [&entries](QMenu* menu) {
+            entries = actionTexts(menu);
+            for (QAction* action : menu->actions())
+                if (action->text() == QStringLiteral("Add to Favourites"))
+                    action->trigger();
+        },
+        &seen);
+    s.onTileContextMenu(lasso[1], QPoint(10, 10));
+    QVERIFY(seen);
+    // No brush mode for a lasso preset.
+    QCOMPARE(entries, (QStringList{"Add to Favourites", "|", "Favourite Slots", "Recent Slots", "|",
+                                   "Hide Quick Bar"}));
+    QCOMPARE(test::storedLassoFavourites(lassoPanel.libraryFolder()), (QStringList{lasso[0], lasso[1]}));
+    QStringList starred;
+    for (const LassoPresetTile* tile : lassoPanel.tiles())
+        if (tile->isFavourite())
+            starred << QString::fromStdString(lassoPanel.library().presets[size_t(tile->index())].uuid);
+    QCOMPARE(starred.size(), 2);
+    QVERIFY(starred.contains(lasso[1]));
+    QCOMPARE(s.favouriteTiles().size(), size_t(2));
+
+    // The lasso panel's choice marks its tile; a brush choice does not.
+    lassoPanel.choosePreset(lassoPanel.library().indexOfUuid(lasso[0].toStdString()));
+    QCOMPARE(s.currentUuid(), lasso[0]);
+    QVERIFY(s.favouriteTiles()[0]->current);
 }
 
 void TestOverlayBrushStrip::edgeDecidesOrientationAndTabSide_data() {

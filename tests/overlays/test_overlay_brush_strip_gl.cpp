@@ -4,6 +4,7 @@
 // the X screen go to the test's artefact folder.
 #include "app/settings/app_settings.h"
 #include "app/theme.h"
+#include "brushes_ui/lasso_presets_fixture.h"
 #include "canvas/canvas_widget.h"
 #include "canvas/tool_type.h"
 #include "panels/library_panels_fixture.h"
@@ -61,6 +62,7 @@ void TestOverlayBrushStripGl::initTestCase() {
 void TestOverlayBrushStripGl::stripOnTheCanvasPicksAndReorders() {
     test::ScopedSettingsStore store;
     test::ScopedHome home;
+    const QStringList lasso = test::writeLassoPresets();
     MainWindow window;
     window.setUnsavedPrompt([](const QString&, const QString&) { return MainWindow::UnsavedAnswer::Nope; });
     window.addDocument(MainWindow::makeBlankDocument(640, 480), QStringLiteral("one"), true);
@@ -114,9 +116,12 @@ void TestOverlayBrushStripGl::stripOnTheCanvasPicksAndReorders() {
     QTest::qWait(200);
     save(grabScreen(&window), QStringLiteral("brush_strip_reordered.png"));
 
-    // The lasso paint tool turns it to the lasso slots.
+    // The lasso paint tool turns it to the lasso slots, with the lasso favourite's preview.
     canvas->setTool(ToolType::LassoPaint);
     QTRY_VERIFY(strip->source().inLassoMode());
+    QCOMPARE(strip->favouriteTiles().size(), size_t(1));
+    QCOMPARE(strip->favouriteTiles()[0]->uuid, lasso[0]);
+    QVERIFY(!strip->favouriteTiles()[0]->preview.isNull());
     QTest::qWait(300);
     save(grabScreen(&window), QStringLiteral("brush_strip_lasso.png"));
     canvas->setTool(ToolType::Brush);

@@ -61,7 +61,7 @@ void addCountMenu(QMenu* menu, QWidget* dialogParent, const QString& title, cons
 
 QString QuickBrushSource::activePresetUuid() const {
     if (inLassoMode())
-        return QString(); // the lasso panel's current preset is read here once it reports it
+        return lassoPanel->currentPresetUuid();
     return brushPanel ? brushPanel->currentUuid() : QString();
 }
 
@@ -98,11 +98,31 @@ QuickBrushTile* QuickBrushSource::createTile(const std::string& uuid, bool fromR
 }
 
 void QuickBrushSource::toggleFavourite(const std::string& uuid) const {
-    (void)uuid;
+    if (inLassoMode()) {
+        LassoLibrary& library = lassoPanel->library();
+        if (library.indexOfUuid(uuid) < 0)
+            return;
+        std::vector<std::string>& list = library.favourites;
+        const auto it = std::find(list.begin(), list.end(), uuid);
+        if (it == list.end())
+            list.push_back(uuid);
+        else
+            list.erase(it);
+        library.saveFavourites();
+        lassoPanel->rebuild();
+        emit lassoPanel->favouritesChanged();
+        return;
+    }
 }
 
 void QuickBrushSource::moveFavourite(const std::string& uuid, int step) const {
-    if (inLassoMode() || !brushPanel)
+    if (inLassoMode()) {
+        // One place either way, as the menus ask, is a swap with the neighbour.
+        lassoPanel->library().moveFavourite(uuid, step);
+        emit lassoPanel->favouritesChanged();
+        return;
+    }
+    if (!brushPanel)
         return;
     BrushPresetLibrary& library = brushPanel->library();
     std::vector<std::string>& list = library.favourites;
@@ -118,7 +138,13 @@ void QuickBrushSource::moveFavourite(const std::string& uuid, int step) const {
 }
 
 void QuickBrushSource::dropFavourite(const std::string& uuid, const std::string& beforeUuid) const {
-    if (inLassoMode() || !brushPanel)
+    if (inLassoMode()) {
+        if (uuid != beforeUuid)
+            lassoPanel->library().dropFavourite(uuid, beforeUuid);
+        emit lassoPanel->favouritesChanged();
+        return;
+    }
+    if (!brushPanel)
         return;
     BrushPresetLibrary& library = brushPanel->library();
     std::vector<std::string>& list = library.favourites;
@@ -286,8 +312,13 @@ void QuickBrushBar::addSlotTile(QLayout* row, const std::string& uuid, bool from
 void QuickBrushBar::onTileClicked(const QString& uuid, bool fromRecents) {
     // The panel's selection signal comes back synchronously while the flag is up.
     suppressRecentReorder_ = fromRecents;
-    if (!source_.inLassoMode() && brushPanel_)
+    if (source_.inLassoMode()) {
+        const int index = source_.lassoPanel->library().indexOfUuid(uuid.toStdString());
+        if (index >= 0)
+            source_.lassoPanel->choosePreset(index);
+    } else if (brushPanel_) {
         brushPanel_->selectPresetByUuid(uuid.toStdString());
+    }
     suppressRecentReorder_ = false;
 }
 
