@@ -84,8 +84,12 @@ void TestOverlayBrushStripGl::stripOnTheCanvasPicksAndReorders() {
     const QString third = QString::fromStdString(library.presets[2].id);
     library.favourites = {first.toStdString(), second.toStdString(), third.toStdString()};
     emit panel->favouritesChanged();
+    // A brush that is no favourite goes to the recents, under the "Last" tab.
+    QVERIFY(library.presets.size() >= 4);
+    QVERIFY(panel->selectPresetByUuid(library.presets[3].id));
     QTRY_VERIFY(strip->isVisible());
     QCOMPARE(strip->favouriteTiles().size(), size_t(3));
+    QVERIFY(!strip->recentsRect().isNull());
     // Docked to the bottom edge, horizontal, within the canvas.
     QCOMPARE(strip->layout.edge, int(OverlayPanel::Bottom));
     QVERIFY(!strip->isVertical());
