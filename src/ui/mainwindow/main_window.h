@@ -660,6 +660,8 @@ public:
     void setScreenModeLayout(int mode, const QByteArray& savedDockState, const QByteArray& savedGeometry);
     // The brush library's keys: Delete alone or with Shift, F2 alone.
     static bool isPresetBrowserKey(const QKeyEvent* event);
+    // Delete and F2 over the brush library go to it; true when the event was taken.
+    bool filterBrushLibraryEvent(QObject* watched, QEvent* event);
 
     // The backup timer drives auto-backup, unsaved-painting recovery and the save reminder.
     static bool backupTimerWanted();
@@ -1208,6 +1210,8 @@ public:
         bool valid = false;
     };
     BrushModeSlot& brushModeSlot(int mode);
+    // The current mode's slot takes the brush in hand, unsaved edits included.
+    void storeBrushInToolPreset();
     bool restoringBrushMode() const { return restoringBrushMode_; }
     void setRestoringBrushMode(bool on) { restoringBrushMode_ = on; }
     // The preset browser's reactions, connected in their order from one place.
