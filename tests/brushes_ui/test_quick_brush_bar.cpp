@@ -126,6 +126,7 @@ private slots:
     void tileMenusListTheirEntries_data();
     void tileMenusListTheirEntries();
     void moveRightSwapsAndHideStoresFalse();
+    void brushFavouritesAndModeFromTheMenu();
     void slotMenusChangeTheCounts();
     void customCountsComeFromADialog();
     void lassoModeShowsTheLassoRowsAndBack();
@@ -362,9 +363,9 @@ void TestQuickBrushBar::tileMenusListTheirEntries_data() {
     QTest::addColumn<QStringList>("entries");
     const QStringList bar = barEntries();
     QTest::newRow("empty slot") << 1 << bar;
-    QTest::newRow("favourite") << 0
-                               << (QStringList{"Remove from Favourites", "Move Left", "Move Right", "|"} +
-                                   bar);
+    QTest::newRow("favourite")
+        << 0
+        << (QStringList{"Remove from Favourites", "Move Left", "Move Right", "Set Brush Mode", "|"} + bar);
 }
 
 void TestQuickBrushBar::tileMenusListTheirEntries() {
@@ -415,6 +416,37 @@ void TestQuickBrushBar::moveRightSwapsAndHideStoresFalse() {
     QVERIFY(menuOn(1, "Hide Quick Bar"));
     QVERIFY(!AppSettings::instance().quickBrushBarVisible());
     QCOMPARE(visible.count(), 1);
+}
+
+void TestQuickBrushBar::brushFavouritesAndModeFromTheMenu() {
+    QuickBrushBar& b = bar();
+    b.noteRecent("c", false);
+    b.rebuild();
+    const auto choose = [&b](const QString& uuid, const QString& entry, QStringList* entries = nullptr) {
+        bool seen = false;
+        whenMenuOpens(
+            [entry, entries](QMenu* menu) {
+                if (entries)
+                    *entries = actionTexts(menu);
+                if (QAction* action = actionIn(menu, entry))
+                    action->trigger();
+            },
+            &seen);
+        b.onTileContextMenu(uuid, QPoint(10, 10));
+        return seen;
+    };
+    QStringList entries;
+    QVERIFY(choose("c", "Add to Favourites", &entries));
+    QCOMPARE(entries.mid(0, 3), (QStringList{"Add to Favourites", "Set Brush Mode", "|"}));
+    QCOMPARE(favouritesOf(panel()), QStringList{"c"});
+    // Rebuilt through favouritesChanged: "c" left the recents for the first slot.
+    QCOMPARE(uuidsOf(rows(b)[0]).first(), QStringLiteral("c"));
+    QVERIFY(rows(b)[1].empty());
+    QVERIFY(choose("c", "Set Brush Mode/Eraser"));
+    QCOMPARE(panel().library().findByUuid("c")->brushType, BrushType::Eraser);
+    QVERIFY(choose("c", "Remove from Favourites"));
+    QVERIFY(panel().library().favourites.empty());
+    QCOMPARE(uuidsOf(rows(b)[1]), QStringList{"c"});
 }
 
 // Each count entry shows the stored value checked and rebuilds the bar at once.

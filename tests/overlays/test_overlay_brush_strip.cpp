@@ -326,7 +326,8 @@ void TestOverlayBrushStrip::moveLeftOnTheFirstChangesNothingButRebuilds() {
         return entries;
     };
     const QStringList entries = entriesOf("a");
-    QCOMPARE(entries.mid(0, 3), (QStringList{"Remove from Favourites", "Move Left", "Move Right"}));
+    QCOMPARE(entries.mid(0, 5),
+             (QStringList{"Remove from Favourites", "Move Left", "Move Right", "Set Brush Mode", "|"}));
     QCOMPARE(entries.mid(entries.size() - 4),
              (QStringList{"Favourite Slots", "Recent Slots", "|", "Hide Quick Bar"}));
     QCOMPARE(favouritesOf(panel()), (QStringList{"a", "b", "c"}));

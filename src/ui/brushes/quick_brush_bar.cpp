@@ -113,6 +113,8 @@ void QuickBrushSource::toggleFavourite(const std::string& uuid) const {
         emit lassoPanel->favouritesChanged();
         return;
     }
+    if (brushPanel)
+        brushPanel->toggleFavourite(uuid);
 }
 
 void QuickBrushSource::moveFavourite(const std::string& uuid, int step) const {
@@ -355,6 +357,8 @@ void QuickBrushBar::onTileContextMenu(const QString& uuid, QPoint globalPos) {
             connect(menu.addAction(QStringLiteral("Move Right")), &QAction::triggered, this,
                     [move] { move(1); });
         }
+        if (!source_.inLassoMode())
+            BrushPanel::addBrushModeMenu(&menu, brushPanel_, uuid);
         menu.addSeparator();
     }
     addBarMenuItems(this, &menu);

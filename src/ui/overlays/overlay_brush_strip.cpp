@@ -183,6 +183,8 @@ void OverlayBrushStrip::onTileContextMenu(const QString& uuid, QPoint globalPos)
             connect(menu.addAction(vertical_ ? QStringLiteral("Move Down") : QStringLiteral("Move Right")),
                     &QAction::triggered, this, [move] { move(1); });
         }
+        if (!source_.inLassoMode())
+            BrushPanel::addBrushModeMenu(&menu, brushPanel_, uuid);
         menu.addSeparator();
     }
     QuickBrushBar::populateSlotsMenu(&menu, this, false);
