@@ -89,6 +89,7 @@ private slots:
     void cellsFollowTheViewMode();
     void strokeViewTilesGetTheirPreviews();
     void aPickSelectsClosesAndIsMarkedNextTime();
+    void collapsingInThePopupCollapsesInThePanel();
 
 private:
     BrushPanel& panel();
@@ -424,6 +425,29 @@ void TestBrushPopup::aPickSelectsClosesAndIsMarkedNextTime() {
     const QRect inViewport(p.tileFor("p-extra59")->mapTo(p.scrollArea()->viewport(), QPoint(0, 0)),
                            p.tileFor("p-extra59")->size());
     QVERIFY(p.scrollArea()->viewport()->rect().contains(inViewport));
+}
+
+void TestBrushPopup::collapsingInThePopupCollapsesInThePanel() {
+    BrushPanel& pn = panel();
+    BrushPopup& p = popup();
+    p.showAt(available().topLeft() + QPoint(100, 100));
+    LibraryGroupSection* before = p.sections()[0];
+    QCOMPARE(before->groupId(), QStringLiteral("grp-a"));
+    QVERIFY(!before->isCollapsed());
+    // A click on the section's header strip.
+    test::sendMouse(before, QEvent::MouseButtonPress, QPointF(30, 10), Qt::LeftButton, Qt::LeftButton);
+    test::sendMouse(before, QEvent::MouseButtonRelease, QPointF(30, 10), Qt::LeftButton, Qt::NoButton);
+    QVERIFY(pn.library().groups[0].collapsed);
+    QVERIFY(p.isVisible());
+    QVERIFY(p.sections()[0] != before);
+    QVERIFY(p.sections()[0]->isCollapsed());
+    QVERIFY(p.sections()[0]->flowArea()->isHidden());
+    QVERIFY(!p.gridDirty());
+    // The panel's own grid shows it collapsed as well.
+    bool panelCollapsed = false;
+    for (const LibraryGroupSection* s : pn.groupSections())
+        panelCollapsed |= s->groupId() == QStringLiteral("grp-a") && s->isCollapsed();
+    QVERIFY(panelCollapsed);
 }
 
 QTEST_MAIN(TestBrushPopup)

@@ -2,12 +2,15 @@
 // wired as the main window wires it: the two layouts, the recents list, the slot keys, the
 // favourite drags through sent mouse events, and the menus answered while they run.
 #include "app/settings/app_settings.h"
+#include "brushes_ui/lasso_presets_fixture.h"
 #include "panels/library_panels_fixture.h"
 #include "support/test_settings.h"
 #include "support/widget_events.h"
 #include "ui/brushes/brush_panel.h"
 #include "ui/brushes/quick_brush_bar.h"
 #include "ui/brushes/quick_brush_tile.h"
+#include "ui/panels/lasso_preset_panel.h"
+#include "ui/panels/lasso_preset_tile.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -123,8 +126,11 @@ private slots:
     void tileMenusListTheirEntries_data();
     void tileMenusListTheirEntries();
     void moveRightSwapsAndHideStoresFalse();
+    void brushFavouritesAndModeFromTheMenu();
     void slotMenusChangeTheCounts();
     void customCountsComeFromADialog();
+    void lassoModeShowsTheLassoRowsAndBack();
+    void lassoFavouritesChangeThroughTheMenuAndDrag();
 
 private:
     BrushPanel& panel();
@@ -357,9 +363,9 @@ void TestQuickBrushBar::tileMenusListTheirEntries_data() {
     QTest::addColumn<QStringList>("entries");
     const QStringList bar = barEntries();
     QTest::newRow("empty slot") << 1 << bar;
-    QTest::newRow("favourite") << 0
-                               << (QStringList{"Remove from Favourites", "Move Left", "Move Right", "|"} +
-                                   bar);
+    QTest::newRow("favourite")
+        << 0
+        << (QStringList{"Remove from Favourites", "Move Left", "Move Right", "Set Brush Mode", "|"} + bar);
 }
 
 void TestQuickBrushBar::tileMenusListTheirEntries() {
@@ -410,6 +416,37 @@ void TestQuickBrushBar::moveRightSwapsAndHideStoresFalse() {
     QVERIFY(menuOn(1, "Hide Quick Bar"));
     QVERIFY(!AppSettings::instance().quickBrushBarVisible());
     QCOMPARE(visible.count(), 1);
+}
+
+void TestQuickBrushBar::brushFavouritesAndModeFromTheMenu() {
+    QuickBrushBar& b = bar();
+    b.noteRecent("c", false);
+    b.rebuild();
+    const auto choose = [&b](const QString& uuid, const QString& entry, QStringList* entries = nullptr) {
+        bool seen = false;
+        whenMenuOpens(
+            [entry, entries](QMenu* menu) {
+                if (entries)
+                    *entries = actionTexts(menu);
+                if (QAction* action = actionIn(menu, entry))
+                    action->trigger();
+            },
+            &seen);
+        b.onTileContextMenu(uuid, QPoint(10, 10));
+        return seen;
+    };
+    QStringList entries;
+    QVERIFY(choose("c", "Add to Favourites", &entries));
+    QCOMPARE(entries.mid(0, 3), (QStringList{"Add to Favourites", "Set Brush Mode", "|"}));
+    QCOMPARE(favouritesOf(panel()), QStringList{"c"});
+    // Rebuilt through favouritesChanged: "c" left the recents for the first slot.
+    QCOMPARE(uuidsOf(rows(b)[0]).first(), QStringLiteral("c"));
+    QVERIFY(rows(b)[1].empty());
+    QVERIFY(choose("c", "Set Brush Mode/Eraser"));
+    QCOMPARE(panel().library().findByUuid("c")->brushType, BrushType::Eraser);
+    QVERIFY(choose("c", "Remove from Favourites"));
+    QVERIFY(panel().library().favourites.empty());
+    QCOMPARE(uuidsOf(rows(b)[1]), QStringList{"c"});
 }
 
 // Each count entry shows the stored value checked and rebuilds the bar at once.
@@ -481,6 +518,110 @@ void TestQuickBrushBar::customCountsComeFromADialog() {
     QCOMPARE(title, QStringLiteral("Recent Slots"));
     QCOMPARE(label, QStringLiteral("Number of recent slots:"));
     QCOMPARE(AppSettings::instance().quickBrushRecentCount(), 8);
+}
+
+void TestQuickBrushBar::lassoModeShowsTheLassoRowsAndBack() {
+    const QStringList lasso = test::writeLassoPresets();
+    panel().library().favourites = {"a"};
+    LassoPresetPanel lassoPanel;
+    QCOMPARE(int(lassoPanel.library().presets.size()), 3);
+    QuickBrushBar b(&panel(), &lassoPanel);
+    connect(&lassoPanel, &LassoPresetPanel::presetChosen, &b, &QuickBrushBar::onLassoPresetChosen);
+    connect(&panel(), &BrushPanel::presetSelected, &b, &QuickBrushBar::onPresetSelected);
+    b.noteRecent(lasso[2], true);
+    QCOMPARE(uuidsOf(rows(b)[0]), (QStringList{"a", "-", "-", "-", "-"}));
+
+    // Only the effective mode counts: without a lasso panel nothing changes.
+    QuickBrushBar alone(&panel(), nullptr);
+    alone.setLassoMode(true);
+    QVERIFY(!alone.source().inLassoMode());
+    QCOMPARE(uuidsOf(rows(alone)[0]).first(), QStringLiteral("a"));
+
+    b.setLassoMode(true);
+    auto r = rows(b);
+    QCOMPARE(uuidsOf(r[0]), (QStringList{lasso[0], "-", "-", "-", "-"}));
+    QCOMPARE(uuidsOf(r[1]), QStringList{lasso[2]});
+    QVERIFY(r[0][0]->lasso);
+    QVERIFY(r[0][0]->favourite);
+    QVERIFY(!r[0][0]->preview.isNull());
+    QCOMPARE(r[0][1]->toolTip(),
+             QStringLiteral("Empty favourite slot - right-click a lasso preset to favourite it"));
+
+    // A lasso pick goes through the lasso panel and into the lasso recents only.
+    QSignalSpy chosen(&lassoPanel, &LassoPresetPanel::presetChosen);
+    test::sendMouse(r[1][0], QEvent::MouseButtonPress, QPointF(20, 20), Qt::LeftButton, Qt::LeftButton);
+    QCOMPARE(chosen.count(), 1);
+    QCOMPARE(lassoPanel.currentPresetUuid(), lasso[2]);
+    QCOMPARE(b.currentUuid(), lasso[2]);
+    QVERIFY(rows(b)[1][0]->current);
+    b.selectSlot(0, false);
+    QCOMPARE(lassoPanel.currentPresetUuid(), lasso[0]);
+    QCOMPARE(QuickBrushBar::recentUuids(true), (QStringList{lasso[0], lasso[2]}));
+    QCOMPARE(QuickBrushBar::recentUuids(false), QStringList());
+    // A brush chosen meanwhile is remembered but leaves the lasso rows and their mark alone.
+    QVERIFY(panel().selectPresetByUuid("b"));
+    QCOMPARE(QuickBrushBar::recentUuids(false), QStringList{"b"});
+    QCOMPARE(b.currentUuid(), lasso[0]);
+
+    b.setLassoMode(false);
+    r = rows(b);
+    QCOMPARE(uuidsOf(r[0]), (QStringList{"a", "-", "-", "-", "-"}));
+    QCOMPARE(uuidsOf(r[1]), QStringList{"b"});
+    QCOMPARE(b.currentUuid(), QStringLiteral("b"));
+    QVERIFY(!r[0][0]->lasso);
+}
+
+void TestQuickBrushBar::lassoFavouritesChangeThroughTheMenuAndDrag() {
+    const QStringList lasso = test::writeLassoPresets();
+    LassoPresetPanel lassoPanel;
+    QuickBrushBar b(&panel(), &lassoPanel);
+    connect(&lassoPanel, &LassoPresetPanel::favouritesChanged, &b, &QuickBrushBar::rebuild);
+    b.noteRecent(lasso[1], true);
+    b.setLassoMode(true);
+    QSignalSpy changed(&lassoPanel, &LassoPresetPanel::favouritesChanged);
+    const auto choose = [&b](const QString& uuid, const QString& entry) {
+        bool seen = false;
+        whenMenuOpens(
+            [entry](QMenu* menu) {
+                if (QAction* action = actionIn(menu, entry))
+                    action->trigger();
+            },
+            &seen);
+        b.onTileContextMenu(uuid, QPoint(10, 10));
+        return seen;
+    };
+    QVERIFY(choose(lasso[1], "Add to Favourites"));
+    QCOMPARE(changed.count(), 1);
+    const auto stored = [&lassoPanel] { return test::storedLassoFavourites(lassoPanel.libraryFolder()); };
+    QCOMPARE(stored(), (QStringList{lasso[0], lasso[1]}));
+    QCOMPARE(uuidsOf(rows(b)[0]).mid(0, 2), (QStringList{lasso[0], lasso[1]}));
+    // The lasso panel's own tile wears the star.
+    bool starred = false;
+    for (const LassoPresetTile* tile : lassoPanel.tiles())
+        starred |=
+            tile->isFavourite() && tile->index() == lassoPanel.library().indexOfUuid(lasso[1].toStdString());
+    QVERIFY(starred);
+
+    QVERIFY(choose(lasso[1], "Move Left"));
+    QCOMPARE(stored(), (QStringList{lasso[1], lasso[0]}));
+    QCOMPARE(uuidsOf(rows(b)[0]).mid(0, 2), (QStringList{lasso[1], lasso[0]}));
+
+    // Dragging the first past the second.
+    b.resize(600, 48);
+    b.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&b));
+    QuickBrushTile* dragged = b.favouriteTiles()[0];
+    const QRect last = b.favouriteTiles()[1]->geometry();
+    const QPoint end = dragged->mapFrom(&b, QPoint(last.right() + 2, last.center().y()));
+    test::sendMouse(dragged, QEvent::MouseButtonPress, QPointF(20, 20), Qt::LeftButton, Qt::LeftButton);
+    test::sendMouse(dragged, QEvent::MouseMove, QPointF(20 + QApplication::startDragDistance(), 20),
+                    Qt::NoButton, Qt::LeftButton);
+    test::sendMouse(dragged, QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);
+    test::sendMouse(dragged, QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(stored(), (QStringList{lasso[0], lasso[1]}));
+
+    QVERIFY(choose(lasso[0], "Remove from Favourites"));
+    QCOMPARE(stored(), QStringList{lasso[1]});
 }
 
 QTEST_MAIN(TestQuickBrushBar)

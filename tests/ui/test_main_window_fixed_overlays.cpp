@@ -16,6 +16,7 @@
 #include "ui/gradient/gradient_fill_editor.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/overlays/modifier_panel_content.h"
+#include "ui/overlays/overlay_brush_strip.h"
 #include "ui/overlays/overlay_manager.h"
 #include "ui/overlays/overlay_modifier_panel.h"
 #include "ui/overlays/overlay_screencast.h"
@@ -101,8 +102,15 @@ void TestMainWindowFixedOverlays::createdInOrderWithDefaultPlaces() {
     QStringList keys;
     for (const OverlayPanel* p : window.overlayManager()->panels())
         keys << p->key;
-    QCOMPARE(keys, (QStringList{QStringLiteral("toast"), QStringLiteral("seamless"),
-                                QStringLiteral("screencast"), QStringLiteral("modifier")}));
+    QCOMPARE(keys,
+             (QStringList{QStringLiteral("toast"), QStringLiteral("brushStrip"), QStringLiteral("seamless"),
+                          QStringLiteral("screencast"), QStringLiteral("modifier")}));
+    // The brush strip, made with the brush panel, sits second at the bottom edge.
+    QVERIFY(window.brushStrip());
+    QCOMPARE(window.brushStrip()->parentWidget(), window.canvasWidget());
+    QCOMPARE(window.brushStrip()->layout.edge, int(OverlayPanel::Bottom));
+    QCOMPARE(window.brushStrip()->layout.along, 0.35f);
+    QVERIFY(window.brushStrip()->layout.visible);
     struct Expected {
         OverlayPanel* panel;
         int edge;

@@ -365,6 +365,7 @@ void TestMainWindowOverlaySets::menuListsPanelsAndSets() {
     QCOMPARE(brushLines, (QStringList{"[x] Enabled",
                                       "-",
                                       "[x] Toasts",
+                                      "[x] Quick Bar",
                                       "[x] Tiling",
                                       "[ ] Screencast Keys",
                                       "[x] Properties",
@@ -396,9 +397,9 @@ void TestMainWindowOverlaySets::menuListsPanelsAndSets() {
     window.onToolChanged(ToolType::LassoPaint);
     window.buildOverlayMenu(menu);
     const QStringList lines = menuLines(menu);
-    QCOMPARE(lines.mid(6, 4),
+    QCOMPARE(lines.mid(7, 4),
              (QStringList{"[x] Slider  (Brush)", "[x] Slider", "[x] Buttons", "[x] Slider"}));
-    QCOMPARE(lines.mid(15), (QStringList{"> Overlay Sets", "  == Brush", "  [ ] Default", "  [ ] b",
+    QCOMPARE(lines.mid(16), (QStringList{"> Overlay Sets", "  == Brush", "  [ ] Default", "  [ ] b",
                                          "  [x] G", "  Save Brush Layout as Set...",
                                          "  == Lasso Paint  (current tool)", "  [ ] Default", "  [x] Wet",
                                          "  Save Lasso Paint Layout as Set...", "  -", "  > Delete Set",
@@ -431,8 +432,8 @@ void TestMainWindowOverlaySets::menuShowsAndHidesPanels() {
     QMenu* menu = window.overlayMenu();
     window.buildOverlayMenu(menu);
     const QList<QAction*> actions = menu->actions();
-    QAction* colourEntry = actions.at(7);
-    QAction* lassoEntry = actions.at(9);
+    QAction* colourEntry = actions.at(8);
+    QAction* lassoEntry = actions.at(10);
     QCOMPARE(colourEntry->text(), QStringLiteral("Slider"));
 
     colourEntry->toggle();

@@ -287,6 +287,13 @@ void BrushPopup::rebuildGrid() {
         auto* section = new LibraryGroupSection(
             QString::fromStdString(group.id), QString::fromStdString(group.name), group.collapsed, content_);
         section->setContextMenuPolicy(Qt::PreventContextMenu);
+        // Collapsing here collapses the group in the panel too; the grid follows at once.
+        connect(section, &LibraryGroupSection::toggleCollapsed, this, [this](const QString& id) {
+            if (!panel_)
+                return;
+            panel_->onToggleGroup(id);
+            rebuildGrid();
+        });
         panel_->applyGridMetrics(section->flowArea());
         contentLayout_->insertWidget(contentLayout_->count() - 1, section);
         sections_.push_back(section);

@@ -61,7 +61,7 @@ void addCountMenu(QMenu* menu, QWidget* dialogParent, const QString& title, cons
 
 QString QuickBrushSource::activePresetUuid() const {
     if (inLassoMode())
-        return QString(); // the lasso panel's current preset is read here once it reports it
+        return lassoPanel->currentPresetUuid();
     return brushPanel ? brushPanel->currentUuid() : QString();
 }
 
@@ -97,8 +97,34 @@ QuickBrushTile* QuickBrushSource::createTile(const std::string& uuid, bool fromR
     return new QuickBrushTile(*preset, isFavourite(uuid), fromRecents, parent);
 }
 
+void QuickBrushSource::toggleFavourite(const std::string& uuid) const {
+    if (inLassoMode()) {
+        LassoLibrary& library = lassoPanel->library();
+        if (library.indexOfUuid(uuid) < 0)
+            return;
+        std::vector<std::string>& list = library.favourites;
+        const auto it = std::find(list.begin(), list.end(), uuid);
+        if (it == list.end())
+            list.push_back(uuid);
+        else
+            list.erase(it);
+        library.saveFavourites();
+        lassoPanel->rebuild();
+        emit lassoPanel->favouritesChanged();
+        return;
+    }
+    if (brushPanel)
+        brushPanel->toggleFavourite(uuid);
+}
+
 void QuickBrushSource::moveFavourite(const std::string& uuid, int step) const {
-    if (inLassoMode() || !brushPanel)
+    if (inLassoMode()) {
+        // One place either way, as the menus ask, is a swap with the neighbour.
+        lassoPanel->library().moveFavourite(uuid, step);
+        emit lassoPanel->favouritesChanged();
+        return;
+    }
+    if (!brushPanel)
         return;
     BrushPresetLibrary& library = brushPanel->library();
     std::vector<std::string>& list = library.favourites;
@@ -114,7 +140,13 @@ void QuickBrushSource::moveFavourite(const std::string& uuid, int step) const {
 }
 
 void QuickBrushSource::dropFavourite(const std::string& uuid, const std::string& beforeUuid) const {
-    if (inLassoMode() || !brushPanel)
+    if (inLassoMode()) {
+        if (uuid != beforeUuid)
+            lassoPanel->library().dropFavourite(uuid, beforeUuid);
+        emit lassoPanel->favouritesChanged();
+        return;
+    }
+    if (!brushPanel)
         return;
     BrushPresetLibrary& library = brushPanel->library();
     std::vector<std::string>& list = library.favourites;
@@ -282,8 +314,13 @@ void QuickBrushBar::addSlotTile(QLayout* row, const std::string& uuid, bool from
 void QuickBrushBar::onTileClicked(const QString& uuid, bool fromRecents) {
     // The panel's selection signal comes back synchronously while the flag is up.
     suppressRecentReorder_ = fromRecents;
-    if (!source_.inLassoMode() && brushPanel_)
+    if (source_.inLassoMode()) {
+        const int index = source_.lassoPanel->library().indexOfUuid(uuid.toStdString());
+        if (index >= 0)
+            source_.lassoPanel->choosePreset(index);
+    } else if (brushPanel_) {
         brushPanel_->selectPresetByUuid(uuid.toStdString());
+    }
     suppressRecentReorder_ = false;
 }
 
@@ -302,10 +339,6 @@ void QuickBrushBar::selectSlot(int slot, bool recents) {
         onTileClicked(QString::fromStdString(list[size_t(slot)]), recents);
 }
 
-void QuickBrushBar::toggleFavourite(const QString& uuid) {
-    Q_UNUSED(uuid);
-}
-
 void QuickBrushBar::onTileContextMenu(const QString& uuid, QPoint globalPos) {
     QMenu menu(this);
     const std::string id = uuid.toStdString();
@@ -313,7 +346,7 @@ void QuickBrushBar::onTileContextMenu(const QString& uuid, QPoint globalPos) {
         const bool favourite = source_.isFavourite(id);
         QAction* toggle = menu.addAction(favourite ? QStringLiteral("Remove from Favourites")
                                                    : QStringLiteral("Add to Favourites"));
-        connect(toggle, &QAction::triggered, this, [this, uuid] { toggleFavourite(uuid); });
+        connect(toggle, &QAction::triggered, this, [this, id] { source_.toggleFavourite(id); });
         if (favourite) {
             const auto move = [this, id](int step) {
                 source_.moveFavourite(id, step);
@@ -324,6 +357,8 @@ void QuickBrushBar::onTileContextMenu(const QString& uuid, QPoint globalPos) {
             connect(menu.addAction(QStringLiteral("Move Right")), &QAction::triggered, this,
                     [move] { move(1); });
         }
+        if (!source_.inLassoMode())
+            BrushPanel::addBrushModeMenu(&menu, brushPanel_, uuid);
         menu.addSeparator();
     }
     addBarMenuItems(this, &menu);

@@ -39,6 +39,9 @@ struct QuickBrushSource {
     // Swaps a favourite with the one `step` places away and saves; then the panel's
     // favouritesChanged in lasso mode.
     void moveFavourite(const std::string& uuid, int step) const;
+    // Adds the preset to the active library's favourites, or takes it out, through the panel
+    // that owns them; the panel then announces favouritesChanged.
+    void toggleFavourite(const std::string& uuid) const;
     // Moves a favourite to just before another (to the end for an empty or unknown one) and
     // saves; then the active panel's favouritesChanged.
     void dropFavourite(const std::string& uuid, const std::string& beforeUuid) const;
@@ -98,7 +101,6 @@ protected:
 
 private:
     void addSlotTile(QLayout* row, const std::string& uuid, bool fromRecents);
-    void toggleFavourite(const QString& uuid);
     void hideDropIndicator();
 
     BrushPanel* brushPanel_ = nullptr;

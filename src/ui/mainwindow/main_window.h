@@ -110,6 +110,7 @@ class OverlayModifierPanel;
 class OverlayScreencast;
 class OverlaySeamlessPanel;
 class OverlayToast;
+class OverlayBrushStrip;
 class PaneRenderer;
 class PagePreloader;
 class RecoveryDialog;
@@ -185,6 +186,8 @@ public:
     void showStatus(const QString& text, int holdMs, const QString& foldKey = QString());
     OverlayManager* overlayManager() const { return overlayManager_; }
     OverlayToast* toast() const { return toast_; }
+    // The quick bar on the canvas; null without a brush panel.
+    OverlayBrushStrip* brushStrip() const { return brushStrip_; }
     OverlaySeamlessPanel* seamlessPanel() const { return seamlessPanel_; }
     OverlayScreencast* screencast() const { return screencast_; }
     OverlayModifierPanel* modifierPanel() const { return modifierPanel_; }
@@ -836,6 +839,7 @@ private:
     StartScreen* startScreen_ = nullptr;
     OverlayManager* overlayManager_ = nullptr;
     OverlayToast* toast_ = nullptr;
+    OverlayBrushStrip* brushStrip_ = nullptr;
     OverlaySeamlessPanel* seamlessPanel_ = nullptr;
     OverlayScreencast* screencast_ = nullptr;
     OverlayModifierPanel* modifierPanel_ = nullptr;
@@ -1534,6 +1538,8 @@ private:
     BrushPopup* brushPopup_ = nullptr;
     // The quick brush bar joins the central column and the panels' signals.
     void createQuickBrushBar();
+    // The on-canvas quick bar, registered right after the toast, and its panel links.
+    void createBrushStrip();
     QAction* nextDocAction_ = nullptr;
     QAction* prevDocAction_ = nullptr;
     QAction* nextPageAction_ = nullptr;

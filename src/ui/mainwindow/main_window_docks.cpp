@@ -119,7 +119,8 @@ void MainWindow::createDockPanels() {
     toastLayout.along = 1.0f;
     toastLayout.visible = true;
     overlayManager_->add(toast_, toastLayout);
-    // The brush strip takes its place here, between the toast and the tiling panel.
+    // The brush strip needs the brush panel: it is made with it below and registered in its
+    // place here, between the toast and the tiling panel.
     createFixedOverlays();
     // The user's sliders and bars come back after the fixed overlays.
     restoreUserOverlays();
@@ -207,6 +208,7 @@ void MainWindow::createDockPanels() {
     connectBrushLibraries();
     createQuickBrushBar();
     connectBrushPresetReactions();
+    createBrushStrip();
     connectLassoSettingsPanel();
     connectLassoPresetPanel();
 

@@ -7,6 +7,8 @@
 #include "ui/brushes/brush_panel.h"
 #include "ui/brushes/brush_popup.h"
 #include "ui/brushes/quick_brush_bar.h"
+#include "ui/overlays/overlay_brush_strip.h"
+#include "ui/overlays/overlay_manager.h"
 #include "ui/panels/lasso_preset_panel.h"
 
 #include <QBoxLayout>
@@ -43,6 +45,28 @@ void MainWindow::createQuickBrushBar() {
     if (canvas_) {
         connect(canvas_, &CanvasWidget::quickBrushSlotRequested, bar, &QuickBrushBar::selectSlot);
         connect(canvas_, &CanvasWidget::brushPopupRequested, this, &MainWindow::showBrushPopup);
+    }
+}
+
+void MainWindow::createBrushStrip() {
+    DockPanels& p = panels_;
+    if (!p.brushPanel || !overlayManager_ || !canvas_)
+        return;
+    brushStrip_ = new OverlayBrushStrip(p.brushPanel, p.lassoPresetPanel, p.quickBrushBar, canvas_);
+    OverlayPanel::OverlayLayout defaults;
+    defaults.edge = OverlayPanel::Bottom;
+    defaults.along = 0.35f;
+    defaults.visible = true;
+    // Second in the registry, after the toast, as if it had been made with it.
+    overlayManager_->add(brushStrip_, defaults, 1);
+
+    connect(p.brushPanel, &BrushPanel::presetSelected, brushStrip_, &OverlayBrushStrip::onPresetSelected);
+    connect(p.brushPanel, &BrushPanel::favouritesChanged, brushStrip_, &OverlayBrushStrip::rebuild);
+    connect(p.brushPanel, &BrushPanel::libraryChanged, brushStrip_, &OverlayBrushStrip::rebuild);
+    if (LassoPresetPanel* lasso = p.lassoPresetPanel) {
+        connect(lasso, &LassoPresetPanel::presetChosen, brushStrip_, &OverlayBrushStrip::onLassoPresetChosen);
+        connect(lasso, &LassoPresetPanel::favouritesChanged, brushStrip_, &OverlayBrushStrip::rebuild);
+        connect(lasso, &LassoPresetPanel::libraryChanged, brushStrip_, &OverlayBrushStrip::rebuild);
     }
 }
 

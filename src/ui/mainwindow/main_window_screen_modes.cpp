@@ -5,6 +5,7 @@
 #include "app/settings/app_settings.h"
 #include "canvas/canvas_widget.h"
 #include "ui/brushes/quick_brush_bar.h"
+#include "ui/overlays/overlay_brush_strip.h"
 #include "ui/panels/tool_options_panel.h"
 
 #include <QDockWidget>
@@ -79,10 +80,11 @@ void MainWindow::restoreStandardChrome() {
 
 void MainWindow::updateToolScopedDocks(ToolType tool) {
     const bool lasso = tool == ToolType::LassoPaint;
-    // The overlay brush strip switches to its lasso items here once it is in this build.
     const DockPanels& p = panels_;
     if (p.quickBrushBar)
         p.quickBrushBar->setLassoMode(lasso);
+    if (brushStrip_)
+        brushStrip_->setLassoMode(lasso);
     if (p.brushesStack && p.brushSettingsStack) {
         const int page = lasso ? 1 : 0;
         for (QStackedWidget* stack : {p.brushesStack, p.brushSettingsStack})

@@ -34,8 +34,11 @@ OverlayManager::OverlayManager(QWidget* canvas) : QObject(canvas), canvas_(canva
     canvas_->installEventFilter(this);
 }
 
-void OverlayManager::add(OverlayPanel* p, const OverlayPanel::OverlayLayout& defaults) {
-    entries_.push_back(Entry{p, defaults});
+void OverlayManager::add(OverlayPanel* p, const OverlayPanel::OverlayLayout& defaults, int position) {
+    if (position >= 0 && size_t(position) < entries_.size())
+        entries_.insert(entries_.begin() + position, Entry{p, defaults});
+    else
+        entries_.push_back(Entry{p, defaults});
     {
         QSettings store = openStore();
         store.beginGroup(kGroup);

@@ -25,7 +25,9 @@ class OverlayManager : public QObject {
 public:
     explicit OverlayManager(QWidget* canvas);
 
-    void add(OverlayPanel* panel, const OverlayPanel::OverlayLayout& defaults);
+    // At the end of the registry, or at `position` when that lies inside it: a panel made after
+    // its neighbours still keeps its place among them.
+    void add(OverlayPanel* panel, const OverlayPanel::OverlayLayout& defaults, int position = -1);
     void remove(OverlayPanel* panel);
     void savePanel(OverlayPanel* panel);
     void reloadLayouts(const std::vector<OverlayPanel*>& panels);
