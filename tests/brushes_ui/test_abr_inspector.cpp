@@ -627,6 +627,9 @@ private slots:
         AbrInspectorDialog refused(set("crafted unusable"), QStringLiteral("Crafted.abr"));
         QVERIFY(plainTextOf(refused.summaryLabel()->text())
                     .contains(QStringLiteral("Cannot import: unsupported tip type '<b>x</b>'")));
+        // The row's tool tip, which Qt reads as markup when it looks like some.
+        QCOMPARE(plainTextOf(refused.brushList()->item(0)->toolTip()),
+                 QStringLiteral("unsupported tip type '<b>x</b>'"));
     }
 
     void setNotesAreShownAsText() {

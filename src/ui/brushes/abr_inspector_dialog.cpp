@@ -19,6 +19,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -316,7 +317,9 @@ void AbrInspectorDialog::fillList() {
         } else {
             item->setFlags(Qt::ItemIsEnabled);
             item->setForeground(QColor(QStringLiteral("#888")));
-            item->setToolTip(QString::fromStdString(brush.note));
+            // A tool tip that looks like markup is shown as markup: the reason quotes the file.
+            const QString note = QString::fromStdString(brush.note);
+            item->setToolTip(Qt::mightBeRichText(note) ? Qt::convertFromPlainText(note) : note);
             item->setText(text + QStringLiteral("  - cannot import"));
         }
         brushList_->addItem(item);
