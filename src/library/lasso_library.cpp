@@ -207,6 +207,11 @@ std::string LassoLibrary::entryUuid(const std::string& uuid) const {
     return isValidPresetId(uuid) ? uuid : makeUuid();
 }
 
+void LassoLibrary::insertPreset(int index, LassoPaintPreset preset) {
+    const int at = std::clamp(index, 0, int(presets.size()));
+    presets.insert(presets.begin() + at, std::move(preset));
+}
+
 int LassoLibrary::addPreset(LassoPaintPreset preset, int index) {
     preset.uuid = entryUuid(preset.uuid);
     const int existing = indexOfUuid(preset.uuid);

@@ -40,6 +40,8 @@ public:
     bool saveOrder();
     bool saveFavourites();
 
+    // Into the list at index clamped to 0 .. count; nothing is written.
+    void insertPreset(int index, LassoPaintPreset preset);
     int addPreset(LassoPaintPreset preset, int index);
     int appendPreset(LassoPaintPreset preset);
     std::string createFolder(const std::string& name);

@@ -154,7 +154,7 @@ void TestLassoPresetPanel::construction() {
 
     auto* box = panel.findChild<QGroupBox*>();
     QVERIFY(box);
-    QCOMPARE(box->title(), QStringLiteral("Lasso Paint Presets"));
+    QCOMPARE(box->title(), QStringLiteral("Lasso Paint Presets (1)"));
     QCOMPARE(box->layout()->contentsMargins(), QMargins(0, 7, 0, 0));
     QCOMPARE(box->layout()->spacing(), 1);
     auto* scroll = panel.findChild<QScrollArea*>();

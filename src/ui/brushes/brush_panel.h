@@ -421,6 +421,15 @@ public:
     const std::array<float, 2>& textureCarry() const { return textureCarry_; }
     float dualTipOwnSize() const { return dualTipOwnSize_; }
 
+    // Brushes in and out (brush_panel_import.cpp). After an import: the tip-shape library
+    // rescanned and recounted, its thumbnails due again at the next picker, both tip-shape
+    // pickers resynchronised, and both texture pickers too unless textures is false.
+    void reloadStampsAndSyncButtons(bool textures = true);
+    // Files an import's textures and tip shapes into the asset groups named groupName (the
+    // first of that name, or a new one); an empty name files nothing.
+    void filePackAssetsIntoGroups(const QString& groupName, const std::vector<std::string>& textureIds,
+                                  const std::vector<std::string>& stampFiles);
+
 signals:
     void settingsChanged();
     void sessionSettingsChanged();

@@ -160,6 +160,65 @@ bool LassoPresetPanel::validIndex(int index) const {
     return index >= 0 && index < int(library_.presets.size());
 }
 
+void LassoPresetPanel::setCurrentIndex(int index) {
+    currentIndex_ = validIndex(index) ? index : -1;
+}
+
+QString LassoPresetPanel::currentPresetUuid() const {
+    if (!validIndex(currentIndex_))
+        return QString();
+    return QString::fromStdString(library_.presets[size_t(currentIndex_)].uuid);
+}
+
+void LassoPresetPanel::choosePreset(int index) {
+    if (!validIndex(index))
+        return;
+    currentIndex_ = index;
+    for (LassoPresetTile* tile : tiles_)
+        tile->setSelected(tile->index() == index);
+    updateButtons();
+    emit presetChosen(library_.presets[size_t(index)]);
+}
+
+QString LassoPresetPanel::stepPreset(int step) {
+    if (step == 0 || tiles_.isEmpty())
+        return QString();
+    const int n = int(tiles_.size());
+    const QString current = currentPresetUuid();
+    int pos = -1;
+    for (int i = 0; i < n && !current.isEmpty(); ++i)
+        if (tiles_[i]->uuid() == current) {
+            pos = i;
+            break;
+        }
+    const int next = pos < 0 ? (step > 0 ? 0 : n - 1) : ((pos + step) % n + n) % n;
+    LassoPresetTile* tile = tiles_[next];
+    const int index = tile->index();
+    choosePreset(index);
+    if (scroll_)
+        scroll_->ensureWidgetVisible(tile, 50, 50);
+    if (!validIndex(index))
+        return QString();
+    return QString::fromStdString(library_.presets[size_t(index)].name);
+}
+
+void LassoPresetPanel::setLiveSettings(const LassoPaintSettings& settings) {
+    liveSettings_ = settings;
+    liveSettingsGiven_ = true;
+    updateButtons();
+}
+
+void LassoPresetPanel::updateButtons() {
+    const bool valid = validIndex(currentIndex_);
+    updateButton_->setEnabled(valid);
+    deleteButton_->setEnabled(valid);
+    // Both buttons ask for attention once the painter has changed the chosen preset's settings.
+    const bool changed =
+        valid && liveSettingsGiven_ && liveSettings_ != library_.presets[size_t(currentIndex_)].settings;
+    ui::setDestructiveButtonStyle(updateButton_, changed);
+    ui::setDestructiveButtonStyle(saveAsButton_, changed);
+}
+
 void LassoPresetPanel::rememberDeletedPreset(const LassoPaintPreset& preset, int position) {
     deleted_.push_back(DeletedPreset{preset, position});
     if (deleted_.size() > size_t(kMaxDeleted))
@@ -211,11 +270,6 @@ void LassoPresetPanel::clearLayout(QLayout* layout) {
             clearLayout(child);
         delete item;
     }
-}
-
-void LassoPresetPanel::rebuild() {
-    // The folders' headings and their flows of tiles, filtered by name, arrive here: the title
-    // with its counts, the list or the empty text, the buttons' state and libraryChanged.
 }
 
 void LassoPresetPanel::newFolder() {

@@ -4,9 +4,12 @@
 #include "tools/lasso_paint_settings.h"
 
 #include <QList>
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -27,6 +30,7 @@ namespace vesk {
 class BrushPresetLibrary;
 class LassoGroupHeader;
 class LassoPresetTile;
+struct TextureAsset;
 class TextureLibrary;
 
 // The browser of the user's lasso paint presets: a search field, folders of preset tiles and
@@ -50,7 +54,38 @@ public:
 
     QString libraryFolder() const { return library_.folder; }
     const LassoLibrary& library() const { return library_; }
+    // For the window's preset commands, which rebuild after their edits.
+    LassoLibrary& library() { return library_; }
     int currentIndex() const { return currentIndex_; }
+    // Marks the preset at index current without announcing it (a preset the window just
+    // saved); the next rebuild shows it. Any other value means none.
+    void setCurrentIndex(int index);
+    // Empty when there is no current preset.
+    QString currentPresetUuid() const;
+    // Makes the preset current and announces it with presetChosen; an index outside the
+    // library does nothing.
+    void choosePreset(int index);
+    // Chooses the preset step tiles away from the current one, wrapping (the first or last
+    // without a current one), and scrolls it into view; its name, empty when nothing moved.
+    QString stepPreset(int step);
+
+    // The settings the lasso paint tool uses now; "Update" and "Save As" are marked while
+    // they differ from the current preset's.
+    void setLiveSettings(const LassoPaintSettings& settings);
+    void updateButtons();
+
+    // Lent by the window: previews and packs read textures, packs are read through the
+    // brush library. Either may be null.
+    void setTextureLibrary(TextureLibrary* library) { textureLibrary_ = library; }
+    TextureLibrary* textureLibrary() const { return textureLibrary_; }
+    void setBrushLibrary(BrushPresetLibrary* library) { brushLibrary_ = library; }
+
+    // The tiles and headings of the last rebuild, in display order.
+    const QList<LassoPresetTile*>& tiles() const { return tiles_; }
+    const QList<LassoGroupHeader*>& headers() const { return headers_; }
+    // The tile under a global point, with after = 1 on its right half; null when none.
+    LassoPresetTile* tileAt(QPoint globalPos, int* after = nullptr) const;
+    LassoGroupHeader* headerAt(QPoint globalPos) const;
     // The trimmed search text the list was last built with.
     QString filterText() const { return filterText_; }
     const std::vector<DeletedPreset>& deletedPresets() const { return deleted_; }
@@ -84,10 +119,15 @@ protected:
 
 private:
     bool validIndex(int index) const;
+    void toggleFolder(const QString& id);
+    void onDragBegan(int index);
+    void onDragMoved(QPoint globalPos);
+    void onDragEnded(QPoint globalPos);
 
     LassoLibrary library_;
     std::vector<DeletedPreset> deleted_;
     int currentIndex_ = -1;
+    int draggedIndex_ = -1;
     // Lent by the window once it has them: previews read textures, packs need the brushes.
     TextureLibrary* textureLibrary_ = nullptr;
     BrushPresetLibrary* brushLibrary_ = nullptr;
