@@ -443,6 +443,10 @@ signals:
     void texturesImported();
 
 public slots:
+    // The ".abr" import (brush_panel_abr_import.cpp): the set read and shown in the modal
+    // inspector, the checked brushes made presets, optionally in a new group, and the first
+    // of them selected.
+    void importAbrFile(const QString& path);
     void onManageStamps();
     void onStampPicked(const QString& fileName);
     void onDualStampPicked(const QString& fileName);
