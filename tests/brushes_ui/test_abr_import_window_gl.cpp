@@ -1,19 +1,39 @@
-// The ".abr" inspector in a real X window under Xvfb, over a set built byte by byte: its list,
-// tip and stroke preview as the screen shows them. Screenshots go to the test's artefact
-// folder.
+// The ".abr" import in real X windows under Xvfb, over a set built byte by byte: the inspector
+// with its list, tip and stroke preview as the screen shows them, and the import run in the
+// main window, its new group's tiles and a stroke painted with the first imported brush.
+// Screenshots go to the test's artefact folder.
 #include "abr_sample_sets.h"
 #include "app/settings/app_settings.h"
 #include "app/theme.h"
+#include "canvas/canvas_widget.h"
+#include "document/document.h"
+#include "document/layer.h"
+#include "document/layer_stack.h"
+#include "document/tiled_canvas.h"
 #include "library/abr_reader.h"
 #include "panels/library_panels_fixture.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"
+#include "support/widget_events.h"
 #include "ui/brushes/abr_inspector_dialog.h"
+#include "ui/brushes/brush_panel.h"
+#include "ui/brushes/brush_preset_widget.h"
+#include "ui/library/library_flow_area.h"
+#include "ui/library/library_group_section.h"
+#include "ui/mainwindow/main_window.h"
+#include "ui/widgets/flow_layout.h"
 
+#include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -38,6 +58,16 @@ int drawnPixels(const QImage& shot, const QWidget* widget) {
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
             n += shot.pixel(x, y) != first;
+    return n;
+}
+
+// Pixels of the canvas rectangle that the stroke covered.
+int paintedPixels(const Document& doc, const QRect& area) {
+    const TiledCanvas& pixels = *doc.layers->activeLayer()->pixels;
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += pixels.pixelAt(x, y).a > 0.05f;
     return n;
 }
 
@@ -93,6 +123,73 @@ private slots:
         QTest::qWait(100);
         save(grabScreen(&dialog), QStringLiteral("abr_inspector_bristle.png"));
         QVERIFY(dialog.previewLabel()->pixmap().isNull());
+    }
+
+    void importIntoTheRunningWindow() {
+        QSettings(QStringLiteral("Quorrin Studios"), QStringLiteral("Vesk Paint")).clear();
+        auto window = std::make_unique<MainWindow>();
+        window->setUnsavedPrompt(
+            [](const QString&, const QString&) { return MainWindow::UnsavedAnswer::Nope; });
+        window->addDocument(MainWindow::makeBlankDocument(320, 200), QStringLiteral("one"), true);
+        window->showNormal();
+        window->setGeometry(QRect(40, 40, 1400, 960));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_VERIFY(!window->standardDockState().isEmpty());
+        QTest::qWait(200);
+        BrushPanel* panel = window->dockPanels().brushPanel;
+        QVERIFY(panel);
+        QTRY_VERIFY(panel->presetBrowser()->isVisible());
+        const size_t sectionsBefore = panel->groupSections().size();
+
+        // The painter looks the set over in the inspector and presses Import Selected.
+        int inspectors = 0;
+        QImage inspectorShot;
+        QTimer answer;
+        QPointer<QWidget> handled;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<AbrInspectorDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog == handled || !dialog->isVisible())
+                return;
+            handled = dialog;
+            ++inspectors;
+            QTest::qWait(300);
+            inspectorShot = grabScreen(dialog);
+            QCOMPARE(dialog->groupEdit()->text(), QStringLiteral("Inks"));
+            QTest::mouseClick(dialog->importButton(), Qt::LeftButton, {},
+                              dialog->importButton()->rect().center());
+        });
+        answer.start(20);
+        panel->importAbrFile(writeInkSet(QStringLiteral("Inks.abr")));
+        answer.stop();
+        QCOMPARE(inspectors, 1);
+        save(inspectorShot, QStringLiteral("abr_inspector_in_window.png"));
+
+        // Five brushes imported (the unusable one could not be checked), in a new group.
+        QCOMPARE(panel->groupSections().size(), sectionsBefore + 1);
+        LibraryGroupSection* section = panel->groupSections().back();
+        QCOMPARE(section->flowArea()->flowLayout()->count(), 5);
+        QCOMPARE(panel->library().presets[size_t(panel->currentIndex())].name, std::string("Ink Disc"));
+        QTRY_VERIFY(section->isVisible());
+        QScrollArea* scroll = panel->presetScroll();
+        scroll->ensureWidgetVisible(section);
+        QTest::qWait(200);
+        const QImage tiles = grabScreen(window.get());
+        save(tiles, QStringLiteral("abr_imported_group.png"));
+        QVERIFY(drawnPixels(tiles, section->flowArea()) > 200);
+
+        // The first imported brush, in hand, paints.
+        const std::shared_ptr<Document>& doc = window->currentDocument();
+        CanvasWidget* canvas = window->canvasWidget();
+        QVERIFY(doc && canvas);
+        QCOMPARE(paintedPixels(*doc, QRect(20, 60, 280, 80)), 0);
+        // The brush keeps the size in hand; the painter picks one that fits the small canvas.
+        panel->tipControls().size->setValue(30);
+        test::mouseStroke(canvas, canvas->canvasToView(QPointF(40, 100)),
+                          canvas->canvasToView(QPointF(280, 100)), 40);
+        QApplication::processEvents();
+        QTest::qWait(200);
+        save(grabScreen(window.get()), QStringLiteral("abr_stroke.png"));
+        QVERIFY2(paintedPixels(*doc, QRect(20, 60, 280, 80)) > 500, "the imported brush did not paint");
     }
 };
 
