@@ -21,7 +21,8 @@ QImage textureSwatchImage(const TexturePreset& entry, int side) {
         return image;
     }
     const TextureAsset* asset = entry.asset.get();
-    if (asset && asset->width > 0 && asset->height > 0 && asset->hasColour()) {
+    if (asset && asset->hasPixels()) {
+        // The colour plane when there is one, else the grey plane as grey.
         for (int y = 0; y < n; ++y) {
             auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
             const float v = static_cast<float>(y) / static_cast<float>(n);

@@ -581,6 +581,10 @@ public:
         return toolOptionsSource ? toolOptionsSource->lassoPaintSettings()
                                  : lassoPaintOptions.value_or(LassoPaintSettings{});
     }
+    // The textures the record asks for, from the source's choice: the fill texture for a texture
+    // fill or a fan with a textured source, the mask for clear modes 3 and 4 with a mask id.
+    void lassoPaintTextures(const LassoPaintSettings& settings, std::shared_ptr<const TextureAsset>& fill,
+                            std::shared_ptr<const TextureAsset>& alpha) const;
     // The preview's outline follows the source's Outline choice; always drawn without a source.
     bool lassoPaintOutlineShown() const {
         return !toolOptionsSource || toolOptionsSource->lassoPaintOutlineShown();

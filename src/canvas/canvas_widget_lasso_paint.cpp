@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "app/settings/app_settings.h"
+#include "brush/texture_asset.h"
 #include "canvas/gpu_pane_renderer.h"
 #include "document/document.h"
 #include "document/history_entry.h"
@@ -278,11 +279,16 @@ bool CanvasWidget::buildLassoPaintPreview() {
         return false;
 
     LassoPaintSettings settings = currentLassoPaintSettings();
-    // No texture chooser here: a texture fill paints flat and a fan falls back to noise.
-    if (settings.fill == 1)
-        settings.fill = 0;
-    else if (settings.fill == 2 && settings.fanSource == 1)
-        settings.fanSource = 0;
+    std::shared_ptr<const TextureAsset> fillTexture, alphaTexture;
+    lassoPaintTextures(settings, fillTexture, alphaTexture);
+    const bool textured = fillTexture && fillTexture->hasPixels();
+    // As the commit paints it: with no texture to hand a texture fill is flat and a slice fan noise.
+    if (!textured) {
+        if (settings.fill == 1)
+            settings.fill = 0;
+        else if (settings.fill == 2 && settings.fanSource == 1)
+            settings.fanSource = 0;
+    }
     if (!settings.fillShape && !settings.strokeShape)
         return false;
     const LassoShapeDraws& draws = lassoPaintTool.draws();
@@ -343,8 +349,12 @@ bool CanvasWidget::buildLassoPaintPreview() {
     job.settings = settings;
     job.foreground = foreground;
     job.background = background;
-    job.frame = lassoPaint::textureFrame(settings, in.firstPoint, 1, 1, draws.offsetFractionX, draws.offsetFractionY,
-                                         draws.rotationFraction, draws.seed, in.points);
+    job.fillTexture = std::move(fillTexture);
+    job.alphaTexture = std::move(alphaTexture);
+    job.frame =
+        lassoPaint::textureFrame(settings, in.firstPoint, textured ? job.fillTexture->width : 1,
+                                 textured ? job.fillTexture->height : 1, draws.offsetFractionX,
+                                 draws.offsetFractionY, draws.rotationFraction, draws.seed, in.points);
     job.corners = {inverse.map(corner), inverse.map(QPointF(right, top)), inverse.map(QPointF(right, bottom)),
                    inverse.map(QPointF(left, bottom))};
     if (doc->hasSelection()) {
@@ -433,6 +443,19 @@ void CanvasWidget::showLassoPaintPreview() {
                                     lassoPaint.carve);
 }
 
+void CanvasWidget::lassoPaintTextures(const LassoPaintSettings& settings,
+                                      std::shared_ptr<const TextureAsset>& fill,
+                                      std::shared_ptr<const TextureAsset>& alpha) const {
+    fill.reset();
+    alpha.reset();
+    if (!toolOptionsSource)
+        return;
+    if (settings.fill == 1 || (settings.fill == 2 && settings.fanSource != 0))
+        fill = toolOptionsSource->lassoPaintTexture(false);
+    if ((settings.textureAlpha == 3 || settings.textureAlpha == 4) && !settings.alphaTextureUuid.empty())
+        alpha = toolOptionsSource->lassoPaintTexture(true);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Commit
 
@@ -442,8 +465,10 @@ void CanvasWidget::commitLassoPaint(const std::vector<Point2D>& points, Point2D 
         return;
     LassoPaintCommitJob& job = lassoCommitJob;
     job = LassoPaintCommitJob{};
-    if (!lassoPaint::prepareCommit(*doc, points, lassoPaintTool.input().pressures, firstPoint,
-                                   currentLassoPaintSettings(), lassoPaintTool.draws(), brushEngine.foregroundColour,
+    const LassoPaintSettings settings = currentLassoPaintSettings();
+    lassoPaintTextures(settings, job.fillTexture, job.alphaTexture);
+    if (!lassoPaint::prepareCommit(*doc, points, lassoPaintTool.input().pressures, firstPoint, settings,
+                                   lassoPaintTool.draws(), brushEngine.foregroundColour,
                                    brushEngine.backgroundColour, challengeClockMs(), job)) {
         lassoPaintOutlineChanged(true);
         return;

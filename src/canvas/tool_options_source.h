@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "tools/lasso_paint_settings.h"
 #include "tools/selection_tools.h"
 
 namespace vesk {
+
+class TextureAsset;
 
 // The stroke stabiliser values of the tool options panel that a stroke start reads.
 struct StabiliserOptions {
@@ -29,6 +32,9 @@ public:
     virtual LassoPaintSettings lassoPaintSettings() const = 0;
     // Whether the lasso paint preview draws the shape's outline; the painted result ignores it.
     virtual bool lassoPaintOutlineShown() const = 0;
+    // The texture chosen for lasso paint's fill (or, with mask, its transparency mask), its
+    // pixels loaded; null for "(none)", an id the library lacks, or no library.
+    virtual std::shared_ptr<const TextureAsset> lassoPaintTexture(bool mask) const = 0;
 };
 
 } // namespace vesk

@@ -257,7 +257,8 @@ bool prepareCommit(const Document& doc, const std::vector<Point2D>& points, cons
         return false;
 
     LassoPaintSettings s = settings;
-    // No texture is chosen here: a texture fill paints flat and a fan falls back to noise.
+    // With "(none)" chosen, or a texture whose pixels cannot be had, a texture fill paints flat
+    // and a slice fan falls back to noise.
     if (!hasPixels(job.fillTexture)) {
         if (s.fill == 1)
             s.fill = 0;

@@ -80,6 +80,7 @@ private slots:
     void favouriteStar();
     void textureSwatchSizes();
     void textureSwatchFromThumbnail();
+    void textureSwatchBilinearGrey();
     void textureSwatchBilinearColour_data();
     void textureSwatchBilinearColour();
 };
@@ -326,11 +327,12 @@ void TestLibraryTiles::textureSwatchFromThumbnail() {
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
             entry.thumbnail[size_t(y * 64 + x)] = uint8_t(x * 2 + (y >= 32 ? 100 : 0));
-    // Loaded pixels without a colour plane still show the thumbnail, as do pixels not loaded.
+    // An asset whose pixels are not loaded (or were dropped) shows the thumbnail.
     entry.asset = std::make_shared<TextureAsset>();
     const uint8_t grey[4] = {10, 20, 30, 40};
     QVERIFY(entry.asset->setFromPixels(grey, 2, 2, 1));
-    QVERIFY(!entry.asset->hasColour());
+    entry.asset->dropLevels();
+    QVERIFY(!entry.asset->hasPixels());
 
     const QImage image = textureSwatchImage(entry, 16);
     // Nearest sample: pixel x reads thumbnail column x * 64 / 16 = 4x.
@@ -363,6 +365,22 @@ void TestLibraryTiles::textureSwatchBilinearColour_data() {
     QTest::newRow("wrapped row") << QPoint(1, 0) << QColor(127, 0, 127);
     // (3, 0): column 1, half yellow and half green.
     QTest::newRow("wrapped row, column 1") << QPoint(3, 0) << QColor(127, 255, 0);
+}
+
+// Loaded pixels without a colour plane: the grey plane, sampled the same way, wins over the
+// thumbnail. Texels 0, 255 / 255, 0 give 127 halfway between two of them.
+void TestLibraryTiles::textureSwatchBilinearGrey() {
+    TexturePreset entry;
+    entry.thumbnail.assign(TextureLibrary::kThumbnailBytes, 7);
+    entry.asset = std::make_shared<TextureAsset>();
+    const uint8_t grey[4] = {0, 255, 255, 0};
+    QVERIFY(entry.asset->setFromPixels(grey, 2, 2, 1));
+    QVERIFY(!entry.asset->hasColour());
+    const QImage image = textureSwatchImage(entry, 4);
+    QCOMPARE(image.pixelColor(1, 1), QColor(0, 0, 0));       // on texel (0, 0)
+    QCOMPARE(image.pixelColor(3, 1), QColor(255, 255, 255)); // on texel (1, 0)
+    QCOMPARE(image.pixelColor(2, 1), QColor(127, 127, 127)); // between them
+    QCOMPARE(image.pixelColor(0, 1), QColor(127, 127, 127)); // wrapped from column -1
 }
 
 void TestLibraryTiles::textureSwatchBilinearColour() {

@@ -73,19 +73,21 @@ void TestLassoSettingsPanel::frame() {
     QVERIFY(!panel.tabBar()->drawBase());
     QCOMPARE(panel.tabBar()->styleSheet(),
              QStringLiteral("QTabBar::tab {  padding: 2px 8px;  margin: 0px;  min-width: 0px;}"));
-    panel.addTab(QStringLiteral("One"));
-    panel.addTab(QStringLiteral("Two"));
-    QCOMPARE(panel.pageStack()->count(), 2);
-    panel.tabBar()->setCurrentIndex(1);
-    QCOMPARE(panel.pageStack()->currentIndex(), 1);
-    panel.tabBar()->setCurrentIndex(0);
-    QCOMPARE(panel.pageStack()->currentIndex(), 0);
+    const int built = panel.pageStack()->count();
+    panel.addPage(QStringLiteral("One"));
+    panel.addPage(QStringLiteral("Two"));
+    QCOMPARE(panel.pageStack()->count(), built + 2);
+    QCOMPARE(panel.tabBar()->count(), built + 2);
+    panel.tabBar()->setCurrentIndex(built + 1);
+    QCOMPARE(panel.pageStack()->currentIndex(), built + 1);
+    panel.tabBar()->setCurrentIndex(built);
+    QCOMPARE(panel.pageStack()->currentIndex(), built);
 }
 
 void TestLassoSettingsPanel::tabsAndRows() {
     LassoSettingsPanel panel;
-    panel.addTab(QStringLiteral("Test"));
-    auto* area = qobject_cast<QScrollArea*>(panel.pageStack()->widget(0));
+    panel.addPage(QStringLiteral("Test"));
+    auto* area = qobject_cast<QScrollArea*>(panel.pageStack()->widget(panel.pageStack()->count() - 1));
     QVERIFY(area);
     auto* grid = qobject_cast<QGridLayout*>(area->widget()->layout());
     QVERIFY(grid);
@@ -154,14 +156,16 @@ void TestLassoSettingsPanel::tabsAndRows() {
     QCOMPARE(texture->count(), 1);
     QCOMPARE(texture->itemText(0), QStringLiteral("(none)"));
     QCOMPARE(texture->itemData(0).toString(), QString());
-    QCOMPARE(panel.allTextureCombos(), QList<QComboBox*>({texture}));
+    QCOMPARE(panel.allTextureCombos().last(), texture);
 
     // A new tab takes the rows that follow, from its first row; a section there has no line above it.
-    panel.addTab(QStringLiteral("Second"));
+    panel.addPage(QStringLiteral("Second"));
     panel.addSection(QStringLiteral("Top"));
     QCheckBox* later = panel.addCheckRow(QStringLiteral("Later"), QString());
     auto* secondGrid = qobject_cast<QGridLayout*>(
-        qobject_cast<QScrollArea*>(panel.pageStack()->widget(1))->widget()->layout());
+        qobject_cast<QScrollArea*>(panel.pageStack()->widget(panel.pageStack()->count() - 1))
+            ->widget()
+            ->layout());
     auto* top = qobject_cast<QLabel*>(secondGrid->itemAtPosition(0, 0)->widget());
     QVERIFY(top);
     QCOMPARE(top->text(), QStringLiteral("Top"));
@@ -171,7 +175,7 @@ void TestLassoSettingsPanel::tabsAndRows() {
 
 void TestLassoSettingsPanel::spinRowSlider() {
     LassoSettingsPanel panel;
-    panel.addTab(QStringLiteral("Test"));
+    panel.addPage(QStringLiteral("Test"));
     QSpinBox* spin = panel.addSpinRow(QStringLiteral("Band"), 1, 400, QStringLiteral(" px"), QString());
     auto* slider = qobject_cast<QSlider*>(inColumn(spin, 1));
     QSignalSpy edited(&panel, &LassoSettingsPanel::settingsEdited);
@@ -192,7 +196,7 @@ void TestLassoSettingsPanel::spinRowSlider() {
 
 void TestLassoSettingsPanel::spinRowTyped() {
     LassoSettingsPanel panel;
-    panel.addTab(QStringLiteral("Test"));
+    panel.addPage(QStringLiteral("Test"));
     QSpinBox* spin = panel.addSpinRow(QStringLiteral("Band"), 1, 400, QStringLiteral(" px"), QString());
     auto* slider = qobject_cast<QSlider*>(inColumn(spin, 1));
     QSignalSpy edited(&panel, &LassoSettingsPanel::settingsEdited);
@@ -220,7 +224,7 @@ void TestLassoSettingsPanel::percentageRow() {
     QFETCH(int, value);
     QFETCH(QString, text);
     LassoSettingsPanel panel;
-    panel.addTab(QStringLiteral("Test"));
+    panel.addPage(QStringLiteral("Test"));
     QSlider* slider = panel.addSliderRow(QStringLiteral("Opacity"), QString());
     auto* label = qobject_cast<QLabel*>(inColumn(slider, 2));
     // Start away from the value, so that every row moves the slider.
@@ -234,15 +238,17 @@ void TestLassoSettingsPanel::percentageRow() {
 void TestLassoSettingsPanel::textureCombosShareTheirId() {
     using Slot = LassoSettingsPanel::TextureSlot;
     LassoSettingsPanel panel;
-    panel.addTab(QStringLiteral("Test"));
+    panel.addPage(QStringLiteral("Test"));
     QComboBox* paint = panel.addComboRow(QStringLiteral("Texture"), QStringLiteral("lassoTexturePaint"),
                                          QString(), Slot::Texture);
     QComboBox* mask = panel.addComboRow(QStringLiteral("Mask texture"), QStringLiteral("lassoTextureMask"),
                                         QString(), Slot::Mask);
     QComboBox* fan = panel.addComboRow(QStringLiteral("Texture"), QStringLiteral("lassoTextureFan"),
                                        QString(), Slot::Texture);
-    QCOMPARE(panel.textureCombos(Slot::Texture), QList<QComboBox*>({paint, fan}));
-    QCOMPARE(panel.textureCombos(Slot::Mask), QList<QComboBox*>({mask}));
+    // The rows buildUi made come first in the shared lists.
+    QCOMPARE(panel.textureCombos(Slot::Texture).mid(panel.textureCombos(Slot::Texture).size() - 2),
+             QList<QComboBox*>({paint, fan}));
+    QCOMPARE(panel.textureCombos(Slot::Mask).last(), mask);
     addTextures(panel.allTextureCombos());
     fan->removeItem(2); // the fan's list lacks "Paper"
 
@@ -278,7 +284,7 @@ void TestLassoSettingsPanel::textureCombosShareTheirId() {
 void TestLassoSettingsPanel::nothingWhileLoading() {
     using Slot = LassoSettingsPanel::TextureSlot;
     LassoSettingsPanel panel;
-    panel.addTab(QStringLiteral("Test"));
+    panel.addPage(QStringLiteral("Test"));
     QCheckBox* check = panel.addCheckRow(QStringLiteral("Stroke the outline"), QString());
     QComboBox* choice =
         panel.addChoiceRow(QStringLiteral("Source"),
@@ -299,7 +305,7 @@ void TestLassoSettingsPanel::nothingWhileLoading() {
     qobject_cast<QSlider*>(inColumn(spin, 1))->setValue(80);
     slider->setValue(40);
     texture->setCurrentIndex(2);
-    panel.emitSettingsEdited(false);
+    panel.emitEdited(false);
     QCOMPARE(edited.count(), 0);
     // The texture combos ignore the change altogether: no id stored, no partner moved.
     QCOMPARE(panel.textureId(Slot::Texture), QString());
@@ -313,14 +319,15 @@ void TestLassoSettingsPanel::nothingWhileLoading() {
 // The wheel over a slider scrolls the tab; the slider keeps its value.
 void TestLassoSettingsPanel::wheelScrollsTheTab() {
     LassoSettingsPanel panel;
-    panel.addTab(QStringLiteral("Test"));
+    panel.addPage(QStringLiteral("Test"));
     QList<QSlider*> sliders;
     for (int i = 0; i < 40; ++i)
         sliders << panel.addSliderRow(QStringLiteral("Row %1").arg(i), QString());
     panel.resize(300, 200);
+    panel.tabBar()->setCurrentIndex(panel.tabBar()->count() - 1);
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
-    auto* area = qobject_cast<QScrollArea*>(panel.pageStack()->widget(0));
+    auto* area = qobject_cast<QScrollArea*>(panel.pageStack()->currentWidget());
     QVERIFY(area->verticalScrollBar()->maximum() > 0);
     QSlider* slider = sliders[1];
     slider->setValue(50);
@@ -336,7 +343,7 @@ void TestLassoSettingsPanel::wheelScrollsTheTab() {
 
 void TestLassoSettingsPanel::fanSourceFlag() {
     LassoSettingsPanel panel;
-    panel.addTab(QStringLiteral("Test"));
+    panel.addPage(QStringLiteral("Test"));
     const QList<ComboChoice> entries{{QStringLiteral("Noise"), 0}, {QStringLiteral("Slice"), 1}};
     QComboBox* plain = panel.addChoiceRow(QStringLiteral("Fill with"), entries, QString(), false);
     QComboBox* source = panel.addChoiceRow(QStringLiteral("Source"), entries, QString(), true);
@@ -356,10 +363,11 @@ void TestLassoSettingsPanel::fanSourceFlag() {
 
 void TestLassoSettingsPanel::rowVisibility() {
     LassoSettingsPanel panel;
-    panel.addTab(QStringLiteral("Test"));
+    panel.addPage(QStringLiteral("Test"));
     QSpinBox* spin = panel.addSpinRow(QStringLiteral("Band"), 1, 400, QString(), QString());
     QSlider* slider = panel.addSliderRow(QStringLiteral("Opacity"), QString());
     panel.resize(300, 300);
+    panel.tabBar()->setCurrentIndex(panel.tabBar()->count() - 1);
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
     const QList<QWidget*> spinRow{spin, rowLabel(spin), inColumn(spin, 1)};

@@ -268,11 +268,12 @@ void TestLayerListWidget::dropLineStaysOffTheEdges() {
 
 void TestLayerListWidget::dropRowAt_data() {
     QTest::addColumn<int>("row");
-    QTest::addColumn<int>("dy"); // from the row's top
+    QTest::addColumn<int>("dy"); // from the row's top; -1 for the middle line, (top + bottom) / 2
     QTest::addColumn<int>("expected");
     QTest::newRow("upper half of row 3") << 3 << 2 << 3;
     QTest::newRow("just above the middle of row 3") << 3 << kRowHeight / 2 - 2 << 3;
     QTest::newRow("lower half of row 3") << 3 << kRowHeight / 2 + 1 << 4;
+    QTest::newRow("the middle line of row 3") << 3 << -1 << 4;
     QTest::newRow("below the last row") << 4 << kRowHeight + 10 << 5;
 }
 
@@ -283,7 +284,8 @@ void TestLayerListWidget::dropRowAt() {
     auto list = fiveRows();
     QVERIFY(list);
     const QRect r = list->visualItemRect(list->item(row));
-    QCOMPARE(list->dropRowAt(QPoint(10, r.top() + dy)), expected);
+    const int y = dy < 0 ? (r.top() + r.bottom()) / 2 : r.top() + dy;
+    QCOMPARE(list->dropRowAt(QPoint(10, y)), expected);
 }
 
 void TestLayerListWidget::noDragWhileDisabled() {

@@ -1181,6 +1181,9 @@ public:
     void applyTextureToBrush(int index);
     // The links between the brush panel and the texture and tip-shape panels.
     void connectBrushLibraries();
+    // The lasso settings dock in step with the option bar's lasso page, both listing the
+    // library's textures.
+    void connectLassoSettingsPanel();
     int brushMode() const { return brushMode_; }
     static QString brushSizeKey(int mode);
     void rememberBrushSize();

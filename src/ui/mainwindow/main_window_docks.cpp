@@ -27,7 +27,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDockWidget>
-
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
@@ -205,6 +204,7 @@ void MainWindow::createDockPanels() {
     // arrives, and the quick brush bar joins the central column below the canvas.
     connectBrushLibraries();
     connectBrushPresetReactions();
+    connectLassoSettingsPanel();
 
     {
         const QSettings store(kOrganisation, kApplication);
@@ -255,7 +255,10 @@ void MainWindow::createDockPanels() {
             &MainWindow::updateSketchbookPageActions);
 
     resizeDocks({p.brushesDock, p.brushSettingsDock, p.historyDock}, {3200, 2600, 200}, Qt::Vertical);
-    if (p.colourDock && p.layersDock)
+    // The layer filters below the layers get room for a few rows, not just their title.
+    if (p.colourDock && p.layersDock && p.layerFiltersDock)
+        resizeDocks({p.colourDock, p.layersDock, p.layerFiltersDock}, {5150, 7600, 2400}, Qt::Vertical);
+    else if (p.colourDock && p.layersDock)
         resizeDocks({p.colourDock, p.layersDock}, {5150, 10000}, Qt::Vertical);
     selectInitialBrush();
     setDocumentActionLock(!current_ || galleryOverDocuments_);
@@ -403,7 +406,13 @@ void MainWindow::placeFloatingNavigator() {
     // it is kept over the canvas instead.
     if (centralStack_ && centralStack_->isVisible()) {
         const int canvasRight = centralStack_->mapToGlobal(QPoint(centralStack_->width(), 0)).x();
-        left = std::min(left, canvasRight - navigator->width() - 8);
+        // Nor does it hide what stands on the canvas's right edge (the button bar at its top).
+        int rightEdgeBand = 0;
+        if (overlayManager_)
+            for (const OverlayPanel* panel : overlayManager_->panels())
+                if (panel->isVisible() && panel->layout.edge == OverlayPanel::Right)
+                    rightEdgeBand = std::max(rightEdgeBand, panel->width() + 10);
+        left = std::min(left, canvasRight - rightEdgeBand - navigator->width() - 8);
     }
     navigator->move(left, y() + 80);
 }

@@ -1,11 +1,14 @@
 #include "ui/panels/lasso_settings_panel.h"
 
+#include "brush/texture_library.h"
+#include "ui/library/texture_swatch_icon.h"
 #include "ui/widgets/dialog_functions.h"
+#include "ui/widgets/section_label.h"
+#include "ui/widgets/select_combo_item.h"
 #include "ui/widgets/wheel_blocker.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFont>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -18,7 +21,33 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace vesk {
+
+namespace {
+
+using C = LassoControl;
+using K = LassoControlKind;
+
+// A unit reads apart from its number ("8 px"), a percent sign sits against it ("100%").
+QString suffixText(const char* suffix) {
+    const QString s = QString::fromLatin1(suffix);
+    if (s.isEmpty() || s == QLatin1String("%"))
+        return s;
+    return QLatin1Char(' ') + s;
+}
+
+int roundedPercent(float fraction) {
+    return int(std::lround(double(fraction) * 100.0));
+}
+
+int rounded(float value) {
+    return int(std::lround(double(value)));
+}
+
+} // namespace
 
 void setCombosToText(const QList<QComboBox*>& combos, const QString& text) {
     for (QComboBox* combo : combos) {
@@ -63,7 +92,7 @@ LassoSettingsPanel::LassoSettingsPanel(QWidget* parent) : QWidget(parent) {
 
 LassoSettingsPanel::~LassoSettingsPanel() = default;
 
-void LassoSettingsPanel::addTab(const QString& title) {
+void LassoSettingsPanel::addPage(const QString& title) {
     auto* area = new QScrollArea;
     ui::setBlackScrollAreaStyle(area);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -91,10 +120,7 @@ void LassoSettingsPanel::addSection(const QString& title) {
         grid_->addWidget(line, row_++, 0, 1, 3);
         grid_->addItem(new QSpacerItem(0, 2, QSizePolicy::Minimum, QSizePolicy::Fixed), row_++, 0, 1, 3);
     }
-    auto* caption = new QLabel(title);
-    QFont font = caption->font();
-    font.setBold(true);
-    caption->setFont(font);
+    QLabel* caption = ui::makeSectionLabel(title);
     grid_->addWidget(caption, row_++, 0, 1, 3);
     sections_.append(Section{caption, int(rows_.size())});
 }
@@ -127,7 +153,7 @@ QCheckBox* LassoSettingsPanel::addCheckRow(const QString& text, const QString& t
     registerRow(check, nullptr, nullptr);
     connect(check, &QCheckBox::toggled, this, [this] {
         updateRowVisibility();
-        emitSettingsEdited(false);
+        emitEdited(false);
     });
     return check;
 }
@@ -147,7 +173,7 @@ QComboBox* LassoSettingsPanel::addChoiceRow(const QString& label, const QList<Co
     blockWheel(combo);
     connect(combo, &QComboBox::currentIndexChanged, this, [this, fanSource] {
         updateRowVisibility();
-        emitSettingsEdited(fanSource);
+        emitEdited(fanSource);
     });
     return combo;
 }
@@ -184,14 +210,14 @@ QSpinBox* LassoSettingsPanel::addSpinRow(const QString& label, int minimum, int 
             const QSignalBlocker block(spin);
             spin->setValue(value);
         }
-        emitSettingsEdited(false);
+        emitEdited(false);
     });
     connect(spin, &QSpinBox::valueChanged, this, [this, slider](int value) {
         if (slider->value() != value) {
             const QSignalBlocker block(slider);
             slider->setValue(value);
         }
-        emitSettingsEdited(false);
+        emitEdited(false);
     });
     return spin;
 }
@@ -214,7 +240,7 @@ QSlider* LassoSettingsPanel::addSliderRow(const QString& label, const QString& t
     blockWheel(slider);
     connect(slider, &QSlider::valueChanged, this, [this, value](int v) {
         value->setText(QStringLiteral("%1%").arg(v));
-        emitSettingsEdited(false);
+        emitEdited(false);
     });
     return slider;
 }
@@ -242,15 +268,16 @@ QComboBox* LassoSettingsPanel::addComboRow(const QString& label, const QString& 
         QString& id = slot == TextureSlot::Mask ? maskTextureId_ : textureId_;
         id = combo->currentData().toString();
         setCombosToText(textureCombos(slot), id);
-        emitSettingsEdited(false);
+        emitEdited(false);
     });
     return combo;
 }
 
 void LassoSettingsPanel::setRowVisible(QWidget* editor, bool visible) {
-    for (const Row& row : rows_) {
+    for (Row& row : rows_) {
         if (row.editor != editor)
             continue;
+        row.shown = visible;
         for (QWidget* w : {row.editor, row.label, row.extra})
             if (w)
                 w->setVisible(visible);
@@ -258,7 +285,7 @@ void LassoSettingsPanel::setRowVisible(QWidget* editor, bool visible) {
     }
 }
 
-void LassoSettingsPanel::emitSettingsEdited(bool fanSourceSwitched) {
+void LassoSettingsPanel::emitEdited(bool fanSourceSwitched) {
     if (loading_)
         return;
     // A shape neither filled nor stroked paints nothing: the fill comes back on.
@@ -267,7 +294,7 @@ void LassoSettingsPanel::emitSettingsEdited(bool fanSourceSwitched) {
         const QSignalBlocker block(fillShapeCheck_);
         fillShapeCheck_->setChecked(true);
     }
-    emit settingsEdited(settingsFromControls(), fanSourceSwitched);
+    emit settingsEdited(currentSettings(), fanSourceSwitched);
 }
 
 QString LassoSettingsPanel::textureId(TextureSlot slot) const {
@@ -278,24 +305,323 @@ const QList<QComboBox*>& LassoSettingsPanel::textureCombos(TextureSlot slot) con
     return slot == TextureSlot::Mask ? maskCombos_ : textureCombos_;
 }
 
+bool LassoSettingsPanel::isRowShown(QWidget* editor) const {
+    for (const Row& row : rows_)
+        if (row.editor == editor)
+            return row.shown;
+    return false;
+}
+
+QList<QLabel*> LassoSettingsPanel::sectionCaptions() const {
+    QList<QLabel*> captions;
+    for (const Section& section : sections_)
+        captions.append(section.caption);
+    return captions;
+}
+
+QWidget* LassoSettingsPanel::addControlRow(LassoControl id) {
+    const LassoControlRow& spec = lassoControlRow(id);
+    const QString label = QString::fromUtf8(spec.panelLabel);
+    const QString toolTip = QString::fromUtf8(spec.toolTip);
+    QWidget* editor = nullptr;
+    switch (spec.kind) {
+    case K::Check:
+        editor = addCheckRow(label, toolTip);
+        break;
+    case K::Percent:
+        editor = addSliderRow(label, toolTip);
+        break;
+    case K::Spin:
+        editor = addSpinRow(label, spec.minimum, spec.maximum, suffixText(spec.panelSuffix), toolTip);
+        break;
+    case K::Choice: {
+        QList<ComboChoice> entries;
+        for (const LassoChoiceItem& item : spec.items)
+            entries.append(ComboChoice{QString::fromUtf8(item.panelText), item.data});
+        // The dock lists the pressure targets by their value; the bar puts the common ones first.
+        if (id == C::Pressure)
+            std::stable_sort(entries.begin(), entries.end(),
+                             [](const ComboChoice& a, const ComboChoice& b) { return a.value < b.value; });
+        editor = addChoiceRow(label, entries, toolTip, id == C::FanSource);
+        break;
+    }
+    case K::Texture:
+        break;
+    }
+    controls_[size_t(id)] = editor;
+    return editor;
+}
+
 void LassoSettingsPanel::buildUi() {
-    // The "Shape", "Paint" and "Fan" tabs arrive here with their sections and one row per lasso
-    // paint parameter, "Fill the shape" and "Stroke the outline" first (kept in
-    // fillShapeCheck_ and strokeOutlineCheck_), the fan source the one choice row with the
-    // fan-source flag.
+    const auto rows = [this](std::initializer_list<LassoControl> ids) {
+        for (const C id : ids)
+            addControlRow(id);
+    };
+    const auto textureRow = [this](LassoControl id, const char* objectName) {
+        const LassoControlRow& spec = lassoControlRow(id);
+        return addComboRow(QString::fromUtf8(spec.panelLabel), QString::fromLatin1(objectName),
+                           QString::fromUtf8(spec.toolTip),
+                           id == C::Mask ? TextureSlot::Mask : TextureSlot::Texture);
+    };
+
+    addPage(QStringLiteral("Shape"));
+    addSection(QStringLiteral("Shape"));
+    rows({C::FillOn, C::StrokeOn, C::StrokeWidth, C::Opacity, C::Fade, C::Soften});
+    addSection(QStringLiteral("Surface"));
+    rows({C::Bevel, C::BevelSize, C::Light, C::Profile});
+    addSection(QStringLiteral("Pressure"));
+    rows({C::Pressure, C::PressureAmount, C::PressureFloor});
+
+    addPage(QStringLiteral("Paint"));
+    addSection(QStringLiteral("Paint"));
+    rows({C::Fill});
+    controls_[size_t(C::Texture)] = textureRow(C::Texture, "lassoTexturePaint");
+    rows({C::Strength, C::Blend, C::Clear});
+    controls_[size_t(C::Mask)] = textureRow(C::Mask, "lassoTextureMask");
+    rows({C::ClearAmount, C::Placement, C::Scale, C::OffsetX, C::OffsetY, C::Rotate});
+    addSection(QStringLiteral("Fill colour"));
+    rows({C::FillHue, C::FillShade, C::FillPatch, C::FillShapeHue});
+    addSection(QStringLiteral("Underneath"));
+    rows({C::Pickup, C::Mode});
+
+    addPage(QStringLiteral("Fan"));
+    addSection(QStringLiteral("Fan"));
+    rows({C::FanSource});
+    fanTextureCombo_ = textureRow(C::Texture, "lassoTextureFan");
+    rows({C::Band, C::FanDensity, C::FanBreakup, C::FanJitter, C::FanWobble, C::FanSlice, C::FanRepeat,
+          C::FanPivot, C::FanRays});
+    addSection(QStringLiteral("Fan colour"));
+    rows({C::FanHue, C::FanStreak, C::FanValue});
+
+    // The rows stay packed at the top of a tall page.
+    for (QGridLayout* grid : grids_)
+        grid->setRowStretch(grid->rowCount(), 1);
+
+    fillShapeCheck_ = qobject_cast<QCheckBox*>(control(C::FillOn));
+    strokeOutlineCheck_ = qobject_cast<QCheckBox*>(control(C::StrokeOn));
+
+    // The patch size row shows while either jitter is on, and the bevel's own rows while it is.
+    const auto follow = [this] { updateRowVisibility(); };
+    auto* fillHue = qobject_cast<QSpinBox*>(control(C::FillHue));
+    connect(fillHue, &QSpinBox::valueChanged, this, follow);
+    for (const auto& [spin, slider] : spinSliders_)
+        if (spin == fillHue)
+            connect(slider, &QSlider::valueChanged, this, follow);
+    connect(qobject_cast<QSlider*>(control(C::FillShade)), &QSlider::valueChanged, this, follow);
+    connect(qobject_cast<QSlider*>(control(C::Bevel)), &QSlider::valueChanged, this, follow);
 }
 
 void LassoSettingsPanel::updateRowVisibility() {
-    // Showing only the rows the fill, texture, clear and fan choices use arrives with the rows.
+    // Before buildUi has run (a frame given rows of its own) there is nothing to decide.
+    if (!control(C::Fill))
+        return;
+    const auto data = [this](C id) { return qobject_cast<QComboBox*>(control(id))->currentData().toInt(); };
+    const auto checked = [this](C id) { return qobject_cast<QCheckBox*>(control(id))->isChecked(); };
+    const auto percent = [this](C id) { return qobject_cast<QSlider*>(control(id))->value(); };
+    const auto spin = [this](C id) { return qobject_cast<QSpinBox*>(control(id))->value(); };
+    const auto show = [this](C id, bool on) { setRowVisible(control(id), on); };
+
+    const int fill = data(C::Fill);
+    const int source = data(C::FanSource);
+    const bool fan = fill == 2;
+    const bool texture = fill == 1 || (fan && source != 0);
+    const int clear = data(C::Clear);
+    const bool stroke = checked(C::StrokeOn);
+
+    show(C::StrokeWidth, stroke);
+    show(C::Soften, !stroke);
+    show(C::Strength, fill == 1 || fan);
+    for (const C id : {C::Texture, C::Blend, C::Clear})
+        show(id, texture);
+    show(C::ClearAmount, texture && clear != 0);
+    show(C::Mask, texture && (clear == 3 || clear == 4));
+    for (const C id : {C::Placement, C::Scale, C::OffsetX, C::OffsetY, C::Rotate})
+        show(id, fill == 1);
+    for (const C id : {C::FillHue, C::FillShade, C::FillShapeHue})
+        show(id, !fan);
+    show(C::FillPatch, !fan && (spin(C::FillHue) > 0 || percent(C::FillShade) > 0));
+    for (const C id : {C::FanSource, C::Band, C::FanBreakup, C::FanWobble, C::FanRays, C::FanHue,
+                       C::FanStreak, C::FanValue})
+        show(id, fan);
+    setRowVisible(fanTextureCombo_, fan && source != 0);
+    show(C::FanDensity, fan && source == 0);
+    show(C::FanJitter, fan && source == 0);
+    show(C::FanSlice, fan && source == 1);
+    show(C::FanRepeat, fan && source == 2);
+    show(C::FanPivot, fan && !checked(C::FanRays));
+    const bool bevel = percent(C::Bevel) > 0;
+    for (const C id : {C::BevelSize, C::Light, C::Profile})
+        show(id, bevel);
+    const bool pressure = data(C::Pressure) != 0;
+    show(C::PressureAmount, pressure);
+    show(C::PressureFloor, pressure);
+
+    for (qsizetype i = 0; i < sections_.size(); ++i) {
+        const int first = sections_[i].firstRow;
+        const int end = i + 1 < sections_.size() ? sections_[i + 1].firstRow : int(rows_.size());
+        bool any = false;
+        for (int r = first; r < end && !any; ++r)
+            any = rows_[r].shown;
+        sections_[i].caption->setVisible(any);
+    }
 }
 
-LassoPaintSettings LassoSettingsPanel::settingsFromControls() const {
-    // Reading every row into the record, with the two texture ids, arrives with the rows.
-    return LassoPaintSettings{};
+LassoPaintSettings LassoSettingsPanel::currentSettings() const {
+    LassoPaintSettings s;
+    if (!control(C::Fill))
+        return s;
+    auto percent = [this](C id) { return float(qobject_cast<QSlider*>(control(id))->value()) / 100.0f; };
+    auto spin = [this](C id) { return float(qobject_cast<QSpinBox*>(control(id))->value()); };
+    auto choice = [this](C id) { return qobject_cast<QComboBox*>(control(id))->currentData().toInt(); };
+    auto byte = [&](C id) { return uint8_t(std::clamp(choice(id), 0, 255)); };
+    auto check = [this](C id) { return qobject_cast<QCheckBox*>(control(id))->isChecked(); };
+
+    s.fill = byte(C::Fill);
+    s.fillShape = check(C::FillOn);
+    s.strokeShape = check(C::StrokeOn);
+    s.strokeWidth = spin(C::StrokeWidth);
+    s.opacity = percent(C::Opacity);
+    s.textureUuid = textureId_.toStdString();
+    s.alphaTextureUuid = maskTextureId_.toStdString();
+    s.textureScale = spin(C::Scale) / 100.0f;
+    s.offsetX = spin(C::OffsetX);
+    s.offsetY = spin(C::OffsetY);
+    s.blend = byte(C::Blend);
+    s.strength = percent(C::Strength);
+    s.placement = byte(C::Placement);
+    s.textureAlpha = byte(C::Clear);
+    s.textureAlphaAmount = percent(C::ClearAmount);
+    s.textureRandomRotate = check(C::Rotate);
+    s.fillHue = spin(C::FillHue);
+    s.fillShade = percent(C::FillShade);
+    s.fillPatch = spin(C::FillPatch);
+    s.fillShapeHue = spin(C::FillShapeHue);
+    s.fanSource = byte(C::FanSource);
+    s.fanScale = spin(C::Band);
+    s.fanDensity = percent(C::FanDensity);
+    s.fanBreakup = percent(C::FanBreakup);
+    s.fanWobble = percent(C::FanWobble);
+    s.fanJitter = percent(C::FanJitter);
+    s.fanHue = spin(C::FanHue);
+    s.fanValue = percent(C::FanValue);
+    s.fanStreak = spin(C::FanStreak);
+    s.fanRepeat = spin(C::FanRepeat);
+    s.fanSlice = percent(C::FanSlice);
+    s.fanRays = check(C::FanRays);
+    s.fanPivot = byte(C::FanPivot);
+    s.fade = percent(C::Fade);
+    s.fadeSmooth = percent(C::Soften);
+    s.bevel = percent(C::Bevel);
+    s.bevelSize = percent(C::BevelSize);
+    s.bevelAngle = spin(C::Light);
+    s.bevelProfile = byte(C::Profile);
+    s.pickup = percent(C::Pickup);
+    const int mode = choice(C::Mode);
+    s.behind = mode == kLassoBehindMode;
+    s.layerBlend = s.behind ? 0 : uint8_t(std::clamp(mode, 0, 255));
+    s.pressure = byte(C::Pressure);
+    s.pressureAmount = percent(C::PressureAmount);
+    s.pressureFloor = percent(C::PressureFloor);
+    return s;
+}
+
+void LassoSettingsPanel::setSettings(const LassoPaintSettings& s) {
+    if (!control(C::Fill))
+        return;
+    loading_ = true;
+    QList<bool> wasBlocked;
+    wasBlocked.reserve(valueEditors_.size());
+    for (QWidget* w : valueEditors_)
+        wasBlocked.append(w->blockSignals(true));
+
+    auto percent = [this](C id, float v) {
+        qobject_cast<QSlider*>(control(id))->setValue(roundedPercent(v));
+    };
+    auto spin = [this](C id, float v) { qobject_cast<QSpinBox*>(control(id))->setValue(rounded(v)); };
+    auto choice = [this](C id, int v) {
+        ui::selectComboItemByIntData(qobject_cast<QComboBox*>(control(id)), v);
+    };
+    auto check = [this](C id, bool v) { qobject_cast<QCheckBox*>(control(id))->setChecked(v); };
+
+    choice(C::Fill, s.fill);
+    check(C::FillOn, s.fillShape || !s.strokeShape);
+    check(C::StrokeOn, s.strokeShape);
+    spin(C::StrokeWidth, s.strokeWidth);
+    percent(C::Opacity, s.opacity);
+    qobject_cast<QSpinBox*>(control(C::Scale))->setValue(roundedPercent(s.textureScale));
+    spin(C::OffsetX, s.offsetX);
+    spin(C::OffsetY, s.offsetY);
+    choice(C::Blend, s.blend);
+    percent(C::Strength, s.strength);
+    choice(C::Placement, s.placement);
+    choice(C::Clear, s.textureAlpha);
+    percent(C::ClearAmount, s.textureAlphaAmount);
+    check(C::Rotate, s.textureRandomRotate);
+    spin(C::FillHue, s.fillHue);
+    percent(C::FillShade, s.fillShade);
+    spin(C::FillPatch, s.fillPatch);
+    spin(C::FillShapeHue, s.fillShapeHue);
+    choice(C::FanSource, s.fanSource);
+    spin(C::Band, s.fanScale);
+    percent(C::FanDensity, s.fanDensity);
+    percent(C::FanBreakup, s.fanBreakup);
+    percent(C::FanWobble, s.fanWobble);
+    percent(C::FanJitter, s.fanJitter);
+    spin(C::FanHue, s.fanHue);
+    percent(C::FanValue, s.fanValue);
+    spin(C::FanStreak, s.fanStreak);
+    spin(C::FanRepeat, s.fanRepeat);
+    percent(C::FanSlice, s.fanSlice);
+    check(C::FanRays, s.fanRays);
+    choice(C::FanPivot, s.fanPivot);
+    percent(C::Fade, s.fade);
+    percent(C::Soften, s.fadeSmooth);
+    percent(C::Bevel, s.bevel);
+    percent(C::BevelSize, s.bevelSize);
+    spin(C::Light, s.bevelAngle);
+    choice(C::Profile, s.bevelProfile);
+    percent(C::Pickup, s.pickup);
+    choice(C::Mode, s.behind ? kLassoBehindMode : int(s.layerBlend));
+    choice(C::Pressure, s.pressure);
+    percent(C::PressureAmount, s.pressureAmount);
+    percent(C::PressureFloor, s.pressureFloor);
+
+    textureId_ = QString::fromStdString(s.textureUuid);
+    maskTextureId_ = QString::fromStdString(s.alphaTextureUuid);
+    setCombosToText(textureCombos_, textureId_);
+    setCombosToText(maskCombos_, maskTextureId_);
+
+    for (qsizetype i = 0; i < valueEditors_.size(); ++i)
+        valueEditors_[i]->blockSignals(wasBlocked[i]);
+    refreshValueLabels();
+    updateRowVisibility();
+    loading_ = false;
+}
+
+void LassoSettingsPanel::refreshValueLabels() {
+    for (const auto& [slider, label] : sliderLabels_)
+        label->setText(QStringLiteral("%1%").arg(slider->value()));
+    for (const auto& [spin, slider] : spinSliders_) {
+        if (slider->value() == spin->value())
+            continue;
+        const QSignalBlocker block(slider);
+        slider->setValue(spin->value());
+    }
 }
 
 void LassoSettingsPanel::refreshTextureCombos() {
-    // Refilling the texture combos from the texture library arrives with the library's link.
+    for (QComboBox* combo : allTextureCombos_) {
+        const QSignalBlocker block(combo);
+        combo->clear();
+        combo->addItem(QStringLiteral("(none)"), QString());
+        if (!library_)
+            continue;
+        for (const TexturePreset& entry : library_->entries)
+            combo->addItem(textureSwatchIcon(entry, 20), QString::fromStdString(entry.name),
+                           QString::fromStdString(entry.id));
+    }
+    setCombosToText(textureCombos_, textureId_);
+    setCombosToText(maskCombos_, maskTextureId_);
 }
 
 } // namespace vesk

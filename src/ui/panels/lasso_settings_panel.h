@@ -1,11 +1,14 @@
 #pragma once
 
 #include "tools/lasso_paint_settings.h"
+#include "ui/panels/lasso_paint_controls.h"
 
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QWidget>
+
+#include <array>
 
 class QCheckBox;
 class QComboBox;
@@ -18,6 +21,7 @@ class QTabBar;
 
 namespace vesk {
 
+class TextureLibrary;
 class WheelBlocker;
 
 // One entry of a choice row: the text shown and the integer stored.
@@ -30,9 +34,10 @@ struct ComboChoice {
 // text) equals text, or the first entry when none does.
 void setCombosToText(const QList<QComboBox*>& combos, const QString& text);
 
-// The long-form editor of the lasso paint settings: rows on tabs, each tab a scrolling grid.
-// Every user change of a row leaves as one settingsEdited with the whole record; nothing is
-// reported while stored settings are being written in. Main thread only.
+// The long-form editor of the lasso paint settings: the rows of the lasso paint control table on
+// the tabs "Shape", "Paint" and "Fan", each tab a scrolling grid. It owns no settings: every user
+// change of a row leaves as one settingsEdited with the whole record, and the window writes the
+// option bar's record back in with setSettings, which reports nothing. Main thread only.
 class LassoSettingsPanel : public QWidget {
     Q_OBJECT
 
@@ -44,7 +49,7 @@ public:
     ~LassoSettingsPanel() override;
 
     // A tab whose page is a scroll area over a grid; that grid takes the rows that follow.
-    void addTab(const QString& title);
+    void addPage(const QString& title);
     // A section break in the current grid: a line across the three columns (when rows stand
     // above it), a little space and the caption.
     void addSection(const QString& title);
@@ -62,11 +67,24 @@ public:
     // Shows or hides the whole registered row of editor: editor, label and extra widget.
     void setRowVisible(QWidget* editor, bool visible);
     // Builds the record from the rows and reports it, unless stored settings are loading.
-    void emitSettingsEdited(bool fanSourceSwitched);
+    void emitEdited(bool fanSourceSwitched);
 
     void buildUi();
+    // Shows the rows the fill, texture, clear, bevel, pressure and fan choices use; a section's
+    // caption shows exactly while a row of its own does.
     void updateRowVisibility();
-    LassoPaintSettings settingsFromControls() const;
+    // A fresh record from the rows; the texture ids are the stored ones, which keep an id the
+    // library does not hold while the combos show "(none)".
+    LassoPaintSettings currentSettings() const;
+    // Writes a whole record into the rows with every control's signals held: nothing is reported.
+    void setSettings(const LassoPaintSettings& settings);
+    // Percent labels from their sliders; a spin row's slider to its spin box, silently.
+    void refreshValueLabels();
+
+    // The library the texture combos list (not owned; may be null).
+    void setTextureLibrary(TextureLibrary* library) { library_ = library; }
+    TextureLibrary* textureLibrary() const { return library_; }
+    // Refills every texture combo from the library, then selects the stored ids; nothing is reported.
     void refreshTextureCombos();
 
     // Set while stored settings are written into the rows: no row reports, and the texture
@@ -79,6 +97,13 @@ public:
     QString textureId(TextureSlot slot) const;
     const QList<QComboBox*>& textureCombos(TextureSlot slot) const;
     const QList<QComboBox*>& allTextureCombos() const { return allTextureCombos_; }
+    // The row buildUi made for a control of the table; for Texture the Paint tab's combo (the
+    // Fan tab's is fanTextureCombo). Null for the bar's own controls.
+    QWidget* control(LassoControl id) const { return controls_[size_t(id)]; }
+    QComboBox* fanTextureCombo() const { return fanTextureCombo_; }
+    // Whether the row of an editor is shown (set by setRowVisible; true until then).
+    bool isRowShown(QWidget* editor) const;
+    QList<QLabel*> sectionCaptions() const;
 
 signals:
     void settingsEdited(vesk::LassoPaintSettings settings, bool fanSourceSwitched);
@@ -88,6 +113,7 @@ private:
         QWidget* editor = nullptr;
         QWidget* label = nullptr;
         QWidget* extra = nullptr;
+        bool shown = true;
     };
     struct Section {
         QLabel* caption = nullptr;
@@ -98,6 +124,8 @@ private:
     QLabel* addRowLabel(const QString& text, const QString& toolTip);
     // Rows made after the constructor's blocker went in are covered as they are made.
     void blockWheel(QWidget* control);
+    // The builders above for one row of the control table, named as the dock names it.
+    QWidget* addControlRow(LassoControl id);
 
     QTabBar* tabBar_ = nullptr;
     QStackedWidget* stack_ = nullptr;
@@ -117,9 +145,12 @@ private:
     QList<QComboBox*> maskCombos_;
     QList<QComboBox*> allTextureCombos_;
 
+    TextureLibrary* library_ = nullptr;
     bool loading_ = false;
     WheelBlocker* wheelBlocker_ = nullptr;
 
+    std::array<QWidget*, kLassoControlCount> controls_{};
+    QComboBox* fanTextureCombo_ = nullptr;
     // The rows buildUi makes that the edit report keeps in step.
     QCheckBox* fillShapeCheck_ = nullptr;
     QCheckBox* strokeOutlineCheck_ = nullptr;

@@ -3,6 +3,9 @@
 // the dock, the presets and the overlay sliders follow it through lassoPaintSettingsChanged.
 #include "ui/panels/tool_options_panel.h"
 
+#include "brush/texture_asset.h"
+#include "brush/texture_library.h"
+#include "ui/library/texture_swatch_icon.h"
 #include "ui/widgets/bar_flow_layout.h"
 #include "ui/widgets/select_combo_item.h"
 
@@ -585,6 +588,55 @@ void ToolOptionsPanel::setLassoPaintSettings(const LassoPaintSettings& s, bool k
     updateLassoPaintControls();
     saveLassoPaintSettings();
     emit lassoPaintSettingsChanged();
+}
+
+void ToolOptionsPanel::setTextureLibrary(TextureLibrary* library) {
+    textureLibrary_ = library;
+    refillTextureCombos();
+}
+
+void ToolOptionsPanel::refillTextureCombos() {
+    fillTextureCombo(lassoCombo(C::Texture), pendingTextureId_);
+    fillTextureCombo(lassoCombo(C::Mask), pendingMaskTextureId_);
+}
+
+void ToolOptionsPanel::fillTextureCombo(QComboBox* combo, QString& pendingId) {
+    if (!combo)
+        return;
+    QString keep = combo->currentData().toString();
+    if (keep.isEmpty())
+        keep = pendingId;
+    const bool wasBlocked = combo->blockSignals(true);
+    combo->clear();
+    combo->addItem(QStringLiteral("(none)"), QString());
+    if (textureLibrary_)
+        for (const TexturePreset& entry : textureLibrary_->entries)
+            combo->addItem(textureSwatchIcon(entry, 20), QString::fromStdString(entry.name),
+                           QString::fromStdString(entry.id));
+    const int row = keep.isEmpty() ? 0 : combo->findData(keep);
+    combo->setCurrentIndex(std::max(0, row));
+    // The id read from the store waited for a library; once one has listed its textures, the
+    // combo's own choice is what counts.
+    if (textureLibrary_ && !pendingId.isNull())
+        pendingId.clear();
+    combo->blockSignals(wasBlocked);
+}
+
+std::shared_ptr<const TextureAsset> ToolOptionsPanel::comboTexture(const QComboBox* combo) const {
+    if (!textureLibrary_ || !combo)
+        return nullptr;
+    const std::string id = combo->currentData().toString().toStdString();
+    if (id.empty())
+        return nullptr;
+    textureLibrary_->ensureLoadedById(id);
+    const TexturePreset* entry = textureLibrary_->find(id);
+    if (!entry || !entry->asset)
+        return nullptr;
+    return entry->asset;
+}
+
+std::shared_ptr<const TextureAsset> ToolOptionsPanel::lassoPaintTexture(bool mask) const {
+    return comboTexture(lassoCombo(mask ? C::Mask : C::Texture));
 }
 
 void ToolOptionsPanel::setLassoControlValue(int index, float value) {

@@ -35,6 +35,8 @@ class QToolButton;
 namespace vesk {
 
 class BarFlowLayout;
+class TextureAsset;
+class TextureLibrary;
 
 // The thin bar of options for the tool in hand: one page per tool or tool mode in a stack,
 // one page shown at a time. It changes no document itself; every user action on a page leaves
@@ -207,6 +209,19 @@ public:
     const QList<QFrame*>& lassoGroups() const { return lassoGroups_; }
     const QString& pendingTextureId() const { return pendingTextureId_; }
     const QString& pendingMaskTextureId() const { return pendingMaskTextureId_; }
+    // The library the lasso page's texture combos list (not owned); refills both at once.
+    void setTextureLibrary(TextureLibrary* library);
+    TextureLibrary* textureLibrary() const { return textureLibrary_; }
+    // Refills a texture combo with "(none)" and the library's textures, keeping its current id,
+    // or when it has none the pending id; a library in hand uses the pending id up. Reports
+    // nothing.
+    void fillTextureCombo(QComboBox* combo, QString& pendingId);
+    // Both lasso texture combos with their pending ids, as a change of the library asks.
+    void refillTextureCombos();
+    // The texture of the combo's current item, its pixels loaded on demand; null without a
+    // library, for "(none)" or for an id the library does not hold.
+    std::shared_ptr<const TextureAsset> comboTexture(const QComboBox* combo) const;
+    std::shared_ptr<const TextureAsset> lassoPaintTexture(bool mask) const override;
 
     // --- the transform pages (tool_options_transform.cpp)
     // What the window last reported of Transform Again, then the repeat buttons refreshed.
@@ -387,6 +402,7 @@ private:
     QList<QFrame*> lassoGroups_;
     QString pendingTextureId_;
     QString pendingMaskTextureId_;
+    TextureLibrary* textureLibrary_ = nullptr;
     QList<StabiliserControls> stabiliserGroups_;
     bool stabiliserSyncing_ = false;
     WandControls wand_;
