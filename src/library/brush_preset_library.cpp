@@ -266,6 +266,19 @@ int32_t BrushPresetLibrary::indexOfGroup(const std::string& id) const {
     return -1;
 }
 
+int32_t BrushPresetLibrary::indexOfUuid(const std::string& id) const {
+    for (size_t i = 0; i < presets.size(); ++i) {
+        if (presets[i].id == id) {
+            return int32_t(i);
+        }
+    }
+    return -1;
+}
+
+bool BrushPresetLibrary::isFavourite(const std::string& presetId) const {
+    return std::find(favourites.begin(), favourites.end(), presetId) != favourites.end();
+}
+
 BrushPreset* BrushPresetLibrary::findByUuid(const std::string& id) {
     auto it = std::find_if(presets.begin(), presets.end(), [&](const BrushPreset& p) { return p.id == id; });
     return it == presets.end() ? nullptr : &*it;

@@ -53,6 +53,8 @@ public:
     // Appends a copy at the end of the ungrouped presets, writes its file and the layout.
     void addPreset(const BrushPreset& preset);
     int32_t indexOfGroup(const std::string& id) const;
+    // Linear, exact bytes: the first preset with the id, -1 when none has it.
+    int32_t indexOfUuid(const std::string& id) const;
     BrushPreset* findByUuid(const std::string& id);
     const BrushPreset* findByUuid(const std::string& id) const;
 
@@ -76,6 +78,7 @@ public:
     void updatePreset(int32_t index, const BrushPreset& preset);
     void setPresetHighlight(const std::string& presetId, uint32_t rgb);
     void setFavourite(const std::string& presetId, bool on);
+    bool isFavourite(const std::string& presetId) const;
 
 private:
     // 1 + the highest order among the ungrouped presets; 0 when there are none.

@@ -152,9 +152,10 @@ void TestBrushPanel::constructionLoadsTheLibrariesAndBuildsTheTipPage() {
     // The corrected tooltip texts.
     QVERIFY(t.noise->toolTip().contains(QStringLiteral("Won't affect")));
     QVERIFY(t.coatStrength->toolTip().contains(QStringLiteral("trail of  soft edges")));
-    // The footer waits for the preset operations.
+    // Import waits for the pack import; the preset operations are live.
+    QVERIFY(!p.importButton()->isEnabled());
     for (QPushButton* b : {p.importButton(), p.updateButton(), p.saveAsButton(), p.deleteButton()}) {
-        QVERIFY(!b->isEnabled());
+        QCOMPARE(b->isEnabled(), b != p.importButton());
         QVERIFY(!b->icon().isNull());
         QCOMPARE(b->focusPolicy(), Qt::NoFocus);
     }

@@ -6,9 +6,9 @@
 #include <QTest>
 
 #include "brush_file_builder.h"
-#include "support/largest_allocation.h"
 #include "library/brush_file.h"
 #include "library/brush_preset_library.h"
+#include "support/largest_allocation.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -161,6 +161,8 @@ private slots:
     void removePreset();
     void unsafeIdsNeverReachTheFileSystem();
     void favourites();
+    void lookupsCompareExactBytes_data();
+    void lookupsCompareExactBytes();
     void highlightAndUpdate();
     void libraryEntry();
     void failedWritesKeepTheOldFiles();
@@ -613,6 +615,33 @@ void TestBrushLibrary::favourites() {
     lib.setFavourite("builtin-square", false);
     QCOMPARE(lib.favourites, (std::vector<std::string>{"builtin-airbrush", "builtin-square"}));
     QVERIFY(fs::exists(layout));
+}
+
+void TestBrushLibrary::lookupsCompareExactBytes_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("favourite");
+    QTest::newRow("first of two") << "twin" << 0 << true;
+    QTest::newRow("other case") << "TWIN" << -1 << false;
+    QTest::newRow("prefix") << "twi" << -1 << false;
+    QTest::newRow("longer") << "twin " << -1 << false;
+    QTest::newRow("not a favourite") << "solo" << 2 << false;
+    QTest::newRow("empty") << "" << -1 << false;
+}
+
+void TestBrushLibrary::lookupsCompareExactBytes() {
+    QFETCH(QString, id);
+    QFETCH(int, index);
+    QFETCH(bool, favourite);
+    BrushPresetLibrary lib;
+    for (const char* p : {"twin", "twin", "solo"}) {
+        BrushPreset preset;
+        preset.id = p;
+        lib.presets.push_back(preset);
+    }
+    lib.favourites = {"twin"};
+    QCOMPARE(lib.indexOfUuid(id.toStdString()), index);
+    QCOMPARE(lib.isFavourite(id.toStdString()), favourite);
 }
 
 void TestBrushLibrary::highlightAndUpdate() {

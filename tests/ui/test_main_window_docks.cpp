@@ -7,6 +7,7 @@
 #include "document/document.h"
 #include "io/document_io.h"
 #include "support/test_settings.h"
+#include "ui/brushes/quick_brush_bar.h"
 #include "ui/mainwindow/doc_tab_bar.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/overlays/overlay_toast.h"
@@ -283,15 +284,31 @@ void TestMainWindowDocks::quickBarEntryWritesTheSettingOnce() {
     QAction* quick = window_->quickBarAction();
     QVERIFY(quick->isCheckable());
     QVERIFY(!quick->isChecked());
+    // The bar sits last in the central column, hidden while the setting is off.
+    QuickBrushBar* bar = window_->dockPanels().quickBrushBar;
+    QVERIFY(bar);
+    QLayout* column = window_->centralWidget()->layout();
+    QCOMPARE(column->itemAt(column->count() - 1)->widget(), bar);
+    QVERIFY(bar->isHidden());
     QSignalSpy written(&AppSettings::instance(), &AppSettings::quickBrushBarVisibleChanged);
     QSignalSpy toggled(quick, &QAction::toggled);
     quick->trigger();
     QCOMPARE(written.count(), 1);
     QCOMPARE(toggled.count(), 1);
     QVERIFY(AppSettings::instance().quickBrushBarVisible());
+    QVERIFY(!bar->isHidden());
+    // The bare canvas hides it, and the standard chrome brings it back.
+    window_->cycleScreenMode();
+    window_->cycleScreenMode();
+    QCOMPARE(window_->screenMode(), 2);
+    QVERIFY(bar->isHidden());
+    window_->cycleScreenMode();
+    QCOMPARE(window_->screenMode(), 0);
+    QVERIFY(!bar->isHidden());
     // A change from elsewhere re-checks the entry without it writing back.
     AppSettings::instance().setQuickBrushBarVisible(false);
     QVERIFY(!quick->isChecked());
+    QVERIFY(bar->isHidden());
     QCOMPARE(written.count(), 2);
     QCOMPARE(toggled.count(), 1);
 }

@@ -151,6 +151,13 @@ void BrushPanel::onSettingsEdited() {
     feedStrokePreview();
 }
 
+void BrushPanel::setUnsavedEdits(bool on) {
+    unsavedEdits_ = on;
+    for (QPushButton* button : {updateButton_, saveAsButton_})
+        if (button)
+            button->setStyleSheet(on ? kUnsavedButtonStyle : QString());
+}
+
 void BrushPanel::onManageStamps() {
     emit manageStampsRequested();
 }

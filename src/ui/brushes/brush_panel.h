@@ -30,6 +30,7 @@ class QGroupBox;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QScrollArea;
 class QSlider;
@@ -387,6 +388,8 @@ public:
     // 1 Stroke, 2 Stroke/Stamp, 3 List) and narrowed by searchFilter.
     int viewMode() const;
     void rebuildPresetGrid();
+    // The cell grid of the view mode on a flow area of the grid (or of the brush popup's).
+    void applyGridMetrics(LibraryFlowArea* area) const;
     // One tile for preset index, set up and connected as a rebuild does, in no container.
     BrushPresetWidget* createPresetWidget(int index);
     // The tile of a preset added without a rebuild (after a save or an import), placed at the
@@ -410,6 +413,41 @@ public:
     // Steps the current preset through the visible tiles (collapsed groups skipped, wrapping)
     // and returns the new preset's name; empty when there is nothing to step to.
     QString stepPreset(int step);
+
+    // The operations that change the library from the interface (brush_panel_operations.cpp).
+    // A batch of deleted presets, as one Undo brings them back.
+    struct DeletedPresetBatch {
+        QString label;
+        std::vector<BrushLibraryEntry> entries;
+    };
+    static constexpr size_t kMaxDeletedBatches = 8;
+    // The foreground and background colours strokes are painted with; Save and Update store
+    // them with the preset. Unset, presets are stored without colours.
+    std::function<std::pair<Colour, Colour>()> colourSource;
+    void deleteCurrentPreset(bool confirm);
+    void deleteSelectedPresets(bool confirm);
+    // Drops one preset from the library, its tile and the selection; later tiles' indices
+    // shift down, nothing is rebuilt.
+    void removePresetAt(int index);
+    BrushLibraryEntry libraryEntryAt(int index) const;
+    void rememberDeleted(std::vector<BrushLibraryEntry> entries, const QString& label);
+    void restoreLastDeleted();
+    const std::vector<DeletedPresetBatch>& deletedStack() const { return deletedStack_; }
+    // The "Undo Deleted Brush" item at the end of menu; null, the menu untouched, with
+    // nothing to restore. The menu's owner runs restoreLastDeleted when it is chosen.
+    QAction* addRestoreDeletedAction(QMenu* menu) const;
+    Q_INVOKABLE std::string uniqueDuplicateName(const std::string& base) const;
+    void toggleFavourite(const std::string& uuid);
+    void setPresetBrushType(const std::string& uuid, BrushType type);
+    // The "Set Brush Mode" submenu of one preset; nothing without a panel or such a preset.
+    static void addBrushModeMenu(QMenu* menu, BrushPanel* panel, const QString& uuid);
+    bool selectFirstPresetOfType(BrushType type);
+    // Whether Delete and F2 are meant for the library now rather than for the canvas.
+    bool wantsLibraryShortcut() const;
+    bool isPresetListWidget(const QWidget* widget) const;
+    void setLibraryFocus(bool on) { libraryFocus_ = on; }
+    // The red Update and Save As of a brush that differs from its stored preset.
+    void setUnsavedEdits(bool on);
 
     // Stroke thumbnails of the Stroke views, rendered lazily for the tiles that are painted.
     void queueStrokePreview(int index);
@@ -455,6 +493,11 @@ public slots:
     void refreshStamps();
     void onPresetClicked(int index, Qt::KeyboardModifiers mods);
     void onPresetClicked(int index);
+    void onSavePreset();
+    void onUpdatePreset();
+    void onDeletePreset();
+    void onRenamePreset(int index);
+    void onDuplicatePreset(int index);
     void refreshStampList();
     void ensureStampThumbnails();
 
@@ -465,6 +508,7 @@ private:
     static void styleScrollArea(QScrollArea* area);
     void buildSettingsEditor();
     void buildBrowser();
+    void connectPresetOperations();
     void buildTipPage(QVBoxLayout* page);
     void connectTipPage();
     void buildColourPage(QVBoxLayout* page);
@@ -483,7 +527,6 @@ private:
     void loadLibraries();
     void onSettingsEdited();
     void onSearchTimeout();
-    void applyGridMetrics(LibraryFlowArea* area) const;
     LibraryGroupSection* makeGroupSection(const LibraryGroup& group, bool filtering);
     BrushPresetWidget* tileForIndex(int index) const;
     void updateFalloffRow();
@@ -539,7 +582,7 @@ private:
     QTimer* searchTimer_ = nullptr;
     QString searchFilter_;
     std::set<std::string> selectedUuids_;
-    std::vector<BrushPreset> deletedStack_;
+    std::vector<DeletedPresetBatch> deletedStack_;
     QPushButton* importButton_ = nullptr;
     QPushButton* deleteButton_ = nullptr;
     QToolButton* newGroupButton_ = nullptr;

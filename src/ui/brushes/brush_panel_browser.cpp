@@ -123,6 +123,7 @@ void BrushPanel::buildBrowser() {
     connect(searchEdit_, &QLineEdit::textChanged, searchTimer_, qOverload<>(&QTimer::start));
     connect(searchTimer_, &QTimer::timeout, this, &BrushPanel::onSearchTimeout);
     connect(clear, &QToolButton::clicked, searchEdit_, &QLineEdit::clear);
+    connectPresetOperations();
 }
 
 // Typing restarts the timer, so a word typed quickly filters once.

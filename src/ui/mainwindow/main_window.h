@@ -53,6 +53,8 @@ class BrushPanel;
 class CrosshairOverlay;
 class CloneSourcePanel;
 class LassoPresetPanel;
+class BrushPopup;
+class QuickBrushBar;
 class LassoSettingsPanel;
 class LayerPanel;
 class LayerFilterPanel;
@@ -655,6 +657,8 @@ public:
     void setScreenModeLayout(int mode, const QByteArray& savedDockState, const QByteArray& savedGeometry);
     // The brush library's keys: Delete alone or with Shift, F2 alone.
     static bool isPresetBrowserKey(const QKeyEvent* event);
+    // Delete and F2 over the brush library go to it; true when the event was taken.
+    bool filterBrushLibraryEvent(QObject* watched, QEvent* event);
 
     // The backup timer drives auto-backup, unsaved-painting recovery and the save reminder.
     static bool backupTimerWanted();
@@ -1202,6 +1206,8 @@ public:
         bool valid = false;
     };
     BrushModeSlot& brushModeSlot(int mode);
+    // The current mode's slot takes the brush in hand, unsaved edits included.
+    void storeBrushInToolPreset();
     bool restoringBrushMode() const { return restoringBrushMode_; }
     void setRestoringBrushMode(bool on) { restoringBrushMode_ = on; }
     // The preset browser's reactions, connected in their order from one place.
@@ -1449,6 +1455,8 @@ public:
         StampsPanel* stampsPanel = nullptr;
         QDockWidget* navigatorDock = nullptr;
         NavigatorPanel* navigatorPanel = nullptr;
+        // Favourite and recent slots under the canvas, in the central column.
+        QuickBrushBar* quickBrushBar = nullptr;
     };
     const DockPanels& dockPanels() const { return panels_; }
     QMenu* windowMenu() const { return windowMenu_; }
@@ -1492,6 +1500,9 @@ public:
     void restoreStandardChrome();
     // The brush docks show their lasso paint pages while the lasso paint tool is in hand.
     void updateToolScopedDocks(ToolType tool);
+    // The canvas's right click in brush-popup mode: the popup is made on first use and kept.
+    void showBrushPopup(QPoint globalPos);
+    BrushPopup* brushPopup() const { return brushPopup_; }
 
 private:
     QDockWidget* addPanelDock(const QString& title, const QString& objectName, QWidget* content,
@@ -1504,6 +1515,9 @@ private:
     DockPanels panels_;
     QMenu* windowMenu_ = nullptr;
     QAction* quickBarAction_ = nullptr;
+    BrushPopup* brushPopup_ = nullptr;
+    // The quick brush bar joins the central column and the panels' signals.
+    void createQuickBrushBar();
     QAction* nextDocAction_ = nullptr;
     QAction* prevDocAction_ = nullptr;
     QAction* nextPageAction_ = nullptr;

@@ -57,10 +57,23 @@ void MainWindow::onBrushPresetSelected(const QString& uuid) {
     BrushModeSlot& slot = brushModeSlot(mode);
     if (restoringBrushMode_ && slot.valid && slot.uuid == uuid) {
         panel->applyPresetToControls(slot.preset);
+        if (slot.modified != panel->unsavedEdits())
+            panel->setUnsavedEdits(slot.modified);
     } else {
         slot = BrushModeSlot{};
     }
     setBrushMode(mode);
+}
+
+void MainWindow::storeBrushInToolPreset() {
+    BrushPanel* panel = panels_.brushPanel;
+    if (!panel || panel->currentUuid().isEmpty())
+        return;
+    BrushModeSlot& slot = brushModeSlot(brushMode_);
+    slot.uuid = panel->currentUuid();
+    slot.preset = panel->presetFromControls();
+    slot.modified = panel->unsavedEdits();
+    slot.valid = true;
 }
 
 // A preset picked while another tool is in hand means the painter wants to paint, unless an

@@ -5,6 +5,7 @@
 #include "app/settings/app_settings.h"
 #include "canvas/canvas_widget.h"
 #include "ui/brushes/brush_panel.h"
+#include "ui/brushes/quick_brush_bar.h"
 #include "ui/colour/colour_panel.h"
 #include "ui/mainwindow/menu_entry.h"
 #include "ui/mainwindow/shortcut_registry.h"
@@ -203,6 +204,7 @@ void MainWindow::createDockPanels() {
     // panels and the bar; stamps from the brush panel) are made here as each side's link
     // arrives, and the quick brush bar joins the central column below the canvas.
     connectBrushLibraries();
+    createQuickBrushBar();
     connectBrushPresetReactions();
     connectLassoSettingsPanel();
 
@@ -299,7 +301,8 @@ void MainWindow::createWindowMenu() {
     connect(quickBarAction_, &QAction::toggled, this,
             [](bool on) { AppSettings::instance().setQuickBrushBarVisible(on); });
     connect(&settings, &AppSettings::quickBrushBarVisibleChanged, this, [this](bool visible) {
-        // The quick brush bar shows or hides here once it is in this build.
+        if (panels_.quickBrushBar)
+            panels_.quickBrushBar->setVisible(visible);
         const QSignalBlocker block(quickBarAction_);
         quickBarAction_->setChecked(visible);
     });

@@ -3,12 +3,15 @@
 // (main_window_documents.cpp, main_window_layout.cpp).
 #include "ui/mainwindow/main_window.h"
 
+#include "ui/brushes/brush_panel.h"
 #include "ui/settings/cursor_mode_grid.h"
 #include "ui/settings/settings_dialog.h"
 #include "ui/timelapse/recording_indicator.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTabWidget>
 
 namespace vesk {
@@ -27,14 +30,21 @@ bool MainWindow::isPresetBrowserKey(const QKeyEvent* event) {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+        idleClock_.restart();
+        if (filterBrushLibraryEvent(watched, event))
+            return true;
+        break;
     case QEvent::MouseButtonRelease:
     case QEvent::MouseMove:
-    case QEvent::KeyPress:
     case QEvent::Wheel:
     case QEvent::TabletMove:
     case QEvent::TabletPress:
     case QEvent::TabletRelease:
         idleClock_.restart();
+        break;
+    case QEvent::ShortcutOverride:
+        filterBrushLibraryEvent(watched, event);
         break;
     case QEvent::Resize:
     case QEvent::Show:
@@ -46,6 +56,46 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::filterBrushLibraryEvent(QObject* watched, QEvent* event) {
+    BrushPanel* panel = panels_.brushPanel;
+    if (!panel || QApplication::activeModalWidget())
+        return false;
+    if (event->type() == QEvent::MouseButtonPress) {
+        // A press a child ignored reaches its parents too; the widget under the pointer is the
+        // one pressed, so the parents' turns do not undo the child's.
+        if (watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            QWidget* pressed = widget->childAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            panel->setLibraryFocus(panel->isPresetListWidget(pressed ? pressed : widget));
+        }
+        return false;
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (!isPresetBrowserKey(key) || !panel->wantsLibraryShortcut())
+        return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Accepted, the key comes as a key press instead of firing a window shortcut.
+        key->accept();
+        return false;
+    }
+    if (key->isAutoRepeat())
+        return false;
+    const int index = panel->currentIndex();
+    if (index < 0 || index >= int(panel->library().presets.size()))
+        return false;
+    if (key->key() == Qt::Key_Delete) {
+        const bool confirm = !(key->modifiers() & Qt::ShiftModifier);
+        if (panel->selectedUuids().size() < 2)
+            panel->deleteCurrentPreset(confirm);
+        else
+            panel->deleteSelectedPresets(confirm);
+    } else {
+        panel->onRenamePreset(index);
+    }
+    key->accept();
+    return true;
 }
 
 // The dialog stores each change as it is made, so only a restart is left to do here. The

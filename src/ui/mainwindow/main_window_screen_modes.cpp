@@ -4,6 +4,7 @@
 
 #include "app/settings/app_settings.h"
 #include "canvas/canvas_widget.h"
+#include "ui/brushes/quick_brush_bar.h"
 #include "ui/panels/tool_options_panel.h"
 
 #include <QDockWidget>
@@ -29,7 +30,8 @@ void MainWindow::cycleScreenMode() {
         statusBar()->hide();
         if (toolOptions_)
             toolOptions_->hide();
-        // The quick brush bar hides here too once it is in this build.
+        if (panels_.quickBrushBar)
+            panels_.quickBrushBar->hide();
         savedNormalRect_ = geometry();
         setScreenModeLayout(2, savedDockState_, savedGeometry_);
         if (AppSettings::instance().osFullscreen())
@@ -61,7 +63,8 @@ void MainWindow::restoreStandardChrome() {
         statusBar()->show();
         if (toolOptions_)
             toolOptions_->show();
-        // The quick brush bar follows "quickBrushes/visible" here once it is in this build.
+        if (panels_.quickBrushBar)
+            panels_.quickBrushBar->setVisible(AppSettings::instance().quickBrushBarVisible());
         if (wasMaximised_) {
             showMaximized();
         } else {
@@ -76,9 +79,10 @@ void MainWindow::restoreStandardChrome() {
 
 void MainWindow::updateToolScopedDocks(ToolType tool) {
     const bool lasso = tool == ToolType::LassoPaint;
-    // The quick brush bar and the overlay brush strip switch to their lasso items here once
-    // they are in this build.
+    // The overlay brush strip switches to its lasso items here once it is in this build.
     const DockPanels& p = panels_;
+    if (p.quickBrushBar)
+        p.quickBrushBar->setLassoMode(lasso);
     if (p.brushesStack && p.brushSettingsStack) {
         const int page = lasso ? 1 : 0;
         for (QStackedWidget* stack : {p.brushesStack, p.brushSettingsStack})

@@ -10,10 +10,12 @@
 #include "document/layer_stack.h"
 #include "ui/brushes/brush_panel.h"
 #include "ui/mainwindow/menu_entry.h"
+#include "ui/overlays/overlay_toast.h"
 
 #include <QCheckBox>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QStatusBar>
 
@@ -71,12 +73,13 @@ void MainWindow::createViewMenu() {
                 canvas_->setRotation(0.0f);
         });
     m->addSeparator();
-    commandActions_.screenMode = makeEntry(m, QStringLiteral("Cycle &Fullscreen Mode"),
-                                           QStringLiteral("view.screenMode"), this, &MainWindow::cycleScreenMode);
+    commandActions_.screenMode =
+        makeEntry(m, QStringLiteral("Cycle &Fullscreen Mode"), QStringLiteral("view.screenMode"), this,
+                  &MainWindow::cycleScreenMode);
     addAction(commandActions_.screenMode);
-    commandActions_.greyscaleProof = makeEntry(m, QStringLiteral("&Greyscale Proof"),
-                                               QStringLiteral("view.greyscaleProof"), this,
-                                               &MainWindow::toggleGreyscaleProof);
+    commandActions_.greyscaleProof =
+        makeEntry(m, QStringLiteral("&Greyscale Proof"), QStringLiteral("view.greyscaleProof"), this,
+                  &MainWindow::toggleGreyscaleProof);
     commandActions_.greyscaleProof->setCheckable(true);
     commandActions_.greyscaleProof->setChecked(false);
     m->addSeparator();
@@ -210,10 +213,28 @@ void MainWindow::selectSmudgeBrush() {
 }
 
 // The remembered preset of the mode, else the first preset of its type, is chosen in the
-// brush panel while the mode's stored slot is restored; without the brush panel, which is not
-// in this build yet, there is nothing to choose.
+// brush panel while the mode's stored slot is restored, so a brush left with unsaved edits
+// comes back with them.
 void MainWindow::selectBrushForMode(int mode) {
-    Q_UNUSED(mode);
+    storeBrushInToolPreset();
+    BrushPanel* panel = panels_.brushPanel;
+    if (!panel)
+        return;
+    restoringBrushMode_ = true;
+    const auto restored = qScopeGuard([this] { restoringBrushMode_ = false; });
+    const QString& remembered = mode == 1 ? lastEraserUuid_ : mode == 2 ? lastSmudgeUuid_ : lastBrushUuid_;
+    if (!remembered.isEmpty() && panel->selectPresetByUuid(remembered.toStdString()))
+        return;
+    const BrushType type = mode == 1 ? BrushType::Eraser : mode == 2 ? BrushType::Smudge : BrushType::Brush;
+    if (panel->selectFirstPresetOfType(type))
+        return;
+    if (mode != 2) {
+        if (!panel->library().presets.empty())
+            panel->onPresetClicked(0, Qt::NoModifier);
+    } else if (toast_) {
+        toast_->showMessage(QStringLiteral("No smudge brush yet - set a brush's Type to Smudge"), 4500,
+                            QString());
+    }
 }
 
 QString MainWindow::brushModeActionId(int mode) {

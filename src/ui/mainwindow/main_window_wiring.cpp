@@ -52,6 +52,14 @@ void MainWindow::installPanelCallbacks() {
             const BrushEngine& engine = canvas_->engine();
             brushes->setPreviewColours(engine.foregroundColour, engine.backgroundColour);
         }
+        // The colours strokes are painted with, which Save and Update store with a preset.
+        brushes->colourSource = [this] {
+            if (!canvas_)
+                return std::pair<Colour, Colour>{Colour{0.0f, 0.0f, 0.0f, 1.0f},
+                                                 Colour{1.0f, 1.0f, 1.0f, 1.0f}};
+            const BrushEngine& engine = canvas_->engine();
+            return std::pair<Colour, Colour>{engine.foregroundColour, engine.backgroundColour};
+        };
     }
 
     CloneSourcePanel* clone = panels_.cloneSourcePanel;
