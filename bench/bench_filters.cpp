@@ -4,6 +4,12 @@
 // and a plain separable float Gaussian cut at 3 sigma written here. The goal: ahead of both
 // at radius 8, at least 5x ahead at 64, and radius 64 within 1.2x of radius 8. Median at
 // radius 15 and the limited palette run for the record.
+//
+// Small sigmas and the square median beside OpenCV (when its core and imgproc are there) on
+// the same pixels, on one thread and on all: GaussianBlur at the same sigma (its own kernel
+// size for it, on the straight 8-bit pixels) and medianBlur at the same square window. Rows
+// are named by their argument pairs (sigma or radius, threads; 0: all hardware threads); their
+// CPU column is the whole process's, which on a busy machine says more than the wall clock.
 
 #include "core/parallel_for.h"
 #include "filters/filter.h"
@@ -20,6 +26,10 @@
 
 #ifdef VESK_HAVE_MAGICKCORE
 #include <magick/MagickCore.h>
+#endif
+#ifdef VESK_HAVE_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 #endif
 
 using namespace vesk;
@@ -178,6 +188,89 @@ void BM_Filter(benchmark::State& state, const char* id, int index, float value) 
     }
 }
 
+// body on this thread alone (threads 1: every parallel loop inside it runs inline), or spread
+// over all hardware threads (threads 0).
+template <typename Body> void onThreads(int threads, const Body& body) {
+    if (threads == 1)
+        parallel::forEachIndex(2, 2, 1, [&](int64_t i) {
+            if (i == 0)
+                body();
+        });
+    else
+        body();
+}
+
+void BM_VeskGaussianSmall(benchmark::State& state) {
+    const QImage& src = paintedImage();
+    QImage dst(src.size(), QImage::Format_RGBA8888);
+    const int threads = int(state.range(1));
+    for (auto _ : state) {
+        onThreads(threads, [&] { gaussianBlurImage(src, dst, float(state.range(0))); });
+        benchmark::DoNotOptimize(dst.constBits());
+    }
+    state.counters["threads"] = threads == 1 ? 1 : parallel::hardwareThreads();
+}
+
+void BM_VeskSquareMedian(benchmark::State& state) {
+    std::unique_ptr<Filter> filter = makeFilter("median");
+    filter->setParameter(0, float(state.range(0)));
+    filter->setParameter(1, 0.0f); // roundness 0: the square
+    const QImage& src = paintedImage();
+    QImage dst(src.size(), QImage::Format_RGBA8888);
+    const int threads = int(state.range(1));
+    for (auto _ : state) {
+        onThreads(threads, [&] { filter->applyCpu(src, dst); });
+        benchmark::DoNotOptimize(dst.constBits());
+    }
+    state.counters["threads"] = threads == 1 ? 1 : parallel::hardwareThreads();
+}
+
+#ifdef VESK_HAVE_OPENCV
+cv::Mat openCvImage() {
+    const QImage& src = paintedImage();
+    return cv::Mat(src.height(), src.width(), CV_8UC4, const_cast<uchar*>(src.constBits()),
+                   size_t(src.bytesPerLine()))
+        .clone();
+}
+
+int openCvThreads(int threads) {
+    cv::setNumThreads(threads == 1 ? 1 : parallel::hardwareThreads());
+    return cv::getNumThreads();
+}
+
+void BM_OpenCvGaussianBlur(benchmark::State& state) {
+    const cv::Mat image = openCvImage();
+    cv::Mat out;
+    const double sigma = double(state.range(0));
+    const int threads = openCvThreads(int(state.range(1)));
+    for (auto _ : state) {
+        cv::GaussianBlur(image, out, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
+        benchmark::DoNotOptimize(out.data);
+    }
+    state.counters["threads"] = threads;
+}
+
+void BM_OpenCvMedianBlur(benchmark::State& state) {
+    const cv::Mat image = openCvImage();
+    cv::Mat out;
+    const int window = 2 * int(state.range(0)) + 1;
+    const int threads = openCvThreads(int(state.range(1)));
+    for (auto _ : state) {
+        cv::medianBlur(image, out, window);
+        benchmark::DoNotOptimize(out.data);
+    }
+    state.counters["threads"] = threads;
+}
+#endif
+
+void smallSigmas(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"sigma", "threads"})->ArgsProduct({{2, 5, 10}, {1, 0}});
+}
+
+void medianRadii(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"radius", "threads"})->ArgsProduct({{5, 15}, {1, 0}});
+}
+
 } // namespace
 
 BENCHMARK(BM_VeskGaussianBlur)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -198,3 +291,27 @@ BENCHMARK_CAPTURE(BM_Filter, limited_palette_grub, "limitedpal", 2, 1.0f)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(2);
+BENCHMARK(BM_VeskGaussianSmall)
+    ->Apply(smallSigmas)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+#ifdef VESK_HAVE_OPENCV
+BENCHMARK(BM_OpenCvGaussianBlur)
+    ->Apply(smallSigmas)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+#endif
+BENCHMARK(BM_VeskSquareMedian)
+    ->Apply(medianRadii)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+#ifdef VESK_HAVE_OPENCV
+BENCHMARK(BM_OpenCvMedianBlur)
+    ->Apply(medianRadii)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+#endif

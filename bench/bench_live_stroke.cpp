@@ -267,6 +267,7 @@ BENCHMARK(BM_PenUpCommit512)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
+    const bench::GlScope glScope; // the context goes before the application object
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -330,6 +330,7 @@ BENCHMARK(BM_OpenCvAreaResizeQuarter)->Apply(threadCounts)->Unit(benchmark::kMil
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
+    const bench::GlScope glScope; // the context goes before the application object
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -157,6 +157,7 @@ BENCHMARK(BM_LiveStrokeSample8000)
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
+    const bench::GlScope glScope; // the context goes before the application object
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

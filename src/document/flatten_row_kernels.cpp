@@ -11,6 +11,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define VESK_FLATTEN_AVX2 1
+#endif
 
 namespace vesk::groupflat {
 
@@ -284,6 +288,383 @@ void vectorFloats(float* out, const uint8_t* d, const uint8_t* s, int64_t n, flo
 
 #endif
 
+#if defined(VESK_FLATTEN_AVX2)
+
+// Normal on AVX2, eight pixels a vector, chosen at run time. Per chunk of a row, a first pass
+// copies opaque source pixels (at full opacity), skips empty ones and packs the rest, with
+// their destination pixels and positions, into short arrays (a shuffle per eight pixels
+// picked by the lane mask); a second pass blends the packed pixels eight at a time with
+// contiguous loads and writes each result back to its position. The arithmetic is the
+// scalar rule's, lane by lane, in its order; the only additions:
+// - byte / 255 computed, not looked up: x * (1 / 255) refined by one fused Newton step gives
+//   the correctly rounded quotient, the value Colour::fromRgba8 divides out, for all 256
+//   bytes (the row kernel tests check every one);
+// - where the result alpha is exactly 1 in all eight lanes (an opaque destination always
+//   gives that), the division by it, which returns its dividend unchanged, is left out.
+// Fused operations appear nowhere else: products and sums round one at a time as in the
+// scalar code.
+
+// C++ lets the compiler fuse a product and a sum where the target has FMA; here that would
+// change the bytes, so it is switched off for these functions. Nor may it turn the write-back
+// of packed results into a scatter, which is slower than plain stores on some processors.
+#pragma GCC push_options
+#pragma GCC optimize("fp-contract=off", "no-tree-vectorize")
+
+// The lane moves that pack the lanes set in an 8-bit mask to the front, for vpermd.
+struct PackTable {
+    alignas(32) int32_t lanes[256][8];
+    PackTable() {
+        for (int m = 0; m < 256; ++m) {
+            int k = 0;
+            for (int l = 0; l < 8; ++l)
+                if (m & (1 << l))
+                    lanes[m][k++] = l;
+            for (; k < 8; ++k)
+                lanes[m][k] = 0;
+        }
+    }
+};
+
+const PackTable& packTable() {
+    static const PackTable table; // thread-safe first use
+    return table;
+}
+
+__attribute__((target("avx2,fma"))) inline __m256 unitOf(__m256i bytes) {
+    const __m256 x = _mm256_cvtepi32_ps(bytes);
+    const __m256 c = _mm256_set1_ps(1.0f / 255.0f);
+    const __m256 q = _mm256_mul_ps(x, c);
+    const __m256 r = _mm256_fnmadd_ps(q, _mm256_set1_ps(255.0f), x); // exact: x - q * 255
+    return _mm256_fmadd_ps(r, c, q);
+}
+
+__attribute__((target("avx2,fma"))) inline __m256i bytesOf(__m256 v) {
+    const __m256 c = _mm256_max_ps(_mm256_min_ps(v, _mm256_set1_ps(1.0f)), _mm256_setzero_ps());
+    return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(c, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
+}
+
+// Eight source-over results, unrounded: r, g, b, outA (all lanes must have sa > 0).
+struct EightResults {
+    __m256 c[4];
+};
+
+__attribute__((target("avx2,fma"))) inline EightResults normalEight(__m256i sv, __m256i dv, __m256 vop) {
+    const __m256i low = _mm256_set1_epi32(0xFF);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 sa = _mm256_mul_ps(unitOf(_mm256_srli_epi32(sv, 24)), vop);
+    const __m256 dA = unitOf(_mm256_srli_epi32(dv, 24));
+    const __m256 rest = _mm256_sub_ps(one, sa);
+    const __m256 outA = _mm256_add_ps(sa, _mm256_mul_ps(dA, rest));
+    const bool unitAlpha = _mm256_movemask_ps(_mm256_cmp_ps(outA, one, _CMP_EQ_OQ)) == 0xFF;
+    EightResults out;
+    for (int c = 0; c < 3; ++c) {
+        const __m256 sc = unitOf(_mm256_and_si256(_mm256_srli_epi32(sv, 8 * c), low));
+        const __m256 dc = unitOf(_mm256_and_si256(_mm256_srli_epi32(dv, 8 * c), low));
+        const __m256 num = _mm256_add_ps(_mm256_mul_ps(sc, sa), _mm256_mul_ps(_mm256_mul_ps(dc, dA), rest));
+        out.c[c] = unitAlpha ? num : _mm256_div_ps(num, outA);
+    }
+    out.c[3] = outA;
+    return out;
+}
+
+__attribute__((target("avx2,fma"))) inline __m256i packPixels(const EightResults& f) {
+    return _mm256_or_si256(
+        _mm256_or_si256(bytesOf(f.c[0]), _mm256_slli_epi32(bytesOf(f.c[1]), 8)),
+        _mm256_or_si256(_mm256_slli_epi32(bytesOf(f.c[2]), 16), _mm256_slli_epi32(bytesOf(f.c[3]), 24)));
+}
+
+__attribute__((target("avx2,fma"))) void normalRowAvx2(uint8_t* d, const uint8_t* s, int64_t n, float opc) {
+    const PackTable& pack = packTable();
+    const bool copyOpaque = opc >= 1.0f; // sa is then exactly 1 where alpha is 255
+    const __m256 vop = _mm256_set1_ps(opc);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i opaqueAlpha = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i alphaBits = opaqueAlpha;
+    const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    constexpr int kChunk = 256;
+    alignas(32) uint32_t ps[kChunk + 8];
+    alignas(32) uint32_t pd[kChunk + 8];
+    alignas(32) int32_t at[kChunk + 8];
+    for (int64_t base = 0; base < n; base += kChunk) {
+        const int m = int(std::min<int64_t>(kChunk, n - base));
+        const uint8_t* sb = s + base * 4;
+        uint8_t* db = d + base * 4;
+        int k = 0;
+        int j = 0;
+        for (; j + 8 <= m; j += 8) {
+            const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sb + j * 4));
+            const __m256i sa8 = _mm256_and_si256(sv, alphaBits);
+            const int empty = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(sa8, zero)));
+            if (empty == 0xFF)
+                continue;
+            __m256i* dq = reinterpret_cast<__m256i*>(db + j * 4);
+            int opaque = 0;
+            const __m256i dv = _mm256_loadu_si256(dq);
+            if (!copyOpaque) {
+                // Below full opacity every pixel that is not empty needs the arithmetic: the
+                // eight are blended where they lie (empty lanes compute what is dropped).
+                const __m256i px = packPixels(normalEight(sv, dv, vop));
+                const __m256i keep = _mm256_cmpeq_epi32(sa8, zero);
+                _mm256_storeu_si256(dq, _mm256_blendv_epi8(px, dv, keep));
+                continue;
+            }
+            {
+                const __m256i om = _mm256_cmpeq_epi32(sa8, opaqueAlpha);
+                opaque = _mm256_movemask_ps(_mm256_castsi256_ps(om));
+                if (opaque != 0)
+                    _mm256_storeu_si256(dq, _mm256_blendv_epi8(dv, sv, om));
+            }
+            const int rest = ~(empty | opaque) & 0xFF;
+            if (rest == 0)
+                continue;
+            const __m256i move = _mm256_load_si256(reinterpret_cast<const __m256i*>(pack.lanes[rest]));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(ps + k), _mm256_permutevar8x32_epi32(sv, move));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pd + k), _mm256_permutevar8x32_epi32(dv, move));
+            _mm256_storeu_si256(
+                reinterpret_cast<__m256i*>(at + k),
+                _mm256_permutevar8x32_epi32(_mm256_add_epi32(step, _mm256_set1_epi32(j)), move));
+            k += __builtin_popcount(unsigned(rest));
+        }
+        for (; j < m; ++j) {
+            const uint8_t a = sb[j * 4 + 3];
+            if (a == 0)
+                continue;
+            if (copyOpaque && a == 255) {
+                std::memcpy(db + j * 4, sb + j * 4, 4);
+                continue;
+            }
+            ps[k] = load32(sb + j * 4);
+            pd[k] = load32(db + j * 4);
+            at[k] = j;
+            ++k;
+        }
+        for (int q = 0; q < k; q += 8) {
+            const int lanes = std::min(8, k - q);
+            for (int l = lanes; l < 8; ++l) {
+                // Filler lanes repeat the first pixel: their results are dropped.
+                ps[q + l] = ps[q];
+                pd[q + l] = pd[q];
+            }
+            const __m256i sv = _mm256_load_si256(reinterpret_cast<const __m256i*>(ps + q));
+            const __m256i dv = _mm256_load_si256(reinterpret_cast<const __m256i*>(pd + q));
+            alignas(32) uint32_t out[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(out), packPixels(normalEight(sv, dv, vop)));
+            for (int l = 0; l < lanes; ++l)
+                std::memcpy(db + size_t(at[q + l]) * 4, &out[l], 4);
+        }
+    }
+}
+
+__attribute__((target("avx2,fma"))) void normalFloatsAvx2(float* out, const uint8_t* d, const uint8_t* s,
+                                                          int64_t n, float opc) {
+    const __m256 vop = _mm256_set1_ps(opc);
+    for (int64_t i = 0; i < n; i += 8) {
+        // The last group padded with copies of its first pixel, as the row kernel pads.
+        const int lanes = int(std::min<int64_t>(8, n - i));
+        alignas(32) uint32_t sp[8], dp[8];
+        for (int l = 0; l < 8; ++l) {
+            sp[l] = load32(s + (i + (l < lanes ? l : 0)) * 4);
+            dp[l] = load32(d + (i + (l < lanes ? l : 0)) * 4);
+        }
+        const EightResults f = normalEight(_mm256_load_si256(reinterpret_cast<const __m256i*>(sp)),
+                                           _mm256_load_si256(reinterpret_cast<const __m256i*>(dp)), vop);
+        alignas(32) float v[4][8];
+        for (int c = 0; c < 4; ++c)
+            _mm256_store_ps(v[c], f.c[c]);
+        for (int l = 0; l < lanes; ++l)
+            for (int c = 0; c < 4; ++c)
+                out[(i + l) * 4 + c] = v[c][l];
+    }
+}
+
+// GCC 12 takes the undefined vectors its AVX-512 headers pass for unused merge operands for
+// uninitialised reads.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// The same road sixteen pixels a vector on AVX-512, where the packing is one compress
+// instruction.
+__attribute__((target("avx512f"))) inline __m512 unitOf16(__m512i bytes) {
+    const __m512 x = _mm512_cvtepi32_ps(bytes);
+    const __m512 c = _mm512_set1_ps(1.0f / 255.0f);
+    const __m512 q = _mm512_mul_ps(x, c);
+    const __m512 r = _mm512_fnmadd_ps(q, _mm512_set1_ps(255.0f), x); // exact: x - q * 255
+    return _mm512_fmadd_ps(r, c, q);
+}
+
+struct SixteenResults {
+    __m512 c[4];
+};
+
+// kOpaqueBackdrop: every destination alpha is 255, so dA is exactly 1 and the products by it
+// return their other factor unchanged; they are left out.
+template <bool kOpaqueBackdrop>
+__attribute__((target("avx512f"))) inline SixteenResults normalSixteen(__m512i sv, __m512i dv, __m512 vop,
+                                                                       bool& unitAlpha) {
+    const __m512i low = _mm512_set1_epi32(0xFF);
+    const __m512 one = _mm512_set1_ps(1.0f);
+    const __m512 sa = _mm512_mul_ps(unitOf16(_mm512_srli_epi32(sv, 24)), vop);
+    const __m512 rest = _mm512_sub_ps(one, sa);
+    __m512 dA = one;
+    __m512 outA;
+    if constexpr (kOpaqueBackdrop) {
+        outA = _mm512_add_ps(sa, rest);
+    } else {
+        dA = unitOf16(_mm512_srli_epi32(dv, 24));
+        outA = _mm512_add_ps(sa, _mm512_mul_ps(dA, rest));
+    }
+    unitAlpha = _mm512_cmp_ps_mask(outA, one, _CMP_EQ_OQ) == 0xFFFF;
+    SixteenResults out;
+    for (int c = 0; c < 3; ++c) {
+        const __m512 sc = unitOf16(_mm512_and_si512(_mm512_srli_epi32(sv, unsigned(8 * c)), low));
+        const __m512 dc = unitOf16(_mm512_and_si512(_mm512_srli_epi32(dv, unsigned(8 * c)), low));
+        const __m512 back =
+            kOpaqueBackdrop ? _mm512_mul_ps(dc, rest) : _mm512_mul_ps(_mm512_mul_ps(dc, dA), rest);
+        const __m512 num = _mm512_add_ps(_mm512_mul_ps(sc, sa), back);
+        out.c[c] = unitAlpha ? num : _mm512_div_ps(num, outA);
+    }
+    out.c[3] = outA;
+    return out;
+}
+
+// Results to pixels. Every result is at least 0 (sums, products and quotients of numbers that
+// are), so only the upper clamp is needed; a result alpha of exactly 1 is the byte 255.
+__attribute__((target("avx512f"))) inline __m512i byteOf16(__m512 v) {
+    const __m512 c = _mm512_min_ps(v, _mm512_set1_ps(1.0f));
+    return _mm512_cvttps_epi32(_mm512_add_ps(_mm512_mul_ps(c, _mm512_set1_ps(255.0f)), _mm512_set1_ps(0.5f)));
+}
+
+__attribute__((target("avx512f"))) inline __m512i packPixels16(const SixteenResults& f, bool unitAlpha) {
+    const __m512i a =
+        unitAlpha ? _mm512_set1_epi32(int(0xFF000000u)) : _mm512_slli_epi32(byteOf16(f.c[3]), 24);
+    return _mm512_or_si512(_mm512_or_si512(byteOf16(f.c[0]), _mm512_slli_epi32(byteOf16(f.c[1]), 8)),
+                           _mm512_or_si512(_mm512_slli_epi32(byteOf16(f.c[2]), 16), a));
+}
+
+// Sixteen packed pixels through the rule above, picking the opaque-backdrop form when it
+// applies.
+__attribute__((target("avx512f"))) inline SixteenResults normalSixteenAny(__m512i sv, __m512i dv, __m512 vop,
+                                                                          bool& unitAlpha) {
+    const __m512i alphaBits = _mm512_set1_epi32(int(0xFF000000u));
+    if (_mm512_cmpeq_epi32_mask(_mm512_and_si512(dv, alphaBits), alphaBits) == 0xFFFF)
+        return normalSixteen<true>(sv, dv, vop, unitAlpha);
+    return normalSixteen<false>(sv, dv, vop, unitAlpha);
+}
+
+__attribute__((target("avx512f"))) void normalRowAvx512(uint8_t* d, const uint8_t* s, int64_t n, float opc) {
+    const bool copyOpaque = opc >= 1.0f;
+    const __m512 vop = _mm512_set1_ps(opc);
+    const __m512i alphaBits = _mm512_set1_epi32(int(0xFF000000u));
+    const __m512i step = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    // At full opacity the pixels to blend are packed first: opaque and empty ones, most of a
+    // painted layer, then cost no arithmetic. (Blending dense groups where they lie instead
+    // measured slower on a stack of 30 % translucent pixels.)
+    constexpr int kChunk = 256;
+    alignas(64) uint32_t ps[kChunk + 16];
+    alignas(64) uint32_t pd[kChunk + 16];
+    alignas(64) int32_t at[kChunk + 16];
+    for (int64_t base = 0; base < n; base += kChunk) {
+        const int m = int(std::min<int64_t>(kChunk, n - base));
+        const uint8_t* sb = s + base * 4;
+        uint8_t* db = d + base * 4;
+        int k = 0;
+        int j = 0;
+        for (; j + 16 <= m; j += 16) {
+            const __m512i sv = _mm512_loadu_si512(sb + j * 4);
+            const __m512i sa8 = _mm512_and_si512(sv, alphaBits);
+            const __mmask16 empty = _mm512_cmpeq_epi32_mask(sa8, _mm512_setzero_si512());
+            if (empty == 0xFFFF)
+                continue;
+            uint8_t* dq = db + j * 4;
+            const __m512i dv = _mm512_loadu_si512(dq);
+            if (!copyOpaque) {
+                // Below full opacity every pixel that is not empty needs the arithmetic: the
+                // sixteen are blended where they lie (empty lanes compute what is dropped).
+                bool unitAlpha = false;
+                const __m512i px = packPixels16(normalSixteenAny(sv, dv, vop, unitAlpha), unitAlpha);
+                _mm512_storeu_si512(dq, _mm512_mask_blend_epi32(__mmask16(~empty), dv, px));
+                continue;
+            }
+            __mmask16 opaque = 0;
+            if (copyOpaque) {
+                opaque = _mm512_cmpeq_epi32_mask(sa8, alphaBits);
+                if (opaque != 0)
+                    _mm512_storeu_si512(dq, _mm512_mask_blend_epi32(opaque, dv, sv));
+            }
+            const __mmask16 rest = __mmask16(~(empty | opaque));
+            if (rest == 0)
+                continue;
+            _mm512_storeu_si512(ps + k, _mm512_maskz_compress_epi32(rest, sv));
+            _mm512_storeu_si512(pd + k, _mm512_maskz_compress_epi32(rest, dv));
+            _mm512_storeu_si512(
+                at + k, _mm512_maskz_compress_epi32(rest, _mm512_add_epi32(step, _mm512_set1_epi32(j))));
+            k += __builtin_popcount(unsigned(rest));
+        }
+        for (; j < m; ++j) {
+            const uint8_t a = sb[j * 4 + 3];
+            if (a == 0)
+                continue;
+            if (copyOpaque && a == 255) {
+                std::memcpy(db + j * 4, sb + j * 4, 4);
+                continue;
+            }
+            ps[k] = load32(sb + j * 4);
+            pd[k] = load32(db + j * 4);
+            at[k] = j;
+            ++k;
+        }
+        for (int q = 0; q < k; q += 16) {
+            const int lanes = std::min(16, k - q);
+            for (int l = lanes; l < 16; ++l) {
+                ps[q + l] = ps[q];
+                pd[q + l] = pd[q];
+            }
+            bool unitAlpha = false;
+            const SixteenResults f =
+                normalSixteenAny(_mm512_load_si512(ps + q), _mm512_load_si512(pd + q), vop, unitAlpha);
+            alignas(64) uint32_t out[16];
+            _mm512_store_si512(out, packPixels16(f, unitAlpha));
+            for (int l = 0; l < lanes; ++l)
+                std::memcpy(db + size_t(at[q + l]) * 4, &out[l], 4);
+        }
+    }
+}
+
+__attribute__((target("avx512f"))) void normalFloatsAvx512(float* out, const uint8_t* d, const uint8_t* s,
+                                                           int64_t n, float opc) {
+    const __m512 vop = _mm512_set1_ps(opc);
+    for (int64_t i = 0; i < n; i += 16) {
+        const int lanes = int(std::min<int64_t>(16, n - i));
+        alignas(64) uint32_t sp[16], dp[16];
+        for (int l = 0; l < 16; ++l) {
+            sp[l] = load32(s + (i + (l < lanes ? l : 0)) * 4);
+            dp[l] = load32(d + (i + (l < lanes ? l : 0)) * 4);
+        }
+        bool unitAlpha = false;
+        const SixteenResults f =
+            normalSixteenAny(_mm512_load_si512(sp), _mm512_load_si512(dp), vop, unitAlpha);
+        alignas(64) float v[4][16];
+        for (int c = 0; c < 4; ++c)
+            _mm512_store_ps(v[c], f.c[c]);
+        for (int l = 0; l < lanes; ++l)
+            for (int c = 0; c < 4; ++c)
+                out[(i + l) * 4 + c] = v[c][l];
+    }
+}
+
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
+
+// The best vector road this processor runs for Normal: 2 AVX-512, 1 AVX2 with FMA, 0 the
+// SSE2 baseline every x86-64 has.
+int bestRoad() {
+    static const int road = __builtin_cpu_supports("avx512f")                                 ? 2
+                            : __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? 1
+                                                                                              : 0;
+    return road;
+}
+#endif
+
 } // namespace
 
 bool rowKernelCovers(BlendMode mode, float hueBlend) {
@@ -314,6 +695,61 @@ bool hasRowKernel(BlendMode mode) {
     }
 }
 
+int bestRowKernelRoad() {
+#if defined(VESK_FLATTEN_AVX2)
+    return bestRoad();
+#else
+    return 0;
+#endif
+}
+
+void normalRowOn(int road, uint8_t* d, const uint8_t* s, int64_t n, float opacity) {
+#if defined(VESK_FLATTEN_AVX2)
+    road = std::min(road, bestRoad());
+    if (road > 0) {
+        const float opc = colourmath::clampUnitOrZero(opacity);
+        // So small an opacity that some sa may round to 0: the scalar rule's.
+        if (!(unitTable()[1] * opc > 0.0f))
+            scalarRow(BlendMode::Normal, d, s, n, opacity);
+        else if (road >= 2)
+            normalRowAvx512(d, s, n, opc);
+        else
+            normalRowAvx2(d, s, n, opc);
+        return;
+    }
+#else
+    (void)road;
+#endif
+#if defined(__SSE2__)
+    vectorRow<NormalRule>(BlendMode::Normal, d, s, n, opacity);
+#else
+    scalarRow(BlendMode::Normal, d, s, n, opacity);
+#endif
+}
+
+bool normalFloatsOn(int road, float* out, const uint8_t* d, const uint8_t* s, int64_t n, float opacity) {
+#if defined(VESK_FLATTEN_AVX2)
+    road = std::min(road, bestRoad());
+    if (road >= 2) {
+        normalFloatsAvx512(out, d, s, n, colourmath::clampUnitOrZero(opacity));
+        return true;
+    }
+    if (road == 1) {
+        normalFloatsAvx2(out, d, s, n, colourmath::clampUnitOrZero(opacity));
+        return true;
+    }
+#else
+    (void)road;
+#endif
+#if defined(__SSE2__)
+    vectorFloats<NormalRule>(out, d, s, n, opacity);
+    return true;
+#else
+    (void)out, (void)d, (void)s, (void)n, (void)opacity;
+    return false;
+#endif
+}
+
 void blendRow(BlendMode mode, uint8_t* d, const uint8_t* s, int64_t n, float opacity) {
 #if defined(__SSE2__)
     switch (mode) {
@@ -322,7 +758,7 @@ void blendRow(BlendMode mode, uint8_t* d, const uint8_t* s, int64_t n, float opa
         vectorRow<SeparableRule<BlendMode::M>>(mode, d, s, n, opacity);                                      \
         return;
     case BlendMode::Normal:
-        vectorRow<NormalRule>(mode, d, s, n, opacity);
+        normalRowOn(bestRowKernelRoad(), d, s, n, opacity);
         return;
         VESK_ROW_CASE(Multiply)
         VESK_ROW_CASE(Screen)
@@ -354,8 +790,7 @@ bool blendRowFloats(BlendMode mode, float* out, const uint8_t* d, const uint8_t*
         vectorFloats<SeparableRule<BlendMode::M>>(out, d, s, n, opacity);                                    \
         return true;
     case BlendMode::Normal:
-        vectorFloats<NormalRule>(out, d, s, n, opacity);
-        return true;
+        return normalFloatsOn(bestRowKernelRoad(), out, d, s, n, opacity);
         VESK_ROW_CASE(Multiply)
         VESK_ROW_CASE(Screen)
         VESK_ROW_CASE(Darken)

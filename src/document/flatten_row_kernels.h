@@ -9,8 +9,10 @@
 // modes they cover they give exactly the bytes of compositePixel (at the layers' One Coat
 // band, hue blending off) rounded as Colour::toRgba8 rounds, pixel by pixel: every vector
 // lane goes through the same IEEE single-precision operations in the same order as the
-// scalar code, and nothing is fused or reordered. Pixels whose source alpha is 0 keep the
-// destination's bytes.
+// scalar code, and nothing of that is fused or reordered (the AVX2 and AVX-512 roads for
+// Normal compute byte / 255 with a fused refinement that gives the same correctly rounded
+// quotient, and leave out only operations whose result is known exactly: a product by 1, a
+// division by 1). Pixels whose source alpha is 0 keep the destination's bytes.
 //
 // Pure functions of their arguments, safe on any thread; s and d may not overlap.
 namespace vesk::groupflat {
@@ -30,6 +32,13 @@ void blendRow(BlendMode mode, uint8_t* d, const uint8_t* s, int64_t n, float opa
 // the first n / 4 * 4 pixels (whatever their alphas), into out (4 floats a pixel), so they
 // can be compared bit for bit with compositePixel's. False where there is no vector code.
 bool blendRowFloats(BlendMode mode, float* out, const uint8_t* d, const uint8_t* s, int64_t n, float opacity);
+
+// For tests: the vector roads for Normal, 0 the SSE2 baseline, 1 AVX2 with FMA, 2 AVX-512
+// (the best one this processor runs is what blendRow takes), and blendRow and blendRowFloats
+// for Normal through a given one (a road above the best one runs the best one).
+int bestRowKernelRoad();
+void normalRowOn(int road, uint8_t* d, const uint8_t* s, int64_t n, float opacity);
+bool normalFloatsOn(int road, float* out, const uint8_t* d, const uint8_t* s, int64_t n, float opacity);
 
 // The reference the kernels must match: compositePixel on each pixel (skipping source
 // alpha 0), for tests.

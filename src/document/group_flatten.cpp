@@ -225,7 +225,9 @@ void compositeLayerOnto(const Layer& layer, int32_t width, int32_t height, uint8
     const int64_t bandTop = oy + int64_t(std::max(rowBegin, 0)) * step;
     const int64_t outRight = ox + int64_t(width) * step; // past the last canvas column shown
 
-    auto compositeTile = [&](TileKey key, Tile* tile) {
+    // following: the tile composited next, when known (the band's next tile along the row),
+    // whose first band rows are fetched towards the cache while this tile's last ones run.
+    auto compositeTile = [&](TileKey key, Tile* tile, Tile* following) {
         if (!tile->isRgba8())
             return;
         const int64_t x0 = int64_t(key.tx) * size;
@@ -251,6 +253,10 @@ void compositeLayerOnto(const Layer& layer, int32_t width, int32_t height, uint8
         // Whole rows at one opacity: no mask tile here, no clip vectors, full resolution.
         const bool rowKernel =
             blender.rowKernel && !maskTile && !clipIn && !clipOut && step == 1 && opacity > 0.0f;
+        const uint8_t* followingPixels =
+            rowKernel && following && following->isRgba8() && following->size() == size
+                ? following->pixelsForRead()
+                : nullptr;
         for (int64_t y = std::max(firstRow, bandTop); y < y0 + size; y += step) {
             const int64_t by = (y - oy) / step;
             if (by >= height || by >= rowEnd)
@@ -261,6 +267,21 @@ void compositeLayerOnto(const Layer& layer, int32_t width, int32_t height, uint8
             const size_t rowJ = size_t(by) * width;
             if (rowKernel) {
                 const int64_t end = std::min<int64_t>(x0 + size, outRight);
+                // The kernels outrun the memory: the band's rows of a tile are short runs the
+                // processor's own prefetch hardly ramps up on, so the rows two ahead are asked
+                // for, past the band's last row the following tile's first ones.
+                const int64_t aheadY = y + 2 * step;
+                const int64_t bandEnd =
+                    std::min<int64_t>(y0 + size, oy + int64_t(std::min(rowEnd, height)) * step);
+                const uint8_t* ahead = nullptr;
+                if (aheadY < bandEnd)
+                    ahead = srcRow + size_t(2 * step) * size * 4;
+                else if (followingPixels)
+                    ahead = followingPixels +
+                            size_t(std::max(firstRow, bandTop) - y0 + (aheadY - bandEnd)) * size * 4;
+                if (ahead)
+                    for (int64_t b = 0; b < int64_t(size) * 4; b += 64)
+                        __builtin_prefetch(ahead + b);
                 if (end > firstColumn)
                     blendRow(blender.mode, dstRow + size_t(firstColumn - ox) * 4,
                              srcRow + size_t(firstColumn - x0) * 4, end - firstColumn, opacity);
@@ -313,17 +334,23 @@ void compositeLayerOnto(const Layer& layer, int32_t width, int32_t height, uint8
         const int32_t tx1 = tileIndexOf(int32_t(lastX), size);
         if (int64_t(ty1 - ty0 + 1) * (int64_t(tx1) - tx0 + 1) < int64_t(tiles.size())) {
             for (int32_t ty = ty0; ty <= ty1; ++ty) {
+                std::pair<TileKey, Tile*> held{TileKey{}, nullptr};
                 for (int32_t tx = tx0; tx <= tx1; ++tx) {
                     auto it = tiles.find(TileKey{tx, ty});
-                    if (it != tiles.end())
-                        compositeTile(it->first, it->second.get());
+                    if (it == tiles.end())
+                        continue;
+                    if (held.second)
+                        compositeTile(held.first, held.second, it->second.get());
+                    held = {it->first, it->second.get()};
                 }
+                if (held.second)
+                    compositeTile(held.first, held.second, nullptr);
             }
             return;
         }
     }
     for (const auto& [key, tile] : tiles)
-        compositeTile(key, tile.get());
+        compositeTile(key, tile.get(), nullptr);
 }
 
 void compositeBufferOnto(const uint8_t* src, const Layer& layer, int32_t width, int32_t height, uint8_t* dst,

@@ -13,13 +13,17 @@ namespace vesk {
 //
 // The destination is made to the source's size and format when it does not have them. A
 // sigma below 0.5 (or NaN) copies the source; an empty source leaves the destination as it
-// was. Fans out over the row bands and returns when done. When the working buffers (32 bytes
+// was. Fans out over the row bands and returns when done. When the working buffer (16 bytes
 // a pixel) cannot be had, the destination is a copy of the source.
 void gaussianBlurImage(const QImage& source, QImage& destination, float sigma);
 
 namespace blurdetail {
 // The widths of the three box passes for a sigma of at least 0.5 (odd, at least 1).
 std::array<int, 3> boxWidths(float sigma);
+
+// The plain road the blur's bytes are defined by: every pass over the whole image on its own,
+// one row or one band of columns at a time. gaussianBlurImage gives exactly its bytes.
+void gaussianBlurReference(const QImage& source, QImage& destination, float sigma);
 } // namespace blurdetail
 
 } // namespace vesk

@@ -1,11 +1,14 @@
 #include "filters/median_filter.h"
 
+#include "core/cpu_clones.h"
 #include "filters/filter_image.h"
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace vesk {
@@ -31,34 +34,134 @@ int medianOf(const Histogram& hist, int32_t rank) {
     return 255;
 }
 
+inline uint8_t thresholded(int median, int own, int threshold) {
+    return uint8_t(threshold <= 0 || std::abs(median - own) > threshold ? median : own);
+}
+
+// Sixteen 16-bit counts: one coarse level (the counts of values v >> 4) or one sixteenth of
+// the fine level. A square window of radius 50 holds 10201 pixels, well inside 16 bits.
+typedef uint16_t Bins __attribute__((vector_size(32)));
+
+// Through references, never by value: a 32-byte vector argument or result would take a
+// different calling convention in the AVX2 clone than in the baseline one.
+inline void addBins(Bins& acc, const uint16_t* p) {
+    Bins b;
+    std::memcpy(&b, p, sizeof b);
+    acc += b;
+}
+
+inline void slideBins(Bins& acc, const uint16_t* enter, const uint16_t* leave) {
+    Bins in, out;
+    std::memcpy(&in, enter, sizeof in);
+    std::memcpy(&out, leave, sizeof out);
+    acc += in - out;
+}
+
+// The square median over output columns [x0, x1) and rows [y0, y1) (Perreault and Hebert's
+// constant-time median). Each column of the strip's reach keeps the histogram of its 2r + 1
+// rows around the current row (coarse and fine); the window's coarse histogram slides along
+// the row by one column histogram in and one out, and the fine sixteenth the median falls in
+// is brought up to date only when asked for, from where it was last kept (or summed afresh
+// when that is further back than the window is wide).
+VESK_AVX2_CLONES
+void squareStrip(const QImage& src, uint8_t* dstBits, qsizetype dstStride, int r, int threshold, int64_t x0,
+                 int64_t x1, int64_t y0, int64_t y1, std::vector<uint16_t>& store) {
+    const int64_t w = src.width();
+    const int64_t h = src.height();
+    const int64_t lo = std::max<int64_t>(0, x0 - r);
+    const int64_t hi = std::min<int64_t>(w - 1, x1 - 1 + r);
+    const int64_t columns = hi - lo + 1;
+    // Per column and channel: 256 fine counts, then 16 coarse.
+    constexpr int64_t kPer = 256 + 16;
+    store.assign(size_t(columns * 4 * kPer), 0);
+    uint16_t* const hist = store.data();
+    auto fineOf = [&](int64_t column, int c) { return hist + ((column - lo) * 4 + c) * kPer; };
+    auto coarseOf = [&](int64_t column, int c) { return hist + ((column - lo) * 4 + c) * kPer + 256; };
+    auto clampX = [w](int64_t x) { return std::clamp<int64_t>(x, 0, w - 1); };
+    auto clampY = [h](int64_t y) { return std::clamp<int64_t>(y, 0, h - 1); };
+    auto addRow = [&](int64_t y, int delta) {
+        const uint8_t* row = src.constScanLine(int(clampY(y)));
+        for (int64_t x = lo; x <= hi; ++x) {
+            const uint8_t* p = row + 4 * x;
+            uint16_t* f = fineOf(x, 0);
+            for (int c = 0; c < 4; ++c, f += kPer) {
+                f[p[c]] = uint16_t(f[p[c]] + delta);
+                f[256 + (p[c] >> 4)] = uint16_t(f[256 + (p[c] >> 4)] + delta);
+            }
+        }
+    };
+    for (int dy = -r; dy <= r; ++dy)
+        addRow(y0 + dy, 1);
+
+    const int32_t rank = ((2 * r + 1) * (2 * r + 1)) / 2;
+    const int64_t span = 2 * int64_t(r) + 1;
+    Bins coarse[4];
+    Bins fine[4][16];
+    int64_t kept[4][16];
+    for (int64_t y = y0; y < y1; ++y) {
+        if (y > y0) {
+            addRow(y - 1 - r, -1);
+            addRow(y + r, 1);
+        }
+        for (int c = 0; c < 4; ++c) {
+            coarse[c] = Bins{};
+            for (int dx = -r; dx <= r; ++dx)
+                addBins(coarse[c], coarseOf(clampX(x0 + dx), c));
+            for (int b = 0; b < 16; ++b)
+                kept[c][b] = INT64_MIN / 2;
+        }
+        const uint8_t* in = src.constScanLine(int(y));
+        uint8_t* out = dstBits + y * dstStride;
+        for (int64_t x = x0; x < x1; ++x) {
+            if (x > x0) {
+                const int64_t enter = clampX(x + r);
+                const int64_t leave = clampX(x - 1 - r);
+                for (int c = 0; c < 4; ++c)
+                    slideBins(coarse[c], coarseOf(enter, c), coarseOf(leave, c));
+            }
+            for (int c = 0; c < 4; ++c) {
+                int b = 0;
+                int32_t below = 0;
+                for (; b < 15; ++b) {
+                    const int32_t next = below + coarse[c][b];
+                    if (next > rank)
+                        break;
+                    below = next;
+                }
+                Bins& f = fine[c][b];
+                const int64_t since = kept[c][b];
+                if (x - since >= span) {
+                    f = Bins{};
+                    for (int dx = -r; dx <= r; ++dx)
+                        addBins(f, fineOf(clampX(x + dx), c) + 16 * b);
+                } else {
+                    for (int64_t t = since + 1; t <= x; ++t)
+                        slideBins(f, fineOf(clampX(t + r), c) + 16 * b,
+                                  fineOf(clampX(t - 1 - r), c) + 16 * b);
+                }
+                kept[c][b] = x;
+                int v = 0;
+                for (; v < 15; ++v) {
+                    below += f[v];
+                    if (below > rank)
+                        break;
+                }
+                out[4 * x + c] = thresholded(16 * b + v, in[4 * x + c], threshold);
+            }
+        }
+    }
+}
+
 } // namespace
 
-MedianFilter::MedianFilter() : FilterKind(kParams) {}
+namespace mediandetail {
 
-void MedianFilter::applyCpu(const QImage& source, QImage& destination) const {
-    const int r = std::max(int(param(0)), 1);
-    if (source.width() < 1 || source.height() < 1) {
-        filterimage::copyInto(source, destination);
-        return;
-    }
-    const int threshold = int(std::lround(param(2)));
-    const float roundness = param(1);
-
-    // The window: one half-width per row, between the disc and the full square.
-    std::vector<int> halfWidth(size_t(2 * r + 1));
+void windowMedian(const QImage& src, QImage& destination, const std::vector<int>& halfWidth, int threshold) {
+    const int r = int(halfWidth.size() / 2);
     int32_t area = 0;
-    for (int dy = -r; dy <= r; ++dy) {
-        const int e = std::max(r * r - dy * dy, 0);
-        const int d = int(std::floor(std::sqrt(double(e))));
-        const int hw = std::clamp(int(std::lround(float(d - r) * roundness + float(r))), 0, r);
-        halfWidth[size_t(dy + r)] = hw;
+    for (int hw : halfWidth)
         area += 2 * hw + 1;
-    }
     const int32_t rank = area / 2;
-
-    const QImage src = filterimage::prepare(source, destination);
-    if (destination.isNull())
-        return;
     const int64_t w = src.width();
     const int64_t h = src.height();
     uint8_t* const dstBits = destination.bits();
@@ -84,12 +187,8 @@ void MedianFilter::applyCpu(const QImage& source, QImage& destination) const {
             const uint8_t* in = src.constScanLine(int(y));
             uint8_t* out = dstBits + y * dstStride;
             for (int64_t x = 0; x < w; ++x) {
-                for (int c = 0; c < 4; ++c) {
-                    const int median = medianOf(hist[size_t(c)], rank);
-                    const int own = in[4 * x + c];
-                    out[4 * x + c] =
-                        uint8_t(threshold <= 0 || std::abs(median - own) > threshold ? median : own);
-                }
+                for (int c = 0; c < 4; ++c)
+                    out[4 * x + c] = thresholded(medianOf(hist[size_t(c)], rank), in[4 * x + c], threshold);
                 if (x + 1 == w)
                     break;
                 for (int i = 0; i <= 2 * r; ++i) {
@@ -104,6 +203,52 @@ void MedianFilter::applyCpu(const QImage& source, QImage& destination) const {
             }
         }
     });
+}
+
+void squareMedian(const QImage& src, QImage& destination, int r, int threshold, int stripWidth) {
+    const int64_t w = src.width();
+    const int64_t h = src.height();
+    uint8_t* const dstBits = destination.bits();
+    const qsizetype dstStride = destination.bytesPerLine();
+    const int64_t strip = std::max(stripWidth, 1);
+    filterimage::forRowBands(h, [&](int64_t y0, int64_t y1) {
+        std::vector<uint16_t> store;
+        for (int64_t x0 = 0; x0 < w; x0 += strip)
+            squareStrip(src, dstBits, dstStride, r, threshold, x0, std::min(w, x0 + strip), y0, y1, store);
+    });
+}
+
+} // namespace mediandetail
+
+MedianFilter::MedianFilter() : FilterKind(kParams) {}
+
+void MedianFilter::applyCpu(const QImage& source, QImage& destination) const {
+    const int r = std::max(int(param(0)), 1);
+    if (source.width() < 1 || source.height() < 1) {
+        filterimage::copyInto(source, destination);
+        return;
+    }
+    const int threshold = int(std::lround(param(2)));
+    const float roundness = param(1);
+
+    // The window: one half-width per row, between the disc and the full square.
+    std::vector<int> halfWidth(size_t(2 * r + 1));
+    bool square = true;
+    for (int dy = -r; dy <= r; ++dy) {
+        const int e = std::max(r * r - dy * dy, 0);
+        const int d = int(std::floor(std::sqrt(double(e))));
+        const int hw = std::clamp(int(std::lround(float(d - r) * roundness + float(r))), 0, r);
+        halfWidth[size_t(dy + r)] = hw;
+        square = square && hw == r;
+    }
+
+    const QImage src = filterimage::prepare(source, destination);
+    if (destination.isNull())
+        return;
+    if (square)
+        mediandetail::squareMedian(src, destination, r, threshold);
+    else
+        mediandetail::windowMedian(src, destination, halfWidth, threshold);
 }
 
 } // namespace vesk

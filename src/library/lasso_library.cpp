@@ -226,14 +226,16 @@ int LassoLibrary::addPreset(LassoPaintPreset preset, int index) {
     return at;
 }
 
-int LassoLibrary::appendPreset(LassoPaintPreset preset) {
+int LassoLibrary::appendPreset(LassoPaintPreset preset, bool* written) {
     preset.uuid = entryUuid(preset.uuid);
     // A second preset with a uuid already in use would overwrite the first one's file.
     while (indexOfUuid(preset.uuid) >= 0)
         preset.uuid = makeUuid();
     presets.push_back(std::move(preset));
     const int at = int(presets.size()) - 1;
-    savePresetFile(at);
+    const bool saved = savePresetFile(at);
+    if (written)
+        *written = saved;
     saveOrder();
     return at;
 }

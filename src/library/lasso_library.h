@@ -43,7 +43,8 @@ public:
     // Into the list at index clamped to 0 .. count; nothing is written.
     void insertPreset(int index, LassoPaintPreset preset);
     int addPreset(LassoPaintPreset preset, int index);
-    int appendPreset(LassoPaintPreset preset);
+    // At the end, under a uuid of its own; written tells whether its file was written.
+    int appendPreset(LassoPaintPreset preset, bool* written = nullptr);
     std::string createFolder(const std::string& name);
     void removeGroup(const std::string& id);
     void setPresetGroup(int index, const std::string& groupId);

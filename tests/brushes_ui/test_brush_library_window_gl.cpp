@@ -13,18 +13,24 @@
 #include "support/while_modal_open.h"
 #include "ui/brushes/brush_panel.h"
 #include "ui/brushes/brush_preset_widget.h"
+#include "ui/library/library_group_section.h"
 #include "ui/mainwindow/main_window.h"
 
 #include <QAbstractButton>
 #include <QDoubleSpinBox>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
+#include <QTimer>
+#include <QToolButton>
 #include <QtTest>
+
+#include <functional>
 
 #include <memory>
 
@@ -95,6 +101,31 @@ void saveAs(BrushPanel* panel, const QString& name, const QString& shot = QStrin
     QVERIFY(closed);
 }
 
+LibraryGroupSection* sectionNamed(const BrushPanel* panel, const QString& name) {
+    for (LibraryGroupSection* section : panel->groupSections())
+        if (section->name() == name)
+            return section;
+    return nullptr;
+}
+
+// Runs open, which shows a menu with exec, and hands the menu to withMenu once it is up.
+bool withPopupMenu(const std::function<void()>& open, const std::function<void(QMenu*)>& withMenu) {
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        poll.stop();
+        seen = true;
+        withMenu(menu);
+    });
+    poll.start();
+    open();
+    return seen;
+}
+
 } // namespace
 
 class TestBrushLibraryWindowGl : public QObject {
@@ -107,6 +138,7 @@ private slots:
     void libraryKeys_data();
     void libraryKeys();
     void saveDeleteAndStartAgain();
+    void groupsLastToTheNextStart();
 
 private:
     std::unique_ptr<test::ScopedSettingsStore> store_;
@@ -275,6 +307,101 @@ void TestBrushLibraryWindowGl::saveDeleteAndStartAgain() {
     QVERIFY(!tileNamed(panel, QStringLiteral("Mine")));
     QTest::qWait(150);
     save(grabScreen(again.get()), QStringLiteral("library_next_start.png"));
+}
+
+void TestBrushLibraryWindowGl::groupsLastToTheNextStart() {
+    uint32_t colour = 0;
+    std::string inkB;
+    {
+        std::unique_ptr<MainWindow> w = openWindow();
+        QVERIFY(w);
+        BrushPanel* panel = w->dockPanels().brushPanel;
+        QTRY_VERIFY(panel->presetBrowser()->isVisible());
+        panel->viewModeCombo()->setCurrentIndex(0);
+        addPreset(panel, "ink-a");
+        addPreset(panel, "ink-b");
+        inkB = "ink-b";
+
+        // "+ Group", named as a painter types it.
+        QVERIFY(test::whileModalOpen<QInputDialog>(
+            [&] { QTest::mouseClick(panel->newGroupButton(), Qt::LeftButton); },
+            [](QInputDialog& dialog) {
+                QCOMPARE(dialog.windowTitle(), "New Brush Group");
+                auto* edit = dialog.findChild<QLineEdit*>();
+                edit->selectAll();
+                QTest::keyClicks(edit, QStringLiteral("Inks"));
+                QTest::keyClick(edit, Qt::Key_Return);
+            }));
+        LibraryGroupSection* inks = sectionNamed(panel, QStringLiteral("Inks"));
+        QVERIFY(inks);
+        QTRY_VERIFY(inks->isVisible());
+
+        // Drag "ink-b" onto the group's header with the mouse.
+        BrushPresetWidget* tile = tileNamed(panel, QStringLiteral("ink-b"));
+        QVERIFY(tile);
+        const QPoint start = tile->rect().center();
+        const QPoint header =
+            tile->mapFromGlobal(inks->mapToGlobal(QPoint(60, LibraryGroupSection::kHeaderHeight / 2)));
+        QTest::mousePress(tile, Qt::LeftButton, {}, start);
+        for (int i = 1; i <= 10; ++i) {
+            QTest::mouseMove(tile, start + (header - start) * i / 10);
+            QTest::qWait(15);
+        }
+        QVERIFY(inks->isHighlighted());
+        save(grabScreen(w.get()), QStringLiteral("groups_dragging_onto_header.png"));
+        QTest::mouseRelease(tile, Qt::LeftButton, {}, header);
+        QTRY_COMPARE(panel->library().findByUuid(inkB)->groupId, inks->groupId().toStdString());
+        QTRY_VERIFY(sectionNamed(panel, QStringLiteral("Inks")) &&
+                    sectionNamed(panel, QStringLiteral("Inks"))->isVisible());
+        inks = sectionNamed(panel, QStringLiteral("Inks"));
+        QCOMPARE(inks->count(), 1);
+        QTest::qWait(150);
+        save(grabScreen(w.get()), QStringLiteral("groups_tile_in_group.png"));
+
+        // A random colour from the header's menu.
+        QVERIFY(withPopupMenu([&] { QTest::mouseClick(inks, Qt::RightButton, {}, QPoint(60, 10)); },
+                              [&](QMenu* menu) {
+                                  QTest::qWait(100);
+                                  save(grabScreen(menu), QStringLiteral("groups_header_menu.png"));
+                                  for (QAction* action : menu->actions())
+                                      if (action->text() == QStringLiteral("Random Group Highlight Colour")) {
+                                          menu->hide();
+                                          action->trigger();
+                                      }
+                              }));
+        colour = panel->library().findByUuid(inkB)->highlight;
+        QVERIFY(colour != 0);
+        QTest::qWait(150);
+        save(grabScreen(w.get()), QStringLiteral("groups_coloured.png"));
+
+        // A click on the header collapses the group.
+        QTest::mouseClick(inks, Qt::LeftButton, {}, QPoint(60, 10));
+        QTRY_VERIFY(sectionNamed(panel, QStringLiteral("Inks")) &&
+                    sectionNamed(panel, QStringLiteral("Inks"))->isCollapsed());
+        QTest::qWait(150);
+        save(grabScreen(w.get()), QStringLiteral("groups_collapsed.png"));
+        QVERIFY(w->close());
+    }
+
+    std::unique_ptr<MainWindow> again = openWindow();
+    QVERIFY(again);
+    BrushPanel* panel = again->dockPanels().brushPanel;
+    QTRY_VERIFY(panel->presetBrowser()->isVisible());
+    LibraryGroupSection* inks = sectionNamed(panel, QStringLiteral("Inks"));
+    QVERIFY(inks);
+    QVERIFY(inks->isCollapsed());
+    const BrushPreset* b = panel->library().findByUuid(inkB);
+    QVERIFY(b);
+    QCOMPARE(b->groupId, inks->groupId().toStdString());
+    QCOMPARE(b->highlight, colour);
+    QCOMPARE(panel->library().findByUuid("ink-a")->groupId, std::string());
+    QTest::mouseClick(inks, Qt::LeftButton, {}, QPoint(60, 10));
+    QTRY_VERIFY(sectionNamed(panel, QStringLiteral("Inks")) &&
+                !sectionNamed(panel, QStringLiteral("Inks"))->isCollapsed());
+    QTRY_VERIFY(tileNamed(panel, QStringLiteral("ink-b")) &&
+                tileNamed(panel, QStringLiteral("ink-b"))->isVisible());
+    QTest::qWait(150);
+    save(grabScreen(again.get()), QStringLiteral("groups_next_start.png"));
 }
 
 QTEST_MAIN(TestBrushLibraryWindowGl)

@@ -672,8 +672,7 @@ void TestBrushTexturePages::dualEnableRules_data() {
     QTest::newRow("off") << false << false << QStringList{"on"};
     QTest::newRow("off, sampled") << false << true << QStringList{"on"};
     QTest::newRow("round") << true << false << common + QStringList{"hardness"};
-    // The import of a second tip is not in this build: its button stays off.
-    QTest::newRow("sampled") << true << true << common + QStringList{"picker"};
+    QTest::newRow("sampled") << true << true << common + QStringList{"picker", "load"};
 }
 
 void TestBrushTexturePages::dualEnableRules() {

@@ -170,6 +170,8 @@ private slots:
     void normalFastPathMatchesCompositePixel();
     void rowKernelsMatchCompositePixel_data();
     void rowKernelsMatchCompositePixel();
+    void rowKernelsMatchReferenceOnRows_data();
+    void rowKernelsMatchReferenceOnRows();
     void passThroughGroupEqualsUngrouped();
     void hiddenGroupContributesNothing();
     void isolatedGroupHalvesAsOneUnit();
@@ -397,6 +399,29 @@ void TestGroupFlatten::rowKernelsMatchCompositePixel() {
                         .arg(double(c.a), 0, 'g', 9)));
         }
     }
+    // Normal's other vector roads, bytes and unrounded results alike.
+    if (BlendMode(mode) == BlendMode::Normal) {
+        for (int road = 0; road < groupflat::bestRowKernelRoad(); ++road) {
+            std::vector<uint32_t> onRoad = dst;
+            groupflat::normalRowOn(road, reinterpret_cast<uint8_t*>(onRoad.data() + 1),
+                                   reinterpret_cast<const uint8_t*>(src.data() + 1), n, opacity);
+            QVERIFY2(onRoad == reference, qPrintable(QStringLiteral("road %1").arg(road)));
+            std::vector<float> roadFloats(src.size() * 4);
+            QVERIFY(groupflat::normalFloatsOn(
+                road, roadFloats.data(), reinterpret_cast<const uint8_t*>(dst.data()),
+                reinterpret_cast<const uint8_t*>(src.data()), int64_t(src.size()), opacity));
+            for (size_t i = 0; i < src.size() / 4 * 4; ++i) {
+                const Colour sc = Colour::fromRgba8(src[i]);
+                if (!(sc.a * std::min(opacity, 1.0f) > 0.0f))
+                    continue;
+                const Colour c =
+                    compositePixel(BlendMode::Normal, sc, Colour::fromRgba8(dst[i]), opacity, 0.0f, 0.04f);
+                const float want[4] = {c.r, c.g, c.b, c.a};
+                QVERIFY2(std::memcmp(want, roadFloats.data() + i * 4, sizeof want) == 0,
+                         qPrintable(QStringLiteral("road %1 pixel %2").arg(road).arg(i)));
+            }
+        }
+    }
     // The reference itself is compositePixel: spot-check it so both cannot drift together.
     for (size_t i = 1; i < src.size(); i += 997) {
         const Colour s = Colour::fromRgba8(src[i]);
@@ -405,6 +430,84 @@ void TestGroupFlatten::rowKernelsMatchCompositePixel() {
             expected =
                 compositePixel(BlendMode(mode), s, Colour::fromRgba8(dst[i]), opacity, 0.0f, 0.04f).toRgba8();
         QCOMPARE(reference[i], expected);
+    }
+}
+
+// Whole rows as a flatten meets them, where the kernels take their shortcuts (runs of empty
+// and opaque source pixels, an opaque destination whose result alpha is exactly 1): the same
+// bytes as the reference, at widths on and off the vector grids.
+void TestGroupFlatten::rowKernelsMatchReferenceOnRows_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<float>("opacity");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("destination");
+    const BlendMode modes[] = {BlendMode::Normal, BlendMode::Multiply, BlendMode::Screen,
+                               BlendMode::Difference, BlendMode::LinearLight};
+    const char* sources[] = {"mixed", "transparent", "opaque", "translucent", "runs"};
+    const char* destinations[] = {"opaque", "mixed", "transparent"};
+    for (BlendMode m : modes)
+        for (float op : {1.0f, 0.6f})
+            for (const char* src : sources)
+                for (const char* dst : destinations)
+                    QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3 over %4")
+                                                 .arg(blendModeName(m))
+                                                 .arg(double(op))
+                                                 .arg(QLatin1String(src), QLatin1String(dst))))
+                        << int(m) << op << QString::fromLatin1(src) << QString::fromLatin1(dst);
+}
+
+void TestGroupFlatten::rowKernelsMatchReferenceOnRows() {
+    QFETCH(int, mode);
+    QFETCH(float, opacity);
+    QFETCH(QString, source);
+    QFETCH(QString, destination);
+    auto alphaOf = [](const QString& kind, int x, int row, uint32_t h) -> uint32_t {
+        if (kind == QLatin1String("transparent"))
+            return 0;
+        if (kind == QLatin1String("opaque"))
+            return 255;
+        if (kind == QLatin1String("translucent"))
+            return 1 + (h >> 24) % 254;
+        if (kind == QLatin1String("runs")) // runs of 1 to 40 pixels of one kind
+            return ((x + row * 7) / (1 + row % 40)) % 3 == 0 ? 0 : ((x / 11) % 2 ? 255 : 90 + row);
+        const uint32_t k = (h >> 24) % 10; // mixed: 30 % empty, 40 % opaque, the rest translucent
+        return k < 3 ? 0 : k < 7 ? 255 : 1 + (h >> 16) % 254;
+    };
+    for (int width : {1, 3, 7, 8, 9, 15, 16, 17, 63, 64, 65, 250, 256, 257, 700}) {
+        std::vector<uint32_t> src(size_t(width) + 1), dst(size_t(width) + 1);
+        for (int x = 0; x <= width; ++x) {
+            const uint32_t hs = test::hashPixel(x, width, 31);
+            const uint32_t hd = test::hashPixel(x, width, 32);
+            src[size_t(x)] = (hs & 0xFFFFFFu) | (alphaOf(source, x, width, hs) << 24);
+            dst[size_t(x)] = (hd & 0xFFFFFFu) | (alphaOf(destination, x, width, hd) << 24);
+        }
+        std::vector<uint32_t> reference = dst;
+        groupflat::blendRowReference(BlendMode(mode), reinterpret_cast<uint8_t*>(reference.data() + 1),
+                                     reinterpret_cast<const uint8_t*>(src.data() + 1), width, opacity);
+        // Normal through each vector road this processor runs (-1: blendRow's own choice).
+        const int roads = BlendMode(mode) == BlendMode::Normal ? groupflat::bestRowKernelRoad() : -1;
+        for (int road = -1; road <= roads; ++road) {
+            std::vector<uint32_t> fast = dst;
+            // From the second pixel: rows that start off any alignment.
+            auto* d = reinterpret_cast<uint8_t*>(fast.data() + 1);
+            const auto* sp = reinterpret_cast<const uint8_t*>(src.data() + 1);
+            if (road < 0)
+                groupflat::blendRow(BlendMode(mode), d, sp, width, opacity);
+            else
+                groupflat::normalRowOn(road, d, sp, width, opacity);
+            for (int x = 0; x <= width; ++x) {
+                if (fast[size_t(x)] != reference[size_t(x)])
+                    QFAIL(qPrintable(
+                        QStringLiteral("road %1 width %2 pixel %3: src %4 dst %5 gives %6, reference %7")
+                            .arg(road)
+                            .arg(width)
+                            .arg(x)
+                            .arg(src[size_t(x)], 8, 16, QChar('0'))
+                            .arg(dst[size_t(x)], 8, 16, QChar('0'))
+                            .arg(fast[size_t(x)], 8, 16, QChar('0'))
+                            .arg(reference[size_t(x)], 8, 16, QChar('0'))));
+            }
+        }
     }
 }
 

@@ -311,6 +311,86 @@ private slots:
             QCOMPARE(maxDifference(out, src), 0);
     }
 
+    // The blur against its plain road, byte for byte: odd sizes, images narrower or shorter
+    // than the boxes, flat, transparent and opaque images, sigmas whose boxes are one pixel
+    // wide, small, and wider than the image.
+    void blurMatchesReference_data() {
+        QTest::addColumn<QImage>("image");
+        QTest::addColumn<float>("sigma");
+        struct Input {
+            const char* name;
+            QImage image;
+        };
+        const Input inputs[] = {
+            {"random 203x141", randomImage(203, 141, 11)},
+            {"random 1x37", randomImage(1, 37, 12)},
+            {"random 45x1", randomImage(45, 1, 13)},
+            {"random 6x5", randomImage(6, 5, 14)},
+            {"painted 257x130", paintedImage(257, 130)},
+            {"transparent 70x33", flatImage(70, 33, 0, 0, 0, 0)},
+            {"opaque random 131x67", randomImage(131, 67, 15, 255)},
+        };
+        for (const Input& in : inputs)
+            for (float sigma : {0.5f, 0.8f, 1.5f, 3.0f, 10.0f, 40.0f})
+                QTest::addRow("%s sigma %.1f", in.name, double(sigma)) << in.image << sigma;
+    }
+
+    void blurMatchesReference() {
+        QFETCH(QImage, image);
+        QFETCH(float, sigma);
+        QImage fast, reference;
+        gaussianBlurImage(image, fast, sigma);
+        blurdetail::gaussianBlurReference(image, reference, sigma);
+        QString where;
+        QVERIFY2(maxDifference(fast, reference, &where) == 0, qPrintable(where));
+    }
+
+    // The constant-time square road against the sliding-histogram road on the same window:
+    // random, flat, transparent and opaque images, strips of a few columns and of the usual
+    // width, images narrower or shorter than the window, odd sizes, with and without the
+    // threshold.
+    void squareMedianMatchesWindowMedian_data() {
+        QTest::addColumn<QImage>("image");
+        QTest::addColumn<int>("radius");
+        QTest::addColumn<int>("threshold");
+        QTest::addColumn<int>("strip");
+        struct Input {
+            const char* name;
+            QImage image;
+        };
+        const Input inputs[] = {
+            {"random 401x67", randomImage(401, 67, 5)},
+            {"random 1x40", randomImage(1, 40, 6)},
+            {"random 37x1", randomImage(37, 1, 7)},
+            {"painted 203x131", paintedImage(203, 131)},
+            {"transparent 65x33", flatImage(65, 33, 0, 0, 0, 0)},
+            {"opaque flat 65x33", flatImage(65, 33, 200, 100, 7, 255)},
+            {"opaque random 130x70", randomImage(130, 70, 8, 255)},
+        };
+        for (const Input& in : inputs)
+            for (int r : {1, 2, 5, 15, 50})
+                for (int strip : {7, 192})
+                    for (int t : {0, 24})
+                        QTest::addRow("%s r%d strip %d t%d", in.name, r, strip, t)
+                            << in.image << r << t << strip;
+    }
+
+    void squareMedianMatchesWindowMedian() {
+        QFETCH(QImage, image);
+        QFETCH(int, radius);
+        QFETCH(int, threshold);
+        QFETCH(int, strip);
+        QImage square(image.size(), image.format());
+        QImage window(image.size(), image.format());
+        square.fill(0x5A);
+        window.fill(0xA5);
+        mediandetail::squareMedian(image, square, radius, threshold, strip);
+        mediandetail::windowMedian(image, window, std::vector<int>(size_t(2 * radius + 1), radius),
+                                   threshold);
+        QString where;
+        QVERIFY2(maxDifference(square, window, &where) == 0, qPrintable(where));
+    }
+
     // The window shapes: at radius 2 a disc of half-widths 0, 1, 2, 1, 0 (13 pixels, rank 6)
     // at roundness 1, the 5 x 5 square (rank 12) at 0. On a ramp of 25 distinct values the
     // rank picks the value, and edge rows and columns repeat.

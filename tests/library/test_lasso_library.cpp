@@ -138,6 +138,8 @@ private slots:
     void addPresetRules();
     void unsafeUuidsLandInsideFolder();
     void appendWithTakenUuidKeepsBoth();
+    void appendTellsWhetherItWrote();
+    void insertWritesNothing();
     void removeGroupRewritesItsPresets();
     void groupedWithoutGroups();
     void favouriteMoves();
@@ -458,6 +460,49 @@ void TestLassoLibrary::appendWithTakenUuidKeepsBoth() {
     again.load();
     QCOMPARE(again.presets.size(), size_t(2));
     QCOMPARE(again.presets[again.indexOfUuid("same")].name, std::string("A"));
+}
+
+// The preset stays in memory either way; only the answer tells whether it outlives the session.
+void TestLassoLibrary::appendTellsWhetherItWrote() {
+    QTemporaryDir dir;
+    LassoLibrary lib(dir.path());
+    lib.load();
+    bool written = false;
+    LassoPaintPreset p;
+    p.uuid = "kept";
+    QCOMPARE(lib.appendPreset(p, &written), 0);
+    QVERIFY(written);
+
+    // A regular file where the folder should be: nothing can be written under it.
+    const QString blocked = dir.filePath("blocked");
+    QFile block(blocked);
+    QVERIFY(block.open(QIODevice::WriteOnly));
+    block.close();
+    LassoLibrary stuck(blocked);
+    QCOMPARE(stuck.appendPreset(p, &written), 0);
+    QVERIFY(!written);
+    QCOMPARE(stuck.presets.size(), size_t(1));
+}
+
+void TestLassoLibrary::insertWritesNothing() {
+    QTemporaryDir dir;
+    LassoLibrary lib(dir.path());
+    for (const char* id : {"a", "b"}) {
+        LassoPaintPreset p;
+        p.uuid = id;
+        lib.insertPreset(99, p);
+    }
+    LassoPaintPreset front;
+    front.uuid = "front";
+    lib.insertPreset(-3, front);
+    LassoPaintPreset middle;
+    middle.uuid = "middle";
+    lib.insertPreset(2, middle);
+    std::vector<std::string> order;
+    for (const LassoPaintPreset& p : lib.presets)
+        order.push_back(p.uuid);
+    QCOMPARE(order, (std::vector<std::string>{"front", "a", "middle", "b"}));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 0);
 }
 
 void TestLassoLibrary::removeGroupRewritesItsPresets() {

@@ -68,6 +68,7 @@ private slots:
     void previewsOnlyForWholeBuffers();
     void drops_data();
     void drops();
+    void marksDuringADrag();
     void tileGestures();
     void tilePainting();
     void headingPainting();
@@ -336,6 +337,44 @@ void TestLassoPresetGrid::drops() {
     QCOMPARE(libraryNames(reread), order);
     for (const LassoPresetTile* tile : panel.tiles())
         QCOMPARE(tile->dropSide(), -1);
+}
+
+// While a tile is dragged, the tile under the pointer shows the side it would land on and a
+// heading under it lights up; the dragged tile never marks itself.
+void TestLassoPresetGrid::marksDuringADrag() {
+    LassoHome home;
+    seedStandard(home);
+    LassoPresetPanel panel;
+    panel.resize(240, 500);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    LassoPresetTile* dragged = tileNamed(panel, QStringLiteral("Chalk Wash"));
+    LassoPresetTile* target = tileNamed(panel, QStringLiteral("Ink Flat"));
+    LassoGroupHeader* chalks = headerWithId(panel, QStringLiteral("chalks"));
+    const QPoint start(20, 20);
+    const auto moveTo = [&](QWidget* over, QPoint at) {
+        sendMouse(dragged, QEvent::MouseMove, dragged->mapFromGlobal(over->mapToGlobal(at)), Qt::NoButton,
+                  Qt::LeftButton);
+    };
+    sendMouse(dragged, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    moveTo(target, QPoint(target->width() - 4, 30));
+    QCOMPARE(target->dropSide(), 1);
+    QCOMPARE(dragged->dropSide(), -1);
+    moveTo(target, QPoint(3, 30));
+    QCOMPARE(target->dropSide(), 0);
+    moveTo(dragged, QPoint(dragged->width() - 4, 30));
+    QCOMPARE(dragged->dropSide(), -1);
+    QCOMPARE(target->dropSide(), -1);
+    moveTo(chalks, QPoint(50, 10));
+    QVERIFY(chalks->dropHighlight());
+    QVERIFY(!headerWithId(panel, QStringLiteral("inks"))->dropHighlight());
+    moveTo(target, QPoint(30, 30));
+    QVERIFY(!chalks->dropHighlight());
+    sendMouse(dragged, QEvent::MouseButtonRelease, dragged->mapFromGlobal(panel.mapToGlobal(QPoint(2, 2))),
+              Qt::LeftButton, Qt::NoButton);
+    for (const LassoPresetTile* tile : panel.tiles())
+        QCOMPARE(tile->dropSide(), -1);
+    QVERIFY(!chalks->dropHighlight());
 }
 
 void TestLassoPresetGrid::tileGestures() {

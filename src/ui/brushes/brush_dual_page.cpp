@@ -144,6 +144,7 @@ void BrushPanel::buildDualPage(QVBoxLayout* page) {
         updateDualControlsEnabled();
         emit settingsChanged();
     });
+    connect(d.load, &QPushButton::clicked, this, &BrushPanel::onLoadSecondTip);
     connect(d.scaleWithBrush, &QCheckBox::toggled, this, [this] {
         updateDualScaleTooltip();
         emit settingsChanged();
@@ -177,8 +178,7 @@ void BrushPanel::updateDualControlsEnabled() {
     for (QDoubleSpinBox* spin : {d.size, d.spacing, d.scatter})
         setRowEnabled(spin, on);
     d.picker->setEnabled(on && sampled);
-    // The second-tip import is not in this build yet, so its button stays off.
-    d.load->setEnabled(false);
+    d.load->setEnabled(on && sampled);
     setRowEnabled(d.hardness, on && !sampled);
     updateDualScaleTooltip();
     syncStampButton(d.picker, dualStampPath_);

@@ -7,7 +7,9 @@
 #include "core/colour.h"
 #include "library/brush_preset_library.h"
 
+#include <QColor>
 #include <QImage>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -449,6 +451,22 @@ public:
     // The red Update and Save As of a brush that differs from its stored preset.
     void setUnsavedEdits(bool on);
 
+    // Groups, tile drags and the preset menus (brush_panel_groups.cpp, brush_panel_menus.cpp).
+    // Asks for a name and makes the group; its id, empty when nothing was made.
+    std::string promptNewGroup();
+    // An opaque colour of hue 0..359 and saturation and value 110..229.
+    static QColor randomHighlightColour();
+    // The pixels one auto-scroll tick moves for a cursor at p in a viewport of that size:
+    // negative up, 0 outside the bands near the top and bottom edges.
+    static int dragScrollStep(QPoint p, QSize viewport);
+    void dragScrollTick();
+    QTimer* dragScrollTimer() const { return dragScrollTimer_; }
+    LibraryFlowArea* dropArea() const;
+    LibraryGroupSection* dropSection() const;
+    // Every preset of the group takes the colour (0: none); their stored strokes go with the old
+    // colour.
+    void setGroupHighlight(const std::string& groupId, uint32_t argb);
+
     // Stroke thumbnails of the Stroke views, rendered lazily for the tiles that are painted.
     void queueStrokePreview(int index);
     void previewTick();
@@ -467,6 +485,14 @@ public:
     // first of that name, or a new one); an empty name files nothing.
     void filePackAssetsIntoGroups(const QString& groupName, const std::vector<std::string>& textureIds,
                                   const std::vector<std::string>& stampFiles);
+    // Reads a brush pack, shows what it holds and installs it as a new group on Import.
+    void importVpackFile(const QString& path);
+    // Installs the starter pack that ships in the program's folder once per pack version;
+    // nothing while the panel has no texture library, so the pack's textures are never lost.
+    void installStarterPack();
+    // The same from a given program folder ("/assets/starter_brushes.vpack" below it); true when
+    // an install ran.
+    bool installStarterPackFrom(const QString& programFolder);
 
 signals:
     void settingsChanged();
@@ -498,8 +524,24 @@ public slots:
     void onDeletePreset();
     void onRenamePreset(int index);
     void onDuplicatePreset(int index);
+    void onNewGroup();
+    void onToggleGroup(const QString& id);
+    void onGroupHeaderContextMenu(const QString& id, const QPoint& globalPos);
+    void moveSelectedToGroup(const std::string& gid);
+    void onBrushDropped(const QString& uuid, const QString& targetGroupId, const QString& beforeUuid);
+    void onPresetContextMenu(int index, const QPoint& globalPos);
+    void multiPresetContextMenu(const QPoint& globalPos);
+    void onPresetDragStarted();
+    void onPresetDragMovedTo(QPoint globalPos);
+    void onPresetDragDroppedAt(const QString& uuid, QPoint globalPos);
+    void onPresetDragFinished();
     void refreshStampList();
     void ensureStampThumbnails();
+    // The Import button: a brush pack, or an image as a new stamp or textured brush.
+    void onImportStamp();
+    // The Dual Brush page's "Load...": an image as a new tip shape, made the second tip.
+    void onLoadSecondTip();
+    void onExportGroupPack(std::string groupId);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -509,6 +551,18 @@ private:
     void buildSettingsEditor();
     void buildBrowser();
     void connectPresetOperations();
+    void connectGroupOperations();
+    void connectGroupSection(LibraryGroupSection* section);
+    void connectPresetTile(BrushPresetWidget* tile);
+    void findDropTarget(QPoint globalPos, LibraryFlowArea*& area, LibraryGroupSection*& section) const;
+    void clearDropFeedback();
+    void onPresetListContextMenu(const QPoint& pos);
+    // "Move to Group" with "(none)", the groups and "New Group..."; with currentGroup the
+    // entries are checkable and that group's is checked.
+    void addMoveToGroupMenu(QMenu* menu, const std::string* currentGroup,
+                            const std::function<void(const std::string&)>& move);
+    void setPresetHighlightColour(const std::string& uuid, const QColor& colour);
+    void clearPresetHighlight(const std::string& uuid);
     void buildTipPage(QVBoxLayout* page);
     void connectTipPage();
     void buildColourPage(QVBoxLayout* page);
@@ -583,6 +637,9 @@ private:
     QString searchFilter_;
     std::set<std::string> selectedUuids_;
     std::vector<DeletedPresetBatch> deletedStack_;
+    QTimer* dragScrollTimer_ = nullptr;
+    QPointer<LibraryFlowArea> dropArea_;
+    QPointer<LibraryGroupSection> dropSection_;
     QPushButton* importButton_ = nullptr;
     QPushButton* deleteButton_ = nullptr;
     QToolButton* newGroupButton_ = nullptr;

@@ -124,6 +124,7 @@ void BrushPanel::buildBrowser() {
     connect(searchTimer_, &QTimer::timeout, this, &BrushPanel::onSearchTimeout);
     connect(clear, &QToolButton::clicked, searchEdit_, &QLineEdit::clear);
     connectPresetOperations();
+    connectGroupOperations();
 }
 
 // Typing restarts the timer, so a word typed quickly filters once.

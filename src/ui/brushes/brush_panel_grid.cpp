@@ -52,12 +52,12 @@ void BrushPanel::applyGridMetrics(LibraryFlowArea* area) const {
     layout->invalidate();
 }
 
-// The section's collapse toggle and header menu are wired by the group operations.
 LibraryGroupSection* BrushPanel::makeGroupSection(const LibraryGroup& group, bool filtering) {
     auto* section =
         new LibraryGroupSection(QString::fromStdString(group.id), QString::fromStdString(group.name),
                                 filtering ? false : group.collapsed, presetContent_);
     applyGridMetrics(section->flowArea());
+    connectGroupSection(section);
     return section;
 }
 
@@ -96,6 +96,7 @@ BrushPresetWidget* BrushPanel::createPresetWidget(int index) {
     connect(tile, &BrushPresetWidget::clicked, this,
             qOverload<int, Qt::KeyboardModifiers>(&BrushPanel::onPresetClicked));
     connect(tile, &BrushPresetWidget::strokeNeeded, this, &BrushPanel::queueStrokePreview);
+    connectPresetTile(tile);
     tile->update();
     return tile;
 }
@@ -132,6 +133,9 @@ void BrushPanel::rebuildPresetGrid() {
     pendingStrokePreviews_.clear();
     if (strokePreviewTimer_)
         strokePreviewTimer_->stop();
+    // A drag's scrolling ends with the tiles it was over.
+    if (dragScrollTimer_)
+        dragScrollTimer_->stop();
 
     // Deferred deletion: the tile whose click started this rebuild is still in its handler.
     for (BrushPresetWidget* tile : tiles_) {

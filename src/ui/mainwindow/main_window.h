@@ -55,6 +55,7 @@ class CloneSourcePanel;
 class LassoPresetPanel;
 class BrushPopup;
 class QuickBrushBar;
+struct LassoPaintPreset;
 class LassoSettingsPanel;
 class LayerPanel;
 class LayerFilterPanel;
@@ -1218,7 +1219,22 @@ public:
     // The canvas steps through the tool's presets (-1 or +1) and names the one reached.
     void stepToolPreset(int step);
 
+    // Lasso paint presets (main_window_lasso_presets.cpp): the preset panel's libraries and
+    // requests, saving the bar's settings as a preset, applying a chosen one, overwriting one.
+    void connectLassoPresetPanel();
+    void onSaveLassoPreset();
+    void onLassoPresetChosen(LassoPaintPreset preset);
+    // Nothing for an index outside the library.
+    void overwriteLassoPreset(int index);
+    // Replaces running the "Save Lasso Paint Preset" dialog (tests answer it): true accepts
+    // the dialog as it stands. Empty restores the dialog.
+    using SaveLassoPresetPrompt = std::function<bool(QDialog& dialog)>;
+    void setSaveLassoPresetPrompt(SaveLassoPresetPrompt prompt) {
+        saveLassoPresetPrompt_ = std::move(prompt);
+    }
+
 private:
+    SaveLassoPresetPrompt saveLassoPresetPrompt_;
     void connectModeReactions();
     // Leaf actions of a menu, depth first; a submenu's own action is walked, not listed.
     static void collectMenuActions(QMenu* menu, std::vector<QAction*>& out, const QMenu* skip = nullptr);

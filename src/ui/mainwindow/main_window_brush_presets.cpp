@@ -6,6 +6,7 @@
 #include "brush/brush_engine.h"
 #include "canvas/canvas_widget.h"
 #include "ui/brushes/brush_panel.h"
+#include "ui/panels/lasso_preset_panel.h"
 #include "ui/panels/tool_panel.h"
 
 #include <QComboBox>
@@ -105,11 +106,18 @@ void MainWindow::applyPresetColours(const QString& uuid) {
 }
 
 void MainWindow::stepToolPreset(int step) {
-    if (!canvas_ || canvas_->activeTool() == ToolType::LassoPaint)
+    if (!canvas_)
         return;
-    if (!panels_.brushPanel)
-        return;
-    const QString name = panels_.brushPanel->stepPreset(step);
+    QString name;
+    if (canvas_->activeTool() == ToolType::LassoPaint) {
+        if (!panels_.lassoPresetPanel)
+            return;
+        name = panels_.lassoPresetPanel->stepPreset(step);
+    } else {
+        if (!panels_.brushPanel)
+            return;
+        name = panels_.brushPanel->stepPreset(step);
+    }
     if (!name.isEmpty())
         showStatus(name, 1500, QStringLiteral("toolPreset"));
 }

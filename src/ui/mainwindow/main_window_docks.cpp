@@ -30,6 +30,7 @@
 #include <QDockWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QStackedWidget>
@@ -207,6 +208,7 @@ void MainWindow::createDockPanels() {
     createQuickBrushBar();
     connectBrushPresetReactions();
     connectLassoSettingsPanel();
+    connectLassoPresetPanel();
 
     {
         const QSettings store(kOrganisation, kApplication);
@@ -230,6 +232,11 @@ void MainWindow::createDockPanels() {
 
     // The panels' connections and callbacks are installed here.
     connectPanelRows();
+    // Only now has the brush panel the texture library and does the textures panel hear of
+    // imported textures, so the starter pack's textures land where both look.
+    p.brushPanel->installStarterPack();
+    p.brushPanel->importButton()->setEnabled(true);
+    connect(p.brushPanel->importButton(), &QPushButton::clicked, p.brushPanel, &BrushPanel::onImportStamp);
     connect(p.brushPanel, &BrushPanel::brushTypeChanged, this, [this](BrushType type) {
         if (canvas_)
             canvas_->setEraserMode(type == BrushType::Eraser);

@@ -272,22 +272,4 @@ void LassoPresetPanel::clearLayout(QLayout* layout) {
     }
 }
 
-void LassoPresetPanel::newFolder() {
-    // Asking for a folder name and adding the empty folder arrives here.
-}
-
-void LassoPresetPanel::deletePreset(int index) {
-    // Asking, then removing the preset's file and entry, remembered with
-    // rememberDeletedPreset, arrives here.
-    (void)index;
-}
-
-void LassoPresetPanel::restoreDeletedPreset() {
-    // Putting the newest deleted preset back at its place arrives here.
-}
-
-void LassoPresetPanel::importPacks() {
-    // Importing the lasso presets and textures of chosen packs arrives here.
-}
-
 } // namespace vesk

@@ -97,10 +97,28 @@ public:
     QAction* addRestoreAction(QMenu* menu);
 
     void rebuild();
+    void showPresetMenu(int index, QPoint globalPos);
+    void showFolderMenu(const QString& id, QPoint globalPos);
     void newFolder();
     void deletePreset(int index);
     void restoreDeletedPreset();
     void importPacks();
+    void exportFolderAsPack(const QString& id);
+    // Renders every preview that is missing or older than the current renderer and rewrites
+    // those presets' files; rebuilds when any was rendered.
+    void regeneratePreviews();
+    // Paints the preset's preview (208 x 124) with its settings and textures, in its own
+    // colours when it captures them, else in the fixed preview colours.
+    void renderPresetPreview(LassoPaintPreset& preset) const;
+    // The texture of that id with its pixels loaded; null without a library or such texture.
+    std::shared_ptr<TextureAsset> textureById(const std::string& id) const;
+
+    // Replace the file dialogs of the pack commands (tests answer them); empty restores the
+    // dialogs. The answer is a path, empty for a cancel.
+    using FilePrompt = std::function<QString(QWidget* parent, const QString& title, const QString& suggested,
+                                             const QString& filter)>;
+    void setOpenFilePrompt(FilePrompt prompt) { openFilePrompt_ = std::move(prompt); }
+    void setSaveFilePrompt(FilePrompt prompt) { saveFilePrompt_ = std::move(prompt); }
 
     // Empties a layout front to back: widgets hidden and deleted by the event loop, child
     // layouts emptied the same way.
@@ -123,11 +141,18 @@ private:
     void onDragBegan(int index);
     void onDragMoved(QPoint globalPos);
     void onDragEnded(QPoint globalPos);
+    void toggleFavourite(const std::string& uuid);
+    void renamePreset(int index);
+    void duplicatePreset(int index);
+    void renameFolder(const QString& id);
+    void deleteFolder(const QString& id);
 
     LassoLibrary library_;
     std::vector<DeletedPreset> deleted_;
     int currentIndex_ = -1;
     int draggedIndex_ = -1;
+    FilePrompt openFilePrompt_;
+    FilePrompt saveFilePrompt_;
     // Lent by the window once it has them: previews read textures, packs need the brushes.
     TextureLibrary* textureLibrary_ = nullptr;
     BrushPresetLibrary* brushLibrary_ = nullptr;

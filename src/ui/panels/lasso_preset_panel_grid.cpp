@@ -64,6 +64,9 @@ void LassoPresetPanel::rebuild() {
             header->setContextMenuPolicy(Qt::CustomContextMenu);
             header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
             connect(header, &LassoGroupHeader::toggled, this, &LassoPresetPanel::toggleFolder);
+            connect(header, &QWidget::customContextMenuRequested, this, [this, header](const QPoint& pos) {
+                showFolderMenu(header->id(), header->mapToGlobal(pos));
+            });
             contentLayout_->addWidget(header);
             headers_.append(header);
             if (header->isCollapsed())
@@ -88,6 +91,9 @@ void LassoPresetPanel::rebuild() {
             tile->setFavourite(isFavourite(library_, preset.uuid));
             tile->setSelected(index == currentIndex_);
             connect(tile, &LassoPresetTile::clicked, this, &LassoPresetPanel::choosePreset);
+            connect(tile, &QWidget::customContextMenuRequested, this, [this, tile](const QPoint& pos) {
+                showPresetMenu(tile->index(), tile->mapToGlobal(pos));
+            });
             connect(tile, &LassoPresetTile::dragBegan, this, &LassoPresetPanel::onDragBegan);
             connect(tile, &LassoPresetTile::dragMoved, this, &LassoPresetPanel::onDragMoved);
             connect(tile, &LassoPresetTile::dragEnded, this, &LassoPresetPanel::onDragEnded);
