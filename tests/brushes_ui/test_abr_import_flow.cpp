@@ -5,6 +5,7 @@
 #include "../library/abr_test_writer.h"
 #include "brush/stamp_library.h"
 #include "brush/texture_library.h"
+#include "brush_import_fixture.h"
 #include "document/document_stats.h"
 #include "library/brush_preset_library.h"
 #include "panels/library_panels_fixture.h"
@@ -300,6 +301,26 @@ private slots:
         QCOMPARE(StatsStore::instance().brushesImported, importedBefore);
         panel_->stampLibrary().refreshUsage(lib.presets);
         QCOMPARE(panel_->stampLibrary().entries.size(), stampsBefore);
+    }
+
+    // The Import button's file dialog, answered with a set whose suffix is in capitals: the
+    // inspector opens on it, not the image import.
+    void theImportButtonTakesAbrFilesHere() {
+        const QString path = writeSet(threeBrushSet(), QStringLiteral("SET.ABR"));
+        QString group;
+        test::ModalScript script({[&](QWidget* w) { test::typeFileName(w, path); },
+                                  [&](QWidget* w) {
+                                      auto* dialog = qobject_cast<AbrInspectorDialog*>(w);
+                                      QVERIFY(dialog);
+                                      group = dialog->groupEdit()->text();
+                                      dialog->importButton()->click();
+                                  }});
+        panel_->onImportStamp();
+        QCOMPARE(script.titles(), QStringList({"Import Brush", "Import Brushes - SET.ABR"}));
+        QCOMPARE(group, QStringLiteral("SET"));
+        const BrushPresetLibrary& lib = panel_->library();
+        QCOMPARE(lib.groups.back().name, std::string("SET"));
+        QCOMPARE(lib.presets[size_t(indexOfName("Gamma"))].groupId, lib.groups.back().id);
     }
 
     void unreadableSetsAreReported_data() {

@@ -537,7 +537,7 @@ public slots:
     void onPresetDragFinished();
     void refreshStampList();
     void ensureStampThumbnails();
-    // The Import button: a brush pack, or an image as a new stamp or textured brush.
+    // The Import button: a brush pack, an ".abr" set, or an image as a new stamp or textured brush.
     void onImportStamp();
     // The Dual Brush page's "Load...": an image as a new tip shape, made the second tip.
     void onLoadSecondTip();
