@@ -5,6 +5,7 @@
 #include "abr_sample_sets.h"
 #include "app/settings/app_settings.h"
 #include "app/theme.h"
+#include "brush_import_fixture.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "document/layer.h"
@@ -141,27 +142,25 @@ private slots:
         QTRY_VERIFY(panel->presetBrowser()->isVisible());
         const size_t sectionsBefore = panel->groupSections().size();
 
-        // The painter looks the set over in the inspector and presses Import Selected.
-        int inspectors = 0;
+        // The painter presses Import, chooses the set in the file dialog, looks it over in the
+        // inspector and presses Import Selected.
+        const QString path = writeInkSet(QStringLiteral("Inks.abr"));
         QImage inspectorShot;
-        QTimer answer;
-        QPointer<QWidget> handled;
-        connect(&answer, &QTimer::timeout, this, [&] {
-            auto* dialog = qobject_cast<AbrInspectorDialog*>(QApplication::activeModalWidget());
-            if (!dialog || dialog == handled || !dialog->isVisible())
-                return;
-            handled = dialog;
-            ++inspectors;
-            QTest::qWait(300);
-            inspectorShot = grabScreen(dialog);
-            QCOMPARE(dialog->groupEdit()->text(), QStringLiteral("Inks"));
-            QTest::mouseClick(dialog->importButton(), Qt::LeftButton, {},
-                              dialog->importButton()->rect().center());
-        });
-        answer.start(20);
-        panel->importAbrFile(writeInkSet(QStringLiteral("Inks.abr")));
-        answer.stop();
-        QCOMPARE(inspectors, 1);
+        test::ModalScript script({[&](QWidget* w) { test::typeFileName(w, path); },
+                                  [&](QWidget* w) {
+                                      auto* dialog = qobject_cast<AbrInspectorDialog*>(w);
+                                      QVERIFY(dialog);
+                                      QTest::qWait(300);
+                                      inspectorShot = grabScreen(dialog);
+                                      QCOMPARE(dialog->groupEdit()->text(), QStringLiteral("Inks"));
+                                      QTest::mouseClick(dialog->importButton(), Qt::LeftButton, {},
+                                                        dialog->importButton()->rect().center());
+                                  }});
+        QPushButton* importButton = panel->importButton();
+        QVERIFY(importButton->isEnabled());
+        QTest::mouseClick(importButton, Qt::LeftButton, {}, importButton->rect().center());
+        QTRY_COMPARE(script.answered(), 2);
+        QCOMPARE(script.titles(), QStringList({"Import Brush", "Import Brushes - Inks.abr"}));
         save(inspectorShot, QStringLiteral("abr_inspector_in_window.png"));
 
         // Five brushes imported (the unusable one could not be checked), in a new group.
