@@ -1,6 +1,10 @@
-// Flattening a 4096 x 4096 stack of 8 layers, against pixman compositing the same pixels
-// (premultiplied, as pixman works) in the same run. Items are layer pixels: 8 per canvas
-// pixel.
+// Flattening a 4096 x 4096 stack of 8 layers. Goal: ahead of pixman (the compositing library
+// a user would pick) on the same pixels, premultiplied as pixman works, through pixman's
+// fastest road for each operator (see bench_pixman_bands.h): one thread against one thread
+// (`_one_thread`), and all threads against pixman run in bands on as many threads
+// (`_threads`), in the same run. Items are layer pixels: 8 per canvas pixel.
+
+#include "bench_pixman_bands.h"
 
 #include <benchmark/benchmark.h>
 
@@ -117,30 +121,19 @@ void ourFlattenIntoBuffer(benchmark::State& state, BlendMode mode, float opacity
     state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide * kLayers);
 }
 
-void pixmanFlatten(benchmark::State& state, pixman_op_t op, float opacity) {
+void pixmanFlatten(benchmark::State& state, pixman_op_t op, float opacity, int threads) {
     Fixture& f = fixture();
     std::vector<uint32_t> dst(size_t(kSide) * kSide);
-    pixman_image_t* target = pixman_image_create_bits(PIXMAN_a8b8g8r8, kSide, kSide, dst.data(), kSide * 4);
-    std::vector<pixman_image_t*> sources;
+    std::vector<uint32_t*> sources;
     for (auto& layer : f.premultiplied)
-        sources.push_back(pixman_image_create_bits(PIXMAN_a8b8g8r8, kSide, kSide, layer.data(), kSide * 4));
-    pixman_image_t* mask = nullptr;
-    if (opacity < 1.0f) {
-        const pixman_color_t c{0, 0, 0, uint16_t(opacity * 65535.0f + 0.5f)};
-        mask = pixman_image_create_solid_fill(&c);
-    }
+        sources.push_back(layer.data());
+    bench::PixmanBands bands(dst.data(), sources, kSide, threads, opacity);
     for (auto _ : state) {
-        std::fill(dst.begin(), dst.end(), f.background);
-        for (pixman_image_t* src : sources)
-            pixman_image_composite32(op, src, mask, target, 0, 0, 0, 0, 0, 0, kSide, kSide);
+        bands.composite(op, true, f.background);
         benchmark::DoNotOptimize(dst.data());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide * kLayers);
-    for (pixman_image_t* src : sources)
-        pixman_image_unref(src);
-    if (mask)
-        pixman_image_unref(mask);
-    pixman_image_unref(target);
+    state.counters["bands"] = bands.bandCount();
 }
 
 } // namespace
@@ -151,7 +144,10 @@ BENCHMARK_CAPTURE(ourFlatten, normal_100_threads, BlendMode::Normal, 1.0f, 0)
 BENCHMARK_CAPTURE(ourFlatten, normal_100_one_thread, BlendMode::Normal, 1.0f, 1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(pixmanFlatten, over_100, PIXMAN_OP_OVER, 1.0f)
+BENCHMARK_CAPTURE(pixmanFlatten, over_100_threads, PIXMAN_OP_OVER, 1.0f, 0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(pixmanFlatten, over_100_one_thread, PIXMAN_OP_OVER, 1.0f, 1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(ourFlatten, normal_60_threads, BlendMode::Normal, 0.6f, 0)
@@ -160,14 +156,22 @@ BENCHMARK_CAPTURE(ourFlatten, normal_60_threads, BlendMode::Normal, 0.6f, 0)
 BENCHMARK_CAPTURE(ourFlatten, normal_60_one_thread, BlendMode::Normal, 0.6f, 1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(pixmanFlatten, over_60, PIXMAN_OP_OVER, 0.6f)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(pixmanFlatten, over_60_threads, PIXMAN_OP_OVER, 0.6f, 0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(pixmanFlatten, over_60_one_thread, PIXMAN_OP_OVER, 0.6f, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(ourFlatten, multiply_100_threads, BlendMode::Multiply, 1.0f, 0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(ourFlatten, multiply_100_one_thread, BlendMode::Multiply, 1.0f, 1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(pixmanFlatten, multiply_100, PIXMAN_OP_MULTIPLY, 1.0f)
+BENCHMARK_CAPTURE(pixmanFlatten, multiply_100_threads, PIXMAN_OP_MULTIPLY, 1.0f, 0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(pixmanFlatten, multiply_100_one_thread, PIXMAN_OP_MULTIPLY, 1.0f, 1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(ourFlatten, multiply_60_threads, BlendMode::Multiply, 0.6f, 0)
@@ -176,7 +180,10 @@ BENCHMARK_CAPTURE(ourFlatten, multiply_60_threads, BlendMode::Multiply, 0.6f, 0)
 BENCHMARK_CAPTURE(ourFlatten, multiply_60_one_thread, BlendMode::Multiply, 0.6f, 1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(pixmanFlatten, multiply_60, PIXMAN_OP_MULTIPLY, 0.6f)
+BENCHMARK_CAPTURE(pixmanFlatten, multiply_60_threads, PIXMAN_OP_MULTIPLY, 0.6f, 0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(pixmanFlatten, multiply_60_one_thread, PIXMAN_OP_MULTIPLY, 0.6f, 1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(ourFlattenIntoBuffer, normal_100_threads, BlendMode::Normal, 1.0f, 0)
@@ -194,6 +201,12 @@ BENCHMARK_CAPTURE(ourFlattenIntoBuffer, normal_60_one_thread, BlendMode::Normal,
 BENCHMARK_CAPTURE(ourFlattenIntoBuffer, multiply_100_threads, BlendMode::Multiply, 1.0f, 0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK_CAPTURE(ourFlattenIntoBuffer, multiply_100_one_thread, BlendMode::Multiply, 1.0f, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(ourFlattenIntoBuffer, multiply_60_threads, BlendMode::Multiply, 0.6f, 0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(ourFlattenIntoBuffer, multiply_60_one_thread, BlendMode::Multiply, 0.6f, 1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -1,6 +1,13 @@
-// Merge Down of two painted 4096 x 4096 layers (Normal 100 % and Multiply 60 %) beside pixman
-// compositing the same pixels on one thread (premultiplied, as pixman works), and Layer via
-// Copy of a 4096 x 4096 selection through the command. Items are canvas pixels.
+// Merge Down of two painted 4096 x 4096 layers (Normal 100 % and Multiply 60 %). Goal: ahead
+// of pixman (the compositing library a user would pick) compositing the same pixels,
+// premultiplied as pixman works, through its fastest road for each operator (see
+// bench_pixman_bands.h): our merge on one core against pixman on one thread (`_one_core`,
+// `_one_thread`), and on all threads against pixman in bands on as many (`_threads`), in the
+// same run. And Layer via Copy of a 4096 x 4096 selection through the command. Items are
+// canvas pixels.
+
+#include "bench_one_core.h"
+#include "bench_pixman_bands.h"
 
 #include <benchmark/benchmark.h>
 
@@ -88,7 +95,7 @@ MergeFixture& mergeFixture() {
     return f;
 }
 
-void ourMergeDown(benchmark::State& state, BlendMode mode, float opacity) {
+void ourMergeDown(benchmark::State& state, BlendMode mode, float opacity, bool oneCore) {
     MergeFixture& f = mergeFixture();
     // The stacks are made and freed outside the timing: a real merge hands the upper layer to
     // the history, it frees nothing.
@@ -103,7 +110,10 @@ void ourMergeDown(benchmark::State& state, BlendMode mode, float opacity) {
         stack->layerAt(1)->opacity = opacity;
         LayerPtr upper = stack->layerAt(1);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(stack->mergeDown(1));
+        if (oneCore)
+            bench::onOneCore([&] { benchmark::DoNotOptimize(stack->mergeDown(1)); });
+        else
+            benchmark::DoNotOptimize(stack->mergeDown(1));
         state.PauseTiming();
         upper.reset();
         state.ResumeTiming();
@@ -111,29 +121,20 @@ void ourMergeDown(benchmark::State& state, BlendMode mode, float opacity) {
     state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
 }
 
-void pixmanMergeDown(benchmark::State& state, pixman_op_t op, float opacity) {
+void pixmanMergeDown(benchmark::State& state, pixman_op_t op, float opacity, int threads) {
     MergeFixture& f = mergeFixture();
     std::vector<uint32_t> dst(size_t(kSide) * kSide);
     std::vector<uint32_t> src = f.upperPre;
-    pixman_image_t* target = pixman_image_create_bits(PIXMAN_a8b8g8r8, kSide, kSide, dst.data(), kSide * 4);
-    pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8b8g8r8, kSide, kSide, src.data(), kSide * 4);
-    pixman_image_t* mask = nullptr;
-    if (opacity < 1.0f) {
-        const pixman_color_t c{0, 0, 0, uint16_t(opacity * 65535.0f + 0.5f)};
-        mask = pixman_image_create_solid_fill(&c);
-    }
+    bench::PixmanBands bands(dst.data(), {src.data()}, kSide, threads, opacity);
     for (auto _ : state) {
         state.PauseTiming();
         dst = f.lowerPre;
         state.ResumeTiming();
-        pixman_image_composite32(op, source, mask, target, 0, 0, 0, 0, 0, 0, kSide, kSide);
+        bands.composite(op, false, 0);
         benchmark::DoNotOptimize(dst.data());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
-    if (mask)
-        pixman_image_unref(mask);
-    pixman_image_unref(source);
-    pixman_image_unref(target);
+    state.counters["bands"] = bands.bandCount();
 }
 
 class BenchHost : public LayerCommandHost {
@@ -144,7 +145,8 @@ public:
 
 void layerViaCopy(benchmark::State& state) {
     BenchHost host;
-    host.doc = std::make_shared<Document>(kSide, kSide, 256, uint8_t(TileFormat::Rgba8), CanvasShape::Rectangle);
+    host.doc =
+        std::make_shared<Document>(kSide, kSide, 256, uint8_t(TileFormat::Rgba8), CanvasShape::Rectangle);
     LayerStack& stack = *host.doc->layers;
     stack.layers.clear();
     paintLayer(*stack.addLayer("Paint"), 3, nullptr);
@@ -164,12 +166,28 @@ void layerViaCopy(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK_CAPTURE(ourMergeDown, normal_100, BlendMode::Normal, 1.0f)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(pixmanMergeDown, over_100, PIXMAN_OP_OVER, 1.0f)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(ourMergeDown, multiply_60, BlendMode::Multiply, 0.6f)
+BENCHMARK_CAPTURE(ourMergeDown, normal_100_threads, BlendMode::Normal, 1.0f, false)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(pixmanMergeDown, multiply_60, PIXMAN_OP_MULTIPLY, 0.6f)
+BENCHMARK_CAPTURE(pixmanMergeDown, over_100_threads, PIXMAN_OP_OVER, 1.0f, 0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(ourMergeDown, normal_100_one_core, BlendMode::Normal, 1.0f, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(pixmanMergeDown, over_100_one_thread, PIXMAN_OP_OVER, 1.0f, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(ourMergeDown, multiply_60_threads, BlendMode::Multiply, 0.6f, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(pixmanMergeDown, multiply_60_threads, PIXMAN_OP_MULTIPLY, 0.6f, 0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(ourMergeDown, multiply_60_one_core, BlendMode::Multiply, 0.6f, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(pixmanMergeDown, multiply_60_one_thread, PIXMAN_OP_MULTIPLY, 0.6f, 1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(layerViaCopy)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -26,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 
@@ -196,6 +197,7 @@ void BM_PenSampleToPixels(benchmark::State& state) {
     doc->beginStroke(engine, t);
     screen.frame(*doc);
     double sampleMs = 0.0;
+    double worstMs = 0.0;
     QElapsedTimer timer;
     for (auto _ : state) {
         t.x += 8.0f;
@@ -207,12 +209,16 @@ void BM_PenSampleToPixels(benchmark::State& state) {
         }
         timer.start();
         doc->continueStroke(engine, t, 1.0f);
-        sampleMs += double(timer.nsecsElapsed()) / 1e6;
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        sampleMs += ms;
+        worstMs = std::max(worstMs, ms);
         screen.frame(*doc);
     }
     doc->commitStrokeBuffer();
     doc->endStroke(engine);
     state.counters["ms_sample"] = sampleMs / double(state.iterations());
+    // The goal is on the worst sample: one slow sample is a visible hitch under the pen.
+    state.counters["worst_ms_sample"] = worstMs;
 }
 BENCHMARK(BM_PenSampleToPixels)->Arg(64)->Arg(512)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -6,8 +6,10 @@
 // channels PackBits-compressed). ImageMagick runs under a policy of the benchmark's own, since
 // Debian's caps the pixel cache and the sides; a run that fails says why (exit status, signal,
 // its error output) and the benchmark reports the failure. Both writes end with the file synced
-// to disk. Peak memory: ours is the anonymous memory above the level before the save, sampled;
-// ImageMagick's the maximum resident size of its process. The stages of our save are also
+// to disk. Peak memory is compared by one measure, the maximum resident size of a process doing
+// the one read or write (peak_rss_MiB): ImageMagick's convert, and this benchmark started again
+// to do our read or save alone. Our anonymous memory above the level before the call, sampled
+// in the timed runs (peak_anon_MiB), stays beside it as information. The stages of our save are also
 // timed apart (flatten, channel packing, write and sync), and the row coder alone.
 //
 // Side by side, repeated and interleaved, with medians:
@@ -44,6 +46,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -177,12 +180,27 @@ struct Fixture {
     // convert with args under the benchmark's policy, waited for with wait4 so that the
     // process's own peak memory is known; killed after timeoutS seconds.
     MagickRun runMagick(const QStringList& args, int timeoutS) const {
+        return runProcess("convert", args, env, timeoutS);
+    }
+
+    // This benchmark once more as a process of its own, reading or writing one PSD and nothing
+    // else (see childRun below), so that our peak memory is taken by the measure ImageMagick's
+    // is: the whole process's maximum resident size.
+    MagickRun runOurs(const char* mode, const QString& path, int timeoutS) const {
+        QStringList childEnv = env;
+        childEnv << QStringLiteral("VESK_BENCH_PSD_CHILD=%1").arg(QLatin1String(mode))
+                 << QStringLiteral("VESK_BENCH_PSD_PATH=%1").arg(path);
+        return runProcess("/proc/self/exe", {}, childEnv, timeoutS);
+    }
+
+    MagickRun runProcess(const char* program, const QStringList& args, const QStringList& environment,
+                         int timeoutS) const {
         MagickRun result;
-        const QString errPath = dir.filePath("magick-stderr.txt");
-        std::vector<QByteArray> argBytes{QByteArray("convert")}, envBytes;
+        const QString errPath = dir.filePath("child-stderr.txt");
+        std::vector<QByteArray> argBytes{QByteArray(program)}, envBytes;
         for (const QString& a : args)
             argBytes.push_back(QFile::encodeName(a));
-        for (const QString& v : env)
+        for (const QString& v : environment)
             envBytes.push_back(v.toLocal8Bit());
         std::vector<char*> argv, envp;
         for (QByteArray& a : argBytes)
@@ -198,10 +216,11 @@ struct Fixture {
         posix_spawn_file_actions_addopen(&actions, 2, errName.constData(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
         pid_t pid = 0;
-        const int spawned = posix_spawnp(&pid, "convert", &actions, nullptr, argv.data(), envp.data());
+        const int spawned = posix_spawnp(&pid, program, &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0) {
-            result.failure = QStringLiteral("could not start convert: %1").arg(std::strerror(spawned));
+            result.failure =
+                QStringLiteral("could not start %1: %2").arg(QLatin1String(program), std::strerror(spawned));
             return result;
         }
         int status = 0;
@@ -233,8 +252,9 @@ struct Fixture {
                                 : WIFSIGNALED(status)
                                     ? QStringLiteral("killed by signal %1").arg(WTERMSIG(status))
                                     : QStringLiteral("exit status %1").arg(WEXITSTATUS(status));
-            result.failure = QStringLiteral("convert %1: %2; its error output: %3")
-                                 .arg(args.join(' '), how, text.isEmpty() ? QStringLiteral("(none)") : text);
+            result.failure = QStringLiteral("%1 %2: %3; its error output: %4")
+                                 .arg(QLatin1String(program), args.join(' '), how,
+                                      text.isEmpty() ? QStringLiteral("(none)") : text);
             std::fprintf(stderr, "%s\n", qPrintable(result.failure));
         }
         return result;
@@ -280,6 +300,27 @@ std::unique_ptr<Document> paintingOfLayers() {
     }
     return doc;
 }
+
+// The measured child of runOurs: started with VESK_BENCH_PSD_CHILD set, it reads the file (or
+// paints the painting and saves it there) and exits, before any benchmark runs.
+const int childRun = [] {
+    const char* mode = std::getenv("VESK_BENCH_PSD_CHILD");
+    const char* path = std::getenv("VESK_BENCH_PSD_PATH");
+    if (!mode || !path)
+        return 0;
+    bool ok = false;
+    if (std::strcmp(mode, "read") == 0) {
+        // As PsdReader::read does, without the settings store (no application object here).
+        QFile file(QString::fromLocal8Bit(path));
+        const uchar* mapped = file.open(QIODevice::ReadOnly) ? file.map(0, file.size()) : nullptr;
+        ok = mapped && PsdReader::readBytes(mapped, uint64_t(file.size()), path, 512) != nullptr;
+    } else if (std::strcmp(mode, "write") == 0) {
+        const std::unique_ptr<Document> doc = paintingOfLayers();
+        ok = PsdWriter::write(*doc, path, false) == PsdWriter::Written;
+    }
+    std::fflush(stderr);
+    std::_Exit(ok ? 0 : 1);
+}();
 
 int64_t rssAnonBytes() {
     QFile status("/proc/self/status");
@@ -340,6 +381,13 @@ void BM_PsdReadOurs(benchmark::State& state) {
         doc.reset();
         state.ResumeTiming();
     }
+    // The comparison with ImageMagick: the same read in a process of its own, outside the timing.
+    const MagickRun child = f.runOurs("read", f.psd, 600);
+    if (!child.ok) {
+        state.SkipWithError(qPrintable("our read in a process of its own failed: " + child.failure));
+        return;
+    }
+    state.counters["peak_rss_MiB"] = double(child.maxRssBytes) / (1 << 20);
     state.counters["tile_MiB"] = double(tileBytes) / (1 << 20);
     state.counters["peak_anon_MiB"] = double(peakOverBase) / (1 << 20);
     state.counters["peak_per_tile_byte"] = tileBytes > 0 ? double(peakOverBase) / double(tileBytes) : 0.0;
@@ -351,13 +399,16 @@ void BM_PsdReadImageMagick(benchmark::State& state) {
         state.SkipWithError(qPrintable(f.failure));
         return;
     }
+    int64_t peak = 0;
     for (auto _ : state) {
         const MagickRun run = f.runMagick({f.psd, "null:"}, 600);
         if (!run.ok) {
             state.SkipWithError(qPrintable("ImageMagick could not read the PSD: " + run.failure));
             return;
         }
+        peak = std::max(peak, run.maxRssBytes);
     }
+    state.counters["peak_rss_MiB"] = double(peak) / (1 << 20);
 }
 
 void BM_PsdWriteOurs(benchmark::State& state) {
@@ -371,6 +422,14 @@ void BM_PsdWriteOurs(benchmark::State& state) {
         if (result != PsdWriter::Written)
             state.SkipWithError("write failed");
     }
+    // The comparison with ImageMagick, which holds its ten layers while it writes: the same
+    // painting made and saved in a process of its own, outside the timing.
+    const MagickRun child = f.runOurs("write", f.dir.filePath("ours-child.psd"), 600);
+    if (!child.ok) {
+        state.SkipWithError(qPrintable("our save in a process of its own failed: " + child.failure));
+        return;
+    }
+    state.counters["peak_rss_MiB"] = double(child.maxRssBytes) / (1 << 20);
     state.counters["peak_anon_MiB"] = double(peak) / (1 << 20);
     state.counters["file_MiB"] = double(QFileInfo(QString::fromStdString(path)).size()) / (1 << 20);
 }

@@ -138,7 +138,8 @@ void BM_TrimStage(benchmark::State& state) {
     std::vector<std::shared_ptr<Tile>> tiles;
     for (int i = 0; i < 16; ++i) {
         tiles.push_back(canvas.tileAt(i, 0));
-        tiles.back()->adoptData(makeContent(SoftStrokes, uint32_t(i + 1)));
+        const std::vector<uint8_t> bytes = makeContent(SoftStrokes, uint32_t(i + 1));
+        tiles.back()->adoptData(PixelBytes(bytes.begin(), bytes.end()));
     }
     for (auto _ : state) {
         state.PauseTiming();

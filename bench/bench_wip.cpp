@@ -1,14 +1,21 @@
-// Saving and opening a large native document, beside the same pixels through zlib level 1
-// on one core: deflate is the save's yardstick, inflate the open's.
+// Saving and opening a large native document. Goal: the open at least as fast as zlib (the
+// library a user would pick for these streams) inflating the file's own tile streams alone,
+// on one core against one core and on all threads against all threads; the save beside zlib
+// level 1 deflating the same tiles, the same way. Every row of ours runs on all threads and on
+// one core (`_one_core`), in one run with the peer's.
+#include "bench_one_core.h"
 #include "core/parallel_for.h"
 #include "document/document.h"
 #include "io/document_io.h"
+#include "io/wip_format.h"
 
 #include <QByteArray>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -72,62 +79,121 @@ Fixture& fixture() {
     return f;
 }
 
-void BM_SaveWip(benchmark::State& state) {
+void saveWip(benchmark::State& state, bool oneCore) {
     Fixture& f = fixture();
     for (auto _ : state) {
-        if (!DocumentIO::saveWip(*f.doc, f.path, nullptr))
+        bool saved = false;
+        if (oneCore)
+            bench::onOneCore([&] { saved = DocumentIO::saveWip(*f.doc, f.path, nullptr); });
+        else
+            saved = DocumentIO::saveWip(*f.doc, f.path, nullptr);
+        if (!saved)
             state.SkipWithError("save failed");
     }
     state.SetBytesProcessed(state.iterations() * f.rawBytes);
     state.counters["MB_file"] = double(QFileInfo(QString::fromStdString(f.path)).size()) / 1e6;
 }
-BENCHMARK(BM_SaveWip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(saveWip, threads, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(saveWip, one_core, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
-void BM_OpenWip(benchmark::State& state) {
+void openWip(benchmark::State& state, bool oneCore) {
     Fixture& f = fixture();
     if (!DocumentIO::saveWip(*f.doc, f.path, nullptr))
         state.SkipWithError("save failed");
     for (auto _ : state) {
-        WipReadResult r = DocumentIO::readWip(f.path);
+        WipReadResult r;
+        if (oneCore)
+            bench::onOneCore([&] { r = DocumentIO::readWip(f.path); });
+        else
+            r = DocumentIO::readWip(f.path);
         if (!r.document)
             state.SkipWithError("open failed");
         benchmark::DoNotOptimize(r.document.get());
+        state.PauseTiming();
+        r = WipReadResult{}; // a real open keeps the painting: freeing it is not the open's work
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * f.rawBytes);
 }
-BENCHMARK(BM_OpenWip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(openWip, threads, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(openWip, one_core, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// The yardstick: every painted tile through zlib level 1 on one core, no delta, no writing.
-void BM_Zlib1OneCore(benchmark::State& state) {
+// Every painted tile through zlib level 1 (no delta, no writing), as the save's yardstick.
+void zlibDeflate(benchmark::State& state, bool oneCore) {
     Fixture& f = fixture();
-    for (auto _ : state) {
-        size_t out = 0;
-        for (const LayerPtr& l : f.doc->layers->layers)
-            for (const auto& [key, tile] : l->pixels->tiles())
-                out += size_t(qCompress(tile->pixelsForRead(), qsizetype(tile->byteSize()), 1).size());
-        benchmark::DoNotOptimize(out);
-    }
-    state.SetBytesProcessed(state.iterations() * f.rawBytes);
-}
-BENCHMARK(BM_Zlib1OneCore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-
-// The open's yardstick: the same tiles, compressed by zlib level 1 beforehand, inflated again
-// on one core (the open is measured against this, as the save is against the deflate).
-void BM_ZlibInflateOneCore(benchmark::State& state) {
-    Fixture& f = fixture();
-    std::vector<QByteArray> packed;
+    std::vector<std::shared_ptr<Tile>> tiles;
     for (const LayerPtr& l : f.doc->layers->layers)
         for (const auto& [key, tile] : l->pixels->tiles())
-            packed.push_back(qCompress(tile->pixelsForRead(), qsizetype(tile->byteSize()), 1));
+            tiles.push_back(tile);
+    const int threads = oneCore ? 1 : 0;
     for (auto _ : state) {
-        size_t out = 0;
-        for (const QByteArray& p : packed)
-            out += size_t(qUncompress(p).size());
-        benchmark::DoNotOptimize(out);
+        std::atomic<size_t> out{0};
+        auto run = [&] {
+            parallel::forEachIndex(int64_t(tiles.size()), threads, 1, [&](int64_t i) {
+                Tile& t = *tiles[size_t(i)];
+                out += size_t(qCompress(t.residentPixels(), qsizetype(t.byteSize()), 1).size());
+            });
+        };
+        if (oneCore)
+            bench::onOneCore(run);
+        else
+            run();
+        benchmark::DoNotOptimize(out.load());
     }
     state.SetBytesProcessed(state.iterations() * f.rawBytes);
 }
-BENCHMARK(BM_ZlibInflateOneCore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK_CAPTURE(zlibDeflate, level1_threads, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
+BENCHMARK_CAPTURE(zlibDeflate, level1_one_core, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
+
+// The open's yardstick: the file's own tile streams (delta-coded bytes in zlib form, exactly
+// as the save writes them) inflated by zlib and nothing else: no file, no delta, no tiles made.
+// Each stream goes into one warm buffer per thread, which flatters the peer: the open must
+// fill new memory for every tile of the painting it makes.
+void zlibInflate(benchmark::State& state, bool oneCore) {
+    Fixture& f = fixture();
+    std::vector<std::vector<uint8_t>> streams;
+    for (const LayerPtr& l : f.doc->layers->layers)
+        for (const auto& [key, tile] : l->pixels->tiles()) {
+            DocumentIO::EncodedTile e =
+                DocumentIO::encodePixelTile(tile->pixelsForRead(), size_t(tile->byteSize()), 0);
+            if (e.kind == int32_t(wip::TileKind::Compressed))
+                streams.push_back(std::move(e.payload));
+        }
+    const size_t tileBytes = 256 * 256 * 4;
+    const int threads = oneCore ? 1 : 0;
+    for (auto _ : state) {
+        std::atomic<size_t> out{0};
+        std::atomic<bool> failed{false};
+        auto run = [&] {
+            parallel::forEachIndex(int64_t(streams.size()), threads, 1, [&](int64_t i) {
+                thread_local std::vector<uint8_t> buffer(tileBytes);
+                const std::vector<uint8_t>& s = streams[size_t(i)];
+                uLongf length = uLongf(buffer.size());
+                // The 4-byte length prefix comes first; the zlib stream follows.
+                if (uncompress(buffer.data(), &length, s.data() + 4, uLong(s.size() - 4)) != Z_OK)
+                    failed = true;
+                out += length;
+            });
+        };
+        if (oneCore)
+            bench::onOneCore(run);
+        else
+            run();
+        if (failed)
+            state.SkipWithError("zlib could not inflate a stream");
+        benchmark::DoNotOptimize(out.load());
+    }
+    state.SetBytesProcessed(state.iterations() * f.rawBytes);
+    state.counters["streams"] = double(streams.size());
+}
+BENCHMARK_CAPTURE(zlibInflate, threads, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(zlibInflate, one_core, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The save's own tile encoding (delta, zlib stream through libdeflate) without the file:
 // on all hardware threads, and on one.

@@ -26,8 +26,11 @@
 #include <QDebug>
 #include <QImageReader>
 #include <QSurfaceFormat>
+#include <QTimer>
 
 #include <memory>
+
+#include <malloc.h>
 
 namespace vesk {
 
@@ -45,15 +48,31 @@ void setDefaultSurfaceFormat() {
 void takeStockOfMachine() {
     const platform::MemoryStatus memory = platform::queryMemoryStatus();
     startupFacts().ramMB = memory.ok ? int64_t(memory.totalBytes >> 20) : 0;
+}
+
+// The graphics adapter survey makes a GL context of its own, which on a software rasteriser
+// costs as much as the rest of the start together. Nothing on the way to the first window
+// needs its answer (the canvas settles the stroke road with its own context, and the tile
+// cache budget follows the video memory through the settings signal), so it runs once the
+// window is up.
+void surveyGraphicsAdapters() {
     const GpuAdapterSurvey survey = gpu::enumerateAdapters();
+    const int64_t before = startupFacts().vramMB;
     startupFacts().vramMB = survey.vramMB;
     startupFacts().largestAdapterName = survey.largestAdapterName;
-    // The probe's context is the driver this process gets, so its renderer tells the road strokes
-    // will take; the canvas settles it again with its own context.
-    const QString renderer =
-        !survey.adapters.isEmpty() ? survey.adapters.first().description : survey.softwareRenderer;
-    if (!renderer.isEmpty())
-        strokeRoadInfo() = gpu::describeStrokeRoad(gpu::chooseStrokeRoad(renderer));
+    if (strokeRoadInfo().isEmpty()) {
+        // The probe's context is the driver this process gets; the canvas has not said yet.
+        const QString renderer =
+            !survey.adapters.isEmpty() ? survey.adapters.first().description : survey.softwareRenderer;
+        if (!renderer.isEmpty())
+            strokeRoadInfo() = gpu::describeStrokeRoad(gpu::chooseStrokeRoad(renderer));
+    }
+    if (survey.vramMB > 0)
+        qInfo().noquote()
+            << QStringLiteral("VRAM: %1 MB dedicated (%2)").arg(survey.vramMB).arg(survey.largestAdapterName);
+    setCrashProfileSnapshot(diagnosticsReport().toUtf8());
+    if (survey.vramMB != before)
+        emit AppSettings::instance().tilePagingSettingsChanged(); // the tile cache's default follows VRAM
 }
 
 } // namespace
@@ -102,6 +121,10 @@ int runApplication(int argc, char** argv) {
     connectPenToMainWindow(*wintab, window.get());
 
     openStartupDocuments(window.get(), commandLineFiles(QCoreApplication::arguments()));
+    QTimer::singleShot(0, app.get(), surveyGraphicsAdapters);
+    // Building the window frees tens of megabytes of heap that malloc keeps for reuse; hand it
+    // back once the start has settled, or an idle program holds it for nothing.
+    QTimer::singleShot(1000, app.get(), [] { malloc_trim(0); });
 
     const int result = QApplication::exec();
 

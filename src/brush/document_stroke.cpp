@@ -17,6 +17,7 @@
 #include "core/compositing.h"
 #include "core/parallel_for.h"
 #include "document/history_entry.h"
+#include "document/tile_buffer_pool.h"
 
 #include <algorithm>
 #include <cassert>
@@ -126,7 +127,10 @@ void Document::touchRect(TiledCanvas& canvas, const Rect& rect) {
         before.key = key;
         if (std::shared_ptr<Tile> tile = canvas.findTile(key.tx, key.ty)) {
             const uint8_t* p = tile->pixelsForRead(); // pages the tile in
-            before.bytes.assign(p, p + tile->byteSize());
+            // Into warm memory from the pool: a fresh megabyte faults in page by page, which
+            // is what made the first dab on a tile the slowest of a stroke.
+            before.bytes = tilebuffers::take(size_t(tile->byteSize()));
+            std::memcpy(before.bytes.data(), p, before.bytes.size());
             before.existed = true;
             beforeBytes += tile->byteSize();
         }

@@ -72,7 +72,7 @@ void Document::recordLastStroke(int32_t target, const std::vector<StrokeTileBefo
     // The tiles are chosen and paged in here; their bytes, two copies of a big stroke's worth,
     // are copied in parallel below (the release of a stroke waits for them).
     struct Copy {
-        const std::vector<uint8_t>* before;
+        const PixelBytes* before;
         const uint8_t* now;
         size_t length;
     };

@@ -1,11 +1,13 @@
 #include "document/history_entry.h"
 
 #include "core/parallel_for.h"
+#include "document/tile_buffer_pool.h"
 #include "document/tile_pack.h"
 #include "document/tiled_canvas.h"
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace vesk {
 
@@ -90,7 +92,8 @@ void compressRecord(TileRecord& record) {
         return;
     const auto* p = reinterpret_cast<const uint8_t*>(packed.constData());
     record.rawSize = int64_t(record.data.size());
-    std::vector<uint8_t>(p, p + packed.size()).swap(record.data);
+    // The raw bytes go back to the tile buffer pool: the next stroke's before-images take them.
+    tilebuffers::give(std::exchange(record.data, PixelBytes(p, p + packed.size())));
     record.compressed = true;
 }
 
@@ -99,7 +102,7 @@ bool decompressRecord(TileRecord& record) {
         return true;
     const size_t expected = record.rawSize > 0 ? size_t(record.rawSize) : 0;
     const QByteArray packed(reinterpret_cast<const char*>(record.data.data()), qsizetype(record.data.size()));
-    std::vector<uint8_t> plain;
+    PixelBytes plain = tilebuffers::take(expected);
     const bool ok = tilepack::unpack(packed, plain, expected);
     record.data.swap(plain);
     record.compressed = false;

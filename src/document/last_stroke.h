@@ -2,6 +2,7 @@
 
 #include "core/colour.h"
 #include "core/core_types.h"
+#include "core/pixel_bytes.h"
 #include "document/tile_key.h"
 
 #include <cstdint>
@@ -51,7 +52,7 @@ struct LastStroke {
 // A tile's bytes before a stroke or a lasso-paint edit, as the recorder hands them over.
 struct StrokeTileBefore {
     TileKey key;
-    std::vector<uint8_t> bytes; // empty when the tile did not exist
+    PixelBytes bytes; // empty when the tile did not exist
     bool existed = false;
 };
 

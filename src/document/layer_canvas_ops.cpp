@@ -1,5 +1,7 @@
 #include "document/layer_canvas_ops.h"
 
+#include "document/tile_buffer_pool.h"
+
 #include <cstring>
 
 namespace vesk {
@@ -11,7 +13,9 @@ void copyTiles(const TiledCanvas& source, TiledCanvas& destination) {
         if (tile->byteSize() != target->byteSize())
             continue;
         // adoptData settles the save hand-off, forgets a stored copy and records the write.
-        target->adoptData(std::vector<uint8_t>(bytes, bytes + tile->byteSize()));
+        PixelBytes copy = tilebuffers::take(size_t(tile->byteSize()));
+        std::memcpy(copy.data(), bytes, copy.size());
+        target->adoptData(std::move(copy));
     }
 }
 
@@ -57,7 +61,7 @@ void restoreTileSnapshots(TiledCanvas& canvas, const std::vector<TileRecord>& re
         // adoptData settles the save hand-off, forgets a paged or packed copy and records
         // the write (revision, dirty, change log).
         if (int64_t(record.data.size()) == tile->byteSize())
-            tile->adoptData(std::vector<uint8_t>(record.data));
+            tile->adoptData(PixelBytes(record.data));
     }
 }
 

@@ -1,11 +1,13 @@
 #include "document/tile.h"
 
+#include "document/tile_buffer_pool.h"
 #include "document/tile_change_log.h"
 #include "document/tile_pager.h"
 
 #include <algorithm>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace vesk {
 
@@ -39,21 +41,21 @@ int64_t nextTileSerial() {
 
 Tile::Tile(int32_t tx, int32_t ty, int32_t size, uint8_t format)
     : tx_(tx), ty_(ty), size_(size), format_(format), byteSize_(byteSizeFor(size, format)),
+      pixels_(takeZeroedTileBuffer(size_t(std::max<int64_t>(byteSize_, 0)))),
       serial_(serialCounter.fetch_add(1)) {
-    pixels_.assign(static_cast<size_t>(std::max<int64_t>(byteSize_, 0)), 0);
     // The creation counts as a write; the creating canvas logs the key itself.
     dirty_ = true;
     inChangeLog_ = true;
     revision_ = 2;
 }
 
-Tile::Tile(int32_t tx, int32_t ty, int32_t size, uint8_t format, std::vector<uint8_t>&& stored)
+Tile::Tile(int32_t tx, int32_t ty, int32_t size, uint8_t format, PixelBytes&& stored)
     : tx_(tx), ty_(ty), size_(size), format_(format), byteSize_(byteSizeFor(size, format)),
       serial_(serialCounter.fetch_add(1)) {
     if (static_cast<int64_t>(stored.size()) == byteSize_)
         pixels_ = std::move(stored);
     else
-        pixels_.assign(static_cast<size_t>(std::max<int64_t>(byteSize_, 0)), 0);
+        pixels_ = takeZeroedTileBuffer(size_t(std::max<int64_t>(byteSize_, 0)));
     dirty_ = true;
     inChangeLog_ = true;
     revision_ = 2;
@@ -62,6 +64,8 @@ Tile::Tile(int32_t tx, int32_t ty, int32_t size, uint8_t format, std::vector<uin
 Tile::~Tile() {
     if (pageable_)
         TilePager::instance().unregisterTile(*this);
+    returnTileBuffer(std::move(pixels_));
+    returnTileBuffer(std::move(asideCopy_));
 }
 
 void Tile::pageInIfNeeded() {
@@ -96,7 +100,7 @@ void Tile::waitForSaveHandoff() {
                                                        std::memory_order_acq_rel))
                     return;
                 // The save thread started on pixels first: it reads them, not the copy.
-                std::vector<uint8_t>().swap(asideCopy_);
+                PixelBytes().swap(asideCopy_);
             }
             std::this_thread::yield();
             continue;
@@ -112,13 +116,13 @@ void Tile::waitForSaveHandoff() {
 void Tile::enterSaveSnapshot() {
     touch();
     pageInIfNeeded();
-    std::vector<uint8_t>().swap(asideCopy_);
+    PixelBytes().swap(asideCopy_);
     saveState_.store(uint8_t(TileSaveState::Pending), std::memory_order_release);
 }
 
 void Tile::leaveSaveSnapshot() {
     saveState_.store(uint8_t(TileSaveState::None), std::memory_order_release);
-    std::vector<uint8_t>().swap(asideCopy_);
+    PixelBytes().swap(asideCopy_);
 }
 
 void Tile::readForSave(const std::function<void(const uint8_t*, size_t)>& encode) {
@@ -289,7 +293,7 @@ bool Tile::opaqueBounds(int& x0, int& y0, int& x1, int& y1) {
     return true;
 }
 
-void Tile::adoptData(std::vector<uint8_t>&& data) {
+void Tile::adoptData(PixelBytes&& data) {
     if (static_cast<int64_t>(data.size()) != byteSize_)
         return;
     if (tileCopyOnWriteActive.load(std::memory_order_acquire)) {
@@ -300,7 +304,7 @@ void Tile::adoptData(std::vector<uint8_t>&& data) {
     if (residency_.load(std::memory_order_acquire) != uint8_t(TileResidency::Resident))
         TilePager::instance().dropStoredCopy(*this, &data);
     else
-        pixels_ = std::move(data);
+        returnTileBuffer(std::exchange(pixels_, std::move(data)));
     damaged_.store(false, std::memory_order_release);
     touch();
     recordWrite();

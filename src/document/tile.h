@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/colour.h"
+#include "core/pixel_bytes.h"
 #include "document/tile_key.h"
 
 #include <QByteArray>
@@ -56,9 +57,10 @@ extern std::atomic<bool> tileCopyOnWriteActive;
 //   protocol.
 class Tile {
 public:
+    // Transparent: every byte zero.
     Tile(int32_t tx, int32_t ty, int32_t size, uint8_t format);
     // Adopts `stored` as the pixels when it holds exactly byteSize bytes; otherwise zeroes.
-    Tile(int32_t tx, int32_t ty, int32_t size, uint8_t format, std::vector<uint8_t>&& stored);
+    Tile(int32_t tx, int32_t ty, int32_t size, uint8_t format, PixelBytes&& stored);
     ~Tile();
     Tile(const Tile&) = delete;
     Tile& operator=(const Tile&) = delete;
@@ -120,7 +122,7 @@ public:
     // half-float tile reports the whole tile.
     bool opaqueBounds(int& x0, int& y0, int& x1, int& y1);
     // Replaces the pixels wholesale; a vector of any length but byteSize is ignored.
-    void adoptData(std::vector<uint8_t>&& data);
+    void adoptData(PixelBytes&& data);
     // Forgets a packed or paged copy unread; the caller overwrites every byte next.
     void dropStoredCopy();
     // Every byte zero, through the write gate.
@@ -157,7 +159,7 @@ private:
     int32_t size_;
     uint8_t format_;
     int64_t byteSize_;
-    std::vector<uint8_t> pixels_;
+    PixelBytes pixels_;
     bool dirty_ = false;
     bool inChangeLog_ = false;
     int64_t revision_ = 1;
@@ -181,7 +183,7 @@ private:
     std::atomic<bool> damaged_{false};
 
     std::atomic<uint8_t> saveState_{0};
-    std::vector<uint8_t> asideCopy_;
+    PixelBytes asideCopy_;
 };
 
 // Keeps a tile resident while a thread other than the main thread reads it: the pager's

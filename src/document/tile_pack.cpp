@@ -98,7 +98,12 @@ uint32_t lengthPrefix(const uint8_t* p, size_t length) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
-bool unpackExact(const uint8_t* packed, size_t length, size_t expected, std::vector<uint8_t>& out) {
+namespace {
+
+// `out` is grown without zeroing where its type allows (PixelBytes): libdeflate writes every
+// byte of it, and zeroing 256 KiB just before that was most of a document open's time.
+template <typename Bytes>
+bool unpackExactInto(const uint8_t* packed, size_t length, size_t expected, Bytes& out) {
     out.clear();
     // The prefix is what qUncompress would allocate: nothing but the expected size passes.
     if (expected == 0 || lengthPrefix(packed, length) != expected)
@@ -124,10 +129,10 @@ bool unpackExact(const uint8_t* packed, size_t length, size_t expected, std::vec
     return true;
 }
 
-bool unpack(const QByteArray& packed, std::vector<uint8_t>& out, size_t expected) {
+template <typename Bytes> bool unpackInto(const QByteArray& packed, Bytes& out, size_t expected) {
     const auto* data = reinterpret_cast<const uint8_t*>(packed.constData());
     const size_t length = size_t(packed.size());
-    bool ok = unpackExact(data, length, expected, out);
+    bool ok = unpackExactInto(data, length, expected, out);
     // A stream that names another length (or one libdeflate refused) is unpacked as far as it
     // goes, within the limit of a tile, for the cut-off or zero-filled result promised above.
     const uint32_t raw = lengthPrefix(data, length);
@@ -140,6 +145,24 @@ bool unpack(const QByteArray& packed, std::vector<uint8_t>& out, size_t expected
     if (out.size() != expected)
         out.resize(expected, 0);
     return ok;
+}
+
+} // namespace
+
+bool unpackExact(const uint8_t* packed, size_t length, size_t expected, std::vector<uint8_t>& out) {
+    return unpackExactInto(packed, length, expected, out);
+}
+
+bool unpackExact(const uint8_t* packed, size_t length, size_t expected, PixelBytes& out) {
+    return unpackExactInto(packed, length, expected, out);
+}
+
+bool unpack(const QByteArray& packed, std::vector<uint8_t>& out, size_t expected) {
+    return unpackInto(packed, out, expected);
+}
+
+bool unpack(const QByteArray& packed, PixelBytes& out, size_t expected) {
+    return unpackInto(packed, out, expected);
 }
 
 } // namespace vesk::tilepack

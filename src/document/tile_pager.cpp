@@ -3,6 +3,7 @@
 #include "core/parallel_for.h"
 #include "document/private_temp_folder.h"
 #include "document/tile.h"
+#include "document/tile_buffer_pool.h"
 #include "document/tile_pack.h"
 
 #include <QCoreApplication>
@@ -263,13 +264,14 @@ bool TilePager::pageInLocked(Tile& tile) {
     packedBytes_ = minusSaturating(packedBytes_, uint64_t(tile.packed_.size()));
     const size_t expected = size_t(std::max<int64_t>(tile.byteSize_, 0));
     if (!tile.packed_.isEmpty()) {
+        tile.pixels_ = tilebuffers::take(expected); // every byte is unpacked into or zeroed
         if (!tilepack::unpack(tile.packed_, tile.pixels_, expected)) {
             if (ok)
                 noteDamageLocked(tile, "its packed pixels did not unpack");
             ok = false;
         }
     } else {
-        tile.pixels_.assign(expected, 0);
+        tile.pixels_ = tilebuffers::takeZeroed(expected);
         if (!allZero && ok) {
             ok = false;
             noteDamageLocked(tile, "its packed copy is missing");
@@ -283,7 +285,7 @@ bool TilePager::pageInLocked(Tile& tile) {
     return ok;
 }
 
-void TilePager::dropStoredCopy(Tile& tile, std::vector<uint8_t>* replacement) {
+void TilePager::dropStoredCopy(Tile& tile, PixelBytes* replacement) {
     std::lock_guard<std::mutex> lock(mutex_);
     const uint8_t r = tile.residency_.load(std::memory_order_acquire);
     if (r == uint8_t(TileResidency::Resident))
@@ -301,7 +303,7 @@ void TilePager::dropStoredCopy(Tile& tile, std::vector<uint8_t>* replacement) {
     if (replacement && int64_t(replacement->size()) == tile.byteSize_)
         tile.pixels_ = std::move(*replacement);
     else
-        tile.pixels_.assign(size_t(std::max<int64_t>(tile.byteSize_, 0)), 0);
+        tile.pixels_ = tilebuffers::takeZeroed(size_t(std::max<int64_t>(tile.byteSize_, 0)));
     residentBytes_ += uint64_t(tile.byteSize_);
     tile.residency_.store(uint8_t(TileResidency::Resident), std::memory_order_seq_cst);
 }
@@ -337,7 +339,8 @@ void TilePager::commitPackLocked(Tile& tile, QByteArray&& packed, bool allZero) 
     tile.packed_ = allZero ? QByteArray() : std::move(packed);
     residentBytes_ = minusSaturating(residentBytes_, uint64_t(tile.byteSize_));
     packedBytes_ += uint64_t(tile.packed_.size());
-    std::vector<uint8_t>().swap(tile.pixels_);
+    tilebuffers::give(std::move(tile.pixels_));
+    PixelBytes().swap(tile.pixels_);
     tile.residency_.store(uint8_t(TileResidency::Packed), std::memory_order_seq_cst);
 }
 

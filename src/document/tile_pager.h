@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QString>
 
+#include "core/pixel_bytes.h"
+
 #include <cstdint>
 #include <mutex>
 #include <unordered_map>
@@ -84,7 +86,7 @@ public:
     void unregisterTile(Tile& tile);
     // Forgets a tile's packed or paged copy unread and makes it resident with `replacement`
     // (moved in; byteSize bytes) or zero bytes.
-    void dropStoredCopy(Tile& tile, std::vector<uint8_t>* replacement);
+    void dropStoredCopy(Tile& tile, PixelBytes* replacement);
 
     // The single steps of the two stages, for tests; the budget pass uses them.
     bool compressTile(Tile& tile);

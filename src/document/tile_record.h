@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/pixel_bytes.h"
 #include "document/tile_key.h"
 
 #include <cstdint>
@@ -11,7 +12,7 @@ namespace vesk {
 // `compressed` is set, with rawSize the length they unpack to), and whether a tile existed.
 struct TileRecord {
     TileKey key;
-    std::vector<uint8_t> data;
+    PixelBytes data;
     bool present = false;
     bool compressed = false;
     int64_t rawSize = 0;

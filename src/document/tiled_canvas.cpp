@@ -1,5 +1,8 @@
 #include "document/tiled_canvas.h"
 
+#include "core/parallel_for.h"
+#include "document/tile_buffer_pool.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -58,7 +61,7 @@ std::shared_ptr<Tile> TiledCanvas::tileAt(int32_t tx, int32_t ty) {
     return createTile(key);
 }
 
-std::shared_ptr<Tile> TiledCanvas::tileForLoad(int32_t tx, int32_t ty, std::vector<uint8_t>&& stored) {
+std::shared_ptr<Tile> TiledCanvas::tileForLoad(int32_t tx, int32_t ty, PixelBytes&& stored) {
     const TileKey key{tx, ty};
     auto it = tiles_.find(key);
     if (it != tiles_.end()) {
@@ -354,35 +357,66 @@ void TiledCanvas::blitImage(const QImage& image, int x, int y, int canvasWidth, 
     // 8-bit tiles: a byte over 255 comes back from Colour::toRgba8 as the same byte, so the
     // visible runs of each row are copied whole, one tile at a time.
     const int64_t s = tileSize_;
+    const size_t tileBytes = size_t(Tile::byteSizeFor(tileSize_, format_));
+    // Copies the visible runs of one tile's part of the image; `target` is asked for the
+    // bytes at the first run only, so a tile the image leaves transparent is not made.
+    auto copyRuns = [&](int64_t tx, int64_t ty, const auto& target) {
+        const int64_t ox = tx * s, oy = ty * s;
+        const int64_t px0 = std::max(x0, ox), px1 = std::min(x1, ox + s);
+        const int64_t py0 = std::max(y0, oy), py1 = std::min(y1, oy + s);
+        uint8_t* dst = nullptr;
+        for (int64_t py = py0; py < py1; ++py) {
+            const uint8_t* row = sourcePixel(px0, py);
+            int64_t px = px0;
+            while (px < px1) {
+                while (px < px1 && row[(px - px0) * 4 + 3] == 0)
+                    ++px;
+                const int64_t runStart = px;
+                while (px < px1 && row[(px - px0) * 4 + 3] != 0)
+                    ++px;
+                if (px == runStart)
+                    continue;
+                if (!dst)
+                    dst = target();
+                std::memcpy(dst + ((py - oy) * s + (runStart - ox)) * 4, row + (runStart - px0) * 4,
+                            size_t(px - runStart) * 4);
+            }
+        }
+        return dst != nullptr;
+    };
+    // Positions without a tile are filled on the workers, each into a buffer of its own that
+    // becomes the tile: the page faults of a large image's new tiles are spread over every
+    // core instead of coming one after another here. Existing tiles are written in place.
+    struct NewTile {
+        int32_t tx, ty;
+        PixelBytes bytes;
+    };
+    std::vector<NewTile> fresh;
     for (int64_t ty = y0 / s; ty <= (y1 - 1) / s; ++ty) {
         for (int64_t tx = x0 / s; tx <= (x1 - 1) / s; ++tx) {
-            const int64_t ox = tx * s, oy = ty * s;
-            const int64_t px0 = std::max(x0, ox), px1 = std::min(x1, ox + s);
-            const int64_t py0 = std::max(y0, oy), py1 = std::min(y1, oy + s);
-            std::shared_ptr<Tile> tile;
-            uint8_t* dst = nullptr;
-            for (int64_t py = py0; py < py1; ++py) {
-                const uint8_t* row = sourcePixel(px0, py);
-                int64_t px = px0;
-                while (px < px1) {
-                    while (px < px1 && row[(px - px0) * 4 + 3] == 0)
-                        ++px;
-                    const int64_t runStart = px;
-                    while (px < px1 && row[(px - px0) * 4 + 3] != 0)
-                        ++px;
-                    if (px == runStart)
-                        continue;
-                    if (!dst) {
-                        tile = tileAt(int32_t(tx), int32_t(ty));
-                        dst = tile->pixelsForWrite();
-                    }
-                    std::memcpy(dst + ((py - oy) * s + (runStart - ox)) * 4, row + (runStart - px0) * 4,
-                                size_t(px - runStart) * 4);
-                }
+            if (!findTile(int32_t(tx), int32_t(ty))) {
+                fresh.push_back(NewTile{int32_t(tx), int32_t(ty), {}});
+                continue;
             }
-            if (tile)
+            std::shared_ptr<Tile> tile;
+            if (copyRuns(tx, ty, [&] {
+                    tile = tileAt(int32_t(tx), int32_t(ty));
+                    return tile->pixelsForWrite();
+                }))
                 tile->recordWrite();
         }
+    }
+    parallel::forEachIndex(int64_t(fresh.size()), 0, 1, [&](int64_t i) {
+        NewTile& t = fresh[size_t(i)];
+        if (!copyRuns(t.tx, t.ty, [&] {
+                t.bytes = takeZeroedTileBuffer(tileBytes);
+                return t.bytes.data();
+            }))
+            t.bytes = PixelBytes();
+    });
+    for (NewTile& t : fresh) {
+        if (!t.bytes.empty())
+            tileForLoad(t.tx, t.ty, std::move(t.bytes))->recordWrite();
     }
 }
 

@@ -87,7 +87,7 @@ public:
     std::shared_ptr<Tile> tileAt(int32_t tx, int32_t ty);
     // As tileAt, with the stored bytes of a document being read: a new tile adopts them, an
     // existing one takes them through adoptData (wrong lengths are ignored).
-    std::shared_ptr<Tile> tileForLoad(int32_t tx, int32_t ty, std::vector<uint8_t>&& stored);
+    std::shared_ptr<Tile> tileForLoad(int32_t tx, int32_t ty, PixelBytes&& stored);
     // Takes the tile at key out of the map (a holder of its pointer keeps it alive) and logs
     // the key, so consumers drop what they cached for it. True when a tile was there.
     bool removeTile(TileKey key);

@@ -197,7 +197,7 @@ bool BeReader::readRleRows(std::vector<uint8_t>& out, uint64_t rowBytes, uint64_
 }
 
 void BeReader::readChannel(int width, int height, uint64_t length, const ChannelWindow& window,
-                           std::vector<uint8_t>& out, bool psb) {
+                           PixelBytes& out, bool psb) {
     out.clear();
     const uint64_t start = pos_;
     const bool inside = window.x >= 0 && window.y >= 0 && window.width > 0 && window.height > 0 &&
@@ -219,17 +219,23 @@ void BeReader::readChannel(int width, int height, uint64_t length, const Channel
             const uint64_t countBytes = h * (psb ? 4 : 2);
             const uint64_t leastRow = (w + 127) / 128 * 2;
             if (body >= countBytes && (body - countBytes) / leastRow >= h) {
-                out.assign(planeBytes, 0);
+                // Sized without zeroing: every row is decoded into, and only the rows after a
+                // failing one are cleared.
+                out.resize(planeBytes);
                 skip(countBytes);
                 std::vector<uint8_t> row;
                 const int64_t lastRow = window.y + window.height;
-                for (int64_t r = 0; r < lastRow; ++r) {
+                int64_t r = 0;
+                for (; r < lastRow; ++r) {
                     if (!readPackBitsRow(row, w))
                         break;
                     if (r >= window.y)
                         std::memcpy(out.data() + size_t(r - window.y) * size_t(window.width),
                                     row.data() + window.x, size_t(window.width));
                 }
+                const size_t decodedRows = size_t(std::max<int64_t>(r - window.y, 0));
+                std::memset(out.data() + decodedRows * size_t(window.width), 0,
+                            planeBytes - decodedRows * size_t(window.width));
             }
         }
     }
@@ -242,7 +248,7 @@ void BeReader::readChannel(int width, int height, uint64_t length, const Channel
     }
 }
 
-void BeReader::readChannel(int width, int height, uint64_t length, std::vector<uint8_t>& out, bool psb) {
+void BeReader::readChannel(int width, int height, uint64_t length, PixelBytes& out, bool psb) {
     readChannel(width, height, length, ChannelWindow{0, 0, width, height}, out, psb);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/pixel_bytes.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -72,10 +74,10 @@ public:
     // needs for the rectangle (so a few bytes can never ask for a large plane). RLE rows after
     // a failing one stay zero. The position ends at the channel start + length, ok cleared
     // when that is past the end.
-    void readChannel(int width, int height, uint64_t length, const ChannelWindow& window,
-                     std::vector<uint8_t>& out, bool psb);
+    void readChannel(int width, int height, uint64_t length, const ChannelWindow& window, PixelBytes& out,
+                     bool psb);
     // The whole rectangle.
-    void readChannel(int width, int height, uint64_t length, std::vector<uint8_t>& out, bool psb);
+    void readChannel(int width, int height, uint64_t length, PixelBytes& out, bool psb);
 
 private:
     const uint8_t* data_ = nullptr;

@@ -98,7 +98,7 @@ CanvasWindow clipToCanvas(int64_t left, int64_t top, int64_t right, int64_t bott
 }
 
 struct ChannelPlanes {
-    std::vector<uint8_t> red, green, blue, alpha, mask;
+    PixelBytes red, green, blue, alpha, mask;
     bool hasAlpha = false;
     bool hasMask = false;
 };
@@ -433,7 +433,7 @@ void ReadJob::decodeChannelBatch(int first) {
     }
     decodedEnd_ = end;
 
-    std::vector<std::vector<uint8_t>> decoded(tasks.size());
+    std::vector<PixelBytes> decoded(tasks.size());
     std::vector<uint8_t> failed(tasks.size(), 0);
     parallel::forEachIndex(int64_t(tasks.size()), 0, 1, [&](int64_t t) {
         const PsdLayerRecord& record = records_[size_t(tasks[size_t(t)].layer)];

@@ -32,7 +32,7 @@ struct PendingTile {
     int32_t rawSize = 0;
     const uint8_t* payload = nullptr;
     size_t length = 0;
-    std::vector<uint8_t> decoded;
+    PixelBytes decoded; // every byte written before it becomes a tile
     bool empty = false;
     bool ok = true;
 };
@@ -192,7 +192,7 @@ bool flushMaskTiles(std::vector<PendingTile>& pending, TiledCanvas& canvas, Tile
                 t.ok = false;
             return;
         }
-        std::vector<uint8_t> grey;
+        PixelBytes grey;
         if (t.empty) {
             // All zero: opaque black throughout, written a pixel at a time.
             t.decoded.resize(luma * 4);

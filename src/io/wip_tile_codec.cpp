@@ -6,8 +6,13 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vesk::DocumentIO {
 
@@ -79,9 +84,65 @@ bool inflateTilePayload(const uint8_t* payload, size_t length, size_t expected, 
     return tilepack::unpackExact(payload, length, expected, out);
 }
 
+bool inflateTilePayload(const uint8_t* payload, size_t length, size_t expected, PixelBytes& out) {
+    return tilepack::unpackExact(payload, length, expected, out);
+}
+
 void undoByteDelta(uint8_t* bytes, size_t n, int stride) {
-    for (size_t i = size_t(stride); i < n; ++i)
-        bytes[i] = uint8_t(bytes[i] + bytes[i - size_t(stride)]);
+    const size_t s = size_t(stride);
+    size_t i = s;
+#if defined(__SSE2__)
+    // The loop below is a running sum in each of `stride` byte lanes, one byte after another:
+    // on a tile it was a fifth of a document open. Sixteen bytes at a time instead: the sums
+    // inside a block by shifted adds, then the block's last pixel carried into the next.
+    // Byte additions wrap exactly as the loop's do, so the bytes are the same.
+    if ((s == 1 || s == 2 || s == 4 || s == 8) && n >= 16) {
+        __m128i carry = _mm_setzero_si128();
+        size_t at = 0;
+        for (; at + 16 <= n; at += 16) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+            switch (s) {
+            case 1:
+                v = _mm_add_epi8(v, _mm_slli_si128(v, 1));
+                v = _mm_add_epi8(v, _mm_slli_si128(v, 2));
+                v = _mm_add_epi8(v, _mm_slli_si128(v, 4));
+                v = _mm_add_epi8(v, _mm_slli_si128(v, 8));
+                break;
+            case 2:
+                v = _mm_add_epi8(v, _mm_slli_si128(v, 2));
+                v = _mm_add_epi8(v, _mm_slli_si128(v, 4));
+                v = _mm_add_epi8(v, _mm_slli_si128(v, 8));
+                break;
+            case 4:
+                v = _mm_add_epi8(v, _mm_slli_si128(v, 4));
+                v = _mm_add_epi8(v, _mm_slli_si128(v, 8));
+                break;
+            default:
+                v = _mm_add_epi8(v, _mm_slli_si128(v, 8));
+                break;
+            }
+            v = _mm_add_epi8(v, carry);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + at), v);
+            switch (s) {
+            case 1:
+                carry = _mm_shuffle_epi32(_mm_shufflehi_epi16(_mm_unpackhi_epi8(v, v), 0xFF), 0xFF);
+                break;
+            case 2:
+                carry = _mm_shuffle_epi32(_mm_shufflehi_epi16(v, 0xFF), 0xFF);
+                break;
+            case 4:
+                carry = _mm_shuffle_epi32(v, 0xFF);
+                break;
+            default:
+                carry = _mm_unpackhi_epi64(v, v);
+                break;
+            }
+        }
+        i = std::max(at, s);
+    }
+#endif
+    for (; i < n; ++i)
+        bytes[i] = uint8_t(bytes[i] + bytes[i - s]);
 }
 
 } // namespace vesk::DocumentIO

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/pixel_bytes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -28,6 +30,7 @@ EncodedTile encodeMaskTile(const uint8_t* rgba, size_t n);
 // is checked against `expected` before anything is allocated; false for any other length, a
 // damaged stream or a stream of another length.
 bool inflateTilePayload(const uint8_t* payload, size_t length, size_t expected, std::vector<uint8_t>& out);
+bool inflateTilePayload(const uint8_t* payload, size_t length, size_t expected, PixelBytes& out);
 // Undoes the byte delta in place.
 void undoByteDelta(uint8_t* bytes, size_t n, int stride);
 

@@ -36,8 +36,14 @@ uint64_t proxyBytesFor(int proxyWidth, int proxyHeight, bool withMask) {
     return withMask ? one * 2 : one;
 }
 
-bool wantsProxy(const RenderLayer& layer) {
+bool isShownPixelLayer(const RenderLayer& layer) {
     return layer.kind == RenderLayer::Pixels && layer.effectivelyVisible && !layer.adjustment && layer.pixels;
+}
+
+// A layer without a tile draws nothing, from its tiles as from a proxy: it is drawn from its
+// tiles, so that fifty empty layers of a huge canvas cost no proxy build and no texture.
+bool wantsProxy(const RenderLayer& layer) {
+    return isShownPixelLayer(layer) && layer.pixels->tileCount() > 0;
 }
 
 // num / den rounded to the nearest integer, halves up, capped at 255: floor((2 num + den) /
@@ -517,8 +523,15 @@ void CanvasRenderer::runProxyWalk(const RenderStack& stack, int factor) {
     inProxyWalk_ = true;
     for (int i = 0; i < int(stack.layers.size()); ++i) {
         const RenderLayer& layer = stack.layers[size_t(i)];
-        if (!wantsProxy(layer))
+        if (!wantsProxy(layer)) {
+            // A layer emptied since its proxy was built would still show it: the proxy goes.
+            const auto it = isShownPixelLayer(layer) ? proxies_.find(layer.identity) : proxies_.end();
+            if (it != proxies_.end()) {
+                resetProxy(it->second);
+                proxies_.erase(it);
+            }
             continue;
+        }
         const std::shared_ptr<const void> owner = layer.owner.lock();
         if (!owner)
             continue; // a layer without an owner is drawn from its tiles

@@ -3,6 +3,7 @@
 #include "brush/brush_engine.h"
 #include "brush/stroke_pass_plan.h"
 #include "brush/texture_asset.h"
+#include "document/tile_buffer_pool.h"
 #include "stroke_harness.h"
 
 #include <cmath>
@@ -151,6 +152,8 @@ private slots:
     void undoRecordsExactlyChangedTiles();
     void undoRedoRestoresTiles_data();
     void undoRedoRestoresTiles();
+    void beforeImagesFromPooledBuffers_data();
+    void beforeImagesFromPooledBuffers();
     void cancelLeavesImage_data();
     void cancelLeavesImage();
     void quickMaskWritesGrey();
@@ -403,6 +406,44 @@ void TestDocumentStroke::undoRedoRestoresTiles() {
     undo.onRedo();
     QCOMPARE(doc->history->undoCount(), undoBefore + 1);
     QVERIFY(exactTiles(*doc->editTarget(target)) == after);
+}
+
+void TestDocumentStroke::beforeImagesFromPooledBuffers_data() {
+    QTest::addColumn<int>("tileSize");
+    QTest::addColumn<bool>("commit");
+    QTest::newRow("256 px tiles, undone") << 256 << true;
+    QTest::newRow("512 px tiles, undone") << 512 << true;
+    QTest::newRow("256 px tiles, cancelled") << 256 << false;
+}
+
+// Before-images are copied into pooled buffers that held other bytes: the copy must cover
+// the whole tile, or undo and cancel bring back those bytes.
+void TestDocumentStroke::beforeImagesFromPooledBuffers() {
+    QFETCH(int, tileSize);
+    QFETCH(bool, commit);
+    Document doc(600, 300, tileSize, uint8_t(TileFormat::Rgba8), CanvasShape::Rectangle);
+    auto e = makeEngine();
+    e->settings.size = 40.0f;
+    // Painted where the stroke starts; the stroke also runs on where no tile is yet.
+    fillRect(*doc.layers->layerAt(0)->pixels, 0, 40, 60, 90, Colour{0.2f, 0.6f, 0.3f, 0.7f});
+    const ExactTiles before = exactTiles(*doc.layers->layerAt(0)->pixels);
+    tilebuffers::clear();
+    for (int i = 0; i < 8; ++i)
+        tilebuffers::give(PixelBytes(size_t(Tile::byteSizeFor(tileSize, 0)), 0xA7));
+    paintStroke(doc, *e, recordedPenStroke(20.0f, 80.0f, 400.0f), commit);
+    const ExactTiles after = exactTiles(*doc.layers->layerAt(0)->pixels);
+    if (!commit) {
+        QVERIFY(after == before);
+        return;
+    }
+    QVERIFY(after != before);
+    test::OneDocumentWindow window(doc);
+    UndoController undo(window);
+    undo.onUndo();
+    QVERIFY(exactTiles(*doc.layers->layerAt(0)->pixels) == before);
+    undo.onRedo();
+    QVERIFY(exactTiles(*doc.layers->layerAt(0)->pixels) == after);
+    tilebuffers::clear();
 }
 
 void TestDocumentStroke::cancelLeavesImage_data() {

@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QColorDialog>
+#include <QDialog>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
@@ -162,6 +163,7 @@ private slots:
     void renameGroup_data();
     void renameGroup();
     void moveGroupUpAndDown();
+    void exportEntryOpensThePackForm();
     void groupHighlights_data();
     void groupHighlights();
     void randomHighlightStaysInItsRanges();
@@ -396,11 +398,11 @@ void TestBrushGroups::headerMenuEntries() {
                                        "Removes the group; its brushes become ungrouped");
                           }));
     const QString off = QStringLiteral(" (off)");
-    QCOMPARE(lines,
-             (QStringList{"Rename Group...", "-", "Set Group Highlight Colour...",
-                          "Random Group Highlight Colour", "Clear Group Highlights", "-",
-                          "Move Group Up" + (up ? "" : off), "Move Group Down" + (down ? "" : off), "-",
-                          "Delete All Brushes in Group" + (deleteAll ? "" : off), "Delete Group"}));
+    QCOMPARE(lines, (QStringList{"Rename Group...", "-", "Set Group Highlight Colour...",
+                                 "Random Group Highlight Colour", "Clear Group Highlights", "-",
+                                 "Move Group Up" + (up ? "" : off), "Move Group Down" + (down ? "" : off),
+                                 "-", "Export Group as Pack...", "-",
+                                 "Delete All Brushes in Group" + (deleteAll ? "" : off), "Delete Group"}));
 
     // An unknown group opens no menu.
     QVERIFY(!withPopupMenu([&] { p.onGroupHeaderContextMenu("grp-none", QPoint(100, 100)); }, [](QMenu*) {}));
@@ -519,6 +521,22 @@ void TestBrushGroups::moveGroupUpAndDown() {
     QVERIFY(withPopupMenu([&] { p.onGroupHeaderContextMenu("grp-b", QPoint(100, 100)); },
                           [&](QMenu* menu) { choose(menu, "Move Group Down"); }));
     QCOMPARE(reread(p).groups[0].id, std::string("grp-a"));
+}
+
+void TestBrushGroups::exportEntryOpensThePackForm() {
+    standardLibrary();
+    BrushPanel& p = panel();
+    QString title;
+    QVERIFY(withPopupMenu([&] { p.onGroupHeaderContextMenu("grp-b", QPoint(100, 100)); },
+                          [&](QMenu* menu) {
+                              test::whileModalOpen<QDialog>([&] { choose(menu, "Export Group as Pack..."); },
+                                                            [&](QDialog& form) {
+                                                                title = form.windowTitle();
+                                                                form.reject();
+                                                            });
+                          }));
+    QCOMPARE(title, QStringLiteral("Export Group as Pack"));
+    QCOMPARE(placement(reread(p)), placement(p.library()));
 }
 
 void TestBrushGroups::groupHighlights_data() {

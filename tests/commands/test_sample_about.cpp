@@ -109,6 +109,24 @@ private slots:
         QVERIFY(close && close->isDefault() && close->text() == QStringLiteral("Close"));
     }
 
+    // The logo: the program's mark and name drawn 300 logical pixels wide at the pixel ratio
+    // asked for, opaque where the mark is and clear around it.
+    void aboutShowsTheLogo() {
+        AboutDialog dialog;
+        auto* logo = dialog.findChild<QLabel*>(QStringLiteral("logo"));
+        QVERIFY(logo);
+        const QPixmap shown = logo->pixmap();
+        QVERIFY(!shown.isNull());
+        QCOMPARE(shown.deviceIndependentSize().width(), 300.0);
+        const QPixmap sharp = AboutDialog::logoPixmap(300, 2.0);
+        QCOMPARE(sharp.size(), QSize(600, 160));
+        const QImage image = sharp.toImage();
+        QCOMPARE(qAlpha(image.pixel(2, 2)), 0);       // outside the rounded plate
+        QCOMPARE(qAlpha(image.pixel(80, 80)), 255);   // on the plate
+        QVERIFY(qAlpha(image.pixel(599, 159)) < 255); // beyond the name
+        QVERIFY(AboutDialog::logoPixmap(0, 1.0).isNull());
+    }
+
     void crawlRepeats() {
         CreditsCrawlWidget crawl({QStringLiteral("Thanks")});
         QFont font = crawl.font();

@@ -15,6 +15,11 @@ namespace vesk::test {
 
 constexpr uint8_t kRgba8Format = uint8_t(TileFormat::Rgba8);
 
+// Tile bytes from a plain vector.
+inline PixelBytes px(const std::vector<uint8_t>& v) {
+    return PixelBytes(v.begin(), v.end());
+}
+
 inline std::vector<uint8_t> noiseBytes(size_t n, uint32_t seed) {
     std::vector<uint8_t> v(n);
     std::mt19937 rng(seed);
@@ -42,7 +47,7 @@ inline HistoryEntryPtr tileStep(const std::string& label, const std::vector<size
         TileRecord r;
         r.key = TileKey{int32_t(i), 0};
         r.present = true;
-        r.data = noiseBytes(sizes[i], seed + uint32_t(i));
+        r.data = px(noiseBytes(sizes[i], seed + uint32_t(i)));
         e->tiles.push_back(std::move(r));
     }
     return e;
@@ -81,7 +86,7 @@ inline HistoryEntryPtr captureStep(const std::string& label, int32_t target, Til
 inline void paintTile(TiledCanvas& canvas, int32_t tx, int32_t ty, uint32_t seed) {
     std::shared_ptr<Tile> tile = canvas.tileAt(tx, ty);
     std::vector<uint8_t> bytes = softBytes(size_t(tile->byteSize()), seed);
-    tile->adoptData(std::move(bytes));
+    tile->adoptData(px(bytes));
 }
 
 } // namespace vesk::test

@@ -172,13 +172,13 @@ void TestHistory::compressTilesRoundTripsOverThreads_data() {
 void TestHistory::compressTilesRoundTripsOverThreads() {
     QFETCH(int, records);
     HistoryEntry e;
-    std::vector<std::vector<uint8_t>> originals;
+    std::vector<PixelBytes> originals;
     for (int i = 0; i < records; ++i) {
         TileRecord r;
         r.key = TileKey{i, -i};
         r.present = i % 5 != 4;
         if (r.present)
-            r.data = i % 3 == 0 ? noiseBytes(16384, uint32_t(i)) : softBytes(16384, uint32_t(i));
+            r.data = px(i % 3 == 0 ? noiseBytes(16384, uint32_t(i)) : softBytes(16384, uint32_t(i)));
         originals.push_back(r.data);
         e.tiles.push_back(std::move(r));
     }
@@ -361,7 +361,7 @@ void TestHistory::spilledEntryReloadsByteEqual() {
     HistoryEntryPtr e = tileStep("s", {16384, 16384, 0, 333});
     e->tiles[2].present = false;
     for (int i = 0; i < 2; ++i)
-        e->tiles[size_t(i)].data = softBytes(16384, uint32_t(i));
+        e->tiles[size_t(i)].data = px(softBytes(16384, uint32_t(i)));
     e->tiles[0].key = TileKey{-3, 7};
     historytiles::compressRecord(e->tiles[0]); // one compressed, the rest raw
     QVERIFY(e->tiles[0].compressed);
@@ -789,7 +789,7 @@ void TestHistory::workerCompressesInBackground() {
         TileRecord r;
         r.key = TileKey{i, 0};
         r.present = true;
-        r.data = softBytes(65536, uint32_t(i));
+        r.data = px(softBytes(65536, uint32_t(i)));
         e->tiles.push_back(std::move(r));
     }
     HistoryEntry* raw = e.get();
@@ -819,7 +819,7 @@ void TestHistory::clearWhileCompressionInFlight() {
                 TileRecord r;
                 r.key = TileKey{t, i};
                 r.present = true;
-                r.data = softBytes(65536, uint32_t(t + i));
+                r.data = px(softBytes(65536, uint32_t(t + i)));
                 e->tiles.push_back(std::move(r));
             }
             h.push(std::move(e));
@@ -845,7 +845,7 @@ void TestHistory::destroyWithQueuedJobs() {
                 TileRecord r;
                 r.key = TileKey{t, i};
                 r.present = true;
-                r.data = softBytes(65536, uint32_t(t * i));
+                r.data = px(softBytes(65536, uint32_t(t * i)));
                 e->tiles.push_back(std::move(r));
             }
             h->push(std::move(e));

@@ -649,7 +649,7 @@ private slots:
         QCOMPARE(records[0].key, (TileKey{0, 0}));
         QCOMPARE(records[1].key, (TileKey{1, 0}));
         QVERIFY(records[1].present && !records[1].compressed && records[1].rawSize == 0);
-        std::vector<uint8_t> joined = records[0].data;
+        std::vector<uint8_t> joined(records[0].data.begin(), records[0].data.end());
         joined.insert(joined.end(), records[1].data.begin(), records[1].data.end());
         QVERIFY(joined == bytes);
     }

@@ -14,6 +14,11 @@ using namespace vesk;
 
 namespace {
 
+// Tile bytes from a plain vector.
+PixelBytes px(const std::vector<uint8_t>& v) {
+    return PixelBytes(v.begin(), v.end());
+}
+
 constexpr uint8_t kRgba8 = uint8_t(TileFormat::Rgba8);
 constexpr uint8_t kHalf = uint8_t(TileFormat::RgbaHalf);
 
@@ -103,21 +108,21 @@ void TestTile::byteSizes() {
 }
 
 void TestTile::storedBytesAdoptedOnlyAtExactLength() {
-    auto bytes = pattern(16 * 16 * 4, 1);
-    const auto copy = bytes;
+    PixelBytes bytes = px(pattern(16 * 16 * 4, 1));
+    const std::vector<uint8_t> copy(bytes.begin(), bytes.end());
     const uint8_t* where = bytes.data();
     Tile t(0, 0, 16, kRgba8, std::move(bytes));
     QCOMPARE(t.residentPixels(), where); // adopted, not copied
     QVERIFY(std::memcmp(t.pixelsForRead(), copy.data(), copy.size()) == 0);
 
-    Tile shortTile(0, 0, 16, kRgba8, pattern(16 * 16 * 4 - 1, 2));
+    Tile shortTile(0, 0, 16, kRgba8, px(pattern(16 * 16 * 4 - 1, 2)));
     QVERIFY(tileBytesAllZero(shortTile.pixelsForRead(), size_t(shortTile.byteSize())));
 }
 
 void TestTile::halfFloatTilesUntouched() {
     Tile t(0, 0, 8, kHalf);
     auto bytes = pattern(t.byteSize(), 3);
-    t.adoptData(std::vector<uint8_t>(bytes));
+    t.adoptData(px(bytes));
     const int64_t rev = t.revision();
     const Colour red{1, 0, 0, 1};
     t.setPixel(1, 1, 0xFFFFFFFFu);
@@ -240,11 +245,11 @@ void TestTile::adoptDataWrongLengthIgnored() {
     t.setPixel(0, 0, 42);
     t.markDirty(false);
     const int64_t rev = t.revision();
-    t.adoptData(std::vector<uint8_t>(size_t(t.byteSize() - 1), 0xAB));
+    t.adoptData(PixelBytes(size_t(t.byteSize() - 1), 0xAB));
     QCOMPARE(t.revision(), rev);
     QVERIFY(!t.isDirty());
     QCOMPARE(t.pixel(0, 0), 42u);
-    t.adoptData(std::vector<uint8_t>(size_t(t.byteSize()), 0xAB));
+    t.adoptData(PixelBytes(size_t(t.byteSize()), 0xAB));
     QCOMPARE(t.revision(), rev + 1);
     QCOMPARE(t.pixel(0, 0), 0xABABABABu);
 }
@@ -302,7 +307,7 @@ void TestTile::saveRaceSeesBytesBeforeWrite() {
     for (int round = 0; round < rounds; ++round) {
         Tile t(0, 0, 16, kRgba8);
         const auto before = pattern(t.byteSize(), uint32_t(round));
-        t.adoptData(std::vector<uint8_t>(before));
+        t.adoptData(px(before));
         SnapshotScope snapshot(t);
         std::vector<uint8_t> saved;
         std::thread saver([&] {

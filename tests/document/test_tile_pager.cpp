@@ -20,6 +20,11 @@ using namespace vesk;
 
 namespace {
 
+// Tile bytes from a plain vector.
+PixelBytes px(const std::vector<uint8_t>& v) {
+    return PixelBytes(v.begin(), v.end());
+}
+
 constexpr uint8_t kRgba8 = uint8_t(TileFormat::Rgba8);
 
 std::vector<uint8_t> noise(int64_t bytes, uint32_t seed) {
@@ -118,7 +123,7 @@ void TestTilePager::packAndPageRoundTrip() {
     std::vector<std::vector<uint8_t>> contents;
     for (int i = 0; i < 4; ++i) {
         contents.push_back(i % 2 ? noise(64 * 64 * 4, uint32_t(i)) : gradient(64 * 64 * 4, uint32_t(i)));
-        c.tileAt(i, 0)->adoptData(std::vector<uint8_t>(contents.back()));
+        c.tileAt(i, 0)->adoptData(px(contents.back()));
     }
     QCOMPARE(pager.registeredCount(), size_t(4));
     QCOMPARE(pager.residentBytes(), uint64_t(4 * 64 * 64 * 4));
@@ -253,7 +258,7 @@ void TestTilePager::slotSizes() {
     auto t = c.tileAt(0, 0);
     const int64_t n = t->byteSize();
     const auto content = random ? noise(n, 7) : gradient(n, 7);
-    t->adoptData(std::vector<uint8_t>(content));
+    t->adoptData(px(content));
     advanceClock();
     QVERIFY(pager.compressTile(*t));
     const uint64_t packedLength = pager.packedBytes();
@@ -269,7 +274,7 @@ void TestTilePager::slotReusedAfterDelete() {
     TiledCanvas c(192, 64, 64, kRgba8);
     c.setPageable(true);
     for (int i = 0; i < 3; ++i)
-        c.tileAt(i, 0)->adoptData(noise(64 * 64 * 4, uint32_t(i)));
+        c.tileAt(i, 0)->adoptData(px(noise(64 * 64 * 4, uint32_t(i))));
     advanceClock();
     pager.enforceBudget(8);
     const uint64_t full = pager.pageFileBytes();
@@ -281,7 +286,7 @@ void TestTilePager::slotReusedAfterDelete() {
     QCOMPARE(pager.pageFileBytes(), uint64_t(0));
     auto t = c.tileAt(5, 5);
     const auto content = noise(64 * 64 * 4, 99);
-    t->adoptData(std::vector<uint8_t>(content));
+    t->adoptData(px(content));
     advanceClock();
     pager.enforceBudget(8);
     QCOMPARE(t->residency(), TileResidency::Paged);
@@ -295,7 +300,7 @@ void TestTilePager::pageFileCapKeepsTilesPacked() {
     TiledCanvas c(192, 64, 64, kRgba8);
     c.setPageable(true);
     for (int i = 0; i < 3; ++i)
-        c.tileAt(i, 0)->adoptData(noise(64 * 64 * 4, uint32_t(i)));
+        c.tileAt(i, 0)->adoptData(px(noise(64 * 64 * 4, uint32_t(i))));
     advanceClock();
     pager.enforceBudget(8);
     int paged = 0, packed = 0;
@@ -355,7 +360,7 @@ void TestTilePager::pausedWhileSnapshotLives() {
     TiledCanvas c(64, 64, 64, kRgba8);
     c.setPageable(true);
     auto t = c.tileAt(0, 0);
-    t->adoptData(noise(t->byteSize(), 1));
+    t->adoptData(px(noise(t->byteSize(), 1)));
     advanceClock();
     enterSaveSnapshotMode();
     enterSaveSnapshotMode();
@@ -378,7 +383,7 @@ void TestTilePager::pausedWhileSnapshotLives() {
 
 void TestTilePager::setPageableCounts() {
     TiledCanvas c(64, 64, 32, kRgba8);
-    c.tileAt(0, 0)->adoptData(noise(32 * 32 * 4, 4));
+    c.tileAt(0, 0)->adoptData(px(noise(32 * 32 * 4, 4)));
     c.tileAt(1, 0);
     QCOMPARE(pager.registeredCount(), size_t(0));
     c.setPageable(true);
@@ -404,9 +409,9 @@ void TestTilePager::failedReadMarksDamage() {
     c.setPageable(true);
     auto a = c.tileAt(0, 0);
     auto b = c.tileAt(1, 0);
-    a->adoptData(noise(a->byteSize(), 1));
+    a->adoptData(px(noise(a->byteSize(), 1)));
     const auto bContent = noise(b->byteSize(), 2);
-    b->adoptData(std::vector<uint8_t>(bContent));
+    b->adoptData(px(bContent));
     advanceClock();
     pager.enforceBudget(8);
     QCOMPARE(a->residency(), TileResidency::Paged);
@@ -435,7 +440,7 @@ void TestTilePager::failedReadMarksDamage() {
         TileReadPin pin(*damaged);
         QVERIFY(!pin.intact());
     }
-    damaged->adoptData(noise(damaged->byteSize(), 5));
+    damaged->adoptData(px(noise(damaged->byteSize(), 5)));
     QVERIFY(!damaged->isDamaged());
 }
 
@@ -454,7 +459,7 @@ void TestTilePager::pageFileCreatedSafely() {
     TiledCanvas c(64, 64, 64, kRgba8);
     c.setPageable(true);
     auto t = c.tileAt(0, 0);
-    t->adoptData(noise(t->byteSize(), 1));
+    t->adoptData(px(noise(t->byteSize(), 1)));
     advanceClock();
     pager.enforceBudget(8);
     QCOMPARE(t->residency(), TileResidency::Paged);
@@ -499,7 +504,7 @@ void TestTilePager::readersOnThreadsWhileTrimming() {
         std::vector<uint8_t> bytes(static_cast<size_t>(t->byteSize()));
         for (size_t k = 0; k < bytes.size(); ++k)
             bytes[k] = uint8_t(i * 5 + (k % 3)); // content that names its tile
-        t->adoptData(std::move(bytes));
+        t->adoptData(px(bytes));
         tiles.push_back(t);
     }
     advanceClock();

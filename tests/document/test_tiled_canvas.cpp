@@ -12,6 +12,11 @@ using namespace vesk;
 
 namespace {
 
+// Tile bytes from a plain vector.
+PixelBytes px(const std::vector<uint8_t>& v) {
+    return PixelBytes(v.begin(), v.end());
+}
+
 constexpr uint8_t kRgba8 = uint8_t(TileFormat::Rgba8);
 constexpr uint8_t kHalf = uint8_t(TileFormat::RgbaHalf);
 
@@ -288,7 +293,7 @@ void TestTiledCanvas::translateKeepsHalfFloatContent() {
     std::vector<uint8_t> bytes(static_cast<size_t>(t->byteSize()));
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = uint8_t(i * 7 + 1);
-    t->adoptData(std::vector<uint8_t>(bytes));
+    t->adoptData(px(bytes));
     c.translate(64, 64);
     auto moved = c.findTile(1, 1);
     QVERIFY(moved);

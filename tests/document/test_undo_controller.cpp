@@ -245,7 +245,7 @@ QByteArray stackFingerprint(const LayerStack& stack, bool contentOnly) {
         for (const auto& [key, tile] : c.tiles()) {
             if (tileHasContent(*tile)) {
                 const uint8_t* p = tile->pixelsForRead();
-                copy.tileAt(key.tx, key.ty)->adoptData(std::vector<uint8_t>(p, p + tile->byteSize()));
+                copy.tileAt(key.tx, key.ty)->adoptData(PixelBytes(p, p + tile->byteSize()));
             }
         }
         return canvasFingerprint(copy);

@@ -1,6 +1,7 @@
 // The preset rows of the adjustment and filter dialogs on the offscreen platform, over real
 // preset files in a temporary home: the save and delete flow (both dialogs, one table), the
-// adjustment presets on real layers and the filter presets on real filters.
+// adjustment presets on real layers and the filter presets on real filters; and both dialogs
+// kept on the screen as they grow.
 #include "brush/texture_asset.h"
 #include "brush/texture_library.h"
 #include "filters/adjustment_preset_library.h"
@@ -20,6 +21,7 @@
 #include <QComboBox>
 #include <QFont>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -233,6 +235,30 @@ private slots:
         QCOMPARE(s.row->combo->currentIndex(), current);
         QCOMPARE(QDir(s.folder).entryList(QDir::Files).size(), 2);
         QCOMPARE(s.writes, 0);
+    }
+
+    // Either dialog, grown while open near the bottom of the screen (as a page or rows that
+    // open do), moves back so that the whole of it, buttons included, is on the screen.
+    void growingDialogStaysOnScreen_data() { saveSelectsWithoutApplying_data(); }
+    void growingDialogStaysOnScreen() {
+        QFETCH(QString, kind);
+        Subject s(kind);
+        QDialog& dialog = *s.dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QRect area = dialog.screen()->availableGeometry();
+        QTRY_VERIFY(area.contains(dialog.frameGeometry()));
+        const int grown = std::min(dialog.height() + 120, area.height() - 40);
+        QVERIFY2(grown > dialog.height(), "the dialog leaves no room to grow on this screen");
+        dialog.move(area.left() + 20, area.bottom() - dialog.frameGeometry().height() - 10);
+        QTRY_VERIFY(area.contains(dialog.frameGeometry()));
+        dialog.resize(dialog.width(), grown);
+        QTRY_VERIFY2(area.contains(dialog.frameGeometry()), qPrintable(QStringLiteral("%1 x %2 at %3, %4")
+                                                                           .arg(dialog.width())
+                                                                           .arg(dialog.height())
+                                                                           .arg(dialog.x())
+                                                                           .arg(dialog.y())));
+        QCOMPARE(dialog.height(), grown);
     }
 
     void failedSaveKeepsList_data() { saveSelectsWithoutApplying_data(); }

@@ -244,6 +244,23 @@ inline QByteArray build(const FileSpec& f) {
     return out;
 }
 
+// A file of a few kilobytes that describes a huge painting: a width x height header, count
+// layers without a pixel (an empty rectangle, each channel only its raw compression tag) and no
+// merged image after them, which a reader that built the layers never looks for.
+inline QByteArray hugeEmptyLayersFile(uint32_t width = 30000, uint32_t height = 30000, int count = 50) {
+    FileSpec f;
+    f.width = width;
+    f.height = height;
+    for (int i = 0; i < count; ++i) {
+        LayerSpec l;
+        l.channels = {{0, rawChannel({})}, {1, rawChannel({})}, {2, rawChannel({})}, {-1, rawChannel({})}};
+        l.name = "Layer " + QByteArray::number(i + 1);
+        f.layers.push_back(l);
+    }
+    f.mergedCompression = 1; // the tag alone: no rows follow
+    return build(f);
+}
+
 // A whole file of the default spec but for its version, depth, colour mode and channel count:
 // the headers that readers refuse or accept by those fields alone.
 inline QByteArray headerOnly(uint16_t version, uint16_t depth, uint16_t mode, uint16_t channels = 3) {

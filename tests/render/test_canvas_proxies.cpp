@@ -616,6 +616,54 @@ private slots:
         renderer.releaseGlResources();
     }
 
+    // A layer without tiles is drawn from its (no) tiles: warming, readiness and the frame's
+    // walk make it no proxy, a first tile painted into it makes one, and a layer emptied
+    // again loses its proxy rather than showing what it held.
+    void emptyLayersHaveNoProxy() {
+        GlTestContext ctx;
+        VESK_RENDER_REQUIRE_GL(ctx);
+        CanvasRenderer renderer;
+        renderer.initialise();
+        renderer.workspace().shadow = false;
+        std::vector<ProxyLayer> layers(4);
+        for (ProxyLayer& l : layers)
+            l.pixels = std::make_unique<TiledCanvas>(4600, 300, kTile, uint8_t(0));
+        layers[0].pixels->fill(Colour{1, 0, 0, 1}, false);
+        const RenderStack stack = stackOf(layers, 4600, 300);
+        QVERIFY(!renderer.warmLayerStackProxies(stack, kAmpleBudgetMs));
+        QCOMPARE(renderer.proxies().size(), size_t(1));
+        QVERIFY(renderer.proxies().count(layers[0].owner.get()));
+        QVERIFY(renderer.layerStackProxiesReady(stack));
+
+        RenderTarget target(256, 64);
+        const auto frame = [&] {
+            target.clear(0, 0, 0, 1);
+            renderer.render(stack, zoomedView(256, 64, 0.05f, 4600, 300, target.framebuffer()));
+            return target.read();
+        };
+        QCOMPARE(frame().pixelColor(100, 7), QColor(255, 0, 0));
+        QVERIFY(renderer.lastFrameWantedProxies());
+        QCOMPARE(renderer.proxies().size(), size_t(1));
+
+        // Paint lands on an empty layer above: the next frame builds its proxy and shows it.
+        auto tile = layers[2].pixels->tileAt(0, 0);
+        tile->pixelsForWrite();
+        for (int y = 0; y < kTile; ++y)
+            for (int x = 0; x < kTile; ++x)
+                tile->setPixel(x, y, rgba(0, 0, 255, 255));
+        tile->recordWrite();
+        QCOMPARE(frame().pixelColor(5, 5), QColor(0, 0, 255));
+        QCOMPARE(renderer.proxies().size(), size_t(2));
+        QVERIFY(renderer.proxies().at(layers[2].owner.get()).colourTexture != 0);
+
+        // The red layer emptied: its proxy goes, and the paper shows where it was.
+        layers[0].pixels->clear();
+        QCOMPARE(frame().pixelColor(100, 7), QColor(255, 255, 255));
+        QVERIFY(!renderer.proxies().count(layers[0].owner.get()));
+        QCOMPARE(renderer.proxies().size(), size_t(1));
+        renderer.releaseGlResources();
+    }
+
     void halfFloatStackNeverUsesProxies() {
         QVERIFY(!CanvasRenderer::proxiesWanted(2, 0.1f, true, 1));
         QVERIFY(CanvasRenderer::proxiesWanted(2, 0.5f, false, 0));

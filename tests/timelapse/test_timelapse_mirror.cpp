@@ -128,7 +128,7 @@ private slots:
             TiledCanvas& c = *live->layers[0]->pixels;
             const TileKey key = c.tiles().begin()->first;
             c.removeTile(key);
-            std::vector<uint8_t> bytes(size_t(kTile) * kTile * 4, 0x7f);
+            PixelBytes bytes(size_t(kTile) * kTile * 4, 0x7f);
             auto revived = c.tileForLoad(key.tx, key.ty, std::move(bytes));
             while (revived->revision() < m.entries[0].pixelStamps.at(key).revision)
                 revived->markDirty(true);

@@ -8,6 +8,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -37,6 +38,19 @@ QColor glyphColour(const QIcon& icon, QIcon::Mode mode = QIcon::Normal) {
     return best;
 }
 
+// Counts the style's reload glyph lookups (each one walks the icon theme's folders on disk).
+class CountingStyle : public QProxyStyle {
+public:
+    CountingStyle() : QProxyStyle(QStringLiteral("Fusion")) {}
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option,
+                       const QWidget* widget) const override {
+        if (icon == SP_BrowserReload)
+            ++lookups;
+        return QProxyStyle::standardIcon(icon, option, widget);
+    }
+    mutable int lookups = 0;
+};
+
 } // namespace
 
 class TestResetButtons : public QObject {
@@ -47,6 +61,7 @@ signals:
 
 private slots:
     void glyphTakesTheTint();
+    void glyphLookedUpOncePerStyle();
     void sliderButton();
     void spinButtonKeepsAGivenTooltip();
     void doubleSpinButton();
@@ -74,6 +89,25 @@ void TestResetButtons::glyphTakesTheTint() {
     QCOMPARE(glyphColour(icons.changed), kBlue);
     QCOMPARE(glyphColour(icons.unchanged, QIcon::Disabled), kDark);
     QCOMPARE(glyphColour(icons.changed, QIcon::Disabled), kDark);
+}
+
+void TestResetButtons::glyphLookedUpOncePerStyle() {
+    // A panel builds dozens of reset buttons: the glyph is looked up once for them all.
+    CountingStyle style;
+    QWidget host;
+    host.setStyle(&style);
+    QSlider slider;
+    for (int i = 0; i < 20; ++i)
+        delete ui::makeSliderResetButton(&host, &slider, 5);
+    QCOMPARE(style.lookups, 1);
+    const QImage first = ui::standardIconPixmap(&host, kBlue).toImage();
+    // Another style draws its own glyph.
+    CountingStyle other;
+    QWidget otherHost;
+    otherHost.setStyle(&other);
+    QCOMPARE(ui::standardIconPixmap(&otherHost, kBlue).toImage(), first);
+    QCOMPARE(other.lookups, 1);
+    QCOMPARE(style.lookups, 1);
 }
 
 void TestResetButtons::sliderButton() {

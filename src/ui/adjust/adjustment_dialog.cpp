@@ -14,6 +14,7 @@
 #include "ui/adjust/adjustment_form_page.h"
 #include "ui/adjust/before_after_histogram.h"
 #include "ui/widgets/blend_mode_picker.h"
+#include "ui/widgets/dialog_functions.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -152,6 +153,18 @@ AdjustmentDialog::~AdjustmentDialog() {
 void AdjustmentDialog::repaintCanvas() {
     if (canvas_)
         canvas_->update();
+}
+
+void AdjustmentDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    ui::keepWindowOnScreen(this);
+}
+
+void AdjustmentDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    // Once the new size is laid out; a hosted dialog is no window and stays where it is.
+    if (isVisible() && isWindow())
+        QTimer::singleShot(0, this, [this] { ui::keepWindowOnScreen(this); });
 }
 
 void AdjustmentDialog::onTypeChanged(int index) {

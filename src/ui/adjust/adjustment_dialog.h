@@ -25,6 +25,8 @@ class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QResizeEvent;
+class QShowEvent;
 class QSlider;
 class QStackedWidget;
 class QTimer;
@@ -137,6 +139,9 @@ protected:
     Document* document() const { return document_; }
     bool isLive() const { return live_; }
     void repaintCanvas();
+    // A page that grows the dialog while it is open must not push its buttons off the screen.
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct FormField;

@@ -148,6 +148,10 @@ void BrushPanel::onGroupHeaderContextMenu(const QString& id, const QPoint& globa
     QAction* down = menu.addAction(QStringLiteral("Move Group Down"));
     down->setEnabled(index + 1 < int(library_.groups.size()));
     menu.addSeparator();
+    QAction* exportPack = menu.addAction(QStringLiteral("Export Group as Pack..."));
+    exportPack->setToolTip(QStringLiteral("Save this group as a .vpack file - brushes plus their stamp and\n"
+                                          "texture files - that another Vesk Paint can import"));
+    menu.addSeparator();
     QAction* deleteBrushes = menu.addAction(QStringLiteral("Delete All Brushes in Group"));
     deleteBrushes->setEnabled(deletable > 0);
     deleteBrushes->setToolTip(
@@ -179,6 +183,7 @@ void BrushPanel::onGroupHeaderContextMenu(const QString& id, const QPoint& globa
     connect(random, &QAction::triggered, this,
             [this, gid] { setGroupHighlight(gid, uint32_t(randomHighlightColour().rgba())); });
     connect(clear, &QAction::triggered, this, [this, gid] { setGroupHighlight(gid, 0); });
+    connect(exportPack, &QAction::triggered, this, [this, gid] { onExportGroupPack(gid); });
     connect(up, &QAction::triggered, this, [this, gid] {
         const int at = library_.indexOfGroup(gid);
         if (at > 0) {

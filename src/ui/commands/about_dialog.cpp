@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSvgRenderer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -23,6 +24,7 @@
 // Outside any namespace: the resource initialiser of a static library has to be referenced.
 static void initAboutResources() {
     Q_INIT_RESOURCE(update_resources);
+    Q_INIT_RESOURCE(about_resources);
 }
 
 namespace vesk {
@@ -182,6 +184,21 @@ QString AboutDialog::historyLabelText(const VersionHistoryEntry& entry) {
     return text;
 }
 
+QPixmap AboutDialog::logoPixmap(int width, qreal devicePixelRatio) {
+    initAboutResources();
+    QSvgRenderer* svg = ui::cachedSvgRenderer(QStringLiteral(":/resources/vp_logo.svg"));
+    if (!svg || width <= 0 || svg->defaultSize().isEmpty())
+        return QPixmap();
+    const QSizeF size(width, double(width) * svg->defaultSize().height() / svg->defaultSize().width());
+    QPixmap pixmap((size * devicePixelRatio).toSize());
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    svg->render(&painter, QRectF(QPointF(0, 0), size));
+    return pixmap;
+}
+
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     initAboutResources();
     setWindowTitle(QStringLiteral("About Vesk Paint"));
@@ -189,11 +206,12 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     setMaximumWidth(560);
     auto* layout = new QVBoxLayout(this);
 
-    const QPixmap logoImage(QStringLiteral(":/resources/vp_logo.png"));
+    const QPixmap logoImage = logoPixmap(300, devicePixelRatioF());
     auto* logo = new QLabel(this);
+    logo->setObjectName(QStringLiteral("logo"));
     logo->setAlignment(Qt::AlignCenter);
     if (!logoImage.isNull()) {
-        logo->setPixmap(logoImage.scaledToWidth(300, Qt::SmoothTransformation));
+        logo->setPixmap(logoImage);
         layout->addWidget(logo, 0, Qt::AlignHCenter);
     } else {
         logo->hide();

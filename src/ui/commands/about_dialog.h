@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPixmap>
 #include <QStringList>
 #include <QWidget>
 
@@ -56,6 +57,9 @@ public:
 
     // The rich text of one version history label.
     static QString historyLabelText(const VersionHistoryEntry& entry);
+    // The program's mark and name drawn from their SVG, width logical pixels wide at that pixel
+    // ratio; null when the picture cannot be read.
+    static QPixmap logoPixmap(int width, qreal devicePixelRatio);
 };
 
 } // namespace vesk

@@ -13,6 +13,7 @@
 #include "filters/filter_presets.h"
 #include "filters/layer_filter_history.h"
 #include "render/filter_gpu.h"
+#include "ui/widgets/dialog_functions.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -669,6 +670,18 @@ void FilterDialog::reject() {
             restoreStackAtOpen();
     }
     QDialog::reject();
+}
+
+void FilterDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    ui::keepWindowOnScreen(this);
+}
+
+void FilterDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    // Once the new size is laid out; a hosted dialog is no window and stays where it is.
+    if (isVisible() && isWindow())
+        QTimer::singleShot(0, this, [this] { ui::keepWindowOnScreen(this); });
 }
 
 void FilterDialog::closeEvent(QCloseEvent* event) {

@@ -23,6 +23,8 @@ class QDoubleSpinBox;
 class QFormLayout;
 class QHBoxLayout;
 class QPushButton;
+class QResizeEvent;
+class QShowEvent;
 class QSlider;
 class QTimer;
 
@@ -162,6 +164,9 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Rows that grow the dialog while it is open must not push its buttons off the screen.
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildUi();

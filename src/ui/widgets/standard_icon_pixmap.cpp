@@ -2,16 +2,44 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QList>
 #include <QPainter>
+#include <QPointer>
 #include <QStyle>
 #include <QWidget>
 
 namespace vesk::ui {
 
-QPixmap standardIconPixmap(const QWidget* styleSource, const QColor& tint) {
-    QStyle* style = styleSource ? styleSource->style() : QApplication::style();
+namespace {
+
+// The style's reload glyph, looked up once per style: without an icon theme that has it, each
+// lookup walks every folder of the fallback theme on disk, and the panels ask for it hundreds
+// of times while the window is built.
+QPixmap reloadGlyph(QStyle* style, const QWidget* styleSource) {
+    struct Cached {
+        QPointer<QStyle> style;
+        QString styleClass;
+        qreal ratio = 0;
+        QPixmap glyph;
+    };
+    static QList<Cached> cache; // main thread: pixmaps live there
+    const QString styleClass = QString::fromLatin1(style->metaObject()->className());
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    for (const Cached& c : cache)
+        if (c.style == style && c.styleClass == styleClass && c.ratio == ratio)
+            return c.glyph;
     const QPixmap glyph = style->standardIcon(QStyle::SP_BrowserReload, nullptr, styleSource)
                               .pixmap(16, 16, QIcon::Normal, QIcon::Off);
+    cache.removeIf([](const Cached& c) { return c.style.isNull(); });
+    cache.append(Cached{style, styleClass, ratio, glyph});
+    return glyph;
+}
+
+} // namespace
+
+QPixmap standardIconPixmap(const QWidget* styleSource, const QColor& tint) {
+    QStyle* style = styleSource ? styleSource->style() : QApplication::style();
+    const QPixmap glyph = reloadGlyph(style, styleSource);
     QPixmap out(glyph.size());
     out.setDevicePixelRatio(glyph.devicePixelRatio());
     out.fill(Qt::transparent);

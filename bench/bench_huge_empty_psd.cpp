@@ -1,0 +1,156 @@
+// A PSD of a few kilobytes that names a 30000 x 30000 painting of fifty empty layers (the
+// generator of tests/io/psd_test_builder.h), through the steps a painter takes with it:
+// - reading it (the painting and its layer records; empty layers hold no tile);
+// - the first frame of the whole painting fitted to a 1024 x 1024 view, the zoom at which
+//   painted layers are drawn from their proxies; empty layers get none to build;
+// - twenty tool switches of the canvas after Select All: ms_longest is the longest a switch
+//   kept the program from answering. Goal: below 500 ms.
+// Each reports resident_mb, the process's resident memory after the step, and peak_mb, the
+// highest it has been. Goal: below 600 MB up to the frame (Select All itself adds the
+// selection's one byte a pixel, 900 MB for this size, which no step copies).
+// Needs a display with OpenGL 4.5 for the frame (DISPLAY=:N LIBGL_ALWAYS_SOFTWARE=1).
+#include "../tests/io/psd_test_builder.h"
+#include "bench_gl.h"
+#include "canvas/canvas_document.h"
+#include "canvas/canvas_widget.h"
+#include "document/document.h"
+#include "document/layer_stack.h"
+#include "document/selection.h"
+#include "io/psd_reader.h"
+#include "render/canvas_renderer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace vesk;
+
+namespace {
+
+using bench::gl;
+
+double residentMb() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+double peakMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+void memoryCounters(benchmark::State& state) {
+    state.counters["resident_mb"] = residentMb();
+    state.counters["peak_mb"] = peakMb();
+}
+
+const QByteArray& fileBytes() {
+    static const QByteArray bytes = psdtest::hugeEmptyLayersFile();
+    return bytes;
+}
+
+std::shared_ptr<Document> readFile() {
+    const QByteArray& bytes = fileBytes();
+    PsdReadReport report;
+    return PsdReader::readBytes(reinterpret_cast<const uint8_t*>(bytes.constData()), uint64_t(bytes.size()),
+                                "huge empty.psd", 256, &report);
+}
+
+void BM_ReadHugeEmptyPsd(benchmark::State& state) {
+    for (auto _ : state) {
+        std::shared_ptr<Document> doc = readFile();
+        if (!doc || doc->layers->count() != 50)
+            return state.SkipWithError("the crafted file did not read");
+        benchmark::DoNotOptimize(doc.get());
+    }
+    state.counters["file_bytes"] = double(fileBytes().size());
+    memoryCounters(state);
+}
+BENCHMARK(BM_ReadHugeEmptyPsd)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FirstFrameHugeEmptyPsd(benchmark::State& state) {
+    if (!gl().ok)
+        return state.SkipWithError("no OpenGL 4.5 context");
+    const std::shared_ptr<Document> doc = readFile();
+    if (!doc)
+        return state.SkipWithError("the crafted file did not read");
+    constexpr int kViewport = 1024;
+    size_t proxies = 0;
+    for (auto _ : state) {
+        CanvasRenderer renderer;
+        renderer.initialise();
+        GLuint colour = 0, fbo = 0;
+        renderer.glGenTextures(1, &colour);
+        renderer.glBindTexture(GL_TEXTURE_2D, colour);
+        renderer.glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, kViewport, kViewport);
+        renderer.glGenFramebuffers(1, &fbo);
+        renderer.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        renderer.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+        FrameView view;
+        view.viewProjection.ortho(0, float(doc->width()), float(doc->height()), 0, -1, 1);
+        view.viewportWidth = kViewport;
+        view.viewportHeight = kViewport;
+        view.visibleRect = Rect{0, 0, doc->width(), doc->height()};
+        view.targetFramebuffer = fbo;
+        renderer.warmLayerStackProxies(*doc->layers, 1000000);
+        renderer.render(*doc->layers, view);
+        renderer.glFinish();
+        proxies = renderer.proxies().size();
+        state.PauseTiming();
+        memoryCounters(state);
+        renderer.glDeleteFramebuffers(1, &fbo);
+        renderer.glDeleteTextures(1, &colour);
+        renderer.releaseGlResources();
+        state.ResumeTiming();
+    }
+    state.counters["proxies"] = double(proxies);
+}
+BENCHMARK(BM_FirstFrameHugeEmptyPsd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_ToolSwitchesAfterSelectAll(benchmark::State& state) {
+    const std::shared_ptr<Document> doc = readFile();
+    if (!doc)
+        return state.SkipWithError("the crafted file did not read");
+    CanvasWidget canvas;
+    canvas.setDocument(canvasDocumentFor(doc));
+    doc->selection->selectAll();
+    const ToolType tools[] = {ToolType::RectMarquee, ToolType::Brush, ToolType::Lasso,         ToolType::Move,
+                              ToolType::LassoPaint,  ToolType::Zoom,  ToolType::PolygonalLasso};
+    double longest = 0.0;
+    for (auto _ : state) {
+        for (int round = 0; round < 20; ++round) {
+            QElapsedTimer timer;
+            timer.start();
+            canvas.setTool(tools[round % 7]);
+            QCoreApplication::processEvents();
+            longest = std::max(longest, double(timer.nsecsElapsed()) / 1e6);
+        }
+    }
+    state.counters["ms_longest"] = longest;
+    memoryCounters(state);
+}
+BENCHMARK(BM_ToolSwitchesAfterSelectAll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,113 @@
+// A PSD of a few kilobytes that describes a 30000 x 30000 painting of fifty empty layers, opened
+// in the real window under Xvfb: the painting's frames build no canvas proxy for a layer without
+// pixels, and after Select All no tool switch of the window copies the selection mask. Every
+// allocation of the process passes through the malloc of largest_allocation.h, which notes the
+// largest block while watched. (How long the window takes to answer and how much it holds are the
+// benchmark's, bench_huge_empty_psd.)
+#include "app/main_window_factory.h"
+#include "canvas/canvas_widget.h"
+#include "canvas/gpu_pane_renderer.h"
+#include "document/document.h"
+#include "document/layer_stack.h"
+#include "document/selection.h"
+#include "io/psd_test_builder.h"
+#include "render/canvas_renderer.h"
+#include "support/gl_test_context.h"
+#include "support/largest_allocation.h"
+#include "support/test_settings.h"
+#include "ui/mainwindow/main_window.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace vesk;
+
+class TestHugeEmptyPsdGl : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void opensWithoutProxiesOrCopies();
+
+private:
+    std::unique_ptr<test::ScopedSettingsStore> store_;
+};
+
+void TestHugeEmptyPsdGl::initTestCase() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("Needs an X display: the canvas draws with OpenGL");
+    store_ = std::make_unique<test::ScopedSettingsStore>();
+}
+
+void TestHugeEmptyPsdGl::opensWithoutProxiesOrCopies() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("huge empty.psd"));
+    const QByteArray bytes = psdtest::hugeEmptyLayersFile();
+    QVERIFY2(bytes.size() < 8 * 1024, qPrintable(QString::number(bytes.size())));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    }
+
+    std::unique_ptr<QWidget> widget = createMainWindow();
+    auto* window = qobject_cast<MainWindow*>(widget.get());
+    QVERIFY(window);
+    window->resize(1280, 800);
+    window->addDocument(MainWindow::makeBlankDocument(), QString(), true);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    CanvasWidget* canvas = window->canvasWidget();
+    if (!canvas->context() || canvas->format().majorVersion() < 4)
+        VESK_NO_GL45(QStringLiteral("No OpenGL 4.5 context on this display"));
+    QTRY_VERIFY(canvas->isGlInitialised());
+    auto* pane = dynamic_cast<GpuPaneRenderer*>(canvas->renderer());
+    QVERIFY(pane);
+    // The window as a painter finds it: laid out, the blank painting drawn.
+    QTRY_VERIFY_WITH_TIMEOUT(window->startupLayoutSettled(), 20000);
+    {
+        QSignalSpy first(canvas, &CanvasWidget::frameRendered);
+        canvas->update();
+        QVERIFY(first.wait(5000));
+    }
+
+    QVERIFY(window->openFile(path));
+    Document* doc = window->currentDocument().get();
+    QVERIFY(doc);
+    QCOMPARE(doc->width(), 30000);
+    QCOMPARE(doc->layers->count(), 50);
+
+    // The painting fits the view far below its own size, where frames are drawn from proxies;
+    // empty layers have none to build.
+    QSignalSpy frames(canvas, &CanvasWidget::frameRendered);
+    for (int i = 0; i < 3; ++i) {
+        canvas->update();
+        QVERIFY(frames.wait(5000));
+    }
+    QVERIFY(pane->gpu().lastFrameWantedProxies());
+    QCOMPARE(pane->gpu().proxies().size(), size_t(0));
+
+    window->onSelectAll();
+    QVERIFY(doc->selection && !doc->selection->isEmpty());
+    const size_t maskBytes = size_t(doc->width()) * size_t(doc->height());
+    const ToolType tools[] = {ToolType::RectMarquee, ToolType::Brush, ToolType::Lasso,         ToolType::Move,
+                              ToolType::LassoPaint,  ToolType::Zoom,  ToolType::PolygonalLasso};
+    test::resetLargestAllocation();
+    for (int round = 0; round < 20; ++round) {
+        window->onToolChanged(tools[round % 7]);
+        QCoreApplication::processEvents();
+    }
+    if (test::largestAllocationCounted())
+        QVERIFY2(test::largestAllocation() < maskBytes,
+                 qPrintable(QString::number(test::largestAllocation())));
+    canvas->update();
+    QVERIFY(frames.wait(5000));
+    QCOMPARE(pane->gpu().proxies().size(), size_t(0));
+    widget.reset();
+}
+
+QTEST_MAIN(TestHugeEmptyPsdGl)
+#include "test_huge_empty_psd_gl.moc"
