@@ -283,8 +283,9 @@ void TestBrushImport::importButtonOffersByTheSuffix() {
                               }});
     p.onImportStamp();
     QCOMPARE(script.titles(), QStringList({QStringLiteral("Import Brush"), dialog}));
-    QCOMPARE(filters, QStringList({QStringLiteral("Brushes (*.vpack *.png *.jpg *.jpeg *.bmp *.tga)"),
+    QCOMPARE(filters, QStringList({QStringLiteral("Brushes (*.vpack *.abr *.png *.jpg *.jpeg *.bmp *.tga)"),
                                    QStringLiteral("Vesk Paint brush packs (*.vpack)"),
+                                   QStringLiteral("Brush sets (*.abr)"),
                                    QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.tga)")}));
     if (!pack) {
         QCOMPARE(name, proposed);

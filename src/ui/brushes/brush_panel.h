@@ -507,6 +507,10 @@ signals:
     void texturesImported();
 
 public slots:
+    // The ".abr" import (brush_panel_abr_import.cpp): the set read and shown in the modal
+    // inspector, the checked brushes made presets, optionally in a new group, and the first
+    // of them selected.
+    void importAbrFile(const QString& path);
     void onManageStamps();
     void onStampPicked(const QString& fileName);
     void onDualStampPicked(const QString& fileName);
@@ -533,7 +537,7 @@ public slots:
     void onPresetDragFinished();
     void refreshStampList();
     void ensureStampThumbnails();
-    // The Import button: a brush pack, or an image as a new stamp or textured brush.
+    // The Import button: a brush pack, an ".abr" set, or an image as a new stamp or textured brush.
     void onImportStamp();
     // The Dual Brush page's "Load...": an image as a new tip shape, made the second tip.
     void onLoadSecondTip();

@@ -1,6 +1,6 @@
-// Brushes in and out of the library: the Import button (brush packs and images), the second
-// tip from an image, a group exported as a pack, the starter pack that ships beside the
-// program, and the refresh every import ends with.
+// Brushes in and out of the library: the Import button (brush packs, ".abr" sets and
+// images), the second tip from an image, a group exported as a pack, the starter pack that
+// ships beside the program, and the refresh every import ends with.
 #include "ui/brushes/brush_panel.h"
 
 #include "app/settings/app_settings.h"
@@ -115,13 +115,17 @@ private:
 void BrushPanel::onImportStamp() {
     const QString path = QFileDialog::getOpenFileName(
         this, QStringLiteral("Import Brush"), QString(),
-        QStringLiteral("Brushes (*.vpack *.png *.jpg *.jpeg *.bmp *.tga);;Vesk Paint brush packs "
-                       "(*.vpack);;Images (*.png *.jpg *.jpeg *.bmp *.tga)"));
+        QStringLiteral("Brushes (*.vpack *.abr *.png *.jpg *.jpeg *.bmp *.tga);;Vesk Paint brush packs "
+                       "(*.vpack);;Brush sets (*.abr);;Images (*.png *.jpg *.jpeg *.bmp *.tga)"));
     if (path.isEmpty())
         return;
     const QFileInfo file(path);
     if (file.suffix().compare(QStringLiteral("vpack"), Qt::CaseInsensitive) == 0) {
         importVpackFile(path);
+        return;
+    }
+    if (file.suffix().compare(QStringLiteral("abr"), Qt::CaseInsensitive) == 0) {
+        importAbrFile(path);
         return;
     }
 
