@@ -63,6 +63,19 @@ void BrushPanel::filePackAssetsIntoGroups(const QString& groupName,
 
 namespace {
 
+// The dialog's accept and Cancel buttons at the right of a row.
+QHBoxLayout* acceptCancelRow(QDialog& dialog, const QString& acceptText) {
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* acceptButton = new QPushButton(acceptText, &dialog);
+    auto* cancelButton = new QPushButton(QStringLiteral("Cancel"), &dialog);
+    buttons->addWidget(acceptButton);
+    buttons->addWidget(cancelButton);
+    QObject::connect(acceptButton, &QPushButton::clicked, &dialog, &QDialog::accept);
+    QObject::connect(cancelButton, &QPushButton::clicked, &dialog, &QDialog::reject);
+    return buttons;
+}
+
 const QString kImageFilter = QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.tga)");
 
 QString fromUtf8(const std::string& text) {
@@ -143,15 +156,7 @@ void BrushPanel::onImportStamp() {
                                         "colour's brightness.\n\nRegular stamps use the image only as an "
                                         "opacity mask."));
     layout->addWidget(textured);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* importButton = new QPushButton(QStringLiteral("Import"), &dialog);
-    auto* cancelButton = new QPushButton(QStringLiteral("Cancel"), &dialog);
-    buttons->addWidget(importButton);
-    buttons->addWidget(cancelButton);
-    layout->addLayout(buttons);
-    connect(importButton, &QPushButton::clicked, &dialog, &QDialog::accept);
-    connect(cancelButton, &QPushButton::clicked, &dialog, &QDialog::reject);
+    layout->addLayout(acceptCancelRow(dialog, QStringLiteral("Import")));
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString name = nameEdit->text().trimmed();
@@ -262,15 +267,7 @@ void BrushPanel::importVpackFile(const QString& path) {
                                                   "have are imported again as copies.")
                                        .arg(groupName),
                                    QStringLiteral("color: #999999;"), &dialog));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* importButton = new QPushButton(QStringLiteral("Import"), &dialog);
-    auto* cancelButton = new QPushButton(QStringLiteral("Cancel"), &dialog);
-    buttons->addWidget(importButton);
-    buttons->addWidget(cancelButton);
-    layout->addLayout(buttons);
-    connect(importButton, &QPushButton::clicked, &dialog, &QDialog::accept);
-    connect(cancelButton, &QPushButton::clicked, &dialog, &QDialog::reject);
+    layout->addLayout(acceptCancelRow(dialog, QStringLiteral("Import")));
     if (dialog.exec() != QDialog::Accepted)
         return;
 
@@ -347,15 +344,7 @@ void BrushPanel::onExportGroupPack(std::string groupId) {
     auto* countLabel = new QLabel(count, &dialog);
     countLabel->setStyleSheet(QStringLiteral("color: #999999;"));
     form->addRow(countLabel);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* exportButton = new QPushButton(QStringLiteral("Export..."), &dialog);
-    auto* cancelButton = new QPushButton(QStringLiteral("Cancel"), &dialog);
-    buttons->addWidget(exportButton);
-    buttons->addWidget(cancelButton);
-    form->addRow(buttons);
-    connect(exportButton, &QPushButton::clicked, &dialog, &QDialog::accept);
-    connect(cancelButton, &QPushButton::clicked, &dialog, &QDialog::reject);
+    form->addRow(acceptCancelRow(dialog, QStringLiteral("Export...")));
     if (dialog.exec() != QDialog::Accepted)
         return;
 

@@ -341,28 +341,33 @@ void QuickBrushBar::selectSlot(int slot, bool recents) {
 
 void QuickBrushBar::onTileContextMenu(const QString& uuid, QPoint globalPos) {
     QMenu menu(this);
-    const std::string id = uuid.toStdString();
-    if (!uuid.isEmpty()) {
-        const bool favourite = source_.isFavourite(id);
-        QAction* toggle = menu.addAction(favourite ? QStringLiteral("Remove from Favourites")
-                                                   : QStringLiteral("Add to Favourites"));
-        connect(toggle, &QAction::triggered, this, [this, id] { source_.toggleFavourite(id); });
-        if (favourite) {
-            const auto move = [this, id](int step) {
-                source_.moveFavourite(id, step);
-                rebuild();
-            };
-            connect(menu.addAction(QStringLiteral("Move Left")), &QAction::triggered, this,
-                    [move] { move(-1); });
-            connect(menu.addAction(QStringLiteral("Move Right")), &QAction::triggered, this,
-                    [move] { move(1); });
-        }
-        if (!source_.inLassoMode())
-            BrushPanel::addBrushModeMenu(&menu, brushPanel_, uuid);
-        menu.addSeparator();
-    }
+    if (!uuid.isEmpty())
+        addTileMenuItems(&menu, source_, brushPanel_, uuid, false, [this] { rebuild(); });
     addBarMenuItems(this, &menu);
     menu.exec(globalPos);
+}
+
+void QuickBrushBar::addTileMenuItems(QMenu* menu, QuickBrushSource& source, BrushPanel* brushPanel,
+                                     const QString& uuid, bool vertical, const std::function<void()>& moved) {
+    const std::string id = uuid.toStdString();
+    const bool favourite = source.isFavourite(id);
+    QAction* toggle = menu->addAction(favourite ? QStringLiteral("Remove from Favourites")
+                                                : QStringLiteral("Add to Favourites"));
+    QObject::connect(toggle, &QAction::triggered, menu, [&source, id] { source.toggleFavourite(id); });
+    if (favourite) {
+        const auto move = [&source, id, moved](int step) {
+            source.moveFavourite(id, step);
+            moved();
+        };
+        QObject::connect(menu->addAction(vertical ? QStringLiteral("Move Up") : QStringLiteral("Move Left")),
+                         &QAction::triggered, menu, [move] { move(-1); });
+        QObject::connect(
+            menu->addAction(vertical ? QStringLiteral("Move Down") : QStringLiteral("Move Right")),
+            &QAction::triggered, menu, [move] { move(1); });
+    }
+    if (!source.inLassoMode())
+        BrushPanel::addBrushModeMenu(menu, brushPanel, uuid);
+    menu->addSeparator();
 }
 
 void QuickBrushBar::addBarMenuItems(QWidget* dialogParent, QMenu* menu) {

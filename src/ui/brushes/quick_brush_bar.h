@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,11 @@ public:
     static QStringList recentUuids(bool lasso);
     // The slot submenus with the position, a separator and "Hide Quick Bar".
     static void addBarMenuItems(QWidget* dialogParent, QMenu* menu);
+    // What a tile's menu starts with, on the docked bar and on the canvas strip alike: favourite
+    // on and off, a favourite's two moves ("Move Up"/"Move Down" on a vertical strip), the brush
+    // mode for a brush, then a separator; `moved` runs after a move.
+    static void addTileMenuItems(QMenu* menu, QuickBrushSource& source, BrushPanel* brushPanel,
+                                 const QString& uuid, bool vertical, const std::function<void()>& moved);
 
     void noteRecent(const QString& uuid, bool lasso);
 

@@ -105,6 +105,7 @@ void GradientFillEditor::buildLayout() {
     outer->addWidget(sourceCombo_);
 
     ramp_ = new GradientRampEditor;
+    ramp_->keepPresetAreaCompact();
     ramp_->setToolTip(QStringLiteral("Click under the strip to add an anchor, drag one off it to remove, "
                                      "double-click one to recolour it."));
     outer->addWidget(ramp_, 1);

@@ -175,6 +175,13 @@ GradientRampEditor::GradientRampEditor(QWidget* parent) : QWidget(parent) {
     syncControls();
 }
 
+void GradientRampEditor::keepPresetAreaCompact() {
+    m_presetArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_presetArea->setFixedHeight(m_presetArea->minimumHeight());
+    if (QBoxLayout* box = qobject_cast<QBoxLayout*>(layout()))
+        box->setStretchFactor(m_presetArea, 0);
+}
+
 void GradientRampEditor::syncControls() {
     const std::vector<GradientStop>& stops = m_anchors->stops();
     const int n = int(stops.size());

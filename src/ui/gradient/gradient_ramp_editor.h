@@ -33,6 +33,9 @@ public:
     explicit GradientRampEditor(QWidget* parent = nullptr);
 
     GradientAnchorsWidget* anchors() const { return m_anchors; }
+    // Keeps the preset swatches at their minimum height (they scroll past it) instead of taking
+    // the room the editor is given: for a host that sits over the painting.
+    void keepPresetAreaCompact();
 
     // Loads every anchor control from the selected anchor, with loading set.
     void syncControls();

@@ -167,26 +167,8 @@ void OverlayBrushStrip::onLassoPresetChosen(const LassoPaintPreset& preset) {
 
 void OverlayBrushStrip::onTileContextMenu(const QString& uuid, QPoint globalPos) {
     QMenu menu(this);
-    const std::string id = uuid.toStdString();
-    if (!uuid.isEmpty()) {
-        const bool favourite = source_.isFavourite(id);
-        QAction* toggle = menu.addAction(favourite ? QStringLiteral("Remove from Favourites")
-                                                   : QStringLiteral("Add to Favourites"));
-        connect(toggle, &QAction::triggered, this, [this, id] { source_.toggleFavourite(id); });
-        if (favourite) {
-            const auto move = [this, id](int step) {
-                source_.moveFavourite(id, step);
-                rebuild();
-            };
-            connect(menu.addAction(vertical_ ? QStringLiteral("Move Up") : QStringLiteral("Move Left")),
-                    &QAction::triggered, this, [move] { move(-1); });
-            connect(menu.addAction(vertical_ ? QStringLiteral("Move Down") : QStringLiteral("Move Right")),
-                    &QAction::triggered, this, [move] { move(1); });
-        }
-        if (!source_.inLassoMode())
-            BrushPanel::addBrushModeMenu(&menu, brushPanel_, uuid);
-        menu.addSeparator();
-    }
+    if (!uuid.isEmpty())
+        QuickBrushBar::addTileMenuItems(&menu, source_, brushPanel_, uuid, vertical_, [this] { rebuild(); });
     QuickBrushBar::populateSlotsMenu(&menu, this, false);
     menu.addSeparator();
     QAction* hideEntry = menu.addAction(QStringLiteral("Hide ") + title);

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "tools/lasso_paint_settings.h"
+#include "ui/panels/lasso_paint_controls.h"
+
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace vesk {
+
+// The lasso paint record that a set of control widgets shows, read the same way by the tool
+// options bar and the lasso settings dock. `widgetFor` gives each control's widget of the kind the
+// control table names (a slider for a percentage, a spin box, a combo, a check box). The texture
+// ids come from the caller: the bar reads them from its combos, the dock keeps them apart.
+LassoPaintSettings readLassoControls(const std::function<QWidget*(LassoControl)>& widgetFor,
+                                     const std::string& textureId, const std::string& maskId);
+
+} // namespace vesk
