@@ -426,7 +426,11 @@ void MainWindow::placeFloatingNavigator() {
                     rightEdgeBand = std::max(rightEdgeBand, panel->width() + 10);
         left = std::min(left, canvasRight - rightEdgeBand - navigator->width() - 8);
     }
-    navigator->move(left, y() + 80);
+    // Below the band where the canvas shows its messages (the toast at its top right).
+    int top = y() + 80;
+    if (canvas_ && canvas_->isVisible())
+        top = std::max(top, canvas_->mapToGlobal(QPoint(0, 0)).y() + 64);
+    navigator->move(left, top);
 }
 
 } // namespace vesk
