@@ -111,27 +111,7 @@ QAction* actionWithText(QMenu* menu, const QString& text) {
     return nullptr;
 }
 
-// Runs open (which shows a menu with exec) and hands the menu to withMenu once it is up; the
-// menu is closed afterwards if withMenu left it open. True when a menu was seen.
-bool withPopupMenu(const std::function<void()>& open, const std::function<void(QMenu*)>& withMenu) {
-    bool seen = false;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu || !menu->isVisible())
-            return;
-        poll.stop();
-        seen = true;
-        QPointer<QMenu> guard(menu);
-        withMenu(menu);
-        if (guard && guard->isVisible())
-            guard->close();
-    });
-    poll.start();
-    open();
-    return seen;
-}
+using test::withPopupMenu;
 
 // Chooses the entry of that text: the menu closes first, as a click closes it.
 void choose(QMenu* menu, const QString& text) {

@@ -108,23 +108,7 @@ LibraryGroupSection* sectionNamed(const BrushPanel* panel, const QString& name) 
     return nullptr;
 }
 
-// Runs open, which shows a menu with exec, and hands the menu to withMenu once it is up.
-bool withPopupMenu(const std::function<void()>& open, const std::function<void(QMenu*)>& withMenu) {
-    bool seen = false;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu || !menu->isVisible())
-            return;
-        poll.stop();
-        seen = true;
-        withMenu(menu);
-    });
-    poll.start();
-    open();
-    return seen;
-}
+using test::withPopupMenu;
 
 } // namespace
 

@@ -75,25 +75,7 @@ QAction* find(QMenu* menu, const QString& text) {
     return nullptr;
 }
 
-bool withPopupMenu(const std::function<void()>& open, const std::function<void(QMenu*)>& withMenu) {
-    bool seen = false;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu || !menu->isVisible())
-            return;
-        poll.stop();
-        seen = true;
-        QPointer<QMenu> guard(menu);
-        withMenu(menu);
-        if (guard && guard->isVisible())
-            guard->close();
-    });
-    poll.start();
-    open();
-    return seen;
-}
+using test::withPopupMenu;
 
 void choose(QMenu* menu, const QString& text) {
     QAction* action = find(menu, text);

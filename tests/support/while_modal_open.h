@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QMenu>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -28,6 +30,28 @@ bool whileModalOpen(const std::function<void()>& command, const std::function<vo
     command();
     poll.stop();
     return seen && QApplication::activeModalWidget() == nullptr;
+}
+
+// Runs `open` (which shows a menu with exec) and hands the menu to `withMenu` once it is up; the
+// menu is closed afterwards if `withMenu` left it open. True when a menu was seen.
+inline bool withPopupMenu(const std::function<void()>& open, const std::function<void(QMenu*)>& withMenu) {
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        poll.stop();
+        seen = true;
+        QPointer<QMenu> guard(menu);
+        withMenu(menu);
+        if (guard && guard->isVisible())
+            guard->close();
+    });
+    poll.start();
+    open();
+    return seen;
 }
 
 } // namespace vesk::test
