@@ -1,11 +1,14 @@
 #include "ui/panels/lasso_controls_record.h"
 
+#include "ui/widgets/select_combo_item.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QSlider>
 #include <QSpinBox>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vesk {
 
@@ -66,6 +69,70 @@ LassoPaintSettings readLassoControls(const std::function<QWidget*(LassoControl)>
     s.pressureAmount = percent(C::PressureAmount);
     s.pressureFloor = percent(C::PressureFloor);
     return s;
+}
+
+int roundedPercent(float fraction) {
+    return int(std::lround(double(fraction) * 100.0));
+}
+
+int rounded(float value) {
+    return int(std::lround(double(value)));
+}
+
+void writeLassoControls(const std::function<QWidget*(LassoControl)>& widgetFor, const LassoPaintSettings& s,
+                        bool withBand) {
+    using C = LassoControl;
+    auto percent = [&](C id, float v) { qobject_cast<QSlider*>(widgetFor(id))->setValue(roundedPercent(v)); };
+    auto spin = [&](C id, float v) { qobject_cast<QSpinBox*>(widgetFor(id))->setValue(rounded(v)); };
+    auto choice = [&](C id, int v) {
+        ui::selectComboItemByIntData(qobject_cast<QComboBox*>(widgetFor(id)), v);
+    };
+    auto check = [&](C id, bool v) { qobject_cast<QCheckBox*>(widgetFor(id))->setChecked(v); };
+
+    choice(C::Fill, s.fill);
+    // A record that neither fills nor strokes shows the fill on, as the boxes never allow both off.
+    check(C::FillOn, s.fillShape || !s.strokeShape);
+    check(C::StrokeOn, s.strokeShape);
+    spin(C::StrokeWidth, s.strokeWidth);
+    percent(C::Opacity, s.opacity);
+    qobject_cast<QSpinBox*>(widgetFor(C::Scale))->setValue(roundedPercent(s.textureScale));
+    spin(C::OffsetX, s.offsetX);
+    spin(C::OffsetY, s.offsetY);
+    choice(C::Blend, s.blend);
+    percent(C::Strength, s.strength);
+    choice(C::Placement, s.placement);
+    choice(C::Clear, s.textureAlpha);
+    percent(C::ClearAmount, s.textureAlphaAmount);
+    check(C::Rotate, s.textureRandomRotate);
+    spin(C::FillHue, s.fillHue);
+    percent(C::FillShade, s.fillShade);
+    spin(C::FillPatch, s.fillPatch);
+    spin(C::FillShapeHue, s.fillShapeHue);
+    choice(C::FanSource, s.fanSource);
+    if (withBand)
+        spin(C::Band, s.fanScale);
+    percent(C::FanDensity, s.fanDensity);
+    percent(C::FanBreakup, s.fanBreakup);
+    percent(C::FanWobble, s.fanWobble);
+    percent(C::FanJitter, s.fanJitter);
+    spin(C::FanHue, s.fanHue);
+    percent(C::FanValue, s.fanValue);
+    spin(C::FanStreak, s.fanStreak);
+    spin(C::FanRepeat, s.fanRepeat);
+    percent(C::FanSlice, s.fanSlice);
+    check(C::FanRays, s.fanRays);
+    choice(C::FanPivot, s.fanPivot);
+    percent(C::Fade, s.fade);
+    percent(C::Soften, s.fadeSmooth);
+    percent(C::Bevel, s.bevel);
+    percent(C::BevelSize, s.bevelSize);
+    spin(C::Light, s.bevelAngle);
+    choice(C::Profile, s.bevelProfile);
+    percent(C::Pickup, s.pickup);
+    choice(C::Mode, s.behind ? kLassoBehindMode : int(s.layerBlend));
+    choice(C::Pressure, s.pressure);
+    percent(C::PressureAmount, s.pressureAmount);
+    percent(C::PressureFloor, s.pressureFloor);
 }
 
 } // namespace vesk

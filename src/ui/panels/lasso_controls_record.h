@@ -17,4 +17,14 @@ namespace vesk {
 LassoPaintSettings readLassoControls(const std::function<QWidget*(LassoControl)>& widgetFor,
                                      const std::string& textureId, const std::string& maskId);
 
+// Shows the record on the control widgets, every control but the two texture lists (which
+// their owners fill) and, without withBand, the fan's band (the bar keeps it per fan source).
+// Signals are the caller's to hold back.
+void writeLassoControls(const std::function<QWidget*(LassoControl)>& widgetFor, const LassoPaintSettings& s,
+                        bool withBand);
+
+// Half away from zero, as the slider lanes and the record conversions round.
+int roundedPercent(float fraction);
+int rounded(float value);
+
 } // namespace vesk

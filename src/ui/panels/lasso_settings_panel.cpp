@@ -40,14 +40,6 @@ QString suffixText(const char* suffix) {
     return QLatin1Char(' ') + s;
 }
 
-int roundedPercent(float fraction) {
-    return int(std::lround(double(fraction) * 100.0));
-}
-
-int rounded(float value) {
-    return int(std::lround(double(value)));
-}
-
 } // namespace
 
 void setCombosToText(const QList<QComboBox*>& combos, const QString& text) {
@@ -483,57 +475,7 @@ void LassoSettingsPanel::setSettings(const LassoPaintSettings& s) {
     for (QWidget* w : valueEditors_)
         wasBlocked.append(w->blockSignals(true));
 
-    auto percent = [this](C id, float v) {
-        qobject_cast<QSlider*>(control(id))->setValue(roundedPercent(v));
-    };
-    auto spin = [this](C id, float v) { qobject_cast<QSpinBox*>(control(id))->setValue(rounded(v)); };
-    auto choice = [this](C id, int v) {
-        ui::selectComboItemByIntData(qobject_cast<QComboBox*>(control(id)), v);
-    };
-    auto check = [this](C id, bool v) { qobject_cast<QCheckBox*>(control(id))->setChecked(v); };
-
-    choice(C::Fill, s.fill);
-    check(C::FillOn, s.fillShape || !s.strokeShape);
-    check(C::StrokeOn, s.strokeShape);
-    spin(C::StrokeWidth, s.strokeWidth);
-    percent(C::Opacity, s.opacity);
-    qobject_cast<QSpinBox*>(control(C::Scale))->setValue(roundedPercent(s.textureScale));
-    spin(C::OffsetX, s.offsetX);
-    spin(C::OffsetY, s.offsetY);
-    choice(C::Blend, s.blend);
-    percent(C::Strength, s.strength);
-    choice(C::Placement, s.placement);
-    choice(C::Clear, s.textureAlpha);
-    percent(C::ClearAmount, s.textureAlphaAmount);
-    check(C::Rotate, s.textureRandomRotate);
-    spin(C::FillHue, s.fillHue);
-    percent(C::FillShade, s.fillShade);
-    spin(C::FillPatch, s.fillPatch);
-    spin(C::FillShapeHue, s.fillShapeHue);
-    choice(C::FanSource, s.fanSource);
-    spin(C::Band, s.fanScale);
-    percent(C::FanDensity, s.fanDensity);
-    percent(C::FanBreakup, s.fanBreakup);
-    percent(C::FanWobble, s.fanWobble);
-    percent(C::FanJitter, s.fanJitter);
-    spin(C::FanHue, s.fanHue);
-    percent(C::FanValue, s.fanValue);
-    spin(C::FanStreak, s.fanStreak);
-    spin(C::FanRepeat, s.fanRepeat);
-    percent(C::FanSlice, s.fanSlice);
-    check(C::FanRays, s.fanRays);
-    choice(C::FanPivot, s.fanPivot);
-    percent(C::Fade, s.fade);
-    percent(C::Soften, s.fadeSmooth);
-    percent(C::Bevel, s.bevel);
-    percent(C::BevelSize, s.bevelSize);
-    spin(C::Light, s.bevelAngle);
-    choice(C::Profile, s.bevelProfile);
-    percent(C::Pickup, s.pickup);
-    choice(C::Mode, s.behind ? kLassoBehindMode : int(s.layerBlend));
-    choice(C::Pressure, s.pressure);
-    percent(C::PressureAmount, s.pressureAmount);
-    percent(C::PressureFloor, s.pressureFloor);
+    writeLassoControls([this](C id) { return control(id); }, s, true);
 
     textureId_ = QString::fromStdString(s.textureUuid);
     maskTextureId_ = QString::fromStdString(s.alphaTextureUuid);

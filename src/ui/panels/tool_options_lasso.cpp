@@ -39,15 +39,6 @@ QString percentText(int value) {
     return QString::number(value) + QLatin1Char('%');
 }
 
-// Half away from zero, as the slider lanes and the record conversions round.
-int roundedPercent(float fraction) {
-    return int(std::lround(double(fraction) * 100.0));
-}
-
-int rounded(float value) {
-    return int(std::lround(double(value)));
-}
-
 QString suffixText(const char* suffix) {
     const QString s = QString::fromLatin1(suffix);
     if (s.isEmpty() || s == QLatin1String("%"))
@@ -454,53 +445,7 @@ void ToolOptionsPanel::setLassoPaintSettings(const LassoPaintSettings& s, bool k
     for (size_t i = 0; i < lassoWidgets_.size(); ++i)
         wasBlocked[i] = lassoWidgets_[i]->blockSignals(true);
 
-    auto percent = [this](C id, float v) { lassoSlider(id)->setValue(roundedPercent(v)); };
-    auto spin = [this](C id, float v) { lassoSpin(id)->setValue(rounded(v)); };
-    auto choice = [this](C id, int v) { ui::selectComboItemByIntData(lassoCombo(id), v); };
-    auto check = [this](C id, bool v) { lassoCheck(id)->setChecked(v); };
-
-    choice(C::Fill, s.fill);
-    // A record that neither fills nor strokes shows the fill on, as the boxes never allow both off.
-    check(C::FillOn, s.fillShape || !s.strokeShape);
-    check(C::StrokeOn, s.strokeShape);
-    spin(C::StrokeWidth, s.strokeWidth);
-    percent(C::Opacity, s.opacity);
-    lassoSpin(C::Scale)->setValue(roundedPercent(s.textureScale));
-    spin(C::OffsetX, s.offsetX);
-    spin(C::OffsetY, s.offsetY);
-    choice(C::Blend, s.blend);
-    percent(C::Strength, s.strength);
-    choice(C::Placement, s.placement);
-    choice(C::Clear, s.textureAlpha);
-    percent(C::ClearAmount, s.textureAlphaAmount);
-    check(C::Rotate, s.textureRandomRotate);
-    spin(C::FillHue, s.fillHue);
-    percent(C::FillShade, s.fillShade);
-    spin(C::FillPatch, s.fillPatch);
-    spin(C::FillShapeHue, s.fillShapeHue);
-    choice(C::FanSource, s.fanSource);
-    percent(C::FanDensity, s.fanDensity);
-    percent(C::FanBreakup, s.fanBreakup);
-    percent(C::FanWobble, s.fanWobble);
-    percent(C::FanJitter, s.fanJitter);
-    spin(C::FanHue, s.fanHue);
-    percent(C::FanValue, s.fanValue);
-    spin(C::FanStreak, s.fanStreak);
-    spin(C::FanRepeat, s.fanRepeat);
-    percent(C::FanSlice, s.fanSlice);
-    check(C::FanRays, s.fanRays);
-    choice(C::FanPivot, s.fanPivot);
-    percent(C::Fade, s.fade);
-    percent(C::Soften, s.fadeSmooth);
-    percent(C::Bevel, s.bevel);
-    percent(C::BevelSize, s.bevelSize);
-    spin(C::Light, s.bevelAngle);
-    choice(C::Profile, s.bevelProfile);
-    percent(C::Pickup, s.pickup);
-    choice(C::Mode, s.behind ? kLassoBehindMode : int(s.layerBlend));
-    choice(C::Pressure, s.pressure);
-    percent(C::PressureAmount, s.pressureAmount);
-    percent(C::PressureFloor, s.pressureFloor);
+    writeLassoControls([this](C id) { return lassoWidgets_[size_t(id)]; }, s, false);
 
     QSpinBox* band = lassoSpin(C::Band);
     const size_t source = size_t(fanSourceIndex());
