@@ -67,3 +67,30 @@ vesk_jobs() {
         nproc 2>/dev/null || echo 2
     fi
 }
+
+# Starts a virtual X display (Mesa's llvmpipe gives it an OpenGL 4.5 context) on the first free
+# number from $1 to $2 when no DISPLAY is set, and stops it when the script exits.
+vesk_xvfb_pid=""
+vesk_stop_xvfb() {
+    if [ -n "$vesk_xvfb_pid" ]; then
+        kill "$vesk_xvfb_pid" 2>/dev/null || true
+        wait "$vesk_xvfb_pid" 2>/dev/null || true
+    fi
+}
+vesk_start_xvfb() {
+    trap vesk_stop_xvfb EXIT
+    [ -z "${DISPLAY:-}" ] || return 0
+    local n
+    for n in $(seq "$1" "$2"); do
+        if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then
+            Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+            vesk_xvfb_pid=$!
+            export DISPLAY=":$n"
+            break
+        fi
+    done
+    for _ in $(seq 1 50); do
+        [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ] && break
+        sleep 0.1
+    done
+}

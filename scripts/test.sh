@@ -84,28 +84,7 @@ else
 fi
 
 # OpenGL tests need an X display with Mesa's llvmpipe; start one when there is none.
-xvfb_pid=""
-cleanup() {
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
-}
-trap cleanup EXIT
-if [ -z "${DISPLAY:-}" ]; then
-    for n in $(seq 90 120); do
-        if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then
-            Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-            xvfb_pid=$!
-            export DISPLAY=":$n"
-            break
-        fi
-    done
-    for _ in $(seq 1 50); do
-        [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ] && break
-        sleep 0.1
-    done
-fi
+vesk_start_xvfb 90 120
 export LIBGL_ALWAYS_SOFTWARE=1
 # The display above gives a 4.5 context, so a GL test that finds none fails instead of skipping.
 export VESK_REQUIRE_GL=1
