@@ -13,6 +13,8 @@
 #include "ui/brushes/brush_panel.h"
 #include "ui/brushes/brush_stroke_preview.h"
 #include "ui/mainwindow/main_window.h"
+#include "ui/overlays/overlay_manager.h"
+#include "ui/overlays/overlay_panel.h"
 #include "ui/panels/clone_source_panel.h"
 #include "ui/panels/tool_options_panel.h"
 #include "ui/panels/tool_panel.h"
@@ -26,8 +28,10 @@
 #include <QMenu>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using namespace vesk;
@@ -71,6 +75,92 @@ struct Fixture {
     }
 };
 
+// Watches one signal's receivers at work: each named effect is a state test, and every event
+// the application delivers while the probe is armed (the receivers show, hide, rebuild and
+// restyle widgets as they go) is a moment to look. The effects seen at the same moment share a
+// step, so a probe can tell the order apart only where the receivers leave a moment between.
+class OrderProbe : public QObject {
+public:
+    void add(const QString& name, std::function<bool()> done) {
+        effects_.push_back({name, std::move(done), -1});
+    }
+    // A signal a receiver sends as it works gives one more moment to look.
+    template <typename Sender, typename Signal> void lookOn(Sender* sender, Signal signal) {
+        connect(sender, signal, this, [this] {
+            if (watching_)
+                look();
+        });
+    }
+    // The effects that hold already, which the probe could not see happen.
+    QStringList holdingAlready() const {
+        QStringList names;
+        for (const Effect& e : effects_)
+            if (e.done())
+                names << e.name;
+        return names;
+    }
+    // Runs the emission and returns the steps at which each effect was first seen, -1 for never.
+    QList<int> watch(const std::function<void()>& emission) {
+        step_ = 0;
+        watching_ = true;
+        qApp->installEventFilter(this);
+        emission();
+        look();
+        qApp->removeEventFilter(this);
+        watching_ = false;
+        QList<int> steps;
+        for (const Effect& e : effects_)
+            steps << e.step;
+        return steps;
+    }
+    // The effects in the order seen, those of one step joined by "+".
+    QString seen() const {
+        QStringList groups;
+        for (int step = 0; step <= step_; ++step) {
+            QStringList names;
+            for (const Effect& e : effects_)
+                if (e.step == step)
+                    names << e.name;
+            if (!names.isEmpty())
+                groups << names.join(QLatin1Char('+'));
+        }
+        return groups.join(QStringLiteral(", "));
+    }
+    // True when no effect was seen before one listed ahead of it.
+    bool inListedOrder() const {
+        for (size_t i = 1; i < effects_.size(); ++i)
+            if (effects_[i].step < effects_[i - 1].step)
+                return false;
+        return true;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override {
+        look();
+        return false;
+    }
+
+private:
+    struct Effect {
+        QString name;
+        std::function<bool()> done;
+        int step;
+    };
+    void look() {
+        bool any = false;
+        for (Effect& e : effects_)
+            if (e.step < 0 && e.done()) {
+                e.step = step_;
+                any = true;
+            }
+        if (any)
+            ++step_;
+    }
+    std::vector<Effect> effects_;
+    int step_ = 0;
+    bool watching_ = false;
+};
+
 QStringList entries(const QMenu* menu) {
     QStringList lines;
     for (const QAction* a : menu->actions())
@@ -94,6 +184,7 @@ private slots:
     void selectionMenuOffersItsActions();
     void transformMenuOnlyInAFreeTransform();
     void canvasToolReachesTheStripAndTheBar();
+    void canvasToolReceiversRunInOrder();
     void brushButtonFollowsTheEraser();
     void textStyleMirrorsWithoutEcho_data();
     void textStyleMirrorsWithoutEcho();
@@ -301,6 +392,33 @@ void TestMainWindowWiring::canvasToolReachesTheStripAndTheBar() {
     brush->click();
     QCOMPARE(f.canvas()->activeTool(), ToolType::Brush);
     QCOMPARE(f.window->toolOptionsPanel()->tool(), ToolType::Brush);
+}
+
+// The strip, the bar's page, the overlays' mode and the tool's docks follow a tool the canvas
+// chose, in that order.
+void TestMainWindowWiring::canvasToolReceiversRunInOrder() {
+    Fixture f;
+    const MainWindow::DockPanels& p = f.window->dockPanels();
+    ToolPanel* strip = p.toolPanel;
+    ToolOptionsPanel* bar = f.window->toolOptionsPanel();
+    OverlayManager* overlays = f.window->overlayManager();
+    QVERIFY(strip && strip->toolGroup() && bar && overlays && p.brushesStack);
+    f.canvas()->setTool(ToolType::Brush);
+
+    OrderProbe probe;
+    probe.add(QStringLiteral("tool strip"),
+              [strip] { return strip->toolGroup()->checkedId() == int(ToolType::LassoPaint); });
+    probe.add(QStringLiteral("option bar"), [bar] { return bar->tool() == ToolType::LassoPaint; });
+    probe.add(QStringLiteral("overlay mode"),
+              [overlays] { return overlays->mode() == OverlayPanel::LassoPaintMode; });
+    probe.add(QStringLiteral("tool docks"), [&p] { return p.brushesStack->currentIndex() == 1; });
+    probe.lookOn(strip->toolGroup(), &QButtonGroup::idToggled);
+    QVERIFY2(probe.holdingAlready().isEmpty(), qPrintable(probe.holdingAlready().join(QLatin1Char(','))));
+    const QList<int> steps = probe.watch([&f] { f.canvas()->setTool(ToolType::LassoPaint); });
+    QVERIFY2(!steps.contains(-1), qPrintable(probe.seen()));
+    QVERIFY2(probe.inListedOrder(), qPrintable(probe.seen()));
+    // Each receiver leaves a moment before the next, so a swap of any two shows.
+    QCOMPARE(probe.seen(), QStringLiteral("tool strip, option bar, overlay mode, tool docks"));
 }
 
 void TestMainWindowWiring::brushButtonFollowsTheEraser() {

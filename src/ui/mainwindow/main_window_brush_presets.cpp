@@ -18,8 +18,10 @@ void MainWindow::connectBrushPresetReactions() {
     BrushPanel* panel = panels_.brushPanel;
     if (!panel)
         return;
-    // Receivers in this order: the quick bar's and the overlays' lines go in between.
+    // A chosen preset: after the quick bar, the type's memory, then the overlay sliders; the
+    // brush strip, the statistics and the brush button follow (createDockPanels).
     connect(panel, &BrushPanel::presetSelected, this, &MainWindow::onBrushPresetSelected);
+    connect(panel, &BrushPanel::presetSelected, this, [this] { syncOverlaySliders(); });
     connect(panel, &BrushPanel::presetActivated, this, &MainWindow::switchToBrushForPreset);
     connect(panel, &BrushPanel::presetActivated, this, &MainWindow::applyPresetColours);
     if (canvas_)

@@ -242,6 +242,7 @@ void MainWindow::createDockPanels() {
     connect(p.brushPanel, &BrushPanel::brushTypeChanged, this, [this](BrushType type) {
         if (canvas_)
             canvas_->setEraserMode(type == BrushType::Eraser);
+        syncOverlayButtonStates();
     });
     // Alt+Right-drag sideways resizes the brush only while the session allows it.
     const auto followSizeDrag = [this] {

@@ -33,6 +33,9 @@ void MainWindow::connectLassoSettingsPanel() {
                 StatsStore::instance().lassoSettingsEdited();
                 bar->setLassoPaintSettings(s, fanSourceSwitched, true);
             });
+    // The overlays take the new settings first, then the dock and the preset panel reload.
+    connect(bar, &ToolOptionsPanel::lassoPaintSettingsChanged, this,
+            &MainWindow::syncLassoSettingsToOverlays);
     connect(bar, &ToolOptionsPanel::lassoPaintSettingsChanged, panel,
             [bar, panel] { panel->setSettings(bar->lassoPaintSettings()); });
     panel->setSettings(bar->lassoPaintSettings());

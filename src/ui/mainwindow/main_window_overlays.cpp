@@ -652,8 +652,8 @@ void MainWindow::connectOverlaySyncing() {
             [this](Colour colour) { syncSliderColours(colour); });
     if (BrushPanel* brushes = panels_.brushPanel) {
         connect(brushes, &BrushPanel::settingsChanged, this, &MainWindow::syncOverlaySliders);
-        connect(brushes, &BrushPanel::presetSelected, this, &MainWindow::syncOverlaySliders);
-        connect(brushes, &BrushPanel::brushTypeChanged, this, &MainWindow::syncOverlayButtonStates);
+        // A chosen preset and a brush type change reach the overlays among their other
+        // receivers, in their order (main_window_brush_presets.cpp, main_window_docks.cpp).
     }
     if (ColourPanel* colours = panels_.colourPanel) {
         connect(colours, &ColourPanel::colourChanged, this,
@@ -661,9 +661,8 @@ void MainWindow::connectOverlaySyncing() {
         connect(colours, &ColourPanel::hueBlendChanged, this, &MainWindow::syncOverlaySliders);
         connect(colours, &ColourPanel::sampleAllLayersChanged, this, &MainWindow::syncOverlayButtonStates);
     }
-    if (toolOptions_)
-        connect(toolOptions_, &ToolOptionsPanel::lassoPaintSettingsChanged, this,
-                &MainWindow::syncLassoSettingsToOverlays);
+    // The bar's lasso settings reach the overlays before the lasso docks reload
+    // (main_window_lasso_settings.cpp).
     syncOverlaySliders();
     syncLassoSettingsToOverlays();
     syncSliderColours(canvas_->engine().colour);
