@@ -152,10 +152,9 @@ void TestBrushPanel::constructionLoadsTheLibrariesAndBuildsTheTipPage() {
     // The corrected tooltip texts.
     QVERIFY(t.noise->toolTip().contains(QStringLiteral("Won't affect")));
     QVERIFY(t.coatStrength->toolTip().contains(QStringLiteral("trail of  soft edges")));
-    // Import waits for the pack import; the preset operations are live.
-    QVERIFY(!p.importButton()->isEnabled());
+    // The footer's import and preset operations are live.
     for (QPushButton* b : {p.importButton(), p.updateButton(), p.saveAsButton(), p.deleteButton()}) {
-        QCOMPARE(b->isEnabled(), b != p.importButton());
+        QVERIFY(b->isEnabled());
         QVERIFY(!b->icon().isNull());
         QCOMPARE(b->focusPolicy(), Qt::NoFocus);
     }

@@ -39,9 +39,11 @@ constexpr float kNoBlending = 0.0001f;
 } // namespace
 
 void BrushPanel::connectPresetOperations() {
-    for (QPushButton* button : {updateButton_, saveAsButton_, deleteButton_})
+    for (QPushButton* button : {importButton_, updateButton_, saveAsButton_, deleteButton_})
         if (button)
             button->setEnabled(true);
+    if (importButton_)
+        connect(importButton_, &QPushButton::clicked, this, &BrushPanel::onImportStamp);
     if (updateButton_)
         connect(updateButton_, &QPushButton::clicked, this, &BrushPanel::onUpdatePreset);
     if (saveAsButton_)

@@ -237,8 +237,6 @@ void MainWindow::createDockPanels() {
     // Only now has the brush panel the texture library and does the textures panel hear of
     // imported textures, so the starter pack's textures land where both look.
     p.brushPanel->installStarterPack();
-    p.brushPanel->importButton()->setEnabled(true);
-    connect(p.brushPanel->importButton(), &QPushButton::clicked, p.brushPanel, &BrushPanel::onImportStamp);
     connect(p.brushPanel, &BrushPanel::brushTypeChanged, this, [this](BrushType type) {
         if (canvas_)
             canvas_->setEraserMode(type == BrushType::Eraser);
