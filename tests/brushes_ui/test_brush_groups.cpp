@@ -3,6 +3,7 @@
 // group header menu and its actions, new groups and collapsing. What each step leaves is read
 // back through a fresh library.
 #include "app/settings/app_settings.h"
+#include "brushes_ui/brush_library_fixture.h"
 #include "panels/library_panels_fixture.h"
 #include "support/test_settings.h"
 #include "support/while_modal_open.h"
@@ -39,21 +40,6 @@ BrushPreset makePreset(const std::string& id, const std::string& group, int orde
     preset.groupId = group;
     preset.order = order;
     return preset;
-}
-
-void fillLibrary(BrushPanel& panel, const std::vector<BrushPreset>& presets,
-                 const std::vector<LibraryGroup>& groups) {
-    BrushPresetLibrary& lib = panel.library();
-    for (int i = int(lib.presets.size()) - 1; i >= 0; --i)
-        lib.removePreset(i);
-    lib.groups = groups;
-    lib.favourites.clear();
-    for (const BrushPreset& preset : presets) {
-        lib.presets.push_back(preset);
-        lib.savePreset(preset);
-    }
-    lib.saveLayout();
-    panel.rebuildPresetGrid();
 }
 
 // One line per place, "group: ids in order", the ungrouped user presets first.
@@ -190,10 +176,11 @@ BrushPanel& TestBrushGroups::panel() {
 
 void TestBrushGroups::standardLibrary() {
     BrushPanel& p = panel();
-    fillLibrary(p,
-                {makePreset("a1", "grp-a", 0), makePreset("a2", "grp-a", 1), makePreset("a3", "grp-a", 2),
-                 makePreset("a4", "grp-a", 3), makePreset("a5", "grp-a", 4), makePreset("b1", "grp-b", 0)},
-                {{"grp-a", "Inks", false}, {"grp-b", "Paints", false}});
+    test::fillBrushLibrary(p,
+                           {makePreset("a1", "grp-a", 0), makePreset("a2", "grp-a", 1),
+                            makePreset("a3", "grp-a", 2), makePreset("a4", "grp-a", 3),
+                            makePreset("a5", "grp-a", 4), makePreset("b1", "grp-b", 0)},
+                           {{"grp-a", "Inks", false}, {"grp-b", "Paints", false}});
     QApplication::processEvents();
 }
 
@@ -326,7 +313,7 @@ void TestBrushGroups::autoScroll() {
     std::vector<BrushPreset> many;
     for (int i = 0; i < 80; ++i)
         many.push_back(makePreset("m" + std::to_string(i), "", i));
-    fillLibrary(p, many, {});
+    test::fillBrushLibrary(p, many, {});
     QApplication::processEvents();
     QScrollBar* bar = p.presetScroll()->verticalScrollBar();
     QVERIFY(bar->maximum() > 100);
@@ -356,9 +343,9 @@ void TestBrushGroups::headerMenuEntries() {
 
     BrushPanel& p = panel();
     if (group == "grp-alone") {
-        fillLibrary(p, {makePreset("u1", "grp-alone", 0)}, {{"grp-alone", "Alone", false}});
+        test::fillBrushLibrary(p, {makePreset("u1", "grp-alone", 0)}, {{"grp-alone", "Alone", false}});
     } else {
-        fillLibrary(
+        test::fillBrushLibrary(
             p, {makePreset("u1", "grp-mixed", 1)},
             {{"grp-mixed", "Mixed", false}, {"grp-builtin", "Built", false}, {"grp-empty", "Empty", false}});
         p.library().movePreset("builtin-square", "grp-mixed", std::string());
@@ -390,9 +377,9 @@ void TestBrushGroups::headerMenuEntries() {
 
 void TestBrushGroups::deleteAllBrushesKeepsBuiltInsAndTheGroup() {
     BrushPanel& p = panel();
-    fillLibrary(p,
-                {makePreset("u1", "grp-mixed", 0), makePreset("u2", "grp-mixed", 2), makePreset("x", "", 0)},
-                {{"grp-mixed", "Mixed", false}});
+    test::fillBrushLibrary(
+        p, {makePreset("u1", "grp-mixed", 0), makePreset("u2", "grp-mixed", 2), makePreset("x", "", 0)},
+        {{"grp-mixed", "Mixed", false}});
     p.library().movePreset("builtin-square", "grp-mixed", "u2");
     p.rebuildPresetGrid();
     QPointer<LibraryGroupSection> before = section(p, "grp-mixed");
@@ -550,7 +537,7 @@ void TestBrushGroups::groupHighlights() {
     other.id = "b1";
     other.groupId = "grp-b";
     presets.push_back(other);
-    fillLibrary(p, presets, {{"grp-a", "Inks", false}, {"grp-b", "Paints", false}});
+    test::fillBrushLibrary(p, presets, {{"grp-a", "Inks", false}, {"grp-b", "Paints", false}});
 
     QVERIFY(withPopupMenu([&] { p.onGroupHeaderContextMenu("grp-a", QPoint(100, 100)); },
                           [&](QMenu* menu) {

@@ -2,6 +2,7 @@
 // test's own: one preset's menu, the multi-selection's and the empty list's, their entries as
 // text and what choosing them does.
 #include "app/settings/app_settings.h"
+#include "brushes_ui/brush_library_fixture.h"
 #include "panels/library_panels_fixture.h"
 #include "support/test_settings.h"
 #include "support/while_modal_open.h"
@@ -30,21 +31,6 @@ BrushPreset makePreset(const std::string& id, const std::string& group = {}, uin
     preset.groupId = group;
     preset.highlight = highlight;
     return preset;
-}
-
-void fillLibrary(BrushPanel& panel, const std::vector<BrushPreset>& presets,
-                 const std::vector<LibraryGroup>& groups) {
-    BrushPresetLibrary& lib = panel.library();
-    for (int i = int(lib.presets.size()) - 1; i >= 0; --i)
-        lib.removePreset(i);
-    lib.groups = groups;
-    lib.favourites.clear();
-    for (const BrushPreset& preset : presets) {
-        lib.presets.push_back(preset);
-        lib.savePreset(preset);
-    }
-    lib.saveLayout();
-    panel.rebuildPresetGrid();
 }
 
 // A menu as lines: an entry's text, " (off)" when disabled, " [x]" when checked; "-" for a
@@ -194,9 +180,10 @@ void TestBrushPresetMenus::presetMenuEntries() {
     BrushPanel& p = panel();
     BrushPreset fav = makePreset("u-fav", withGroups ? "grp-a" : "", 0xFF204060u);
     fav.brushType = BrushType::Eraser;
-    fillLibrary(p, {fav},
-                withGroups ? std::vector<LibraryGroup>{{"grp-a", "Inks", false}, {"grp-b", "Paints", false}}
-                           : std::vector<LibraryGroup>{});
+    test::fillBrushLibrary(
+        p, {fav},
+        withGroups ? std::vector<LibraryGroup>{{"grp-a", "Inks", false}, {"grp-b", "Paints", false}}
+                   : std::vector<LibraryGroup>{});
     p.toggleFavourite("u-fav");
     p.onPresetClicked(p.library().indexOfUuid(preset.toStdString()));
     QCOMPARE(menuOf(p, preset.toStdString()), expected);
@@ -232,8 +219,8 @@ void TestBrushPresetMenus::presetMenuActions() {
     preset.preview.assign(16, 255);
     preset.previewWidth = 2;
     preset.previewHeight = 2;
-    fillLibrary(p, {preset, makePreset("u-b", "grp-b")},
-                {{"grp-a", "Inks", false}, {"grp-b", "Paints", false}});
+    test::fillBrushLibrary(p, {preset, makePreset("u-b", "grp-b")},
+                           {{"grp-a", "Inks", false}, {"grp-b", "Paints", false}});
     p.onPresetClicked(p.library().indexOfUuid("u-a"));
     const size_t count = p.library().presets.size();
 
@@ -295,7 +282,7 @@ void TestBrushPresetMenus::highlightColourDialogStartsOnThePresetsColour() {
     QFETCH(QColor, initial);
 
     BrushPanel& p = panel();
-    fillLibrary(p, {makePreset("u-a", "", highlight)}, {});
+    test::fillBrushLibrary(p, {makePreset("u-a", "", highlight)}, {});
     p.onPresetClicked(p.library().indexOfUuid("u-a"));
     QVERIFY(withPopupMenu([&] { p.onPresetContextMenu(p.library().indexOfUuid("u-a"), QPoint(50, 50)); },
                           [&](QMenu* menu) {
@@ -316,7 +303,8 @@ void TestBrushPresetMenus::highlightColourDialogStartsOnThePresetsColour() {
 
 void TestBrushPresetMenus::rightClickChoosesTheMenu() {
     BrushPanel& p = panel();
-    fillLibrary(p, {makePreset("u-a"), makePreset("u-b"), makePreset("u-c"), makePreset("u-d")}, {});
+    test::fillBrushLibrary(p, {makePreset("u-a"), makePreset("u-b"), makePreset("u-c"), makePreset("u-d")},
+                           {});
     p.onPresetClicked(p.library().indexOfUuid("u-a"));
     p.onPresetClicked(p.library().indexOfUuid("u-b"), Qt::ControlModifier);
     p.onPresetClicked(p.library().indexOfUuid("u-c"), Qt::ControlModifier);
@@ -346,7 +334,8 @@ void TestBrushPresetMenus::rightClickChoosesTheMenu() {
 void TestBrushPresetMenus::multiSelectionMenu() {
     BrushPanel& p = panel();
     // A deletion first, so the restore item shows; a built-in counts among the selected.
-    fillLibrary(p, {makePreset("u-a"), makePreset("u-b"), makePreset("u-x")}, {{"grp-a", "Inks", false}});
+    test::fillBrushLibrary(p, {makePreset("u-a"), makePreset("u-b"), makePreset("u-x")},
+                           {{"grp-a", "Inks", false}});
     p.onPresetClicked(p.library().indexOfUuid("u-x"));
     p.deleteCurrentPreset(false);
     p.onPresetClicked(p.library().indexOfUuid("u-a"));
@@ -374,9 +363,9 @@ void TestBrushPresetMenus::multiSelectionActions() {
     QFETCH(QString, entry);
 
     BrushPanel& p = panel();
-    fillLibrary(p,
-                {makePreset("u-a", "", 0xFF112233u), makePreset("u-b", "", 0xFF112233u), makePreset("u-c")},
-                {{"grp-a", "Inks", false}});
+    test::fillBrushLibrary(
+        p, {makePreset("u-a", "", 0xFF112233u), makePreset("u-b", "", 0xFF112233u), makePreset("u-c")},
+        {{"grp-a", "Inks", false}});
     p.onPresetClicked(p.library().indexOfUuid("u-b"));
     p.onPresetClicked(p.library().indexOfUuid("u-a"), Qt::ControlModifier);
     QVERIFY(withPopupMenu([&] { p.multiPresetContextMenu(QPoint(50, 50)); },
@@ -406,7 +395,7 @@ void TestBrushPresetMenus::multiSelectionActions() {
 
 void TestBrushPresetMenus::backgroundMenuOnlyAfterADeletion() {
     BrushPanel& p = panel();
-    fillLibrary(p, {makePreset("u-a"), makePreset("u-b")}, {});
+    test::fillBrushLibrary(p, {makePreset("u-a"), makePreset("u-b")}, {});
     QVERIFY(p.presetScroll()->viewport()->contextMenuPolicy() == Qt::CustomContextMenu);
     QVERIFY(!withPopupMenu(
         [&] { emit p.presetScroll()->viewport()->customContextMenuRequested(QPoint(5, 5)); }, [](QMenu*) {}));

@@ -3,6 +3,7 @@
 // favourites and brush modes. The dialogs are answered through their real widgets, and what
 // each step leaves on disk is read back through a fresh library.
 #include "app/settings/app_settings.h"
+#include "brushes_ui/brush_library_fixture.h"
 #include "document/document_stats.h"
 #include "panels/library_panels_fixture.h"
 #include "support/test_settings.h"
@@ -42,21 +43,6 @@ BrushPreset makePreset(const std::string& id, const std::string& name, const std
 
 // Replaces the user presets with these, written to their files as the library keeps them;
 // the built-ins stay first.
-void fillLibrary(BrushPanel& panel, const std::vector<BrushPreset>& presets,
-                 const std::vector<LibraryGroup>& groups = {}) {
-    BrushPresetLibrary& lib = panel.library();
-    for (int i = int(lib.presets.size()) - 1; i >= 0; --i)
-        lib.removePreset(i);
-    lib.groups = groups;
-    lib.favourites.clear();
-    for (const BrushPreset& preset : presets) {
-        lib.presets.push_back(preset);
-        lib.savePreset(preset);
-    }
-    lib.saveLayout();
-    panel.rebuildPresetGrid();
-}
-
 int indexOf(const BrushPanel& panel, const std::string& id) {
     return panel.library().indexOfUuid(id);
 }
@@ -207,7 +193,7 @@ BrushPanel& TestBrushPresetOperations::panel() {
 
 void TestBrushPresetOperations::footerButtonsRunTheOperations() {
     BrushPanel& p = panel();
-    fillLibrary(p, {makePreset("u-ink", "Ink")});
+    test::fillBrushLibrary(p, {makePreset("u-ink", "Ink")});
     for (QPushButton* button : {p.updateButton(), p.saveAsButton(), p.deleteButton()})
         QVERIFY(button->isEnabled());
 
@@ -248,7 +234,7 @@ void TestBrushPresetOperations::saveAddsAPresetThatIsNotCurrent() {
     QFETCH(bool, sourceColours);
 
     BrushPanel& p = panel();
-    fillLibrary(p, {makePreset("u-ink", "Ink")});
+    test::fillBrushLibrary(p, {makePreset("u-ink", "Ink")});
     const Colour fg{0.2f, 0.4f, 0.6f, 1.0f};
     const Colour bg{0.9f, 0.8f, 0.1f, 1.0f};
     if (withSource)
@@ -318,7 +304,7 @@ void TestBrushPresetOperations::updateRewritesTheCurrentPreset() {
     BrushPreset ink = makePreset("u-ink", "Ink", "grp-a", 3);
     ink.saveColours = true;
     ink.highlight = 0xFF336699u;
-    fillLibrary(p, {ink}, {{"grp-a", "Group A", false}});
+    test::fillBrushLibrary(p, {ink}, {{"grp-a", "Group A", false}});
     p.colourSource = [] { return std::pair<Colour, Colour>{{1, 0, 0, 1}, {0, 0, 1, 1}}; };
     p.onPresetClicked(indexOf(p, "u-ink"));
     const QByteArray before = fileBytes(p, "u-ink");
@@ -373,7 +359,7 @@ void TestBrushPresetOperations::refusalsShowTheirBox() {
     QFETCH(QString, text);
 
     BrushPanel& p = panel();
-    fillLibrary(p, {makePreset("u-ink", "Ink")});
+    test::fillBrushLibrary(p, {makePreset("u-ink", "Ink")});
     const std::vector<std::string> ids = userIds(p.library());
     const size_t count = p.library().presets.size();
     QVERIFY(isBuiltInPresetId(p.library().presets[0].id) && isBuiltInPresetId(p.library().presets[1].id));
@@ -441,8 +427,8 @@ void TestBrushPresetOperations::deletionQuestionsAndRestoreItem() {
     QFETCH(QString, tooltip);
 
     BrushPanel& p = panel();
-    fillLibrary(p, {makePreset("u-a", "Ay"), makePreset("u-b", "Bee"), makePreset("u-c", "Sea"),
-                    makePreset("u-d", "Dee")});
+    test::fillBrushLibrary(p, {makePreset("u-a", "Ay"), makePreset("u-b", "Bee"), makePreset("u-c", "Sea"),
+                               makePreset("u-d", "Dee")});
     p.onPresetClicked(indexOf(p, selection.first().toStdString()));
     for (qsizetype i = 1; i < selection.size(); ++i)
         p.onPresetClicked(indexOf(p, selection[i].toStdString()), Qt::ControlModifier);
@@ -510,7 +496,7 @@ void TestBrushPresetOperations::deletingKeepsTheCurrentPresetByUuid() {
     QFETCH(QString, current);
 
     BrushPanel& p = panel();
-    fillLibrary(p, {makePreset("u-a", "Ay"), makePreset("u-b", "Bee"), makePreset("u-c", "Sea")});
+    test::fillBrushLibrary(p, {makePreset("u-a", "Ay"), makePreset("u-b", "Bee"), makePreset("u-c", "Sea")});
     p.onPresetClicked(indexOf(p, "u-b"));
     const float opacity = float(p.tipControls().opacity->value());
     p.removePresetAt(indexOf(p, removed.toStdString()));
@@ -532,7 +518,7 @@ void TestBrushPresetOperations::onlyTheNewestEightBatchesAreKept() {
     std::vector<BrushPreset> presets;
     for (int i = 0; i < 10; ++i)
         presets.push_back(makePreset("u-" + std::to_string(i), "P" + std::to_string(i)));
-    fillLibrary(p, presets);
+    test::fillBrushLibrary(p, presets);
     for (int i = 0; i < 10; ++i) {
         p.onPresetClicked(indexOf(p, "u-" + std::to_string(i)));
         p.deleteCurrentPreset(false);
@@ -558,10 +544,10 @@ void TestBrushPresetOperations::onlyTheNewestEightBatchesAreKept() {
 
 void TestBrushPresetOperations::restorePutsGroupAndFavouriteBack() {
     BrushPanel& p = panel();
-    fillLibrary(p,
-                {makePreset("u-a", "Ay"), makePreset("u-b", "Bee", "grp-gone", 0),
-                 makePreset("u-c", "Sea", "grp-kept", 0), makePreset("u-d", "Dee")},
-                {{"grp-gone", "Gone", false}, {"grp-kept", "Kept", false}});
+    test::fillBrushLibrary(p,
+                           {makePreset("u-a", "Ay"), makePreset("u-b", "Bee", "grp-gone", 0),
+                            makePreset("u-c", "Sea", "grp-kept", 0), makePreset("u-d", "Dee")},
+                           {{"grp-gone", "Gone", false}, {"grp-kept", "Kept", false}});
     for (const char* id : {"u-a", "u-b", "u-c"})
         p.toggleFavourite(id);
     p.onPresetClicked(indexOf(p, "u-b"));
@@ -615,7 +601,7 @@ void TestBrushPresetOperations::duplicateNames() {
     std::vector<BrushPreset> presets;
     for (qsizetype i = 0; i < taken.size(); ++i)
         presets.push_back(makePreset("u-" + std::to_string(i), taken[i].toStdString()));
-    fillLibrary(p, presets);
+    test::fillBrushLibrary(p, presets);
     QCOMPARE(QString::fromStdString(p.uniqueDuplicateName(base.toStdString())), expected);
 }
 
@@ -624,10 +610,10 @@ void TestBrushPresetOperations::duplicateSitsAfterItsSourceAndBecomesCurrent() {
     BrushPreset source = makePreset("u-b", "Bee", "grp-a", 1);
     source.highlight = 0xFF112233u;
     source.opacity = 0.3f;
-    fillLibrary(p,
-                {makePreset("u-c", "Sea", "grp-a", 2), makePreset("u-a", "Ay", "grp-a", 0), source,
-                 makePreset("u-z", "Zed")},
-                {{"grp-a", "Group A", false}});
+    test::fillBrushLibrary(p,
+                           {makePreset("u-c", "Sea", "grp-a", 2), makePreset("u-a", "Ay", "grp-a", 0), source,
+                            makePreset("u-z", "Zed")},
+                           {{"grp-a", "Group A", false}});
     QSignalSpy activated(&p, &BrushPanel::presetActivated);
     p.onDuplicatePreset(indexOf(p, "u-b"));
 
@@ -670,8 +656,8 @@ void TestBrushPresetOperations::renameFoldsStatisticsAndReselects() {
     QFETCH(quint64, strokesUnderNew);
 
     BrushPanel& p = panel();
-    fillLibrary(p, {makePreset("u-a", "Ay"), makePreset("u-old", "Old", "grp-a", 4)},
-                {{"grp-a", "Group A", false}});
+    test::fillBrushLibrary(p, {makePreset("u-a", "Ay"), makePreset("u-old", "Old", "grp-a", 4)},
+                           {{"grp-a", "Group A", false}});
     StatsStore& stats = StatsStore::instance();
     stats.aggregate.brushStrokes.clear();
     stats.aggregate.brushStrokes[QStringLiteral("Old")] = 10;
@@ -698,7 +684,7 @@ void TestBrushPresetOperations::renameFoldsStatisticsAndReselects() {
 
 void TestBrushPresetOperations::favouriteToggles() {
     BrushPanel& p = panel();
-    fillLibrary(p, {makePreset("u-a", "Ay"), makePreset("u-b", "Bee")});
+    test::fillBrushLibrary(p, {makePreset("u-a", "Ay"), makePreset("u-b", "Bee")});
     QSignalSpy favourites(&p, &BrushPanel::favouritesChanged);
     const auto tile = [&p](const std::string& id) {
         for (BrushPresetWidget* t : p.tiles())
@@ -749,7 +735,7 @@ void TestBrushPresetOperations::brushModeRules() {
     BrushPreset preset = makePreset("u-a", "Ay");
     preset.brushType = BrushType(from);
     preset.blending = blending;
-    fillLibrary(p, {preset, makePreset("u-b", "Bee")});
+    test::fillBrushLibrary(p, {preset, makePreset("u-b", "Bee")});
     p.onPresetClicked(indexOf(p, "u-a"));
     QSignalSpy libraryChanged(&p, &BrushPanel::libraryChanged);
     QSignalSpy selected(&p, &BrushPanel::presetSelected);
@@ -772,7 +758,7 @@ void TestBrushPresetOperations::brushModeMenuShowsAndSetsTheMode() {
     BrushPanel& p = panel();
     BrushPreset eraser = makePreset("u-e", "Rubber");
     eraser.brushType = BrushType::Eraser;
-    fillLibrary(p, {eraser});
+    test::fillBrushLibrary(p, {eraser});
 
     QMenu nothing;
     BrushPanel::addBrushModeMenu(&nothing, nullptr, QStringLiteral("u-e"));
@@ -807,7 +793,7 @@ void TestBrushPresetOperations::firstPresetOfAType() {
     a.brushType = BrushType::Smudge;
     BrushPreset b = makePreset("u-b", "Bee");
     b.brushType = BrushType::Smudge;
-    fillLibrary(p, {a, b});
+    test::fillBrushLibrary(p, {a, b});
     QSignalSpy activated(&p, &BrushPanel::presetActivated);
 
     QVERIFY(p.selectFirstPresetOfType(BrushType::Smudge));
