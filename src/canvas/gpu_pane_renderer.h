@@ -59,6 +59,7 @@ public:
     // Over the canvas of the last render call, in that call's viewport.
     void dimCanvasArea(const QMatrix4x4& viewProjection, CanvasShape shape, float opacity) override;
     void pruneTextures() override { renderer_.pruneTextures(); }
+    void dropTextureAsset(const void* asset) override { renderer_.dropTextureAsset(asset); }
     void invalidateAll() override { renderer_.invalidateAll(); }
     void setLayerFilterStacks(const LayerFilterStacks* stacks) override {
         renderer_.setLayerFilterStacks(stacks);

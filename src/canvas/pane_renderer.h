@@ -75,6 +75,8 @@ public:
     // A translucent black cover of the canvas's shape over one seamless neighbour.
     virtual void dimCanvasArea(const QMatrix4x4&, CanvasShape, float) {}
     virtual void pruneTextures() {}
+    // The GPU copies of one brush texture asset (by address), after its pixels were replaced.
+    virtual void dropTextureAsset(const void* /*asset*/) {}
     virtual void invalidateAll() {}
     // Finer invalidations (the cache also notices changed tiles by itself): every cached
     // tile of a slot, the listed tiles of a slot, the proxy of one layer (by address).

@@ -463,6 +463,8 @@ public:
     // The asset's grey plane alone as R8 (what coverage samples, also for a colour asset);
     // nearest, repeat. 0 for no asset or one without pixels.
     GLuint textureAssetGreyTexture(const std::shared_ptr<const TextureAsset>& asset);
+    // Both copies of one texture asset (by address) go now; its next use uploads it again.
+    void dropTextureAsset(const void* asset);
     // The stamp's complete levels stacked top to bottom in one R8 texture, and how many;
     // 0 when the stamp has no levels.
     GLuint stampLevelsTexture(const std::shared_ptr<const StampTexture>& stamp, int* levels);

@@ -61,6 +61,17 @@ GLuint CanvasRenderer::textureAssetGreyTexture(const std::shared_ptr<const Textu
     return entry->texture;
 }
 
+void CanvasRenderer::dropTextureAsset(const void* asset) {
+    for (BrushTextureMap* map : {&assetTextures_, &assetGreyTextures_}) {
+        const auto it = map->find(asset);
+        if (it == map->end())
+            continue;
+        if (initialised_)
+            deleteTexture(it->second.texture);
+        map->erase(it);
+    }
+}
+
 // Level k occupies rows k * size .. (k + 1) * size - 1. Only the complete levels from the
 // first are uploaded: a short plane would be read past its end.
 GLuint CanvasRenderer::stampLevelsTexture(const std::shared_ptr<const StampTexture>& stamp, int* levelsOut) {

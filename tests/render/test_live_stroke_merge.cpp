@@ -77,8 +77,8 @@ class TestLiveStrokeMerge : public QObject {
     Q_OBJECT
 
 private slots:
-    // Brush textures are copies of an object's planes: a short stamp plane is never read, and
-    // a change the object announces (its generation) makes a new copy.
+    // Brush textures are copies of an object's planes: a short stamp plane is never read, a
+    // change the object announces (its generation) makes a new copy, and a dropped copy goes.
     void brushTexturesFollowTheirObjects() {
         GlTestContext ctx;
         VESK_RENDER_REQUIRE_GL(ctx);
@@ -125,6 +125,14 @@ private slots:
         asset->greyPixels.assign(4, 90);
         asset->markChanged();
         QCOMPARE(texel(renderer.textureAssetTexture(asset)), 90);
+        // Dropped, the copy goes at once, and the next use uploads the planes as they stand.
+        const GLuint dropped = renderer.textureAssetTexture(asset);
+        const GLuint grey = renderer.textureAssetGreyTexture(asset);
+        asset->greyPixels.assign(4, 140);
+        renderer.dropTextureAsset(asset.get());
+        QVERIFY(!renderer.glIsTexture(dropped));
+        QVERIFY(!renderer.glIsTexture(grey));
+        QCOMPARE(texel(renderer.textureAssetTexture(asset)), 140);
         renderer.glBindTexture(GL_TEXTURE_2D, 0);
         renderer.releaseGlResources();
     }

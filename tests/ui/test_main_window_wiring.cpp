@@ -2,8 +2,10 @@
 // menus, in the real main window shown in a real X window.
 #include "brush/brush_engine.h"
 #include "brush/brush_preset.h"
+#include "brush/texture_library.h"
 #include "canvas/canvas_widget.h"
 #include "canvas/clone_source_status.h"
+#include "canvas/gpu_pane_renderer.h"
 #include "document/document.h"
 #include "document/document_stats.h"
 #include "document/tiled_canvas.h"
@@ -12,10 +14,15 @@
 #include "support/test_settings.h"
 #include "ui/brushes/brush_panel.h"
 #include "ui/brushes/brush_stroke_preview.h"
+#include "ui/brushes/quick_brush_bar.h"
 #include "ui/mainwindow/main_window.h"
+#include "ui/overlays/overlay_brush_strip.h"
 #include "ui/overlays/overlay_manager.h"
 #include "ui/overlays/overlay_panel.h"
+#include "ui/overlays/overlay_slider.h"
 #include "ui/panels/clone_source_panel.h"
+#include "ui/panels/selection_store_panel.h"
+#include "ui/panels/textures_panel.h"
 #include "ui/panels/tool_options_panel.h"
 #include "ui/panels/tool_panel.h"
 
@@ -27,6 +34,7 @@
 #include <QDoubleSpinBox>
 #include <QMenu>
 #include <QScreen>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QtTest>
@@ -161,6 +169,21 @@ private:
     bool watching_ = false;
 };
 
+// The GPU pane renderer, noting every texture asset it is told to drop.
+class DropRecorder : public GpuPaneRenderer {
+public:
+    static inline std::vector<const void*> dropped;
+    void dropTextureAsset(const void* asset) override {
+        dropped.push_back(asset);
+        GpuPaneRenderer::dropTextureAsset(asset);
+    }
+};
+
+// Where the window keeps the preset last chosen for each brush type.
+QSettings brushMemory() {
+    return QSettings(QStringLiteral("Quorrin Studios"), QStringLiteral("Vesk Paint"));
+}
+
 QStringList entries(const QMenu* menu) {
     QStringList lines;
     for (const QAction* a : menu->actions())
@@ -185,6 +208,10 @@ private slots:
     void transformMenuOnlyInAFreeTransform();
     void canvasToolReachesTheStripAndTheBar();
     void canvasToolReceiversRunInOrder();
+    void presetSelectedReceiversRunInOrder();
+    void selectionChangedReceiversRunInOrder();
+    void textureChangeDropsThePanesCopies_data();
+    void textureChangeDropsThePanesCopies();
     void brushButtonFollowsTheEraser();
     void textStyleMirrorsWithoutEcho_data();
     void textStyleMirrorsWithoutEcho();
@@ -419,6 +446,148 @@ void TestMainWindowWiring::canvasToolReceiversRunInOrder() {
     QVERIFY2(probe.inListedOrder(), qPrintable(probe.seen()));
     // Each receiver leaves a moment before the next, so a swap of any two shows.
     QCOMPARE(probe.seen(), QStringLiteral("tool strip, option bar, overlay mode, tool docks"));
+}
+
+// A chosen preset goes to the quick bar, the brush type's memory, the overlay sliders, the brush
+// strip, the statistics and the tool strip's brush button, in that order. Every receiver is
+// put out of step first, so each one's own effect shows; after the n-th exactly the first n hold.
+void TestMainWindowWiring::presetSelectedReceiversRunInOrder() {
+    Fixture f;
+    const MainWindow::DockPanels& p = f.window->dockPanels();
+    BrushPanel* brushes = f.brushes();
+    QuickBrushBar* bar = p.quickBrushBar;
+    OverlayBrushStrip* strip = f.window->brushStrip();
+    ToolPanel* tools = p.toolPanel;
+    QVERIFY(brushes && bar && strip && tools);
+    f.canvas()->setTool(ToolType::Brush);
+    QVERIFY(!f.canvas()->isEraserMode());
+    QVERIFY(brushes->tipControls().type && brushes->tipControls().type->currentIndex() == 0);
+
+    BrushPreset preset;
+    preset.name = "Probe Round";
+    preset.id = "probe-round";
+    brushes->library().presets.push_back(preset);
+    const QString uuid = QStringLiteral("probe-round");
+
+    OverlaySlider* slider = f.window->overlaySliders().empty() ? f.window->addOverlaySlider()
+                                                               : f.window->overlaySliders().front();
+    QVERIFY(slider);
+    slider->setLaneSet({OverlaySlider::Size});
+    const float size = f.canvas()->engine().settings.size;
+    const auto sliderShows = [slider](float value) {
+        return std::abs(OverlaySlider::laneValue(slider->lanes().front()) - value) <= 0.01f * value;
+    };
+    const auto desync = [&] {
+        bar->setCurrentUuid(QStringLiteral("elsewhere"));
+        strip->onPresetSelected(QStringLiteral("elsewhere"));
+        BrushSettings other = f.canvas()->engine().settings;
+        other.size = size * 0.5f + 3.0f;
+        slider->syncFromBrush(other, f.canvas()->engine().hueBlend);
+        tools->setBrushMode(2);
+        StatsStore::instance().currentBrush = QStringLiteral("Elsewhere");
+        brushMemory().setValue(QStringLiteral("brush/lastBrushUuid"), QStringLiteral("elsewhere"));
+    };
+
+    const QStringList order = {QStringLiteral("quick bar"),       QStringLiteral("type memory"),
+                               QStringLiteral("overlay sliders"), QStringLiteral("brush strip"),
+                               QStringLiteral("statistics"),      QStringLiteral("brush button")};
+    const std::vector<std::function<bool()>> holds = {
+        [&] { return bar->currentUuid() == uuid; },
+        [&] { return brushMemory().value(QStringLiteral("brush/lastBrushUuid")).toString() == uuid; },
+        [&] { return sliderShows(f.canvas()->engine().settings.size); },
+        [&] { return strip->currentUuid() == uuid; },
+        [&] { return StatsStore::instance().currentBrush == QStringLiteral("Probe Round"); },
+        [&] { return tools->brushMode() == 0; },
+    };
+    const auto holding = [&] {
+        QStringList names;
+        for (size_t i = 0; i < holds.size(); ++i)
+            if (holds[i]())
+                names << order[int(i)];
+        return names;
+    };
+
+    desync();
+    QCOMPARE(holding(), QStringList());
+    QList<QStringList> seen;
+    f.window->reactToPresetSelected(uuid, [&] { seen << holding(); });
+    QCOMPARE(seen.size(), order.size());
+    for (int n = 0; n < order.size(); ++n)
+        QCOMPARE(seen[n], order.mid(0, n + 1));
+
+    // The panel's signal reaches every one of them.
+    desync();
+    QCOMPARE(holding(), QStringList());
+    emit brushes->presetSelected(uuid);
+    QCOMPARE(holding(), order);
+}
+
+// A changed selection settles Transform Again first, then shows the selection's edges, then
+// tells the selection store.
+void TestMainWindowWiring::selectionChangedReceiversRunInOrder() {
+    Fixture f;
+    const MainWindow::CommandMenuActions& commands = f.window->commandMenuActions();
+    QAction* again = f.window->menuActions().transformAgain;
+    QAction* hideEdges = commands.hideSelectionEdges;
+    SelectionStorePanel* store = f.window->dockPanels().selectionStorePanel;
+    QVERIFY(again && hideEdges && store);
+    // A transform to repeat and no selection: Transform Again is on.
+    emit f.canvas()->transformRepeatChanged(true);
+    QVERIFY(again->isEnabled());
+    hideEdges->setChecked(true);
+    QVERIFY(!store->hasSelection());
+
+    OrderProbe probe;
+    probe.add(QStringLiteral("transform again"), [again] { return !again->isEnabled(); });
+    probe.add(QStringLiteral("selection edges"), [hideEdges] { return !hideEdges->isChecked(); });
+    probe.add(QStringLiteral("selection store"), [store] { return store->hasSelection(); });
+    probe.lookOn(again, &QAction::changed);
+    probe.lookOn(hideEdges, &QAction::changed);
+    QVERIFY2(probe.holdingAlready().isEmpty(), qPrintable(probe.holdingAlready().join(QLatin1Char(','))));
+    f.doc->selection->fillRect(10, 10, 20, 20, 255);
+    const QList<int> steps = probe.watch([&f] { emit f.canvas()->selectionChanged(); });
+    QVERIFY2(!steps.contains(-1), qPrintable(probe.seen()));
+    QCOMPARE(probe.seen(), QStringLiteral("transform again, selection edges, selection store"));
+}
+
+void TestMainWindowWiring::textureChangeDropsThePanesCopies_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("withAsset");
+    QTest::addColumn<bool>("drops");
+    QTest::newRow("a loaded texture") << 0 << true << true;
+    QTest::newRow("an entry not loaded") << 0 << false << false;
+    QTest::newRow("a negative index") << -1 << true << false;
+    QTest::newRow("one past the end") << 1 << true << false;
+}
+
+// A texture whose pixels were replaced: every pane's renderer lets go of that asset's copy.
+void TestMainWindowWiring::textureChangeDropsThePanesCopies() {
+    QFETCH(int, index);
+    QFETCH(bool, withAsset);
+    QFETCH(bool, drops);
+    CanvasWidget::setRendererFactory([] { return std::make_unique<DropRecorder>(); });
+    Fixture f;
+    TexturesPanel* textures = f.window->dockPanels().texturesPanel;
+    QVERIFY(textures && f.canvas()->paneCount() > 0);
+    TextureLibrary& library = textures->library();
+    library.entries.clear();
+    TexturePreset entry;
+    entry.id = "probe-texture";
+    entry.name = "Probe";
+    if (withAsset) {
+        entry.asset = std::make_shared<TextureAsset>();
+        entry.asset->width = entry.asset->height = 2;
+        entry.asset->greyPixels = {1, 2, 3, 4};
+    }
+    library.entries.push_back(entry);
+    DropRecorder::dropped.clear();
+    emit textures->textureAssetChanged(index);
+    CanvasWidget::setRendererFactory({});
+    if (drops)
+        QCOMPARE(DropRecorder::dropped,
+                 std::vector<const void*>(size_t(f.canvas()->paneCount()), library.entries[0].asset.get()));
+    else
+        QVERIFY(DropRecorder::dropped.empty());
 }
 
 void TestMainWindowWiring::brushButtonFollowsTheEraser() {

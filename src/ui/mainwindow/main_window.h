@@ -781,6 +781,8 @@ private:
     // when `count` and the name differs from the last; an unknown uuid does nothing.
     void noteBrushChange(const QString& uuid, bool count);
     void showSelectionContextMenu(QPoint globalPos);
+    // The panes' GPU copies of the texture at that index of the textures panel's library go.
+    void dropTextureCopies(int index);
     void showTransformContextMenu(QPoint globalPos);
     void placeFloatingNavigator();
     // The tool options bar's requests to the canvas and the canvas's state back into the bar
@@ -1217,6 +1219,10 @@ public:
     void setRestoringBrushMode(bool on) { restoringBrushMode_ = on; }
     // The preset browser's reactions, connected in their order from one place.
     void connectBrushPresetReactions();
+    // Every receiver of a chosen preset, in turn: the quick brush bar, the brush type's memory,
+    // the overlay sliders, the overlay brush strip, the brush change statistics and the tool
+    // strip's brush button. `afterEach`, when set, runs after each of the six.
+    void reactToPresetSelected(const QString& uuid, const std::function<void()>& afterEach = {});
     void onBrushPresetSelected(const QString& uuid);
     void switchToBrushForPreset();
     void applyPresetColours(const QString& uuid);

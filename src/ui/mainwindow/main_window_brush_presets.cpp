@@ -6,6 +6,8 @@
 #include "brush/brush_engine.h"
 #include "canvas/canvas_widget.h"
 #include "ui/brushes/brush_panel.h"
+#include "ui/brushes/quick_brush_bar.h"
+#include "ui/overlays/overlay_brush_strip.h"
 #include "ui/panels/lasso_preset_panel.h"
 #include "ui/panels/tool_panel.h"
 
@@ -18,14 +20,35 @@ void MainWindow::connectBrushPresetReactions() {
     BrushPanel* panel = panels_.brushPanel;
     if (!panel)
         return;
-    // A chosen preset: after the quick bar, the type's memory, then the overlay sliders; the
-    // brush strip, the statistics and the brush button follow (createDockPanels).
-    connect(panel, &BrushPanel::presetSelected, this, &MainWindow::onBrushPresetSelected);
-    connect(panel, &BrushPanel::presetSelected, this, [this] { syncOverlaySliders(); });
+    connect(panel, &BrushPanel::presetSelected, this,
+            [this](const QString& uuid) { reactToPresetSelected(uuid); });
     connect(panel, &BrushPanel::presetActivated, this, &MainWindow::switchToBrushForPreset);
     connect(panel, &BrushPanel::presetActivated, this, &MainWindow::applyPresetColours);
     if (canvas_)
         connect(canvas_, &CanvasWidget::toolPresetStepRequested, this, &MainWindow::stepToolPreset);
+}
+
+// One place keeps the order: the quick bar notes the brush among its recents first; the sliders
+// reload only after the type's memory has put the remembered size on the canvas.
+void MainWindow::reactToPresetSelected(const QString& uuid, const std::function<void()>& afterEach) {
+    const auto done = [&afterEach] {
+        if (afterEach)
+            afterEach();
+    };
+    if (panels_.quickBrushBar)
+        panels_.quickBrushBar->onPresetSelected(uuid);
+    done();
+    onBrushPresetSelected(uuid);
+    done();
+    syncOverlaySliders();
+    done();
+    if (brushStrip_)
+        brushStrip_->onPresetSelected(uuid);
+    done();
+    noteBrushChange(uuid, true);
+    done();
+    syncToolPanelBrushMode();
+    done();
 }
 
 MainWindow::BrushModeSlot& MainWindow::brushModeSlot(int mode) {

@@ -151,8 +151,8 @@ void MainWindow::createEditMenu() {
                                         this, [this] { onTransformAgain(false); });
     actions_.transformAgain->setEnabled(false);
     actions_.transformAgain->setStatusTip(QStringLiteral("Repeat the last transform on the active layer"));
-    if (canvas_)
-        connect(canvas_, &CanvasWidget::transformRepeatChanged, actions_.transformAgain, &QAction::setEnabled);
+    // The canvas's repeat report reaches both entries through updateTransformAgainActions,
+    // which also weighs the selection and the locks.
     actions_.transformAgainCopy = makeEntry(m, QStringLiteral("Transform Again Cop&ied"),
                                             QStringLiteral("edit.transformAgainCopy"), this,
                                             [this] { onTransformAgain(true); });
@@ -189,9 +189,12 @@ void MainWindow::createEditMenu() {
         if (canvas_)
             canvas_->setWarpMode(checked);
     });
-    // The mirror sets the check without triggering the command again.
+    // The mirror sets the check without a word from the action.
     if (canvas_)
-        connect(canvas_, &CanvasWidget::warpModeChanged, actions_.warp, &QAction::setChecked);
+        connect(canvas_, &CanvasWidget::warpModeChanged, actions_.warp, [warp = actions_.warp](bool on) {
+            const QSignalBlocker quiet(warp);
+            warp->setChecked(on);
+        });
     m->addSeparator();
     actions_.preferences = makeEntry(m, QStringLiteral("&Preferences..."), QStringLiteral("edit.preferences"),
                                      this, &MainWindow::onOpenSettings);

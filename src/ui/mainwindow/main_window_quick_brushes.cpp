@@ -33,8 +33,6 @@ void MainWindow::createQuickBrushBar() {
         column->addWidget(bar);
     bar->setVisible(AppSettings::instance().quickBrushBarVisible());
 
-    // The bar hears of a selection before the window's own reactions do.
-    connect(p.brushPanel, &BrushPanel::presetSelected, bar, &QuickBrushBar::onPresetSelected);
     connect(p.brushPanel, &BrushPanel::favouritesChanged, bar, &QuickBrushBar::rebuild);
     connect(p.brushPanel, &BrushPanel::libraryChanged, bar, &QuickBrushBar::rebuild);
     if (LassoPresetPanel* lasso = p.lassoPresetPanel) {
@@ -60,7 +58,6 @@ void MainWindow::createBrushStrip() {
     // Second in the registry, after the toast, as if it had been made with it.
     overlayManager_->add(brushStrip_, defaults, 1);
 
-    connect(p.brushPanel, &BrushPanel::presetSelected, brushStrip_, &OverlayBrushStrip::onPresetSelected);
     connect(p.brushPanel, &BrushPanel::favouritesChanged, brushStrip_, &OverlayBrushStrip::rebuild);
     connect(p.brushPanel, &BrushPanel::libraryChanged, brushStrip_, &OverlayBrushStrip::rebuild);
     if (LassoPresetPanel* lasso = p.lassoPresetPanel) {

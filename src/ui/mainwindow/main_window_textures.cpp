@@ -196,6 +196,27 @@ void MainWindow::connectTextureDocuments() {
     connect(panel, &TexturesPanel::openAsDocumentRequested, this, &MainWindow::openTextureAsDocument);
     connect(panel, &TexturesPanel::captureFromSelectionRequested, this,
             &MainWindow::onCaptureTextureFromSelection);
+    connect(panel, &TexturesPanel::textureAssetChanged, this, &MainWindow::dropTextureCopies);
+}
+
+// A texture whose pixels were replaced in place: every pane lets its old upload go at once
+// rather than when it next paints with it.
+void MainWindow::dropTextureCopies(int index) {
+    TexturesPanel* panel = panels_.texturesPanel;
+    if (!panel || !canvas_ || canvas_->paneCount() == 0 || index < 0)
+        return;
+    const TextureLibrary& library = panel->library();
+    if (size_t(index) >= library.entries.size() || !library.entries[size_t(index)].asset)
+        return;
+    const void* asset = library.entries[size_t(index)].asset.get();
+    const bool gl = canvas_->isGlInitialised();
+    if (gl)
+        canvas_->makeCurrent();
+    for (int i = 0; i < canvas_->paneCount(); ++i)
+        if (PaneRenderer* renderer = canvas_->pane(i).renderer.get())
+            renderer->dropTextureAsset(asset);
+    if (gl)
+        canvas_->doneCurrent();
 }
 
 } // namespace vesk

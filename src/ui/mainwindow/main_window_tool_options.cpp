@@ -58,13 +58,14 @@ void MainWindow::connectToolOptions() {
 
     // The transform pages follow the canvas's transforms. The mode setters act only on a change.
     connect(canvas, &CanvasWidget::transformModeChanged, bar, &ToolOptionsPanel::setTransformMode);
-    connect(canvas, &CanvasWidget::transformModeChanged, this, &MainWindow::refreshTransformRepeatState);
-    connect(canvas, &CanvasWidget::selectionChanged, this, &MainWindow::refreshTransformRepeatState);
+    // Transform Again in the menu and on the bar follows the transforms and the selection.
+    connect(canvas, &CanvasWidget::transformModeChanged, this, &MainWindow::updateTransformAgainActions);
+    connect(canvas, &CanvasWidget::selectionChanged, this, &MainWindow::updateTransformAgainActions);
     connect(canvas, &CanvasWidget::selectionTransformModeChanged, bar,
             &ToolOptionsPanel::setSelectionTransformMode);
     connect(canvas, &CanvasWidget::warpModeChanged, bar, &ToolOptionsPanel::setWarpMode);
     connect(canvas, &CanvasWidget::warpStateChanged, bar, &ToolOptionsPanel::setWarpStrength);
-    connect(canvas, &CanvasWidget::quickMaskChanged, bar, &ToolOptionsPanel::setQuickMaskActive);
+    // Quick mask shows the bar's Mask View after the overlay buttons follow it (connectPanelRows).
     connect(canvas, &CanvasWidget::quickMaskFloatBlendAvailable, bar,
             &ToolOptionsPanel::setQuickMaskFloatBlend);
     connect(canvas, &CanvasWidget::selectionTransformGeometryChanged, bar,

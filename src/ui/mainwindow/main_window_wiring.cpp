@@ -201,6 +201,11 @@ void MainWindow::connectPanelRows() {
         if (toolOptions_)
             connect(canvas_, &CanvasWidget::toolChanged, toolOptions_, &ToolOptionsPanel::setTool);
         connect(canvas_, &CanvasWidget::toolChanged, this, &MainWindow::updateOverlayMode);
+        // Quick mask: the overlay buttons (restoreUserOverlays), the bar's Mask View, then the
+        // chrome and the selection store (connectModeReactions, connectStoredSelections).
+        if (toolOptions_)
+            connect(canvas_, &CanvasWidget::quickMaskChanged, toolOptions_,
+                    &ToolOptionsPanel::setQuickMaskActive);
     }
     if (p.brushPanel && p.stampsDock)
         connect(p.brushPanel, &BrushPanel::manageStampsRequested, this, [this] {
@@ -218,12 +223,9 @@ void MainWindow::connectPanelRows() {
         connect(canvas_, &CanvasWidget::transformContextMenuRequested, this,
                 &MainWindow::showTransformContextMenu);
     }
-    if (BrushPanel* brushes = panels_.brushPanel) {
-        connect(brushes, &BrushPanel::presetSelected, this,
-                [this](const QString& uuid) { noteBrushChange(uuid, true); });
-        // The brush in hand at start-up becomes the last brush name without counting a change.
+    // The brush in hand at start-up becomes the last brush name without counting a change.
+    if (BrushPanel* brushes = panels_.brushPanel)
         noteBrushChange(brushes->currentUuid(), false);
-    }
 }
 
 void MainWindow::syncToolPanelBrushMode() {
@@ -241,10 +243,9 @@ void MainWindow::syncToolPanelBrushMode() {
 void MainWindow::connectBrushModeRows() {
     if (!panels_.toolPanel)
         return;
-    if (BrushPanel* brushes = panels_.brushPanel) {
-        connect(brushes, &BrushPanel::presetSelected, this, &MainWindow::syncToolPanelBrushMode);
+    // A chosen preset reaches the button among its other receivers (reactToPresetSelected).
+    if (BrushPanel* brushes = panels_.brushPanel)
         connect(brushes, &BrushPanel::brushTypeChanged, this, &MainWindow::syncToolPanelBrushMode);
-    }
     if (canvas_)
         connect(canvas_, &CanvasWidget::eraserModeChanged, this, &MainWindow::syncToolPanelBrushMode);
     syncToolPanelBrushMode();
