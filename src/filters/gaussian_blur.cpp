@@ -242,17 +242,18 @@ __attribute__((target("avx2"))) void writeBackRowAvx2(const Px* in, uint8_t* out
     writeBackRowSse(in + x, out + 4 * x, outW - x);
 }
 
-const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+// Cleared by tests to run the SSE2 road on a processor with AVX2.
+bool useAvx2 = __builtin_cpu_supports("avx2");
 
 inline void convertRow(const uint8_t* in, Px* out, int64_t w) {
-    if (kHaveAvx2)
+    if (useAvx2)
         convertRowAvx2(in, out, w);
     else
         convertRowSse(in, out, w);
 }
 
 inline void writeBackRow(const Px* in, uint8_t* out, int64_t outW) {
-    if (kHaveAvx2)
+    if (useAvx2)
         writeBackRowAvx2(in, out, outW);
     else
         writeBackRowSse(in, out, outW);
@@ -514,6 +515,17 @@ private:
 } // namespace
 
 namespace blurdetail {
+
+bool setVectorRoadForTests(bool avx2) {
+#ifdef __SSE2__
+    const bool was = useAvx2;
+    useAvx2 = avx2 && __builtin_cpu_supports("avx2");
+    return was;
+#else
+    (void)avx2;
+    return false;
+#endif
+}
 
 std::array<int, 3> boxWidths(float sigma) {
     const double s = sigma;

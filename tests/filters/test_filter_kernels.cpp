@@ -10,6 +10,7 @@
 #include "filters/sobel_filter.h"
 #include "filters/textured_blur_filter.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <sys/resource.h>
@@ -348,12 +349,17 @@ private slots:
         } roads[] = {{"chosen", gaussianBlurImage},
                      {"banded", blurdetail::gaussianBlurBanded},
                      {"streamed", blurdetail::gaussianBlurStreamed}};
-        for (const auto& road : roads) {
-            QImage out;
-            road.blur(image, out, sigma);
-            QString where;
-            QVERIFY2(maxDifference(out, reference, &where) == 0,
-                     qPrintable(QString::fromLatin1(road.name) + ": " + where));
+        const bool hadAvx2 = blurdetail::setVectorRoadForTests(true);
+        const auto restore = qScopeGuard([hadAvx2] { blurdetail::setVectorRoadForTests(hadAvx2); });
+        for (bool avx2 : {true, false}) {
+            blurdetail::setVectorRoadForTests(avx2);
+            for (const auto& road : roads) {
+                QImage out;
+                road.blur(image, out, sigma);
+                QString where;
+                QVERIFY2(maxDifference(out, reference, &where) == 0,
+                         qPrintable(QString::fromLatin1(road.name) + (avx2 ? " avx2: " : " sse2: ") + where));
+            }
         }
     }
 
