@@ -365,13 +365,13 @@ public:
 
     bool allocate() {
         for (Pass& p : passes_) {
-            p.ring.reset(new (std::nothrow) Px[size_t(p.ringRows * w_)]);
+            p.ring.reset(new (std::nothrow) Px[size_t(p.ringRows * pitch_)]);
             p.sums.reset(new (std::nothrow) Px[size_t(w_)]);
-            p.input.reset(new (std::nothrow) Px[size_t(kBatch * w_)]);
+            p.input.reset(new (std::nothrow) Px[size_t(kBatch * pitch_)]);
             if (!p.ring || !p.sums || !p.input)
                 return false;
         }
-        out_.reset(new (std::nothrow) Px[size_t(kBatch * w_)]);
+        out_.reset(new (std::nothrow) Px[size_t(kBatch * pitch_)]);
         return bool(out_);
     }
 
@@ -381,7 +381,7 @@ public:
             const int rows = int(std::min<int64_t>(kBatch, h_ - y));
             nextVerticalRows(last, out_.get(), rows);
             for (int i = 0; i < rows && y + i < outH; ++i)
-                writeBackRow(out_.get() + i * w_, bytes + (y + i) * stride, outW);
+                writeBackRow(out_.get() + i * pitch_, bytes + (y + i) * stride, outW);
         }
     }
 
@@ -397,7 +397,7 @@ private:
         int64_t nextRow = 0;         // the vertical row given next
     };
 
-    Px* ringRow(Pass& p, int64_t y) { return p.ring.get() + (y % p.ringRows) * w_; }
+    Px* ringRow(Pass& p, int64_t y) { return p.ring.get() + (y % p.ringRows) * pitch_; }
 
     // The next (up to) kBatch rows of pass k's horizontal box, from the converted source or
     // from the previous pass's vertical rows.
@@ -407,7 +407,7 @@ private:
         const int rows = int(std::min<int64_t>(kBatch, h_ - y0));
         if (k == 0) {
             for (int i = 0; i < rows; ++i)
-                convertRow(src_.constScanLine(int(y0 + i)), p.input.get() + i * w_, w_);
+                convertRow(src_.constScanLine(int(y0 + i)), p.input.get() + i * pitch_, w_);
         } else {
             nextVerticalRows(k - 1, p.input.get(), rows);
         }
@@ -415,18 +415,18 @@ private:
             const Px* in[kBatch];
             Px* out[kBatch];
             for (int i = 0; i < kBatch; ++i) {
-                in[i] = p.input.get() + i * w_;
+                in[i] = p.input.get() + i * pitch_;
                 out[i] = ringRow(p, y0 + i);
             }
             boxRowsFour(in, out, w_, p.r, p.scale);
         } else {
             for (int i = 0; i < rows; ++i)
-                boxRowOne(p.input.get() + i * w_, ringRow(p, y0 + i), w_, p.r, p.scale);
+                boxRowOne(p.input.get() + i * pitch_, ringRow(p, y0 + i), w_, p.r, p.scale);
         }
         p.madeRows += rows;
     }
 
-    // Rows nextRow .. nextRow + rows - 1 of pass k's vertical box into out (rows w_ apart).
+    // Rows nextRow .. nextRow + rows - 1 of pass k's vertical box into out (rows pitch_ apart).
     void nextVerticalRows(size_t k, Px* out, int rows) {
         Pass& p = passes_[k];
         const int64_t y = p.nextRow;
@@ -444,7 +444,7 @@ private:
         }
         Rows rowsOf;
         for (int i = 0; i < rows; ++i) {
-            rowsOf.out[i] = reinterpret_cast<float*>(out + i * w_);
+            rowsOf.out[i] = reinterpret_cast<float*>(out + i * pitch_);
             rowsOf.enter[i] =
                 reinterpret_cast<const float*>(ringRow(p, std::min<int64_t>(y + i + p.r + 1, lastRow)));
             rowsOf.leave[i] = reinterpret_cast<const float*>(ringRow(p, std::max<int64_t>(y + i - p.r, 0)));
@@ -508,6 +508,10 @@ private:
     const QImage& src_;
     const int64_t w_;
     const int64_t h_;
+    // The distance between the rows of the rings and row buffers: one cache line more than a
+    // row, so that the dozen rows a step reads and writes together do not all fall into the
+    // same cache sets when a row is a power of two (4096 pixels are exactly 64 KiB).
+    const int64_t pitch_ = w_ + 4;
     std::vector<Pass> passes_;
     std::unique_ptr<Px[]> out_;
 };
