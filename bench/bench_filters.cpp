@@ -211,6 +211,24 @@ void BM_VeskGaussianSmall(benchmark::State& state) {
     state.counters["threads"] = threads == 1 ? 1 : parallel::hardwareThreads();
 }
 
+// The blur's two roads on one thread, sigma by sigma (road 0: banded, 1: streamed): where the
+// streamed road stops winning is the switch point gaussianBlurImage uses.
+void BM_VeskGaussianRoad(benchmark::State& state) {
+    const QImage& src = paintedImage();
+    QImage dst(src.size(), QImage::Format_RGBA8888);
+    const float sigma = float(state.range(0));
+    const bool streamed = state.range(1) == 1;
+    for (auto _ : state) {
+        onThreads(1, [&] {
+            if (streamed)
+                blurdetail::gaussianBlurStreamed(src, dst, sigma);
+            else
+                blurdetail::gaussianBlurBanded(src, dst, sigma);
+        });
+        benchmark::DoNotOptimize(dst.constBits());
+    }
+}
+
 void BM_VeskSquareMedian(benchmark::State& state) {
     std::unique_ptr<Filter> filter = makeFilter("median");
     filter->setParameter(0, float(state.range(0)));
@@ -264,7 +282,7 @@ void BM_OpenCvMedianBlur(benchmark::State& state) {
 #endif
 
 void smallSigmas(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"sigma", "threads"})->ArgsProduct({{2, 5, 10}, {1, 0}});
+    b->ArgNames({"sigma", "threads"})->ArgsProduct({{2, 5, 10, 50}, {1, 0}});
 }
 
 void medianRadii(benchmark::internal::Benchmark* b) {
@@ -293,6 +311,12 @@ BENCHMARK_CAPTURE(BM_Filter, limited_palette_grub, "limitedpal", 2, 1.0f)
     ->Iterations(2);
 BENCHMARK(BM_VeskGaussianSmall)
     ->Apply(smallSigmas)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_VeskGaussianRoad)
+    ->ArgNames({"sigma", "streamed"})
+    ->ArgsProduct({{1, 2, 3, 5, 10, 20, 50, 100, 200, 400}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();

@@ -136,6 +136,22 @@ void pixmanFlatten(benchmark::State& state, pixman_op_t op, float opacity, int t
     state.counters["bands"] = bands.bandCount();
 }
 
+// pixmanFlatten making its result afresh each time, as ourFlatten does: a new zeroed 64 MiB
+// buffer and its images, then the same fill and composites.
+void pixmanFlattenFresh(benchmark::State& state, pixman_op_t op, float opacity, int threads) {
+    Fixture& f = fixture();
+    std::vector<uint32_t*> sources;
+    for (auto& layer : f.premultiplied)
+        sources.push_back(layer.data());
+    for (auto _ : state) {
+        std::vector<uint32_t> dst(size_t(kSide) * kSide);
+        bench::PixmanBands bands(dst.data(), sources, kSide, threads, opacity);
+        bands.composite(op, true, f.background);
+        benchmark::DoNotOptimize(dst.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide * kLayers);
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(ourFlatten, normal_100_threads, BlendMode::Normal, 1.0f, 0)
@@ -148,6 +164,12 @@ BENCHMARK_CAPTURE(pixmanFlatten, over_100_threads, PIXMAN_OP_OVER, 1.0f, 0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(pixmanFlatten, over_100_one_thread, PIXMAN_OP_OVER, 1.0f, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(pixmanFlattenFresh, over_100_one_thread, PIXMAN_OP_OVER, 1.0f, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(pixmanFlattenFresh, over_60_one_thread, PIXMAN_OP_OVER, 0.6f, 1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(ourFlatten, normal_60_threads, BlendMode::Normal, 0.6f, 0)

@@ -23,4 +23,19 @@ void adviseHugePages(void* data, size_t bytes) {
 #endif
 }
 
+void prefaultHugePages(void* data, size_t bytes) {
+    adviseHugePages(data, bytes);
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    constexpr uintptr_t kPage = 4096;
+    if (!data || bytes < 2 * kPage)
+        return;
+    // Only whole pages inside the buffer: the partial ones at its ends may be shared with
+    // other allocations, and are faulted by their first write anyway.
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kPage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#endif
+}
+
 } // namespace vesk

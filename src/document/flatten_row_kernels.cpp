@@ -555,63 +555,53 @@ __attribute__((target("avx512f"))) void normalRowAvx512(uint8_t* d, const uint8_
     const bool copyOpaque = opc >= 1.0f;
     const __m512 vop = _mm512_set1_ps(opc);
     const __m512i alphaBits = _mm512_set1_epi32(int(0xFF000000u));
-    const __m512i step = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     // At full opacity the pixels to blend are packed first: opaque and empty ones, most of a
     // painted layer, then cost no arithmetic. (Blending dense groups where they lie instead
-    // measured slower on a stack of 30 % translucent pixels.)
+    // measured slower on a stack of 30 % translucent pixels.) The results go back with one
+    // expand and one masked store a group; a row's last group is read and written under a
+    // mask, its lanes past the row reading as empty.
     constexpr int kChunk = 256;
+    constexpr int kGroups = kChunk / 16;
     alignas(64) uint32_t ps[kChunk + 16];
     alignas(64) uint32_t pd[kChunk + 16];
-    alignas(64) int32_t at[kChunk + 16];
+    alignas(64) uint32_t results[kChunk + 16];
+    __mmask16 restOf[kGroups];
+    int groupAt[kGroups];
     for (int64_t base = 0; base < n; base += kChunk) {
         const int m = int(std::min<int64_t>(kChunk, n - base));
         const uint8_t* sb = s + base * 4;
         uint8_t* db = d + base * 4;
         int k = 0;
-        int j = 0;
-        for (; j + 16 <= m; j += 16) {
-            const __m512i sv = _mm512_loadu_si512(sb + j * 4);
+        int groups = 0;
+        for (int j = 0; j < m; j += 16) {
+            const __mmask16 inRow = m - j >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (m - j)) - 1u);
+            const __m512i sv = _mm512_maskz_loadu_epi32(inRow, sb + j * 4);
             const __m512i sa8 = _mm512_and_si512(sv, alphaBits);
             const __mmask16 empty = _mm512_cmpeq_epi32_mask(sa8, _mm512_setzero_si512());
             if (empty == 0xFFFF)
                 continue;
             uint8_t* dq = db + j * 4;
-            const __m512i dv = _mm512_loadu_si512(dq);
+            const __m512i dv = _mm512_maskz_loadu_epi32(inRow, dq);
             if (!copyOpaque) {
                 // Below full opacity every pixel that is not empty needs the arithmetic: the
                 // sixteen are blended where they lie (empty lanes compute what is dropped).
                 bool unitAlpha = false;
                 const __m512i px = packPixels16(normalSixteenAny(sv, dv, vop, unitAlpha), unitAlpha);
-                _mm512_storeu_si512(dq, _mm512_mask_blend_epi32(__mmask16(~empty), dv, px));
+                _mm512_mask_storeu_epi32(dq, __mmask16(~empty), px);
                 continue;
             }
-            __mmask16 opaque = 0;
-            if (copyOpaque) {
-                opaque = _mm512_cmpeq_epi32_mask(sa8, alphaBits);
-                if (opaque != 0)
-                    _mm512_storeu_si512(dq, _mm512_mask_blend_epi32(opaque, dv, sv));
-            }
+            const __mmask16 opaque = _mm512_cmpeq_epi32_mask(sa8, alphaBits);
+            if (opaque != 0)
+                _mm512_mask_storeu_epi32(dq, opaque, sv);
             const __mmask16 rest = __mmask16(~(empty | opaque));
             if (rest == 0)
                 continue;
             _mm512_storeu_si512(ps + k, _mm512_maskz_compress_epi32(rest, sv));
             _mm512_storeu_si512(pd + k, _mm512_maskz_compress_epi32(rest, dv));
-            _mm512_storeu_si512(
-                at + k, _mm512_maskz_compress_epi32(rest, _mm512_add_epi32(step, _mm512_set1_epi32(j))));
+            restOf[groups] = rest;
+            groupAt[groups] = j;
+            ++groups;
             k += __builtin_popcount(unsigned(rest));
-        }
-        for (; j < m; ++j) {
-            const uint8_t a = sb[j * 4 + 3];
-            if (a == 0)
-                continue;
-            if (copyOpaque && a == 255) {
-                std::memcpy(db + j * 4, sb + j * 4, 4);
-                continue;
-            }
-            ps[k] = load32(sb + j * 4);
-            pd[k] = load32(db + j * 4);
-            at[k] = j;
-            ++k;
         }
         for (int q = 0; q < k; q += 16) {
             const int lanes = std::min(16, k - q);
@@ -622,10 +612,14 @@ __attribute__((target("avx512f"))) void normalRowAvx512(uint8_t* d, const uint8_
             bool unitAlpha = false;
             const SixteenResults f =
                 normalSixteenAny(_mm512_load_si512(ps + q), _mm512_load_si512(pd + q), vop, unitAlpha);
-            alignas(64) uint32_t out[16];
-            _mm512_store_si512(out, packPixels16(f, unitAlpha));
-            for (int l = 0; l < lanes; ++l)
-                std::memcpy(db + size_t(at[q + l]) * 4, &out[l], 4);
+            _mm512_store_si512(results + q, packPixels16(f, unitAlpha));
+        }
+        int taken = 0;
+        for (int g = 0; g < groups; ++g) {
+            const __mmask16 rest = restOf[g];
+            const __m512i packed = _mm512_loadu_si512(results + taken);
+            _mm512_mask_storeu_epi32(db + groupAt[g] * 4, rest, _mm512_maskz_expand_epi32(rest, packed));
+            taken += __builtin_popcount(unsigned(rest));
         }
     }
 }

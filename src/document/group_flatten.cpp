@@ -521,11 +521,12 @@ namespace {
 constexpr int64_t kBandBytes = 256 * 1024;
 
 // A result buffer, zeroed. Large ones are asked for in huge pages where the system offers
-// them: faulting in a fresh image page by page can cost more than flattening it.
+// them, all faulted in by one call: faulting in a fresh image page by page can cost more than
+// flattening it.
 std::vector<uint8_t> outputBuffer(size_t bytes) {
     std::vector<uint8_t> out;
     out.reserve(bytes);
-    adviseHugePages(out.data(), bytes);
+    prefaultHugePages(out.data(), bytes);
     out.resize(bytes);
     return out;
 }

@@ -1,6 +1,8 @@
 #include "filters/gaussian_blur.h"
 
+#include "core/cpu_clones.h"
 #include "core/huge_pages.h"
+#include "core/parallel_for.h"
 #include "filters/filter_image.h"
 
 #include <algorithm>
@@ -9,6 +11,10 @@
 #include <memory>
 #include <new>
 #include <vector>
+
+#ifdef __SSE2__
+#include <immintrin.h>
+#endif
 
 namespace vesk {
 
@@ -73,14 +79,14 @@ void boxColumns(const Px* in, Px* out, int64_t w, int64_t h, int64_t c0, int64_t
     }
 }
 
-// boxRow on four rows at once, each row through exactly its own operations: four running sums
-// in flight instead of one hide the latency of the additions that chain each sum.
-inline void boxRows4(const Px* const in[4], Px* const out[4], int64_t n, int r, float scale) {
-    Px sum[4] = {};
+// boxRow on N rows at once, each row through exactly its own operations: N running sums in
+// flight instead of one hide the latency of the additions that chain each sum.
+template <int N> inline void boxRows(const Px* const in[N], Px* const out[N], int64_t n, int r, float scale) {
+    Px sum[N] = {};
     const int64_t last = n - 1;
     for (int64_t i = -r; i <= r; ++i) {
         const int64_t at = std::clamp<int64_t>(i, 0, last);
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < N; ++k)
             sum[k] += in[k][at];
     }
     const int64_t midBegin = std::min<int64_t>(r, n);
@@ -88,14 +94,14 @@ inline void boxRows4(const Px* const in[4], Px* const out[4], int64_t n, int r, 
     int64_t x = 0;
     for (; x < midBegin; ++x) {
         const int64_t enter = std::min<int64_t>(x + r + 1, last);
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < N; ++k) {
             out[k][x] = sum[k] * scale;
             sum[k] += in[k][enter];
             sum[k] -= in[k][0];
         }
     }
     for (; x < midEnd; ++x) {
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < N; ++k) {
             out[k][x] = sum[k] * scale;
             sum[k] += in[k][x + r + 1];
             sum[k] -= in[k][x - r];
@@ -103,7 +109,7 @@ inline void boxRows4(const Px* const in[4], Px* const out[4], int64_t n, int r, 
     }
     for (; x < n; ++x) {
         const int64_t leave = std::max<int64_t>(x - r, 0);
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < N; ++k) {
             out[k][x] = sum[k] * scale;
             sum[k] += in[k][last];
             sum[k] -= in[k][leave];
@@ -111,9 +117,19 @@ inline void boxRows4(const Px* const in[4], Px* const out[4], int64_t n, int r, 
     }
 }
 
+// The running-sum passes built twice, the AVX2 build's three-operand forms sparing the
+// register copies (the same operations, so the same floats).
+VESK_AVX2_CLONES void boxRowsFour(const Px* const in[4], Px* const out[4], int64_t n, int r, float scale) {
+    boxRows<4>(in, out, n, r, scale);
+}
+
+VESK_AVX2_CLONES void boxRowOne(const Px* in, Px* out, int64_t n, int r, float scale) {
+    boxRow(in, out, n, r, scale);
+}
+
 // A source row as premultiplied floats.
-inline void convertRow(const uint8_t* in, Px* out, int64_t w) {
-    for (int64_t x = 0; x < w; ++x) {
+inline void convertPixels(const uint8_t* in, Px* out, int64_t from, int64_t to) {
+    for (int64_t x = from; x < to; ++x) {
         const float a = float(in[4 * x + 3]) * kInv255;
         out[x] = Px{float(in[4 * x]) * kInv255 * a, float(in[4 * x + 1]) * kInv255 * a,
                     float(in[4 * x + 2]) * kInv255 * a, a};
@@ -121,8 +137,8 @@ inline void convertRow(const uint8_t* in, Px* out, int64_t w) {
 }
 
 // Premultiplied floats back to straight bytes; the truncation rule of the blur.
-inline void writeBackRow(const Px* in, uint8_t* out, int64_t outW) {
-    for (int64_t x = 0; x < outW; ++x) {
+inline void writeBackPixels(const Px* in, uint8_t* out, int64_t from, int64_t to) {
+    for (int64_t x = from; x < to; ++x) {
         const Px p = in[x];
         const float a = p[3];
         if (a > 0.0001f) {
@@ -136,6 +152,121 @@ inline void writeBackRow(const Px* in, uint8_t* out, int64_t outW) {
     }
 }
 
+#ifdef __SSE2__
+// Four pixels a step, each lane through the scalar operations in their order: (c / 255) * a
+// for a colour and a / 255 for alpha (a times exactly 1).
+inline void convertRowSse(const uint8_t* in, Px* out, int64_t w) {
+    const __m128 inv = _mm_set1_ps(kInv255);
+    const __m128 alphaLane = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128i zero = _mm_setzero_si128();
+    int64_t x = 0;
+    for (; x + 4 <= w; x += 4) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * x));
+        const __m128i lo = _mm_unpacklo_epi8(bytes, zero);
+        const __m128i hi = _mm_unpackhi_epi8(bytes, zero);
+        const __m128i words[4] = {_mm_unpacklo_epi16(lo, zero), _mm_unpackhi_epi16(lo, zero),
+                                  _mm_unpacklo_epi16(hi, zero), _mm_unpackhi_epi16(hi, zero)};
+        for (int k = 0; k < 4; ++k) {
+            const __m128 v = _mm_mul_ps(_mm_cvtepi32_ps(words[k]), inv);
+            const __m128 a = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3));
+            const __m128 m = _mm_or_ps(_mm_andnot_ps(alphaLane, a), _mm_and_ps(alphaLane, one));
+            _mm_store_ps(reinterpret_cast<float*>(out + x + k), _mm_mul_ps(v, m));
+        }
+    }
+    convertPixels(in, out, x, w);
+}
+
+// Four pixels a step. truncByte is max(x, 0) (which gives 0 for NaN, maxps returning its
+// second operand then), min(x, 255) and a truncating conversion; colours of pixels whose alpha
+// is not above 0.0001 are masked to 0 after the division.
+inline void writeBackRowSse(const Px* in, uint8_t* out, int64_t outW) {
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 k255 = _mm_set1_ps(255.0f);
+    const __m128 minAlpha = _mm_set1_ps(0.0001f);
+    const __m128 alphaLane = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
+    int64_t x = 0;
+    for (; x + 4 <= outW; x += 4) {
+        __m128i q[4];
+        for (int k = 0; k < 4; ++k) {
+            const __m128 p = _mm_load_ps(reinterpret_cast<const float*>(in + x + k));
+            const __m128 a = _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3));
+            const __m128 colour = _mm_and_ps(_mm_mul_ps(_mm_div_ps(p, a), k255), _mm_cmpgt_ps(a, minAlpha));
+            __m128 v =
+                _mm_or_ps(_mm_andnot_ps(alphaLane, colour), _mm_and_ps(alphaLane, _mm_mul_ps(a, k255)));
+            v = _mm_min_ps(_mm_max_ps(v, zero), k255);
+            q[k] = _mm_cvttps_epi32(v);
+        }
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(q[0], q[1]), _mm_packs_epi32(q[2], q[3]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), packed);
+    }
+    writeBackPixels(in, out, x, outW);
+}
+// The same two on AVX2, two pixels a vector (no fused multiply-add: the same operations).
+__attribute__((target("avx2"))) void convertRowAvx2(const uint8_t* in, Px* out, int64_t w) {
+    const __m256 inv = _mm256_set1_ps(kInv255);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    int64_t x = 0;
+    for (; x + 2 <= w; x += 2) {
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 4 * x));
+        const __m256 v = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes)), inv);
+        const __m256 a = _mm256_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3));
+        _mm256_storeu_ps(reinterpret_cast<float*>(out + x), _mm256_mul_ps(v, _mm256_blend_ps(a, one, 0x88)));
+    }
+    convertPixels(in, out, x, w);
+}
+
+__attribute__((target("avx2"))) void writeBackRowAvx2(const Px* in, uint8_t* out, int64_t outW) {
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 k255 = _mm256_set1_ps(255.0f);
+    const __m256 minAlpha = _mm256_set1_ps(0.0001f);
+    // packs and packus work within 128-bit halves: pixels come out 0 2 4 6 | 1 3 5 7.
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    int64_t x = 0;
+    for (; x + 8 <= outW; x += 8) {
+        __m256i q[4];
+        for (int k = 0; k < 4; ++k) {
+            const __m256 p = _mm256_loadu_ps(reinterpret_cast<const float*>(in + x + 2 * k));
+            const __m256 a = _mm256_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3));
+            const __m256 colour = _mm256_and_ps(_mm256_mul_ps(_mm256_div_ps(p, a), k255),
+                                                _mm256_cmp_ps(a, minAlpha, _CMP_GT_OQ));
+            __m256 v = _mm256_blend_ps(colour, _mm256_mul_ps(a, k255), 0x88);
+            v = _mm256_min_ps(_mm256_max_ps(v, zero), k255);
+            q[k] = _mm256_cvttps_epi32(v);
+        }
+        const __m256i packed =
+            _mm256_packus_epi16(_mm256_packs_epi32(q[0], q[1]), _mm256_packs_epi32(q[2], q[3]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * x),
+                            _mm256_permutevar8x32_epi32(packed, order));
+    }
+    writeBackRowSse(in + x, out + 4 * x, outW - x);
+}
+
+// Cleared by tests to run the SSE2 road on a processor with AVX2.
+bool useAvx2 = __builtin_cpu_supports("avx2");
+
+inline void convertRow(const uint8_t* in, Px* out, int64_t w) {
+    if (useAvx2)
+        convertRowAvx2(in, out, w);
+    else
+        convertRowSse(in, out, w);
+}
+
+inline void writeBackRow(const Px* in, uint8_t* out, int64_t outW) {
+    if (useAvx2)
+        writeBackRowAvx2(in, out, outW);
+    else
+        writeBackRowSse(in, out, outW);
+}
+#else
+inline void convertRow(const uint8_t* in, Px* out, int64_t w) {
+    convertPixels(in, out, 0, w);
+}
+inline void writeBackRow(const Px* in, uint8_t* out, int64_t outW) {
+    writeBackPixels(in, out, 0, outW);
+}
+#endif
+
 // The horizontal pass over rows [y0, y1), four rows at a time; rows come from rowAt (which
 // may fill a scratch row) and go to out.
 template <typename RowAt>
@@ -144,10 +275,10 @@ void horizontalBand(const RowAt& rowAt, Px* out, int64_t w, int64_t y0, int64_t 
     for (; y + 4 <= y1; y += 4) {
         const Px* in[4] = {rowAt(y, 0), rowAt(y + 1, 1), rowAt(y + 2, 2), rowAt(y + 3, 3)};
         Px* const o[4] = {out + y * w, out + (y + 1) * w, out + (y + 2) * w, out + (y + 3) * w};
-        boxRows4(in, o, w, r, scale);
+        boxRowsFour(in, o, w, r, scale);
     }
     for (; y < y1; ++y)
-        boxRow(rowAt(y, 0), out + y * w, w, r, scale);
+        boxRowOne(rowAt(y, 0), out + y * w, w, r, scale);
 }
 
 // boxColumns in blocks of columns narrow enough that the block's running sums stay in the
@@ -204,9 +335,201 @@ void verticalBand(Px* data, int64_t w, int64_t h, int64_t c0, int64_t c1, int r,
     }
 }
 
+// The streamed road: the same passes and the same operations on every value as the banded
+// road, but the image goes through all of them a few rows at a time, top to bottom. Each
+// horizontal pass keeps only the rows its vertical pass still has to read, in a ring, so the
+// working set is a few dozen rows (for small boxes well inside the caches) instead of a whole
+// floating-point image streamed from memory six times, and no fresh image-sized memory is
+// faulted in. The running sums along a row or down a column are chains that cannot be split,
+// so this road runs on one thread.
+class StreamedBlur {
+public:
+    // Rows made and taken at a time: four running sums along four rows in flight, and each
+    // column's vertical sum kept in a register over four rows (eight spilled registers and
+    // were slower).
+    static constexpr int kBatch = 4;
+    static_assert(kBatch == 4, "the horizontal pass runs four rows at a time");
+
+    StreamedBlur(const QImage& src, const std::vector<int>& radii)
+        : src_(src), w_(src.width()), h_(src.height()) {
+        for (int r : radii) {
+            Pass p;
+            p.r = r;
+            p.scale = 1.0f / float(2 * r + 1);
+            // The vertical sums of rows y .. y + kBatch - 1 read rows y - r .. y + kBatch + r,
+            // and rows are made a batch at a time, up to kBatch - 1 past the one asked for.
+            p.ringRows = std::min<int64_t>(2 * int64_t(r) + 2 * kBatch, h_);
+            passes_.push_back(std::move(p));
+        }
+    }
+
+    bool allocate() {
+        for (Pass& p : passes_) {
+            p.ring.reset(new (std::nothrow) Px[size_t(p.ringRows * pitch_)]);
+            p.sums.reset(new (std::nothrow) Px[size_t(w_)]);
+            p.input.reset(new (std::nothrow) Px[size_t(kBatch * pitch_)]);
+            if (!p.ring || !p.sums || !p.input)
+                return false;
+        }
+        out_.reset(new (std::nothrow) Px[size_t(kBatch * pitch_)]);
+        return bool(out_);
+    }
+
+    void run(uint8_t* bytes, qsizetype stride, int64_t outW, int64_t outH) {
+        const size_t last = passes_.size() - 1;
+        for (int64_t y = 0; y < outH; y += kBatch) {
+            const int rows = int(std::min<int64_t>(kBatch, h_ - y));
+            nextVerticalRows(last, out_.get(), rows);
+            for (int i = 0; i < rows && y + i < outH; ++i)
+                writeBackRow(out_.get() + i * pitch_, bytes + (y + i) * stride, outW);
+        }
+    }
+
+private:
+    struct Pass {
+        int r = 0;
+        float scale = 1.0f;
+        int64_t ringRows = 0;
+        std::unique_ptr<Px[]> ring;  // horizontal rows, row y at y % ringRows
+        std::unique_ptr<Px[]> sums;  // the vertical running sums, one a column
+        std::unique_ptr<Px[]> input; // the rows the horizontal pass reads
+        int64_t madeRows = 0;        // horizontal rows made so far
+        int64_t nextRow = 0;         // the vertical row given next
+    };
+
+    Px* ringRow(Pass& p, int64_t y) { return p.ring.get() + (y % p.ringRows) * pitch_; }
+
+    // The next (up to) kBatch rows of pass k's horizontal box, from the converted source or
+    // from the previous pass's vertical rows.
+    void makeHorizontalRows(size_t k) {
+        Pass& p = passes_[k];
+        const int64_t y0 = p.madeRows;
+        const int rows = int(std::min<int64_t>(kBatch, h_ - y0));
+        if (k == 0) {
+            for (int i = 0; i < rows; ++i)
+                convertRow(src_.constScanLine(int(y0 + i)), p.input.get() + i * pitch_, w_);
+        } else {
+            nextVerticalRows(k - 1, p.input.get(), rows);
+        }
+        if (rows == kBatch) {
+            const Px* in[kBatch];
+            Px* out[kBatch];
+            for (int i = 0; i < kBatch; ++i) {
+                in[i] = p.input.get() + i * pitch_;
+                out[i] = ringRow(p, y0 + i);
+            }
+            boxRowsFour(in, out, w_, p.r, p.scale);
+        } else {
+            for (int i = 0; i < rows; ++i)
+                boxRowOne(p.input.get() + i * pitch_, ringRow(p, y0 + i), w_, p.r, p.scale);
+        }
+        p.madeRows += rows;
+    }
+
+    // Rows nextRow .. nextRow + rows - 1 of pass k's vertical box into out (rows pitch_ apart).
+    void nextVerticalRows(size_t k, Px* out, int rows) {
+        Pass& p = passes_[k];
+        const int64_t y = p.nextRow;
+        const int64_t lastRow = h_ - 1;
+        const int64_t need = std::min<int64_t>(y + rows + p.r, lastRow);
+        while (p.madeRows <= need)
+            makeHorizontalRows(k);
+        float* sums = reinterpret_cast<float*>(p.sums.get());
+        const int64_t n = 4 * w_;
+        if (y == 0) {
+            std::fill(sums, sums + n, 0.0f);
+            for (int64_t i = -p.r; i <= p.r; ++i)
+                addRow(sums, reinterpret_cast<const float*>(ringRow(p, std::clamp<int64_t>(i, 0, lastRow))),
+                       n);
+        }
+        Rows rowsOf;
+        for (int i = 0; i < rows; ++i) {
+            rowsOf.out[i] = reinterpret_cast<float*>(out + i * pitch_);
+            rowsOf.enter[i] =
+                reinterpret_cast<const float*>(ringRow(p, std::min<int64_t>(y + i + p.r + 1, lastRow)));
+            rowsOf.leave[i] = reinterpret_cast<const float*>(ringRow(p, std::max<int64_t>(y + i - p.r, 0)));
+        }
+        if (rows == kBatch) {
+            stepRows(sums, rowsOf, n, p.scale);
+        } else {
+            for (int i = 0; i < rows; ++i)
+                stepRow(sums, rowsOf.out[i], rowsOf.enter[i], rowsOf.leave[i], n, p.scale);
+        }
+        p.nextRow += rows;
+    }
+
+    struct Rows {
+        float* out[kBatch];
+        const float* enter[kBatch];
+        const float* leave[kBatch];
+    };
+
+    VESK_AVX2_CLONES static void addRow(float* __restrict sums, const float* __restrict row, int64_t n) {
+        for (int64_t i = 0; i < n; ++i)
+            sums[i] += row[i];
+    }
+
+    // One step of the vertical running sums, each float through boxColumns's operations.
+    VESK_AVX2_CLONES static void stepRow(float* __restrict sums, float* __restrict out, const float* enter,
+                                         const float* leave, int64_t n, float scale) {
+        for (int64_t i = 0; i < n; ++i) {
+            float s = sums[i];
+            out[i] = s * scale;
+            s += enter[i];
+            s -= leave[i];
+            sums[i] = s;
+        }
+    }
+
+    // kBatch steps, the sum held between them. The output rows are other memory than the
+    // rows read.
+    VESK_AVX2_CLONES static void stepRows(float* __restrict sums, const Rows& rows, int64_t n, float scale) {
+        float* out[kBatch];
+        const float* enter[kBatch];
+        const float* leave[kBatch];
+        for (int j = 0; j < kBatch; ++j) {
+            out[j] = rows.out[j];
+            enter[j] = rows.enter[j];
+            leave[j] = rows.leave[j];
+        }
+#pragma GCC ivdep
+        for (int64_t i = 0; i < n; ++i) {
+            float s = sums[i];
+#pragma GCC unroll 8
+            for (int j = 0; j < kBatch; ++j) {
+                out[j][i] = s * scale;
+                s += enter[j][i];
+                s -= leave[j][i];
+            }
+            sums[i] = s;
+        }
+    }
+
+    const QImage& src_;
+    const int64_t w_;
+    const int64_t h_;
+    // The distance between the rows of the rings and row buffers: one cache line more than a
+    // row, so that the dozen rows a step reads and writes together do not all fall into the
+    // same cache sets when a row is a power of two (4096 pixels are exactly 64 KiB).
+    const int64_t pitch_ = w_ + 4;
+    std::vector<Pass> passes_;
+    std::unique_ptr<Px[]> out_;
+};
+
 } // namespace
 
 namespace blurdetail {
+
+bool setVectorRoadForTests(bool avx2) {
+#ifdef __SSE2__
+    const bool was = useAvx2;
+    useAvx2 = avx2 && __builtin_cpu_supports("avx2");
+    return was;
+#else
+    (void)avx2;
+    return false;
+#endif
+}
 
 std::array<int, 3> boxWidths(float sigma) {
     const double s = sigma;
@@ -300,23 +623,51 @@ void gaussianBlurReference(const QImage& source, QImage& destination, float sigm
 
 } // namespace blurdetail
 
-void gaussianBlurImage(const QImage& source, QImage& destination, float sigma) {
-    if (source.width() <= 0 || source.height() <= 0)
-        return;
-    if (!(sigma >= 0.5f)) {
-        filterimage::copyInto(source, destination);
-        return;
-    }
-    sigma = std::min(sigma, 1.0e6f);
+namespace {
+
+// The box radii of sigma's three passes, one-pixel boxes left out.
+std::vector<int> boxRadii(float sigma) {
     std::vector<int> radii;
     for (int width : blurdetail::boxWidths(sigma))
         if ((width - 1) / 2 > 0)
             radii.push_back((width - 1) / 2);
+    return radii;
+}
+
+// The cases every road handles alike; false when they settled the destination.
+bool needsBoxes(const QImage& source, QImage& destination, float& sigma, std::vector<int>& radii) {
+    if (source.width() <= 0 || source.height() <= 0)
+        return false;
+    if (!(sigma >= 0.5f)) {
+        filterimage::copyInto(source, destination);
+        return false;
+    }
+    sigma = std::min(sigma, 1.0e6f);
+    radii = boxRadii(sigma);
     if (radii.empty()) {
         // Every box is one pixel wide: only the round trip through floats.
         blurdetail::gaussianBlurReference(source, destination, sigma);
-        return;
+        return false;
     }
+    return true;
+}
+
+// The rows the streamed road keeps in its rings for an image h rows high.
+int64_t streamedRingRows(const std::vector<int>& radii, int64_t h) {
+    int64_t rows = 0;
+    for (int r : radii)
+        rows += std::min<int64_t>(2 * int64_t(r) + 2 * StreamedBlur::kBatch, h);
+    return rows;
+}
+
+} // namespace
+
+namespace blurdetail {
+
+void gaussianBlurBanded(const QImage& source, QImage& destination, float sigma) {
+    std::vector<int> radii;
+    if (!needsBoxes(source, destination, sigma, radii))
+        return;
     const QImage src = filterimage::prepare(source, destination);
     if (destination.isNull())
         return;
@@ -361,6 +712,40 @@ void gaussianBlurImage(const QImage& source, QImage& destination, float sigma) {
                          outH);
         });
     }
+}
+
+void gaussianBlurStreamed(const QImage& source, QImage& destination, float sigma) {
+    std::vector<int> radii;
+    if (!needsBoxes(source, destination, sigma, radii))
+        return;
+    const QImage src = filterimage::prepare(source, destination);
+    if (destination.isNull())
+        return;
+    StreamedBlur blur(src, radii);
+    if (!blur.allocate()) {
+        filterimage::copyInto(source, destination);
+        return;
+    }
+    blur.run(destination.bits(), destination.bytesPerLine(),
+             std::min<int64_t>(destination.width(), src.width()),
+             std::min<int64_t>(destination.height(), src.height()));
+}
+
+} // namespace blurdetail
+
+void gaussianBlurImage(const QImage& source, QImage& destination, float sigma) {
+    // On one thread the streamed road is the quicker at every sigma measured (bench_filters,
+    // BM_VeskGaussianRoad, sigma 1 to 400); it is left to the banded road only where its rings
+    // would hold more rows than the banded road's one working image.
+    const bool oneThread =
+        parallel::insideParallelWorker() || parallel::workerCount(source.height(), 0, 64) <= 1;
+    std::vector<int> radii;
+    if (oneThread && sigma >= 0.5f)
+        radii = boxRadii(std::min(sigma, 1.0e6f));
+    if (oneThread && streamedRingRows(radii, source.height()) <= source.height())
+        blurdetail::gaussianBlurStreamed(source, destination, sigma);
+    else
+        blurdetail::gaussianBlurBanded(source, destination, sigma);
 }
 
 } // namespace vesk

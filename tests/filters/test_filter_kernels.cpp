@@ -10,6 +10,7 @@
 #include "filters/sobel_filter.h"
 #include "filters/textured_blur_filter.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <sys/resource.h>
@@ -331,18 +332,35 @@ private slots:
             {"opaque random 131x67", randomImage(131, 67, 15, 255)},
         };
         for (const Input& in : inputs)
-            for (float sigma : {0.5f, 0.8f, 1.5f, 3.0f, 10.0f, 40.0f})
+            for (float sigma : {0.5f, 0.8f, 1.5f, 2.0f, 3.0f, 5.0f, 10.0f, 40.0f})
                 QTest::addRow("%s sigma %.1f", in.name, double(sigma)) << in.image << sigma;
     }
 
+    // Each road on its own (the streamed one on images shorter than its rings, narrower than
+    // a box, one row or one column high), and the road the blur picks by itself.
     void blurMatchesReference() {
         QFETCH(QImage, image);
         QFETCH(float, sigma);
-        QImage fast, reference;
-        gaussianBlurImage(image, fast, sigma);
+        QImage reference;
         blurdetail::gaussianBlurReference(image, reference, sigma);
-        QString where;
-        QVERIFY2(maxDifference(fast, reference, &where) == 0, qPrintable(where));
+        const struct {
+            const char* name;
+            void (*blur)(const QImage&, QImage&, float);
+        } roads[] = {{"chosen", gaussianBlurImage},
+                     {"banded", blurdetail::gaussianBlurBanded},
+                     {"streamed", blurdetail::gaussianBlurStreamed}};
+        const bool hadAvx2 = blurdetail::setVectorRoadForTests(true);
+        const auto restore = qScopeGuard([hadAvx2] { blurdetail::setVectorRoadForTests(hadAvx2); });
+        for (bool avx2 : {true, false}) {
+            blurdetail::setVectorRoadForTests(avx2);
+            for (const auto& road : roads) {
+                QImage out;
+                road.blur(image, out, sigma);
+                QString where;
+                QVERIFY2(maxDifference(out, reference, &where) == 0,
+                         qPrintable(QString::fromLatin1(road.name) + (avx2 ? " avx2: " : " sse2: ") + where));
+            }
+        }
     }
 
     // The constant-time square road against the sliding-histogram road on the same window:
