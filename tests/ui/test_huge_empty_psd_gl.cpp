@@ -20,8 +20,10 @@
 #include "support/test_settings.h"
 #include "ui/mainwindow/main_window.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScreen>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -34,6 +36,18 @@
 #include <thread>
 
 using namespace vesk;
+
+namespace {
+
+// The window as the screen shows it, into the test's artefact folder when one is given.
+void saveScreen(QWidget* window, const QString& name) {
+    const QString folder = qEnvironmentVariable("VESK_TEST_ARTIFACTS");
+    if (folder.isEmpty() || !window->screen())
+        return;
+    window->screen()->grabWindow(window->winId()).save(QDir(folder).filePath(name));
+}
+
+} // namespace
 
 class TestHugeEmptyPsdGl : public QObject {
     Q_OBJECT
@@ -98,6 +112,7 @@ void TestHugeEmptyPsdGl::opensWithoutProxiesOrCopies() {
         QString caption;
         QSet<int> phases;
         bool shown = false;
+        bool saved = false;
     } seen;
     QTimer watch;
     watch.setInterval(0);
@@ -106,6 +121,10 @@ void TestHugeEmptyPsdGl::opensWithoutProxiesOrCopies() {
         seen.caption = window->loadingState().caption;
         if (!seen.caption.isEmpty())
             seen.phases.insert(int(window->loadingState().busyPhase * 100.0f));
+        if (!seen.saved && !canvas->loadingPreview.pixmap.isNull() && seen.phases.size() > 1) {
+            saveScreen(window, QStringLiteral("huge_empty_psd_loading.png"));
+            seen.saved = true;
+        }
         seen.shown = seen.shown || !canvas->loadingPreview.pixmap.isNull();
         if (seen.phases.size() > 2 && seen.shown)
             watched = true;
@@ -143,6 +162,7 @@ void TestHugeEmptyPsdGl::opensWithoutProxiesOrCopies() {
     canvas->update();
     QVERIFY(frames.wait(5000));
     QVERIFY(!doc->selection->bytesMade());
+    saveScreen(window, QStringLiteral("huge_empty_psd_select_all.png"));
     if (test::largestAllocationCounted())
         QVERIFY2(test::largestAllocation() < maskBytes,
                  qPrintable(QString::number(test::largestAllocation())));
