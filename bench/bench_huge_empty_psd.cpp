@@ -3,17 +3,19 @@
 // - reading it (the painting and its layer records; empty layers hold no tile);
 // - the first frame of the whole painting fitted to a 1024 x 1024 view, the zoom at which
 //   painted layers are drawn from their proxies; empty layers get none to build;
-// - twenty tool switches of the canvas after Select All: ms_longest is the longest a switch
-//   kept the program from answering. Goal: below 500 ms.
+// - Select All as the Select menu makes it (the copy for its undo step, the step recorded),
+//   then twenty tool switches of the canvas: ms_longest is the longest a switch kept the
+//   program from answering. Goal: below 500 ms.
 // Each reports resident_mb, the process's resident memory after the step, and peak_mb, the
-// highest it has been. Goal: below 600 MB up to the frame (Select All itself adds the
-// selection's one byte a pixel, 900 MB for this size, which no step copies).
+// highest it has been. Goal: below 600 MB throughout (a selection of everything holds one
+// value, not a byte a pixel, 900 MB for this size).
 // Needs a display with OpenGL 4.5 for the frame (DISPLAY=:N LIBGL_ALWAYS_SOFTWARE=1).
 #include "../tests/io/psd_test_builder.h"
 #include "bench_gl.h"
 #include "canvas/canvas_document.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
+#include "document/history.h"
 #include "document/layer_stack.h"
 #include "document/selection.h"
 #include "io/psd_reader.h"
@@ -127,7 +129,11 @@ void BM_ToolSwitchesAfterSelectAll(benchmark::State& state) {
         return state.SkipWithError("the crafted file did not read");
     CanvasWidget canvas;
     canvas.setDocument(canvasDocumentFor(doc));
+    const SelectionCopy before = doc->selection->compactCopy();
     doc->selection->selectAll();
+    doc->commitSelectionCopy("Select All", before);
+    if (!doc->history->undoTop())
+        return state.SkipWithError("Select All recorded no step");
     const ToolType tools[] = {ToolType::RectMarquee, ToolType::Brush, ToolType::Lasso,         ToolType::Move,
                               ToolType::LassoPaint,  ToolType::Zoom,  ToolType::PolygonalLasso};
     double longest = 0.0;

@@ -110,25 +110,24 @@ void CanvasWidget::commitSelectionDragsOnProximityLoss() {
         return;
     SelectionToolState& st = selectionTool;
     if (st.lassoDrawing) {
-        std::vector<uint8_t> before = doc->selection->snapshot();
+        const SelectionCopy before = doc->selection->compactCopy();
         if (st.lassoPoints.size() >= 3)
             doc->selection->combine(st.lassoPoints, st.lassoMode);
         else if (st.lassoMode == SelectionMode::Replace)
             doc->selection->clear();
         st.lassoDrawing = false;
         st.lassoPoints.clear();
-        doc->commitSelectionChange("Lasso", std::move(before));
+        doc->commitSelectionCopy("Lasso", before);
         emit selectionChanged();
         restoreSpringLoadedTool();
     }
     if (st.marquee.active) {
-        std::vector<uint8_t> before = doc->selection->snapshot();
+        const SelectionCopy before = doc->selection->compactCopy();
         bool applied = false;
         marquee::shapeFromDrag(st.marquee, applied, *doc->selection, tool == ToolType::EllipseMarquee);
         if (applied) {
-            doc->commitSelectionChange(tool == ToolType::EllipseMarquee ? "Elliptical Marquee"
-                                                                        : "Rectangular Marquee",
-                                       std::move(before));
+            doc->commitSelectionCopy(
+                tool == ToolType::EllipseMarquee ? "Elliptical Marquee" : "Rectangular Marquee", before);
             emit selectionChanged();
         }
     }

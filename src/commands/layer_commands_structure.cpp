@@ -1,11 +1,11 @@
 // Add, delete, duplicate, group and ungroup.
 #include "commands/layer_commands.h"
 
+#include "core/parallel_for.h"
 #include "document/document.h"
 #include "document/document_stats.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
-#include "core/parallel_for.h"
 
 #include <QFloat16>
 
@@ -128,8 +128,8 @@ void LayerCommands::removeLayerAt(int index) {
             stack.eraseRange(block.first, block.count);
             if (h >= block.first + block.count && stack.contains(h - block.count))
                 stack.setActiveIndex(h - block.count);
-            doc.history->pushRemoveLayers("Delete Group", block.first, std::move(copies), std::move(filters), h,
-                                          stack.activeIndex);
+            doc.history->pushRemoveLayers("Delete Group", block.first, std::move(copies), std::move(filters),
+                                          h, stack.activeIndex);
             finishStructureChange(doc, true);
         } else if (dissolveGroupAt(index, "Ungroup Layers")) {
             host_.showStatus(QStringLiteral("Kept the last layer - removed the group only."), 2500);
@@ -183,7 +183,8 @@ void LayerCommands::duplicateLayerAt(int index) {
         if (d < 0)
             return;
         const int e = d - (index - c);
-        doc.history->pushDuplicateLayers("Duplicate Group", e, stack.duplicateBlock(e, index - c + 1), index, d);
+        doc.history->pushDuplicateLayers("Duplicate Group", e, stack.duplicateBlock(e, index - c + 1), index,
+                                         d);
         doc.noteLayerCount(stack.count());
         finishStructureChange(doc, false);
         return;
@@ -199,7 +200,8 @@ void LayerCommands::duplicateLayerAt(int index) {
     const LayerPtr copy = stack.duplicateLayer(index);
     if (!copy)
         return;
-    doc.history->pushLayerInsert("Duplicate Layer", stack.activeIndex, copy->duplicate(), index, stack.activeIndex);
+    doc.history->pushLayerInsert("Duplicate Layer", stack.activeIndex, copy->duplicate(), index,
+                                 stack.activeIndex);
     addStat(&doc.stats, &PaintStats::layersCreated);
     doc.noteLayerCount(stack.count());
     finishStructureChange(doc, false);
@@ -288,14 +290,15 @@ void LayerCommands::layerViaCopy(Document& doc, int index) {
         if (job.written)
             job.written->recordWrite();
     target.touchAllTiles();
-    doc.history->pushLayerInsert("Layer via Copy", stack.activeIndex, layer->duplicate(), index, stack.activeIndex);
+    doc.history->pushLayerInsert("Layer via Copy", stack.activeIndex, layer->duplicate(), index,
+                                 stack.activeIndex);
     addStat(&doc.stats, &PaintStats::layersCreated);
     doc.noteLayerCount(stack.count());
     // Deselect, as the Select menu does it: its own step.
-    std::vector<uint8_t> before = doc.selection->snapshot();
+    const SelectionCopy before = doc.selection->compactCopy();
     doc.selection->clear();
     doc.selection->markChanged();
-    doc.commitSelectionChange("Deselect", std::move(before));
+    doc.commitSelectionCopy("Deselect", before);
     host_.selectionChanged();
     finishStructureChange(doc, false);
 }

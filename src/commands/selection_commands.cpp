@@ -32,7 +32,7 @@ void SelectionCommands::runMenuCommand(const QString& refusal, const std::string
     if (host_.refuseWhileStroking(refusal))
         return;
     Selection& sel = *doc->selection;
-    std::vector<uint8_t> before = sel.snapshot();
+    const SelectionCopy before = sel.compactCopy();
     switch (rule) {
     case WholeMask::All:
         sel.selectAll();
@@ -41,22 +41,17 @@ void SelectionCommands::runMenuCommand(const QString& refusal, const std::string
         sel.clear();
         break;
     case WholeMask::Inverse:
-        if (sel.hasBytes()) {
-            for (uint8_t& b : sel.mutableMask())
-                b = uint8_t(255 - b);
-            sel.applyShapeClip(0, 0, sel.width(), sel.height());
-            sel.markChanged();
-        }
+        sel.invert();
         break;
     }
-    doc->commitSelectionChange(label, std::move(before));
+    doc->commitSelectionCopy(label, before);
     // Listeners follow even when nothing was recorded (an unchanged mask).
     host_.repaint();
     host_.selectionChanged();
 }
 
-void SelectionCommands::finishLoad(Document& doc, std::vector<uint8_t> before) {
-    doc.commitSelectionChange(kLoadSelection, std::move(before));
+void SelectionCommands::finishLoad(Document& doc, const SelectionCopy& before) {
+    doc.commitSelectionCopy(kLoadSelection, before);
     host_.repaint();
     host_.selectionChanged();
 }
@@ -65,10 +60,10 @@ void SelectionCommands::applyStoredSelection(int index, SelectionMode mode) {
     const std::shared_ptr<Document> doc = host_.currentDocument();
     if (!doc || !doc->selection)
         return;
-    std::vector<uint8_t> before = doc->selection->snapshot();
+    const SelectionCopy before = doc->selection->compactCopy();
     if (!doc->namedSelections.loadInto(index, *doc->selection, mode))
         return;
-    finishLoad(*doc, std::move(before));
+    finishLoad(*doc, before);
 }
 
 void SelectionCommands::onSelectLayerAlpha(int layerIndex, SelectionMode mode) {
@@ -80,9 +75,9 @@ void SelectionCommands::onSelectLayerAlpha(int layerIndex, SelectionMode mode) {
         return;
     Selection& sel = *doc->selection;
     if (!layer->isAdjustmentLayer()) {
-        std::vector<uint8_t> before = sel.snapshot();
+        const SelectionCopy before = sel.compactCopy();
         sel.loadFromCanvas(*layer->pixels, false, 0, mode);
-        finishLoad(*doc, std::move(before));
+        finishLoad(*doc, before);
         return;
     }
     if (layer->mask) {
@@ -92,12 +87,12 @@ void SelectionCommands::onSelectLayerAlpha(int layerIndex, SelectionMode mode) {
     // An adjustment layer without a mask covers the whole canvas.
     if (mode == SelectionMode::Intersect)
         return;
-    std::vector<uint8_t> before = sel.snapshot();
+    const SelectionCopy before = sel.compactCopy();
     if (mode == SelectionMode::Subtract)
         sel.clear();
     else
         sel.selectAll();
-    finishLoad(*doc, std::move(before));
+    finishLoad(*doc, before);
 }
 
 void SelectionCommands::onSelectLayerMask(int layerIndex, SelectionMode mode) {
@@ -107,9 +102,9 @@ void SelectionCommands::onSelectLayerMask(int layerIndex, SelectionMode mode) {
     const LayerPtr layer = doc->layers->layerAt(layerIndex);
     if (!layer || !layer->mask || !doc->selection->hasBytes())
         return;
-    std::vector<uint8_t> before = doc->selection->snapshot();
+    const SelectionCopy before = doc->selection->compactCopy();
     doc->selection->loadFromCanvas(*layer->mask, true, 255, mode);
-    finishLoad(*doc, std::move(before));
+    finishLoad(*doc, before);
 }
 
 } // namespace vesk

@@ -36,7 +36,7 @@ private:
     enum class WholeMask { All, None, Inverse };
     void runMenuCommand(const QString& refusal, const std::string& label, WholeMask rule);
     // Commits the edit made since `before` as "Load Selection", then repaint and the signal.
-    void finishLoad(Document& doc, std::vector<uint8_t> before);
+    void finishLoad(Document& doc, const SelectionCopy& before);
 
     LayerCommandHost& host_;
 };

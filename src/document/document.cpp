@@ -198,6 +198,13 @@ void Document::commitSelectionChange(const std::string& label, std::vector<uint8
     addStat(&stats, &PaintStats::selectionsMade);
 }
 
+void Document::commitSelectionCopy(const std::string& label, const SelectionCopy& before) {
+    if (!selection || !selection->differsFromCopy(before))
+        return;
+    history->pushSelectionCopy(label, before, selection->width(), selection->height());
+    addStat(&stats, &PaintStats::selectionsMade);
+}
+
 void Document::reapplySelectionClip() {
     selection->setShapeClip(roundCanvasClip());
 }

@@ -172,8 +172,8 @@ public:
                                Colour& out) const;
     // The mean of a square of side `size` centred on the pixel, read on a grid of at most 31
     // x 31 pixels; pixels off the canvas are left out. Fails as the centre's point sample does.
-    bool sampleEyedropperArea(int32_t x, int32_t y, int32_t size, bool composite, const BakedAdjustmentList* baked,
-                              Colour& out) const;
+    bool sampleEyedropperArea(int32_t x, int32_t y, int32_t size, bool composite,
+                              const BakedAdjustmentList* baked, Colour& out) const;
 
     // --- Selection
     bool hasSelection() const;
@@ -182,6 +182,8 @@ public:
     // Records one selection step from the bytes before an edit, when the edit changed them,
     // and counts it. `before` is moved from.
     void commitSelectionChange(const std::string& label, std::vector<uint8_t> before);
+    // The same from a compact copy (Selection::compactCopy).
+    void commitSelectionCopy(const std::string& label, const SelectionCopy& before);
     // The inscribed ellipse on a round canvas, no clip otherwise.
     void reapplySelectionClip();
     // The magic wand at a canvas point, combined into the selection by mode. False when the

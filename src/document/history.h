@@ -19,6 +19,7 @@ namespace vesk {
 class Layer;
 class LayerStack;
 class Selection;
+struct SelectionCopy;
 class TiledCanvas;
 
 // The history's settings as plain values; the main window fills them from the settings
@@ -110,6 +111,9 @@ public:
     // The selection's bytes before, cut into 4 MiB records; nothing for no bytes.
     void pushSelectionChange(const std::string& label, const std::vector<uint8_t>& bytesBefore, int32_t width,
                              int32_t height);
+    // The same from a compact copy: a whole value is kept as that value alone.
+    void pushSelectionCopy(const std::string& label, const SelectionCopy& before, int32_t width,
+                           int32_t height);
     void pushAdjustment(const std::shared_ptr<Layer>& layer, int32_t target, const AdjustmentData& before,
                         const AdjustmentData& after, BlendMode blendBefore, BlendMode blendAfter);
     void pushTextEdit(const std::shared_ptr<Layer>& layer, int32_t target, const TextSettings& before,

@@ -227,9 +227,11 @@ HistoryStepResult History::swapSelectionStep(Selection* selection, bool fromUndo
         return HistoryStepResult::Unreadable;
 
     const bool hasBytes = selection && selection->hasBytes();
+    // A step with no records holds the one value every byte read.
+    const bool whole = entry.tiles.empty() && entry.selectionWholeValue >= 0;
     const bool fits = hasBytes && selection->width() == entry.selectionWidth &&
-                      selection->height() == entry.selectionHeight && !entry.tiles.empty();
-    if (fits) {
+                      selection->height() == entry.selectionHeight && (whole || !entry.tiles.empty());
+    if (fits && !whole) {
         // Every chunk is unpacked and the lengths checked before a byte is written: chunks
         // that do not add up to the mask would restore a mix of two selections.
         bool intact = true;
@@ -238,7 +240,7 @@ HistoryStepResult History::swapSelectionStep(Selection* selection, bool fromUndo
             intact = historytiles::decompressRecord(record) && intact;
             total += record.data.size();
         }
-        if (!intact || total != selection->mask().size()) {
+        if (!intact || total != uint64_t(selection->width()) * uint64_t(selection->height())) {
             entry.damaged = true;
             remeasure(entry);
             return HistoryStepResult::Unreadable;
@@ -251,9 +253,13 @@ HistoryStepResult History::swapSelectionStep(Selection* selection, bool fromUndo
     counterpart->target = -1;
     counterpart->selectionWidth = selection ? selection->width() : 0;
     counterpart->selectionHeight = selection ? selection->height() : 0;
-    if (hasBytes)
+    if (hasBytes && !selection->bytesMade())
+        counterpart->selectionWholeValue = selection->wholeValue();
+    else if (hasBytes)
         counterpart->tiles = Selection::snapshotChunks(selection->mask());
-    if (fits) {
+    if (fits && whole) {
+        selection->restoreWhole(uint8_t(entry.selectionWholeValue));
+    } else if (fits) {
         std::vector<uint8_t>& mask = selection->mutableMask();
         size_t offset = 0;
         for (const TileRecord& record : entry.tiles) {

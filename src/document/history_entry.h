@@ -145,6 +145,8 @@ struct HistoryEntry {
     // Kinds 11 and 12: the size of the selection whose bytes are in `tiles`.
     int32_t selectionWidth = 0;
     int32_t selectionHeight = 0;
+    // Kind 11 with no records: every byte of the selection read this value (0..255).
+    int16_t selectionWholeValue = -1;
 
     // Masks (kinds 7, 8, 9); null is no mask.
     std::shared_ptr<TiledCanvas> maskBefore;

@@ -3,6 +3,7 @@
 #include "document/history.h"
 
 #include "document/layer.h"
+#include "document/selection.h"
 #include "document/tiled_canvas.h"
 
 namespace vesk {
@@ -116,6 +117,22 @@ void History::pushSelectionChange(const std::string& label, const std::vector<ui
     e->selectionWidth = width;
     e->selectionHeight = height;
     e->tiles = historytiles::chunkSelectionBytes(bytesBefore.data(), bytesBefore.size());
+    push(std::move(e));
+}
+
+void History::pushSelectionCopy(const std::string& label, const SelectionCopy& before, int32_t width,
+                                int32_t height) {
+    if (before.wholeValue < 0) {
+        pushSelectionChange(label, before.bytes, width, height);
+        return;
+    }
+    auto e = std::make_unique<HistoryEntry>();
+    e->kind = HistoryEntryKind::Selection;
+    e->label = label;
+    e->target = -1;
+    e->selectionWidth = width;
+    e->selectionHeight = height;
+    e->selectionWholeValue = before.wholeValue;
     push(std::move(e));
 }
 

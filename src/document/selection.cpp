@@ -91,9 +91,16 @@ void Selection::makeClip() const {
 }
 
 void Selection::makeBytes() const {
-    if (mask_.empty() && hasBytes())
-        mask_.assign(byteCount(), 0);
+    if (mask_.empty() && hasBytes()) {
+        mask_.assign(byteCount(), fill_);
+        fill_ = 0;
+    }
     makeClip();
+}
+
+void Selection::becomeWhole(uint8_t value) {
+    std::vector<uint8_t>().swap(mask_);
+    fill_ = value;
 }
 
 const std::vector<uint8_t>& Selection::mask() const {
@@ -112,8 +119,10 @@ const std::vector<uint8_t>& Selection::shapeClip() const {
 }
 
 uint8_t Selection::at(int32_t x, int32_t y) const {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_ || mask_.empty())
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
         return 0;
+    if (mask_.empty())
+        return fill_;
     return mask_[size_t(y) * size_t(width_) + size_t(x)];
 }
 
@@ -140,7 +149,8 @@ void Selection::markDirty(int32_t x, int32_t y, int32_t w, int32_t h) {
         return;
     }
     const int32_t ux0 = std::min(dirtyRect_.x, r.x), uy0 = std::min(dirtyRect_.y, r.y);
-    const int32_t ux1 = std::max(dirtyRect_.right(), r.right()), uy1 = std::max(dirtyRect_.bottom(), r.bottom());
+    const int32_t ux1 = std::max(dirtyRect_.right(), r.right()),
+                  uy1 = std::max(dirtyRect_.bottom(), r.bottom());
     dirtyRect_ = Rect{ux0, uy0, ux1 - ux0, uy1 - uy0};
 }
 
@@ -157,8 +167,24 @@ bool Selection::restoreMask(std::vector<uint8_t> bytes) {
         return false;
     makeClip();
     mask_ = std::move(bytes);
+    fill_ = 0;
     markChanged();
     return true;
+}
+
+void Selection::restoreWhole(uint8_t value) {
+    if (!hasBytes())
+        return;
+    if (value != 0 && hasShapeClip()) {
+        // As restoreMask: the saved bytes carried the clip already.
+        makeClip();
+        mask_.assign(byteCount(), value);
+        fill_ = 0;
+        markChanged();
+        return;
+    }
+    becomeWhole(value);
+    markKnown(value == 0);
 }
 
 bool Selection::adopt(int32_t width, int32_t height, std::vector<uint8_t> bytes) {
@@ -167,6 +193,7 @@ bool Selection::adopt(int32_t width, int32_t height, std::vector<uint8_t> bytes)
     width_ = width;
     height_ = height;
     mask_ = std::move(bytes);
+    fill_ = 0;
     shapeClip_.clear();
     clipPending_ = false;
     markChanged();
@@ -174,11 +201,16 @@ bool Selection::adopt(int32_t width, int32_t height, std::vector<uint8_t> bytes)
 }
 
 void Selection::clear() {
-    std::fill(mask_.begin(), mask_.end(), uint8_t(0));
+    becomeWhole(0);
     markKnown(true);
 }
 
 void Selection::selectAll() {
+    if (hasBytes() && !hasShapeClip()) {
+        becomeWhole(255);
+        markKnown(false);
+        return;
+    }
     makeBytes();
     std::fill(mask_.begin(), mask_.end(), uint8_t(255));
     markKnown(mask_.empty());
@@ -188,9 +220,26 @@ void Selection::selectAll() {
         emptinessKnown_ = false;
 }
 
+void Selection::invert() {
+    if (!hasBytes())
+        return;
+    if (mask_.empty() && !hasShapeClip()) {
+        fill_ = uint8_t(255 - fill_);
+        markKnown(fill_ == 0);
+        return;
+    }
+    makeBytes();
+    for (uint8_t& b : mask_)
+        b = uint8_t(255 - b);
+    applyShapeClip(0, 0, width_, height_);
+    markChanged();
+}
+
 bool Selection::isEmpty() const {
-    if (width_ <= 0 || height_ <= 0 || mask_.empty())
+    if (width_ <= 0 || height_ <= 0)
         return true;
+    if (mask_.empty())
+        return fill_ == 0;
     if (emptinessKnown_)
         return empty_;
     const uint8_t* p = mask_.data();
@@ -213,8 +262,10 @@ bool Selection::isEmpty() const {
 }
 
 Rect Selection::bounds() const {
-    if (!hasBytes() || mask_.empty())
+    if (!hasBytes())
         return {};
+    if (mask_.empty())
+        return fill_ != 0 ? Rect{0, 0, width_, height_} : Rect{};
     int32_t top = -1, bottom = -1, left = width_, right = -1;
     for (int32_t y = 0; y < height_; ++y) {
         const uint8_t* row = mask_.data() + size_t(y) * size_t(width_);
@@ -247,6 +298,9 @@ bool Selection::clipRect(int32_t x, int32_t y, int32_t w, int32_t h, int32_t& x0
 }
 
 void Selection::writeSpans(int32_t rowBegin, int32_t rowEnd, const RowSpans& rowSpans, uint8_t value) {
+    // Writing the value every byte already reads, with no clip to shape it, changes nothing.
+    if (mask_.empty() && value == fill_ && (value == 0 || !hasShapeClip()))
+        return;
     makeBytes();
     std::vector<Span> spans;
     const bool clip = hasShapeClip() && value != 0;
@@ -376,10 +430,12 @@ void Selection::fillPolygon(const std::vector<Point2D>& points, uint8_t value) {
 }
 
 void Selection::combineShape(int32_t rowBegin, int32_t rowEnd, const RowSpans& rowSpans, SelectionMode mode) {
-    makeBytes();
     switch (mode) {
     case SelectionMode::Replace:
-        std::fill(mask_.begin(), mask_.end(), uint8_t(0));
+        if (mask_.empty())
+            fill_ = 0;
+        else
+            std::fill(mask_.begin(), mask_.end(), uint8_t(0));
         writeSpans(rowBegin, rowEnd, rowSpans, 255);
         break;
     case SelectionMode::Add:
@@ -391,6 +447,9 @@ void Selection::combineShape(int32_t rowBegin, int32_t rowEnd, const RowSpans& r
     case SelectionMode::Intersect: {
         // Keeps the bytes inside the shape as they are: nothing rises, so the clip that is
         // already in them holds.
+        if (mask_.empty() && fill_ == 0)
+            break;
+        makeBytes();
         std::vector<Span> spans;
         for (int32_t row = 0; row < height_; ++row) {
             uint8_t* dst = mask_.data() + size_t(row) * size_t(width_);
@@ -469,10 +528,11 @@ void Selection::combine(const std::vector<Point2D>& points, SelectionMode mode) 
 void Selection::translate(int32_t dx, int32_t dy) {
     if (dx == 0 && dy == 0)
         return;
-    if (mask_.empty()) {
+    if (mask_.empty() && fill_ == 0) {
         markChanged();
         return;
     }
+    makeBytes();
     std::vector<uint8_t> moved(mask_.size(), 0);
     const int64_t adx = dx < 0 ? -int64_t(dx) : int64_t(dx);
     if (adx < width_) {
@@ -493,7 +553,11 @@ void Selection::translate(int32_t dx, int32_t dy) {
 }
 
 void Selection::applyShapeClip(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-    if (shapeClip_.empty() || shapeClip_.size() != mask_.size())
+    if (shapeClip_.empty())
+        return;
+    if (mask_.empty() && fill_ != 0)
+        makeBytes(); // the clip shapes bytes that all read the whole value
+    if (shapeClip_.size() != mask_.size())
         return;
     const int32_t c0 = std::max(0, x0), c1 = std::min(width_, x1);
     const int32_t r0 = std::max(0, y0), r1 = std::min(height_, y1);
@@ -522,7 +586,7 @@ void Selection::setShapeClip(std::vector<uint8_t> bytes) {
 }
 
 void Selection::setShapeClipFor(CanvasShape shape) {
-    if (!bytesMade()) {
+    if (!bytesMade() && fill_ == 0) {
         // Nothing to multiply the clip into yet: it is built together with the bytes.
         shapeClip_.clear();
         clipShape_ = shape;
@@ -533,7 +597,7 @@ void Selection::setShapeClipFor(CanvasShape shape) {
 }
 
 void Selection::refreshClip() {
-    if (!bytesMade())
+    if (!bytesMade() && fill_ == 0)
         return; // all 0: the clip changes nothing
     makeClip();
     if (shapeClip_.empty())
@@ -546,13 +610,15 @@ void Selection::resize(int32_t newWidth, int32_t newHeight, int mode) {
     if (newWidth <= 0 || newHeight <= 0 || (newWidth == width_ && newHeight == height_))
         return;
     std::vector<uint8_t> scaled;
-    const bool blank = mask_.empty() || isEmpty();
+    const bool blank = isEmpty();
     if (!blank) {
+        makeBytes();
         scaled = scaleCoverage(mask_, width_, height_, newWidth, newHeight, mode != 0);
         if (scaled.empty())
             scaled.assign(size_t(newWidth) * size_t(newHeight), 0);
     }
     mask_ = std::move(scaled); // a blank selection keeps no bytes until it is written again
+    fill_ = 0;
     width_ = newWidth;
     height_ = newHeight;
     shapeClip_.clear();
@@ -567,7 +633,8 @@ void Selection::resizeCanvas(int32_t newWidth, int32_t newHeight, int32_t dx, in
     if (newWidth <= 0 || newHeight <= 0)
         return;
     std::vector<uint8_t> bytes;
-    if (!mask_.empty()) {
+    if (!mask_.empty() || fill_ != 0) {
+        makeBytes();
         bytes.assign(size_t(newWidth) * size_t(newHeight), 0);
         const int64_t c0 = std::max<int64_t>(dx, 0);
         const int64_t c1 = std::min<int64_t>(int64_t(width_) + dx, newWidth);
@@ -580,6 +647,7 @@ void Selection::resizeCanvas(int32_t newWidth, int32_t newHeight, int32_t dx, in
         }
     }
     mask_ = std::move(bytes);
+    fill_ = 0;
     width_ = newWidth;
     height_ = newHeight;
     shapeClip_.clear();
@@ -636,11 +704,36 @@ std::vector<uint8_t> Selection::snapshot() const {
     return mask();
 }
 
+SelectionCopy Selection::compactCopy() const {
+    SelectionCopy copy;
+    if (!hasBytes())
+        return copy;
+    if (mask_.empty())
+        copy.wholeValue = fill_;
+    else
+        copy.bytes = mask_;
+    return copy;
+}
+
 bool Selection::differsFrom(const std::vector<uint8_t>& before) const {
     if (!hasBytes() || before.empty() || before.size() != byteCount())
         return false;
-    makeBytes();
+    if (mask_.empty()) {
+        const uint8_t v = fill_;
+        return std::any_of(before.begin(), before.end(), [v](uint8_t b) { return b != v; });
+    }
     return std::memcmp(before.data(), mask_.data(), mask_.size()) != 0;
+}
+
+bool Selection::differsFromCopy(const SelectionCopy& before) const {
+    if (before.wholeValue < 0)
+        return differsFrom(before.bytes);
+    if (!hasBytes())
+        return false;
+    const uint8_t v = uint8_t(before.wholeValue);
+    if (mask_.empty())
+        return fill_ != v;
+    return std::any_of(mask_.begin(), mask_.end(), [v](uint8_t b) { return b != v; });
 }
 
 std::vector<TileRecord> Selection::snapshotChunks(const std::vector<uint8_t>& bytes) {

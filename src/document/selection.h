@@ -34,6 +34,14 @@ struct SelectionWarpResult {
 };
 using SelectionWarp = std::function<SelectionWarpResult(const QImage& source)>;
 
+// A selection as an edit found it, for its undo step: the bytes, or, while the selection holds
+// no bytes, the one value all of them read as. Empty for a selection without size.
+struct SelectionCopy {
+    std::vector<uint8_t> bytes;
+    int16_t wholeValue = -1; // 0..255 when `bytes` is empty and every byte reads this value
+    bool empty() const { return bytes.empty() && wholeValue < 0; }
+};
+
 // The document's selection: one coverage byte per canvas pixel, rows of `width` bytes with no
 // padding (the renderer uploads them as they are), 0 unselected up to 255 fully selected. Hit
 // tests count a byte above 128 as selected; everything else reads it as a weight.
@@ -41,9 +49,12 @@ using SelectionWarp = std::function<SelectionWarpResult(const QImage& source)>;
 // An optional shape clip of the same size (the round canvas) is multiplied into every byte a
 // shape operation changes, with the rounded byte product (a * b + 127) / 255.
 //
-// The bytes are made (all 0) when something first needs them: a selection that was never
-// written costs nothing, however large the canvas, and the questions that only read (at,
-// isEmpty, bounds) answer without making them.
+// The bytes are made when something first needs them. Until then every byte reads one value,
+// the whole value: 0 for a selection that was never written or was cleared, 255 after Select
+// All on a canvas without a clip, flipped by invert. Such a selection costs nothing however
+// large the canvas; the questions that only read (at, isEmpty, bounds), the undo copy
+// (compactCopy) and the renderer's upload answer without making the bytes, and the first step
+// that needs per-pixel values makes them, all of that value.
 //
 // "Marked changed" means: revision advanced, dirty set, dirty rectangle the whole mask and the
 // cached emptiness forgotten (unless the operation knows the answer).
@@ -67,8 +78,10 @@ public:
     bool hasShapeClip() const { return !shapeClip_.empty() || clipPending_; }
     // True when the selection has a positive size, and so bytes (made on first use).
     bool hasBytes() const { return width_ > 0 && height_ > 0; }
-    // Whether the bytes exist yet; before that every byte reads 0.
+    // Whether the bytes exist yet; before that every byte reads wholeValue().
     bool bytesMade() const { return !mask_.empty(); }
+    // The value every byte reads while the bytes are not made (0 when they are).
+    uint8_t wholeValue() const { return mask_.empty() ? fill_ : 0; }
     uint8_t at(int32_t x, int32_t y) const;
 
     bool isDirty() const { return dirty_; }
@@ -94,9 +107,12 @@ public:
     // length is not width x height or a size is not positive.
     bool adopt(int32_t width, int32_t height, std::vector<uint8_t> bytes);
 
-    // Whole-mask operations.
+    // Whole-mask operations. Without bytes (and for Select All without a clip) they change
+    // the whole value and make no bytes; Select All then drops bytes it had.
     void clear();
     void selectAll();
+    // Every byte b becomes 255 - b, then the clip is applied again.
+    void invert();
     bool isEmpty() const;
     // Smallest rectangle holding every non-zero byte; all zero when there is none.
     Rect bounds() const;
@@ -154,9 +170,15 @@ public:
 
     // A copy of the bytes to compare against after an edit; empty when there are none.
     std::vector<uint8_t> snapshot() const;
+    // The same for an undo step, holding only the whole value while no bytes are made.
+    SelectionCopy compactCopy() const;
     // Whether an edit that started from `before` left something to record: false when this
     // selection has no bytes, `before` is empty or of another length, or nothing differs.
     bool differsFrom(const std::vector<uint8_t>& before) const;
+    bool differsFromCopy(const SelectionCopy& before) const;
+    // Undo and redo of a step recorded as a whole value: every byte reads `value` (bytes a
+    // clip shapes are made and filled, like restoreMask, for a value above 0).
+    void restoreWhole(uint8_t value);
 
     // Cuts mask bytes into history records of kChunkBytes (the last holds the rest), keyed
     // (chunk number, 0), uncompressed.
@@ -173,6 +195,8 @@ private:
     void markKnown(bool empty);
     // Makes the bytes (and a clip waiting for them) when they do not exist yet.
     void makeBytes() const;
+    // Drops the bytes (freeing them): every byte reads `value`.
+    void becomeWhole(uint8_t value);
     void makeClip() const;
     size_t byteCount() const { return hasBytes() ? size_t(width_) * size_t(height_) : 0; }
     // Writes `value` into the spans of rows [rowBegin, rowEnd), multiplying the clip into
@@ -192,6 +216,8 @@ private:
     int32_t height_ = 0;
     // Mutable: made on first use, also from a const read of the bytes.
     mutable std::vector<uint8_t> mask_;
+    // What every byte reads while mask_ is empty; 0 once the bytes are made.
+    mutable uint8_t fill_ = 0;
     mutable std::vector<uint8_t> shapeClip_;
     CanvasShape clipShape_ = CanvasShape::Rectangle;
     mutable bool clipPending_ = false; // clipShape_'s clip is built with the bytes

@@ -104,14 +104,22 @@ void SelectionRenderer::uploadMask(const Selection& selection) {
         return;
     const int w = selection.width();
     const int h = selection.height();
-    const std::vector<uint8_t>& bytes = selection.mask();
-    if (bytes.size() != size_t(w) * size_t(h))
+    if (selection.bytesMade() && selection.mask().size() != size_t(w) * size_t(h))
         return;
     if (!texture_)
         glGenTextures(1, &texture_);
     glBindTexture(GL_TEXTURE_2D, texture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (textureWidth_ == w && textureHeight_ == h) {
+    if (!selection.bytesMade()) {
+        // Every byte reads one value: a single texel, clamped at its edges, samples as that
+        // value wherever the overlay looks, so no bytes are made for the upload. The next
+        // upload of bytes is a whole one.
+        const uint8_t value = selection.wholeValue();
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, 1, 1, 0, GL_RED, GL_UNSIGNED_BYTE, &value);
+        textureWidth_ = textureHeight_ = 0;
+        ++uploads_;
+    } else if (textureWidth_ == w && textureHeight_ == h) {
+        const std::vector<uint8_t>& bytes = selection.mask();
         const Rect r = selection.dirtyRect();
         const int x0 = std::max(r.x, 0);
         const int x1 = int(std::min<int64_t>(int64_t(r.x) + r.width, w));
@@ -125,7 +133,7 @@ void SelectionRenderer::uploadMask(const Selection& selection) {
             ++uploads_;
         }
     } else {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, bytes.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, selection.mask().data());
         textureWidth_ = w;
         textureHeight_ = h;
         ++uploads_;

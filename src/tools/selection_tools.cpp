@@ -41,9 +41,9 @@ std::vector<uint8_t> SelectionTools::snapshot(const Document& doc) const {
     return sel.snapshot();
 }
 
-void SelectionTools::record(Document& doc, const char* label, std::vector<uint8_t> before) {
+void SelectionTools::record(Document& doc, const char* label, const SelectionCopy& before) {
     // Records and counts only when the bytes changed.
-    doc.commitSelectionChange(label, std::move(before));
+    doc.commitSelectionCopy(label, before);
     host_.selectionChanged();
     host_.requestRepaint();
 }
@@ -90,10 +90,10 @@ void SelectionTools::marqueeRelease(bool ellipse) {
     Document* doc = document();
     if (!doc)
         return;
-    std::vector<uint8_t> before = snapshot(*doc);
+    const SelectionCopy before = doc->selection->compactCopy();
     bool changed = false;
     marquee::shapeFromDrag(state_.marquee, changed, *doc->selection, ellipse);
-    record(*doc, ellipse ? "Elliptical Marquee" : "Rectangular Marquee", std::move(before));
+    record(*doc, ellipse ? "Elliptical Marquee" : "Rectangular Marquee", before);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -127,11 +127,11 @@ void SelectionTools::lassoFinish() {
     Document* doc = document();
     if (!doc)
         return;
-    std::vector<uint8_t> before = snapshot(*doc);
+    const SelectionCopy before = doc->selection->compactCopy();
     state_.lassoDrawing = false;
     applyOutline(*doc, state_.lassoPoints, state_.lassoMode);
     state_.lassoPoints.clear();
-    record(*doc, "Lasso", std::move(before));
+    record(*doc, "Lasso", before);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -170,11 +170,11 @@ bool SelectionTools::commitPolygonal() {
     Document* doc = document();
     if (!state_.polygonOpen || !doc)
         return false;
-    std::vector<uint8_t> before = snapshot(*doc);
+    const SelectionCopy before = doc->selection->compactCopy();
     applyOutline(*doc, state_.polygonPoints, state_.polygonMode);
     state_.polygonOpen = false;
     state_.polygonPoints.clear();
-    record(*doc, "Polygonal Lasso", std::move(before));
+    record(*doc, "Polygonal Lasso", before);
     return true;
 }
 
@@ -195,11 +195,11 @@ bool SelectionTools::magicWandClick(Point2D p, Qt::KeyboardModifiers mods, const
     Document* doc = document();
     if (!doc)
         return false;
-    std::vector<uint8_t> before = snapshot(*doc);
+    const SelectionCopy before = doc->selection->compactCopy();
     if (!doc->magicWandSelect(p.x, p.y, options.tolerance, options.range, options.contiguous, sampleAllLayers,
                               modeOf(mods)))
         return false;
-    record(*doc, "Magic Wand", std::move(before));
+    record(*doc, "Magic Wand", before);
     return true;
 }
 

@@ -71,7 +71,7 @@ private:
     std::vector<uint8_t> snapshot(const Document& doc) const;
     // Applies a closed outline by mode; fewer than three points are no shape.
     void applyOutline(Document& doc, const std::vector<Point2D>& points, SelectionMode mode);
-    void record(Document& doc, const char* label, std::vector<uint8_t> before);
+    void record(Document& doc, const char* label, const SelectionCopy& before);
 
     ToolHost& host_;
     SelectionToolState& state_;

@@ -63,6 +63,7 @@ private slots:
     void selectionStepUndoRedoUndo();
     void selectionStepOfAnotherSizeOnlyMoves();
     void selectionStepWithoutSelection();
+    void wholeValueSelectionSteps();
     void unreadableSelectionStepWritesNothing_data();
     void unreadableSelectionStepWritesNothing();
     void takeResizeStepLoadsSpilledEntry();
@@ -340,6 +341,56 @@ void TestHistoryApply::selectionStepWithoutSelection() {
     Selection none(0, 0);
     QCOMPARE(h.swapSelectionStep(&none, false), HistoryStepResult::Applied);
     QCOMPARE(h.undoCount(), 1);
+}
+
+// Select All and Deselect on a selection without bytes record its one value, not a copy of
+// 900 MB; undo and redo put the value back without making bytes, and a step between a whole
+// value and bytes goes both ways.
+void TestHistoryApply::wholeValueSelectionSteps() {
+    History h(1ull << 30);
+    h.setCompressionEnabled(false);
+    Selection sel(30000, 30000);
+    const SelectionCopy nothing = sel.compactCopy();
+    sel.selectAll();
+    QVERIFY(sel.differsFromCopy(nothing));
+    h.pushSelectionCopy("Select All", nothing, 30000, 30000);
+    QVERIFY(h.undoTop()->tiles.empty());
+    QCOMPARE(h.undoTop()->selectionWholeValue, int16_t(0));
+    QCOMPARE(h.swapSelectionStep(&sel, true), HistoryStepResult::Applied);
+    QVERIFY(!sel.bytesMade());
+    QVERIFY(sel.isEmpty());
+    QVERIFY(h.redoTop()->tiles.empty());
+    QCOMPARE(h.redoTop()->selectionWholeValue, int16_t(255));
+    QCOMPARE(h.swapSelectionStep(&sel, false), HistoryStepResult::Applied);
+    QVERIFY(!sel.bytesMade());
+    QCOMPARE(sel.at(12345, 23456), uint8_t(255));
+    h.clear();
+
+    // Bytes before, a whole value after, and back.
+    auto small = patternedSelection(300, 200, 4);
+    const std::vector<uint8_t> bytes = small->mask();
+    const SelectionCopy before = small->compactCopy();
+    QVERIFY(before.wholeValue < 0);
+    small->clear();
+    h.pushSelectionCopy("Deselect", before, 300, 200);
+    QCOMPARE(h.undoTop()->tiles.size(), size_t(1));
+    QCOMPARE(h.swapSelectionStep(small.get(), true), HistoryStepResult::Applied);
+    QVERIFY(small->mask() == bytes);
+    QCOMPARE(h.redoTop()->selectionWholeValue, int16_t(0));
+    QCOMPARE(h.swapSelectionStep(small.get(), false), HistoryStepResult::Applied);
+    QVERIFY(!small->bytesMade());
+    QVERIFY(small->isEmpty());
+    QCOMPARE(h.swapSelectionStep(small.get(), true), HistoryStepResult::Applied);
+    QVERIFY(small->mask() == bytes);
+
+    // A whole value kept for a selection of another size only moves, as bytes do.
+    h.clear();
+    Selection other(40, 30);
+    h.pushSelectionCopy("Select All", nothing, 30000, 30000);
+    other.fillRect(1, 1, 5, 5, 77);
+    const std::vector<uint8_t> now = other.mask();
+    QCOMPARE(h.swapSelectionStep(&other, true), HistoryStepResult::Applied);
+    QVERIFY(other.mask() == now);
 }
 
 void TestHistoryApply::unreadableSelectionStepWritesNothing_data() {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <utility>
 
 using namespace vesk;
 
@@ -340,6 +341,168 @@ private slots:
         Selection read(8, 4);
         QCOMPARE(read.mask(), std::vector<uint8_t>(32, 0));
         QVERIFY(read.bytesMade());
+    }
+
+    // Select All, Deselect and invert on a canvas of 30000 x 30000 pixels make no bytes (they
+    // would take 900 MB): every byte reads one value, the questions answer from it and the
+    // undo copy is that value alone. Steps that find nothing to change make none either.
+    void wholeValueOnAHugeCanvas() {
+        Selection big(30000, 30000);
+        big.selectAll();
+        QVERIFY(!big.bytesMade());
+        QCOMPARE(big.wholeValue(), uint8_t(255));
+        QVERIFY(!big.isEmpty());
+        QCOMPARE(big.at(29999, 17), uint8_t(255));
+        QCOMPARE(big.at(30000, 17), uint8_t(0));
+        QCOMPARE(big.bounds(), (Rect{0, 0, 30000, 30000}));
+        QVERIFY(selectionHasPixels(&big));
+        const SelectionCopy all = big.compactCopy();
+        QVERIFY(all.bytes.empty());
+        QCOMPARE(all.wholeValue, int16_t(255));
+        QVERIFY(!big.differsFromCopy(all));
+
+        // Adding to everything, taking from nothing, intersecting nothing: no bytes.
+        big.combineRect(100, 100, 5000, 5000, SelectionMode::Add);
+        big.combine({{10, 10}, {20000, 500}, {700, 9000}}, SelectionMode::Add);
+        big.fillRect(0, 0, 30000, 30000, 255);
+        QVERIFY(!big.bytesMade());
+        big.invert();
+        QVERIFY(!big.bytesMade());
+        QVERIFY(big.isEmpty());
+        QCOMPARE(big.bounds(), Rect{});
+        QVERIFY(big.differsFromCopy(all));
+        big.combineEllipse(0, 0, 800, 800, SelectionMode::Subtract);
+        big.combine({{10, 10}, {20000, 500}, {700, 9000}}, SelectionMode::Intersect);
+        big.translate(40, 40);
+        QVERIFY(!big.bytesMade());
+        big.selectAll();
+        big.clear();
+        QVERIFY(!big.bytesMade());
+        QVERIFY(big.isEmpty());
+
+        // Select All drops bytes it had; a step that needs them makes them of the whole value.
+        Selection small(20, 10);
+        small.fillRect(2, 2, 3, 3, 90);
+        QVERIFY(small.bytesMade());
+        small.selectAll();
+        QVERIFY(!small.bytesMade());
+        small.combineRect(0, 0, 4, 4, SelectionMode::Subtract);
+        QVERIFY(small.bytesMade());
+        QCOMPARE(small.at(3, 3), uint8_t(0));
+        QCOMPARE(small.at(4, 4), uint8_t(255));
+        QCOMPARE(small.compactCopy().wholeValue, int16_t(-1));
+        QCOMPARE(small.compactCopy().bytes, small.mask());
+        QVERIFY(Selection(0, 3).compactCopy().empty());
+    }
+
+    // The same steps on a selection that holds a whole value and on one whose bytes were
+    // made from the start and written pixel by pixel (the reference) give the same bytes,
+    // the same emptiness and bounds, on a plain and on a round canvas.
+    void wholeValueGivesTheSameBytes_data() {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<bool>("round");
+        const std::pair<const char*, const char*> rows[] = {
+            {"select all", "A"},
+            {"select all, invert", "AI"},
+            {"invert nothing", "I"},
+            {"invert twice", "II"},
+            {"select all, add a lasso", "AL"},
+            {"select all, subtract a lasso", "AS"},
+            {"select all, intersect a lasso", "AX"},
+            {"subtract and intersect nothing", "SX"},
+            {"select all, replace by a lasso", "AR"},
+            {"select all, deselect, add a rectangle", "ADM"},
+            {"invert, subtract an ellipse, invert", "IEI"},
+            {"select all, move", "AT"},
+            {"select all, larger canvas", "AC"},
+            {"select all, scaled", "AZ"},
+            {"select all, fill a rectangle", "AF"},
+            {"lasso, select all, invert", "LAI"},
+            {"select all, then a round clip", "AP"},
+            {"select all, clip refreshed", "AU"},
+        };
+        for (const auto& [name, steps] : rows) {
+            QTest::addRow("%s, plain", name) << QString::fromLatin1(steps) << false;
+            QTest::addRow("%s, round", name) << QString::fromLatin1(steps) << true;
+        }
+    }
+
+    void wholeValueGivesTheSameBytes() {
+        QFETCH(QString, steps);
+        QFETCH(bool, round);
+        constexpr int kW = 48, kH = 36;
+        const std::vector<Point2D> lasso{{5.5f, 3.2f}, {40.1f, 9.7f}, {30.4f, 33.3f}, {2.2f, 25.8f}};
+        Selection whole(kW, kH);
+        Selection reference(kW, kH);
+        reference.mutableMask(); // bytes from the start, all 0
+        if (round) {
+            whole.setShapeClipFor(CanvasShape::Round);
+            reference.setShapeClipFor(CanvasShape::Round);
+        }
+        const auto both = [&](const std::function<void(Selection&)>& step) {
+            step(whole);
+            step(reference);
+        };
+        for (const QChar c : steps) {
+            switch (c.toLatin1()) {
+            case 'A':
+                whole.selectAll();
+                reference.fillRect(0, 0, reference.width(), reference.height(), 255);
+                break;
+            case 'D':
+                whole.clear();
+                reference.fillRect(0, 0, reference.width(), reference.height(), 0);
+                break;
+            case 'I':
+                whole.invert();
+                for (uint8_t& b : reference.mutableMask())
+                    b = uint8_t(255 - b);
+                reference.applyShapeClip(0, 0, reference.width(), reference.height());
+                reference.markChanged();
+                break;
+            case 'L':
+                both([&](Selection& s) { s.combine(lasso, SelectionMode::Add); });
+                break;
+            case 'S':
+                both([&](Selection& s) { s.combine(lasso, SelectionMode::Subtract); });
+                break;
+            case 'X':
+                both([&](Selection& s) { s.combine(lasso, SelectionMode::Intersect); });
+                break;
+            case 'R':
+                both([&](Selection& s) { s.combine(lasso, SelectionMode::Replace); });
+                break;
+            case 'E':
+                both([&](Selection& s) { s.combineEllipse(8, 4, 30, 20, SelectionMode::Subtract); });
+                break;
+            case 'M':
+                both([&](Selection& s) { s.combineRect(3, 4, 20, 11, SelectionMode::Add); });
+                break;
+            case 'T':
+                both([&](Selection& s) { s.translate(3, -2); });
+                break;
+            case 'C':
+                both([&](Selection& s) { s.resizeCanvas(kW + 6, kH + 4, 2, 1); });
+                break;
+            case 'Z':
+                both([&](Selection& s) { s.resize(31, 50, 1); });
+                break;
+            case 'F':
+                both([&](Selection& s) { s.fillRect(5, 5, 10, 8, 255); });
+                break;
+            case 'P':
+                both([&](Selection& s) { s.setShapeClipFor(CanvasShape::Round); });
+                break;
+            case 'U':
+                both([&](Selection& s) { s.refreshClip(); });
+                break;
+            }
+        }
+        QCOMPARE(whole.isEmpty(), reference.isEmpty());
+        QCOMPARE(whole.bounds(), reference.bounds());
+        QCOMPARE(whole.at(20, 20), reference.at(20, 20));
+        QVERIFY(!whole.differsFrom(reference.snapshot()));
+        QCOMPARE(whole.mask(), reference.mask());
     }
 
     void roundClipBytes() {

@@ -9,6 +9,7 @@
 #include "preset_test_files.h"
 #include "ui/adjust/adjustment_dialog.h"
 #include "ui/filters/filter_dialog.h"
+#include "ui/widgets/growing_part_area.h"
 #include "ui/widgets/preset_row_flow.h"
 
 #include "document/document.h"
@@ -19,9 +20,12 @@
 #include "document/undo_controller.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFont>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -259,6 +263,66 @@ private slots:
                                                                            .arg(dialog.x())
                                                                            .arg(dialog.y())));
         QCOMPARE(dialog.height(), grown);
+    }
+
+    // The growing part of either dialog (the adjustment's pages, the filter's settings) gains
+    // rows while the dialog is open: a little, and the dialog grows to show them whole; more
+    // than the screen holds, and the dialog stays inside the screen with its buttons while the
+    // part scrolls.
+    void growingPartScrollsWhenTallerThanTheScreen_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("taller");
+        for (const char* kind : {"adjustment", "filter"}) {
+            QTest::addRow("%s, a little more", kind) << QString::fromLatin1(kind) << false;
+            QTest::addRow("%s, taller than the screen", kind) << QString::fromLatin1(kind) << true;
+        }
+    }
+    void growingPartScrollsWhenTallerThanTheScreen() {
+        QFETCH(QString, kind);
+        QFETCH(bool, taller);
+        Subject s(kind);
+        QDialog& dialog = *s.dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QRect area = dialog.screen()->availableGeometry();
+        QTRY_VERIFY(area.contains(dialog.frameGeometry()));
+        auto* part = dialog.findChild<GrowingPartArea*>();
+        QVERIFY(part && part->widget());
+        QTRY_VERIFY(!part->verticalScrollBar()->isVisible());
+        const int before = dialog.height();
+        const int added =
+            taller ? area.height() : std::min(120, area.height() - dialog.frameGeometry().height() - 10);
+        QVERIFY2(added > 20, "the dialog leaves no room to grow on this screen");
+        // The rows go into the part where its own rows are: the shown page, or the form.
+        QWidget* host = part->widget();
+        if (auto* pages = qobject_cast<QStackedWidget*>(host))
+            host = pages->currentWidget();
+        QVERIFY(host && host->layout());
+        // A page lower than the tallest one grows the part only past that one.
+        const int below = part->widget()->sizeHint().height() - host->sizeHint().height();
+        auto* rows = new QWidget(host);
+        rows->setMinimumHeight(below + added);
+        host->layout()->addWidget(rows);
+        if (taller) {
+            QTRY_VERIFY(part->verticalScrollBar()->isVisible());
+            QTRY_COMPARE(dialog.frameGeometry().height(), area.height());
+        } else {
+            QTRY_VERIFY(dialog.height() >= before + added);
+            QTRY_VERIFY(!part->verticalScrollBar()->isVisible());
+        }
+        QTRY_VERIFY2(area.contains(dialog.frameGeometry()), qPrintable(QStringLiteral("%1 x %2 at %3, %4")
+                                                                           .arg(dialog.width())
+                                                                           .arg(dialog.height())
+                                                                           .arg(dialog.x())
+                                                                           .arg(dialog.y())));
+        auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        QVERIFY(buttons);
+        for (QAbstractButton* button : buttons->buttons()) {
+            if (!button->isVisible())
+                continue;
+            const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+            QVERIFY2(area.contains(onScreen), qPrintable(button->text()));
+        }
     }
 
     void failedSaveKeepsList_data() { saveSelectsWithoutApplying_data(); }

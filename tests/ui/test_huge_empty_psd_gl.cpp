@@ -1,6 +1,8 @@
 // A PSD of a few kilobytes that describes a 30000 x 30000 painting of fifty empty layers, opened
-// in the real window under Xvfb: the painting's frames build no canvas proxy for a layer without
-// pixels, and after Select All no tool switch of the window copies the selection mask. Every
+// in the real window under Xvfb: the window draws its loading state and handles its events while
+// the layers are read, the painting's frames build no canvas proxy for a layer without pixels,
+// Select All makes no mask of a byte a pixel (nor a copy of one for its undo step), and after it
+// no tool switch of the window copies the selection mask. Every
 // allocation of the process passes through the malloc of largest_allocation.h, which notes the
 // largest block while watched. (How long the window takes to answer and how much it holds are the
 // benchmark's, bench_huge_empty_psd.)
@@ -8,6 +10,7 @@
 #include "canvas/canvas_widget.h"
 #include "canvas/gpu_pane_renderer.h"
 #include "document/document.h"
+#include "document/history.h"
 #include "document/layer_stack.h"
 #include "document/selection.h"
 #include "io/psd_test_builder.h"
@@ -17,14 +20,34 @@
 #include "support/test_settings.h"
 #include "ui/mainwindow/main_window.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QScreen>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace vesk;
+
+namespace {
+
+// The window as the screen shows it, into the test's artefact folder when one is given.
+void saveScreen(QWidget* window, const QString& name) {
+    const QString folder = qEnvironmentVariable("VESK_TEST_ARTIFACTS");
+    if (folder.isEmpty() || !window->screen())
+        return;
+    window->screen()->grabWindow(window->winId()).save(QDir(folder).filePath(name));
+}
+
+} // namespace
 
 class TestHugeEmptyPsdGl : public QObject {
     Q_OBJECT
@@ -74,7 +97,47 @@ void TestHugeEmptyPsdGl::opensWithoutProxiesOrCopies() {
         QVERIFY(first.wait(5000));
     }
 
+    // Looked at from inside the read: the reading thread waits until the window has been seen
+    // moving the loading state's bar (or ten seconds have passed), so a fast machine shows
+    // the same as a slow one.
+    std::atomic<bool> watched{false};
+    window->setFileReadGate([&watched] {
+        QElapsedTimer waited;
+        waited.start();
+        while (!watched && waited.elapsed() < 10000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    struct Seen {
+        int turns = 0;
+        QString caption;
+        QSet<int> phases;
+        bool shown = false;
+        bool saved = false;
+    } seen;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        ++seen.turns;
+        seen.caption = window->loadingState().caption;
+        if (!seen.caption.isEmpty())
+            seen.phases.insert(int(window->loadingState().busyPhase * 100.0f));
+        if (!seen.saved && !canvas->loadingPreview.pixmap.isNull() && seen.phases.size() > 1) {
+            saveScreen(window, QStringLiteral("huge_empty_psd_loading.png"));
+            seen.saved = true;
+        }
+        seen.shown = seen.shown || !canvas->loadingPreview.pixmap.isNull();
+        if (seen.phases.size() > 2 && seen.shown)
+            watched = true;
+    });
+    watch.start();
     QVERIFY(window->openFile(path));
+    watch.stop();
+    window->setFileReadGate({});
+    QVERIFY2(seen.turns > 0, "the read let no event through");
+    QCOMPARE(seen.caption, QStringLiteral("Opening huge empty.psd - 30000 x 30000 pixels"));
+    QVERIFY2(seen.phases.size() > 1, qPrintable(QString::number(seen.phases.size())));
+    QVERIFY2(seen.shown, "the canvas was not given the loading frame");
+    QVERIFY(window->loadingState().caption.isEmpty());
     Document* doc = window->currentDocument().get();
     QVERIFY(doc);
     QCOMPARE(doc->width(), 30000);
@@ -90,9 +153,19 @@ void TestHugeEmptyPsdGl::opensWithoutProxiesOrCopies() {
     QVERIFY(pane->gpu().lastFrameWantedProxies());
     QCOMPARE(pane->gpu().proxies().size(), size_t(0));
 
+    const size_t maskBytes = size_t(doc->width()) * size_t(doc->height());
+    test::resetLargestAllocation();
     window->onSelectAll();
     QVERIFY(doc->selection && !doc->selection->isEmpty());
-    const size_t maskBytes = size_t(doc->width()) * size_t(doc->height());
+    QVERIFY(!doc->selection->bytesMade());
+    QVERIFY(doc->history->undoTop() && doc->history->undoTop()->tiles.empty());
+    canvas->update();
+    QVERIFY(frames.wait(5000));
+    QVERIFY(!doc->selection->bytesMade());
+    saveScreen(window, QStringLiteral("huge_empty_psd_select_all.png"));
+    if (test::largestAllocationCounted())
+        QVERIFY2(test::largestAllocation() < maskBytes,
+                 qPrintable(QString::number(test::largestAllocation())));
     const ToolType tools[] = {ToolType::RectMarquee, ToolType::Brush, ToolType::Lasso,         ToolType::Move,
                               ToolType::LassoPaint,  ToolType::Zoom,  ToolType::PolygonalLasso};
     test::resetLargestAllocation();

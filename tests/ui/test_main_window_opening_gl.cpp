@@ -68,7 +68,7 @@ void TestMainWindowOpeningGl::largeImageShowsItsNameWhileItLoads() {
     // The decoding thread waits until the window has been seen moving its bar (or ten seconds
     // have passed): a loaded machine may otherwise decode the picture in one turn of the loop.
     std::atomic<bool> watched{false};
-    window->setImageReadGate([&watched] {
+    window->setFileReadGate([&watched] {
         QElapsedTimer waited;
         waited.start();
         while (!watched && waited.elapsed() < 10000)

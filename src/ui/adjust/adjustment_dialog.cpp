@@ -15,6 +15,7 @@
 #include "ui/adjust/before_after_histogram.h"
 #include "ui/widgets/blend_mode_picker.h"
 #include "ui/widgets/dialog_functions.h"
+#include "ui/widgets/growing_part_area.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -127,7 +128,8 @@ AdjustmentDialog::AdjustmentDialog(Layer* layer, CanvasWidget* canvas, Document*
     connect(presetRow_.deleteButton, &QPushButton::clicked, this, &AdjustmentDialog::deletePreset);
     buildBlendRow(box);
     box->addWidget(histogramStrip_);
-    box->addWidget(pages_, 1);
+    // The pages differ in height and some grow as rows open: on a low screen they scroll.
+    box->addWidget(new GrowingPartArea(pages_, this), 1);
     box->addWidget(buttonBox_);
 
     const int index = layer_ ? adjustmentTypeIndex(layer_->adjustment.type) : 0;

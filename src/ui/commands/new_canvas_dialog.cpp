@@ -1,15 +1,14 @@
 #include "ui/commands/new_canvas_dialog.h"
 
 #include "ui/commands/new_canvas_form.h"
-#include "ui/widgets/content_scroll_area.h"
 #include "ui/widgets/dialog_functions.h"
+#include "ui/widgets/growing_part_area.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -23,13 +22,7 @@ NewCanvasDialog::NewCanvasDialog(QWidget* parent) : QDialog(parent) {
     form_ = new NewCanvasForm(true, nullptr, false);
     // The form grows with the challenge options; on a low screen it scrolls, and the buttons
     // below it stay in reach.
-    formArea_ = new ContentScrollArea(this);
-    formArea_->setFrameShape(QFrame::NoFrame);
-    formArea_->setWidgetResizable(true);
-    formArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    formArea_->setWidget(form_);
-    formArea_->setMinimumWidth(form_->minimumSizeHint().width() +
-                               formArea_->verticalScrollBar()->sizeHint().width());
+    formArea_ = new GrowingPartArea(form_, this);
     layout->addWidget(formArea_, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     createButton_ = buttons->button(QDialogButtonBox::Ok);
@@ -51,9 +44,10 @@ NewCanvasDialog::NewCanvasDialog(QWidget* parent) : QDialog(parent) {
 
 void NewCanvasDialog::fitToContent() {
     formArea_->updateGeometry();
+    // Shrinks with the form too; the toolkit holds a window it sizes to two thirds of the
+    // screen, so the area then takes what room the screen has left.
     adjustSize();
-    if (isVisible())
-        ui::keepWindowOnScreen(this);
+    formArea_->fitDialog();
 }
 
 void NewCanvasDialog::showEvent(QShowEvent* event) {

@@ -3,10 +3,10 @@
 #include <QDialog>
 
 class QPushButton;
-class QScrollArea;
 
 namespace vesk {
 
+class GrowingPartArea;
 class NewCanvasForm;
 
 // The modal New Canvas dialog around a stacked NewCanvasForm; the owner reads the form once
@@ -28,7 +28,7 @@ private:
     void fitToContent();
 
     NewCanvasForm* form_ = nullptr;
-    QScrollArea* formArea_ = nullptr;
+    GrowingPartArea* formArea_ = nullptr;
     QPushButton* createButton_ = nullptr;
 };
 

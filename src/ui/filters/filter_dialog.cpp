@@ -14,6 +14,7 @@
 #include "filters/layer_filter_history.h"
 #include "render/filter_gpu.h"
 #include "ui/widgets/dialog_functions.h"
+#include "ui/widgets/growing_part_area.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -217,7 +218,8 @@ void FilterDialog::buildUi() {
     paramForm_ = new QFormLayout(paramHost_);
     paramForm_->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     paramForm_->setContentsMargins(0, 0, 0, 0);
-    box->addWidget(paramHost_);
+    // A filter with many settings scrolls them on a low screen; the buttons stay in reach.
+    box->addWidget(new GrowingPartArea(paramHost_, this), 1);
     rebuildParameterRows();
 
     if (mode_ == FilterDialogMode::Destructive) {

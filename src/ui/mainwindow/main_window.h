@@ -345,9 +345,12 @@ public:
     // Decodes an image file on a worker thread; the loading state's bar moves meanwhile and
     // user input waits. A null image when it cannot be decoded.
     QImage readImageWhileShowingProgress(const QString& path);
-    // Called on the decoding thread before it reads: a test holds the read there to watch the
+    // Runs a file's read on a worker thread the same way (a picture's decoding, a PSD's
+    // layers); what it throws is thrown again here.
+    void readWhileShowingProgress(const std::function<void()>& read);
+    // Called on the reading thread before it reads: a test holds the read there to watch the
     // loading state for as long as it needs, whatever the machine's speed.
-    void setImageReadGate(std::function<void()> gate) { imageReadGate_ = std::move(gate); }
+    void setFileReadGate(std::function<void()> gate) { fileReadGate_ = std::move(gate); }
     // Draws the loading state once, over the workspace, as the canvas's loading preview.
     void drawLoadingState();
     // The folder file dialogs start in: the default document folder, the remembered one, the
@@ -882,7 +885,7 @@ private:
     int frameCount_ = 0;
     // Waiting for the first frame is bounded: without a GL context no frame ever comes.
     int firstFrameWaitMs_ = 1000;
-    std::function<void()> imageReadGate_;
+    std::function<void()> fileReadGate_;
     // The documents owed a backup copy; a closed one drops out by itself.
     std::vector<std::weak_ptr<Document>> backupPending_;
 

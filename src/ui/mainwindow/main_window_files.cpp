@@ -241,8 +241,13 @@ void MainWindow::onOpen() {
 std::shared_ptr<Document> MainWindow::readLayeredFile(const QString& path, PsdReadReport* psdReport) {
     WipReadResult result;
     try {
-        if (isPsdPath(path))
-            return readPsd(path, psdReport);
+        if (isPsdPath(path)) {
+            // The layers are read away from the window, which keeps drawing the loading state:
+            // a small file can describe a painting that takes long to set up.
+            std::shared_ptr<Document> doc;
+            readWhileShowingProgress([&doc, &path, psdReport] { doc = readPsd(path, psdReport); });
+            return doc;
+        }
         result = DocumentIO::openWip(utf8(path));
         return rebuildLayerFilterStacks(result, filterStacks_.get());
     } catch (const std::bad_alloc&) {

@@ -235,6 +235,12 @@ void MainWindow::endOpening(const OpeningShow& show) {
 }
 
 QImage MainWindow::readImageWhileShowingProgress(const QString& path) {
+    QImage image;
+    readWhileShowingProgress([&image, &path] { image = readImageFile(path); });
+    return image;
+}
+
+void MainWindow::readWhileShowingProgress(const std::function<void()>& read) {
     // The events processed below may run the backup tick, which must leave the window's
     // paintings alone meanwhile, as during any long operation.
     struct Busy {
@@ -243,13 +249,12 @@ QImage MainWindow::readImageWhileShowingProgress(const QString& path) {
         ~Busy() { --depth; }
     } busy(longOperations_);
     std::atomic<bool> done{false};
-    QImage image;
     std::exception_ptr failure;
-    std::thread worker([&, gate = imageReadGate_] {
+    std::thread worker([&, gate = fileReadGate_] {
         try {
             if (gate)
                 gate();
-            image = readImageFile(path);
+            read();
         } catch (...) {
             failure = std::current_exception();
         }
@@ -274,7 +279,6 @@ QImage MainWindow::readImageWhileShowingProgress(const QString& path) {
     worker.join();
     if (failure)
         std::rethrow_exception(failure);
-    return image;
 }
 
 } // namespace vesk
