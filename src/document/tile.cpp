@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <thread>
 #include <utility>
+
+#include <sys/mman.h>
 
 namespace vesk {
 
@@ -18,7 +22,40 @@ namespace {
 
 std::atomic<int64_t> serialCounter{1};
 
+// The largest tile: 1024 px a side in half floats.
+constexpr size_t kLeastEmptyMapping = size_t(8) << 20;
+
+struct EmptyMapping {
+    std::atomic<const uint8_t*> bytes{nullptr};
+    std::atomic<size_t> size{0};
+    std::mutex grow;
+};
+
+EmptyMapping& emptyMapping() {
+    static EmptyMapping* const m = new EmptyMapping; // tiles of static objects outlive statics
+    return *m;
+}
+
 } // namespace
+
+const uint8_t* sharedEmptyTileBytes(size_t n) {
+    EmptyMapping& m = emptyMapping();
+    if (n <= m.size.load(std::memory_order_acquire))
+        return m.bytes.load(std::memory_order_acquire);
+    std::lock_guard guard(m.grow);
+    if (n > m.size.load(std::memory_order_relaxed)) {
+        // A larger mapping replaces the pointer handed out from now on; the older one stays
+        // mapped for whoever still reads it. Reading untouched anonymous pages maps the
+        // kernel's one zero page, which no resident count includes.
+        const size_t length = std::max(n, kLeastEmptyMapping);
+        void* p = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        m.bytes.store(static_cast<const uint8_t*>(p), std::memory_order_release);
+        m.size.store(length, std::memory_order_release);
+    }
+    return m.bytes.load(std::memory_order_acquire);
+}
 
 bool tileBytesAllZero(const uint8_t* p, size_t n) {
     size_t i = 0;
@@ -41,7 +78,6 @@ int64_t nextTileSerial() {
 
 Tile::Tile(int32_t tx, int32_t ty, int32_t size, uint8_t format)
     : tx_(tx), ty_(ty), size_(size), format_(format), byteSize_(byteSizeFor(size, format)),
-      pixels_(takeZeroedTileBuffer(size_t(std::max<int64_t>(byteSize_, 0)))),
       serial_(serialCounter.fetch_add(1)) {
     // The creation counts as a write; the creating canvas logs the key itself.
     dirty_ = true;
@@ -55,7 +91,7 @@ Tile::Tile(int32_t tx, int32_t ty, int32_t size, uint8_t format, PixelBytes&& st
     if (static_cast<int64_t>(stored.size()) == byteSize_)
         pixels_ = std::move(stored);
     else
-        pixels_ = takeZeroedTileBuffer(size_t(std::max<int64_t>(byteSize_, 0)));
+        returnTileBuffer(std::move(stored));
     dirty_ = true;
     inChangeLog_ = true;
     revision_ = 2;
@@ -73,28 +109,39 @@ void Tile::pageInIfNeeded() {
         TilePager::instance().pageIn(*this);
 }
 
+uint8_t* Tile::emptyBytes() const {
+    // Read-only pages: a writer that skipped the write gate faults at once.
+    return const_cast<uint8_t*>(sharedEmptyTileBytes(size_t(std::max<int64_t>(byteSize_, 0))));
+}
+
 uint8_t* Tile::pixelsForRead() {
     touch();
     pageInIfNeeded();
-    return pixels_.data();
+    return residentPixels();
 }
 
 uint8_t* Tile::pixelsForWrite() {
-    uint8_t* p = pixelsForRead();
+    pixelsForRead();
     if (tileCopyOnWriteActive.load(std::memory_order_acquire)) {
         const uint8_t s = saveState_.load(std::memory_order_acquire);
         if (s == uint8_t(TileSaveState::Pending) || s == uint8_t(TileSaveState::Saving))
             waitForSaveHandoff();
     }
-    return p;
+    // The first write gives the tile bytes of its own; the save hand-off above is settled,
+    // so no save thread reads the (empty) buffer being replaced.
+    if (pixels_.empty() && byteSize_ > 0)
+        pixels_ = takeZeroedTileBuffer(size_t(byteSize_));
+    return pixels_.data();
 }
 
 void Tile::waitForSaveHandoff() {
     for (;;) {
         uint8_t s = saveState_.load(std::memory_order_acquire);
         if (s == uint8_t(TileSaveState::Pending)) {
-            if (static_cast<int64_t>(pixels_.size()) == byteSize_) {
-                asideCopy_ = pixels_;
+            // A tile without a buffer sets nothing aside: the save stores zeros for it.
+            if (pixels_.empty() || static_cast<int64_t>(pixels_.size()) == byteSize_) {
+                if (!pixels_.empty())
+                    asideCopy_ = pixels_;
                 uint8_t expected = uint8_t(TileSaveState::Pending);
                 if (saveState_.compare_exchange_strong(expected, uint8_t(TileSaveState::CopiedAside),
                                                        std::memory_order_acq_rel))
@@ -127,18 +174,19 @@ void Tile::leaveSaveSnapshot() {
 
 void Tile::readForSave(const std::function<void(const uint8_t*, size_t)>& encode) {
     uint8_t expected = uint8_t(TileSaveState::Pending);
+    const size_t length = size_t(std::max<int64_t>(byteSize_, 0));
     if (saveState_.compare_exchange_strong(expected, uint8_t(TileSaveState::Saving),
                                            std::memory_order_acq_rel)) {
-        encode(pixels_.data(), pixels_.size());
+        encode(residentPixels(), length);
         saveState_.store(uint8_t(TileSaveState::Saved), std::memory_order_release);
         return;
     }
-    if (expected == uint8_t(TileSaveState::CopiedAside) &&
-        static_cast<int64_t>(asideCopy_.size()) == byteSize_) {
-        encode(asideCopy_.data(), asideCopy_.size());
+    if (expected == uint8_t(TileSaveState::CopiedAside)) {
+        // An empty aside copy: the tile had no buffer when the snapshot was taken.
+        encode(asideCopy_.empty() ? emptyBytes() : asideCopy_.data(), length);
         return;
     }
-    encode(pixels_.data(), pixels_.size());
+    encode(residentPixels(), length);
 }
 
 void Tile::recordWrite() {
@@ -243,6 +291,8 @@ bool Tile::opaqueBounds(int& x0, int& y0, int& x1, int& y1) {
         return true;
     }
     const uint8_t* base = pixelsForRead();
+    if (!holdsPixels())
+        return false;
     auto visible = [&](int x, int y) {
         uint32_t v;
         std::memcpy(&v, base + (size_t(y) * size_ + x) * 4, 4);
@@ -317,7 +367,11 @@ void Tile::dropStoredCopy() {
 
 void Tile::clear() {
     uint8_t* p = pixelsForWrite();
-    std::memset(p, 0, pixels_.size());
+    // A pinned reader on another thread may still be reading the bytes: they stay, zeroed.
+    if (pins_.load(std::memory_order_seq_cst) == 0)
+        returnTileBuffer(std::exchange(pixels_, PixelBytes()));
+    else
+        std::memset(p, 0, pixels_.size());
     recordWrite();
 }
 

@@ -57,9 +57,11 @@ extern std::atomic<bool> tileCopyOnWriteActive;
 //   protocol.
 class Tile {
 public:
-    // Transparent: every byte zero.
+    // Transparent: every byte zero. The tile holds no buffer of its own until it is first
+    // written; until then reads see the shared empty bytes.
     Tile(int32_t tx, int32_t ty, int32_t size, uint8_t format);
-    // Adopts `stored` as the pixels when it holds exactly byteSize bytes; otherwise zeroes.
+    // Adopts `stored` as the pixels when it holds exactly byteSize bytes; otherwise the tile
+    // starts transparent, as above.
     Tile(int32_t tx, int32_t ty, int32_t size, uint8_t format, PixelBytes&& stored);
     ~Tile();
     Tile(const Tile&) = delete;
@@ -90,6 +92,9 @@ public:
     bool isResident() const { return residency() == TileResidency::Resident; }
     uint32_t lastUse() const { return lastUse_.load(std::memory_order_relaxed); }
     void touch() { lastUse_.store(tileUseClock.load(std::memory_order_relaxed), std::memory_order_relaxed); }
+    // False while the tile reads the shared empty bytes (created transparent or cleared and not
+    // written since, or an all-zero tile paged back in): such a tile costs no pixel memory.
+    bool holdsPixels() const { return !pixels_.empty() || byteSize_ == 0; }
     // Set when the pager packed an all-zero tile (nothing stored).
     bool allZero() const { return allZero_.load(std::memory_order_relaxed); }
     // Set when a stored copy of this tile could not be read back and its pixels came back
@@ -100,13 +105,15 @@ public:
     TileSaveState saveState() const { return TileSaveState(saveState_.load(std::memory_order_acquire)); }
 
     // Access gates. Both stamp lastUse and page the tile in; the write gate then settles the
-    // save hand-off. The pointer stays valid until the tile next leaves residency, which only
-    // the main thread's budget pass does.
+    // save hand-off and gives a tile without a buffer one of its own (zeroed). The pointer
+    // stays valid until the tile next leaves residency, which only the main thread's budget
+    // pass does, or is cleared. The read gate's bytes of a tile without a buffer are the
+    // shared empty bytes, mapped read-only: writing through them faults.
     uint8_t* pixelsForRead();
     uint8_t* pixelsForWrite();
     // Resident bytes without a gate, for code that has already passed one (parallel jobs).
-    uint8_t* residentPixels() { return pixels_.data(); }
-    const uint8_t* residentPixels() const { return pixels_.data(); }
+    uint8_t* residentPixels() { return pixels_.empty() ? emptyBytes() : pixels_.data(); }
+    const uint8_t* residentPixels() const { return pixels_.empty() ? emptyBytes() : pixels_.data(); }
 
     // Single-pixel operations; x, y relative to the tile. 8-bit tiles only: half-float
     // tiles read as transparent and are never written here.
@@ -125,7 +132,8 @@ public:
     void adoptData(PixelBytes&& data);
     // Forgets a packed or paged copy unread; the caller overwrites every byte next.
     void dropStoredCopy();
-    // Every byte zero, through the write gate.
+    // Every byte zero, through the write gate; the tile's buffer goes back to the pool unless
+    // another thread has the tile pinned.
     void clear();
     // true: advances revision and sets dirty (no change-log entry); false: clears dirty.
     void markDirty(bool flag);
@@ -153,6 +161,7 @@ private:
 
     bool needsPageIn() const;
     void pageInIfNeeded();
+    uint8_t* emptyBytes() const;
 
     int32_t tx_;
     int32_t ty_;
@@ -203,6 +212,10 @@ private:
     Tile& tile_;
     bool intact_ = true;
 };
+
+// At least n zero bytes shared by every tile that holds no buffer of its own: a read-only
+// mapping that is never written, so its pages cost no memory. Never freed; any thread.
+const uint8_t* sharedEmptyTileBytes(size_t n);
 
 // True when every byte is zero; tested in 8-byte words.
 bool tileBytesAllZero(const uint8_t* bytes, size_t length);

@@ -271,7 +271,8 @@ bool TilePager::pageInLocked(Tile& tile) {
             ok = false;
         }
     } else {
-        tile.pixels_ = tilebuffers::takeZeroed(expected);
+        // All zero (or lost): the tile reads the shared empty bytes until it is written.
+        PixelBytes().swap(tile.pixels_);
         if (!allZero && ok) {
             ok = false;
             noteDamageLocked(tile, "its packed copy is missing");

@@ -16,7 +16,7 @@ int64_t floorDiv64(int64_t p, int64_t s) {
 
 bool tileHoldsNothing(Tile& tile) {
     if (tile.isResident())
-        return tileBytesAllZero(tile.residentPixels(), size_t(tile.byteSize()));
+        return !tile.holdsPixels() || tileBytesAllZero(tile.residentPixels(), size_t(tile.byteSize()));
     return tile.allZero();
 }
 

@@ -70,6 +70,9 @@ private slots:
     void writerMeetingPendingCopiesAside();
     void writerMeetingSavingWaits();
     void saveRaceSeesBytesBeforeWrite();
+    void transparentTileHoldsNoBuffer_data();
+    void transparentTileHoldsNoBuffer();
+    void saveOfBufferlessTileStoresZeros();
 };
 
 void TestTile::newTileState() {
@@ -319,6 +322,68 @@ void TestTile::saveRaceSeesBytesBeforeWrite() {
         saver.join();
         QVERIFY2(saved == before, qPrintable(QStringLiteral("round %1").arg(round)));
         QCOMPARE(t.pixel(5, 5), 0xDEADBEEFu);
+    }
+}
+
+void TestTile::transparentTileHoldsNoBuffer_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("format");
+    QTest::newRow("new") << "new" << int(kRgba8);
+    QTest::newRow("new half-float") << "new" << int(kHalf);
+    QTest::newRow("stored bytes of the wrong length") << "short" << int(kRgba8);
+    QTest::newRow("cleared after a write") << "cleared" << int(kRgba8);
+}
+
+// A transparent tile reads zeros without a buffer of its own, and its first write gives it
+// one that holds the write and zeros elsewhere.
+void TestTile::transparentTileHoldsNoBuffer() {
+    QFETCH(QString, how);
+    QFETCH(int, format);
+    std::unique_ptr<Tile> t;
+    if (how == QLatin1String("short")) {
+        t = std::make_unique<Tile>(0, 0, 64, uint8_t(format), px(pattern(64 * 64 * 4 - 4, 9)));
+    } else {
+        t = std::make_unique<Tile>(0, 0, 64, uint8_t(format));
+        if (how == QLatin1String("cleared")) {
+            t->setPixel(7, 7, rgba(1, 2, 3, 4));
+            QVERIFY(t->holdsPixels());
+            t->clear();
+        }
+    }
+    QVERIFY(!t->holdsPixels());
+    QVERIFY(tileBytesAllZero(t->pixelsForRead(), size_t(t->byteSize())));
+    QCOMPARE(t->pixel(63, 63), 0u);
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (t->isRgba8())
+        QVERIFY(!t->opaqueBounds(x0, y0, x1, y1));
+    QVERIFY(!t->holdsPixels()); // reading made no buffer
+
+    const int64_t revision = t->revision();
+    uint8_t* p = t->pixelsForWrite();
+    QVERIFY(t->holdsPixels());
+    QVERIFY(tileBytesAllZero(p, size_t(t->byteSize())));
+    p[t->byteSize() - 1] = 0x80;
+    t->recordWrite();
+    QCOMPARE(t->revision(), revision + 1);
+    QCOMPARE(t->pixelsForRead()[t->byteSize() - 1], uint8_t(0x80));
+    QVERIFY(tileBytesAllZero(t->pixelsForRead(), size_t(t->byteSize() - 1)));
+}
+
+// A snapshot taken while the tile had no buffer stores zeros, even when a writer gives it
+// one before the save thread reads it.
+void TestTile::saveOfBufferlessTileStoresZeros() {
+    for (const bool writeFirst : {false, true}) {
+        Tile t(0, 0, 16, kRgba8);
+        SnapshotScope snapshot(t);
+        if (writeFirst) {
+            t.setPixel(2, 3, 0xFFFFFFFFu);
+            QCOMPARE(t.saveState(), TileSaveState::CopiedAside);
+        }
+        std::vector<uint8_t> saved;
+        t.readForSave([&](const uint8_t* bytes, size_t length) { saved.assign(bytes, bytes + length); });
+        QCOMPARE(int64_t(saved.size()), t.byteSize());
+        QVERIFY2(tileBytesAllZero(saved.data(), saved.size()), writeFirst ? "written first" : "unwritten");
+        QCOMPARE(t.pixel(2, 3), writeFirst ? 0xFFFFFFFFu : 0u);
     }
 }
 

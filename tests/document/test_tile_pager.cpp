@@ -227,6 +227,10 @@ void TestTilePager::allZeroTilesTakeNoSlot() {
     TiledCanvas c(64, 64, 64, kRgba8);
     c.setPageable(true);
     auto t = c.tileAt(0, 0);
+    // A buffer of its own that is all zero again.
+    t->setPixel(3, 3, 0xFFFFFFFFu);
+    t->setPixel(3, 3, 0);
+    QVERIFY(t->holdsPixels());
     advanceClock();
     pager.enforceBudget(8);
     // Packed to nothing, which already brings the pager under budget.
@@ -239,6 +243,8 @@ void TestTilePager::allZeroTilesTakeNoSlot() {
     QVERIFY(!pager.pageFileIsOpen());
     QVERIFY(tileBytesAllZero(t->pixelsForRead(), size_t(t->byteSize())));
     QVERIFY(!t->isDamaged());
+    // Read back, it is the shared empty tile again until written.
+    QVERIFY(!t->holdsPixels());
 }
 
 void TestTilePager::slotSizes_data() {

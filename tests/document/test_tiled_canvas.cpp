@@ -71,6 +71,7 @@ private slots:
     void setPixelOutsideCanvas();
     void fillOnlyMissing();
     void fillEdgeTiles();
+    void tilesOnlyReadHoldNoBuffer();
     void changeLogTrimAndCursor();
     void cursorPastEndAfterLoad();
     void tilesOutliveTheirCanvas();
@@ -155,6 +156,30 @@ void TestTiledCanvas::fillOnlyMissing() {
     QCOMPARE(c.pixelAt(4, 4), Colour{}); // the existing tile is skipped whole
     QCOMPARE(c.pixelAt(300, 4), (Colour{0, 1, 0, 1}));
     QCOMPARE(c.pixelAt(599, 299), (Colour{0, 1, 0, 1}));
+}
+
+// Tiles made and read but never written cost no pixel memory; a write gives only its own
+// tile a buffer.
+void TestTiledCanvas::tilesOnlyReadHoldNoBuffer() {
+    TiledCanvas c(600, 300, 256, kRgba8);
+    for (int32_t ty = 0; ty < 2; ++ty)
+        for (int32_t tx = 0; tx < 3; ++tx)
+            c.tileAt(tx, ty);
+    const QImage image = c.copyRectToImage(Rect{0, 0, 600, 300});
+    QCOMPARE(image.size(), QSize(600, 300));
+    QVERIFY(tileBytesAllZero(image.constBits(), size_t(image.sizeInBytes())));
+    QVERIFY(c.opaqueBounds().width <= 0);
+    auto holding = [&] {
+        int n = 0;
+        c.forEachTile([&](const std::shared_ptr<Tile>& t) { n += t->holdsPixels(); });
+        return n;
+    };
+    QCOMPARE(holding(), 0);
+    c.setPixel(300, 10, Colour{1, 0, 0, 1});
+    QCOMPARE(holding(), 1);
+    QVERIFY(c.findTile(1, 0)->holdsPixels());
+    QCOMPARE(c.pixelAt(300, 10), (Colour{1, 0, 0, 1}));
+    QCOMPARE(c.pixelAt(301, 10), Colour{});
 }
 
 void TestTiledCanvas::fillEdgeTiles() {

@@ -213,6 +213,8 @@ private:
     bool transparentBackground_ = false;
     bool titleBarHooked_ = false;
     bool transparentApplied_ = false;
+    // Set while the stored choices are being applied: applying them writes nothing back.
+    bool loadingVisibility_ = false;
     bool shown_ = false;
     TransparentGrip* resizeGrip_ = nullptr;
     // The dock may delete a title bar it was given; the pointer notices and one is made again.

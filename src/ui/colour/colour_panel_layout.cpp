@@ -125,6 +125,8 @@ void ColourPanel::buildOptionsMenu() {
 
 // Every toggle writes all ten at once, each from its action.
 void ColourPanel::saveVisibility() {
+    if (loadingVisibility_)
+        return;
     QSettings store(kOrganisation, kApplication);
     const std::pair<VisibilityKey, QAction*> entries[] = {
         {kShowHsv, hsvAction_},
@@ -159,6 +161,9 @@ void ColourPanel::loadVisibility() {
         showSwatches = readKey(store, kShowSwatches);
         transparent = readKey(store, kTransparentBg);
     }
+    // Each toggle below would write all ten keys back (one settings file write apiece), with
+    // the values just read.
+    loadingVisibility_ = true;
     hsvAction_->setChecked(showHsv);
     hsvBlock_->setVisible(showHsv);
     rgbAction_->setChecked(showRgb);
@@ -178,6 +183,7 @@ void ColourPanel::loadVisibility() {
     applyTransparentBackground(false);
     lockSliderOrderAction_->setChecked(lockSliders);
     applyLockState(lockSliders);
+    loadingVisibility_ = false;
     emit popupWheelModeChanged(int(wheel_->mode()), syncPopup);
 }
 

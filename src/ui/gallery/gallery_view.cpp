@@ -26,6 +26,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -186,7 +187,10 @@ void GalleryView::buildTopBar(QVBoxLayout* layout) {
     // 4.
     searchBox_ = new QLineEdit(this);
     searchBox_->setPlaceholderText(QStringLiteral("Search...  (Ctrl+F)"));
-    searchBox_->setClearButtonEnabled(true);
+    // The clear button's icon is the first the program looks up by name, which searches the
+    // icon themes: it comes from the event loop, after the window first shows. (It shows only
+    // once there is text to clear.)
+    QTimer::singleShot(0, searchBox_, [box = searchBox_] { box->setClearButtonEnabled(true); });
     searchBox_->setFixedWidth(190);
     auto* find = new QShortcut(QKeySequence::Find, this);
     find->setContext(Qt::WidgetWithChildrenShortcut);

@@ -433,10 +433,9 @@ void MainWindow::restoreUserOverlays() {
     // Keys listed without a stored layout leave the lists now.
     saveOverlaySliderIds();
     saveOverlayButtonBarIds();
-    for (OverlaySlider* s : overlaySliders_)
-        overlayManager_->savePanel(s);
-    for (OverlayButtonBar* b : overlayButtonBars_)
-        overlayManager_->savePanel(b);
+    std::vector<OverlayPanel*> kept(overlaySliders_.begin(), overlaySliders_.end());
+    kept.insert(kept.end(), overlayButtonBars_.begin(), overlayButtonBars_.end());
+    overlayManager_->savePanels(kept);
 }
 
 void MainWindow::seedBrushOverlays(bool replace) {

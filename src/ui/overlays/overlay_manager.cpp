@@ -87,9 +87,14 @@ void OverlayManager::save() {
 }
 
 void OverlayManager::savePanel(OverlayPanel* p) {
+    savePanels({p});
+}
+
+void OverlayManager::savePanels(const std::vector<OverlayPanel*>& list) {
     QSettings store = openStore();
     store.beginGroup(kGroup);
-    p->saveLayout(store);
+    for (OverlayPanel* p : list)
+        p->saveLayout(store);
     store.endGroup();
 }
 

@@ -30,6 +30,8 @@ public:
     void add(OverlayPanel* panel, const OverlayPanel::OverlayLayout& defaults, int position = -1);
     void remove(OverlayPanel* panel);
     void savePanel(OverlayPanel* panel);
+    // The same for several panels, through one settings store (one file write).
+    void savePanels(const std::vector<OverlayPanel*>& list);
     void reloadLayouts(const std::vector<OverlayPanel*>& panels);
     void resetAll();
     void resetLayouts(int mode);
