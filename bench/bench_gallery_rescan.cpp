@@ -3,7 +3,7 @@
 // after every gallery change, so it should stay within a small factor of the listing. The
 // rescan's counter reports the thumbnail jobs that requesting every row started after a rescan:
 // unchanged files keep their thumbnails, so it should be 0.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "gallery/gallery_index.h"
 
 #include <QCoreApplication>

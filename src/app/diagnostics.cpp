@@ -1,7 +1,7 @@
 #include "app/diagnostics.h"
 
-#include "app/settings/app_settings.h"
-#include "app/settings/startup_facts.h"
+#include "settings/app_settings.h"
+#include "settings/startup_facts.h"
 #include "platform/gpu_preference.h"
 #include "platform/memory_status.h"
 #include "platform/pen_interface_status.h"

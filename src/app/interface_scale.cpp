@@ -1,6 +1,6 @@
 #include "app/interface_scale.h"
 
-#include "app/settings/startup_facts.h"
+#include "settings/startup_facts.h"
 
 #include <QApplication>
 #include <QDebug>

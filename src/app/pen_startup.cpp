@@ -1,7 +1,7 @@
 #include "app/pen_startup.h"
 
-#include "app/settings/app_settings.h"
-#include "app/settings/startup_facts.h"
+#include "settings/app_settings.h"
+#include "settings/startup_facts.h"
 #include "canvas/canvas_widget.h"
 #include "canvas/wintab_filter.h"
 #include "ui/mainwindow/main_window.h"

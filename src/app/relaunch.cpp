@@ -1,6 +1,6 @@
 #include "app/relaunch.h"
 
-#include "app/settings/startup_facts.h"
+#include "settings/startup_facts.h"
 
 namespace vesk {
 

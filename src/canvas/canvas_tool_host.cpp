@@ -5,7 +5,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "canvas/canvas_document.h"
 #include "canvas/canvas_widget.h"
 

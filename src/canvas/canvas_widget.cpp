@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "canvas/gpu_pane_renderer.h"
 #include "canvas/live_stroke_of.h"
 #include "render/liquify_gpu.h"

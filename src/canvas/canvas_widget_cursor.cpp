@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "brush/stamp_brush_tip.h"
 #include "brush/square_brush_tip.h"
 #include "brush/stamp_texture.h"

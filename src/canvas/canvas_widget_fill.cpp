@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "document/document.h"
 #include "document/layer_stack.h"
 #include "tools/colour_fill.h"

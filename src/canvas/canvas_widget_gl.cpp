@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "canvas/gl_context_info.h"
 #include "document/document.h"
 #include "document/tile.h"

@@ -13,7 +13,7 @@
 #include <cmath>
 #include <functional>
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "canvas/key_bindings.h"
 #include "canvas/number_key_clock.h"
 #include "document/document.h"

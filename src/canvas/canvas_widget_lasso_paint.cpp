@@ -13,7 +13,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "brush/texture_asset.h"
 #include "canvas/gpu_pane_renderer.h"
 #include "document/document.h"

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "document/document.h"
 #include "tools/line_snap.h"
 

@@ -5,7 +5,7 @@
 // GUI thread only; every GL call sits between makeCurrent and doneCurrent, or inside paintGL.
 #include "canvas/canvas_widget.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "canvas/cursor_draw.h"
 #include "canvas/gpu_pane_renderer.h"
 #include "canvas/key_bindings.h"

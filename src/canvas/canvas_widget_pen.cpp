@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "document/document.h"
 #include "platform/pointer_emulation.h"
 #include "tools/marquee_shape.h"

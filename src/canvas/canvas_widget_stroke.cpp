@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "document/document.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"

@@ -10,7 +10,7 @@
 #include <QPointingDevice>
 #include <QTabletEvent>
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "canvas/pen_log.h"
 
 namespace vesk {

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "canvas/key_bindings.h"
 #include "document/document.h"
 #include "document/layer.h"

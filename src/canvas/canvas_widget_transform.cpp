@@ -3,7 +3,7 @@
 // warp mesh drawn over the canvas. The session itself lives in src/tools.
 #include "canvas/canvas_widget.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "canvas/gpu_pane_renderer.h"
 #include "document/document.h"
 #include "document/layer_stack.h"

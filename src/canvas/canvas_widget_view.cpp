@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 
 namespace vesk {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/settings/app_settings.h"
-#include "app/settings/startup_facts.h"
+#include "settings/app_settings.h"
+#include "settings/startup_facts.h"
 #include "canvas/canvas_document.h"
 #include "document/layer_stack.h"
 #include "render/render_stack.h"

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "canvas/canvas_widget.h"
 #include "canvas/pen_log.h"
 #include "canvas/tablet_manager.h"

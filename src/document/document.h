@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/settings/quantise_settings.h"
+#include "settings/quantise_settings.h"
 #include "core/colour.h"
 #include "core/core_types.h"
 #include "document/document_stats.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/settings/startup_facts.h"
+#include "settings/startup_facts.h"
 #include "core/colour_math.h"
 #include "core/compositing.h"
 #include "core/huge_pages.h"

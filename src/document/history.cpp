@@ -1,6 +1,6 @@
 #include "document/history.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "document/history_scratch_file.h"
 #include "document/tiled_canvas.h"
 

@@ -1,6 +1,6 @@
 #include "gallery/gallery_index.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "core/path_key.h"
 
 #include <QDir>

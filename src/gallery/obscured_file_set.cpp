@@ -1,6 +1,6 @@
 #include "gallery/obscured_file_set.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "core/path_key.h"
 #include "gallery/gallery_index.h"
 

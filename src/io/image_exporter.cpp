@@ -1,6 +1,6 @@
 #include "io/image_exporter.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "core/durable_save_file.h"
 #include "document/document.h"
 #include "document/group_flatten.h"

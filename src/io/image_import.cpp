@@ -1,6 +1,6 @@
 #include "io/image_import.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "document/document.h"
 #include "io/wip_format.h"
 

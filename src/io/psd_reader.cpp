@@ -1,6 +1,6 @@
 #include "io/psd_reader.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "core/parallel_for.h"
 #include "document/document.h"
 #include "document/layer.h"

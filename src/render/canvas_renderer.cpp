@@ -1,7 +1,7 @@
 // The renderer's lifetime, settings, invalidations and composite-road resources.
 #include "render/canvas_renderer.h"
 
-#include "app/settings/startup_facts.h"
+#include "settings/startup_facts.h"
 #include "core/shader_constants.h"
 #include "document/tiled_canvas.h"
 

@@ -1,6 +1,6 @@
 #include "timelapse/timelapse_export_job.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "document/private_temp_folder.h"
 #include "timelapse/ffmpeg_location.h"
 #include "timelapse/h264_encoder_choice.h"

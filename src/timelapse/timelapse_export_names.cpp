@@ -1,6 +1,6 @@
 #include "timelapse/timelapse_export_names.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "timelapse/timelapse_session.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "core/bounded_file_read.h"
 #include "core/durable_save_file.h"
 #include "core/path_key.h"

@@ -1,6 +1,6 @@
 #include "tools/line_snap.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 
 #include <cmath>
 #include <numbers>

@@ -3,7 +3,7 @@
 // are in transform_session_edit.cpp.
 #include "tools/transform_session.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "document/document.h"
 #include "document/document_stats.h"
 #include "document/history.h"

@@ -6,8 +6,8 @@
 #include "app/interface_scale.h"
 #include "app/press_hold_disabler.h"
 #include "app/relaunch.h"
-#include "app/settings/app_settings.h"
-#include "app/settings/startup_facts.h"
+#include "settings/app_settings.h"
+#include "settings/startup_facts.h"
 #include "platform/pen_service_property.h"
 #include "support/test_settings.h"
 

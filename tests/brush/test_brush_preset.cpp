@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "app/settings/startup_facts.h"
+#include "settings/startup_facts.h"
 #include "brush/brush_preset.h"
 #include "brush/stamp_texture.h"
 #include "brush/texture_asset.h"

@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "app/settings/startup_facts.h"
+#include "settings/startup_facts.h"
 #include "brush/brush_preset.h"
 #include "brush/brush_settings.h"
 #include "brush/round_brush_tip.h"

@@ -3,7 +3,7 @@
 // exported as a pack and imported again through the same button appears as a second group.
 // Screenshots of the screen go to the test's artefact folder.
 #include "app/main_window_factory.h"
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "app/theme.h"
 #include "brushes_ui/brush_import_fixture.h"
 #include "support/image_compare.h"

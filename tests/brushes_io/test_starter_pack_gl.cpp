@@ -3,7 +3,7 @@
 // brush, chosen in its tile, paints a pen stroke of its own, and a second start installs
 // nothing again. Screenshots go to the test's artefact folder.
 #include "app/main_window_factory.h"
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "app/theme.h"
 #include "brush/brush_tip.h"
 #include "canvas/canvas_widget.h"

@@ -3,7 +3,7 @@
 // main window, its new group's tiles and a stroke painted with the first imported brush.
 // Screenshots go to the test's artefact folder.
 #include "abr_sample_sets.h"
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "app/theme.h"
 #include "brush_import_fixture.h"
 #include "canvas/canvas_widget.h"

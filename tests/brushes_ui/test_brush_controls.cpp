@@ -2,7 +2,7 @@
 // library folder and a settings store of the test's own: a preset written into the controls
 // and read back out, the limits, the restrictions, and the reactions of the Colour, Dynamics,
 // Blend and Session pages.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "brush/round_brush_tip.h"
 #include "brush/square_brush_tip.h"
 #include "brush/texture_asset.h"

@@ -2,7 +2,7 @@
 // preset browser: tile drops between and within groups, the drag feedback and auto-scroll, the
 // group header menu and its actions, new groups and collapsing. What each step leaves is read
 // back through a fresh library.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "brushes_ui/brush_library_fixture.h"
 #include "panels/library_panels_fixture.h"
 #include "support/test_settings.h"

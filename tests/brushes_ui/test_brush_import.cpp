@@ -3,7 +3,7 @@
 // tip shapes and textures into groups, the Import button with its file dialog and image dialog,
 // the second tip from an image, brush packs imported and groups exported through their dialogs
 // (every window answered as a painter would), and the starter pack against its marker.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "brush/brush_tip.h"
 #include "brush/texture_asset.h"
 #include "brush/texture_library.h"

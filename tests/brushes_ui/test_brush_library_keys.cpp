@@ -1,6 +1,6 @@
 // The brush library in the real main window, offscreen: the brush, eraser and smudge commands
 // bring back the brush each mode was left with, and Save and Update get the canvas colours.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "canvas/canvas_widget.h"
 #include "panels/library_panels_fixture.h"
 #include "support/test_settings.h"

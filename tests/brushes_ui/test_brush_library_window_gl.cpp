@@ -2,7 +2,7 @@
 // while the painter is in the preset list, the canvas keeps its own Delete binding, and a brush
 // saved with Save As and one deleted with the Delete key are so on disk for the next start.
 // Screenshots of the screen go to the test's artefact folder.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "app/theme.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"

@@ -1,6 +1,6 @@
 // The brush panel on the offscreen platform, over a library folder and a settings store of
 // the test's own: the parameter rows, the Tip page's reactions and the preset browser's frame.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "core/blend_mode.h"
 #include "panels/library_panels_fixture.h"
 #include "support/test_settings.h"

@@ -2,7 +2,7 @@
 // settings editor in "Brush Settings" below it, the Blend combo chosen with the mouse, and both
 // docks back where the painter left them in the next window. Screenshots of the screen go to
 // the test's artefact folder.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "app/theme.h"
 #include "brush/stamp_texture.h"
 #include "brush/texture_library.h"

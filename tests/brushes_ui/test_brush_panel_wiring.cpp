@@ -1,7 +1,7 @@
 // The brush panel wired into the real main window, offscreen (nothing is drawn): its edits
 // become the canvas's live brush, the canvas's own brush changes come back into it, and a
 // painting in challenge mode restricts it.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "brush/brush_engine.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"

@@ -1,7 +1,7 @@
 // The brush popup over a real brush panel whose library lies in a folder of the test's own: the
 // logarithmic size row, Reset, the stored size and the screen clamps, the grid it builds from
 // the panel's library, and a pick that goes through the panel.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "panels/library_panels_fixture.h"
 #include "support/test_settings.h"
 #include "support/widget_events.h"

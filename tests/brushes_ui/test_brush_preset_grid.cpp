@@ -1,7 +1,7 @@
 // The preset grid of the brush panel on the offscreen platform, over a library of the test's
 // own: groups and filtering, clicks and the selection, stepping, and the stored stroke
 // thumbnails with the release of cached texture levels.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "brush/texture_asset.h"
 #include "panels/library_panels_fixture.h"
 #include "support/test_settings.h"

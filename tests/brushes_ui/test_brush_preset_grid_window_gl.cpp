@@ -2,7 +2,7 @@
 // presets as tiles, a click on a tile makes the next stroke paint with that preset, the Stroke
 // view fills its thumbnails in and the search narrows the grid. Screenshots of the screen go to
 // the test's artefact folder.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "app/theme.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"

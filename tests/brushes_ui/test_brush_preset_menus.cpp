@@ -1,7 +1,7 @@
 // The preset list's context menus on the offscreen platform, over a library folder of the
 // test's own: one preset's menu, the multi-selection's and the empty list's, their entries as
 // text and what choosing them does.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "brushes_ui/brush_library_fixture.h"
 #include "panels/library_panels_fixture.h"
 #include "support/test_settings.h"

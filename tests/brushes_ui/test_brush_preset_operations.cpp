@@ -2,7 +2,7 @@
 // test's own: Save, Update, Delete with the undo of deleted batches, Rename, Duplicate,
 // favourites and brush modes. The dialogs are answered through their real widgets, and what
 // each step leaves on disk is read back through a fresh library.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "brushes_ui/brush_library_fixture.h"
 #include "document/document_stats.h"
 #include "panels/library_panels_fixture.h"

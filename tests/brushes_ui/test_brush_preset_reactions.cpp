@@ -1,7 +1,7 @@
 // The main window's reactions to a preset chosen in the browser, offscreen (nothing is drawn):
 // the brush mode with its remembered preset and size, the switch to the brush tool unless an
 // edit is open on the canvas, and a preset's own colours.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "brush/brush_engine.h"
 #include "canvas/canvas_widget.h"
 #include "panels/library_panels_fixture.h"

@@ -1,7 +1,7 @@
 // The live stroke preview on the offscreen platform: the sample stroke rendered pixel by pixel,
 // the sample curve, and the strip itself (its fills, its timer, its numbered deliveries, its
 // backdrops and the panel going away while a worker renders).
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "brush/brush_settings.h"
 #include "brush/round_brush_tip.h"
 #include "brush/stroke_texture.h"

@@ -2,7 +2,7 @@
 // "Brush Settings" shows a stroke, a new foreground colour recolours it, and the canvas
 // backdrop shows the painting behind it. Screenshots of the screen go to the test's artefact
 // folder.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "app/theme.h"
 #include "brush/brush_engine.h"
 #include "canvas/canvas_widget.h"

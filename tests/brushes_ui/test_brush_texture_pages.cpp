@@ -1,7 +1,7 @@
 // The brush panel's Texture and Dual Brush pages and its four library choosers, on the
 // offscreen platform over a brush folder with two PNG tip shapes and a texture library with a
 // grey and a colour texture, both of the test's own.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "brush/stamp_texture.h"
 #include "brush/texture_asset.h"
 #include "brush/texture_library.h"

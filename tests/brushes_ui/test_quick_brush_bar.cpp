@@ -1,7 +1,7 @@
 // The quick brush bar over a real brush panel whose library lies in a folder of the test's own,
 // wired as the main window wires it: the two layouts, the recents list, the slot keys, the
 // favourite drags through sent mouse events, and the menus answered while they run.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "brushes_ui/lasso_presets_fixture.h"
 #include "panels/library_panels_fixture.h"
 #include "support/test_settings.h"

@@ -2,7 +2,7 @@
 // opens the brush popup there, a tile in it changes the brush and closes it, a click away
 // closes it; Window > Quick Bar shows the bar under the canvas and a number key picks a slot.
 // Screenshots of the X screen go to the test's artefact folder.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "app/theme.h"
 #include "canvas/canvas_widget.h"
 #include "panels/library_panels_fixture.h"

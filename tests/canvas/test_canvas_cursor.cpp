@@ -10,7 +10,7 @@
 #include <cmath>
 #include <memory>
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "brush/round_brush_tip.h"
 #include "brush/stamp_brush_tip.h"
 #include "brush/stamp_texture.h"

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "canvas/canvas_widget.h"
 #include "canvas/gl_context_info.h"
 #include "image_pane_renderer.h"

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <memory>
 
-#include "app/settings/app_settings.h"
-#include "app/settings/startup_facts.h"
+#include "settings/app_settings.h"
+#include "settings/startup_facts.h"
 #include "canvas/canvas_widget.h"
 #include "canvas/gpu_pane_renderer.h"
 #include "document/group_flatten.h"

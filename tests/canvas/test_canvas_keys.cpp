@@ -13,7 +13,7 @@
 #include <cmath>
 #include <memory>
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "canvas/canvas_focus_guard.h"
 #include "canvas/canvas_widget.h"
 #include "canvas/number_key_clock.h"

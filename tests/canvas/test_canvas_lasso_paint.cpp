@@ -12,7 +12,7 @@
 #include <map>
 #include <memory>
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "document/document_undo.h"

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <memory>
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "canvas/canvas_overlay.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"

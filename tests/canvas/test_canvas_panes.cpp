@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "canvas/canvas_widget.h"
 #include "canvas/gpu_pane_renderer.h"
 #include "document/document.h"

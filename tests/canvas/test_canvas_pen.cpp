@@ -13,7 +13,7 @@
 #include <cmath>
 #include <memory>
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "brush/tablet_input.h"
 #include "brush/texture_asset.h"
 #include "canvas/canvas_widget.h"

@@ -1,6 +1,6 @@
 // The clone source's status line read from a real canvas widget (Xvfb): no canvas, nothing set,
 // a source point without a sample, and samples frozen by the widget's own sampling.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "brush/brush_engine.h"
 #include "canvas/canvas_widget.h"
 #include "canvas/clone_source_status.h"

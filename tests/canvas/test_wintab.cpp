@@ -9,7 +9,7 @@
 #include <cmath>
 #include <memory>
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "brush/tablet_input.h"
 #include "canvas/canvas_widget.h"
 #include "canvas/pen_log.h"

@@ -18,7 +18,7 @@
 #include <memory>
 #include <set>
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "core/colour.h"
 #include "support/test_settings.h"
 #include "support/widget_events.h"

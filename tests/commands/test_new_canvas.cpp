@@ -1,6 +1,6 @@
 // The new-canvas form (both layouts), its preset slots with their questions answered through
 // the form's prompts, and the painting the main window makes from it (offscreen, no GL).
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "brush/brush_engine.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"

@@ -7,7 +7,7 @@
 #include "history_test_helpers.h"
 #include "support/test_settings.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "app/settings/startup_facts.h"
+#include "settings/startup_facts.h"
 #include "core/parallel_for.h"
 #include "document/document.h"
 #include "document/image_resize.h"

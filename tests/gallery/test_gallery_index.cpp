@@ -1,6 +1,6 @@
 // The gallery index on real folders: what is listed and in which order, the thumbnail loaders
 // on sound and hostile files, thumbnails kept across rescans, and stale results dropped.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "core/path_key.h"
 #include "gallery/gallery_index.h"
 #include "gallery/obscured_file_set.h"

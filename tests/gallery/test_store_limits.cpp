@@ -2,7 +2,7 @@
 // refused with its log line, and reading them all keeps the process's peak memory near where it
 // started (the readers never hold the file, its text or its expansion whole).
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "document/document_stats.h"
 #include "gallery/sketchbook_store.h"
 #include "support/test_settings.h"

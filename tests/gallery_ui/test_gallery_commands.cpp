@@ -2,7 +2,7 @@
 // in a temporary folder, offscreen; every dialog is answered by the test through its real
 // widgets (QApplication::activeModalWidget), the folder prompt through the view's hook and the
 // file manager through a URL handler of the test. The trash is in a temporary home.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "gallery/gallery_index.h"
 #include "gallery/gallery_test_files.h"
 #include "gallery/sketchbook_store.h"

@@ -2,7 +2,7 @@
 // shelf's viewports (offscreen), over a scratch store and real files: when a drag starts, what
 // it carries, where each drop lands (books, the new-book card, pages, gaps, the back button),
 // reordering the shelf, and the clicks on the two creation cards.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "gallery/gallery_index.h"
 #include "gallery/gallery_test_files.h"
 #include "gallery/sketchbook_store.h"

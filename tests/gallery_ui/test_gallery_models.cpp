@@ -1,7 +1,7 @@
 // The page grid's and the shelf's models over a real index on real files and a store on a
 // scratch file: rows in both modes, the card's roles, badges, tooltips, thumbnail requests and
 // the change notifications the views repaint by.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "gallery/gallery_index.h"
 #include "gallery/gallery_test_files.h"
 #include "gallery/sketchbook_store.h"

@@ -3,7 +3,7 @@
 // surfaces, and the grid of loose pages below it with real thumbnails, set up as the gallery
 // sets them up. Each surface is read back from the X server into the artefact folder and
 // checked at sample points.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "gallery/gallery_index.h"
 #include "gallery/gallery_test_files.h"
 #include "gallery/sketchbook_store.h"

@@ -2,7 +2,7 @@
 // folder, on the offscreen platform: the grid's cell rule, the search and its summaries, the
 // stored mode, the "New Page" card, the loose-pages heading, which book a page opens in, opening
 // a selection (the question above eight answered through its real buttons) and the keys.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "gallery/gallery_index.h"
 #include "gallery/gallery_test_files.h"
 #include "gallery/sketchbook_store.h"

@@ -2,7 +2,7 @@
 // on each kind of surface, the widths of spines and their gaps over a real store, the page
 // stack's geometry and pixels, the spine's style against a hash written out here, the colour
 // blend and the spine's page count.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "gallery/gallery_index.h"
 #include "gallery/sketchbook_store.h"
 #include "support/test_settings.h"

@@ -1,7 +1,7 @@
 // The start screen over a store on a scratch file, on the offscreen platform: the bar's texts
 // for an open sketchbook, the background picture under its veil (and the plain fill without
 // one), filing a new page after another, and the signals it passes on.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "gallery/gallery_test_files.h"
 #include "gallery/sketchbook_store.h"
 #include "support/test_settings.h"

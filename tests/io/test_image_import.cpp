@@ -1,4 +1,4 @@
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "document/document.h"
 #include "io/document_paths.h"
 #include "io/image_import.h"

@@ -1,4 +1,4 @@
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "core/parallel_for.h"
 #include "document/document.h"
 #include "document/group_flatten.h"

@@ -1,6 +1,6 @@
 // A library browser of three groups and the picker popup in real X windows, driven by QTest's
 // window-system mouse events and read back from the X server into the artefact folder.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "brush/asset_group_list.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"

@@ -1,5 +1,5 @@
 // The library picker popup on a real settings store, and the picker button.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "support/test_settings.h"
 #include "support/widget_events.h"
 #include "ui/library/library_flow_area.h"

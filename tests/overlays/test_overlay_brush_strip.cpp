@@ -2,7 +2,7 @@
 // overlay manager and a real brush panel whose library lies in a folder of the test's own: its
 // slots and tabs by painted pixels, the favourite drop table through sent mouse drags, its menus,
 // the lasso-mode mark, the orientation per edge and the clicks with and without the docked bar.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "brushes_ui/lasso_presets_fixture.h"
 #include "panels/library_panels_fixture.h"
 #include "support/test_settings.h"

@@ -2,7 +2,7 @@
 // with the favourite brushes, a click on a tile changes the brush panel's preset, a drag puts a
 // favourite in a new place, and the lasso paint tool turns it to its lasso slots. Screenshots of
 // the X screen go to the test's artefact folder.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "app/theme.h"
 #include "brushes_ui/lasso_presets_fixture.h"
 #include "canvas/canvas_widget.h"

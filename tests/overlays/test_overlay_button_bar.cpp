@@ -1,7 +1,7 @@
 // The on-canvas button bar on a plain widget standing in for the canvas (offscreen): hit test
 // and clicks, reordering, sizes and stored keys, the context menu, and the icons with their
 // caption fallback and cache.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "support/test_settings.h"
 #include "support/widget_events.h"
 #include "ui/overlays/overlay_button_bar.h"

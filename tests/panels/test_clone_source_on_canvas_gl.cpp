@@ -1,6 +1,6 @@
 // What a painter sees of the clone source panel: fed from a real canvas widget whose clone
 // sample was frozen from a painted document, in a real X window read back from the X server.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "brush/brush_engine.h"
 #include "canvas/canvas_widget.h"
 #include "canvas/clone_source_status.h"

@@ -1,7 +1,7 @@
 // The clone source panel on the offscreen platform, driven through its real interface: the
 // callbacks a fake owner installs record every call. The slider pause, Reset, "Sample bg", the
 // narrow layouts, and the view rendered into an image with its click mapping.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "support/test_settings.h"
 #include "ui/panels/clone_source_panel.h"
 #include "ui/panels/clone_source_view.h"

@@ -1,7 +1,7 @@
 // The navigator on the offscreen platform: the view-mode button, the wheel, the zoom value's
 // presses and presets, the border options that follow the settings, and the picture with its
 // camera rendered into an image and read at a few pixels.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "support/test_settings.h"
 #include "ui/panels/navigator_panel.h"
 #include "ui/panels/navigator_thumbnail.h"

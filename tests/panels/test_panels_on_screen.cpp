@@ -1,7 +1,7 @@
 // What a painter sees of the tool strip and the small docks: each panel in a real X window
 // with real content (the history and stored selections of a painted document), read back from the X server
 // and saved to the test's artefact folder.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "brush/stroke_harness.h"
 #include "document/selection_store.h"
 #include "support/image_compare.h"

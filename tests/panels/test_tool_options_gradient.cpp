@@ -2,7 +2,7 @@
 // gradient tool, the "gradient/" keys it loads and saves, the path controls, the value labels,
 // the ramp picture read back from the button's icon, and the ramp dialog's live, accepted and
 // cancelled edits.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "support/test_settings.h"
 #include "support/widget_events.h"
 #include "tools/gradient_anchors.h"

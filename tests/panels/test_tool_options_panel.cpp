@@ -1,7 +1,7 @@
 // The tool options bar on the offscreen platform: which page each tool and mode shows, the
 // height that follows a wrapping page, the look its style sheet gives, the row builders, and
 // the stabiliser, magic wand, type, crop, eyedropper and zoom pages.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "support/test_settings.h"
 #include "ui/mainwindow/shortcut_registry.h"
 #include "ui/panels/tool_options_panel.h"

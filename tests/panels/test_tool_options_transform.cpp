@@ -2,7 +2,7 @@
 // offscreen platform: the requests their buttons send, the repeat buttons over the reported
 // state, the blend list, the warp and quick-mask controls, and the canvas's values coming in
 // without coming back out.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "core/blend_mode.h"
 #include "support/test_settings.h"
 #include "ui/mainwindow/shortcut_registry.h"

@@ -1,7 +1,7 @@
 // The tool strip on the offscreen platform: the buttons and their tools, what a click and a
 // check from outside emit, tooltips that follow the key bindings, icons that follow the icon
 // style, the brush modes and the two input-mode buttons.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "support/test_settings.h"
 #include "ui/mainwindow/shortcut_registry.h"
 #include "ui/panels/tool_panel.h"

@@ -2,7 +2,7 @@
 // right-click cycling keys pressed over the canvas turn the strip's captions, and the strip is
 // read back from the X server before and after.
 #include "app/main_window_factory.h"
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "canvas/canvas_widget.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"

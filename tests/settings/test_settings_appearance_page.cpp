@@ -1,8 +1,8 @@
 // The Appearance page of the Preferences dialog over a temporary settings store: what its
 // controls store and show, the cursor-mode grids' clicks, the eyedropper row's enabling, and
 // the interface-scale hint on offscreen screens of known sizes.
-#include "app/settings/app_settings.h"
-#include "app/settings/startup_facts.h"
+#include "settings/app_settings.h"
+#include "settings/startup_facts.h"
 #include "support/test_settings.h"
 #include "ui/mainwindow/shortcut_registry.h"
 #include "ui/settings/cursor_mode_grid.h"

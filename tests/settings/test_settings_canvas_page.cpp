@@ -1,7 +1,7 @@
 // The Preferences dialog's Canvas page over a temporary settings store: what its controls show
 // for stored values, what each change stores and which change signals follow, the two colour
 // buttons, Restore All's part of the page, the last tab, and the wheel over its combo boxes.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "support/test_settings.h"
 #include "ui/commands/new_canvas_form.h"
 #include "ui/mainwindow/shortcut_registry.h"

@@ -1,8 +1,8 @@
 // The Preferences dialog over a temporary settings store, on offscreen screens of three sizes:
 // what Cancel gives back, what "Restore All Preferences..."
 // stores, the restart request, the last tab, the size on small screens, and the General page.
-#include "app/settings/app_settings.h"
-#include "app/settings/startup_facts.h"
+#include "settings/app_settings.h"
+#include "settings/startup_facts.h"
 #include "platform/local_data_paths.h"
 #include "support/test_settings.h"
 #include "ui/mainwindow/shortcut_registry.h"

@@ -5,8 +5,8 @@
 // defaults the next File > New then starts with; the Appearance page's cursor grids show the
 // canvas's stamp tip, and a tile clicked there is the canvas's cursor at once.
 #include "app/main_window_factory.h"
-#include "app/settings/app_settings.h"
-#include "app/settings/startup_facts.h"
+#include "settings/app_settings.h"
+#include "settings/startup_facts.h"
 #include "brush/stamp_brush_tip.h"
 #include "brush/stamp_texture.h"
 #include "canvas/canvas_widget.h"

@@ -2,8 +2,8 @@
 // stored values, what each change stores and which change signals follow, the pressure curve's
 // presets, box and plot, the system pen option with its restart note, the in-use label, and
 // Restore All's part of the page.
-#include "app/settings/app_settings.h"
-#include "app/settings/startup_facts.h"
+#include "settings/app_settings.h"
+#include "settings/startup_facts.h"
 #include "platform/pen_interface_status.h"
 #include "support/test_settings.h"
 #include "ui/mainwindow/shortcut_registry.h"

@@ -2,8 +2,8 @@
 // each memory budget gets on machines of several sizes, the paging rule, the graphics-card
 // choice with a stubbed adapter list, the rows' initial values and what they store, and what
 // Restore All puts into the controls.
-#include "app/settings/app_settings.h"
-#include "app/settings/startup_facts.h"
+#include "settings/app_settings.h"
+#include "settings/startup_facts.h"
 #include "platform/gpu_adapters.h"
 #include "platform/gpu_preference.h"
 #include "support/test_settings.h"

@@ -1,7 +1,7 @@
 // The Preferences dialog's Shortcuts page over a registry of its own and a temporary settings
 // store: the table, the search by text and by key, committing a key with its clash question,
 // the resets, and the shortcut presets on real files in the test-mode data folder.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "support/file_size_limit.h"
 #include "support/test_settings.h"
 #include "ui/mainwindow/shortcut_preset.h"

@@ -3,7 +3,7 @@
 // server on 127.0.0.1 for the download: the Video Builder status, the download and its cancel,
 // the rows' limits, the mirrored recording default, the matte colour, the recordings folder and
 // what Restore All shows.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "support/test_settings.h"
 #include "timelapse/fake_program.h"
 #include "timelapse/ffmpeg_location.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "tools/tool_host.h"
 
 namespace vesk::test {

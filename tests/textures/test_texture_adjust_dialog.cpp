@@ -1,7 +1,7 @@
 // Adjustments on a texture, offscreen: the adjustment dialog over plain images (its pixels, its
 // preview protocol, its rows and its lifetime) and the texture editor's Adjustments and Filters
 // menus on a real editor, every nested dialog answered by the test through its own controls.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "brush/texture_image_ops.h"
 #include "document/layer.h"
 #include "filters/filter.h"

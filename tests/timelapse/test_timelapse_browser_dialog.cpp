@@ -2,7 +2,7 @@
 // frames: the list and details, the painting link, the housekeeping commands, the preview with
 // playback, and the cut controls with what they write. Message boxes are answered as the
 // painter would, through the application's active modal widget.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "fake_program.h"
 #include "session_fixture.h"
 #include "support/test_settings.h"

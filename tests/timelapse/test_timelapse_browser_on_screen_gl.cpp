@@ -3,7 +3,7 @@
 // into the test's artefact folder are checked at sample points: the selected card, the frame in
 // the preview, playback moving on, and a hidden frame marked on the slider.
 #include "app/main_window_factory.h"
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "app/theme.h"
 #include "canvas/canvas_widget.h"
 #include "support/image_compare.h"

@@ -2,7 +2,7 @@
 // reading the frames back (every source frame has its own grey level), and the failures and
 // the cancel with small scripts standing in for ffmpeg.
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "document/private_temp_folder.h"
 #include "fake_program.h"
 #include "support/test_settings.h"

@@ -1,6 +1,6 @@
 // The names an export proposes: the file name made safe, the folder the save dialog starts in,
 // and the byte sizes the recordings list shows.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "support/test_settings.h"
 #include "timelapse/timelapse_export_names.h"
 

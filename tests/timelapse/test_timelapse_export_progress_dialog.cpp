@@ -2,7 +2,7 @@
 // folder and small scripts standing in for ffmpeg (one that succeeds, one that fails with a
 // message, one that waits at half way). The message boxes are answered as the user would,
 // through the application's active modal widget.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "document/document_stats.h"
 #include "fake_program.h"
 #include "support/test_settings.h"

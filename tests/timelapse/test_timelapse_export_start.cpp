@@ -1,7 +1,7 @@
 // Starting an export: the checks before the progress window opens, on real session folders with
 // real JPEG frames, and scripts standing in for ffmpeg. The boxes are answered as the painter
 // would, through the application's active modal widget.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "fake_program.h"
 #include "session_fixture.h"
 #include "support/test_settings.h"

@@ -1,4 +1,4 @@
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "support/test_settings.h"
 #include "timelapse/timelapse_edits.h"
 #include "timelapse/timelapse_session.h"

@@ -1,7 +1,7 @@
 // What a painter sees of the timelapse widgets, in real X windows read back from the X server
 // into the test's artefact folder: the recording pill in its three visible states, and a running
 // export's progress window half way (an ffmpeg stand-in that waits at 50 %).
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "app/theme.h"
 #include "fake_program.h"
 #include "support/image_compare.h"

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "support/test_settings.h"
 #include "tools/line_snap.h"
 

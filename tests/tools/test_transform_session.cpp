@@ -1,4 +1,4 @@
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "document/document.h"
 #include "document/history.h"
 #include "document/history_entry.h"

@@ -1,6 +1,6 @@
 // Images another program put on the X clipboard, pasted by the main window under Xvfb: a PNG
 // block and a bitmap file, each pasted as a new layer, and New from Clipboard making the first tab.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "document/document.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"

@@ -3,7 +3,7 @@
 // drawn with the page's settings, and the ramp dialog's edit reaching both the gradient on the
 // canvas and the bar's ramp picture. Screenshots of the window go to the test's artefact folder.
 #include "app/main_window_factory.h"
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "app/theme.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"

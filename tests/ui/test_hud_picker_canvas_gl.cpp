@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "support/test_settings.h"

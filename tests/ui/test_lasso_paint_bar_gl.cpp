@@ -3,7 +3,7 @@
 // or keyed with a number, paints a shape at that opacity; the Outline check takes the guide off
 // the preview and leaves the painted result as it was. Screenshots go to the artefact folder.
 #include "app/main_window_factory.h"
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "app/theme.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"

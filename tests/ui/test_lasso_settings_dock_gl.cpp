@@ -4,7 +4,7 @@
 // bar's, and the canvas paints the chosen texture: a texture fill, a slice fan and a mask that
 // clears, each over a part of the painting of its own. Screenshots go to the artefact folder.
 #include "app/main_window_factory.h"
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "app/theme.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"

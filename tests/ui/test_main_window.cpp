@@ -2,7 +2,7 @@
 // unsaved question, the menu tree with the view, selection, filter and pen reactions of its
 // entries, the command guard and undo and redo from the menu. The canvas has no GL context
 // here, so nothing is drawn; the GL test draws.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "canvas/canvas_document.h"
 #include "canvas/canvas_widget.h"
 #include "document/adjustment_data.h"

@@ -3,7 +3,7 @@
 // paintings with the start-up offer. The timers are fired directly; the Recovered Documents
 // dialog is answered through the window's hook. Each test has its own home folder, so the
 // recovery folder is its own too.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "io/document_io.h"

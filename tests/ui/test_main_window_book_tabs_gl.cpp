@@ -2,7 +2,7 @@
 // painting will be, the page arrow turning to it, and a page read ahead with its proxies built
 // opening straight away. The screen is read back and kept in the artefact folder.
 #include "app/main_window_factory.h"
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "canvas/canvas_document.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"

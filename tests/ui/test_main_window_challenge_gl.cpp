@@ -3,7 +3,7 @@
 // out, a further press paints nothing, and Edit > Unlock Restrictions... asks its sum over the
 // window. The screen is read back into the test's artefact folder.
 #include "app/main_window_factory.h"
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "app/theme.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"

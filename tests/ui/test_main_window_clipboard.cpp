@@ -1,7 +1,7 @@
 // The clipboard commands of the main window (Copy, Copy Merged, Cut, Paste, New from
 // Clipboard) through the application clipboard, and the canvas-wide Flip Canvas Horizontal
 // and Transform Again, on the offscreen platform.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "document/fill_data.h"

@@ -2,7 +2,7 @@
 // eyedropper's samples, the heads-up picker and the quick mask come into the panel; the panel's
 // colour, hue blend, picker size, wheel layout and Sample All Layers reach the canvas; a
 // challenge palette takes the pickers' place. What shows on screen is the Xvfb test's.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "brush/brush_engine.h"
 #include "brush/tablet_input.h"
 #include "canvas/canvas_widget.h"

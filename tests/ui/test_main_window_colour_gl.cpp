@@ -3,7 +3,7 @@
 // on the wheel painting the next stroke, and the panel floated with "Transparent background".
 // The screen is read back from the X server into the test's artefact folder.
 #include "app/main_window_factory.h"
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "app/theme.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"

@@ -2,7 +2,7 @@
 // places and frames, stored dock states found by object name, the Tools strip, floating title
 // bars, the Window menu's quick bar and document and page keys, workspaces, and the brush docks
 // following the lasso paint tool. What shows on screen is the Xvfb test's.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "io/document_io.h"

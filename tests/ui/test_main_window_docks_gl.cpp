@@ -4,7 +4,7 @@
 // dimmed with the navigator hidden while the start screen shows, back when the painting is.
 // Screenshots of the screen go to the test's artefact folder.
 #include "app/main_window_factory.h"
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "app/theme.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"

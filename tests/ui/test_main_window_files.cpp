@@ -1,7 +1,7 @@
 // Opening, saving and reverting from the main window, on real files in a temporary folder.
 // The message boxes and file dialogs are answered through the window's hooks.
-#include "app/settings/app_settings.h"
-#include "app/settings/startup_facts.h"
+#include "settings/app_settings.h"
+#include "settings/startup_facts.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "filters/filter.h"

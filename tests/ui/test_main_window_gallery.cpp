@@ -3,7 +3,7 @@
 // with the automatic name's clock fixed: new pages added from the gallery and from the book's
 // tab on real files, their failures, the gallery's lists on showing, the create button and a
 // book tab's cover.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "document/layer_stack.h"

@@ -7,7 +7,7 @@
 // outline turns amber and the other tile dims while it travels, the book holds it after, and
 // a right click on a page opens its menu.
 #include "app/main_window_factory.h"
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "canvas/canvas_widget.h"
 #include "core/path_key.h"
 #include "document/document.h"

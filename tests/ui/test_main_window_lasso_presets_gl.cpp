@@ -3,7 +3,7 @@
 // tile is dragged onto a folder heading, and a click on another preset changes the bar.
 // Screenshots of the screen go to the test's artefact folder.
 #include "../panels/lasso_preset_fixture.h"
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "app/theme.h"
 #include "canvas/canvas_widget.h"
 #include "support/image_compare.h"

@@ -5,7 +5,7 @@
 // part, and the screen (rows, badges, the clipping arrow, the canvas) is written to the
 // artefact folder.
 #include "app/main_window_factory.h"
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "app/theme.h"
 #include "canvas/canvas_widget.h"
 #include "canvas/tool_type.h"

@@ -1,8 +1,8 @@
 // The main window's life under Xvfb: the stored layout, closing and restart,
 // the reactions to preferences, the status bar's read-outs and the window's own reactions to
 // the canvas, the gallery and the application.
-#include "app/settings/app_settings.h"
-#include "app/settings/startup_facts.h"
+#include "settings/app_settings.h"
+#include "settings/startup_facts.h"
 #include "canvas/canvas_widget.h"
 #include "canvas/pane_renderer.h"
 #include "document/document.h"

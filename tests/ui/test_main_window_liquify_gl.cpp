@@ -2,7 +2,7 @@
 // Undo and Redo step through its strokes instead of the painting's history, and the backup
 // tick waits while the session holds the layers' pixels lifted out.
 #include "app/main_window_factory.h"
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "document/history.h"

@@ -2,7 +2,7 @@
 // (no document, liquify, quick mask, alone and overlapping), the liquify and quick-mask chrome,
 // greyscale proof, selection edges, tool switching and the brush size remembered per mode.
 // Offscreen: nothing is drawn, the canvas's mode reports are emitted by the test.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "brush/brush_engine.h"
 #include "canvas/canvas_widget.h"
 #include "canvas/pane_renderer.h"

@@ -2,7 +2,7 @@
 // the default sets seeded once per installation, what a slider's value does to the brush, the
 // hue blend and the lasso paint bar, the overlay mode that follows the tool, the colour lanes
 // that keep a grey's hue, and the modifier panel that lets go of an editor whose layer is gone.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "brush/brush_engine.h"
 #include "brush/brush_settings.h"
 #include "brush/brush_tip.h"

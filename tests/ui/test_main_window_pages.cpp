@@ -1,6 +1,6 @@
 // The main window's page preloading: which neighbours of the current sketchbook page are read
 // first, what the canvas is given, and when the window leaves the preloader alone.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "canvas/canvas_document.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"

@@ -1,7 +1,7 @@
 // The recent lists and the Open Recent menu, the exports into real files read back by Qt's
 // readers, and the modal progress runner's Cancel, on the offscreen platform. Boxes and file
 // dialogs are answered through the window's hooks.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "document/document.h"
 #include "document/history.h"
 #include "document/layer.h"

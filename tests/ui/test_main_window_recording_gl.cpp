@@ -3,7 +3,7 @@
 // the view mirrored is marked in the session. The Timelapse menu's status entry and the resume
 // command follow the recorder, whose clock the tests set.
 #include "app/main_window_factory.h"
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "canvas/canvas_widget.h"
 #include "support/test_settings.h"
 #include "support/widget_events.h"

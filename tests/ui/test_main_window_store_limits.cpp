@@ -4,7 +4,7 @@
 // process of its own with a fresh home folder, so its peak memory is its own; the crafted run
 // must open the painting, go on working and peak within 100 MB of the same run on sound files,
 // and leave both files as they were.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "document/document.h"
 #include "document/layer_stack.h"
 #include "io/document_io.h"

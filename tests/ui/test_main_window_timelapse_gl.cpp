@@ -4,7 +4,7 @@
 // test's artefact folder), a fatal recorder problem answered through its real box, and where
 // the pill goes in the menu bar.
 #include "app/main_window_factory.h"
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "app/theme.h"
 #include "canvas/canvas_widget.h"
 #include "support/image_compare.h"

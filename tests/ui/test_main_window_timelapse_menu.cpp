@@ -3,7 +3,7 @@
 // the frames folder and the recordings browser's way back into the window (the boxes, the
 // browser and the pill that need a drawn window are in the GL test). The recorder records the canvas stream
 // only (the others need a drawn window) and the tests tick it with its clock in their hands.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "document/document.h"
 #include "support/test_settings.h"
 #include "timelapse/fake_program.h"

@@ -1,6 +1,6 @@
 // The modal progress runner in a real window under Xvfb: a click on its Cancel button stops a
 // slow resample of the layers.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "core/parallel_for.h"
 #include "document/document.h"
 #include "document/history.h"

@@ -9,7 +9,7 @@
 #include <QScreen>
 #include <QtTest>
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "support/test_settings.h"
 #include "ui/colour/screen_eyedropper.h"
 #include "ui/overlays/crosshair_overlay.h"

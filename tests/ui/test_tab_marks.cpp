@@ -1,6 +1,6 @@
 // The marks on the document tabs: the red brush of a recorded painting, the book of a
 // sketchbook page, both together, and the tabs of a real window following the recorder.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "document/document.h"
 #include "support/test_settings.h"
 #include "timelapse/timelapse_recorder.h"

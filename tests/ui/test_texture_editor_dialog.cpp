@@ -1,7 +1,7 @@
 // The texture editor as a real dialog on the offscreen platform: controls found by their object
 // names and driven as a user drives them, colour dialogs and the screen eyedropper answered by
 // the test. Expected pixels come from the image operations applied by hand to the same input.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "brush/texture_image_ops.h"
 #include "modal_answer.h"
 #include "support/test_settings.h"

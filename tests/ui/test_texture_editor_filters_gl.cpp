@@ -3,7 +3,7 @@
 // parameters, OK is one undo step, Cancel leaves all as it was), and what a painter sees of
 // Hue/Saturation with its hue slider dragged by mouse events. Screenshots are read back from the
 // X server into the test's artefact folder and checked at sample points.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "app/theme.h"
 #include "filters/filter.h"
 #include "support/image_compare.h"

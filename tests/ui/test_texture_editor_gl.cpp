@@ -2,7 +2,7 @@
 // opened over it on a texture of four coloured quarters, tiled with its edge guide, then untiled
 // with a crop rectangle dragged on the preview, cropped and turned. Every step is read back from
 // the X server, written to the test's artefact folder and checked at sample points.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "app/theme.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"

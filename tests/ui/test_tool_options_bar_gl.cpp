@@ -2,7 +2,7 @@
 // the page of the tool in hand, and a value set on it changes what the tool does on the
 // canvas. Screenshots of the window go to the test's artefact folder.
 #include "app/main_window_factory.h"
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "app/theme.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"

@@ -2,7 +2,7 @@
 // change notes, silent checks, the dimmer and centring over the window, the installer
 // start and the link row. Manifests and installers come from a server this test starts on
 // 127.0.0.1.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "local_http_server.h"
 #include "platform/process_launcher.h"
 #include "support/test_settings.h"

@@ -1,7 +1,7 @@
 // The main window's two ways of starting an update check, in the real window under Xvfb:
 // the silent check shortly after start-up and Help > Check for Updates. Manifests come from
 // a server this test starts on 127.0.0.1.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "canvas/canvas_widget.h"
 #include "local_http_server.h"
 #include "support/test_settings.h"

@@ -1,6 +1,6 @@
 // The preset browser's frame: the header row with the view mode and the search, the "Brush
 // Presets" box around the grid, and the footer buttons.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "ui/brushes/brush_panel.h"
 #include "ui/library/library_flow_area.h"
 

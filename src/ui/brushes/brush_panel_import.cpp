@@ -3,7 +3,7 @@
 // ships beside the program, and the refresh every import ends with.
 #include "ui/brushes/brush_panel.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "brush/texture_library.h"
 #include "document/document_stats.h"
 #include "library/image_import.h"

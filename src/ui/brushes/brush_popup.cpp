@@ -1,6 +1,6 @@
 #include "ui/brushes/brush_popup.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "ui/brushes/brush_panel.h"
 #include "ui/brushes/brush_preset_widget.h"
 #include "ui/library/library_flow_area.h"

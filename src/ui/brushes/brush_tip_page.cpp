@@ -1,7 +1,7 @@
 // The "Tip" page: brush type, tip kind and shape, size, opacity, flow and hardness with their
 // minimums, the shape of the dab, build-up and wet edges, the stroke blend mode, the per-brush
 // limits, the Alt-drag attribute, spacing, smoothing and the textured tip's strength.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "core/blend_mode.h"
 #include "ui/brushes/brush_panel.h"
 #include "ui/library/library_picker_button.h"

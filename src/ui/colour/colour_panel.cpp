@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "tools/eyedropper_size.h"
 #include "ui/colour/colour_wheel.h"
 #include "ui/colour/fg_bg_widget.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "canvas/canvas_widget.h"
 #include "ui/overlays/hud_colour_picker_overlay_window.h"
 

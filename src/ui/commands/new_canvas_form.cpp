@@ -1,6 +1,6 @@
 #include "ui/commands/new_canvas_form.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "ui/stats/limited_mode_widget.h"
 #include "ui/widgets/wheel_blocker.h"
 

@@ -3,7 +3,7 @@
 // and renames refuse existing targets, and per-file failures are reported once. Main thread.
 #include "ui/gallery/gallery_view.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "core/path_key.h"
 #include "gallery/gallery_index.h"
 #include "platform/file_reveal.h"

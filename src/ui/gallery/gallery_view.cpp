@@ -1,6 +1,6 @@
 #include "ui/gallery/gallery_view.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "core/path_key.h"
 #include "gallery/gallery_index.h"
 #include "ui/gallery/gallery_delegate.h"

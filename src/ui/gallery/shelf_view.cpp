@@ -1,6 +1,6 @@
 #include "ui/gallery/shelf_view.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "ui/gallery/shelf_palette.h"
 
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "ui/library/library_picker_popup.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "ui/library/library_group_browser.h"
 
 #include <QCursor>

@@ -4,7 +4,7 @@
 // Everything here runs on the GUI thread; the copies are written by the save queue's thread.
 #include "ui/mainwindow/main_window.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "io/backup_copies.h"

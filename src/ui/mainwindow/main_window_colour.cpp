@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "brush/brush_engine.h"
 #include "canvas/canvas_widget.h"
 #include "core/grub_palette.h"

@@ -2,7 +2,7 @@
 // Window menu that shows and arranges them, and the start screen's dimming of the docks.
 #include "ui/mainwindow/main_window.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "canvas/canvas_widget.h"
 #include "ui/brushes/brush_panel.h"
 #include "ui/brushes/quick_brush_bar.h"

@@ -4,7 +4,7 @@
 
 #include "ui/mainwindow/main_window.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "document/document_stats.h"

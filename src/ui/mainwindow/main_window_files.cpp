@@ -2,7 +2,7 @@
 // the background through the save queue; everything here runs on the GUI thread.
 #include "ui/mainwindow/main_window.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "filters/layer_filter_stacks.h"

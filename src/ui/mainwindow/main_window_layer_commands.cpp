@@ -2,7 +2,7 @@
 // plain forward to LayerCommands.
 #include "ui/mainwindow/main_window.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "canvas/canvas_widget.h"
 #include "canvas/pane_renderer.h"
 #include "commands/layer_commands.h"

@@ -2,7 +2,7 @@
 
 #include "timelapse/timelapse_recorder.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "brush/brush_engine.h"
 #include "canvas/canvas_widget.h"
 #include "core/path_key.h"

@@ -3,7 +3,7 @@
 // turn pages. GUI thread.
 #include "ui/mainwindow/main_window.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "canvas/canvas_document.h"
 #include "canvas/canvas_widget.h"
 #include "canvas/pane_renderer.h"

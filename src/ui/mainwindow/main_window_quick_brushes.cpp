@@ -2,7 +2,7 @@
 // brush bar of favourite and recent slots at the foot of the central column.
 #include "ui/mainwindow/main_window.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "canvas/canvas_widget.h"
 #include "ui/brushes/brush_panel.h"
 #include "ui/brushes/brush_popup.h"

@@ -2,7 +2,7 @@
 // whose bodies are the window's own. Main thread only; each checks that what it needs exists.
 #include "ui/mainwindow/main_window.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "canvas/canvas_document.h"
 #include "canvas/canvas_widget.h"
 #include "core/grub_palette.h"

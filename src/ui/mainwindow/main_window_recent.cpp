@@ -3,7 +3,7 @@
 
 #include "ui/mainwindow/main_window.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "gallery/sketchbook.h"
 #include "ui/widgets/svg_icons.h"
 

@@ -3,7 +3,7 @@
 // closes, and offered back at the next start when a crash left them behind. GUI thread.
 #include "ui/mainwindow/main_window.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "document/document.h"
 #include "ui/dialogs/recovery_dialog.h"
 

@@ -2,7 +2,7 @@
 // that show their lasso paint pages while the lasso paint tool is in hand.
 #include "ui/mainwindow/main_window.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "canvas/canvas_widget.h"
 #include "ui/brushes/quick_brush_bar.h"
 #include "ui/overlays/overlay_brush_strip.h"

@@ -1,6 +1,6 @@
 #include "ui/mainwindow/main_window.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "document/document_stats.h"

@@ -1,7 +1,7 @@
 // The Timelapse menu, the commands behind it, the recorder's problems, and the recording pill
 // in the menu bar that follows the recorder. Recording is per painting: every command works on
 // the recorder's session of the current one.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "timelapse/timelapse_export_names.h"

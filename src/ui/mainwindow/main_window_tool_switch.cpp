@@ -2,7 +2,7 @@
 // colour, and the brush size remembered per brush mode (brush, eraser, smudge).
 #include "ui/mainwindow/main_window.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "brush/brush_engine.h"
 #include "brush/brush_settings.h"
 #include "canvas/canvas_widget.h"

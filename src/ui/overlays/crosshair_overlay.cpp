@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 
 namespace vesk {
 

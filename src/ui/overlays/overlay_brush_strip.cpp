@@ -1,6 +1,6 @@
 #include "ui/overlays/overlay_brush_strip.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "ui/brushes/brush_panel.h"
 #include "ui/brushes/quick_brush_tile.h"
 #include "ui/panels/lasso_preset_panel.h"

@@ -1,6 +1,6 @@
 #include "ui/overlays/overlay_button_bar.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "ui/mainwindow/shortcut_registry.h"
 #include "ui/overlays/overlay_number_list.h"
 #include "ui/overlays/overlay_slider.h"

@@ -1,6 +1,6 @@
 #include "ui/overlays/overlay_ghost.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 
 #include <QPainter>
 #include <QPainterPath>

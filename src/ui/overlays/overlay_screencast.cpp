@@ -1,6 +1,6 @@
 #include "ui/overlays/overlay_screencast.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "ui/mainwindow/shortcut_registry.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "ui/overlays/overlay_toast.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #include "ui/panels/clone_source_panel.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "ui/widgets/dialog_functions.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "ui/panels/navigator_panel.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "ui/panels/navigator_thumbnail.h"
 
 #include <QColorDialog>

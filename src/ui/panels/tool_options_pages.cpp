@@ -2,7 +2,7 @@
 // page only sends requests; the window connects them to the canvas and the settings.
 #include "ui/panels/tool_options_panel.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "tools/eyedropper_size.h"
 #include "ui/mainwindow/shortcut_registry.h"
 #include "ui/widgets/bar_flow_layout.h"

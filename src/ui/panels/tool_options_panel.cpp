@@ -1,6 +1,6 @@
 #include "ui/panels/tool_options_panel.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "ui/widgets/bar_flow_layout.h"
 
 #include <QAbstractButton>

@@ -2,7 +2,7 @@
 // page, all showing the bar's one set of values.
 #include "ui/panels/tool_options_panel.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 // requests, and the window pushes the canvas's transform state back in through the setters.
 #include "ui/panels/tool_options_panel.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "core/blend_mode.h"
 #include "ui/mainwindow/shortcut_registry.h"
 #include "ui/widgets/bar_flow_layout.h"

@@ -1,6 +1,6 @@
 #include "ui/panels/tool_panel.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/mainwindow/shortcut_registry.h"
 #include "ui/widgets/svg_icons.h"

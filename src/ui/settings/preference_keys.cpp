@@ -1,7 +1,7 @@
 #include "ui/settings/preference_keys.h"
 
-#include "app/settings/app_settings.h"
-#include "app/settings/startup_facts.h"
+#include "settings/app_settings.h"
+#include "settings/startup_facts.h"
 
 #include <QColor>
 

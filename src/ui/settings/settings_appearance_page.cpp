@@ -1,8 +1,8 @@
 // The Appearance page: full screen, the painting timer, theme, icons, panel rounding, the
 // interface scale, the workspace around the canvas, the cursor modes, the Giga Crosshair, the
 // Alt-click eyedropper's colour boxes, the pop-up colour picker and the greyscale proof.
-#include "app/settings/app_settings.h"
-#include "app/settings/startup_facts.h"
+#include "settings/app_settings.h"
+#include "settings/startup_facts.h"
 #include "ui/mainwindow/shortcut_registry.h"
 #include "ui/settings/cursor_mode_grid.h"
 #include "ui/settings/preference_keys.h"

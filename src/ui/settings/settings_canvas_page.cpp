@@ -1,7 +1,7 @@
 // The Canvas page: what a new painting starts with (background, shape, hue blending of new
 // layers), what fills a round canvas's corners where the output has no transparency, and how
 // the canvas is filtered and brush tips are edged.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "ui/settings/preference_keys.h"
 #include "ui/settings/settings_dialog.h"
 #include "ui/widgets/colour_swatch_button.h"

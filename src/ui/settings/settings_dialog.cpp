@@ -1,6 +1,6 @@
 #include "ui/settings/settings_dialog.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "ui/mainwindow/shortcut_registry.h"
 #include "ui/settings/preference_keys.h"
 #include "ui/widgets/wheel_blocker.h"

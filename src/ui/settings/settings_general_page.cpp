@@ -1,6 +1,6 @@
 // The General page: backups, auto-save and recovery copies, the save reminder, the recent
 // list, the JPG quality, the folder for new paintings, sketchbook membership, and the log.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "platform/local_data_paths.h"
 #include "ui/settings/preference_keys.h"
 #include "ui/settings/settings_dialog.h"

@@ -2,8 +2,8 @@
 // on, the pressure curve with its plot, the pen side button, the straight-line snap, the brush
 // alt-drag defaults and speeds, the tip angle step, background sampling of the blend brush and
 // the wheel zoom speeds. Every control stores its change at once.
-#include "app/settings/app_settings.h"
-#include "app/settings/startup_facts.h"
+#include "settings/app_settings.h"
+#include "settings/startup_facts.h"
 #include "platform/pen_interface_status.h"
 #include "ui/settings/preference_keys.h"
 #include "ui/settings/settings_dialog.h"

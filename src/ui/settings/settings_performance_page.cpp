@@ -2,8 +2,8 @@
 // cold layer tiles, the GPU tile cache, sketchbook preloading, dab batching, and which graphics
 // card the program starts on. The three memory budgets carry a line relating them to this
 // machine's memory.
-#include "app/settings/app_settings.h"
-#include "app/settings/startup_facts.h"
+#include "settings/app_settings.h"
+#include "settings/startup_facts.h"
 #include "platform/gpu_adapters.h"
 #include "platform/gpu_preference.h"
 #include "ui/settings/preference_keys.h"

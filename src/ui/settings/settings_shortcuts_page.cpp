@@ -2,7 +2,7 @@
 // text or by key, one key editor and reset button per rebindable command, the clash question,
 // "Reset All Shortcuts", the number-key scope and the preset row (settings_shortcut_presets.cpp).
 // Every change goes through the registry at once, so the window follows while the dialog is open.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "ui/mainwindow/shortcut_registry.h"
 #include "ui/settings/settings_dialog.h"
 #include "ui/widgets/single_key_edit.h"

@@ -1,7 +1,7 @@
 // The Timelapse page: what is recorded and how often, the frame sizes, how the video copes with
 // a canvas that changes shape, playback, where the frames go, and the Video Builder panel that
 // finds, checks or downloads the ffmpeg that turns frames into a video.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "timelapse/ffmpeg_location.h"
 #include "timelapse/net/ffmpeg_installer.h"
 #include "timelapse/timelapse_session.h"

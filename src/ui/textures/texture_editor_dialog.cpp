@@ -1,6 +1,6 @@
 #include "ui/textures/texture_editor_dialog.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "brush/texture_image_ops.h"
 #include "document/tiled_canvas.h"
 #include "ui/dialogs/colour_prompt.h"

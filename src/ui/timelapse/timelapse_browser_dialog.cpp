@@ -1,6 +1,6 @@
 #include "ui/timelapse/timelapse_browser_dialog.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "timelapse/timelapse_export_names.h"
 #include "timelapse/timelapse_session_files.h"
 #include "ui/timelapse/session_list_delegate.h"

@@ -1,6 +1,6 @@
 // The frame side of the recordings browser: the preview of the frame under the slider, playback
 // through the frames of the cut, and the cut controls that change the session's edits.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "ui/timelapse/timelapse_browser_dialog.h"
 #include "ui/widgets/trim_slider.h"
 

@@ -1,6 +1,6 @@
 #include "ui/update/update_dialog.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #if __has_include("ui/widgets/modal_dimmer.h")
 #include "ui/widgets/dialog_functions.h"
 #include "ui/widgets/modal_dimmer.h"

@@ -1,6 +1,6 @@
-#include "app/settings/startup_facts.h"
+#include "settings/startup_facts.h"
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 
 namespace vesk {
 

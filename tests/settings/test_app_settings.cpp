@@ -4,8 +4,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/settings/app_settings.h"
-#include "app/settings/startup_facts.h"
+#include "settings/app_settings.h"
+#include "settings/startup_facts.h"
 #include "core/limited_palette.h"
 #include "support/test_settings.h"
 

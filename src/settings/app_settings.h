@@ -10,9 +10,9 @@
 #include <functional>
 #include <vector>
 
-#include "app/settings/quantise_settings.h"
-#include "app/settings/settings_key_table.h"
-#include "app/settings/settings_limits.h"
+#include "settings/quantise_settings.h"
+#include "settings/settings_key_table.h"
+#include "settings/settings_limits.h"
 #include "core/core_types.h"
 
 namespace vesk {

@@ -1,6 +1,6 @@
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 
-#include "app/settings/startup_facts.h"
+#include "settings/startup_facts.h"
 #include "core/limited_palette.h"
 
 #include <algorithm>
