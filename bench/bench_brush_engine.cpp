@@ -11,7 +11,7 @@
 //   whole surface allocated and zeroed): what a first stroke on an empty layer also pays.
 #include "brush/brush_engine.h"
 #include "brush/tablet_input.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 // Needs a display with OpenGL 4.5 (DISPLAY=:N LIBGL_ALWAYS_SOFTWARE=1).
 #include "brush/brush_engine.h"
 #include "brush/tablet_input.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "render/canvas_renderer.h"
 
 #include <QElapsedTimer>

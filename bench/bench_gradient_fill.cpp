@@ -12,10 +12,10 @@
 
 #include "core/parallel_for.h"
 #include "document/fill_data.h"
-#include "document/gradient_path_field.h"
-#include "document/gradient_ramp.h"
-#include "document/gradient_stops.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/gradient_path_field.h"
+#include "document/tiles/gradient_ramp.h"
+#include "document/tiles/gradient_stops.h"
+#include "document/tiles/tiled_canvas.h"
 
 using namespace vesk;
 

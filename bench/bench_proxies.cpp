@@ -16,7 +16,7 @@
 // Needs a display with OpenGL 4.5 (DISPLAY=:N LIBGL_ALWAYS_SOFTWARE=1).
 #include "bench_gl.h"
 #include "core/parallel_for.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "render/canvas_renderer.h"
 
 #include <QGuiApplication>

@@ -16,7 +16,7 @@
 #include "document/document.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "render/canvas_renderer.h"
 #include "render/gpu_tile_cache.h"
 

@@ -1,10 +1,10 @@
 // Packing speed of the tile pager and the cost of one budget pass ("trim stage").
 // A repaint runs one pass; it should stay well inside a 16 ms frame.
 #include "core/parallel_for.h"
-#include "document/tile.h"
-#include "document/tile_pack.h"
-#include "document/tile_pager.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tile.h"
+#include "document/tiles/tile_pack.h"
+#include "document/tiles/tile_pager.h"
+#include "document/tiles/tiled_canvas.h"
 
 #include <QTemporaryDir>
 

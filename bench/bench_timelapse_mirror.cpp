@@ -2,7 +2,7 @@
 // stroke, against a plain copy of the same tiles' bytes, and the refresh when nothing changed.
 #include "document/layer.h"
 #include "document/layer_stack.h"
-#include "document/tile.h"
+#include "document/tiles/tile.h"
 #include "timelapse/timelapse_mirror.h"
 
 #include <benchmark/benchmark.h>

@@ -15,7 +15,7 @@
 #include <cmath>
 #include <vector>
 
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "tools/free_transform_state.h"
 #include "tools/transform_resampler.h"
 

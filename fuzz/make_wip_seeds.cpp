@@ -2,7 +2,7 @@
 // writer: small documents that between them reach every part of the format, so that a seeded
 // run starts deep inside the reader. Usage: make_wip_seeds <folder>.
 #include "document/document.h"
-#include "document/tile.h"
+#include "document/tiles/tile.h"
 #include "io/document_io.h"
 
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "brush/texture_asset.h"
 #include "core/blend_mode.h"
 #include "core/shader_constants.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 
 #include <algorithm>
 #include <cmath>

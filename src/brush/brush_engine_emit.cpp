@@ -9,7 +9,7 @@
 #include "brush/texture_asset.h"
 #include "brush/textured_brush_tip.h"
 #include "core/shader_constants.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 
 #include <algorithm>
 #include <cmath>

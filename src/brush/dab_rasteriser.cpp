@@ -12,7 +12,7 @@
 #include "brush/stamp_texture.h"
 #include "brush/stroke_dual.h"
 #include "core/shader_constants.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 
 #include <algorithm>
 #include <cmath>

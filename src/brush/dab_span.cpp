@@ -2,7 +2,7 @@
 
 #include "brush/brush_tip.h"
 #include "brush/dab_pixel.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 
 #include <algorithm>
 #include <bit>

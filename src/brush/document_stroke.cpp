@@ -17,7 +17,7 @@
 #include "core/compositing.h"
 #include "core/parallel_for.h"
 #include "document/history_entry.h"
-#include "document/tile_buffer_pool.h"
+#include "document/tiles/tile_buffer_pool.h"
 
 #include <algorithm>
 #include <cassert>

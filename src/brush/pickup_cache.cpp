@@ -1,7 +1,7 @@
 #include "brush/pickup_cache.h"
 
 #include "core/parallel_for.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,8 +6,8 @@
 #include "brush/texture_asset.h"
 #include "brush/texture_blend.h"
 #include "core/parallel_for.h"
-#include "document/tile.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tile.h"
+#include "document/tiles/tiled_canvas.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,8 +6,8 @@
 #include "core/colour_math.h"
 #include "core/compositing.h"
 #include "core/parallel_for.h"
-#include "document/tile.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tile.h"
+#include "document/tiles/tiled_canvas.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/tile_key.h"
+#include "document/tiles/tile_key.h"
 
 #include <cstdint>
 #include <vector>

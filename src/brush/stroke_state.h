@@ -3,7 +3,7 @@
 #include "brush/stroke_dual.h"
 #include "brush/stroke_texture.h"
 #include "brush/tablet_input.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 
 #include <unordered_set>
 #include <vector>

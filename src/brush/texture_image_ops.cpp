@@ -3,7 +3,7 @@
 #include "document/document.h"
 #include "document/group_flatten.h"
 #include "document/layer_stack.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 
 #include <QTransform>
 

@@ -43,7 +43,7 @@ class QTimer;
 #include "canvas/view_transform.h"
 #include "core/colour.h"
 #include "core/core_types.h"
-#include "document/tile_record.h"
+#include "document/tiles/tile_record.h"
 #include "document/view_bookmark.h"
 #include "render/mask_overlay.h"
 #include "render/selection_renderer.h"

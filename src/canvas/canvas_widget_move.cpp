@@ -12,8 +12,8 @@
 #include "document/document.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
-#include "document/tile.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tile.h"
+#include "document/tiles/tiled_canvas.h"
 
 namespace vesk {
 

@@ -10,8 +10,8 @@
 #include "document/layer_stack.h"
 #include "document/selection.h"
 #include "document/selection_store.h"
-#include "document/tile.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tile.h"
+#include "document/tiles/tiled_canvas.h"
 #include "render/gpu_tile_cache.h"
 
 #include <QKeySequence>

@@ -10,7 +10,7 @@
 #include "document/document.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 
 namespace vesk {
 

@@ -4,7 +4,7 @@
 #include "core/blend_mode.h"
 #include "core/core_types.h"
 #include "document/adjustment_data.h"
-#include "document/tile_record.h"
+#include "document/tiles/tile_record.h"
 
 #include <QImage>
 

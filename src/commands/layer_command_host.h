@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/colour.h"
-#include "document/tile_key.h"
+#include "document/tiles/tile_key.h"
 
 #include "commands/filter_dialog_run.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/tile_record.h"
+#include "document/tiles/tile_record.h"
 
 #include <cstdint>
 #include <string>

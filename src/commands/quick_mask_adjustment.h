@@ -1,7 +1,7 @@
 #pragma once
 
 #include "document/adjustment_data.h"
-#include "document/tile_key.h"
+#include "document/tiles/tile_key.h"
 
 #include <QImage>
 #include <QSize>

@@ -1,7 +1,7 @@
 #include "document/baked_adjustment.h"
 
 #include "core/shader_constants.h"
-#include "document/gradient_stops.h"
+#include "document/tiles/gradient_stops.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 
 // The whole-canvas mirror. Main thread: tiles are paged in, created and removed on the
 // calling thread; only the pixel copies run on parallel-for workers, joined before return.

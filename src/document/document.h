@@ -11,8 +11,8 @@
 #include "document/layer_stack.h"
 #include "document/selection.h"
 #include "document/selection_store.h"
-#include "document/tile_key.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tile_key.h"
+#include "document/tiles/tiled_canvas.h"
 #include "document/view_bookmark.h"
 
 #include <QByteArray>

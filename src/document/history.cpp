@@ -2,7 +2,7 @@
 
 #include "settings/app_settings.h"
 #include "document/history_scratch_file.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 
 #include <QDebug>
 

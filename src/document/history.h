@@ -1,7 +1,7 @@
 #pragma once
 
 #include "document/history_entry.h"
-#include "document/tile_key.h"
+#include "document/tiles/tile_key.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #include "document/history_entry.h"
 
 #include "core/parallel_for.h"
-#include "document/tile_buffer_pool.h"
-#include "document/tile_pack.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tile_buffer_pool.h"
+#include "document/tiles/tile_pack.h"
+#include "document/tiles/tiled_canvas.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,7 +8,7 @@
 #include "document/history_filter_stack.h"
 #include "document/layer_properties.h"
 #include "document/text_settings.h"
-#include "document/tile_record.h"
+#include "document/tiles/tile_record.h"
 
 #include <atomic>
 #include <cstdint>

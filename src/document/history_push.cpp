@@ -4,7 +4,7 @@
 
 #include "document/layer.h"
 #include "document/selection.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 
 namespace vesk {
 

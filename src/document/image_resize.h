@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 
 #include <QImage>
 

@@ -3,7 +3,7 @@
 #include "core/colour.h"
 #include "core/core_types.h"
 #include "core/pixel_bytes.h"
-#include "document/tile_key.h"
+#include "document/tiles/tile_key.h"
 
 #include <cstdint>
 #include <memory>

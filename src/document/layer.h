@@ -14,7 +14,7 @@
 #include "document/adjustment_data.h"
 #include "document/fill_data.h"
 #include "document/text_settings.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 
 namespace vesk {
 

@@ -1,6 +1,6 @@
 #include "document/layer_canvas_ops.h"
 
-#include "document/tile_buffer_pool.h"
+#include "document/tiles/tile_buffer_pool.h"
 
 #include <cstring>
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "document/tile_record.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tile_record.h"
+#include "document/tiles/tiled_canvas.h"
 
 // Tile-level copies between canvases for layer commands and undo. Copies move bytes tile by
 // tile: absent tiles cost nothing and nothing is decoded. Main thread only.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "document/selection.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/core_types.h"
-#include "document/tile_record.h"
+#include "document/tiles/tile_record.h"
 
 #include <QImage>
 #include <QPoint>

@@ -1,8 +1,8 @@
 // Loading a layer's transparency or a mask's luma into the selection.
 #include "document/selection.h"
 
-#include "document/tile.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tile.h"
+#include "document/tiles/tiled_canvas.h"
 
 #include <QFloat16>
 

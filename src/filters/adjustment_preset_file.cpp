@@ -1,6 +1,6 @@
 #include "filters/adjustment_preset_file.h"
 
-#include "document/gradient_stops.h"
+#include "document/tiles/gradient_stops.h"
 
 #include <QByteArray>
 #include <QJsonValue>

@@ -1,7 +1,7 @@
 #include "io/gradient_presets.h"
 
 #include "core/durable_save_file.h"
-#include "document/gradient_stops.h"
+#include "document/tiles/gradient_stops.h"
 
 #include <QDir>
 #include <QFile>

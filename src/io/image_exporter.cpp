@@ -6,7 +6,7 @@
 #include "document/group_flatten.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "io/round_canvas_alpha.h"
 
 #include <QByteArray>

@@ -1,8 +1,8 @@
 #include "io/psd_plane_packer.h"
 
 #include "core/parallel_for.h"
-#include "document/tile.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tile.h"
+#include "document/tiles/tiled_canvas.h"
 #include "io/psd_pack_bits.h"
 #include "io/psd_writer.h"
 

@@ -6,7 +6,7 @@
 #include "document/group_flatten.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "io/psd_pack_bits.h"
 #include "io/psd_plane_packer.h"
 #include "io/psd_reader.h"

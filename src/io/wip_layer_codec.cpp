@@ -1,6 +1,6 @@
 #include "io/wip_layer_codec.h"
 
-#include "document/gradient_stops.h"
+#include "document/tiles/gradient_stops.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "core/limited_palette.h"
 #include "core/parallel_for.h"
 #include "document/document.h"
-#include "document/tile.h"
+#include "document/tiles/tile.h"
 #include "io/document_io.h"
 #include "io/wip_byte_reader.h"
 #include "io/wip_format.h"

@@ -1,7 +1,7 @@
 #include "io/wip_snapshot.h"
 
-#include "document/tile.h"
-#include "document/tile_save_snapshots.h"
+#include "document/tiles/tile.h"
+#include "document/tiles/tile_save_snapshots.h"
 
 #include <mutex>
 #include <unordered_set>

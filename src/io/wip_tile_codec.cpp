@@ -1,7 +1,7 @@
 #include "io/wip_tile_codec.h"
 
-#include "document/tile.h"
-#include "document/tile_pack.h"
+#include "document/tiles/tile.h"
+#include "document/tiles/tile_pack.h"
 #include "io/wip_format.h"
 
 #include <QByteArray>

@@ -3,7 +3,7 @@
 
 #include "settings/startup_facts.h"
 #include "core/shader_constants.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 
 #include <QDebug>
 

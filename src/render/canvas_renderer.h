@@ -2,7 +2,7 @@
 
 #include "core/colour.h"
 #include "core/core_types.h"
-#include "document/tile_key.h"
+#include "document/tiles/tile_key.h"
 #include "render/gpu_tile_cache.h"
 #include "render/live_stroke.h"
 #include "render/mask_overlay.h"

@@ -4,7 +4,7 @@
 #include "render/canvas_renderer.h"
 
 #include "document/baked_adjustment.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 
 #include <algorithm>
 #include <vector>

@@ -2,7 +2,7 @@
 // isolated and pass-through groups, clipping runs, blend modes, masks and blend-if.
 #include "render/canvas_renderer.h"
 
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 
 #include <QDebug>
 

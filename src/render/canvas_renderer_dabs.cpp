@@ -20,8 +20,8 @@
 #include "core/shader_constants.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
-#include "document/tile.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tile.h"
+#include "document/tiles/tiled_canvas.h"
 #include "render/filter_compute_program.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // One frame: workspace, shadow, paper, layers (direct or composite road), outline.
 #include "render/canvas_renderer.h"
 
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "filters/layer_filter_stacks.h"
 #include "render/render_stack_of.h"
 #include "render/view_scale.h"

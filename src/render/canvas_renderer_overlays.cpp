@@ -4,8 +4,8 @@
 #include "render/canvas_renderer.h"
 
 #include "document/selection.h"
-#include "document/tile.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tile.h"
+#include "document/tiles/tiled_canvas.h"
 
 #include <QPolygonF>
 #include <QTransform>

@@ -5,7 +5,7 @@
 
 #include "core/parallel_for.h"
 #include "document/layer_stack.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "render/proxy_block_rule.h"
 #include "render/render_stack_of.h"
 

@@ -10,7 +10,7 @@
 #include "render/canvas_renderer.h"
 
 #include "core/parallel_for.h"
-#include "document/tile.h"
+#include "document/tiles/tile.h"
 
 #include <QDebug>
 

@@ -5,7 +5,7 @@
 
 #include "brush/stamp_texture.h"
 #include "brush/texture_asset.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 
 #include <QDebug>
 

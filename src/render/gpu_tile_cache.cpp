@@ -1,6 +1,6 @@
 #include "render/gpu_tile_cache.h"
 
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/colour.h"
-#include "document/tile.h"
-#include "document/tile_key.h"
+#include "document/tiles/tile.h"
+#include "document/tiles/tile_key.h"
 
 #include <QOpenGLFunctions_4_5_Core>
 

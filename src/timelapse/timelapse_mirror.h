@@ -2,7 +2,7 @@
 
 #include "document/layer.h"
 #include "document/layer_stack.h"
-#include "document/tile_key.h"
+#include "document/tiles/tile_key.h"
 
 #include <QString>
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "core/colour.h"
-#include "document/tile.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tile.h"
+#include "document/tiles/tiled_canvas.h"
 
 namespace vesk {
 

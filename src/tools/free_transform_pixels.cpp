@@ -3,7 +3,7 @@
 #include "tools/free_transform_state.h"
 
 #include "document/selection.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "tools/transform_resampler.h"
 
 #include <QPainter>

@@ -2,7 +2,7 @@
 
 #include "document/history_entry.h"
 #include "document/layer_canvas_ops.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 
 #include <algorithm>
 #include <limits>

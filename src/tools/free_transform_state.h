@@ -3,8 +3,8 @@
 #include "core/blend_mode.h"
 #include "core/core_types.h"
 #include "document/edit_target_ref.h"
-#include "document/tile_key.h"
-#include "document/tile_record.h"
+#include "document/tiles/tile_key.h"
+#include "document/tiles/tile_record.h"
 #include "tools/transform_box.h"
 #include "tools/warp_mesh.h"
 

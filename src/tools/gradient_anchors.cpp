@@ -1,6 +1,6 @@
 #include "tools/gradient_anchors.h"
 
-#include "document/gradient_stops.h"
+#include "document/tiles/gradient_stops.h"
 
 #include <QStringList>
 

@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "document/fill_data.h"
-#include "document/gradient_path_field.h"
-#include "document/gradient_ramp.h"
+#include "document/tiles/gradient_path_field.h"
+#include "document/tiles/gradient_ramp.h"
 
 class QTimer;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "document/fill_data.h"
-#include "document/gradient_ramp.h"
+#include "document/tiles/gradient_ramp.h"
 
 #include <cstdint>
 #include <vector>

@@ -7,8 +7,8 @@
 #include "document/layer.h"
 #include "document/layer_stack.h"
 #include "document/selection.h"
-#include "document/tile.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tile.h"
+#include "document/tiles/tiled_canvas.h"
 #include "tools/tool_host.h"
 
 #include <algorithm>

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "document/gradient_path_field.h"
-#include "document/gradient_ramp.h"
+#include "document/tiles/gradient_path_field.h"
+#include "document/tiles/gradient_ramp.h"
 #include "tools/gradient_settings.h"
 
 namespace vesk {

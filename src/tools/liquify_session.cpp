@@ -2,7 +2,7 @@
 
 #include "document/history_entry.h"
 #include "document/selection.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 
 #include <algorithm>
 #include <cmath>

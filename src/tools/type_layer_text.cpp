@@ -12,8 +12,8 @@
 
 #include "document/layer.h"
 #include "document/layer_stack.h"
-#include "document/tile_key.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tile_key.h"
+#include "document/tiles/tiled_canvas.h"
 #include "tools/text_offsets.h"
 
 namespace vesk {

@@ -8,7 +8,7 @@
 #include "brush/tablet_input.h"
 #include "document/document.h"
 #include "document/document_undo.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "document/undo_controller.h"
 #include "support/one_document_window.h"
 

@@ -5,7 +5,7 @@
 #include "brush/round_brush_tip.h"
 #include "brush/square_brush_tip.h"
 #include "brush/stroke_dual.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 
 #include <cmath>
 #include <cstring>

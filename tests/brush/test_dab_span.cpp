@@ -1,7 +1,7 @@
 #include <QTest>
 
 #include "brush/dab_span.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 
 #include <cmath>
 #include <cstring>

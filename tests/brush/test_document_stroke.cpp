@@ -3,7 +3,7 @@
 #include "brush/brush_engine.h"
 #include "brush/stroke_pass_plan.h"
 #include "brush/texture_asset.h"
-#include "document/tile_buffer_pool.h"
+#include "document/tiles/tile_buffer_pool.h"
 #include "stroke_harness.h"
 
 #include <cmath>

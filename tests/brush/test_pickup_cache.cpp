@@ -2,7 +2,7 @@
 
 #include "brush/brush_engine.h"
 #include "brush/pickup_cache.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 
 using namespace vesk;
 

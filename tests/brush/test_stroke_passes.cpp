@@ -6,7 +6,7 @@
 #include "brush/texture_asset.h"
 #include "core/compositing.h"
 #include "document/heat_map.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 
 #include <algorithm>
 #include <cmath>

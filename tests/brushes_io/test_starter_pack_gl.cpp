@@ -11,7 +11,7 @@
 #include "document/history.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "library/pack_io.h"
 #include "panels/library_panels_fixture.h"
 #include "support/image_compare.h"

@@ -11,7 +11,7 @@
 #include "document/document.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "panels/library_panels_fixture.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"

@@ -13,7 +13,7 @@
 #include "document/history.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "pen_test_support.h"
 #include "support/test_settings.h"
 #include "support/widget_events.h"

@@ -22,7 +22,7 @@
 #include "document/layer.h"
 #include "document/layer_stack.h"
 #include "document/selection.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "document/undo_controller.h"
 #include "key_test_support.h"
 #include "render/liquify_gpu.h"

@@ -16,7 +16,7 @@
 #include "document/layer.h"
 #include "document/layer_stack.h"
 #include "document/selection.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "key_test_support.h"
 #include "pen_test_support.h"
 #include "support/test_settings.h"

@@ -15,7 +15,7 @@
 #include "document/history.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "image_pane_renderer.h"
 #include "key_test_support.h"
 #include "pen_test_support.h"

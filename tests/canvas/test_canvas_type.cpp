@@ -18,7 +18,7 @@
 #include "document/history_entry.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "key_test_support.h"
 #include "support/gl_test_context.h"
 #include "support/image_compare.h"

@@ -6,7 +6,7 @@
 #include "document/document.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "io/document_presets.h"
 #include "support/test_settings.h"
 #include "ui/commands/new_canvas_dialog.h"

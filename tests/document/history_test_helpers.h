@@ -1,7 +1,7 @@
 #pragma once
 
 #include "document/history.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 
 #include <QCryptographicHash>
 

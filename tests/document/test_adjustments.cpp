@@ -3,7 +3,7 @@
 // (NaN, hues below -360), threads and stop normalisation.
 #include "core/parallel_for.h"
 #include "document/baked_adjustment.h"
-#include "document/gradient_stops.h"
+#include "document/tiles/gradient_stops.h"
 #include "document/layer_stack.h"
 #include "layer_test_util.h"
 

@@ -2,7 +2,7 @@
 #include "document/document_undo.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "document/undo_controller.h"
 
 #include "document_test_util.h"

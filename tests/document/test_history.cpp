@@ -2,8 +2,8 @@
 
 #include "document/history_scratch_file.h"
 #include "document/private_temp_folder.h"
-#include "document/tile_pack.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tile_pack.h"
+#include "document/tiles/tiled_canvas.h"
 #include "history_test_helpers.h"
 #include "support/test_settings.h"
 

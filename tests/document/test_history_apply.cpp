@@ -3,8 +3,8 @@
 #include "document/layer.h"
 #include "document/layer_stack.h"
 #include "document/selection.h"
-#include "document/tile_pager.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tile_pager.h"
+#include "document/tiles/tiled_canvas.h"
 #include "history_test_helpers.h"
 
 #include <QtTest>

@@ -1,6 +1,6 @@
 #include "document/selection.h"
 #include "document/selection_shape_clip.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 
 #include <QFloat16>
 

@@ -4,7 +4,7 @@
 #include "document/layer_canvas_ops.h"
 #include "document/layer_stack.h"
 #include "document/selection.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "history_test_helpers.h"
 
 #include <QtTest>

@@ -12,7 +12,7 @@
 #include "document/layer.h"
 #include "document/layer_stack.h"
 #include "document/selection.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "document/undo_controller.h"
 #include "filters/layer_filter_history.h"
 #include "filters/layer_filter_stacks.h"

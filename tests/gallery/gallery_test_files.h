@@ -4,7 +4,7 @@
 // made by hand so that one field at a time can lie.
 #include "document/document.h"
 #include "document/layer_stack.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "io/document_io.h"
 
 #include <QBuffer>

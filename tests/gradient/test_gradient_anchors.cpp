@@ -1,6 +1,6 @@
 // The anchors strip driven with mouse events on a real 217-pixel widget (ramp positions sit at
 // x = 8 + 200 p), its operations, and the colour slider's mapping, handle and ramp image.
-#include "document/gradient_stops.h"
+#include "document/tiles/gradient_stops.h"
 #include "support/widget_events.h"
 #include "ui/gradient/gradient_anchors_widget.h"
 #include "ui/gradient/gradient_slider.h"

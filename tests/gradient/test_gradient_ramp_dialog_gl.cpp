@@ -2,7 +2,7 @@
 // through the window system layer, the ramp following, read back from the X server into the
 // test's artefact folder.
 #include "app/theme.h"
-#include "document/gradient_stops.h"
+#include "document/tiles/gradient_stops.h"
 #include "support/image_compare.h"
 #include "ui/gradient/gradient_anchors_widget.h"
 #include "ui/gradient/gradient_ramp_dialog.h"

@@ -1,7 +1,7 @@
 // The ramp editor over a temporary preset folder: its controls following the selected anchor,
 // the preset row's states, applying, saving, updating and deleting presets with their
 // questions answered from the event loop, and the dialog around it.
-#include "document/gradient_stops.h"
+#include "document/tiles/gradient_stops.h"
 #include "io/gradient_presets.h"
 #include "support/test_settings.h"
 #include "support/widget_events.h"

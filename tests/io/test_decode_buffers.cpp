@@ -2,7 +2,7 @@
 // planes grown without a fill): every byte they promise must still be written. Each test
 // hands them memory full of a marker byte, so a byte left unwritten shows the marker.
 #include "document/document.h"
-#include "document/tile_buffer_pool.h"
+#include "document/tiles/tile_buffer_pool.h"
 #include "io/be_reader.h"
 #include "io/document_io.h"
 #include "io/psd_reader.h"

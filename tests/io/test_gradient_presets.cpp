@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "document/gradient_stops.h"
+#include "document/tiles/gradient_stops.h"
 #include "io/gradient_presets.h"
 
 #include <sys/resource.h>

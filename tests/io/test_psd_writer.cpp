@@ -1,7 +1,7 @@
 #include "document/document.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "io/be_reader.h"
 #include "io/file_size_limit.h"
 #include "io/image_exporter.h"

@@ -1,4 +1,4 @@
-#include "document/tile_save_snapshots.h"
+#include "document/tiles/tile_save_snapshots.h"
 #include "io/save_queue.h"
 #include "wip_test_util.h"
 

@@ -1,4 +1,4 @@
-#include "document/tile_save_snapshots.h"
+#include "document/tiles/tile_save_snapshots.h"
 #include "io/wip_format.h"
 #include "io/wip_layer_codec.h"
 #include "io/wip_side_blocks.h"

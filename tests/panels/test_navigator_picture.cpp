@@ -4,7 +4,7 @@
 #include "document/heat_map.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "support/test_settings.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/panels/navigator_images.h"

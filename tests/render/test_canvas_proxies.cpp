@@ -3,7 +3,7 @@
 // frame of a large canvas drawn from proxies.
 #include "render/canvas_renderer.h"
 
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "render/view_scale.h"
 #include "render_test_support.h"
 

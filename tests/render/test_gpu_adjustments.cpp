@@ -15,7 +15,7 @@
 #include "document/baked_adjustment.h"
 #include "document/group_flatten.h"
 #include "document/layer_stack.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "render_test_support.h"
 
 #include <QTest>

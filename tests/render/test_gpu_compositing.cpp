@@ -19,7 +19,7 @@
 #include "core/compositing.h"
 #include "document/group_flatten.h"
 #include "document/layer_stack.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "render_test_support.h"
 
 #include <QTest>

@@ -10,7 +10,7 @@
 #include "brush/stamp_texture.h"
 #include "brush/texture_asset.h"
 #include "brush/textured_brush_tip.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "support/image_compare.h"
 #include "support/test_part.h"
 

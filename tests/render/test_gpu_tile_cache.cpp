@@ -1,7 +1,7 @@
 // The GPU tile cache: uploads only on a new serial or revision, trimming, the invalidations.
 #include "render/canvas_renderer.h"
 
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "render_test_support.h"
 
 #include <QTest>

@@ -15,7 +15,7 @@
 #include "brush/texture_blend.h"
 #include "core/compositing.h"
 #include "document/layer_stack.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "render_test_support.h"
 
 #include <QTest>

@@ -6,7 +6,7 @@
 #include "render/selection_renderer.h"
 
 #include "document/selection.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "render_test_support.h"
 
 #include <QTest>

@@ -8,9 +8,9 @@
 #include "brush/stamp_brush_tip.h"
 #include "brush/stamp_texture.h"
 #include "brush/texture_asset.h"
-#include "document/tile.h"
-#include "document/tile_save_snapshots.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tile.h"
+#include "document/tiles/tile_save_snapshots.h"
+#include "document/tiles/tiled_canvas.h"
 
 #include <QTest>
 

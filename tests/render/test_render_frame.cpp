@@ -3,7 +3,7 @@
 #include "render/canvas_renderer.h"
 
 #include "core/compositing.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "render_test_support.h"
 #include "support/image_compare.h"
 

@@ -14,8 +14,8 @@
 #include "document/history_entry.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
-#include "document/tile.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tile.h"
+#include "document/tiles/tiled_canvas.h"
 #include "document/undo_controller.h"
 #include "tools/colour_fill.h"
 

@@ -10,8 +10,8 @@
 #include "document/fill_data.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
-#include "document/tile.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tile.h"
+#include "document/tiles/tiled_canvas.h"
 #include "tools/eyedropper_size.h"
 
 using namespace vesk;

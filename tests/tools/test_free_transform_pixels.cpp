@@ -1,9 +1,9 @@
 #include "document/history.h"
 #include "document/history_entry.h"
 #include "document/selection.h"
-#include "document/tile_pager.h"
-#include "document/tile_save_snapshots.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tile_pager.h"
+#include "document/tiles/tile_save_snapshots.h"
+#include "document/tiles/tiled_canvas.h"
 #include "tools/free_transform_state.h"
 
 #include <QtTest>

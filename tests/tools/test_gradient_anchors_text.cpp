@@ -1,6 +1,6 @@
 // The anchors text in which the gradient tool keeps its custom ramp: written in shortest form,
 // read back to the same stops, and any damaged text turned away whole.
-#include "document/gradient_stops.h"
+#include "document/tiles/gradient_stops.h"
 #include "tools/gradient_anchors.h"
 #include "tools/gradient_settings.h"
 

@@ -11,7 +11,7 @@
 #include "document/layer.h"
 #include "document/layer_stack.h"
 #include "document/selection.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "support/recording_tool_host.h"
 #include "support/test_settings.h"
 #include "tools/gradient_tool.h"

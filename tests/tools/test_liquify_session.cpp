@@ -9,7 +9,7 @@
 
 #include "document/history_entry.h"
 #include "document/selection.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "tools/liquify_session.h"
 
 using namespace vesk;

@@ -8,8 +8,8 @@
 
 #include "core/colour.h"
 #include "document/selection.h"
-#include "document/tile.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tile.h"
+#include "document/tiles/tiled_canvas.h"
 #include "tools/floating_selection.h"
 #include "tools/marquee_shape.h"
 #include "tools/selection_tool_state.h"

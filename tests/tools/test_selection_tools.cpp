@@ -12,7 +12,7 @@
 #include "document/document_undo.h"
 #include "document/history.h"
 #include "document/history_entry.h"
-#include "document/tile.h"
+#include "document/tiles/tile.h"
 #include "document/undo_controller.h"
 #include "support/recording_tool_host.h"
 #include "support/test_settings.h"

@@ -5,7 +5,7 @@
 #include "document/layer.h"
 #include "document/layer_stack.h"
 #include "document/selection.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "document/undo_controller.h"
 #include "document/document_undo.h"
 #include "support/recording_tool_host.h"

@@ -10,7 +10,7 @@
 
 #include "document/layer.h"
 #include "document/layer_stack.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "tools/test_font.h"
 #include "tools/text_offsets.h"
 #include "tools/type_layer_text.h"

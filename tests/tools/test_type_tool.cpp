@@ -15,7 +15,7 @@
 #include "document/history_entry.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "support/recording_tool_host.h"
 #include "support/test_settings.h"
 #include "tools/test_font.h"

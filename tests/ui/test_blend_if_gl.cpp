@@ -9,7 +9,7 @@
 #include "document/history.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"
 #include "ui/adjust/blend_if_bar.h"

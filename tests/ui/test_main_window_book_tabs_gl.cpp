@@ -8,7 +8,7 @@
 #include "document/document.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "gallery/page_preloader.h"
 #include "io/document_io.h"
 #include "support/image_compare.h"

@@ -10,7 +10,7 @@
 #include "document/layer.h"
 #include "document/layer_stack.h"
 #include "document/selection.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "main_window_test_util.h"
 #include "support/test_settings.h"
 #include "ui/mainwindow/main_window.h"

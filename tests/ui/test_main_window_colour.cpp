@@ -10,7 +10,7 @@
 #include "document/document_stats.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "support/test_settings.h"
 #include "support/widget_events.h"
 #include "ui/colour/colour_panel.h"

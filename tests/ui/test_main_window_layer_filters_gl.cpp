@@ -7,7 +7,7 @@
 #include "document/history.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "filters/filter.h"
 #include "filters/layer_filter_stacks.h"
 #include "scratch_home_window.h"

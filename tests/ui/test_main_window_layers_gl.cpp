@@ -13,7 +13,7 @@
 #include "document/history.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"
 #include "ui/layers/layer_item_widget.h"

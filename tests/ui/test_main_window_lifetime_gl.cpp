@@ -8,7 +8,7 @@
 #include "document/document.h"
 #include "document/document_stats.h"
 #include "document/history_entry.h"
-#include "document/tile_pager.h"
+#include "document/tiles/tile_pager.h"
 #include "main_window_test_util.h"
 #include "platform/pen_interface_status.h"
 #include "platform/scripted_pen_driver.h"

@@ -8,7 +8,7 @@
 #include "document/history.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "io/document_io.h"
 #include "main_window_test_util.h"
 #include "scratch_home_window.h"

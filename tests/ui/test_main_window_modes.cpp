@@ -14,7 +14,7 @@
 #include "document/layer_properties.h"
 #include "document/layer_stack.h"
 #include "document/selection.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "filters/filter.h"
 #include "filters/layer_filter_history.h"
 #include "filters/layer_filter_stacks.h"

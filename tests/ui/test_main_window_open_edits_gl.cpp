@@ -11,7 +11,7 @@
 #include "document/layer.h"
 #include "document/layer_stack.h"
 #include "document/selection.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "support/test_settings.h"
 #include "support/widget_events.h"
 #include "ui/mainwindow/doc_tab_bar.h"

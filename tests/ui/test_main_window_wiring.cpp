@@ -8,7 +8,7 @@
 #include "canvas/gpu_pane_renderer.h"
 #include "document/document.h"
 #include "document/document_stats.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "library/brush_preset_library.h"
 #include "main_window_test_util.h"
 #include "support/test_settings.h"

@@ -5,8 +5,8 @@
 #include "brush/tablet_input.h"
 #include "document/document.h"
 #include "document/layer_stack.h"
-#include "document/tile.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tile.h"
+#include "document/tiles/tiled_canvas.h"
 #include "library/abr_import.h"
 #include "ui/brushes/abr_inspector_dialog.h"
 

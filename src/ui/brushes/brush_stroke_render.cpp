@@ -7,8 +7,8 @@
 #include "brush/stamp_texture.h"
 #include "brush/stroke_pass.h"
 #include "brush/texture_asset.h"
-#include "document/tile.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tile.h"
+#include "document/tiles/tiled_canvas.h"
 #include "ui/brushes/brush_panel.h"
 #include "ui/brushes/brush_stroke_preview.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/core_types.h"
 #include "document/history_filter_stack.h"
-#include "document/tile_record.h"
+#include "document/tiles/tile_record.h"
 #include "filters/filter.h"
 #include "filters/layer_filter_stacks.h"
 #include "ui/overlays/modifier_panel_content.h"

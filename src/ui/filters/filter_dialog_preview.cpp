@@ -10,7 +10,7 @@
 #include "document/document.h"
 #include "document/layer_canvas_ops.h"
 #include "document/selection.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "render/filter_gpu.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "ui/gradient/gradient_thumbnail.h"
 
-#include "document/gradient_stops.h"
+#include "document/tiles/gradient_stops.h"
 
 #include <QPainter>
 

@@ -1,8 +1,8 @@
 #include "ui/layers/layer_thumbnails.h"
 
 #include "document/adjustment_data.h"
-#include "document/tile.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tile.h"
+#include "document/tiles/tiled_canvas.h"
 
 #include <QImage>
 #include <QPainter>

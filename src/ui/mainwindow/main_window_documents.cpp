@@ -7,7 +7,7 @@
 #include "document/document.h"
 #include "document/document_stats.h"
 #include "document/layer_stack.h"
-#include "document/tile.h"
+#include "document/tiles/tile.h"
 #include "timelapse/timelapse_recorder.h"
 #include "ui/commands/new_canvas_form.h"
 #include "ui/gallery/gallery_view.h"

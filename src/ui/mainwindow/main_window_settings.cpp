@@ -4,7 +4,7 @@
 #include "canvas/canvas_widget.h"
 #include "canvas/gpu_pane_renderer.h"
 #include "document/document.h"
-#include "document/tile_pager.h"
+#include "document/tiles/tile_pager.h"
 
 #include <QDebug>
 #include <QTimer>

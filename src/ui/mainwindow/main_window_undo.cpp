@@ -9,7 +9,7 @@
 #include "document/layer_properties.h"
 #include "document/layer_stack.h"
 #include "document/text_settings.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/overlays/overlay_modifier_panel.h"
 #include "ui/overlays/overlay_toast.h"

@@ -4,7 +4,7 @@
 // tool reads them from it as one record whenever it needs them.
 #include "ui/panels/tool_options_panel.h"
 
-#include "document/gradient_stops.h"
+#include "document/tiles/gradient_stops.h"
 #include "tools/gradient_anchors.h"
 #include "ui/gradient/gradient_ramp_dialog.h"
 #include "ui/widgets/bar_flow_layout.h"

@@ -2,7 +2,7 @@
 
 #include "settings/app_settings.h"
 #include "brush/texture_image_ops.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "ui/dialogs/colour_prompt.h"
 #include "ui/mainwindow/shortcut_registry.h"
 #include "ui/textures/texture_editor_swatches.h"

@@ -7,7 +7,7 @@
 #include "document/document.h"
 #include "document/layer.h"
 #include "document/layer_stack.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 #include "filters/filter.h"
 #include "ui/filters/filter_dialog.h"
 #include "ui/mainwindow/shortcut_registry.h"

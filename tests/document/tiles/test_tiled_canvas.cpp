@@ -1,4 +1,4 @@
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 
 #include "support/image_compare.h"
 

@@ -1,5 +1,5 @@
 #include "core/parallel_for.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include "core/colour.h"
 #include "core/pixel_bytes.h"
-#include "document/tile_key.h"
+#include "document/tiles/tile_key.h"
 
 #include <QByteArray>
 

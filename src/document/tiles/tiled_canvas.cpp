@@ -1,7 +1,7 @@
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 
 #include "core/parallel_for.h"
-#include "document/tile_buffer_pool.h"
+#include "document/tiles/tile_buffer_pool.h"
 
 #include <algorithm>
 #include <cstring>

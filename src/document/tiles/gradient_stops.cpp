@@ -1,4 +1,4 @@
-#include "document/gradient_stops.h"
+#include "document/tiles/gradient_stops.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "document/tile_save_snapshots.h"
+#include "document/tiles/tile_save_snapshots.h"
 
-#include "document/tile.h"
-#include "document/tile_pager.h"
+#include "document/tiles/tile.h"
+#include "document/tiles/tile_pager.h"
 
 #include <atomic>
 

@@ -1,8 +1,8 @@
-#include "document/tile.h"
+#include "document/tiles/tile.h"
 
-#include "document/tile_buffer_pool.h"
-#include "document/tile_change_log.h"
-#include "document/tile_pager.h"
+#include "document/tiles/tile_buffer_pool.h"
+#include "document/tiles/tile_change_log.h"
+#include "document/tiles/tile_pager.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "document/tile_pack.h"
+#include "document/tiles/tile_pack.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "document/tile_buffer_pool.h"
+#include "document/tiles/tile_buffer_pool.h"
 
 #include <cstring>
 #include <mutex>

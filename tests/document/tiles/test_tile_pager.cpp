@@ -1,9 +1,9 @@
-#include "document/tile_pager.h"
+#include "document/tiles/tile_pager.h"
 
-#include "document/tile.h"
-#include "document/tile_pack.h"
-#include "document/tile_save_snapshots.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tile.h"
+#include "document/tiles/tile_pack.h"
+#include "document/tiles/tile_save_snapshots.h"
+#include "document/tiles/tiled_canvas.h"
 
 #include <QtTest>
 

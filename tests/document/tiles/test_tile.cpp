@@ -1,6 +1,6 @@
-#include "document/tile.h"
-#include "document/tile_change_log.h"
-#include "document/tile_save_snapshots.h"
+#include "document/tiles/tile.h"
+#include "document/tiles/tile_change_log.h"
+#include "document/tiles/tile_save_snapshots.h"
 
 #include <QtTest>
 

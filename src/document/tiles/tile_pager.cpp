@@ -1,10 +1,10 @@
-#include "document/tile_pager.h"
+#include "document/tiles/tile_pager.h"
 
 #include "core/parallel_for.h"
 #include "document/private_temp_folder.h"
-#include "document/tile.h"
-#include "document/tile_buffer_pool.h"
-#include "document/tile_pack.h"
+#include "document/tiles/tile.h"
+#include "document/tiles/tile_buffer_pool.h"
+#include "document/tiles/tile_pack.h"
 
 #include <QCoreApplication>
 #include <QDebug>

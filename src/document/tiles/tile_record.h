@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/pixel_bytes.h"
-#include "document/tile_key.h"
+#include "document/tiles/tile_key.h"
 
 #include <cstdint>
 #include <vector>

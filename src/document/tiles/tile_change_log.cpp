@@ -1,4 +1,4 @@
-#include "document/tile_change_log.h"
+#include "document/tiles/tile_change_log.h"
 
 namespace vesk {
 

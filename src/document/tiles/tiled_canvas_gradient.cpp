@@ -1,13 +1,13 @@
-#include "document/tiled_canvas.h"
+#include "document/tiles/tiled_canvas.h"
 
 #include "core/colour_math.h"
 #include "core/cpu_clones.h"
 #include "core/parallel_for.h"
 #include "core/shader_constants.h"
 #include "document/fill_data.h"
-#include "document/gradient_path_field.h"
-#include "document/gradient_ramp.h"
-#include "document/gradient_stops.h"
+#include "document/tiles/gradient_path_field.h"
+#include "document/tiles/gradient_ramp.h"
+#include "document/tiles/gradient_stops.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include <QtTest>
 
 #include "document/fill_data.h"
-#include "document/gradient_ramp.h"
-#include "document/gradient_stops.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/gradient_ramp.h"
+#include "document/tiles/gradient_stops.h"
+#include "document/tiles/tiled_canvas.h"
 
 #include <pixman.h>
 

@@ -2,11 +2,11 @@
 
 #include "core/parallel_for.h"
 #include "document/fill_data.h"
-#include "document/gradient_path_field.h"
-#include "document/gradient_ramp.h"
-#include "document/gradient_stops.h"
-#include "document/tile_save_snapshots.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/gradient_path_field.h"
+#include "document/tiles/gradient_ramp.h"
+#include "document/tiles/gradient_stops.h"
+#include "document/tiles/tile_save_snapshots.h"
+#include "document/tiles/tiled_canvas.h"
 
 #include <cmath>
 #include <cstring>

@@ -2,10 +2,10 @@
 
 #include "core/colour.h"
 #include "core/core_types.h"
-#include "document/tile.h"
-#include "document/tile_change_log.h"
-#include "document/tile_key.h"
-#include "document/tile_record.h"
+#include "document/tiles/tile.h"
+#include "document/tiles/tile_change_log.h"
+#include "document/tiles/tile_key.h"
+#include "document/tiles/tile_record.h"
 
 #include <QImage>
 

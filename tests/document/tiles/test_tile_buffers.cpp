@@ -2,11 +2,11 @@
 // a pool: every road that takes such a buffer must still give the bytes it gave before. Each
 // test first fills the pool with buffers of a marker byte, so a road that leaves a byte
 // unwritten shows the marker instead of the zero it promised.
-#include "document/tile.h"
-#include "document/tile_buffer_pool.h"
-#include "document/tile_pack.h"
-#include "document/tile_pager.h"
-#include "document/tiled_canvas.h"
+#include "document/tiles/tile.h"
+#include "document/tiles/tile_buffer_pool.h"
+#include "document/tiles/tile_pack.h"
+#include "document/tiles/tile_pager.h"
+#include "document/tiles/tiled_canvas.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

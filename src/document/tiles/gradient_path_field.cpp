@@ -1,4 +1,4 @@
-#include "document/gradient_path_field.h"
+#include "document/tiles/gradient_path_field.h"
 
 #include "core/cpu_clones.h"
 #include "core/parallel_for.h"

@@ -1,6 +1,6 @@
-#include "document/gradient_ramp.h"
+#include "document/tiles/gradient_ramp.h"
 
-#include "document/gradient_stops.h"
+#include "document/tiles/gradient_stops.h"
 
 #include <algorithm>
 #include <cmath>
