@@ -14,8 +14,8 @@
 #include <memory>
 #include <vector>
 
-#include "document/group_flatten.h"
-#include "document/layer_stack.h"
+#include "document/layers/group_flatten.h"
+#include "document/layers/layer_stack.h"
 
 using namespace vesk;
 

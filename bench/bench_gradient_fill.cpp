@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/parallel_for.h"
-#include "document/fill_data.h"
+#include "document/layers/fill_data.h"
 #include "document/tiles/gradient_path_field.h"
 #include "document/tiles/gradient_ramp.h"
 #include "document/tiles/gradient_stops.h"

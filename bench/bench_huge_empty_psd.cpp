@@ -16,7 +16,7 @@
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "document/history.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer_stack.h"
 #include "document/selection.h"
 #include "io/psd_reader.h"
 #include "render/canvas_renderer.h"

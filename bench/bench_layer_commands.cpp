@@ -18,7 +18,7 @@
 
 #include "commands/layer_commands.h"
 #include "document/document.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer_stack.h"
 
 using namespace vesk;
 

@@ -1,9 +1,9 @@
 // PNG export of a 4096 x 4096 painting beside libpng (default settings) writing the same
 // flattened pixels in the same run, with both file sizes.
 #include "document/document.h"
-#include "document/group_flatten.h"
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/group_flatten.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "io/image_exporter.h"
 
 #include <QFileInfo>

@@ -18,8 +18,8 @@
 // (one command line).
 #include "core/durable_save_file.h"
 #include "document/document.h"
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "io/image_exporter.h"
 #include "io/psd_pack_bits.h"
 #include "io/psd_plane_packer.h"

@@ -1,7 +1,7 @@
 // The main thread's share of a timelapse capture: bringing the mirror up to date after a
 // stroke, against a plain copy of the same tiles' bytes, and the refresh when nothing changed.
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "document/tiles/tile.h"
 #include "timelapse/timelapse_mirror.h"
 

@@ -1,8 +1,8 @@
 #include "brush/texture_image_ops.h"
 
 #include "document/document.h"
-#include "document/group_flatten.h"
-#include "document/layer_stack.h"
+#include "document/layers/group_flatten.h"
+#include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"
 
 #include <QTransform>

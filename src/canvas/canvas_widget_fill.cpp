@@ -9,7 +9,7 @@
 
 #include "settings/app_settings.h"
 #include "document/document.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer_stack.h"
 #include "tools/colour_fill.h"
 #include "tools/eyedropper_size.h"
 

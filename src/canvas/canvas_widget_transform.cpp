@@ -6,7 +6,7 @@
 #include "settings/app_settings.h"
 #include "canvas/gpu_pane_renderer.h"
 #include "document/document.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer_stack.h"
 #include "tools/transform_resampler.h"
 
 #include <QPainter>

@@ -5,7 +5,7 @@
 #include "settings/app_settings.h"
 #include "settings/startup_facts.h"
 #include "canvas/canvas_document.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer_stack.h"
 #include "render/render_stack.h"
 
 namespace vesk {

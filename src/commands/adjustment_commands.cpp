@@ -2,12 +2,12 @@
 
 #include "commands/pixel_step.h"
 #include "core/compositing.h"
-#include "document/baked_adjustment.h"
+#include "document/layers/baked_adjustment.h"
 #include "document/document.h"
 #include "document/document_stats.h"
-#include "document/layer.h"
-#include "document/layer_canvas_ops.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_canvas_ops.h"
+#include "document/layers/layer_stack.h"
 
 #include <algorithm>
 

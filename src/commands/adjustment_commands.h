@@ -3,7 +3,7 @@
 #include "commands/layer_command_host.h"
 #include "core/blend_mode.h"
 #include "core/core_types.h"
-#include "document/adjustment_data.h"
+#include "document/layers/adjustment_data.h"
 #include "document/tiles/tile_record.h"
 
 #include <QImage>

@@ -2,8 +2,8 @@
 
 #include "document/document.h"
 #include "document/document_stats.h"
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 
 #include <vector>
 

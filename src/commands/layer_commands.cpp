@@ -1,8 +1,8 @@
 #include "commands/layer_commands.h"
 
 #include "document/document.h"
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "filters/layer_filter_history.h"
 #include "filters/layer_filter_stacks.h"
 

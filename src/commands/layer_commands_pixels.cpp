@@ -4,8 +4,8 @@
 #include "document/canvas_flip.h"
 #include "document/document.h"
 #include "document/history_entry.h"
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"
 
 #include <unordered_set>

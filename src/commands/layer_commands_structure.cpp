@@ -4,8 +4,8 @@
 #include "core/parallel_for.h"
 #include "document/document.h"
 #include "document/document_stats.h"
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 
 #include <QFloat16>
 

@@ -1,6 +1,6 @@
 #include "commands/layer_props_snapshot.h"
 
-#include "document/layer.h"
+#include "document/layers/layer.h"
 
 namespace vesk {
 

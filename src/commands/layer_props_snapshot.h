@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/layer_properties.h"
+#include "document/layers/layer_properties.h"
 
 namespace vesk {
 

@@ -1,7 +1,7 @@
 #include "commands/quick_mask_adjustment.h"
 
 #include "commands/pixel_step.h"
-#include "document/baked_adjustment.h"
+#include "document/layers/baked_adjustment.h"
 #include "document/document.h"
 #include "document/history_entry.h"
 

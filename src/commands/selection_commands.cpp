@@ -1,8 +1,8 @@
 #include "commands/selection_commands.h"
 
 #include "document/document.h"
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "document/selection_store.h"
 
 namespace vesk {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "document/document.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"
 
 namespace vesk {

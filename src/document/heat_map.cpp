@@ -1,7 +1,7 @@
 #include "document/heat_map.h"
 
 #include "document/document.h"
-#include "document/group_flatten.h"
+#include "document/layers/group_flatten.h"
 
 #include "core/parallel_for.h"
 

@@ -4,8 +4,8 @@
 #include "document/history.h"
 
 #include "core/parallel_for.h"
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "document/selection.h"
 #include "document/tiles/tiled_canvas.h"
 

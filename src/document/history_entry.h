@@ -3,11 +3,11 @@
 #include "core/blend_mode.h"
 #include "core/colour.h"
 #include "core/core_types.h"
-#include "document/adjustment_data.h"
-#include "document/fill_data.h"
+#include "document/layers/adjustment_data.h"
+#include "document/layers/fill_data.h"
 #include "document/history_filter_stack.h"
-#include "document/layer_properties.h"
-#include "document/text_settings.h"
+#include "document/layers/layer_properties.h"
+#include "document/layers/text_settings.h"
 #include "document/tiles/tile_record.h"
 
 #include <atomic>

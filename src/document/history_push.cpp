@@ -2,7 +2,7 @@
 
 #include "document/history.h"
 
-#include "document/layer.h"
+#include "document/layers/layer.h"
 #include "document/selection.h"
 #include "document/tiles/tiled_canvas.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/layer_stack.h"
+#include "document/layers/layer_stack.h"
 #include "document/magic_wand.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "document/history.h"
-#include "document/layer_properties.h"
+#include "document/layers/layer_properties.h"
 
 #include <QString>
 

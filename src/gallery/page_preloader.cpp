@@ -2,7 +2,7 @@
 
 #include "core/path_key.h"
 #include "document/document.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer_stack.h"
 
 #include <QFileInfo>
 #include <QMetaObject>

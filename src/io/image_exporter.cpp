@@ -3,9 +3,9 @@
 #include "settings/app_settings.h"
 #include "core/durable_save_file.h"
 #include "document/document.h"
-#include "document/group_flatten.h"
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/group_flatten.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"
 #include "io/round_canvas_alpha.h"
 

@@ -3,8 +3,8 @@
 #include "settings/app_settings.h"
 #include "core/parallel_for.h"
 #include "document/document.h"
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"
 #include "io/be_reader.h"
 

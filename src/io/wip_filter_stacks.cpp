@@ -1,7 +1,7 @@
 #include "io/wip_filter_stacks.h"
 
 #include "document/document.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer_stack.h"
 #include "filters/filter.h"
 #include "filters/layer_filter_stacks.h"
 

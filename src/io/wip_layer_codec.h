@@ -1,8 +1,8 @@
 #pragma once
 
-#include "document/adjustment_data.h"
-#include "document/fill_data.h"
-#include "document/text_settings.h"
+#include "document/layers/adjustment_data.h"
+#include "document/layers/fill_data.h"
+#include "document/layers/text_settings.h"
 #include "io/wip_byte_reader.h"
 #include "io/wip_format.h"
 

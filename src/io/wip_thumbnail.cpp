@@ -1,7 +1,7 @@
 #include "io/wip_thumbnail.h"
 
 #include "document/document.h"
-#include "document/group_flatten.h"
+#include "document/layers/group_flatten.h"
 #include "io/round_canvas_alpha.h"
 
 #include <QFile>

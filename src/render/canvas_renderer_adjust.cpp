@@ -3,7 +3,7 @@
 // its kind's program run over the accumulation below.
 #include "render/canvas_renderer.h"
 
-#include "document/baked_adjustment.h"
+#include "document/layers/baked_adjustment.h"
 #include "document/tiles/tiled_canvas.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "render/canvas_renderer.h"
 
 #include "core/parallel_for.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"
 #include "render/proxy_block_rule.h"
 #include "render/render_stack_of.h"

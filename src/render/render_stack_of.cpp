@@ -1,6 +1,6 @@
 #include "render/render_stack_of.h"
 
-#include "document/layer_stack.h"
+#include "document/layers/layer_stack.h"
 
 namespace vesk {
 

@@ -2,7 +2,7 @@
 
 #include "core/durable_save_file.h"
 #include "document/document.h"
-#include "document/group_flatten.h"
+#include "document/layers/group_flatten.h"
 #include "document/heat_map.h"
 
 #include <QBuffer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "document/tiles/tile_key.h"
 
 #include <QString>

@@ -3,7 +3,7 @@
 #include "settings/app_settings.h"
 #include "document/document.h"
 #include "document/document_stats.h"
-#include "document/group_flatten.h"
+#include "document/layers/group_flatten.h"
 #include "io/round_canvas_alpha.h"
 
 #include <QDir>

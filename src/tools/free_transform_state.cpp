@@ -1,7 +1,7 @@
 #include "tools/free_transform_state.h"
 
 #include "document/history_entry.h"
-#include "document/layer_canvas_ops.h"
+#include "document/layers/layer_canvas_ops.h"
 #include "document/tiles/tiled_canvas.h"
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 
 #include "core/parallel_for.h"
 #include "document/document.h"
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "tools/gradient_settings.h"
 #include "tools/gradient_tool.h"
 #include "tools/tool_host.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "document/fill_data.h"
+#include "document/layers/fill_data.h"
 #include "document/tiles/gradient_path_field.h"
 #include "document/tiles/gradient_ramp.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "document/text_settings.h"
+#include "document/layers/text_settings.h"
 
 class QKeyEvent;
 class QString;

@@ -10,8 +10,8 @@
 #include <limits>
 #include <string_view>
 
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "document/tiles/tile_key.h"
 #include "document/tiles/tiled_canvas.h"
 #include "tools/text_offsets.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "document/text_settings.h"
+#include "document/layers/text_settings.h"
 
 namespace vesk {
 

@@ -8,8 +8,8 @@
 #include "document/document.h"
 #include "document/document_stats.h"
 #include "document/history.h"
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"
 #include "tools/tool_host.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "document/edit_target_ref.h"
-#include "document/text_settings.h"
+#include "document/layers/text_settings.h"
 #include "tools/text_edit_state.h"
 #include "tools/type_layer_text.h"
 

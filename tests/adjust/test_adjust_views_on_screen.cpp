@@ -2,7 +2,7 @@
 // stacks them, read back from the X server while a point is dragged. The screenshot goes to
 // the test's artefact folder.
 #include "app/theme.h"
-#include "document/baked_adjustment.h"
+#include "document/layers/baked_adjustment.h"
 #include "support/image_compare.h"
 #include "ui/adjust/before_after_histogram.h"
 #include "ui/adjust/curve_editor_widget.h"

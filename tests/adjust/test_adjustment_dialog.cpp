@@ -3,8 +3,8 @@
 // writes and labels, loading after an outside change, and the after-histogram.
 #include "document/document.h"
 #include "document/history.h"
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "support/test_settings.h"
 #include "ui/adjust/adjustment_dialog.h"
 #include "ui/adjust/before_after_histogram.h"

@@ -1,7 +1,7 @@
 // The curve editor on a real 276 x 240 widget (a 256 x 220 plot from (10, 10)): mouse gestures
 // against the point list and the `changed` signals they send, the setters, and what the
 // grabbed widget shows.
-#include "document/baked_adjustment.h"
+#include "document/layers/baked_adjustment.h"
 #include "support/widget_events.h"
 #include "ui/adjust/curve_editor_widget.h"
 

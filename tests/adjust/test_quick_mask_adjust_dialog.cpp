@@ -6,7 +6,7 @@
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "document/history.h"
-#include "document/layer.h"
+#include "document/layers/layer.h"
 #include "document/selection.h"
 #include "support/test_settings.h"
 #include "ui/adjust/quick_mask_adjust_dialog.h"

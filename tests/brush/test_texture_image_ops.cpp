@@ -2,8 +2,8 @@
 // by hand or computed here from the operations' formulas, never by running an operation twice.
 #include "brush/texture_image_ops.h"
 #include "document/document.h"
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "support/image_compare.h"
 
 #include <QtTest>

@@ -6,7 +6,7 @@
 #include "app/theme.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer_stack.h"
 #include "panels/library_panels_fixture.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"

@@ -2,8 +2,8 @@
 
 #include <QtGlobal>
 
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"
 
 namespace vesk::test {

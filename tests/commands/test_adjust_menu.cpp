@@ -4,7 +4,7 @@
 #include "canvas/canvas_widget.h"
 #include "commands/filter_dialog_run.h"
 #include "document/document.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer_stack.h"
 #include "filters/filter.h"
 #include "support/test_settings.h"
 #include "ui/dialogs/fade_dialog.h"

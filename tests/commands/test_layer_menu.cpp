@@ -4,7 +4,7 @@
 #include "canvas/canvas_widget.h"
 #include "commands/layer_commands.h"
 #include "document/document.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer_stack.h"
 #include "support/test_settings.h"
 #include "ui/mainwindow/main_window.h"
 

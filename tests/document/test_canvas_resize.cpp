@@ -4,7 +4,7 @@
 #include "document/heat_map.h"
 
 #include "document_test_util.h"
-#include "layer_test_util.h"
+#include "document/layers/layer_test_util.h"
 
 #include <QtTest>
 

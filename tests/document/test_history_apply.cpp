@@ -1,7 +1,7 @@
 #include "document/history.h"
 
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "document/selection.h"
 #include "document/tiles/tile_pager.h"
 #include "document/tiles/tiled_canvas.h"

@@ -1,7 +1,7 @@
 #include "document/history.h"
 
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "document/undo_controller.h"
 #include "history_test_helpers.h"
 

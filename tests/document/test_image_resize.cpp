@@ -4,7 +4,7 @@
 #include "document/image_resize.h"
 
 #include "document_test_util.h"
-#include "layer_test_util.h"
+#include "document/layers/layer_test_util.h"
 
 #include <QtTest>
 

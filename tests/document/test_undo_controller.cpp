@@ -1,8 +1,8 @@
 #include "document/undo_controller.h"
 
-#include "document/layer.h"
-#include "document/layer_canvas_ops.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_canvas_ops.h"
+#include "document/layers/layer_stack.h"
 #include "document/selection.h"
 #include "document/tiles/tiled_canvas.h"
 #include "history_test_helpers.h"

@@ -15,8 +15,8 @@
 #include "document/document.h"
 #include "document/document_undo.h"
 #include "document/history.h"
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "document/undo_controller.h"
 
 #include <QComboBox>

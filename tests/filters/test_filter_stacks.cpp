@@ -1,6 +1,6 @@
 #include "brush/texture_asset.h"
 #include "document/document.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer_stack.h"
 #include "filters/filter.h"
 #include "filters/filter_texture_lookup.h"
 #include "filters/layer_filter_stacks.h"

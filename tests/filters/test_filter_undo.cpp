@@ -4,7 +4,7 @@
 #include "document/document.h"
 #include "document/document_undo.h"
 #include "document/history.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer_stack.h"
 #include "document/undo_controller.h"
 #include "filters/filter.h"
 #include "filters/layer_filter_history.h"

@@ -3,7 +3,7 @@
 // Files for the gallery tests: native documents from the real writer, and PSD and PNG bytes
 // made by hand so that one field at a time can lie.
 #include "document/document.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"
 #include "io/document_io.h"
 

@@ -4,8 +4,8 @@
 // file-size limit (writes past it fail with EFBIG instead of raising SIGXFSZ).
 
 #include "document/document.h"
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 
 #include "support/file_size_limit.h"
 

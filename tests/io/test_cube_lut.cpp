@@ -1,7 +1,7 @@
 // The ".cube" reader: generated files of every accepted shape, a table of bad files each
 // refused with its message and the target untouched, and Debian's ffmpeg (its lut3d filter,
 // trilinear) as the outside oracle for applying the tables.
-#include "document/baked_adjustment.h"
+#include "document/layers/baked_adjustment.h"
 #include "io/cube_lut.h"
 
 #include <QFile>

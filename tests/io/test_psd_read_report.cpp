@@ -2,8 +2,8 @@
 // depth or colour mode it does not read, files that are no PSD, canvases past the limits, and
 // layer data that ends early. Crafted byte by byte.
 #include "document/document.h"
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"
 #include "io/psd_reader.h"
 #include "io/psd_test_builder.h"

@@ -1,6 +1,6 @@
 #include "document/document.h"
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"
 #include "io/be_reader.h"
 #include "io/file_size_limit.h"

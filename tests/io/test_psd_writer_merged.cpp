@@ -2,8 +2,8 @@
 // composite and ImageMagick's first frame must match our own PNG export of the painting, over
 // an opaque paper and over a transparent one, and our reader must still read the layers back.
 #include "document/document.h"
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"
 #include "io/be_reader.h"
 #include "io/image_exporter.h"

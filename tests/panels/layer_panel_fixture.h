@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/layer_stack.h"
+#include "document/layers/layer_stack.h"
 #include "ui/layers/layer_item_widget.h"
 #include "ui/panels/layer_list_widget.h"
 #include "ui/panels/layer_panel.h"

@@ -2,7 +2,7 @@
 // canvas pixel (at most 20, with the footer's note), its width, its place at the screen's
 // corners, the release that opened it, the pick that reaches the window through the event
 // loop (and not from a popup that has gone), and the painting of a row.
-#include "document/layer_stack.h"
+#include "document/layers/layer_stack.h"
 #include "support/widget_events.h"
 #include "ui/panels/layer_pick_popup.h"
 #include "ui/panels/layer_pick_row.h"

@@ -2,8 +2,8 @@
 // shape, its point-sampled pixels over the paper, the composition of each view mode with and
 // without heat, the soft-light blend against its formula, and the zoom and rotation read-outs.
 #include "document/heat_map.h"
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"
 #include "support/test_settings.h"
 #include "ui/mainwindow/main_window.h"

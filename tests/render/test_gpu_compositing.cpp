@@ -17,8 +17,8 @@
 #include "render/render_stack_of.h"
 
 #include "core/compositing.h"
-#include "document/group_flatten.h"
-#include "document/layer_stack.h"
+#include "document/layers/group_flatten.h"
+#include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"
 #include "render_test_support.h"
 

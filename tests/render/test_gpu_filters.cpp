@@ -14,7 +14,7 @@
 
 #include "core/grub_palette.h"
 #include "document/document.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer_stack.h"
 #include "filters/filter.h"
 #include "filters/layer_filter_stacks.h"
 #include "filters/limited_palette_filter.h"

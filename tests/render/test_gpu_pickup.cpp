@@ -9,8 +9,8 @@
 
 #include "brush/brush_engine.h"
 #include "document/document.h"
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"
 #include "support/image_compare.h"
 

@@ -10,7 +10,7 @@
 
 #include "brush/texture_asset.h"
 #include "document/document.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"
 #include "filters/filter.h"
 #include "filters/layer_filter_stacks.h"

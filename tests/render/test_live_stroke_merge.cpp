@@ -14,7 +14,7 @@
 #include "brush/texture_asset.h"
 #include "brush/texture_blend.h"
 #include "core/compositing.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"
 #include "render_test_support.h"
 

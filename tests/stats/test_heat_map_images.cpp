@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "document/document.h"
-#include "document/group_flatten.h"
+#include "document/layers/group_flatten.h"
 #include "document/heat_map.h"
 #include "stats/heatmap_export.h"
 

@@ -1,7 +1,7 @@
 #include "document/document.h"
 #include "document/heat_map.h"
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 
 #include <QtTest>
 

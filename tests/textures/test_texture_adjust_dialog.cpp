@@ -3,7 +3,7 @@
 // menus on a real editor, every nested dialog answered by the test through its own controls.
 #include "settings/app_settings.h"
 #include "brush/texture_image_ops.h"
-#include "document/layer.h"
+#include "document/layers/layer.h"
 #include "filters/filter.h"
 #include "support/test_settings.h"
 #include "ui/mainwindow/shortcut_registry.h"

@@ -1,6 +1,6 @@
-#include "document/group_flatten.h"
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/group_flatten.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "timelapse/timelapse_mirror.h"
 
 #include <QRandomGenerator>

@@ -1,9 +1,9 @@
 #include "settings/app_settings.h"
 #include "document/document.h"
 #include "document/document_stats.h"
-#include "document/group_flatten.h"
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/group_flatten.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "support/test_settings.h"
 #include "timelapse/timelapse_recorder.h"
 

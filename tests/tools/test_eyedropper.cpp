@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "document/document.h"
-#include "document/fill_data.h"
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/fill_data.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "document/tiles/tile.h"
 #include "document/tiles/tiled_canvas.h"
 #include "tools/eyedropper_size.h"

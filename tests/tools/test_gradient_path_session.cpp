@@ -12,8 +12,8 @@
 
 #include "document/document.h"
 #include "document/history.h"
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "io/document_io.h"
 #include "support/recording_tool_host.h"
 #include "support/test_settings.h"

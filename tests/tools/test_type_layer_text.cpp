@@ -8,8 +8,8 @@
 #include <cmath>
 #include <limits>
 
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"
 #include "tools/test_font.h"
 #include "tools/text_offsets.h"

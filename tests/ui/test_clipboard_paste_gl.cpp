@@ -2,8 +2,8 @@
 // block and a bitmap file, each pasted as a new layer, and New from Clipboard making the first tab.
 #include "settings/app_settings.h"
 #include "document/document.h"
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"
 #include "support/test_settings.h"
 #include "ui/mainwindow/main_window.h"

@@ -11,7 +11,7 @@
 #include "canvas/gpu_pane_renderer.h"
 #include "document/document.h"
 #include "document/history.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer_stack.h"
 #include "document/selection.h"
 #include "io/psd_test_builder.h"
 #include "render/canvas_renderer.h"

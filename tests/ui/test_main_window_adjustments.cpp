@@ -4,8 +4,8 @@
 // Cancel, and an edit of an adjustment layer is one step that undo takes back.
 #include "document/document.h"
 #include "document/history.h"
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "support/test_settings.h"
 #include "ui/adjust/adjustment_dialog.h"
 #include "ui/mainwindow/main_window.h"

@@ -4,8 +4,8 @@
 // keeps it.
 #include "document/document.h"
 #include "document/history.h"
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "support/test_settings.h"
 #include "ui/dialogs/colour_prompt.h"
 #include "ui/dialogs/resize_canvas_dialog.h"

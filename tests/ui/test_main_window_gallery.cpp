@@ -6,7 +6,7 @@
 #include "settings/app_settings.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer_stack.h"
 #include "gallery/gallery_index.h"
 #include "gallery/sketchbook_store.h"
 #include "io/document_io.h"

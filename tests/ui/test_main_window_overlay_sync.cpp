@@ -9,7 +9,7 @@
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "document/document_stats.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer_stack.h"
 #include "support/test_settings.h"
 #include "tools/lasso_paint_settings.h"
 #include "ui/brushes/brush_panel.h"

@@ -5,8 +5,8 @@
 // the test artefact folder.
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"

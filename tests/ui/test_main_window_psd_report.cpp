@@ -2,7 +2,7 @@
 // sound file in another depth or colour mode is refused, and a file whose layer data ends
 // early, which opens untitled so that no Save writes the damaged copy over it.
 #include "document/document.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer_stack.h"
 #include "io/psd_test_builder.h"
 #include "support/test_settings.h"
 #include "ui/mainwindow/doc_tab_bar.h"

@@ -6,7 +6,7 @@
 // and leave both files as they were.
 #include "settings/app_settings.h"
 #include "document/document.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer_stack.h"
 #include "io/document_io.h"
 #include "support/test_settings.h"
 #include "timelapse/timelapse_recorder.h"

@@ -7,7 +7,7 @@
 #include "document/document.h"
 #include "document/history.h"
 #include "document/history_entry.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer_stack.h"
 #include "document/selection_store.h"
 #include "main_window_test_util.h"
 #include "support/gl_test_context.h"

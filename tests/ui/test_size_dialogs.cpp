@@ -1,7 +1,7 @@
 // The Image Size and Canvas Size dialogs alone, and the colour fill dialog alone over a bare
 // layer: the proportion rule, the rows and their defaults, the anchor grid, the paper row, and
 // the fill preview's timer.
-#include "document/layer.h"
+#include "document/layers/layer.h"
 #include "ui/dialogs/colour_prompt.h"
 #include "ui/dialogs/resize_canvas_dialog.h"
 #include "ui/dialogs/resize_image_dialog.h"

@@ -2,7 +2,7 @@
 // reference pictures, the checkerboard, alpha over it, the empty-layer cross and the mask's
 // white for missing tiles; the type, adjustment and folder badges; the row icons drawn from
 // SVG at the screen's ratio (this executable runs its screen at 1.5).
-#include "document/adjustment_data.h"
+#include "document/layers/adjustment_data.h"
 #include "document/tiles/tiled_canvas.h"
 #include "ui/layers/layer_thumbnails.h"
 

@@ -4,7 +4,7 @@
 #include "core/cpu_clones.h"
 #include "core/parallel_for.h"
 #include "core/shader_constants.h"
-#include "document/fill_data.h"
+#include "document/layers/fill_data.h"
 #include "document/tiles/gradient_path_field.h"
 #include "document/tiles/gradient_ramp.h"
 #include "document/tiles/gradient_stops.h"

@@ -2,7 +2,7 @@
 // the blend library (which brings the constants, HSL and Lab): the accumulation below the
 // layer in, the adjusted straight colour at the accumulation's coverage (times the mask,
 // which the renderer drew into the layer texture) out. Each program defines adjusted();
-// the maths follows document/baked_adjustment.cpp step for step.
+// the maths follows document/layers/baked_adjustment.cpp step for step.
 layout(rgba16f, binding = 0) uniform readonly image2D accum;
 layout(rgba16f, binding = 1) uniform image2D layerTex;
 uniform int uHasMask;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/blend_mode.h"
-#include "document/adjustment_data.h"
+#include "document/layers/adjustment_data.h"
 #include "filters/adjustment_preset.h"
 #include "ui/adjust/channel_histogram.h"
 #include "ui/overlays/modifier_panel_content.h"

@@ -1,7 +1,7 @@
 // The adjustment dialog's thirteen pages: each shows its type's block of the layer's data and
 // writes every change straight back, ending with the after-histogram and the preview.
-#include "document/baked_adjustment.h"
-#include "document/layer.h"
+#include "document/layers/baked_adjustment.h"
+#include "document/layers/layer.h"
 #include "io/cube_lut.h"
 #include "ui/adjust/adjustment_form_page.h"
 #include "ui/adjust/curve_editor_widget.h"

@@ -1,6 +1,6 @@
 #include "ui/adjust/curve_editor_widget.h"
 
-#include "document/baked_adjustment.h"
+#include "document/layers/baked_adjustment.h"
 
 #include <QMouseEvent>
 #include <QPainter>

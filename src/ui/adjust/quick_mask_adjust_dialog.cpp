@@ -2,8 +2,8 @@
 
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "render/gpu_tile_cache.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/adjustment_data.h"
+#include "document/layers/adjustment_data.h"
 
 #include <QFrame>
 #include <QImage>

@@ -4,7 +4,7 @@
 #include "brush/brush_preset.h"
 #include "brush/tablet_input.h"
 #include "document/document.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer_stack.h"
 #include "document/tiles/tile.h"
 #include "document/tiles/tiled_canvas.h"
 #include "library/abr_import.h"

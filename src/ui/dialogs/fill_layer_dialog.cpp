@@ -2,7 +2,7 @@
 
 #include "canvas/canvas_widget.h"
 #include "canvas/pane_renderer.h"
-#include "document/layer.h"
+#include "document/layers/layer.h"
 
 #include <QTimer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/fill_data.h"
+#include "document/layers/fill_data.h"
 
 #include <QDialog>
 

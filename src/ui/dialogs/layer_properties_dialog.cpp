@@ -1,6 +1,6 @@
 #include "ui/dialogs/layer_properties_dialog.h"
 
-#include "document/layer.h"
+#include "document/layers/layer.h"
 #include "ui/adjust/blend_if_widget.h"
 #include "ui/dialogs/colour_prompt.h"
 #include "ui/layers/layer_colour_labels.h"

@@ -8,7 +8,7 @@
 #include "commands/filter_row_plan.h"
 #include "commands/luma_greyscale.h"
 #include "document/document.h"
-#include "document/layer_canvas_ops.h"
+#include "document/layers/layer_canvas_ops.h"
 #include "document/selection.h"
 #include "document/tiles/tiled_canvas.h"
 #include "render/filter_gpu.h"

@@ -5,8 +5,8 @@
 
 #include "document/document.h"
 #include "document/history.h"
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "filters/layer_filter_history.h"
 
 #include <QDialogButtonBox>

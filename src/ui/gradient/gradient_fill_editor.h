@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/colour.h"
-#include "document/fill_data.h"
+#include "document/layers/fill_data.h"
 #include "ui/overlays/modifier_panel_content.h"
 
 #include <QTimer>

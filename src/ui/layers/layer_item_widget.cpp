@@ -1,6 +1,6 @@
 #include "ui/layers/layer_item_widget.h"
 
-#include "document/layer.h"
+#include "document/layers/layer.h"
 #include "ui/layers/layer_thumbnails.h"
 #include "ui/layers/row_decor_overlay.h"
 

@@ -1,6 +1,6 @@
 #include "ui/layers/layer_thumbnails.h"
 
-#include "document/adjustment_data.h"
+#include "document/layers/adjustment_data.h"
 #include "document/tiles/tile.h"
 #include "document/tiles/tiled_canvas.h"
 

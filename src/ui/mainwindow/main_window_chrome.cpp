@@ -5,8 +5,8 @@
 
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "document/history.h"
 #include "ui/mainwindow/doc_tab_bar.h"
 #include "ui/panels/undo_history_panel.h"

@@ -4,9 +4,9 @@
 #include "ui/mainwindow/main_window.h"
 
 #include "canvas/canvas_widget.h"
-#include "document/adjustment_data.h"
+#include "document/layers/adjustment_data.h"
 #include "document/document.h"
-#include "document/fill_data.h"
+#include "document/layers/fill_data.h"
 #include "filters/filter.h"
 #include "ui/mainwindow/menu_entry.h"
 

@@ -6,7 +6,7 @@
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "document/document_stats.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer_stack.h"
 #include "document/tiles/tile.h"
 #include "timelapse/timelapse_recorder.h"
 #include "ui/commands/new_canvas_form.h"

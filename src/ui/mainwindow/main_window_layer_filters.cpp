@@ -3,7 +3,7 @@
 #include "ui/mainwindow/main_window.h"
 
 #include "document/document.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer_stack.h"
 #include "ui/filters/filter_dialog.h"
 #include "ui/overlays/overlay_modifier_panel.h"
 #include "ui/panels/layer_filter_panel.h"

@@ -6,11 +6,11 @@
 
 #include "canvas/canvas_widget.h"
 #include "commands/layer_commands.h"
-#include "document/adjustment_data.h"
+#include "document/layers/adjustment_data.h"
 #include "document/document.h"
-#include "document/fill_data.h"
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/fill_data.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "ui/panels/layer_panel.h"
 
 namespace vesk {

@@ -5,7 +5,7 @@
 
 #include "canvas/canvas_widget.h"
 #include "canvas/pane_renderer.h"
-#include "document/adjustment_data.h"
+#include "document/layers/adjustment_data.h"
 #include "document/document.h"
 #include "document/selection.h"
 #include "ui/brushes/brush_panel.h"

@@ -9,7 +9,7 @@
 #include "canvas/pane_renderer.h"
 #include "document/document.h"
 #include "document/document_stats.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer_stack.h"
 #include "gallery/page_file_name.h"
 #include "gallery/page_preloader.h"
 #include "gallery/sketchbook_store.h"

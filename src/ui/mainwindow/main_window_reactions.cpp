@@ -9,7 +9,7 @@
 #include "core/path_key.h"
 #include "document/document.h"
 #include "document/document_stats.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer_stack.h"
 #include "timelapse/timelapse_recorder.h"
 #include "ui/colour/colour_panel.h"
 #include "ui/colour/recent_colours_widget.h"

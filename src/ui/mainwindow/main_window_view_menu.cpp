@@ -7,7 +7,7 @@
 #include "canvas/canvas_document.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer_stack.h"
 #include "ui/brushes/brush_panel.h"
 #include "ui/mainwindow/menu_entry.h"
 #include "ui/overlays/overlay_toast.h"

@@ -1,7 +1,7 @@
 #include "ui/panels/layer_panel.h"
 
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "ui/layers/layer_item_widget.h"
 #include "ui/mainwindow/shortcut_registry.h"
 #include "ui/panels/layer_list_widget.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/blend_mode.h"
-#include "document/adjustment_data.h"
-#include "document/fill_data.h"
+#include "document/layers/adjustment_data.h"
+#include "document/layers/fill_data.h"
 #include "document/selection.h"
 
 #include <QColor>

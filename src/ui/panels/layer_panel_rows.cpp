@@ -2,8 +2,8 @@
 // row to the panel's signals, the two gestures across rows and the mask menu.
 #include "ui/panels/layer_panel.h"
 
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "ui/layers/layer_item_widget.h"
 #include "ui/layers/layer_thumbnails.h"
 #include "ui/mainwindow/shortcut_registry.h"

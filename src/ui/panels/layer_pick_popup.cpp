@@ -1,8 +1,8 @@
 #include "ui/panels/layer_pick_popup.h"
 
 #include "core/blend_mode.h"
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "ui/layers/layer_thumbnails.h"
 #include "ui/panels/layer_pick_row.h"
 

@@ -3,7 +3,7 @@
 #include "canvas/canvas_widget.h"
 #include "canvas/tool_options_source.h"
 #include "canvas/tool_type.h"
-#include "document/fill_data.h"
+#include "document/layers/fill_data.h"
 #include "tools/gradient_settings.h"
 #include "tools/lasso_paint_settings.h"
 #include "ui/panels/lasso_paint_controls.h"

@@ -2,7 +2,7 @@
 
 #include "document/document.h"
 #include "document/document_stats.h"
-#include "document/group_flatten.h"
+#include "document/layers/group_flatten.h"
 #include "stats/stats_text.h"
 #include "ui/stats/stats_dialog.h"
 #include "ui/stats/stats_layout.h"

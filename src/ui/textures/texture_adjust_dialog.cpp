@@ -1,7 +1,7 @@
 #include "ui/textures/texture_adjust_dialog.h"
 
-#include "document/baked_adjustment.h"
-#include "document/layer.h"
+#include "document/layers/baked_adjustment.h"
+#include "document/layers/layer.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,10 +3,10 @@
 // as one undo step when accepted.
 #include "ui/textures/texture_editor_dialog.h"
 
-#include "document/adjustment_data.h"
+#include "document/layers/adjustment_data.h"
 #include "document/document.h"
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"
 #include "filters/filter.h"
 #include "ui/filters/filter_dialog.h"

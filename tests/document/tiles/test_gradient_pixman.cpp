@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "document/fill_data.h"
+#include "document/layers/fill_data.h"
 #include "document/tiles/gradient_ramp.h"
 #include "document/tiles/gradient_stops.h"
 #include "document/tiles/tiled_canvas.h"

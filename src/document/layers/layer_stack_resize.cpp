@@ -2,8 +2,8 @@
 #include "core/parallel_for.h"
 #include "document/canvas_flip.h"
 #include "document/image_resize.h"
-#include "document/layer_canvas_ops.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer_canvas_ops.h"
+#include "document/layers/layer_stack.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "document/adjustment_data.h"
+#include "document/layers/adjustment_data.h"
 
 namespace vesk {
 

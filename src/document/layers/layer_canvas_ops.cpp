@@ -1,4 +1,4 @@
-#include "document/layer_canvas_ops.h"
+#include "document/layers/layer_canvas_ops.h"
 
 #include "document/tiles/tile_buffer_pool.h"
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "layer_test_util.h"
+#include "document/layers/layer_test_util.h"
 
 // Layer stacks that exercise every rule of layer compositing, shared by the flattener and
 // merge tests. Each builds its stack at any size, so the same scenario serves the per-pixel

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "document/layer.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 
 namespace vesk::test {
 

@@ -6,7 +6,7 @@
 #include "core/compositing.h"
 #include "core/parallel_for.h"
 #include "core/shader_constants.h"
-#include "document/layer_stack.h"
+#include "document/layers/layer_stack.h"
 
 namespace vesk {
 

@@ -1,4 +1,4 @@
-#include "document/layer_stack.h"
+#include "document/layers/layer_stack.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "document/baked_adjustment.h"
+#include "document/layers/baked_adjustment.h"
 
 #include "core/shader_constants.h"
 #include "document/tiles/gradient_stops.h"

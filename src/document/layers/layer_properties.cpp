@@ -1,6 +1,6 @@
-#include "document/layer_properties.h"
+#include "document/layers/layer_properties.h"
 
-#include "document/layer.h"
+#include "document/layers/layer.h"
 
 namespace vesk {
 

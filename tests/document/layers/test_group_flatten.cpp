@@ -7,9 +7,9 @@
 #include <new>
 
 #include "core/compositing.h"
-#include "document/flatten_row_kernels.h"
-#include "document/group_flatten.h"
-#include "stack_scenarios.h"
+#include "document/layers/flatten_row_kernels.h"
+#include "document/layers/group_flatten.h"
+#include "document/layers/stack_scenarios.h"
 #include "support/image_compare.h"
 
 using namespace vesk;

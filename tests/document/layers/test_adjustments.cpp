@@ -2,10 +2,10 @@
 // edge cases, per-pixel results worked out by hand, the faults a stored parameter can cause
 // (NaN, hues below -360), threads and stop normalisation.
 #include "core/parallel_for.h"
-#include "document/baked_adjustment.h"
+#include "document/layers/baked_adjustment.h"
 #include "document/tiles/gradient_stops.h"
-#include "document/layer_stack.h"
-#include "layer_test_util.h"
+#include "document/layers/layer_stack.h"
+#include "document/layers/layer_test_util.h"
 
 #include <QTest>
 

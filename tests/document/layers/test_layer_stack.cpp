@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "core/compositing.h"
-#include "stack_scenarios.h"
+#include "document/layers/stack_scenarios.h"
 #include "support/image_compare.h"
 
 using namespace vesk;

@@ -8,10 +8,10 @@
 
 #include "core/colour.h"
 #include "core/core_types.h"
-#include "document/adjustment_data.h"
-#include "document/baked_adjustment.h"
-#include "document/fill_data.h"
-#include "document/layer.h"
+#include "document/layers/adjustment_data.h"
+#include "document/layers/baked_adjustment.h"
+#include "document/layers/fill_data.h"
+#include "document/layers/layer.h"
 
 namespace vesk {
 

@@ -1,4 +1,4 @@
-#include "document/fill_data.h"
+#include "document/layers/fill_data.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/colour.h"
-#include "document/adjustment_data.h"
+#include "document/layers/adjustment_data.h"
 
 #include <array>
 #include <cstdint>

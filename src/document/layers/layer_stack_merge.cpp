@@ -7,8 +7,8 @@
 
 #include "core/compositing.h"
 #include "core/parallel_for.h"
-#include "document/flatten_row_kernels.h"
-#include "document/layer_stack.h"
+#include "document/layers/flatten_row_kernels.h"
+#include "document/layers/layer_stack.h"
 
 namespace vesk {
 

@@ -2,7 +2,7 @@
 
 #include "core/colour.h"
 #include "core/core_types.h"
-#include "document/fill_data.h"
+#include "document/layers/fill_data.h"
 
 #include <array>
 #include <cstdint>

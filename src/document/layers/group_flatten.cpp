@@ -1,4 +1,4 @@
-#include "document/group_flatten.h"
+#include "document/layers/group_flatten.h"
 
 #include "document/document.h"
 
@@ -13,8 +13,8 @@
 #include "core/huge_pages.h"
 #include "core/parallel_for.h"
 #include "core/shader_constants.h"
-#include "document/flatten_row_kernels.h"
-#include "document/layer_stack.h"
+#include "document/layers/flatten_row_kernels.h"
+#include "document/layers/layer_stack.h"
 
 #if defined(__linux__)
 #endif

@@ -11,9 +11,9 @@
 #include "core/blend_if_data.h"
 #include "core/blend_mode.h"
 #include "core/core_types.h"
-#include "document/adjustment_data.h"
-#include "document/fill_data.h"
-#include "document/text_settings.h"
+#include "document/layers/adjustment_data.h"
+#include "document/layers/fill_data.h"
+#include "document/layers/text_settings.h"
 #include "document/tiles/tiled_canvas.h"
 
 namespace vesk {

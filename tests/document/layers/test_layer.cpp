@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "document/layer.h"
-#include "document/layer_canvas_ops.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_canvas_ops.h"
 #include "document/unique_ids.h"
 
 using namespace vesk;

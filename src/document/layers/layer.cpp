@@ -1,10 +1,10 @@
-#include "document/layer.h"
+#include "document/layers/layer.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "core/compositing.h"
-#include "document/layer_canvas_ops.h"
+#include "document/layers/layer_canvas_ops.h"
 
 namespace vesk {
 

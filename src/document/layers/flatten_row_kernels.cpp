@@ -1,4 +1,4 @@
-#include "document/flatten_row_kernels.h"
+#include "document/layers/flatten_row_kernels.h"
 
 #include <algorithm>
 #include <cstring>
