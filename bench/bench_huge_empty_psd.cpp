@@ -17,7 +17,7 @@
 #include "document/document.h"
 #include "document/history.h"
 #include "document/layers/layer_stack.h"
-#include "document/selection.h"
+#include "document/selection/selection.h"
 #include "io/psd_reader.h"
 #include "render/canvas_renderer.h"
 

@@ -1,8 +1,8 @@
 // libFuzzer target for the named selections block ("VSST") of a document: any bytes must leave
 // the store whole or empty, and every entry it keeps must expand to its own size and to another
 // one, never a crash or a read past the block.
-#include "document/selection.h"
-#include "document/selection_store.h"
+#include "document/selection/selection.h"
+#include "document/selection/selection_store.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -20,7 +20,7 @@
 #include "document/history_entry.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
-#include "document/selection.h"
+#include "document/selection/selection.h"
 #include "document/tiles/tile.h"
 #include "document/tiles/tiled_canvas.h"
 #include "render/canvas_renderer.h"

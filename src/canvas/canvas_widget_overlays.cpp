@@ -6,7 +6,7 @@
 #include "document/document.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
-#include "document/selection.h"
+#include "document/selection/selection.h"
 #include "render/gpu_tile_cache.h"
 #include "render/selection_renderer.h"
 

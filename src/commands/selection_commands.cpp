@@ -3,7 +3,7 @@
 #include "document/document.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
-#include "document/selection_store.h"
+#include "document/selection/selection_store.h"
 
 namespace vesk {
 

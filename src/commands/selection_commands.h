@@ -1,7 +1,7 @@
 #pragma once
 
 #include "commands/layer_command_host.h"
-#include "document/selection.h"
+#include "document/selection/selection.h"
 
 #include <QString>
 

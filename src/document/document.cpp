@@ -1,10 +1,10 @@
 #include "document/document.h"
 
 #include "document/document_undo.h"
-#include "document/magic_wand_layers.h"
-#include "document/quick_mask.h"
-#include "document/quick_mask_edit_target.h"
-#include "document/selection_shape_clip.h"
+#include "document/selection/magic_wand_layers.h"
+#include "document/selection/quick_mask.h"
+#include "document/selection/quick_mask_edit_target.h"
+#include "document/selection/selection_shape_clip.h"
 
 #include <algorithm>
 

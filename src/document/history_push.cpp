@@ -3,7 +3,7 @@
 #include "document/history.h"
 
 #include "document/layers/layer.h"
-#include "document/selection.h"
+#include "document/selection/selection.h"
 #include "document/tiles/tiled_canvas.h"
 
 namespace vesk {

@@ -3,7 +3,7 @@
 // preview and the dab pass read.
 #include "render/canvas_renderer.h"
 
-#include "document/selection.h"
+#include "document/selection/selection.h"
 #include "document/tiles/tile.h"
 #include "document/tiles/tiled_canvas.h"
 

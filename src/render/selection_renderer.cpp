@@ -1,6 +1,6 @@
 #include "render/selection_renderer.h"
 
-#include "document/selection.h"
+#include "document/selection/selection.h"
 
 #include <QDebug>
 

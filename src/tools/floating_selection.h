@@ -6,7 +6,7 @@
 
 #include "core/core_types.h"
 #include "document/edit_target_ref.h"
-#include "document/selection.h"
+#include "document/selection/selection.h"
 
 namespace vesk {
 

@@ -2,7 +2,7 @@
 // over what stayed behind, and the one-shot flips and quarter turns. Main thread only.
 #include "tools/free_transform_state.h"
 
-#include "document/selection.h"
+#include "document/selection/selection.h"
 #include "document/tiles/tiled_canvas.h"
 #include "tools/transform_resampler.h"
 

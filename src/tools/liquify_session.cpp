@@ -1,7 +1,7 @@
 #include "tools/liquify_session.h"
 
 #include "document/history_entry.h"
-#include "document/selection.h"
+#include "document/selection/selection.h"
 #include "document/tiles/tiled_canvas.h"
 
 #include <algorithm>

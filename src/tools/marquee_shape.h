@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "document/selection.h"
+#include "document/selection/selection.h"
 
 namespace vesk {
 

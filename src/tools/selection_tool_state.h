@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/core_types.h"
-#include "document/selection.h"
+#include "document/selection/selection.h"
 #include "tools/marquee_shape.h"
 
 namespace vesk {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/core_types.h"
-#include "document/selection.h"
+#include "document/selection/selection.h"
 #include "tools/selection_tool_state.h"
 
 namespace vesk {

@@ -1,6 +1,6 @@
 #include "tools/selection_transform_state.h"
 
-#include "document/selection.h"
+#include "document/selection/selection.h"
 
 #include <QPainter>
 #include <QPolygonF>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/core_types.h"
-#include "document/selection.h"
+#include "document/selection/selection.h"
 #include "tools/warp_mesh.h"
 
 #include <QImage>

@@ -3,7 +3,7 @@
 #include "tools/transform_session.h"
 
 #include "document/document.h"
-#include "document/selection.h"
+#include "document/selection/selection.h"
 #include "tools/tool_host.h"
 
 #include <algorithm>

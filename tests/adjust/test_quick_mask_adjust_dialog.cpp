@@ -7,7 +7,7 @@
 #include "document/document.h"
 #include "document/history.h"
 #include "document/layers/layer.h"
-#include "document/selection.h"
+#include "document/selection/selection.h"
 #include "support/test_settings.h"
 #include "ui/adjust/quick_mask_adjust_dialog.h"
 

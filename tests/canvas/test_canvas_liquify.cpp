@@ -21,7 +21,7 @@
 #include "document/history_entry.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
-#include "document/selection.h"
+#include "document/selection/selection.h"
 #include "document/tiles/tiled_canvas.h"
 #include "document/undo_controller.h"
 #include "key_test_support.h"

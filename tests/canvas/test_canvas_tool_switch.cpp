@@ -10,7 +10,7 @@
 
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
-#include "document/selection.h"
+#include "document/selection/selection.h"
 #include "image_pane_renderer.h"
 #include "support/test_settings.h"
 

@@ -6,7 +6,7 @@
 #include "commands/last_stroke_commands.h"
 #include "commands/quick_mask_adjustment.h"
 #include "commands/selection_commands.h"
-#include "document/quick_mask.h"
+#include "document/selection/quick_mask.h"
 #include "filters/blur_filter.h"
 
 #include "layer_commands_fixture.h"

@@ -2,7 +2,7 @@
 
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
-#include "document/selection.h"
+#include "document/selection/selection.h"
 #include "document/tiles/tile_pager.h"
 #include "document/tiles/tiled_canvas.h"
 #include "history_test_helpers.h"

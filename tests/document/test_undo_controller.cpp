@@ -3,7 +3,7 @@
 #include "document/layers/layer.h"
 #include "document/layers/layer_canvas_ops.h"
 #include "document/layers/layer_stack.h"
-#include "document/selection.h"
+#include "document/selection/selection.h"
 #include "document/tiles/tiled_canvas.h"
 #include "history_test_helpers.h"
 

@@ -11,7 +11,7 @@
 #include "document/history.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
-#include "document/selection.h"
+#include "document/selection/selection.h"
 #include "document/tiles/tiled_canvas.h"
 #include "document/undo_controller.h"
 #include "filters/layer_filter_history.h"

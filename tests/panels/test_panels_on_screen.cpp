@@ -3,7 +3,7 @@
 // and saved to the test's artefact folder.
 #include "settings/app_settings.h"
 #include "brush/stroke_harness.h"
-#include "document/selection_store.h"
+#include "document/selection/selection_store.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"
 #include "ui/panels/clone_source_panel.h"

@@ -2,7 +2,7 @@
 // filter: Load captions that follow Shift and Alt pressed anywhere, the combine mode a double
 // click carries, the quick-mask look, which states let Store ask for anything, the list filled
 // from a real store, and the name and delete questions answered through the real dialogs.
-#include "document/selection_store.h"
+#include "document/selection/selection_store.h"
 #include "support/while_modal_open.h"
 #include "support/widget_events.h"
 #include "ui/panels/selection_store_panel.h"

@@ -5,7 +5,7 @@
 #include "render/canvas_renderer.h"
 #include "render/selection_renderer.h"
 
-#include "document/selection.h"
+#include "document/selection/selection.h"
 #include "document/tiles/tiled_canvas.h"
 #include "render_test_support.h"
 

@@ -1,6 +1,6 @@
 #include "document/history.h"
 #include "document/history_entry.h"
-#include "document/selection.h"
+#include "document/selection/selection.h"
 #include "document/tiles/tile_pager.h"
 #include "document/tiles/tile_save_snapshots.h"
 #include "document/tiles/tiled_canvas.h"

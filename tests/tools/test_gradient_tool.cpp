@@ -10,7 +10,7 @@
 #include "document/history.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
-#include "document/selection.h"
+#include "document/selection/selection.h"
 #include "document/tiles/tiled_canvas.h"
 #include "support/recording_tool_host.h"
 #include "support/test_settings.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "document/history_entry.h"
-#include "document/selection.h"
+#include "document/selection/selection.h"
 #include "document/tiles/tiled_canvas.h"
 #include "tools/liquify_session.h"
 

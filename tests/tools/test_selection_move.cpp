@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "core/colour.h"
-#include "document/selection.h"
+#include "document/selection/selection.h"
 #include "document/tiles/tile.h"
 #include "document/tiles/tiled_canvas.h"
 #include "tools/floating_selection.h"

@@ -1,7 +1,7 @@
 #include "document/document.h"
 #include "document/history.h"
 #include "document/history_entry.h"
-#include "document/selection.h"
+#include "document/selection/selection.h"
 #include "support/recording_tool_host.h"
 #include "support/test_settings.h"
 #include "tools/selection_transform_state.h"

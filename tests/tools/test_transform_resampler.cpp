@@ -1,4 +1,4 @@
-#include "document/selection.h"
+#include "document/selection/selection.h"
 #include "tools/transform_resampler.h"
 
 #include <QtTest>

@@ -4,7 +4,7 @@
 #include "document/history_entry.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
-#include "document/selection.h"
+#include "document/selection/selection.h"
 #include "document/tiles/tiled_canvas.h"
 #include "document/undo_controller.h"
 #include "document/document_undo.h"

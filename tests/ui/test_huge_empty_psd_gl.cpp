@@ -12,7 +12,7 @@
 #include "document/document.h"
 #include "document/history.h"
 #include "document/layers/layer_stack.h"
-#include "document/selection.h"
+#include "document/selection/selection.h"
 #include "io/psd_test_builder.h"
 #include "render/canvas_renderer.h"
 #include "support/gl_test_context.h"

@@ -9,7 +9,7 @@
 #include "document/history.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
-#include "document/selection.h"
+#include "document/selection/selection.h"
 #include "document/tiles/tiled_canvas.h"
 #include "main_window_test_util.h"
 #include "support/test_settings.h"

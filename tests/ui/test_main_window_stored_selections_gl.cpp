@@ -8,7 +8,7 @@
 #include "document/history.h"
 #include "document/history_entry.h"
 #include "document/layers/layer_stack.h"
-#include "document/selection_store.h"
+#include "document/selection/selection_store.h"
 #include "main_window_test_util.h"
 #include "support/gl_test_context.h"
 #include "support/image_compare.h"

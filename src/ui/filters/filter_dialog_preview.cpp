@@ -9,7 +9,7 @@
 #include "commands/luma_greyscale.h"
 #include "document/document.h"
 #include "document/layers/layer_canvas_ops.h"
-#include "document/selection.h"
+#include "document/selection/selection.h"
 #include "document/tiles/tiled_canvas.h"
 #include "render/filter_gpu.h"
 

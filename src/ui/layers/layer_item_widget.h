@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/blend_mode.h"
-#include "document/selection.h"
+#include "document/selection/selection.h"
 
 #include <QColor>
 #include <QPoint>

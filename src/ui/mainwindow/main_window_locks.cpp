@@ -7,7 +7,7 @@
 #include "canvas/pane_renderer.h"
 #include "document/layers/adjustment_data.h"
 #include "document/document.h"
-#include "document/selection.h"
+#include "document/selection/selection.h"
 #include "ui/brushes/brush_panel.h"
 
 #include <QMenu>

@@ -3,7 +3,7 @@
 #include "core/blend_mode.h"
 #include "document/layers/adjustment_data.h"
 #include "document/layers/fill_data.h"
-#include "document/selection.h"
+#include "document/selection/selection.h"
 
 #include <QColor>
 #include <QList>

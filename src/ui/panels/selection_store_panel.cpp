@@ -1,6 +1,6 @@
 #include "ui/panels/selection_store_panel.h"
 
-#include "document/selection_store.h"
+#include "document/selection/selection_store.h"
 #include "ui/widgets/dialog_functions.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "document/magic_wand_layers.h"
+#include "document/selection/magic_wand_layers.h"
 
 namespace vesk::magicwand {
 

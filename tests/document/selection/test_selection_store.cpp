@@ -1,5 +1,5 @@
-#include "document/selection_shape_clip.h"
-#include "document/selection_store.h"
+#include "document/selection/selection_shape_clip.h"
+#include "document/selection/selection_store.h"
 
 #include <QtEndian>
 #include <QtTest>

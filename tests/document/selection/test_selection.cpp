@@ -1,5 +1,5 @@
-#include "document/selection.h"
-#include "document/selection_shape_clip.h"
+#include "document/selection/selection.h"
+#include "document/selection/selection_shape_clip.h"
 #include "document/tiles/tiled_canvas.h"
 
 #include <QFloat16>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "document/layers/layer_stack.h"
-#include "document/magic_wand.h"
+#include "document/selection/magic_wand.h"
 
 #include <cstdint>
 #include <vector>

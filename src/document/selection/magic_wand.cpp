@@ -1,4 +1,4 @@
-#include "document/magic_wand.h"
+#include "document/selection/magic_wand.h"
 
 #include "core/parallel_for.h"
 

@@ -1,4 +1,4 @@
-#include "document/quick_mask.h"
+#include "document/selection/quick_mask.h"
 
 #include <algorithm>
 #include <cstring>

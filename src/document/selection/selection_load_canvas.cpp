@@ -1,5 +1,5 @@
 // Loading a layer's transparency or a mask's luma into the selection.
-#include "document/selection.h"
+#include "document/selection/selection.h"
 
 #include "document/tiles/tile.h"
 #include "document/tiles/tiled_canvas.h"

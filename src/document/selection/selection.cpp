@@ -1,6 +1,6 @@
-#include "document/selection.h"
+#include "document/selection/selection.h"
 
-#include "document/selection_shape_clip.h"
+#include "document/selection/selection_shape_clip.h"
 
 #include <algorithm>
 #include <cmath>

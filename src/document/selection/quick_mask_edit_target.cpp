@@ -1,4 +1,4 @@
-#include "document/quick_mask_edit_target.h"
+#include "document/selection/quick_mask_edit_target.h"
 
 namespace vesk::edittarget {
 

@@ -1,4 +1,4 @@
-#include "document/selection_store.h"
+#include "document/selection/selection_store.h"
 
 #include <QSet>
 #include <QtEndian>

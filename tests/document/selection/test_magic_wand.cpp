@@ -1,6 +1,6 @@
-#include "document/magic_wand.h"
-#include "document/magic_wand_layers.h"
-#include "document/selection_shape_clip.h"
+#include "document/selection/magic_wand.h"
+#include "document/selection/magic_wand_layers.h"
+#include "document/selection/selection_shape_clip.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "document/quick_mask.h"
-#include "document/quick_mask_edit_target.h"
+#include "document/selection/quick_mask.h"
+#include "document/selection/quick_mask_edit_target.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "document/selection_shape_clip.h"
+#include "document/selection/selection_shape_clip.h"
 
 #include <algorithm>
 #include <cmath>

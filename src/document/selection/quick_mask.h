@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/selection.h"
+#include "document/selection/selection.h"
 #include "document/tiles/tiled_canvas.h"
 
 #include <cstdint>
