@@ -15,7 +15,7 @@
 #include "canvas/canvas_document.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
-#include "document/history.h"
+#include "document/history/history.h"
 #include "document/layers/layer_stack.h"
 #include "document/selection/selection.h"
 #include "io/psd_reader.h"

@@ -2,7 +2,7 @@
 // must read back as records or fail with a reason, never a crash or an allocation the file
 // cannot back. The first four bytes give the record count the history expects; the file is the
 // rest, so its own size is the expected one.
-#include "document/history_scratch_file.h"
+#include "document/history/history_scratch_file.h"
 
 #include "fuzz_support.h"
 

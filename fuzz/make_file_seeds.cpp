@@ -7,7 +7,7 @@
 #include "brush/texture_asset.h"
 #include "brush/texture_library.h"
 #include "document/document_stats.h"
-#include "document/history_scratch_file.h"
+#include "document/history/history_scratch_file.h"
 #include "document/selection/selection.h"
 #include "document/selection/selection_store.h"
 #include "filters/adjustment_preset_file.h"

@@ -16,7 +16,7 @@
 #include "brush/textured_brush_tip.h"
 #include "core/compositing.h"
 #include "core/parallel_for.h"
-#include "document/history_entry.h"
+#include "document/history/history_entry.h"
 #include "document/tiles/tile_buffer_pool.h"
 
 #include <algorithm>

@@ -17,7 +17,7 @@
 #include "brush/texture_asset.h"
 #include "canvas/gpu_pane_renderer.h"
 #include "document/document.h"
-#include "document/history_entry.h"
+#include "document/history/history_entry.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 #include "document/selection/selection.h"

@@ -4,8 +4,8 @@
 
 #include "canvas/key_bindings.h"
 #include "document/document.h"
-#include "document/history.h"
-#include "document/history_entry.h"
+#include "document/history/history.h"
+#include "document/history/history_entry.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 #include "document/selection/selection.h"

@@ -3,7 +3,7 @@
 #include "commands/layer_command_host.h"
 #include "document/document.h"
 #include "document/document_stats.h"
-#include "document/history.h"
+#include "document/history/history.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 

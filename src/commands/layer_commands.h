@@ -3,7 +3,7 @@
 #include "commands/layer_command_host.h"
 #include "commands/layer_props_snapshot.h"
 #include "core/blend_mode.h"
-#include "document/history_filter_stack.h"
+#include "document/history/history_filter_stack.h"
 
 #include <QColor>
 #include <QObject>

@@ -3,7 +3,7 @@
 
 #include "document/canvas_flip.h"
 #include "document/document.h"
-#include "document/history_entry.h"
+#include "document/history/history_entry.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"

@@ -1,7 +1,7 @@
 #include "commands/pixel_step.h"
 
 #include "document/document.h"
-#include "document/history_entry.h"
+#include "document/history/history_entry.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 #include "commands/pixel_step.h"
 #include "document/layers/baked_adjustment.h"
 #include "document/document.h"
-#include "document/history_entry.h"
+#include "document/history/history_entry.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "document/document.h"
 
-#include "document/document_undo.h"
+#include "document/history/document_undo.h"
 #include "document/selection/magic_wand_layers.h"
 #include "document/selection/quick_mask.h"
 #include "document/selection/quick_mask_edit_target.h"

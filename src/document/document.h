@@ -5,7 +5,7 @@
 #include "core/core_types.h"
 #include "document/document_stats.h"
 #include "document/heat_map.h"
-#include "document/history.h"
+#include "document/history/history.h"
 #include "document/last_stroke.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"

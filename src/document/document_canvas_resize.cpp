@@ -1,6 +1,6 @@
 #include "document/canvas_flip.h"
 #include "document/document.h"
-#include "document/document_undo.h"
+#include "document/history/document_undo.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "document/edit_target_ref.h"
 
 #include "document/document.h"
-#include "document/history_entry.h"
+#include "document/history/history_entry.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "document/document.h"
-#include "document/history.h"
-#include "document/history_entry.h"
+#include "document/history/history.h"
+#include "document/history/history_entry.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 #include "document/selection/selection.h"

@@ -1,6 +1,6 @@
 #include "tools/free_transform_state.h"
 
-#include "document/history_entry.h"
+#include "document/history/history_entry.h"
 #include "document/layers/layer_canvas_ops.h"
 #include "document/tiles/tiled_canvas.h"
 

@@ -3,7 +3,7 @@
 #include "core/parallel_for.h"
 #include "document/document.h"
 #include "document/document_stats.h"
-#include "document/history_entry.h"
+#include "document/history/history_entry.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 #include "document/selection/selection.h"

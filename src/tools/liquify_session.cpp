@@ -1,6 +1,6 @@
 #include "tools/liquify_session.h"
 
-#include "document/history_entry.h"
+#include "document/history/history_entry.h"
 #include "document/selection/selection.h"
 #include "document/tiles/tiled_canvas.h"
 

@@ -2,7 +2,7 @@
 // controls: how OK and Cancel leave the layer, the quick blend row and its store, every page's
 // writes and labels, loading after an outside change, and the after-histogram.
 #include "document/document.h"
-#include "document/history.h"
+#include "document/history/history.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 #include "support/test_settings.h"

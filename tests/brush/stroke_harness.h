@@ -7,9 +7,9 @@
 #include "brush/brush_engine.h"
 #include "brush/tablet_input.h"
 #include "document/document.h"
-#include "document/document_undo.h"
+#include "document/history/document_undo.h"
 #include "document/tiles/tiled_canvas.h"
-#include "document/undo_controller.h"
+#include "document/history/undo_controller.h"
 #include "support/one_document_window.h"
 
 #include <cmath>

@@ -8,7 +8,7 @@
 #include "brush/brush_tip.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
-#include "document/history.h"
+#include "document/history/history.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"

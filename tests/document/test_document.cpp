@@ -1,9 +1,9 @@
 #include "document/document.h"
-#include "document/document_undo.h"
+#include "document/history/document_undo.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"
-#include "document/undo_controller.h"
+#include "document/history/undo_controller.h"
 
 #include "document_test_util.h"
 

@@ -13,11 +13,11 @@
 #include "ui/widgets/preset_row_flow.h"
 
 #include "document/document.h"
-#include "document/document_undo.h"
-#include "document/history.h"
+#include "document/history/document_undo.h"
+#include "document/history/history.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
-#include "document/undo_controller.h"
+#include "document/history/undo_controller.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -2,10 +2,10 @@
 // handed to them: each step gives back the whole stack with its values and flags, and the
 // steps hold deep copies that later edits of the live filters never reach.
 #include "document/document.h"
-#include "document/document_undo.h"
-#include "document/history.h"
+#include "document/history/document_undo.h"
+#include "document/history/history.h"
 #include "document/layers/layer_stack.h"
-#include "document/undo_controller.h"
+#include "document/history/undo_controller.h"
 #include "filters/filter.h"
 #include "filters/layer_filter_history.h"
 #include "filters/layer_filter_stacks.h"

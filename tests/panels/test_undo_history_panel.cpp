@@ -1,7 +1,7 @@
 // The undo history panel on the offscreen platform: the buttons as built, the three fills over
 // real histories and session labels (rows, grey and bold rows, the current row, the buttons and
 // the memory line), and which request a change of the current row makes in each view.
-#include "document/history_test_helpers.h"
+#include "document/history/history_test_helpers.h"
 #include "ui/panels/undo_history_panel.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "document/document.h"
-#include "document/undo_controller.h"
+#include "document/history/undo_controller.h"
 
 namespace vesk::test {
 

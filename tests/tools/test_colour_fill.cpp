@@ -9,14 +9,14 @@
 #include <map>
 
 #include "document/document.h"
-#include "document/document_undo.h"
-#include "document/history.h"
-#include "document/history_entry.h"
+#include "document/history/document_undo.h"
+#include "document/history/history.h"
+#include "document/history/history_entry.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 #include "document/tiles/tile.h"
 #include "document/tiles/tiled_canvas.h"
-#include "document/undo_controller.h"
+#include "document/history/undo_controller.h"
 #include "tools/colour_fill.h"
 
 using namespace vesk;

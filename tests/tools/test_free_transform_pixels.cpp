@@ -1,5 +1,5 @@
-#include "document/history.h"
-#include "document/history_entry.h"
+#include "document/history/history.h"
+#include "document/history/history_entry.h"
 #include "document/selection/selection.h"
 #include "document/tiles/tile_pager.h"
 #include "document/tiles/tile_save_snapshots.h"

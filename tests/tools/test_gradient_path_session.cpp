@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "document/document.h"
-#include "document/history.h"
+#include "document/history/history.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 #include "io/document_io.h"

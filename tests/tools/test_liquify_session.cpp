@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "document/history_entry.h"
+#include "document/history/history_entry.h"
 #include "document/selection/selection.h"
 #include "document/tiles/tiled_canvas.h"
 #include "tools/liquify_session.h"

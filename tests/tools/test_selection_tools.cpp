@@ -9,11 +9,11 @@
 #include <functional>
 
 #include "document/document.h"
-#include "document/document_undo.h"
-#include "document/history.h"
-#include "document/history_entry.h"
+#include "document/history/document_undo.h"
+#include "document/history/history.h"
+#include "document/history/history_entry.h"
 #include "document/tiles/tile.h"
-#include "document/undo_controller.h"
+#include "document/history/undo_controller.h"
 #include "support/recording_tool_host.h"
 #include "support/test_settings.h"
 #include "tools/selection_tools.h"

@@ -1,6 +1,6 @@
 #include "document/document.h"
-#include "document/history.h"
-#include "document/history_entry.h"
+#include "document/history/history.h"
+#include "document/history/history_entry.h"
 #include "document/selection/selection.h"
 #include "support/recording_tool_host.h"
 #include "support/test_settings.h"

@@ -11,8 +11,8 @@
 
 #include "document/document.h"
 #include "document/document_stats.h"
-#include "document/history.h"
-#include "document/history_entry.h"
+#include "document/history/history.h"
+#include "document/history/history_entry.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"

@@ -2,7 +2,7 @@
 // the real main window under Xvfb with the GPU renderer: read back from the X server.
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
-#include "document/history.h"
+#include "document/history/history.h"
 #include "main_window_test_util.h"
 #include "support/gl_test_context.h"
 #include "support/image_compare.h"

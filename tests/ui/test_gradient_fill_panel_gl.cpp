@@ -3,7 +3,7 @@
 // taken back with Ctrl+Z, read back from the X server.
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
-#include "document/history.h"
+#include "document/history/history.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 #include "support/gl_test_context.h"

@@ -10,7 +10,7 @@
 #include "canvas/canvas_widget.h"
 #include "canvas/gpu_pane_renderer.h"
 #include "document/document.h"
-#include "document/history.h"
+#include "document/history/history.h"
 #include "document/layers/layer_stack.h"
 #include "document/selection/selection.h"
 #include "io/psd_test_builder.h"

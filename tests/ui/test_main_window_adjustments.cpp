@@ -3,7 +3,7 @@
 // Adjustments bakes on OK in one step, keeps a layer on "Add as Layer" and leaves the pixels on
 // Cancel, and an edit of an adjustment layer is one step that undo takes back.
 #include "document/document.h"
-#include "document/history.h"
+#include "document/history/history.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 #include "support/test_settings.h"

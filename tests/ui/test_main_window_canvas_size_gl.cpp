@@ -3,7 +3,7 @@
 // (nothing when nothing changed), the separate paper colour step and a cancelled resample that
 // keeps it.
 #include "document/document.h"
-#include "document/history.h"
+#include "document/history/history.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 #include "support/test_settings.h"

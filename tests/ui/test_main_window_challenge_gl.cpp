@@ -8,7 +8,7 @@
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "document/document_stats.h"
-#include "document/history.h"
+#include "document/history/history.h"
 #include "support/gl_test_context.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"

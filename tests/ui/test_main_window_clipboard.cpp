@@ -6,7 +6,7 @@
 #include "document/document.h"
 #include "document/layers/fill_data.h"
 #include "document/layers/group_flatten.h"
-#include "document/history.h"
+#include "document/history/history.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 #include "document/selection/selection.h"

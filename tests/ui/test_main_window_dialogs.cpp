@@ -3,7 +3,7 @@
 // step on OK, the information box and the statistics.
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
-#include "document/history.h"
+#include "document/history/history.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 #include "support/test_settings.h"

@@ -4,7 +4,7 @@
 // keeps its stacks until it closes. Screenshots from the X server go to the artefact folder.
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
-#include "document/history.h"
+#include "document/history/history.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"

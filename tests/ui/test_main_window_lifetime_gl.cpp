@@ -7,7 +7,7 @@
 #include "canvas/pane_renderer.h"
 #include "document/document.h"
 #include "document/document_stats.h"
-#include "document/history_entry.h"
+#include "document/history/history_entry.h"
 #include "document/tiles/tile_pager.h"
 #include "main_window_test_util.h"
 #include "platform/pen_interface_status.h"

@@ -3,8 +3,8 @@
 // step, and a locked layer is refused with nothing added.
 #include "core/quantise_settings.h"
 #include "document/document.h"
-#include "document/history.h"
-#include "document/history_entry.h"
+#include "document/history/history.h"
+#include "document/history/history_entry.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 #include "filters/layer_filter_stacks.h"

@@ -5,7 +5,7 @@
 #include "settings/app_settings.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
-#include "document/history.h"
+#include "document/history/history.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"

@@ -7,7 +7,7 @@
 #include "app/main_window_factory.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
-#include "document/history.h"
+#include "document/history/history.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 #include "filters/layer_filter_stacks.h"

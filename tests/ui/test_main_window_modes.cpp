@@ -9,7 +9,7 @@
 #include "document/layers/adjustment_data.h"
 #include "document/document.h"
 #include "document/layers/fill_data.h"
-#include "document/history.h"
+#include "document/history/history.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_properties.h"
 #include "document/layers/layer_stack.h"

@@ -3,7 +3,7 @@
 // dialogs are answered through the window's hooks.
 #include "settings/app_settings.h"
 #include "document/document.h"
-#include "document/history.h"
+#include "document/history/history.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"

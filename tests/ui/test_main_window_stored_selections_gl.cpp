@@ -5,8 +5,8 @@
 // dock comes back on a double click after Deselect (screenshots in the artefact folder).
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
-#include "document/history.h"
-#include "document/history_entry.h"
+#include "document/history/history.h"
+#include "document/history/history_entry.h"
 #include "document/layers/layer_stack.h"
 #include "document/selection/selection_store.h"
 #include "main_window_test_util.h"

@@ -7,7 +7,7 @@
 #include "document/layers/baked_adjustment.h"
 #include "document/document.h"
 #include "document/layers/group_flatten.h"
-#include "document/history.h"
+#include "document/history/history.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 #include "filters/adjustment_preset_library.h"

@@ -7,7 +7,7 @@
 #include "canvas/canvas_widget.h"
 #include "commands/pixel_step.h"
 #include "document/document.h"
-#include "document/history.h"
+#include "document/history/history.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 #include "filters/filter_presets.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/core_types.h"
-#include "document/history_filter_stack.h"
+#include "document/history/history_filter_stack.h"
 #include "document/tiles/tile_record.h"
 #include "filters/filter.h"
 #include "filters/layer_filter_stacks.h"

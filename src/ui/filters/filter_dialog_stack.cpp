@@ -4,7 +4,7 @@
 #include "ui/filters/filter_dialog.h"
 
 #include "document/document.h"
-#include "document/history.h"
+#include "document/history/history.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 #include "filters/layer_filter_history.h"

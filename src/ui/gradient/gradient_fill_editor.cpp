@@ -4,7 +4,7 @@
 #include "canvas/pane_renderer.h"
 #include "commands/fill_layer_commands.h"
 #include "document/document.h"
-#include "document/history.h"
+#include "document/history/history.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 #include "ui/gradient/gradient_anchors_widget.h"

@@ -6,7 +6,7 @@
 #include "canvas/canvas_widget.h"
 #include "canvas/pane_renderer.h"
 #include "document/document.h"
-#include "document/undo_controller.h"
+#include "document/history/undo_controller.h"
 #include "filters/layer_filter_history.h"
 #include "filters/layer_filter_stacks.h"
 #include "io/wip_filter_stacks.h"

@@ -7,7 +7,7 @@
 #include "document/document.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
-#include "document/history.h"
+#include "document/history/history.h"
 #include "ui/mainwindow/doc_tab_bar.h"
 #include "ui/panels/undo_history_panel.h"
 

@@ -6,9 +6,9 @@
 
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
-#include "document/history.h"
+#include "document/history/history.h"
 #include "document/layers/layer_stack.h"
-#include "document/undo_controller.h"
+#include "document/history/undo_controller.h"
 #include "ui/panels/layer_filter_panel.h"
 #include "ui/panels/layer_panel.h"
 #include "ui/panels/layer_pick_popup.h"

@@ -6,7 +6,7 @@
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "document/selection/selection_store.h"
-#include "document/undo_controller.h"
+#include "document/history/undo_controller.h"
 #include "ui/panels/selection_store_panel.h"
 
 namespace vesk {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/history_filter_stack.h"
+#include "document/history/history_filter_stack.h"
 
 #include <QPointer>
 #include <QString>

@@ -7,7 +7,7 @@
 #include "commands/pixel_step.h"
 #include "document/document.h"
 #include "document/document_stats.h"
-#include "document/history.h"
+#include "document/history/history.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 #include "document/tiles/tile.h"

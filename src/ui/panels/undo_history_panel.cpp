@@ -1,6 +1,6 @@
 #include "ui/panels/undo_history_panel.h"
 
-#include "document/history.h"
+#include "document/history/history.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,10 +1,10 @@
-#include "document/history.h"
+#include "document/history/history.h"
 
-#include "document/history_scratch_file.h"
+#include "document/history/history_scratch_file.h"
 #include "document/private_temp_folder.h"
 #include "document/tiles/tile_pack.h"
 #include "document/tiles/tiled_canvas.h"
-#include "history_test_helpers.h"
+#include "document/history/history_test_helpers.h"
 #include "support/test_settings.h"
 
 #include "settings/app_settings.h"

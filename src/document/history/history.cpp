@@ -1,7 +1,7 @@
-#include "document/history.h"
+#include "document/history/history.h"
 
 #include "settings/app_settings.h"
-#include "document/history_scratch_file.h"
+#include "document/history/history_scratch_file.h"
 #include "document/tiles/tiled_canvas.h"
 
 #include <QDebug>

@@ -1,9 +1,9 @@
-#include "document/history.h"
+#include "document/history/history.h"
 
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
-#include "document/undo_controller.h"
-#include "history_test_helpers.h"
+#include "document/history/undo_controller.h"
+#include "document/history/history_test_helpers.h"
 
 #include <QtTest>
 

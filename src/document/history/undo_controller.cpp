@@ -1,4 +1,4 @@
-#include "document/undo_controller.h"
+#include "document/history/undo_controller.h"
 
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"

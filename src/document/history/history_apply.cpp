@@ -1,7 +1,7 @@
 // Applying history steps: tile steps (capturing the current tiles into a counterpart and
 // writing the stored ones back), selection steps, filter stacks and layer structure.
 
-#include "document/history.h"
+#include "document/history/history.h"
 
 #include "core/parallel_for.h"
 #include "document/layers/layer.h"

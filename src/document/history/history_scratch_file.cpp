@@ -1,4 +1,4 @@
-#include "document/history_scratch_file.h"
+#include "document/history/history_scratch_file.h"
 
 #include "document/private_temp_folder.h"
 

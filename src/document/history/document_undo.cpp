@@ -1,4 +1,4 @@
-#include "document/document_undo.h"
+#include "document/history/document_undo.h"
 
 #include "document/document.h"
 

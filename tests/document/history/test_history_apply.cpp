@@ -1,11 +1,11 @@
-#include "document/history.h"
+#include "document/history/history.h"
 
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 #include "document/selection/selection.h"
 #include "document/tiles/tile_pager.h"
 #include "document/tiles/tiled_canvas.h"
-#include "history_test_helpers.h"
+#include "document/history/history_test_helpers.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/history.h"
+#include "document/history/history.h"
 #include "document/tiles/tiled_canvas.h"
 
 #include <QCryptographicHash>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/undo_controller.h"
+#include "document/history/undo_controller.h"
 
 namespace vesk {
 

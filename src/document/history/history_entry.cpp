@@ -1,4 +1,4 @@
-#include "document/history_entry.h"
+#include "document/history/history_entry.h"
 
 #include "core/parallel_for.h"
 #include "document/tiles/tile_buffer_pool.h"

@@ -1,6 +1,6 @@
 // The operations that build one history entry of a kind and push it.
 
-#include "document/history.h"
+#include "document/history/history.h"
 
 #include "document/layers/layer.h"
 #include "document/selection/selection.h"

@@ -1,11 +1,11 @@
-#include "document/undo_controller.h"
+#include "document/history/undo_controller.h"
 
 #include "document/layers/layer.h"
 #include "document/layers/layer_canvas_ops.h"
 #include "document/layers/layer_stack.h"
 #include "document/selection/selection.h"
 #include "document/tiles/tiled_canvas.h"
-#include "history_test_helpers.h"
+#include "document/history/history_test_helpers.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/history_entry.h"
+#include "document/history/history_entry.h"
 #include "document/tiles/tile_key.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "document/history.h"
+#include "document/history/history.h"
 
 namespace vesk {
 

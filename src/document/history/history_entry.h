@@ -5,7 +5,7 @@
 #include "core/core_types.h"
 #include "document/layers/adjustment_data.h"
 #include "document/layers/fill_data.h"
-#include "document/history_filter_stack.h"
+#include "document/history/history_filter_stack.h"
 #include "document/layers/layer_properties.h"
 #include "document/layers/text_settings.h"
 #include "document/tiles/tile_record.h"
