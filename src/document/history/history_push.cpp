@@ -106,16 +106,25 @@ void History::pushLayerMove(int32_t target, int32_t dx, int32_t dy, const std::s
     push(std::move(e));
 }
 
-void History::pushSelectionChange(const std::string& label, const std::vector<uint8_t>& bytesBefore,
-                                  int32_t width, int32_t height) {
-    if (bytesBefore.empty())
-        return;
+namespace {
+
+std::unique_ptr<HistoryEntry> selectionEntry(const std::string& label, int32_t width, int32_t height) {
     auto e = std::make_unique<HistoryEntry>();
     e->kind = HistoryEntryKind::Selection;
     e->label = label;
     e->target = -1;
     e->selectionWidth = width;
     e->selectionHeight = height;
+    return e;
+}
+
+} // namespace
+
+void History::pushSelectionChange(const std::string& label, const std::vector<uint8_t>& bytesBefore,
+                                  int32_t width, int32_t height) {
+    if (bytesBefore.empty())
+        return;
+    auto e = selectionEntry(label, width, height);
     e->tiles = historytiles::chunkSelectionBytes(bytesBefore.data(), bytesBefore.size());
     push(std::move(e));
 }
@@ -126,12 +135,7 @@ void History::pushSelectionCopy(const std::string& label, const SelectionCopy& b
         pushSelectionChange(label, before.bytes, width, height);
         return;
     }
-    auto e = std::make_unique<HistoryEntry>();
-    e->kind = HistoryEntryKind::Selection;
-    e->label = label;
-    e->target = -1;
-    e->selectionWidth = width;
-    e->selectionHeight = height;
+    auto e = selectionEntry(label, width, height);
     e->selectionWholeValue = before.wholeValue;
     push(std::move(e));
 }
