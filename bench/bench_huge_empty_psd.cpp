@@ -12,6 +12,7 @@
 // Needs a display with OpenGL 4.5 for the frame (DISPLAY=:N LIBGL_ALWAYS_SOFTWARE=1).
 #include "../tests/io/psd_test_builder.h"
 #include "bench_gl.h"
+#include "bench_render_target.h"
 #include "canvas/canvas_document.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
@@ -93,30 +94,17 @@ void BM_FirstFrameHugeEmptyPsd(benchmark::State& state) {
     constexpr int kViewport = 1024;
     size_t proxies = 0;
     for (auto _ : state) {
-        CanvasRenderer renderer;
-        renderer.initialise();
-        GLuint colour = 0, fbo = 0;
-        renderer.glGenTextures(1, &colour);
-        renderer.glBindTexture(GL_TEXTURE_2D, colour);
-        renderer.glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, kViewport, kViewport);
-        renderer.glGenFramebuffers(1, &fbo);
-        renderer.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        renderer.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
-        FrameView view;
-        view.viewProjection.ortho(0, float(doc->width()), float(doc->height()), 0, -1, 1);
-        view.viewportWidth = kViewport;
-        view.viewportHeight = kViewport;
-        view.visibleRect = Rect{0, 0, doc->width(), doc->height()};
-        view.targetFramebuffer = fbo;
+        auto target = std::make_unique<bench::RenderTarget>(kViewport, kViewport);
+        CanvasRenderer& renderer = target->renderer;
+        target->view.viewProjection.ortho(0, float(doc->width()), float(doc->height()), 0, -1, 1);
+        target->view.visibleRect = Rect{0, 0, doc->width(), doc->height()};
         renderer.warmLayerStackProxies(*doc->layers, 1000000);
-        renderer.render(*doc->layers, view);
+        renderer.render(*doc->layers, target->view);
         renderer.glFinish();
         proxies = renderer.proxies().size();
         state.PauseTiming();
         memoryCounters(state);
-        renderer.glDeleteFramebuffers(1, &fbo);
-        renderer.glDeleteTextures(1, &colour);
-        renderer.releaseGlResources();
+        target.reset();
         state.ResumeTiming();
     }
     state.counters["proxies"] = double(proxies);

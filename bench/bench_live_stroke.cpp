@@ -9,6 +9,7 @@
 //   the next frame, as the canvas runs them on release.
 // Needs a display with OpenGL 4.5 (DISPLAY=:N LIBGL_ALWAYS_SOFTWARE=1).
 #include "bench_gl.h"
+#include "bench_render_target.h"
 #include "brush/brush_engine.h"
 #include "brush/tablet_input.h"
 #include "canvas/live_stroke_of.h"
@@ -40,31 +41,11 @@ constexpr int kViewport = 1024;
 using bench::gl;
 
 // A renderer drawing into its own 1024 x 1024 framebuffer, the whole canvas in view.
-struct Screen {
-    CanvasRenderer renderer;
-    GLuint fbo = 0;
-    GLuint colour = 0;
-    FrameView view;
-
-    explicit Screen(int canvasSide) {
-        renderer.initialise();
+struct Screen : bench::RenderTarget {
+    explicit Screen(int canvasSide) : RenderTarget(kViewport, kViewport) {
         renderer.workspace().shadow = false;
-        renderer.glGenTextures(1, &colour);
-        renderer.glBindTexture(GL_TEXTURE_2D, colour);
-        renderer.glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, kViewport, kViewport);
-        renderer.glGenFramebuffers(1, &fbo);
-        renderer.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        renderer.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
         view.viewProjection.ortho(0, float(canvasSide), float(canvasSide), 0, -1, 1);
-        view.viewportWidth = kViewport;
-        view.viewportHeight = kViewport;
         view.visibleRect = Rect{0, 0, canvasSide, canvasSide};
-        view.targetFramebuffer = fbo;
-    }
-    ~Screen() {
-        renderer.glDeleteFramebuffers(1, &fbo);
-        renderer.glDeleteTextures(1, &colour);
-        renderer.releaseGlResources();
     }
     // One frame, finished on the GPU; the tiles it uploaded.
     uint64_t frame(const Document& doc) {

@@ -15,6 +15,7 @@
 //   mip chain are timed on their own as well: with the downsample they make up the build.
 // Needs a display with OpenGL 4.5 (DISPLAY=:N LIBGL_ALWAYS_SOFTWARE=1).
 #include "bench_gl.h"
+#include "bench_render_target.h"
 #include "core/parallel_for.h"
 #include "document/tiles/tiled_canvas.h"
 #include "render/canvas_renderer.h"
@@ -95,32 +96,13 @@ Painting& painting() {
     return p;
 }
 
-struct Screen {
-    CanvasRenderer renderer;
-    GLuint fbo = 0;
-    GLuint colour = 0;
-    FrameView view;
-    Screen() {
-        renderer.initialise();
+struct Screen : bench::RenderTarget {
+    Screen() : RenderTarget(kViewport, kViewport) {
         renderer.workspace().shadow = false;
         renderer.workspace().background = 1; // plain: the frame's cost is the layers'
-        renderer.glGenTextures(1, &colour);
-        renderer.glBindTexture(GL_TEXTURE_2D, colour);
-        renderer.glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, kViewport, kViewport);
-        renderer.glGenFramebuffers(1, &fbo);
-        renderer.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        renderer.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
         view.viewProjection.ortho(0, float(kViewport), float(kViewport), 0, -1, 1);
         view.viewProjection.scale(kZoom, kZoom);
-        view.viewportWidth = kViewport;
-        view.viewportHeight = kViewport;
         view.visibleRect = Rect{0, 0, kSide, kSide};
-        view.targetFramebuffer = fbo;
-    }
-    ~Screen() {
-        renderer.glDeleteFramebuffers(1, &fbo);
-        renderer.glDeleteTextures(1, &colour);
-        renderer.releaseGlResources();
     }
     void frame(const RenderStack& stack) {
         renderer.glBindFramebuffer(GL_FRAMEBUFFER, fbo);

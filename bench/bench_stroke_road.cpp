@@ -10,6 +10,7 @@
 // road is faster there is what the canvas's choice of road rests on. ms_dabs is the part
 // before the frame (rasterising, or queueing and the dab pass), ms_frame the rest.
 #include "bench_gl.h"
+#include "bench_render_target.h"
 #include "brush/brush_engine.h"
 #include "brush/tablet_input.h"
 #include "canvas/live_stroke_of.h"
@@ -41,32 +42,12 @@ const Rect kView{3200, 3500, kViewWidth, kViewHeight};
 using bench::gl;
 
 // A renderer drawing the view rectangle of the painting at zoom 1 into a framebuffer of its size.
-struct Screen {
-    CanvasRenderer renderer;
-    GLuint fbo = 0;
-    GLuint colour = 0;
-    FrameView view;
-
-    Screen() {
-        renderer.initialise();
+struct Screen : bench::RenderTarget {
+    Screen() : RenderTarget(kViewWidth, kViewHeight) {
         renderer.workspace().shadow = false;
-        renderer.glGenTextures(1, &colour);
-        renderer.glBindTexture(GL_TEXTURE_2D, colour);
-        renderer.glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, kViewWidth, kViewHeight);
-        renderer.glGenFramebuffers(1, &fbo);
-        renderer.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        renderer.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
         view.viewProjection.ortho(float(kView.x), float(kView.right()), float(kView.bottom()), float(kView.y),
                                   -1, 1);
-        view.viewportWidth = kViewWidth;
-        view.viewportHeight = kViewHeight;
         view.visibleRect = kView;
-        view.targetFramebuffer = fbo;
-    }
-    ~Screen() {
-        renderer.glDeleteFramebuffers(1, &fbo);
-        renderer.glDeleteTextures(1, &colour);
-        renderer.releaseGlResources();
     }
     // The canvas's paint cycle: queued dabs first, then the frame, finished on the GPU.
     void frame(Document& doc, BrushEngine& engine) {
