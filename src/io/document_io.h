@@ -79,8 +79,11 @@ EncodedTile encodeSegmentTile(const WipSegment& segment);
 WipReadResult readWip(const std::string& path);
 // readWip of bytes in memory; path is what the document records as its file.
 WipReadResult readWipBytes(const uint8_t* data, size_t size, const std::string& path);
-// Main thread: readWip, then tile paging on and the palette gamma applied.
+// Main thread: readWip, then finishWipOpen.
 WipReadResult openWip(const std::string& path);
+// Main thread: what an open adds to a read (maybe made on another thread): tile paging on
+// and the palette gamma applied.
+WipReadResult finishWipOpen(WipReadResult result);
 WipProbe probeWip(const std::string& path);
 
 // The stored brightness curve of the limited palette. Debt: stands in for the process-wide

@@ -550,7 +550,10 @@ WipReadResult readWip(const std::string& path) {
 }
 
 WipReadResult openWip(const std::string& path) {
-    WipReadResult result = readWip(path);
+    return finishWipOpen(readWip(path));
+}
+
+WipReadResult finishWipOpen(WipReadResult result) {
     if (result.document) {
         result.document->layers->setTilePaging(true);
         if (result.paletteGamma)

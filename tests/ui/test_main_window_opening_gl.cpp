@@ -4,6 +4,7 @@
 #include "app/main_window_factory.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
+#include "io/document_io.h"
 #include "support/test_settings.h"
 #include "ui/mainwindow/doc_tab_bar.h"
 #include "ui/mainwindow/main_window.h"
@@ -13,6 +14,7 @@
 #include <QImage>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -27,6 +29,7 @@ class TestMainWindowOpeningGl : public QObject {
 
 private slots:
     void largeImageShowsItsNameWhileItLoads();
+    void paintingIsReadAwayFromTheWindow();
 };
 
 void TestMainWindowOpeningGl::largeImageShowsItsNameWhileItLoads() {
@@ -116,6 +119,57 @@ void TestMainWindowOpeningGl::largeImageShowsItsNameWhileItLoads() {
     QVERIFY(!canvas->loadingPreview.oneShot);
     QVERIFY(canvas->loadingPreview.pixmap.isNull());
     QTRY_VERIFY(frames.count() > 0);
+}
+
+// A .wip painting takes the same road as a picture: read on another thread while the window
+// keeps drawing its loading state, then opened on the main thread.
+void TestMainWindowOpeningGl::paintingIsReadAwayFromTheWindow() {
+    test::ScopedSettingsStore store;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("kept.wip");
+    {
+        std::shared_ptr<Document> made = MainWindow::makeBlankDocument();
+        QVERIFY(DocumentIO::saveWip(*made, path.toStdString(), nullptr));
+    }
+    std::unique_ptr<QWidget> widget = createMainWindow();
+    auto* window = qobject_cast<MainWindow*>(widget.get());
+    QVERIFY(window);
+    window->addDocument(MainWindow::makeBlankDocument(), QString(), true);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTRY_VERIFY(window->canvasWidget()->isGlInitialised());
+    QTRY_VERIFY_WITH_TIMEOUT(window->startupLayoutSettled(), 20000);
+
+    // The reading thread holds until the window has handled an event with the loading state up.
+    std::atomic<bool> watched{false};
+    std::atomic<bool> offMainThread{false};
+    QThread* const mainThread = QThread::currentThread();
+    window->setFileReadGate([&] {
+        offMainThread = QThread::currentThread() != mainThread;
+        QElapsedTimer waited;
+        waited.start();
+        while (!watched && waited.elapsed() < 10000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    QString caption;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!window->loadingState().caption.isEmpty()) {
+            caption = window->loadingState().caption;
+            watched = true;
+        }
+    });
+    watch.start();
+    QVERIFY(window->openFile(path));
+    watch.stop();
+    window->setFileReadGate({});
+
+    QVERIFY2(offMainThread, "the painting was read on the window's thread");
+    QVERIFY2(watched, "the window handled no event while the painting was read");
+    QVERIFY2(caption.startsWith(QStringLiteral("Opening kept.wip")), qPrintable(caption));
+    QCOMPARE(window->documents().count(), 2);
+    QVERIFY(window->loadingState().caption.isEmpty());
 }
 
 QTEST_MAIN(TestMainWindowOpeningGl)

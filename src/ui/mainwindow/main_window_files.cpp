@@ -2,7 +2,6 @@
 // the background through the save queue; everything here runs on the GUI thread.
 #include "ui/mainwindow/main_window.h"
 
-#include "settings/app_settings.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "filters/layer_filter_stacks.h"
@@ -12,6 +11,7 @@
 #include "io/psd_reader.h"
 #include "io/psd_writer.h"
 #include "io/wip_filter_stacks.h"
+#include "settings/app_settings.h"
 #include "timelapse/timelapse_recorder.h"
 #include "ui/dialogs/psd_inspector_dialog.h"
 
@@ -241,14 +241,16 @@ void MainWindow::onOpen() {
 std::shared_ptr<Document> MainWindow::readLayeredFile(const QString& path, PsdReadReport* psdReport) {
     WipReadResult result;
     try {
+        // The layers are read away from the window, which keeps drawing the loading state: a
+        // small file can describe a painting that takes long to set up.
         if (isPsdPath(path)) {
-            // The layers are read away from the window, which keeps drawing the loading state:
-            // a small file can describe a painting that takes long to set up.
             std::shared_ptr<Document> doc;
             readWhileShowingProgress([&doc, &path, psdReport] { doc = readPsd(path, psdReport); });
             return doc;
         }
-        result = DocumentIO::openWip(utf8(path));
+        const std::string file = utf8(path);
+        readWhileShowingProgress([&result, &file] { result = DocumentIO::readWip(file); });
+        result = DocumentIO::finishWipOpen(std::move(result));
         return rebuildLayerFilterStacks(result, filterStacks_.get());
     } catch (const std::bad_alloc&) {
         // A file within every limit can still describe more than this machine holds: a
