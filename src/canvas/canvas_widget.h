@@ -525,6 +525,9 @@ public:
     void paintCursorOverlay(QPainter& painter);
     // The colour the eyedropper HUD sampled last (quantised when quantising is on).
     Colour lastEyedropperSwatch() const { return lastSwatchColour; }
+    // Lasso paint's shapes draw their offsets, rotation and strands from this seed from now on,
+    // so that a run can be repeated.
+    void seedLassoPaint(uint32_t seed) { lassoPaintRandom.seed(seed); }
 
     // Public members other subsystems read or write directly.
     QImage filterPreviewImage;

@@ -199,6 +199,8 @@ void TestLassoSettingsDockGl::theDockInTheWindow() {
         QTRY_VERIFY(!canvas->isLassoPaintCommitPending());
     };
     TiledCanvas& pixels = *doc->layers->activeLayer()->pixels;
+    // The fan's strands are drawn at random: one seed keeps the tallies below the same on every run.
+    canvas->seedLassoPaint(2);
 
     // The texture fill shows the stripes: red and blue, both, all opaque.
     drawShape(60, 50);
