@@ -38,9 +38,10 @@ class TextureLibrary;
 // applying and saving settings is the window's, so the panel only asks. Deleted presets are
 // kept for the session so that the panel's menu can bring them back. Main thread only.
 //
-// Built on first show, the panel loads its library and makes its four buttons at once; the rest
-// of it (search field, icons, tiles and headings) comes when it is first shown or something asks
-// for a tile or a heading. Until then a rebuild only announces the change.
+// Made to build on first show (the window's docks show it only for lasso paint), the panel loads
+// its library and makes its four buttons at once; the rest of it (search field, icons, tiles and
+// headings) comes when it is first shown or something asks for a tile or a heading. Until then a
+// rebuild only announces the change.
 class LassoPresetPanel : public QWidget {
     Q_OBJECT
 

@@ -39,9 +39,10 @@ void setCombosToText(const QList<QComboBox*>& combos, const QString& text);
 // change of a row leaves as one settingsEdited with the whole record, and the window writes the
 // option bar's record back in with setSettings, which reports nothing. Main thread only.
 //
-// Built on first show, the panel keeps the values its rows would hold until then: the record,
-// the texture ids and the texture lists' refill wait for the rows, and currentSettings answers
-// from the kept values. Whatever hands out a widget of the panel builds it first.
+// Made to build on first show (the window's docks show it only for lasso paint), the panel keeps
+// the values its rows would hold until then: the record, the texture ids and the texture lists'
+// refill wait for the rows, and currentSettings answers from the kept values. Whatever hands out
+// a widget of the panel builds it first.
 class LassoSettingsPanel : public QWidget {
     Q_OBJECT
 
