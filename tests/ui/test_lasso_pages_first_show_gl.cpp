@@ -11,6 +11,8 @@
 #include "document/layers/layer_stack.h"
 #include "document/tiles/tile.h"
 #include "document/tiles/tiled_canvas.h"
+#include "library/lasso_library.h"
+#include "library/lasso_set_file.h"
 #include "settings/app_settings.h"
 #include "support/gl_test_context.h"
 #include "support/image_compare.h"
@@ -26,6 +28,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDir>
 #include <QDockWidget>
 #include <QScreen>
 #include <QSlider>
@@ -142,8 +145,9 @@ void TestLassoPagesFirstShowGl::pickedInTheToolStrip() {
     widget.reset();
 }
 
-// Two windows, each in a home and a settings store of its own: one has its pages made at once,
-// the other on the pick; after the pick both docks are the same to the pixel.
+// Two windows, each in a home and a settings store of its own with the same dozen lasso presets
+// (enough tiles to scroll): one has its pages made at once, the other on the pick; after the pick
+// both docks are the same to the pixel.
 void TestLassoPagesFirstShowGl::looksAsIfMadeWithTheWindow() {
     QList<QImage> shots[2];
     for (const bool atOnce : {true, false}) {
@@ -152,6 +156,17 @@ void TestLassoPagesFirstShowGl::looksAsIfMadeWithTheWindow() {
         qputenv("HOME", home.path().toLocal8Bit());
         {
             test::ScopedSettingsStore store;
+            LassoLibrary seeded(lassoPresetFolder());
+            QVERIFY(QDir().mkpath(seeded.folder));
+            for (int i = 0; i < 12; ++i) {
+                LassoPaintPreset preset;
+                preset.name = "Preset " + std::to_string(i);
+                preset.uuid = "u-" + std::to_string(i);
+                preset.settings.opacity = 0.3f + 0.05f * float(i);
+                QVERIFY(writeLassoSetFile(seeded.presetFilePath(preset.uuid), preset));
+                seeded.presets.push_back(preset);
+            }
+            QVERIFY(seeded.saveOrder());
             std::unique_ptr<QWidget> widget = createMainWindow();
             auto* window = qobject_cast<MainWindow*>(widget.get());
             QVERIFY(window);
@@ -169,6 +184,7 @@ void TestLassoPagesFirstShowGl::looksAsIfMadeWithTheWindow() {
             QTRY_VERIFY(window->canvasWidget()->isGlInitialised());
             QTest::mouseClick(p.toolPanel->toolGroup()->button(int(ToolType::LassoPaint)), Qt::LeftButton);
             QTRY_VERIFY(p.lassoSettingsPanel->isVisible() && p.lassoPresetPanel->isVisible());
+            QCOMPARE(int(p.lassoPresetPanel->tiles().size()), 12);
             QTest::qWait(200);
             shots[atOnce ? 0 : 1] = {p.brushesDock->grab().toImage(), p.brushSettingsDock->grab().toImage()};
         }
@@ -177,6 +193,8 @@ void TestLassoPagesFirstShowGl::looksAsIfMadeWithTheWindow() {
     for (int i = 0; i < 2; ++i) {
         const QImage& atOnce = shots[0][i];
         const QImage& onPick = shots[1][i];
+        if (i == 0)
+            onPick.save(test::artifactDir() + QStringLiteral("/lasso_first_show_presets_dock.png"));
         if (atOnce != onPick) {
             atOnce.save(test::artifactDir() + QStringLiteral("/lasso_dock_%1_made_at_once.png").arg(i));
             onPick.save(test::artifactDir() + QStringLiteral("/lasso_dock_%1_made_on_pick.png").arg(i));
