@@ -1,6 +1,5 @@
 #include "ui/mainwindow/main_window.h"
 
-#include "settings/app_settings.h"
 #include "canvas/canvas_document.h"
 #include "canvas/canvas_focus_guard.h"
 #include "canvas/canvas_widget.h"
@@ -10,6 +9,7 @@
 #include "filters/layer_filter_history.h"
 #include "filters/layer_filter_stacks.h"
 #include "io/wip_filter_stacks.h"
+#include "settings/app_settings.h"
 #include "ui/gallery/gallery_view.h"
 #include "ui/gallery/start_screen.h"
 #include "ui/mainwindow/doc_tab_bar.h"
@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDebug>
+#include <QDockWidget>
 #include <QHBoxLayout>
 #include <QScreen>
 #include <QStackedWidget>
@@ -244,6 +245,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // 33.
     logBootStep(QStringLiteral("ctor complete - showing window"));
     showAtStoredPlace();
+    if (panels_.navigatorDock)
+        panels_.navigatorDock->show();
 }
 
 MainWindow::~MainWindow() {
