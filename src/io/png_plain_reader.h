@@ -13,7 +13,8 @@ namespace vesk {
 // by libdeflate into a buffer of its exact size, then the rows unfiltered straight into an
 // RGBA8888 image. Qt's reader inflates with zlib a row at a time and gives ARGB32, which is
 // then converted; on an 8000 x 8000 painting this road takes under half its time. The pixels
-// are the ones Qt's reader gives (converted to RGBA8888).
+// are the ones Qt's reader gives (converted to RGBA8888); the colour space Qt reads from the
+// file's chunks is not attached, as nothing here reads it.
 //
 // Any other PNG, anything this road does not check the way Qt's reader would (a chunk's
 // checksum that does not match, a stream that does not inflate to its exact size), and a
