@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -188,40 +189,25 @@ void TestPngPlainReader::readsWhatQtReads() {
 
 void TestPngPlainReader::leavesOtherFilesToQt_data() {
     QTest::addColumn<PngSpec>("spec");
-    PngSpec key;
-    key.alpha = false;
-    key.extraType = "tRNS";
-    QTest::newRow("colour key") << key;
-    PngSpec turned;
-    turned.extraType = "eXIf";
-    QTest::newRow("orientation") << turned;
-    PngSpec palette;
-    palette.extraType = "PLTE";
-    QTest::newRow("suggested palette") << palette;
-    PngSpec unknown;
-    unknown.extraType = "VEsK";
-    QTest::newRow("unknown critical chunk") << unknown;
-    PngSpec deep;
-    deep.bitDepth = 16;
-    QTest::newRow("16-bit") << deep;
-    PngSpec grey;
-    grey.colourType = 0;
-    QTest::newRow("grey") << grey;
-    PngSpec interlaced;
-    interlaced.interlace = 1;
-    QTest::newRow("interlaced") << interlaced;
-    PngSpec damaged;
-    damaged.badDataChecksum = true;
-    QTest::newRow("data checksum wrong") << damaged;
-    PngSpec cut;
-    cut.noEnd = true;
-    QTest::newRow("no end chunk") << cut;
-    PngSpec short_;
-    short_.dropStreamBytes = 9;
-    QTest::newRow("stream short of the rows") << short_;
-    PngSpec badFilter;
-    badFilter.filterByteOverride = 5;
-    QTest::newRow("unknown filter rule") << badFilter;
+    const auto row = [](const char* name, const std::function<void(PngSpec&)>& change) {
+        PngSpec spec;
+        change(spec);
+        QTest::newRow(name) << spec;
+    };
+    row("colour key", [](PngSpec& s) {
+        s.alpha = false;
+        s.extraType = "tRNS";
+    });
+    row("orientation", [](PngSpec& s) { s.extraType = "eXIf"; });
+    row("suggested palette", [](PngSpec& s) { s.extraType = "PLTE"; });
+    row("unknown critical chunk", [](PngSpec& s) { s.extraType = "VEsK"; });
+    row("16-bit", [](PngSpec& s) { s.bitDepth = 16; });
+    row("grey", [](PngSpec& s) { s.colourType = 0; });
+    row("interlaced", [](PngSpec& s) { s.interlace = 1; });
+    row("data checksum wrong", [](PngSpec& s) { s.badDataChecksum = true; });
+    row("no end chunk", [](PngSpec& s) { s.noEnd = true; });
+    row("stream short of the rows", [](PngSpec& s) { s.dropStreamBytes = 9; });
+    row("unknown filter rule", [](PngSpec& s) { s.filterByteOverride = 5; });
 }
 
 void TestPngPlainReader::leavesOtherFilesToQt() {
