@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 class QAbstractButton;
@@ -44,6 +45,10 @@ class TextureLibrary;
 // Its height follows the page: a page that wraps onto more rows makes the bar taller, never
 // lower than one row of 32 pixels. The canvas reads the stabiliser, the magic wand and the
 // gradient settings from it at the moment it needs them. Main thread only.
+//
+// A page's widgets are built the first time the page is shown or one of its widgets is asked
+// for; until then the bar keeps the page's values itself, so that every setter and every
+// getter works the same either way, and building a page sends no signal.
 class ToolOptionsPanel : public QFrame, public ToolOptionsSource, public GradientToolOptions {
     Q_OBJECT
 
@@ -88,7 +93,11 @@ public:
     bool transformMode() const { return transform_; }
     bool selectionTransformMode() const { return selectionTransform_; }
     int currentPage() const;
-    QStackedWidget* pageStack() const { return stack_; }
+    // Every page built, as the stack's users expect to find them.
+    QStackedWidget* pageStack() const;
+    bool isPageBuilt(int page) const { return page >= 0 && page < PageCount && built_[size_t(page)]; }
+    // Builds the page's widgets if they are not built yet; sends nothing.
+    void ensurePage(int page) const;
     int barHeight() const { return barHeight_; }
     bool isLoading() const { return loading_; }
 
@@ -101,7 +110,10 @@ public:
     const std::vector<GradientStop>& customGradientStops() const { return customStops_; }
     // The lasso paint band spacing remembered for the smear sources Noise, Slice and Wrap.
     const std::array<int, 3>& bandSpacingPerSource() const { return bandPerSource_; }
-    const QList<QFrame*>& groupWells() const { return groupWells_; }
+    const QList<QFrame*>& groupWells() const {
+        ensurePage(LassoPaintPage);
+        return groupWells_;
+    }
 
     // The row builders the pages share; each adds to the layout it is given.
     // A sunken well of grouped controls ("lpGroup"), remembered by the bar.
@@ -128,7 +140,11 @@ public:
     // Appends a stabiliser group to layout, its slider width wide. Every group shows the same
     // four values; an edit in one shows in all.
     void buildStabiliserRow(QLayout* layout, int sliderWidth);
-    const QList<StabiliserControls>& stabiliserGroups() const { return stabiliserGroups_; }
+    const QList<StabiliserControls>& stabiliserGroups() const {
+        ensurePage(StabiliserPage);
+        ensurePage(LassoPaintPage);
+        return stabiliserGroups_;
+    }
     // Brings every stabiliser group in line with the values, then fits the height.
     void updateStabiliserLabels();
 
@@ -154,7 +170,10 @@ public:
     // Shows the path style's ten widgets exactly while the style is the path.
     void updatePathControls();
     // The ramp picture as last drawn (70 x 16).
-    const QImage& gradientRampPicture() const { return rampPicture_; }
+    const QImage& gradientRampPicture() const {
+        ensurePage(GradientPage);
+        return rampPicture_;
+    }
 
     struct GradientControls {
         QComboBox* preset = nullptr;
@@ -176,7 +195,10 @@ public:
         QCheckBox* dither = nullptr;
         QCheckBox* transparency = nullptr;
     };
-    const GradientControls& gradientControls() const { return gradient_; }
+    const GradientControls& gradientControls() const {
+        ensurePage(GradientPage);
+        return gradient_;
+    }
 
     // --- the lasso paint page (tool_options_lasso.cpp)
     // A fresh record from the page's controls, hidden ones included; the texture ids are the
@@ -203,10 +225,22 @@ public:
     void setLassoControlValue(int index, float value);
     // The page's control for a row of the control table, with its caption and value label
     // (either may be null).
-    QWidget* lassoControl(LassoControl id) const { return lassoWidgets_[size_t(id)]; }
-    QLabel* lassoCaption(LassoControl id) const { return lassoCaptions_[size_t(id)]; }
-    QLabel* lassoValueLabel(LassoControl id) const { return lassoValueLabels_[size_t(id)]; }
-    const QList<QFrame*>& lassoGroups() const { return lassoGroups_; }
+    QWidget* lassoControl(LassoControl id) const {
+        ensurePage(LassoPaintPage);
+        return lassoWidgets_[size_t(id)];
+    }
+    QLabel* lassoCaption(LassoControl id) const {
+        ensurePage(LassoPaintPage);
+        return lassoCaptions_[size_t(id)];
+    }
+    QLabel* lassoValueLabel(LassoControl id) const {
+        ensurePage(LassoPaintPage);
+        return lassoValueLabels_[size_t(id)];
+    }
+    const QList<QFrame*>& lassoGroups() const {
+        ensurePage(LassoPaintPage);
+        return lassoGroups_;
+    }
     const QString& pendingTextureId() const { return pendingTextureId_; }
     const QString& pendingMaskTextureId() const { return pendingMaskTextureId_; }
     // The library the lasso page's texture combos list (not owned); refills both at once.
@@ -226,7 +260,8 @@ public:
     // --- the transform pages (tool_options_transform.cpp)
     // What the window last reported of Transform Again, then the repeat buttons refreshed.
     void setTransformRepeatState(bool available, const QString& name, bool selectionExists, bool hidden);
-    // Applies the repeat state to the "Again" and "Again + Copy" buttons of both pages.
+    // Applies the repeat state to the "Again" and "Again + Copy" buttons of both pages, their
+    // tooltips with the keys bound now.
     void refreshTransformButtons();
     void setWarpMode(bool on);
     // The canvas's warp strength, in percent; sends no warpStrengthEdited back.
@@ -273,10 +308,20 @@ public:
         QPushButton* commit = nullptr;
         QPushButton* cancel = nullptr;
     };
-    const TransformControls& boxTransformControls() const { return boxTransform_; }
-    const TransformControls& moveControls() const { return moveTransform_; }
-    const FreeTransformControls& freeTransformControls() const { return freeTransform_; }
+    const TransformControls& boxTransformControls() const {
+        ensurePage(FreeTransformPage);
+        return boxTransform_;
+    }
+    const TransformControls& moveControls() const {
+        ensurePage(MovePage);
+        return moveTransform_;
+    }
+    const FreeTransformControls& freeTransformControls() const {
+        ensurePage(FreeTransformPage);
+        return freeTransform_;
+    }
     const SelectionTransformControls& selectionTransformControls() const {
+        ensurePage(SelectionTransformPage);
         return selectionTransformControls_;
     }
 
@@ -309,11 +354,26 @@ public:
         QPushButton* fitToScreen = nullptr;
         QPushButton* actualPixels = nullptr;
     };
-    const WandControls& wandControls() const { return wand_; }
-    const TextControls& textControls() const { return text_; }
-    const CropControls& cropControls() const { return crop_; }
-    const EyedropperControls& eyedropperControls() const { return eyedropperControls_; }
-    const ZoomControls& zoomControls() const { return zoom_; }
+    const WandControls& wandControls() const {
+        ensurePage(FillPage);
+        return wand_;
+    }
+    const TextControls& textControls() const {
+        ensurePage(TextPage);
+        return text_;
+    }
+    const CropControls& cropControls() const {
+        ensurePage(CropPage);
+        return crop_;
+    }
+    const EyedropperControls& eyedropperControls() const {
+        ensurePage(EyedropperPage);
+        return eyedropperControls_;
+    }
+    const ZoomControls& zoomControls() const {
+        ensurePage(ZoomPage);
+        return zoom_;
+    }
 
 signals:
     void toleranceChanged(int value);
@@ -350,17 +410,33 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The page builders; each appends its page to the stack, so the call order is the index.
+    // The page builders; each lays its controls out on the page's place in the stack, which
+    // the constructor holds for it.
+    void buildPage(int page);
     void buildFillPage();
     void buildTextPage();
+    void buildStabiliserPage();
     void buildZoomPage();
     void buildTransformPage(BarFlowLayout* layout, bool box);
     void buildFreeTransformExtras(BarFlowLayout* layout);
     void showWarpControls(bool on);
+    void applyTransformButtons();
     void buildSelectionTransformPage();
     void buildCropPage();
     void buildLassoPaintPage();
     void addLassoControl(QHBoxLayout* row, LassoControl id, int width = 0);
+    // A control's value as the control table counts it (percent, spin value, choice data, 0 or
+    // 1), from its widget once the page is built, else from the values the bar keeps.
+    int lassoValue(LassoControl id) const;
+    // Sets a control as a user's edit would, its change reaction included.
+    void putLassoValue(LassoControl id, int value);
+    // Sets a kept value as its widget would take it (clamped to the range, a choice the list
+    // lacks ignored); true when it changed. Before the page is built only.
+    bool storeLassoValue(LassoControl id, int value);
+    QString lassoTextureValue(LassoControl id) const;
+    // Lists "(none)" and the library's textures in a texture combo and selects the id there.
+    void listTextures(QComboBox* combo, const QString& id);
+    std::shared_ptr<const TextureAsset> textureById(const QString& id) const;
     // The change reaction of one lasso paint control.
     void lassoControlChanged(LassoControl id);
     void lassoShapeCheckToggled(LassoControl id, bool on);
@@ -370,18 +446,32 @@ private:
     QComboBox* lassoCombo(LassoControl id) const;
     QCheckBox* lassoCheck(LassoControl id) const;
     void buildGradientPage();
+    // The gradient controls' values, as the combos' data, the sliders and the boxes hold them.
+    struct GradientValues {
+        int preset = 0;
+        int style = 0;
+        int wrap = 0;
+        int band = 0;
+        int smooth = 12;
+        int opacity = 100;
+        bool fillLayer = false;
+        bool blur = true;
+        bool reverse = false;
+        bool dither = true;
+        bool transparency = true;
+    };
+    GradientValues gradientValues() const;
     // The steps every gradient control runs on a change, after its own value label.
     void gradientControlChanged();
     void onBandChanged(int value);
     void buildEyedropperPage();
-    // A page whose controls arrive with their builder: it holds its index meanwhile.
-    void addPlainPage();
-    // A page laid out in a flow layout of the given spacing, appended to the stack.
-    BarFlowLayout* addFlowPage(int horizontalSpacing);
+    // The page's place in the stack, laid out in a flow layout of the given spacing.
+    BarFlowLayout* addFlowPage(int page, int horizontalSpacing);
     void emitCropGeometry();
 
     QHBoxLayout* box_ = nullptr;
     QStackedWidget* stack_ = nullptr;
+    std::array<bool, PageCount> built_{};
 
     ToolType tool_ = ToolType::Brush;
     bool eyedropper_ = false;
@@ -402,18 +492,38 @@ private:
     QList<QFrame*> lassoGroups_;
     QString pendingTextureId_;
     QString pendingMaskTextureId_;
+    // The lasso page's values and the texture combos' current ids while the page is not built.
+    std::array<int, kLassoControlCount> lassoValues_{};
+    QString lassoTextureId_;
+    QString lassoMaskTextureId_;
     TextureLibrary* textureLibrary_ = nullptr;
     QList<StabiliserControls> stabiliserGroups_;
     bool stabiliserSyncing_ = false;
     WandControls wand_;
     TextControls text_;
     bool textSyncing_ = false;
+    // The last values pushed in, for a page built after them.
+    struct TextStyle {
+        QString family;
+        double size = 0.0;
+        bool bold = false;
+        bool italic = false;
+        int align = 0;
+    };
+    std::optional<TextStyle> textStyle_;
     CropControls crop_;
     bool cropSyncing_ = false;
+    std::optional<std::array<double, 4>> cropGeometry_;
     EyedropperControls eyedropperControls_;
     bool eyedropperSyncing_ = false;
+    int sampleSize_ = 1;
+    bool sampleAllLayers_ = false;
     ZoomControls zoom_;
+    // Taken when the bar is made, with the keys bound then.
+    QString fitToScreenTip_;
+    QString actualPixelsTip_;
     GradientControls gradient_;
+    GradientValues gradientValues_;
     QImage rampPicture_;
 
     TransformControls boxTransform_;
@@ -428,9 +538,16 @@ private:
     QString lastTransformName_;
     bool selectionExists_ = false;
     bool repeatHidden_ = false;
+    QString againTip_;
+    QString againCopyTip_;
     bool warpOn_ = false;
     bool warpSyncing_ = false;
+    int warpStrength_ = 100;
+    bool quickMaskActive_ = false;
+    bool floatBlendAvailable_ = false;
+    std::optional<int> floatBlendMode_;
     bool selectionFieldsSyncing_ = false;
+    std::optional<std::array<double, 4>> selectionGeometry_;
 };
 
 } // namespace vesk
