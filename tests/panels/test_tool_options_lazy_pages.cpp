@@ -5,7 +5,6 @@
 #include "settings/app_settings.h"
 #include "support/test_settings.h"
 #include "tools/gradient_anchors.h"
-#include "ui/panels/lasso_paint_controls.h"
 #include "ui/panels/tool_options_panel.h"
 
 #include <QCheckBox>
@@ -18,6 +17,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QtTest>
 
@@ -26,7 +26,6 @@
 #include <vector>
 
 using namespace vesk;
-using C = LassoControl;
 
 namespace {
 
@@ -72,31 +71,6 @@ using StoreFill = std::function<void(QSettings&)>;
 using Push = std::function<void(ToolOptionsPanel&)>;
 using Check = std::function<void(const ToolOptionsPanel&)>;
 
-// A record unlike the defaults in every field the controls hold.
-LassoPaintSettings unusualRecord() {
-    LassoPaintSettings s;
-    s.fill = 2;
-    s.fillShape = false;
-    s.strokeShape = true;
-    s.strokeWidth = 17;
-    s.opacity = 0.45f;
-    s.textureScale = 1.5f;
-    s.offsetX = -12;
-    s.offsetY = 30;
-    s.strength = 0.35f;
-    s.fanSource = 1;
-    s.fanScale = 90;
-    s.fanDensity = 0.7f;
-    s.fanHue = 20;
-    s.fade = 0.25f;
-    s.bevel = 0.5f;
-    s.bevelSize = 0.3f;
-    s.bevelAngle = 200;
-    s.pickup = 0.6f;
-    s.pressureAmount = 0.8f;
-    return s;
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(StoreFill)
@@ -108,7 +82,7 @@ class TestToolOptionsLazyPages : public QObject {
 
 private slots:
     void initTestCase();
-    void startsWithOnlyTheEmptyPage();
+    void startsWithTheStabiliserAndLassoPages();
     void gettersAnswerWithoutBuilding_data();
     void gettersAnswerWithoutBuilding();
     void stateSetBeforeBuildShowsOnThePage_data();
@@ -121,30 +95,31 @@ void TestToolOptionsLazyPages::initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
 }
 
-void TestToolOptionsLazyPages::startsWithOnlyTheEmptyPage() {
+// The lasso page's rows set the bar's minimum width even while hidden, so it is there from the
+// start, and the stabiliser page's group stays the first of the groups.
+void TestToolOptionsLazyPages::startsWithTheStabiliserAndLassoPages() {
     test::ScopedSettingsStore scoped;
     ToolOptionsPanel bar;
-    for (int page = ToolOptionsPanel::FillPage; page < ToolOptionsPanel::PageCount; ++page)
-        QVERIFY2(!bar.isPageBuilt(page), qPrintable(QString::number(page)));
-    bar.setTool(ToolType::Brush);
-    QVERIFY(bar.isPageBuilt(ToolOptionsPanel::StabiliserPage));
-    QVERIFY(!bar.isPageBuilt(ToolOptionsPanel::LassoPaintPage));
+    for (int page = ToolOptionsPanel::FillPage; page < ToolOptionsPanel::PageCount; ++page) {
+        const bool withTheBar =
+            page == ToolOptionsPanel::StabiliserPage || page == ToolOptionsPanel::LassoPaintPage;
+        QVERIFY2(bar.isPageBuilt(page) == withTheBar, qPrintable(QString::number(page)));
+    }
+    QCOMPARE(bar.stabiliserGroups().size(), 2);
+    const QStackedWidget* stack = bar.findChild<QStackedWidget*>();
+    QVERIFY(stack->widget(ToolOptionsPanel::StabiliserPage)->isAncestorOf(bar.stabiliserGroups()[0].mode));
+    bar.setTool(ToolType::Type);
+    QVERIFY(bar.isPageBuilt(ToolOptionsPanel::TextPage));
+    QVERIFY(!bar.isPageBuilt(ToolOptionsPanel::GradientPage));
 }
 
-// What the canvas and the window read from a bar whose pages were never built equals what the
-// same bar answers with every page built, for a store holding defaults, unusual values and
-// values the controls cannot hold.
+// What the canvas and the window read from a bar whose pages were never built equals what a
+// bar with every page built answers, for a store holding defaults, unusual values and values
+// the controls cannot hold.
 void TestToolOptionsLazyPages::gettersAnswerWithoutBuilding_data() {
     QTest::addColumn<StoreFill>("fill");
     QTest::newRow("empty store") << StoreFill([](QSettings&) {});
     QTest::newRow("stored values") << StoreFill([](QSettings& s) {
-        s.setValue("lassoPaint/fill", 2);
-        s.setValue("lassoPaint/opacity", 40);
-        s.setValue("lassoPaint/strokeOn", true);
-        s.setValue("lassoPaint/fanSource", 2);
-        s.setValue("lassoPaint/fanScaleWrap", 77);
-        s.setValue("lassoPaint/textureAlpha", 3);
-        s.setValue("lassoPaint/outline", false);
         s.setValue("gradient/preset", 1);
         s.setValue("gradient/style", -1);
         s.setValue("gradient/opacity", 35);
@@ -156,13 +131,8 @@ void TestToolOptionsLazyPages::gettersAnswerWithoutBuilding_data() {
                                           GradientStop{0.6f, Colour{0.0f, 0.0f, 1.0f, 0.5f}, 0.3f}}));
     });
     QTest::newRow("values out of reach") << StoreFill([](QSettings& s) {
-        s.setValue("lassoPaint/fill", 9);       // no such choice: the combo keeps its own
-        s.setValue("lassoPaint/opacity", 250);  // past the slider's end
-        s.setValue("lassoPaint/bevelSize", 0);  // the bar's bevel size starts at 1
-        s.setValue("lassoPaint/fillOn", false); // neither fill nor stroke: the fill comes back
-        s.setValue("lassoPaint/strokeOn", false);
-        s.setValue("lassoPaint/fanScaleNoise", -50);
         s.setValue("gradient/style", 7);
+        s.setValue("gradient/preset", 5);
         s.setValue("gradient/opacity", 400);
         s.setValue("gradient/pathBlend", 0);
         s.setValue("gradient/pathBand", 99999);
@@ -180,22 +150,16 @@ void TestToolOptionsLazyPages::gettersAnswerWithoutBuilding() {
     ToolOptionsPanel built;
     built.pageStack(); // every page
 
-    QVERIFY(lazy.lassoPaintSettings() == built.lassoPaintSettings());
-    QCOMPARE(lazy.lassoPaintOutlineShown(), built.lassoPaintOutlineShown());
-    QCOMPARE(lazy.fanSourceIndex(), built.fanSourceIndex());
-    QCOMPARE(lazy.bandSpacingPerSource(), built.bandSpacingPerSource());
     QVERIFY(sameGradient(lazy.gradientSettings(), built.gradientSettings()));
     const MagicWandOptions a = lazy.magicWandOptions();
     const MagicWandOptions b = built.magicWandOptions();
     QCOMPARE(a.tolerance, b.tolerance);
     QCOMPARE(a.range, b.range);
     QCOMPARE(a.contiguous, b.contiguous);
-    QVERIFY(!lazy.lassoPaintTexture(false));
-    for (int page = ToolOptionsPanel::FillPage; page < ToolOptionsPanel::PageCount; ++page)
-        QVERIFY2(!lazy.isPageBuilt(page), qPrintable(QString::number(page)));
+    QVERIFY(!lazy.isPageBuilt(ToolOptionsPanel::GradientPage));
+    QVERIFY(!lazy.isPageBuilt(ToolOptionsPanel::FillPage));
 
     // Saving from the kept values writes what the built page writes.
-    lazy.saveLassoPaintSettings();
     lazy.saveGradientSettings();
     QSettings s = store();
     const QMap<QString, QVariant> fromLazy = [&] {
@@ -204,7 +168,6 @@ void TestToolOptionsLazyPages::gettersAnswerWithoutBuilding() {
             m.insert(key, s.value(key));
         return m;
     }();
-    built.saveLassoPaintSettings();
     built.saveGradientSettings();
     s.sync();
     for (const QString& key : s.allKeys())
@@ -282,26 +245,6 @@ void TestToolOptionsLazyPages::stateSetBeforeBuildShowsOnThePage_data() {
         QVERIFY(bar.moveControls().again->isEnabled());
         QVERIFY(bar.moveControls().again->toolTip().contains(QStringLiteral("Rotate 90")));
     });
-    QTest::newRow("lasso record") << int(ToolOptionsPanel::LassoPaintPage) << Push([](ToolOptionsPanel& bar) {
-        bar.setLassoPaintSettings(unusualRecord(), false, true);
-    }) << Check([](const ToolOptionsPanel& bar) {
-        QCOMPARE(qobject_cast<QSlider*>(bar.lassoControl(C::Opacity))->value(), 45);
-        QCOMPARE(qobject_cast<QSpinBox*>(bar.lassoControl(C::Band))->value(), 90);
-        QCOMPARE(qobject_cast<QComboBox*>(bar.lassoControl(C::FanSource))->currentData().toInt(), 1);
-        QVERIFY(!qobject_cast<QCheckBox*>(bar.lassoControl(C::FillOn))->isChecked());
-        QVERIFY(qobject_cast<QCheckBox*>(bar.lassoControl(C::StrokeOn))->isChecked());
-        QCOMPARE(bar.lassoValueLabel(C::Opacity)->text(), QStringLiteral("45%"));
-        // The fan's band shows, the texture placement does not.
-        QVERIFY(!bar.lassoControl(C::Band)->isHidden());
-        QVERIFY(bar.lassoControl(C::Placement)->isHidden());
-    });
-    QTest::newRow("lasso lane") << int(ToolOptionsPanel::LassoPaintPage) << Push([](ToolOptionsPanel& bar) {
-        bar.setLassoControlValue(0, 0.37f);  // opacity
-        bar.setLassoControlValue(6, 123.0f); // light angle
-    }) << Check([](const ToolOptionsPanel& bar) {
-        QCOMPARE(qobject_cast<QSlider*>(bar.lassoControl(C::Opacity))->value(), 37);
-        QCOMPARE(qobject_cast<QSpinBox*>(bar.lassoControl(C::Light))->value(), 123);
-    });
     QTest::newRow("gradient store") << int(ToolOptionsPanel::GradientPage) << Push([](ToolOptionsPanel& bar) {
         QSettings s = store();
         s.setValue("gradient/style", -1);
@@ -335,7 +278,6 @@ void TestToolOptionsLazyPages::buildingSendsNothing() {
     test::ScopedSettingsStore scoped;
     {
         QSettings s = store();
-        s.setValue("lassoPaint/fill", 2);
         s.setValue("gradient/style", -1);
     }
     ToolOptionsPanel bar;
@@ -360,14 +302,16 @@ void TestToolOptionsLazyPages::showingAPageBuildsIt() {
     auto* bar = new ToolOptionsPanel(&host);
     bar->setGeometry(0, 0, 1400, ToolOptionsPanel::kMinimumHeight);
     host.show();
-    bar->setTool(ToolType::LassoPaint);
-    QVERIFY(bar->isPageBuilt(ToolOptionsPanel::LassoPaintPage));
-    QCOMPARE(bar->currentPage(), int(ToolOptionsPanel::LassoPaintPage));
-    // The page's controls show laid out with it, and the bar's height fits them.
-    QWidget* fill = bar->lassoControl(C::Fill);
-    QVERIFY(fill->isVisible());
-    QVERIFY(fill->width() > 0);
-    QVERIFY(bar->barHeight() >= ToolOptionsPanel::kMinimumHeight);
+    QVERIFY(!bar->isPageBuilt(ToolOptionsPanel::GradientPage));
+    bar->setTool(ToolType::Gradient);
+    QVERIFY(bar->isPageBuilt(ToolOptionsPanel::GradientPage));
+    QCOMPARE(bar->currentPage(), int(ToolOptionsPanel::GradientPage));
+    // The page's controls show laid out with it, the path's own ones hidden.
+    QWidget* preset = bar->gradientControls().preset;
+    QVERIFY(preset->isVisible());
+    QVERIFY(preset->width() > 0);
+    QVERIFY(!bar->gradientControls().band->isVisible());
+    QCOMPARE(bar->barHeight(), ToolOptionsPanel::kMinimumHeight);
     bar->setTransformMode(true);
     QVERIFY(bar->isPageBuilt(ToolOptionsPanel::FreeTransformPage));
     QVERIFY(bar->freeTransformControls().commit->isVisible());

@@ -12,53 +12,15 @@
 
 namespace vesk {
 
-namespace {
-
-// The value a control widget holds, as the control table counts it.
-int widgetValue(QWidget* widget) {
-    if (auto* slider = qobject_cast<QSlider*>(widget))
-        return slider->value();
-    if (auto* spin = qobject_cast<QSpinBox*>(widget))
-        return spin->value();
-    if (auto* combo = qobject_cast<QComboBox*>(widget))
-        return combo->currentData().toInt();
-    if (auto* check = qobject_cast<QCheckBox*>(widget))
-        return check->isChecked() ? 1 : 0;
-    return 0;
-}
-
-void setWidgetValue(QWidget* widget, int value) {
-    if (auto* slider = qobject_cast<QSlider*>(widget))
-        slider->setValue(value);
-    else if (auto* spin = qobject_cast<QSpinBox*>(widget))
-        spin->setValue(value);
-    else if (auto* combo = qobject_cast<QComboBox*>(widget))
-        ui::selectComboItemByIntData(combo, value);
-    else if (auto* check = qobject_cast<QCheckBox*>(widget))
-        check->setChecked(value != 0);
-}
-
-} // namespace
-
 LassoPaintSettings readLassoControls(const std::function<QWidget*(LassoControl)>& widgetFor,
                                      const std::string& textureId, const std::string& maskId) {
-    return readLassoValues([&](LassoControl id) { return widgetValue(widgetFor(id)); }, textureId, maskId);
-}
-
-void writeLassoControls(const std::function<QWidget*(LassoControl)>& widgetFor, const LassoPaintSettings& s,
-                        bool withBand) {
-    writeLassoValues([&](LassoControl id, int value) { setWidgetValue(widgetFor(id), value); }, s, withBand);
-}
-
-LassoPaintSettings readLassoValues(const std::function<int(LassoControl)>& valueOf,
-                                   const std::string& textureId, const std::string& maskId) {
     using C = LassoControl;
     LassoPaintSettings s;
-    auto percent = [&](C id) { return float(valueOf(id)) / 100.0f; };
-    auto spin = [&](C id) { return float(valueOf(id)); };
-    auto choice = [&](C id) { return valueOf(id); };
+    auto percent = [&](C id) { return float(qobject_cast<QSlider*>(widgetFor(id))->value()) / 100.0f; };
+    auto spin = [&](C id) { return float(qobject_cast<QSpinBox*>(widgetFor(id))->value()); };
+    auto choice = [&](C id) { return qobject_cast<QComboBox*>(widgetFor(id))->currentData().toInt(); };
     auto byte = [&](C id) { return uint8_t(std::clamp(choice(id), 0, 255)); };
-    auto check = [&](C id) { return valueOf(id) != 0; };
+    auto check = [&](C id) { return qobject_cast<QCheckBox*>(widgetFor(id))->isChecked(); };
 
     s.fill = byte(C::Fill);
     s.fillShape = check(C::FillOn);
@@ -117,13 +79,15 @@ int rounded(float value) {
     return int(std::lround(double(value)));
 }
 
-void writeLassoValues(const std::function<void(LassoControl, int)>& put, const LassoPaintSettings& s,
-                      bool withBand) {
+void writeLassoControls(const std::function<QWidget*(LassoControl)>& widgetFor, const LassoPaintSettings& s,
+                        bool withBand) {
     using C = LassoControl;
-    auto percent = [&](C id, float v) { put(id, roundedPercent(v)); };
-    auto spin = [&](C id, float v) { put(id, rounded(v)); };
-    auto choice = [&](C id, int v) { put(id, v); };
-    auto check = [&](C id, bool v) { put(id, v ? 1 : 0); };
+    auto percent = [&](C id, float v) { qobject_cast<QSlider*>(widgetFor(id))->setValue(roundedPercent(v)); };
+    auto spin = [&](C id, float v) { qobject_cast<QSpinBox*>(widgetFor(id))->setValue(rounded(v)); };
+    auto choice = [&](C id, int v) {
+        ui::selectComboItemByIntData(qobject_cast<QComboBox*>(widgetFor(id)), v);
+    };
+    auto check = [&](C id, bool v) { qobject_cast<QCheckBox*>(widgetFor(id))->setChecked(v); };
 
     choice(C::Fill, s.fill);
     // A record that neither fills nor strokes shows the fill on, as the boxes never allow both off.
@@ -131,7 +95,7 @@ void writeLassoValues(const std::function<void(LassoControl, int)>& put, const L
     check(C::StrokeOn, s.strokeShape);
     spin(C::StrokeWidth, s.strokeWidth);
     percent(C::Opacity, s.opacity);
-    put(C::Scale, roundedPercent(s.textureScale));
+    qobject_cast<QSpinBox*>(widgetFor(C::Scale))->setValue(roundedPercent(s.textureScale));
     spin(C::OffsetX, s.offsetX);
     spin(C::OffsetY, s.offsetY);
     choice(C::Blend, s.blend);

@@ -23,13 +23,6 @@ LassoPaintSettings readLassoControls(const std::function<QWidget*(LassoControl)>
 void writeLassoControls(const std::function<QWidget*(LassoControl)>& widgetFor, const LassoPaintSettings& s,
                         bool withBand);
 
-// The same two conversions over plain control values (percent, spin value, choice data, 0 or 1
-// for a check box), for a set of controls whose widgets are not built.
-LassoPaintSettings readLassoValues(const std::function<int(LassoControl)>& valueOf,
-                                   const std::string& textureId, const std::string& maskId);
-void writeLassoValues(const std::function<void(LassoControl, int)>& put, const LassoPaintSettings& s,
-                      bool withBand);
-
 // Half away from zero, as the slider lanes and the record conversions round.
 int roundedPercent(float fraction);
 int rounded(float value);

@@ -208,115 +208,8 @@ void ToolOptionsPanel::buildLassoPaintPage() {
     row = group(); // Outline
     addLassoControl(row, C::Outline);
 
-    // The controls take the values the bar kept meanwhile, every one already as its widget
-    // holds it; nothing is announced, since nothing changed.
-    for (const LassoControlRow& spec : lassoControlRows()) {
-        const size_t i = size_t(spec.id);
-        QWidget* widget = lassoWidgets_[i];
-        const bool wasBlocked = widget->blockSignals(true);
-        const int value = lassoValues_[i];
-        switch (spec.kind) {
-        case K::Percent:
-            lassoSlider(spec.id)->setValue(value);
-            lassoValueLabels_[i]->setText(percentText(lassoSlider(spec.id)->value()));
-            break;
-        case K::Spin:
-            lassoSpin(spec.id)->setValue(value);
-            break;
-        case K::Choice:
-            ui::selectComboItemByIntData(lassoCombo(spec.id), value);
-            break;
-        case K::Check:
-            lassoCheck(spec.id)->setChecked(value != 0);
-            break;
-        case K::Texture:
-            listTextures(lassoCombo(spec.id), spec.id == C::Texture ? lassoTextureId_ : lassoMaskTextureId_);
-            break;
-        }
-        widget->blockSignals(wasBlocked);
-    }
+    loadLassoPaintSettings();
     updateLassoPaintControls();
-}
-
-int ToolOptionsPanel::lassoValue(LassoControl id) const {
-    const size_t i = size_t(id);
-    QWidget* widget = lassoWidgets_[i];
-    if (!widget)
-        return lassoValues_[i];
-    switch (lassoControlRow(id).kind) {
-    case K::Percent:
-        return static_cast<QSlider*>(widget)->value();
-    case K::Spin:
-        return static_cast<QSpinBox*>(widget)->value();
-    case K::Choice:
-        return static_cast<QComboBox*>(widget)->currentData().toInt();
-    case K::Check:
-        return static_cast<QCheckBox*>(widget)->isChecked() ? 1 : 0;
-    case K::Texture:
-        break;
-    }
-    return 0;
-}
-
-bool ToolOptionsPanel::storeLassoValue(LassoControl id, int value) {
-    const LassoControlRow& spec = lassoControlRow(id);
-    switch (spec.kind) {
-    case K::Percent:
-    case K::Spin:
-        // The bar's bevel size starts at 1, as its slider does.
-        value = std::clamp(value, id == C::BevelSize ? 1 : spec.minimum, spec.maximum);
-        break;
-    case K::Choice:
-        if (std::none_of(spec.items.begin(), spec.items.end(),
-                         [value](const LassoChoiceItem& item) { return item.data == value; }))
-            return false;
-        break;
-    case K::Check:
-        value = value != 0 ? 1 : 0;
-        break;
-    case K::Texture:
-        return false;
-    }
-    int& kept = lassoValues_[size_t(id)];
-    if (kept == value)
-        return false;
-    kept = value;
-    return true;
-}
-
-void ToolOptionsPanel::putLassoValue(LassoControl id, int value) {
-    if (QWidget* widget = lassoWidgets_[size_t(id)]) {
-        switch (lassoControlRow(id).kind) {
-        case K::Percent:
-            static_cast<QSlider*>(widget)->setValue(value);
-            break;
-        case K::Spin:
-            static_cast<QSpinBox*>(widget)->setValue(value);
-            break;
-        case K::Choice:
-            ui::selectComboItemByIntData(static_cast<QComboBox*>(widget), value);
-            break;
-        case K::Check:
-            static_cast<QCheckBox*>(widget)->setChecked(value != 0);
-            break;
-        case K::Texture:
-            break;
-        }
-        return;
-    }
-    // The reaction the widget's change signal would start.
-    if (!storeLassoValue(id, value))
-        return;
-    if (id == C::FillOn || id == C::StrokeOn)
-        lassoShapeCheckToggled(id, value != 0);
-    else
-        lassoControlChanged(id);
-}
-
-QString ToolOptionsPanel::lassoTextureValue(LassoControl id) const {
-    if (const QComboBox* combo = lassoCombo(id))
-        return combo->currentData().toString();
-    return id == C::Texture ? lassoTextureId_ : lassoMaskTextureId_;
 }
 
 void ToolOptionsPanel::lassoSaveAndEmit() {
@@ -326,14 +219,13 @@ void ToolOptionsPanel::lassoSaveAndEmit() {
 }
 
 void ToolOptionsPanel::lassoShapeCheckToggled(LassoControl id, bool on) {
-    if (!on && lassoValue(C::FillOn) == 0 && lassoValue(C::StrokeOn) == 0) {
+    QCheckBox* fillOn = lassoCheck(C::FillOn);
+    QCheckBox* strokeOn = lassoCheck(C::StrokeOn);
+    if (!on && fillOn && strokeOn && !fillOn->isChecked() && !strokeOn->isChecked()) {
         // A shape that neither fills nor strokes paints nothing: the box that went off comes back.
-        if (QCheckBox* box = lassoCheck(id)) {
-            const QSignalBlocker block(box);
-            box->setChecked(true);
-        } else {
-            lassoValues_[size_t(id)] = 1;
-        }
+        QCheckBox* box = lassoCheck(id);
+        const QSignalBlocker block(box);
+        box->setChecked(true);
         return;
     }
     updateLassoPaintControls();
@@ -343,16 +235,16 @@ void ToolOptionsPanel::lassoShapeCheckToggled(LassoControl id, bool on) {
 void ToolOptionsPanel::lassoControlChanged(LassoControl id) {
     const LassoControlRow& spec = lassoControlRow(id);
     if (spec.kind == K::Percent) {
-        if (QLabel* label = lassoValueLabels_[size_t(id)])
+        if (QLabel* label = lassoValueLabel(id))
             label->setText(percentText(lassoSlider(id)->value()));
     }
     switch (id) {
     case C::Band:
-        bandPerSource_[size_t(fanSourceIndex())] = lassoValue(C::Band);
+        bandPerSource_[size_t(fanSourceIndex())] = lassoSpin(C::Band)->value();
         break;
     case C::FanSource:
         // The band spin's own reaction, when it runs, remembers the value for the new source.
-        putLassoValue(C::Band, bandPerSource_[size_t(fanSourceIndex())]);
+        lassoSpin(C::Band)->setValue(bandPerSource_[size_t(fanSourceIndex())]);
         updateLassoPaintControls();
         break;
     case C::Fill:
@@ -374,22 +266,26 @@ void ToolOptionsPanel::lassoControlChanged(LassoControl id) {
 }
 
 int ToolOptionsPanel::fanSourceIndex() const {
-    return std::clamp(lassoValue(C::FanSource), 0, 2);
+    const QComboBox* combo = lassoCombo(C::FanSource);
+    return combo ? std::clamp(combo->currentData().toInt(), 0, 2) : 0;
 }
 
 bool ToolOptionsPanel::lassoPaintOutlineShown() const {
-    return lassoValue(C::Outline) != 0;
+    const QCheckBox* outline = lassoCheck(C::Outline);
+    return !outline || outline->isChecked();
 }
 
 LassoPaintSettings ToolOptionsPanel::lassoPaintSettings() const {
-    const std::string texture = lassoTextureValue(C::Texture).toStdString();
-    const std::string mask = lassoTextureValue(C::Mask).toStdString();
     if (!lassoWidgets_[0])
-        return readLassoValues([this](C id) { return lassoValues_[size_t(id)]; }, texture, mask);
-    return readLassoControls([this](C id) { return lassoWidgets_[size_t(id)]; }, texture, mask);
+        return LassoPaintSettings{};
+    auto texture = [this](C id) { return lassoCombo(id)->currentData().toString().toStdString(); };
+    return readLassoControls([this](C id) { return lassoWidgets_[size_t(id)]; }, texture(C::Texture),
+                             texture(C::Mask));
 }
 
 void ToolOptionsPanel::loadLassoPaintSettings() {
+    if (!lassoWidgets_[0])
+        return;
     loading_ = true;
     const QSettings store = openStore();
     auto read = [&](C id) {
@@ -397,16 +293,17 @@ void ToolOptionsPanel::loadLassoPaintSettings() {
         const QString key = QString::fromLatin1(spec.key);
         switch (spec.kind) {
         case K::Check:
-            putLassoValue(id, store.value(key, spec.defaultValue != 0).toBool() ? 1 : 0);
+            lassoCheck(id)->setChecked(store.value(key, spec.defaultValue != 0).toBool());
             break;
         case K::Percent:
-            putLassoValue(id, store.value(key, spec.defaultValue).toInt());
-            if (QLabel* label = lassoValueLabels_[size_t(id)])
-                label->setText(percentText(lassoSlider(id)->value()));
+            lassoSlider(id)->setValue(store.value(key, spec.defaultValue).toInt());
+            lassoValueLabel(id)->setText(percentText(lassoSlider(id)->value()));
             break;
         case K::Spin:
+            lassoSpin(id)->setValue(store.value(key, spec.defaultValue).toInt());
+            break;
         case K::Choice:
-            putLassoValue(id, store.value(key, spec.defaultValue).toInt());
+            ui::selectComboItemByIntData(lassoCombo(id), store.value(key, spec.defaultValue).toInt());
             break;
         case K::Texture:
             break;
@@ -415,29 +312,23 @@ void ToolOptionsPanel::loadLassoPaintSettings() {
     read(C::Fill);
     {
         // Both boxes as stored, so that the rule against both off does not see the first alone.
-        const bool f = store.value(QString::fromLatin1(lassoControlRow(C::FillOn).key), true).toBool();
-        const bool k = store.value(QString::fromLatin1(lassoControlRow(C::StrokeOn).key), false).toBool();
         QCheckBox* fillOn = lassoCheck(C::FillOn);
         QCheckBox* strokeOn = lassoCheck(C::StrokeOn);
-        if (fillOn && strokeOn) {
-            const QSignalBlocker blockFill(fillOn);
-            const QSignalBlocker blockStroke(strokeOn);
-            fillOn->setChecked(f || !k);
-            strokeOn->setChecked(k);
-        } else {
-            lassoValues_[size_t(C::FillOn)] = f || !k ? 1 : 0;
-            lassoValues_[size_t(C::StrokeOn)] = k ? 1 : 0;
-        }
+        const QSignalBlocker blockFill(fillOn);
+        const QSignalBlocker blockStroke(strokeOn);
+        const bool f = store.value(QString::fromLatin1(lassoControlRow(C::FillOn).key), true).toBool();
+        const bool k = store.value(QString::fromLatin1(lassoControlRow(C::StrokeOn).key), false).toBool();
+        fillOn->setChecked(f || !k);
+        strokeOn->setChecked(k);
     }
     read(C::Advanced);
     for (const C id : kLoadOrder)
         read(id);
-    const LassoControlRow& band = lassoControlRow(C::Band);
     for (size_t i = 0; i < 3; ++i)
         bandPerSource_[i] =
             std::clamp(store.value(QString::fromLatin1(kLassoBandKeys[i]), kLassoBandDefaults[i]).toInt(),
-                       band.minimum, band.maximum);
-    putLassoValue(C::Band, bandPerSource_[size_t(fanSourceIndex())]);
+                       lassoSpin(C::Band)->minimum(), lassoSpin(C::Band)->maximum());
+    lassoSpin(C::Band)->setValue(bandPerSource_[size_t(fanSourceIndex())]);
     // The combos hold no textures until a library is attached: the ids wait until then.
     pendingTextureId_ = store.value(QString::fromLatin1(lassoControlRow(C::Texture).key)).toString();
     pendingMaskTextureId_ = store.value(QString::fromLatin1(lassoControlRow(C::Mask).key)).toString();
@@ -445,7 +336,7 @@ void ToolOptionsPanel::loadLassoPaintSettings() {
 }
 
 void ToolOptionsPanel::saveLassoPaintSettings() {
-    if (loading_)
+    if (loading_ || !lassoWidgets_[0])
         return;
     QSettings store = openStore();
     for (const LassoControlRow& spec : lassoControlRows()) {
@@ -454,16 +345,20 @@ void ToolOptionsPanel::saveLassoPaintSettings() {
         const QString key = QString::fromLatin1(spec.key);
         switch (spec.kind) {
         case K::Check:
-            store.setValue(key, lassoValue(spec.id) != 0);
+            store.setValue(key, lassoCheck(spec.id)->isChecked());
             break;
         case K::Percent:
+            store.setValue(key, lassoSlider(spec.id)->value());
+            break;
         case K::Spin:
+            store.setValue(key, lassoSpin(spec.id)->value());
+            break;
         case K::Choice:
-            store.setValue(key, lassoValue(spec.id));
+            store.setValue(key, lassoCombo(spec.id)->currentData().toInt());
             break;
         case K::Texture: {
             const QString& pending = spec.id == C::Texture ? pendingTextureId_ : pendingMaskTextureId_;
-            store.setValue(key, pending.isEmpty() ? lassoTextureValue(spec.id) : pending);
+            store.setValue(key, pending.isEmpty() ? lassoCombo(spec.id)->currentData().toString() : pending);
             break;
         }
         }
@@ -542,63 +437,46 @@ void ToolOptionsPanel::updateLassoPaintControls() {
 
 void ToolOptionsPanel::setLassoPaintSettings(const LassoPaintSettings& s, bool keepBandForSource,
                                              bool resetMissingTextures) {
-    const bool built = lassoWidgets_[0] != nullptr;
+    if (!lassoWidgets_[0])
+        return;
     std::array<bool, kLassoControlCount> wasBlocked{};
-    if (built) {
-        for (size_t i = 0; i < lassoWidgets_.size(); ++i)
-            wasBlocked[i] = lassoWidgets_[i]->blockSignals(true);
-        writeLassoControls([this](C id) { return lassoWidgets_[size_t(id)]; }, s, false);
-    } else {
-        writeLassoValues([this](C id, int value) { storeLassoValue(id, value); }, s, false);
-    }
+    for (size_t i = 0; i < lassoWidgets_.size(); ++i)
+        wasBlocked[i] = lassoWidgets_[i]->blockSignals(true);
 
+    writeLassoControls([this](C id) { return lassoWidgets_[size_t(id)]; }, s, false);
+
+    QSpinBox* band = lassoSpin(C::Band);
     const size_t source = size_t(fanSourceIndex());
-    auto setBand = [&](int value) {
-        if (QSpinBox* band = lassoSpin(C::Band))
-            band->setValue(value);
-        else
-            storeLassoValue(C::Band, value);
-    };
     if (keepBandForSource) {
-        setBand(bandPerSource_[source]);
+        band->setValue(bandPerSource_[source]);
     } else {
-        setBand(rounded(s.fanScale));
-        bandPerSource_[source] = lassoValue(C::Band);
+        band->setValue(rounded(s.fanScale));
+        bandPerSource_[source] = band->value();
     }
 
     // An id the combo does not hold yet stays pending, for the next refill from the library.
     auto applyTexture = [&](C id, const std::string& uuid, QString& pending) {
         QComboBox* combo = lassoCombo(id);
-        QString& kept = id == C::Texture ? lassoTextureId_ : lassoMaskTextureId_;
         if (!uuid.empty()) {
             const QString text = QString::fromStdString(uuid);
-            if (combo) {
-                const int row = combo->findData(text);
-                if (row >= 0)
-                    combo->setCurrentIndex(row);
-            } else if (textureLibrary_ && textureLibrary_->find(uuid)) {
-                // The combos list the library's textures once it is attached.
-                kept = text;
-            }
+            const int row = combo->findData(text);
+            if (row >= 0)
+                combo->setCurrentIndex(row);
             pending = text;
         } else if (resetMissingTextures) {
-            if (combo)
-                combo->setCurrentIndex(0);
-            else
-                kept.clear();
+            combo->setCurrentIndex(0);
             pending.clear();
         }
     };
     applyTexture(C::Texture, s.textureUuid, pendingTextureId_);
     applyTexture(C::Mask, s.alphaTextureUuid, pendingMaskTextureId_);
 
-    if (built) {
-        for (size_t i = 0; i < lassoWidgets_.size(); ++i)
-            if (lassoValueLabels_[i])
-                lassoValueLabels_[i]->setText(percentText(static_cast<QSlider*>(lassoWidgets_[i])->value()));
-        for (size_t i = 0; i < lassoWidgets_.size(); ++i)
-            lassoWidgets_[i]->blockSignals(wasBlocked[i]);
-    }
+    for (size_t i = 0; i < lassoWidgets_.size(); ++i)
+        if (lassoValueLabels_[i])
+            lassoValueLabels_[i]->setText(percentText(static_cast<QSlider*>(lassoWidgets_[i])->value()));
+
+    for (size_t i = 0; i < lassoWidgets_.size(); ++i)
+        lassoWidgets_[i]->blockSignals(wasBlocked[i]);
     updateLassoPaintControls();
     saveLassoPaintSettings();
     emit lassoPaintSettingsChanged();
@@ -610,33 +488,8 @@ void ToolOptionsPanel::setTextureLibrary(TextureLibrary* library) {
 }
 
 void ToolOptionsPanel::refillTextureCombos() {
-    if (lassoWidgets_[0]) {
-        fillTextureCombo(lassoCombo(C::Texture), pendingTextureId_);
-        fillTextureCombo(lassoCombo(C::Mask), pendingMaskTextureId_);
-        return;
-    }
-    // What a refill of the combos would select: the current id, else the pending one, if the
-    // library lists it.
-    auto refill = [this](QString& current, QString& pendingId) {
-        const QString keep = current.isEmpty() ? pendingId : current;
-        const bool listed = !keep.isEmpty() && textureLibrary_ && textureLibrary_->find(keep.toStdString());
-        current = listed ? keep : QString();
-        if (textureLibrary_ && !pendingId.isNull())
-            pendingId.clear();
-    };
-    refill(lassoTextureId_, pendingTextureId_);
-    refill(lassoMaskTextureId_, pendingMaskTextureId_);
-}
-
-void ToolOptionsPanel::listTextures(QComboBox* combo, const QString& id) {
-    combo->clear();
-    combo->addItem(QStringLiteral("(none)"), QString());
-    if (textureLibrary_)
-        for (const TexturePreset& entry : textureLibrary_->entries)
-            combo->addItem(textureSwatchIcon(entry, 20), QString::fromStdString(entry.name),
-                           QString::fromStdString(entry.id));
-    const int row = id.isEmpty() ? 0 : combo->findData(id);
-    combo->setCurrentIndex(std::max(0, row));
+    fillTextureCombo(lassoCombo(C::Texture), pendingTextureId_);
+    fillTextureCombo(lassoCombo(C::Mask), pendingMaskTextureId_);
 }
 
 void ToolOptionsPanel::fillTextureCombo(QComboBox* combo, QString& pendingId) {
@@ -646,7 +499,14 @@ void ToolOptionsPanel::fillTextureCombo(QComboBox* combo, QString& pendingId) {
     if (keep.isEmpty())
         keep = pendingId;
     const bool wasBlocked = combo->blockSignals(true);
-    listTextures(combo, keep);
+    combo->clear();
+    combo->addItem(QStringLiteral("(none)"), QString());
+    if (textureLibrary_)
+        for (const TexturePreset& entry : textureLibrary_->entries)
+            combo->addItem(textureSwatchIcon(entry, 20), QString::fromStdString(entry.name),
+                           QString::fromStdString(entry.id));
+    const int row = keep.isEmpty() ? 0 : combo->findData(keep);
+    combo->setCurrentIndex(std::max(0, row));
     // The id read from the store waited for a library; once one has listed its textures, the
     // combo's own choice is what counts.
     if (textureLibrary_ && !pendingId.isNull())
@@ -655,34 +515,32 @@ void ToolOptionsPanel::fillTextureCombo(QComboBox* combo, QString& pendingId) {
 }
 
 std::shared_ptr<const TextureAsset> ToolOptionsPanel::comboTexture(const QComboBox* combo) const {
-    if (!combo)
+    if (!textureLibrary_ || !combo)
         return nullptr;
-    return textureById(combo->currentData().toString());
-}
-
-std::shared_ptr<const TextureAsset> ToolOptionsPanel::textureById(const QString& id) const {
-    if (!textureLibrary_ || id.isEmpty())
+    const std::string id = combo->currentData().toString().toStdString();
+    if (id.empty())
         return nullptr;
-    const std::string key = id.toStdString();
-    textureLibrary_->ensureLoadedById(key);
-    const TexturePreset* entry = textureLibrary_->find(key);
+    textureLibrary_->ensureLoadedById(id);
+    const TexturePreset* entry = textureLibrary_->find(id);
     if (!entry || !entry->asset)
         return nullptr;
     return entry->asset;
 }
 
 std::shared_ptr<const TextureAsset> ToolOptionsPanel::lassoPaintTexture(bool mask) const {
-    return textureById(lassoTextureValue(mask ? C::Mask : C::Texture));
+    return comboTexture(lassoCombo(mask ? C::Mask : C::Texture));
 }
 
 void ToolOptionsPanel::setLassoControlValue(int index, float value) {
-    if (index < 0 || index >= 12)
+    if (index < 0 || index >= 12 || !lassoWidgets_[0])
         return;
     const C id = kLaneControls[index];
-    if (lassoControlRow(id).kind == K::Percent || id == C::Scale)
-        putLassoValue(id, roundedPercent(value));
+    if (QSlider* slider = lassoSlider(id))
+        slider->setValue(roundedPercent(value));
+    else if (id == C::Scale)
+        lassoSpin(id)->setValue(roundedPercent(value));
     else
-        putLassoValue(id, rounded(value));
+        lassoSpin(id)->setValue(rounded(value));
 }
 
 } // namespace vesk

@@ -2,7 +2,6 @@
 
 #include "settings/app_settings.h"
 #include "ui/mainwindow/shortcut_registry.h"
-#include "ui/panels/lasso_paint_controls.h"
 #include "ui/widgets/bar_flow_layout.h"
 
 #include <QAbstractButton>
@@ -81,27 +80,12 @@ ToolOptionsPanel::ToolOptionsPanel(QWidget* parent) : QFrame(parent) {
     // A size chosen elsewhere shows here; the page's own choice comes back without a write.
     connect(&AppSettings::instance(), &AppSettings::eyedropperSampleSizeChanged, this,
             &ToolOptionsPanel::setSampleSize);
-    for (const LassoControlRow& row : lassoControlRows()) {
-        int value = row.defaultValue;
-        if (row.kind == LassoControlKind::Percent || row.kind == LassoControlKind::Spin) {
-            const int minimum = row.id == LassoControl::BevelSize ? 1 : row.minimum;
-            value = std::clamp(value, minimum, row.maximum);
-        } else if (row.kind == LassoControlKind::Choice) {
-            // A combo starts on its first item, and a default it lacks leaves it there.
-            const bool listed =
-                std::any_of(row.items.begin(), row.items.end(),
-                            [value](const LassoChoiceItem& item) { return item.data == value; });
-            if (!listed && !row.items.empty())
-                value = row.items.front().data;
-        } else if (row.kind == LassoControlKind::Check) {
-            value = value != 0 ? 1 : 0;
-        } else {
-            value = 0;
-        }
-        lassoValues_[size_t(row.id)] = value;
-    }
-    loadLassoPaintSettings();
     loadGradientSettings();
+    // The lasso page is built with the bar: its rows, hidden or not, set the bar's minimum
+    // width, and so the width the window's column keeps beside the docks. The stabiliser page
+    // comes first, as its group is the first of the bar's stabiliser groups.
+    buildPage(StabiliserPage);
+    buildPage(LassoPaintPage);
 
     stack_->setCurrentIndex(EmptyPage);
 }

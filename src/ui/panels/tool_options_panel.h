@@ -46,9 +46,10 @@ class TextureLibrary;
 // lower than one row of 32 pixels. The canvas reads the stabiliser, the magic wand and the
 // gradient settings from it at the moment it needs them. Main thread only.
 //
-// A page's widgets are built the first time the page is shown or one of its widgets is asked
-// for; until then the bar keeps the page's values itself, so that every setter and every
-// getter works the same either way, and building a page sends no signal.
+// The stabiliser and lasso paint pages are built with the bar; every other page's widgets are
+// built the first time the page is shown or one of its widgets is asked for. Until then the bar
+// keeps the page's values itself, so that every setter and every getter works the same either
+// way, and building a page sends no signal.
 class ToolOptionsPanel : public QFrame, public ToolOptionsSource, public GradientToolOptions {
     Q_OBJECT
 
@@ -110,10 +111,7 @@ public:
     const std::vector<GradientStop>& customGradientStops() const { return customStops_; }
     // The lasso paint band spacing remembered for the smear sources Noise, Slice and Wrap.
     const std::array<int, 3>& bandSpacingPerSource() const { return bandPerSource_; }
-    const QList<QFrame*>& groupWells() const {
-        ensurePage(LassoPaintPage);
-        return groupWells_;
-    }
+    const QList<QFrame*>& groupWells() const { return groupWells_; }
 
     // The row builders the pages share; each adds to the layout it is given.
     // A sunken well of grouped controls ("lpGroup"), remembered by the bar.
@@ -140,11 +138,7 @@ public:
     // Appends a stabiliser group to layout, its slider width wide. Every group shows the same
     // four values; an edit in one shows in all.
     void buildStabiliserRow(QLayout* layout, int sliderWidth);
-    const QList<StabiliserControls>& stabiliserGroups() const {
-        ensurePage(StabiliserPage);
-        ensurePage(LassoPaintPage);
-        return stabiliserGroups_;
-    }
+    const QList<StabiliserControls>& stabiliserGroups() const { return stabiliserGroups_; }
     // Brings every stabiliser group in line with the values, then fits the height.
     void updateStabiliserLabels();
 
@@ -225,22 +219,10 @@ public:
     void setLassoControlValue(int index, float value);
     // The page's control for a row of the control table, with its caption and value label
     // (either may be null).
-    QWidget* lassoControl(LassoControl id) const {
-        ensurePage(LassoPaintPage);
-        return lassoWidgets_[size_t(id)];
-    }
-    QLabel* lassoCaption(LassoControl id) const {
-        ensurePage(LassoPaintPage);
-        return lassoCaptions_[size_t(id)];
-    }
-    QLabel* lassoValueLabel(LassoControl id) const {
-        ensurePage(LassoPaintPage);
-        return lassoValueLabels_[size_t(id)];
-    }
-    const QList<QFrame*>& lassoGroups() const {
-        ensurePage(LassoPaintPage);
-        return lassoGroups_;
-    }
+    QWidget* lassoControl(LassoControl id) const { return lassoWidgets_[size_t(id)]; }
+    QLabel* lassoCaption(LassoControl id) const { return lassoCaptions_[size_t(id)]; }
+    QLabel* lassoValueLabel(LassoControl id) const { return lassoValueLabels_[size_t(id)]; }
+    const QList<QFrame*>& lassoGroups() const { return lassoGroups_; }
     const QString& pendingTextureId() const { return pendingTextureId_; }
     const QString& pendingMaskTextureId() const { return pendingMaskTextureId_; }
     // The library the lasso page's texture combos list (not owned); refills both at once.
@@ -425,18 +407,6 @@ private:
     void buildCropPage();
     void buildLassoPaintPage();
     void addLassoControl(QHBoxLayout* row, LassoControl id, int width = 0);
-    // A control's value as the control table counts it (percent, spin value, choice data, 0 or
-    // 1), from its widget once the page is built, else from the values the bar keeps.
-    int lassoValue(LassoControl id) const;
-    // Sets a control as a user's edit would, its change reaction included.
-    void putLassoValue(LassoControl id, int value);
-    // Sets a kept value as its widget would take it (clamped to the range, a choice the list
-    // lacks ignored); true when it changed. Before the page is built only.
-    bool storeLassoValue(LassoControl id, int value);
-    QString lassoTextureValue(LassoControl id) const;
-    // Lists "(none)" and the library's textures in a texture combo and selects the id there.
-    void listTextures(QComboBox* combo, const QString& id);
-    std::shared_ptr<const TextureAsset> textureById(const QString& id) const;
     // The change reaction of one lasso paint control.
     void lassoControlChanged(LassoControl id);
     void lassoShapeCheckToggled(LassoControl id, bool on);
@@ -492,10 +462,6 @@ private:
     QList<QFrame*> lassoGroups_;
     QString pendingTextureId_;
     QString pendingMaskTextureId_;
-    // The lasso page's values and the texture combos' current ids while the page is not built.
-    std::array<int, kLassoControlCount> lassoValues_{};
-    QString lassoTextureId_;
-    QString lassoMaskTextureId_;
     TextureLibrary* textureLibrary_ = nullptr;
     QList<StabiliserControls> stabiliserGroups_;
     bool stabiliserSyncing_ = false;
