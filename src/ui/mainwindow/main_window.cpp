@@ -71,7 +71,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     saveQueue_ = std::make_unique<SaveQueue>(this);
     // 6.
     logBootStep(QStringLiteral("tool options panel"));
-    toolOptions_ = new ToolOptionsPanel(this);
+    // Made in the column it lives in: moving a styled bar to a new parent polishes it again.
+    auto* central = new QWidget(this);
+    toolOptions_ = new ToolOptionsPanel(central);
     canvas_->setToolOptionsSource(toolOptions_);
     connectToolOptions();
 
@@ -112,7 +114,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     centralStack_->setCurrentWidget(startScreen_);
 
     // 9.
-    auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
