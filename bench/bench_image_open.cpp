@@ -1,10 +1,11 @@
-// Opening an 8000 x 8000 PNG as a painting, the way File > Open does (Qt decodes the file,
+// Opening an 8000 x 8000 PNG as a painting, the way File > Open does (the file is read,
 // then the image becomes tiles of the first layer). Goal: the whole open faster than the
-// earlier build's on the same file, and our part of it (image to tiles) small beside Qt's
-// decode, which is the floor: it runs first and alone. The file is generated once per run: a
-// painting-like colour field, a quarter of it transparent.
+// earlier build's on the same file. Its read races Qt's decode of the same file (the road the
+// earlier build took, and a reader a user would pick): readImageFile reads plain 8-bit PNGs in
+// one pass. The file is generated once per run: a painting-like colour field, a quarter of it
+// transparent.
 //
-// Our part runs on all threads and on one core (`_one_core`), in the same run.
+// Our part after the read runs on all threads and on one core (`_one_core`), in the same run.
 #include "bench_one_core.h"
 #include "document/document.h"
 #include "io/image_import.h"
@@ -93,8 +94,8 @@ void BM_OpenPng(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenPng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// Qt's decode alone: the floor of the open.
-void BM_DecodePngQt(benchmark::State& state) {
+// The read alone, as the open does it.
+void BM_ReadPng(benchmark::State& state) {
     Fixture& f = fixture();
     if (!f.ok) {
         state.SkipWithError("no file");
@@ -102,6 +103,23 @@ void BM_DecodePngQt(benchmark::State& state) {
     }
     for (auto _ : state) {
         QImage image = readImageFile(f.path);
+        if (image.isNull())
+            state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_ReadPng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The peer: Qt's decode of the same file, and the conversion to the bytes a layer takes.
+void BM_DecodePngQt(benchmark::State& state) {
+    Fixture& f = fixture();
+    if (!f.ok) {
+        state.SkipWithError("no file");
+        return;
+    }
+    for (auto _ : state) {
+        QImageReader reader(f.path);
+        const QImage image = reader.read().convertToFormat(QImage::Format_RGBA8888);
         if (image.isNull())
             state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(image.constBits());

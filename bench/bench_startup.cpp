@@ -1,14 +1,15 @@
 // Start-up: the program started as a process of its own, timed from the spawn until its main
-// window (found on the X display by the _NET_WM_PID of the started pid) is mapped and
-// viewable; then, after two idle seconds, its resident memory (VmRSS, and the anonymous part
-// of it) as idle RSS. Ten starts after one untimed warm-up start, with the median of each
-// figure. Goal: under 0.2 s warm and idle RSS under 175 MB (another painting program's idle
-// figure on this kind of machine).
+// window (found on the X display by the _NET_WM_PID of the started pid, and transient for no
+// other window of it) is mapped and viewable; then, after two idle seconds, its resident
+// memory (VmRSS, and the anonymous part of it) as idle RSS. Ten starts after one untimed
+// warm-up start, with the median of each figure. Goal: under 0.2 s warm and idle RSS under
+// 175 MB (another painting program's idle figure on this kind of machine).
 //
-// Needs an X display (DISPLAY; scripts/bench.sh and scripts/test.sh start Xvfb). Every start
-// gets a settings and data folder of its own made for the run, so no user's settings are
-// read or written; the program opens its blank painting and is asked to close (the window
-// manager's delete message, then SIGTERM, then SIGKILL).
+// Needs an X display (DISPLAY; scripts/bench.sh and scripts/test.sh start Xvfb). The starts
+// share one settings and data folder made for the run (the warm-up start writes what the
+// timed starts read), so no user's settings are read or written; the program opens its blank
+// painting and is asked to close (the window manager's delete message, then SIGTERM, then
+// SIGKILL).
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -55,7 +56,7 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
     return a;
 }
 
-// The top-level window of `pid` that is viewable, or 0.
+// The main window of `pid` (a top-level window transient for none) once it is viewable, or 0.
 xcb_window_t viewableWindowOf(xcb_connection_t* c, xcb_window_t root, xcb_atom_t pidAtom, pid_t pid) {
     xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
     if (!tree)
@@ -70,6 +71,15 @@ xcb_window_t viewableWindowOf(xcb_connection_t* c, xcb_window_t root, xcb_atom_t
                           *static_cast<const uint32_t*>(xcb_get_property_value(prop)) == uint32_t(pid);
         std::free(prop);
         if (!ours)
+            continue;
+        // A floating panel (the navigator) is a window of the program too, but one that stands for
+        // the main window: it is transient for it. Only the main window counts.
+        xcb_get_property_reply_t* transient = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, children[i], XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1),
+            nullptr);
+        const bool panel = transient && xcb_get_property_value_length(transient) > 0;
+        std::free(transient);
+        if (panel)
             continue;
         xcb_get_window_attributes_reply_t* attrs =
             xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);

@@ -8,11 +8,10 @@
 #include "app/pen_startup.h"
 #include "app/press_hold_disabler.h"
 #include "app/relaunch.h"
-#include "settings/app_settings.h"
-#include "settings/startup_facts.h"
 #include "app/theme.h"
 #include "canvas/wintab_filter.h"
 #include "platform/crash_handler.h"
+#include "platform/gl_driver_preload.h"
 #include "platform/gpu_adapters.h"
 #include "platform/local_data_paths.h"
 #include "platform/memory_status.h"
@@ -20,6 +19,8 @@
 #include "platform/pen_service_property.h"
 #include "platform/process_launcher.h"
 #include "platform/stroke_road.h"
+#include "settings/app_settings.h"
+#include "settings/startup_facts.h"
 #include "tools/type_layer_text.h"
 
 #include <QApplication>
@@ -84,6 +85,9 @@ int runApplication(int argc, char** argv) {
     setDefaultSurfaceFormat();
 
     auto app = std::make_unique<QApplication>(argc, argv);
+    // The OpenGL driver loads on a thread of its own while the window is built (after the
+    // platform plugin, whose libraries the loader then need not wait for).
+    platform::preloadGlDriver();
     QApplication::setOrganizationName(QStringLiteral("Quorrin Studios"));
     QApplication::setApplicationName(QStringLiteral("Vesk Paint"));
     QApplication::setApplicationVersion(QString::fromLatin1(kApplicationVersion));

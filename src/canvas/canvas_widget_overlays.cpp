@@ -198,6 +198,15 @@ void CanvasWidget::paintMaskOverlays() {
 void CanvasWidget::paintSelectionShapes() {
     if (!sourceDocument() && !currentDocument)
         return;
+    // The painter is opened only for one of the four shapes paintLassoPaintPreview draws: its
+    // first opening on the canvas builds Qt's GL paint engine (its shaders, over a megabyte on
+    // a software rasteriser), which a frame with nothing on it has no use for.
+    const bool lassoPaintOutline =
+        lassoPaint.active && lassoPaint.points.size() >= 2 && lassoPaintOutlineShown();
+    if (!selectionTool.marquee.active &&
+        !(selectionTool.lassoDrawing && selectionTool.lassoPoints.size() >= 2) && !lassoPaintOutline &&
+        !(selectionTool.polygonOpen && !selectionTool.polygonPoints.empty()))
+        return;
     QPainter painter(this);
     painter.setClipRect(activePaneRect());
     paintLassoPaintPreview(&painter);

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
-#include "settings/app_settings.h"
-#include "settings/startup_facts.h"
 #include "canvas/canvas_document.h"
 #include "document/layers/layer_stack.h"
+#include "platform/gpu_adapters.h"
+#include "platform/stroke_road.h"
 #include "render/render_stack.h"
+#include "settings/app_settings.h"
+#include "settings/startup_facts.h"
 
 namespace vesk {
 
@@ -28,6 +30,10 @@ void GpuPaneRenderer::applyPerformanceSettings() {
 
 void GpuPaneRenderer::initialise() {
     renderer_.initialise();
+    // Where strokes may take the dab pass, it is built now rather than at the first pen-down;
+    // elsewhere (a software rasteriser) only an ask builds it.
+    if (renderer_.initialised() && gpu::chooseStrokeRoad(glRendererName()).gpu())
+        renderer_.gpuBrushAvailable();
 }
 
 void GpuPaneRenderer::setFrameSettings(const FrameSettings& settings) {

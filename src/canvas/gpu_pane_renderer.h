@@ -77,7 +77,7 @@ public:
         greyscaleProof_ = on;
         renderer_.workspace().greyscaleProof = on;
     }
-    bool gpuBrushAvailable() const override { return renderer_.gpuBrushAvailable(); }
+    bool gpuBrushAvailable() override { return renderer_.gpuBrushAvailable(); }
     bool dabPassServes(const BrushEngine& engine) const override { return CanvasRenderer::dabPassServes(engine); }
     void flushGpuDabs(BrushEngine& engine, TiledCanvas& target, int slot) override {
         renderer_.flushGpuDabs(engine, target, slot);

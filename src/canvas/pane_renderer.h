@@ -95,8 +95,9 @@ public:
     // The window's layer filter stacks, which decide whether a layer takes the live-filter road.
     // Only the pointer is kept; no GL work.
     virtual void setLayerFilterStacks(const LayerFilterStacks*) {}
-    // Whether the renderer can paint dabs on the GPU.
-    virtual bool gpuBrushAvailable() const { return false; }
+    // Whether the renderer can paint dabs on the GPU. The first ask may build the dab pass,
+    // with the pane's context made current for it.
+    virtual bool gpuBrushAvailable() { return false; }
     // Whether the GPU dab pass paints this engine's stroke as the CPU would.
     virtual bool dabPassServes(const BrushEngine&) const { return false; }
     // The engine's queued dabs painted into target (its tile-cache slot given) on the GPU.

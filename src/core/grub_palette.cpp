@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace vesk {
 
@@ -67,24 +70,49 @@ void GrubPalette::rebuild(float gamma) {
         const double v = std::trunc(std::pow(std::max(c, 0.0), g) * 256.0);
         return uint32_t(std::clamp(v, 0.0, 255.0));
     };
-    for (int hue = 0; hue < kHues; ++hue) {
-        const double H = double(hue) / kHues + 1.0 / 128.0;
-        for (int sat = 0; sat < kSaturations; ++sat) {
-            const double S = double(sat) / kSaturations + 1.0 / 16.0;
-            for (int light = 0; light < kLightness; ++light) {
-                const double L = double(light) / kLightness;
-                const double q = L < 0.5 ? L * (1.0 + S) : L + S - L * S;
-                const double p = 2.0 * L - q;
-                const uint32_t r = channelByte(hueChannel(p, q, H + 1.0 / 3.0));
-                const uint32_t gr = channelByte(hueChannel(p, q, H));
-                const uint32_t b = channelByte(hueChannel(p, q, H - 1.0 / 3.0));
-                cells_[size_t(cellIndex(hue, sat, light))] = (r << 16) | (gr << 8) | b;
+    const auto fillHues = [&](int firstHue, int endHue) {
+        for (int hue = firstHue; hue < endHue; ++hue) {
+            const double H = double(hue) / kHues + 1.0 / 128.0;
+            for (int sat = 0; sat < kSaturations; ++sat) {
+                const double S = double(sat) / kSaturations + 1.0 / 16.0;
+                for (int light = 0; light < kLightness; ++light) {
+                    const double L = double(light) / kLightness;
+                    const double q = L < 0.5 ? L * (1.0 + S) : L + S - L * S;
+                    const double p = 2.0 * L - q;
+                    const uint32_t r = channelByte(hueChannel(p, q, H + 1.0 / 3.0));
+                    const uint32_t gr = channelByte(hueChannel(p, q, H));
+                    const uint32_t b = channelByte(hueChannel(p, q, H - 1.0 / 3.0));
+                    cells_[size_t(cellIndex(hue, sat, light))] = (r << 16) | (gr << 8) | b;
+                }
             }
         }
+    };
+    // Each hue's cells depend on nothing else, and the palette is built at every start: the
+    // hues are shared out between a few threads (the same cells on any number of them).
+    const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+    const int huesEach = (kHues + threads - 1) / threads;
+    std::vector<std::thread> workers;
+    try {
+        for (int first = huesEach; first < kHues; first += huesEach)
+            workers.emplace_back(fillHues, first, std::min(kHues, first + huesEach));
+    } catch (const std::system_error&) {
+        // No more threads to be had: the hues not handed out are filled here.
+        fillHues(std::min(kHues, int(workers.size() + 1) * huesEach), kHues);
     }
-    std::vector<uint32_t> sorted = cells_;
-    std::sort(sorted.begin(), sorted.end());
-    distinctCount_ = int(std::unique(sorted.begin(), sorted.end()) - sorted.begin());
+    fillHues(0, std::min(kHues, huesEach));
+    for (std::thread& worker : workers)
+        worker.join();
+
+    // The distinct colours, marked in one bit each of the 2^24 there are.
+    std::vector<uint64_t> seen(size_t(1) << 18, 0);
+    int distinct = 0;
+    for (const uint32_t cell : cells_) {
+        uint64_t& word = seen[cell >> 6];
+        const uint64_t bit = uint64_t(1) << (cell & 63);
+        distinct += (word & bit) == 0;
+        word |= bit;
+    }
+    distinctCount_ = distinct;
 }
 
 void GrubPalette::cellOf(Colour c, int& hue, int& saturation, int& lightness) const {

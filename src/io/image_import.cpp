@@ -1,10 +1,15 @@
 #include "io/image_import.h"
 
-#include "settings/app_settings.h"
+#include "io/png_plain_reader.h"
+
 #include "document/document.h"
 #include "io/wip_format.h"
+#include "settings/app_settings.h"
 
+#include <QFile>
 #include <QImageReader>
+
+#include <new>
 
 namespace vesk {
 
@@ -36,6 +41,27 @@ std::shared_ptr<Document> documentFromImage(const QImage& image) {
 }
 
 QImage readImageFile(const QString& path) {
+    // The plain 8-bit PNG a painting is usually opened from takes the one-pass road; every
+    // other file, and any PNG that road leaves, goes to Qt's readers.
+    {
+        QFile file(path);
+        const QSize plain = file.open(QIODevice::ReadOnly) ? plainPngSize(file.peek(33)) : QSize();
+        if (plain.isValid()) {
+            if (!isImportableImageSize(plain))
+                return {};
+            if (file.size() <= plainPngFileLimit(plain)) {
+                QByteArray bytes;
+                try {
+                    bytes = file.readAll();
+                } catch (const std::bad_alloc&) {
+                    bytes.clear(); // no memory for the whole file: Qt's reader reads it in pieces
+                }
+                PlainPngRead read = readPlainPng(std::move(bytes), isImportableImageSize);
+                if (read.handled)
+                    return std::move(read.image);
+            }
+        }
+    }
     QImageReader reader(path);
     reader.setAutoTransform(true);
     if (!reader.canRead())

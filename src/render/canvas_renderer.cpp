@@ -1,11 +1,12 @@
 // The renderer's lifetime, settings, invalidations and composite-road resources.
 #include "render/canvas_renderer.h"
 
-#include "settings/startup_facts.h"
 #include "core/shader_constants.h"
 #include "document/tiles/tiled_canvas.h"
+#include "settings/startup_facts.h"
 
 #include <QDebug>
+#include <QOpenGLContext>
 
 #include <algorithm>
 #include <array>
@@ -22,11 +23,10 @@ CanvasRenderer::~CanvasRenderer() {
 void CanvasRenderer::initialise() {
     initializeOpenGLFunctions();
     tileCache_.setFunctions(this);
-    buildQuadPrograms();
-    buildBrushPrograms();
-    buildCompositeProgram();
-    buildAdjustmentPrograms();
-    buildProxyDownsampleProgram();
+    // The programs are built on first use (ensureProgram): a frame compiles what it draws.
+    programTried_.fill(false);
+    context_ = QOpenGLContext::currentContext();
+    surface_ = context_ ? context_->surface() : nullptr;
 
     // The unit quad: position and texture coordinate per vertex, drawn as a strip.
     static const float kQuad[16] = {0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 0, 1, 1, 1, 1, 1};
@@ -93,23 +93,21 @@ void CanvasRenderer::releaseGlResources() {
     filterPass_.release();
     for (BrushTextureMap* map : {&stampTextures_, &tonePlaneTextures_, &assetTextures_, &assetGreyTextures_})
         releaseBrushTextures(*map);
-    for (int i = 0; i < kAdjustmentProgramCount; ++i)
-        deleteProgram(RendererProgram(int(RendererProgram::AdjustLookupTable) + i));
+    for (int i = 0; i < kRendererProgramCount; ++i)
+        deleteProgram(RendererProgram(i));
+    programTried_.fill(false);
     deleteTexture(lookupStripTexture_);
     deleteTexture(lookup3dTexture_);
     deleteTexture(gradientRampTexture_);
     deleteBuffer(selColourPlusBuffer_);
     lastLookup3d_.reset();
     lastLookup3dSize_ = 0;
-    // The floating programs are built again on first use after a new initialise.
     for (FloatingSlot& slot : floatingSlots_)
         deleteTexture(slot.texture);
     floatingSlots_.clear();
     floatMeshCapacity_ = 0;
-    deleteProgram(RendererProgram::FloatQuad);
     deleteBuffer(floatQuadVbo_);
     deleteVertexArray(floatQuadVao_);
-    deleteProgram(RendererProgram::FloatMesh);
     deleteBuffer(floatMeshVbo_);
     deleteVertexArray(floatMeshVao_);
     for (auto& [layer, proxy] : proxies_) {
@@ -119,21 +117,11 @@ void CanvasRenderer::releaseGlResources() {
     proxies_.clear();
     deleteBuffer(quadVbo_);
     deleteVertexArray(quadVao_);
-    deleteProgram(RendererProgram::DualTip);
     deleteBuffer(dualInstanceVbo_);
     deleteVertexArray(dualVao_);
     deleteFramebuffer(dualCoverageFbo_);
     deleteTexture(dualCoverageTex_);
-    for (RendererProgram p :
-         {RendererProgram::Tile, RendererProgram::Paper, RendererProgram::Workspace, RendererProgram::Shadow,
-          RendererProgram::Outline, RendererProgram::Ring, RendererProgram::StrokeComposite,
-          RendererProgram::TilePlain, RendererProgram::TilePlainMasked, RendererProgram::TileBilinear,
-          RendererProgram::TileBilinearMasked, RendererProgram::TilePremultiplied,
-          RendererProgram::TilePremultipliedMasked, RendererProgram::PaperRectangle})
-        deleteProgram(p);
     deleteTexture(backgroundTexture_);
-    deleteProgram(RendererProgram::Brush);
-    deleteProgram(RendererProgram::BatchedBrush);
     // The programs built on first use, one per variant.
     auto dropVariants = [this](auto& variants) {
         for (auto& [key, program] : variants) {
@@ -151,9 +139,6 @@ void CanvasRenderer::releaseGlResources() {
     pendingReadbacks_.clear();
     brushUniforms_.clear();
     brushUniformProgram_ = 0;
-    for (RendererProgram p : {RendererProgram::Composite, RendererProgram::ProxyDownsample,
-                              RendererProgram::QuickMask, RendererProgram::Present})
-        deleteProgram(p);
     for (GLuint& texture : quickMaskTextures_)
         deleteTexture(texture);
     coverageCopyWidth_ = 0;
@@ -179,6 +164,8 @@ void CanvasRenderer::releaseGlResources() {
     deleteTexture(floatingImageTexture_);
     releaseGroupLevels();
     gpuBrushAvailable_ = false;
+    context_ = nullptr;
+    surface_ = nullptr;
     initialised_ = false;
 }
 
@@ -472,7 +459,7 @@ void CanvasRenderer::ensureGroupAccumFbo(int level, int width, int height) {
 void CanvasRenderer::compositeLayerPass(BlendMode mode, const BlendIfData* blendIf, int width, int height,
                                         bool clipEnabled, float extraOpacity, GLuint sourceTexture,
                                         bool maskEnabled, float hueBlend) {
-    if (!programs_[size_t(RendererProgram::Composite)])
+    if (!ensureProgram(RendererProgram::Composite))
         return;
     const bool blendIfOn = blendIf && !blendIf->isDefault();
     const bool hueOn = mode == BlendMode::Normal && hueBlend > shaderconst::kHueBlendOff;

@@ -25,6 +25,9 @@
 #include <unordered_set>
 #include <vector>
 
+class QOpenGLContext;
+class QSurface;
+
 namespace vesk {
 
 class BrushEngine;
@@ -39,7 +42,7 @@ class Selection;
 class Tile;
 class TiledCanvas;
 
-// Every program a renderer builds, in build order within each group.
+// Every program a renderer builds. Each is built the first time a draw or dispatch needs it.
 enum class RendererProgram : int {
     Tile,
     Paper,
@@ -51,8 +54,8 @@ enum class RendererProgram : int {
     Present,
     StrokeComposite,
     DualTip,
-    FloatQuad, // built on first use
-    FloatMesh, // built on first use
+    FloatQuad,
+    FloatMesh,
     // Copies of Tile and Paper with their per-draw switches made build-time constants: a
     // software rasteriser runs both sides of a uniform branch, texture fetches included.
     // The six tile copies run in sample-mode order, each unmasked then masked (tileVariant).
@@ -192,11 +195,18 @@ public:
     void initialise();
     void releaseGlResources();
     bool initialised() const { return initialised_; }
-    // The brush programs compiled: strokes may paint their dabs on the GPU.
-    bool gpuBrushAvailable() const { return gpuBrushAvailable_; }
-    // The GLSL texts the programs are built from; overrides must be set before initialise.
+    // The brush programs compiled: strokes may paint their dabs on the GPU. The first ask
+    // builds them, on the context the renderer was initialised with, which it makes current
+    // for the build when another one (or none) is; false while not initialised.
+    bool gpuBrushAvailable();
+    // The GLSL texts the programs are built from; overrides must be set before a program's
+    // first use.
     ShaderSources& shaderSources() { return sources_; }
-    GLuint program(RendererProgram p) const { return programs_[size_t(p)]; }
+    // The program, built on its first use: needs the context current the first time. A build
+    // that failed is not tried again (0, or for a draw program a program that never linked).
+    GLuint program(RendererProgram p) { return ensureProgram(p); }
+    // Whether the program's build ran (successfully or not) since initialise.
+    bool programBuilt(RendererProgram p) const { return programTried_[size_t(p)]; }
     // Cached location of a draw program's uniform (-1 when absent or not cached).
     GLint uniformLocation(RendererProgram p, const char* name) const;
     // A brush program's uniform, through the name cache of the program in use.
@@ -534,7 +544,7 @@ private:
     };
 
     // programs
-    void buildQuadPrograms();
+    GLuint ensureProgram(RendererProgram id);
     void buildBrushPrograms();
     // The brush program with only the steps in `features` (BrushFeature bits), compiled on
     // first use and kept; the full program when the variant does not build.
@@ -550,8 +560,8 @@ private:
     std::unordered_map<uint32_t, GLuint> compositeVariants_;
     bool fixedCompositePrograms_ = true;
     void buildProxyDownsampleProgram();
-    void buildAdjustmentPrograms();
-    GLuint buildAdjustmentProgram(const QByteArray& source);
+    void buildAdjustmentProgram(RendererProgram id);
+    GLuint compileAdjustmentProgram(const QByteArray& source);
     GLuint compileStage(GLenum type, const QByteArray& source, const char* failure, int logLimit);
     GLuint linkDrawProgram(GLuint vertex, GLuint fragment, const char* failure);
     bool ensureFloatProgram(RendererProgram id, const char* label, GLuint& vao, GLuint& vbo,
@@ -642,6 +652,10 @@ private:
     BrushTextureMap assetGreyTextures_;
 
     std::array<GLuint, kRendererProgramCount> programs_{};
+    std::array<bool, kRendererProgramCount> programTried_{}; // the build ran since initialise
+    // The context and surface of initialise, for a build asked with no context current.
+    QOpenGLContext* context_ = nullptr;
+    QSurface* surface_ = nullptr;
     std::array<std::unordered_map<std::string, GLint>, kRendererProgramCount> uniforms_;
     struct TileLocations {
         GLint mvp = -1, uvClip = -1, texture = -1, mask = -1, hasMask = -1, opacity = -1, sampleMode = -1;

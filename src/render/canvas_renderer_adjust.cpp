@@ -86,7 +86,7 @@ void CanvasRenderer::adjustmentLayerPass(const RenderLayer& layer, int slot, con
     glMemoryBarrier(GL_SHADER_IMAGE_ACCESS_BARRIER_BIT | GL_FRAMEBUFFER_BARRIER_BIT);
 
     const RendererProgram id = adjustmentProgramFor(baked);
-    const GLuint program = programs_[size_t(id)];
+    const GLuint program = ensureProgram(id);
     if (!program)
         return; // the layer then contributes nothing
     glUseProgram(program);

@@ -331,7 +331,7 @@ void CanvasRenderer::compositeRoad(const RenderStack& stack, const FrameView& vi
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     const RendererProgram id = RendererProgram::Present;
-    glUseProgram(programs_[size_t(id)]);
+    glUseProgram(ensureProgram(id));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, compositeTex_);
     glUniform1i(uniformLocation(id, "uTexture"), 0);

@@ -494,9 +494,11 @@ bool CanvasRenderer::deferredPickup(BrushEngine& engine, TiledCanvas& target, in
 
 void CanvasRenderer::flushGpuDabs(BrushEngine& engine, TiledCanvas& target, int slot) {
     std::vector<GpuDab>& queue = engine.gpuQueue();
-    const GLuint perDab = programs_[size_t(RendererProgram::Brush)];
-    const GLuint batchedProgram = programs_[size_t(RendererProgram::BatchedBrush)];
-    if (!gpuBrushAvailable_ || !perDab || queue.empty())
+    if (queue.empty())
+        return;
+    const GLuint perDab = ensureProgram(RendererProgram::Brush);
+    const GLuint batchedProgram = ensureProgram(RendererProgram::BatchedBrush);
+    if (!gpuBrushAvailable_ || !perDab)
         return;
     if (target.format() == uint8_t(TileFormat::RgbaHalf)) {
         // The kernel binds tiles as 8-bit images; the canvas never routes such strokes here.

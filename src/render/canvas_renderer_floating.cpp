@@ -96,7 +96,8 @@ void CanvasRenderer::setFloatingMesh(int slot, const float* vertices, int vertex
 
 void CanvasRenderer::drawFloatingQuadTexture(unsigned texture, int width, int height, int x, int y,
                                              const QMatrix4x4& matrix, float opacity) {
-    if (!initialised_ || !programs_[size_t(RendererProgram::Tile)] || !texture || width <= 0 || height <= 0)
+    // useTileProgram builds the tile program it draws with.
+    if (!initialised_ || !texture || width <= 0 || height <= 0)
         return;
     useTileProgram(tileCache_.samplingMode() == 1 ? 1 : 0, false, opacity);
     QMatrix4x4 mvp = matrix;
@@ -139,9 +140,9 @@ void CanvasRenderer::drawFloatingPreviews(const QMatrix4x4& matrix, float opacit
             glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, s.texture);
-        if (!s.mesh.empty() && programs_[size_t(RendererProgram::FloatMesh)]) {
+        if (!s.mesh.empty() && ensureProgram(RendererProgram::FloatMesh)) {
             const RendererProgram id = RendererProgram::FloatMesh;
-            glUseProgram(programs_[size_t(id)]);
+            glUseProgram(ensureProgram(id));
             glUniformMatrix4fv(uniformLocation(id, "uMVP"), 1, GL_FALSE, matrix.constData());
             glUniform1i(uniformLocation(id, "uTex"), 0);
             glUniform1f(uniformLocation(id, "uOpacity"), alpha);
@@ -159,7 +160,7 @@ void CanvasRenderer::drawFloatingPreviews(const QMatrix4x4& matrix, float opacit
             glBindBuffer(GL_ARRAY_BUFFER, 0);
             continue;
         }
-        if (!programs_[size_t(RendererProgram::FloatQuad)])
+        if (!ensureProgram(RendererProgram::FloatQuad))
             continue;
         QTransform canvasToUv;
         QPolygonF quad;
@@ -175,7 +176,7 @@ void CanvasRenderer::drawFloatingPreviews(const QMatrix4x4& matrix, float opacit
                                 float(s.corners[1].y()), float(s.corners[3].x()), float(s.corners[3].y()),
                                 float(s.corners[2].x()), float(s.corners[2].y())};
         const RendererProgram id = RendererProgram::FloatQuad;
-        glUseProgram(programs_[size_t(id)]);
+        glUseProgram(ensureProgram(id));
         glUniformMatrix4fv(uniformLocation(id, "uMVP"), 1, GL_FALSE, matrix.constData());
         glUniformMatrix3fv(uniformLocation(id, "uCanvasToUV"), 1, GL_FALSE, m);
         glUniform1i(uniformLocation(id, "uTex"), 0);

@@ -107,7 +107,7 @@ void CanvasRenderer::render(const RenderStack& stack, const FrameView& view) {
     // The road is known before anything is drawn (it reads the stack and the live state, not
     // the proxies): on the direct road an axis-aligned rectangle's paper overwrites what lies
     // under it, so the workspace and the shadow need drawing only around the canvas.
-    lastNeedsComposite_ = needsComposite(stack) && programs_[size_t(RendererProgram::Composite)] != 0;
+    lastNeedsComposite_ = needsComposite(stack) && ensureProgram(RendererProgram::Composite) != 0;
     const std::vector<std::array<int, 4>> strips = !repeatPass_ && !lastNeedsComposite_
                                                        ? stripsAroundCanvas(view, W, H)
                                                        : std::vector<std::array<int, 4>>{};
@@ -140,7 +140,7 @@ void CanvasRenderer::render(const RenderStack& stack, const FrameView& view) {
     lastProxyFactor_ = factor;
     lastWantedProxies_ = wantProxies;
 
-    if (workspace_.shadow && programs_[size_t(RendererProgram::Shadow)] && zoom >= 0.0001f)
+    if (workspace_.shadow && zoom >= 0.0001f && ensureProgram(RendererProgram::Shadow))
         aroundCanvas([&] { drawCanvasShadow(W, H, m, view.shape, zoom); });
 
     proxyWorkPending_ = false;
@@ -228,10 +228,10 @@ std::vector<std::array<int, 4>> CanvasRenderer::stripsAroundCanvas(const FrameVi
 void CanvasRenderer::drawPaper(int canvasWidth, int canvasHeight, const QMatrix4x4& viewProjection,
                                CanvasShape shape, Colour fill) {
     const bool round = shape == CanvasShape::Round;
-    const RendererProgram id = !round && programs_[size_t(RendererProgram::PaperRectangle)]
+    const RendererProgram id = !round && ensureProgram(RendererProgram::PaperRectangle)
                                    ? RendererProgram::PaperRectangle
                                    : RendererProgram::Paper;
-    glUseProgram(programs_[size_t(id)]);
+    glUseProgram(ensureProgram(id));
     QMatrix4x4 mvp = viewProjection;
     mvp.scale(float(canvasWidth), float(canvasHeight), 1.0f);
     glUniformMatrix4fv(uniformLocation(id, "uMVP"), 1, GL_FALSE, mvp.constData());
@@ -312,9 +312,9 @@ RendererProgram CanvasRenderer::tileVariant(int sampleMode, bool mask) {
 
 void CanvasRenderer::useTileProgram(int sampleMode, bool mask, float opacity) {
     RendererProgram id = tileVariant(sampleMode, mask);
-    if (!fixedTilePrograms_ || !programs_[size_t(id)])
+    if (!fixedTilePrograms_ || !ensureProgram(id))
         id = RendererProgram::Tile;
-    glUseProgram(programs_[size_t(id)]);
+    glUseProgram(ensureProgram(id));
     glUniform1i(uniformLocation(id, "uTexture"), 0);
     glUniform1i(uniformLocation(id, "uMask"), 1);
     glUniform1f(uniformLocation(id, "uOpacity"), opacity);
@@ -524,7 +524,7 @@ void CanvasRenderer::loadBackgroundImage() {
 void CanvasRenderer::drawWorkspaceBackground(int width, int height) {
     const RendererProgram id = RendererProgram::Workspace;
     glDisable(GL_BLEND);
-    glUseProgram(programs_[size_t(id)]);
+    glUseProgram(ensureProgram(id));
     glBindVertexArray(quadVao_);
     glUniform2f(uniformLocation(id, "uResolution"), float(width), float(height));
     int mode = workspace_.background;
@@ -549,11 +549,11 @@ void CanvasRenderer::drawWorkspaceBackground(int width, int height) {
 void CanvasRenderer::drawCanvasShadow(int canvasWidth, int canvasHeight, const QMatrix4x4& viewProjection,
                                       CanvasShape shape, float zoom) {
     const RendererProgram id = RendererProgram::Shadow;
-    if (!programs_[size_t(id)] || zoom < 0.0001f)
+    if (zoom < 0.0001f || !ensureProgram(id))
         return;
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(programs_[size_t(id)]);
+    glUseProgram(ensureProgram(id));
     const float reach = 14.0f / zoom;
     const float margin = reach + 4.0f;
     glUniformMatrix4fv(uniformLocation(id, "uMVP"), 1, GL_FALSE, viewProjection.constData());
@@ -573,11 +573,11 @@ void CanvasRenderer::drawCanvasShadow(int canvasWidth, int canvasHeight, const Q
 void CanvasRenderer::drawCanvasOutline(int canvasWidth, int canvasHeight, const QMatrix4x4& viewProjection,
                                        CanvasShape shape, float zoom) {
     const RendererProgram id = RendererProgram::Outline;
-    if (!programs_[size_t(id)] || zoom < 0.0001f)
+    if (zoom < 0.0001f || !ensureProgram(id))
         return;
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(programs_[size_t(id)]);
+    glUseProgram(ensureProgram(id));
     const float margin = 3.0f / zoom;
     const Colour& c = workspace_.outlineColour;
     glUniformMatrix4fv(uniformLocation(id, "uMVP"), 1, GL_FALSE, viewProjection.constData());

@@ -39,8 +39,8 @@ void CanvasRenderer::bindFloatingImage(const uchar* rgba, int width, int height,
 
 void CanvasRenderer::drawFloatingImage(const uchar* rgba, int width, int height, quint64 cacheKey, int x,
                                        int y, const QMatrix4x4& viewProjection, float opacity) {
-    const GLuint program = programs_[size_t(RendererProgram::Tile)];
-    if (!initialised_ || !program || !rgba || width <= 0 || height <= 0)
+    // useTileProgram builds the tile program it draws with.
+    if (!initialised_ || !rgba || width <= 0 || height <= 0)
         return;
     const bool smooth = tileCache_.samplingMode() == 1;
     bindFloatingImage(rgba, width, height, cacheKey, smooth);
@@ -61,8 +61,10 @@ void CanvasRenderer::drawFloatingImage(const uchar* rgba, int width, int height,
 
 void CanvasRenderer::drawBrushCircle(float centreX, float centreY, float innerRadius, float outerRadius,
                                      int viewportWidth, int viewportHeight, float opacity) {
-    const GLuint program = programs_[size_t(RendererProgram::Ring)];
-    if (!initialised_ || !program || opacity <= 0.0f)
+    if (!initialised_ || opacity <= 0.0f)
+        return;
+    const GLuint program = ensureProgram(RendererProgram::Ring);
+    if (!program)
         return;
     const RendererProgram id = RendererProgram::Ring;
     glEnable(GL_BLEND);
@@ -165,10 +167,12 @@ void CanvasRenderer::renderQuickMaskOverlay(TiledCanvas* maskCanvas, int slot,
                                             const Selection* previewSelection, int canvasWidth,
                                             int canvasHeight, const MaskFloat* maskFloat) {
     const RendererProgram id = RendererProgram::QuickMask;
-    const GLuint program = programs_[size_t(id)];
-    if (!initialised_ || !program || viewportWidth <= 0 || viewportHeight <= 0)
+    if (!initialised_ || viewportWidth <= 0 || viewportHeight <= 0)
         return;
     if (!maskCanvas && (!previewSelection || !previewSelection->hasBytes()))
+        return;
+    const GLuint program = ensureProgram(id);
+    if (!program)
         return;
     if (maskCanvas) {
         canvasWidth = maskCanvas->width();

@@ -2,6 +2,9 @@
 #include "render/canvas_renderer.h"
 
 #include <QDebug>
+#include <QOpenGLContext>
+
+#include <iterator>
 
 namespace vesk {
 
@@ -149,6 +152,7 @@ const char* const kAdjustmentFiles[] = {
     "adjust_colour_lookup.comp",
     "adjust_gradient_map.comp",
 };
+static_assert(std::size(kAdjustmentFiles) == size_t(kAdjustmentProgramCount));
 
 QByteArray infoLog(QOpenGLFunctions_4_5_Core* gl, GLuint object, bool program, int limit) {
     QByteArray log(limit, '\0');
@@ -243,21 +247,73 @@ GLint CanvasRenderer::uniformLocation(RendererProgram p, const char* name) const
     return it == cache.end() ? -1 : it->second;
 }
 
-void CanvasRenderer::buildQuadPrograms() {
-    for (const auto& spec : kDrawPrograms) {
-        if (spec.id == RendererProgram::FloatQuad || spec.id == RendererProgram::FloatMesh)
-            continue;
-        buildDrawProgram(spec.id, spec.vertex, spec.fragment, spec.blendLibrary, "");
+GLuint CanvasRenderer::ensureProgram(RendererProgram id) {
+    const size_t i = size_t(id);
+    if (programTried_[i] || !initialised_)
+        return programs_[i];
+    switch (id) {
+    case RendererProgram::FloatQuad:
+        ensureFloatQuadProgram();
+        break;
+    case RendererProgram::FloatMesh:
+        ensureFloatMeshProgram();
+        break;
+    case RendererProgram::Brush:
+    case RendererProgram::BatchedBrush:
+        buildBrushPrograms();
+        break;
+    case RendererProgram::Composite:
+        buildCompositeProgram();
+        break;
+    case RendererProgram::ProxyDownsample:
+        buildProxyDownsampleProgram();
+        break;
+    default:
+        if (int(id) >= int(RendererProgram::AdjustLookupTable)) {
+            buildAdjustmentProgram(id);
+        } else {
+            const auto& spec = specOf(id);
+            buildDrawProgram(spec.id, spec.vertex, spec.fragment, spec.blendLibrary, "");
+        }
+        break;
     }
+    programTried_[i] = true;
+    return programs_[i];
+}
+
+bool CanvasRenderer::gpuBrushAvailable() {
+    if (!initialised_)
+        return false;
+    if (programTried_[size_t(RendererProgram::Brush)])
+        return gpuBrushAvailable_;
+    // Asked at a stroke's start or from outside a paint, where the pane's context is
+    // seldom current: the build makes it current and puts back whatever was.
+    QOpenGLContext* const previous = QOpenGLContext::currentContext();
+    if (previous && previous == context_) {
+        ensureProgram(RendererProgram::Brush);
+        return gpuBrushAvailable_;
+    }
+    if (!context_ || !surface_)
+        return false;
+    QSurface* const previousSurface = previous ? previous->surface() : nullptr;
+    if (!context_->makeCurrent(surface_))
+        return false; // asked again next time
+    ensureProgram(RendererProgram::Brush);
+    if (previous)
+        previous->makeCurrent(previousSurface);
+    else
+        context_->doneCurrent();
+    return gpuBrushAvailable_;
 }
 
 // The floating-content programs are built on first use, each with its own vertex array.
 bool CanvasRenderer::ensureFloatProgram(RendererProgram id, const char* label, GLuint& vao, GLuint& vbo,
                                         const std::function<void()>& describeVertices) {
-    if (programs_[size_t(id)])
-        return true;
-    if (!initialised_ && !quadVao_)
+    if (programTried_[size_t(id)])
+        return programs_[size_t(id)] != 0;
+    if (!initialised_)
         return false;
+    programTried_[size_t(id)] = true;
     const auto& spec = specOf(id);
     buildDrawProgram(spec.id, spec.vertex, spec.fragment, false, label);
     glGenVertexArrays(1, &vao);
@@ -321,6 +377,9 @@ GLuint CanvasRenderer::buildComputeProgram(const QByteArray& source, const QByte
 }
 
 void CanvasRenderer::buildBrushPrograms() {
+    // The two are one build: the batched program only where the per-dab one compiled.
+    programTried_[size_t(RendererProgram::Brush)] = true;
+    programTried_[size_t(RendererProgram::BatchedBrush)] = true;
     brushUniforms_.clear();
     brushUniformProgram_ = 0;
     GLuint& perDab = programs_[size_t(RendererProgram::Brush)];
@@ -341,7 +400,7 @@ void CanvasRenderer::buildBrushPrograms() {
 }
 
 GLuint CanvasRenderer::brushVariant(uint32_t features, bool batched) {
-    const GLuint full = programs_[size_t(batched ? RendererProgram::BatchedBrush : RendererProgram::Brush)];
+    const GLuint full = ensureProgram(batched ? RendererProgram::BatchedBrush : RendererProgram::Brush);
     if (features == kBrushFeaturesAll || !full)
         return full;
     const uint32_t key = features << 1 | (batched ? 1u : 0u);
@@ -367,7 +426,7 @@ void CanvasRenderer::buildCompositeProgram() {
 }
 
 GLuint CanvasRenderer::compositeVariant(BlendMode mode, bool hueBlend, bool blendIf, bool mask, bool clip) {
-    const GLuint general = programs_[size_t(RendererProgram::Composite)];
+    const GLuint general = ensureProgram(RendererProgram::Composite);
     if (!general || !fixedCompositePrograms_)
         return general;
     const uint32_t key = uint32_t(mode) | (hueBlend ? 1u : 0u) << 8 | (blendIf ? 1u : 0u) << 9 |
@@ -399,19 +458,17 @@ void CanvasRenderer::buildProxyDownsampleProgram() {
     cacheUniforms(RendererProgram::ProxyDownsample);
 }
 
-void CanvasRenderer::buildAdjustmentPrograms() {
+void CanvasRenderer::buildAdjustmentProgram(RendererProgram id) {
     // Each program brings its adjusted(); the frame, HSV, Lab and the dither come from the
     // libraries.
     const QByteArray libraries =
         sources_.blendBlock() + "\n" + sources_.source(QStringLiteral("adjust_library.glsl"));
-    for (int i = 0; i < kAdjustmentProgramCount; ++i) {
-        programs_[size_t(RendererProgram::AdjustLookupTable) + size_t(i)] =
-            buildAdjustmentProgram(ShaderSources::insertAfterLocalSize(
-                sources_.source(QString::fromLatin1(kAdjustmentFiles[i])), libraries));
-    }
+    const size_t index = size_t(id) - size_t(RendererProgram::AdjustLookupTable);
+    programs_[size_t(id)] = compileAdjustmentProgram(ShaderSources::insertAfterLocalSize(
+        sources_.source(QString::fromLatin1(kAdjustmentFiles[index])), libraries));
 }
 
-GLuint CanvasRenderer::buildAdjustmentProgram(const QByteArray& source) {
+GLuint CanvasRenderer::compileAdjustmentProgram(const QByteArray& source) {
     if (source.isEmpty())
         return 0;
     const GLuint shader = glCreateShader(GL_COMPUTE_SHADER);

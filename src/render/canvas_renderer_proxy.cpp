@@ -306,7 +306,7 @@ void CanvasRenderer::uploadProxyBlock(GLuint texture, const LayerProxy& proxy, i
 void CanvasRenderer::downsampleBlockOnGpu(GLuint tileTexture, GLuint proxyTexture, const LayerProxy& proxy,
                                           int32_t tx, int32_t ty, int blockWidth, int blockHeight) {
     const RendererProgram id = RendererProgram::ProxyDownsample;
-    glUseProgram(programs_[size_t(id)]);
+    glUseProgram(ensureProgram(id));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, tileTexture);
     // uTile samples unit 0, the sampler's default.
@@ -408,7 +408,7 @@ bool CanvasRenderer::updateProxyBlocks(LayerProxy& proxy, TiledCanvas& canvas, G
             if (!blockOf(key, bw, bh))
                 return;
             changed = true;
-            const GLuint program = r.programs_[size_t(RendererProgram::ProxyDownsample)];
+            const GLuint program = gpuSlot >= 0 ? r.ensureProgram(RendererProgram::ProxyDownsample) : 0;
             if (gpuSlot >= 0 && program) {
                 if (TileTextureEntry* entry = r.tileCache_.find(tileCacheKey(gpuSlot, key.tx, key.ty))) {
                     if (r.tileCache_.isStale(*entry, *tile)) {

@@ -72,7 +72,7 @@ void CanvasRenderer::drawStrokeTiles(TiledCanvas* strokeCanvas, float opacity, T
 void CanvasRenderer::renderDualCoverage(const QMatrix4x4& matrix, int width, int height) {
     const RendererProgram id = RendererProgram::DualTip;
     const LiveStroke::Dual& dual = liveStroke_.dual;
-    if (!programs_[size_t(id)] || dual.dabs.size() < 3 || !dualCoverageFbo_)
+    if (dual.dabs.size() < 3 || !dualCoverageFbo_ || !ensureProgram(id))
         return;
     if (!dualVao_) {
         glGenVertexArrays(1, &dualVao_);
@@ -144,7 +144,7 @@ void CanvasRenderer::renderDualCoverage(const QMatrix4x4& matrix, int width, int
         glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ONE); // screen: 1 - (1 - a)(1 - b)
     }
     if (!kept.empty()) {
-        glUseProgram(programs_[size_t(id)]);
+        glUseProgram(ensureProgram(id));
         glUniformMatrix4fv(uniformLocation(id, "uMVP"), 1, GL_FALSE, matrix.constData());
         glUniform1f(uniformLocation(id, "uRadius"), diameter / 2.0f);
         glUniform1i(uniformLocation(id, "uTipType"), dual.tipKind);
@@ -189,8 +189,9 @@ void CanvasRenderer::mergeStrokeLayer(TiledCanvas* strokeCanvas, float opacity, 
     bool dualOn = st.dual.on && st.dual.size >= 1.0f &&
                   (st.dual.tipKind != 2 || (st.dual.stamp && st.dual.stamp->hasLevels())) &&
                   st.dual.dabs.size() >= 3 && w > 0 && h > 0;
-    const GLuint program = programs_[size_t(RendererProgram::StrokeComposite)];
-    bool isolated = (st.wetEdges || blendPass || textureOn || dualOn) && program && w > 0 && h > 0;
+    const bool wantsMerge = (st.wetEdges || blendPass || textureOn || dualOn) && w > 0 && h > 0;
+    const GLuint program = wantsMerge ? ensureProgram(RendererProgram::StrokeComposite) : 0;
+    bool isolated = wantsMerge && program;
 
     GLint previous = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);

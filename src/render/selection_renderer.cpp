@@ -33,6 +33,13 @@ void SelectionRenderer::initialise() {
     if (initialised_ || !initializeOpenGLFunctions())
         return;
     initialised_ = true;
+    programTried_ = false;
+}
+
+GLuint SelectionRenderer::ensureProgram() {
+    if (!initialised_ || programTried_)
+        return program_;
+    programTried_ = true;
     const QByteArray vertexText = sources_.source(QStringLiteral("selection_ants.vert"));
     const QByteArray fragmentText = sources_.source(QStringLiteral("selection_ants.frag"));
     bool ok = true;
@@ -81,6 +88,7 @@ void SelectionRenderer::initialise() {
         locTex_ = glGetUniformLocation(program_, "uSelectionTex");
         locOffset_ = glGetUniformLocation(program_, "uMaskOffset");
     }
+    return program_;
 }
 
 void SelectionRenderer::releaseGlResources() {
@@ -96,6 +104,7 @@ void SelectionRenderer::releaseGlResources() {
         glDeleteVertexArrays(1, &vao_);
     program_ = texture_ = vbo_ = vao_ = 0;
     textureWidth_ = textureHeight_ = 0;
+    programTried_ = false;
     initialised_ = false;
 }
 
@@ -149,7 +158,7 @@ void SelectionRenderer::uploadMask(const Selection& selection) {
 
 void SelectionRenderer::draw(const Selection& selection, const QMatrix4x4& viewProjection, int canvasWidth,
                              int canvasHeight, float zoom, float dragOffsetX, float dragOffsetY) {
-    if (!initialised_ || !program_ || !texture_ || selection.isEmpty())
+    if (!initialised_ || !texture_ || selection.isEmpty() || !ensureProgram())
         return;
     if (!vao_) {
         static const float kUnitQuad[8] = {0, 0, 1, 0, 0, 1, 1, 1};

@@ -27,11 +27,15 @@ public:
     SelectionRenderer(const SelectionRenderer&) = delete;
     SelectionRenderer& operator=(const SelectionRenderer&) = delete;
 
-    // Compiles the ants program; a compile or link failure is logged and leaves it unbuilt.
+    // Readies the GL functions; the ants program is compiled at the first draw of a
+    // selection (most views never show one). A compile or link failure is logged once and
+    // leaves it unbuilt.
     void initialise();
     void releaseGlResources();
     bool initialised() const { return initialised_; }
-    bool hasProgram() const { return program_ != 0; }
+    // Builds the program when it was not tried yet (the context current).
+    bool hasProgram() { return ensureProgram() != 0; }
+    bool programTried() const { return programTried_; }
     ShaderSources& shaderSources() { return sources_; }
 
     void uploadMask(const Selection& selection);
@@ -46,7 +50,10 @@ public:
     QPointF lastMaskOffset() const { return lastOffset_; }
 
 private:
+    GLuint ensureProgram();
+
     bool initialised_ = false;
+    bool programTried_ = false;
     ShaderSources sources_;
     GLuint program_ = 0;
     GLint locMvp_ = -1, locTime_ = -1, locTexSize_ = -1, locZoom_ = -1, locTex_ = -1, locOffset_ = -1;

@@ -23,6 +23,7 @@
 #include "document/tiles/tiled_canvas.h"
 #include "support/gl_test_context.h"
 #include "support/image_compare.h"
+#include "support/stroke_road_override.h"
 #include "support/test_settings.h"
 
 using namespace vesk;
@@ -155,6 +156,8 @@ private slots:
 
     void defaultRendererIsTheGpuOne();
     void tileBudgetFollowsTheSetting();
+    void dabPassIsBuiltAtStartOnlyWhereStrokesMayTakeIt_data();
+    void dabPassIsBuiltAtStartOnlyWhereStrokesMayTakeIt();
     void furtherPaneAdoptsTheFirstPanesSettings();
     void showsTheLayerStack_data();
     void showsTheLayerStack();
@@ -228,6 +231,30 @@ void TestCanvasGpu::defaultRendererIsTheGpuOne() {
     CanvasWidget::setRendererFactory(nullptr);
     CanvasWidget w;
     QVERIFY(gpuOf(w));
+}
+
+// Where the stroke road may choose the GPU the dab pass is compiled with the renderer, so the
+// first pen-down does not wait for it; elsewhere the first ask compiles it, from outside a
+// paint as well.
+void TestCanvasGpu::dabPassIsBuiltAtStartOnlyWhereStrokesMayTakeIt_data() {
+    QTest::addColumn<QByteArray>("road");
+    QTest::addColumn<bool>("builtAtStart");
+    QTest::newRow("GPU road") << QByteArray("1") << true;
+    QTest::newRow("CPU road") << QByteArray("0") << false;
+}
+void TestCanvasGpu::dabPassIsBuiltAtStartOnlyWhereStrokesMayTakeIt() {
+    QFETCH(QByteArray, road);
+    QFETCH(bool, builtAtStart);
+    test::ScopedStrokeRoad override(road.constData());
+    CanvasWidget w;
+    w.resize(200, 150);
+    QVERIFY(waitForGl(w));
+    GpuPaneRenderer* gpu = gpuOf(w);
+    QVERIFY(gpu);
+    QCOMPARE(gpu->gpu().programBuilt(RendererProgram::Brush), builtAtStart);
+    QVERIFY(!gpu->gpu().programBuilt(RendererProgram::AdjustInvert));
+    QVERIFY(gpu->gpuBrushAvailable());
+    QVERIFY(gpu->gpu().programBuilt(RendererProgram::Brush));
 }
 
 // The GPU tile cache's budget follows "performance/gpuTileCacheMB" while the window is open.

@@ -1,4 +1,5 @@
 #include "platform/gl_adapter_probe.h"
+#include "platform/gl_driver_preload.h"
 #include "platform/gpu_adapters.h"
 #include "platform/gpu_preference.h"
 #include "platform/memory_status.h"
@@ -360,6 +361,43 @@ private slots:
         QFile f(out);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("seen|unset|a path; with $(odd) chars"));
+    }
+
+    // The software driver is read ahead only when it is the one the window will load.
+    void softwareDriverToPreload_data() {
+        QTest::addColumn<bool>("softwareAsked");
+        QTest::addColumn<bool>("renderDevice");
+        QTest::addColumn<QString>("driverPath"); // "<dir>" stands for the folder holding a driver
+        QTest::addColumn<QString>("expected");   // "<dir>" as above; empty: nothing read ahead
+        QTest::newRow("no render device") << false << false << QString() << QStringLiteral("<dir>");
+        QTest::newRow("software asked beside a device")
+            << true << true << QString() << QStringLiteral("<dir>");
+        QTest::newRow("a device drives the window") << false << true << QString() << QString();
+        QTest::newRow("own driver path")
+            << true << false << QStringLiteral("/nowhere:<dir>") << QStringLiteral("<dir>");
+        QTest::newRow("own driver path without the file")
+            << true << false << QStringLiteral("/nowhere") << QString();
+    }
+    void softwareDriverToPreload() {
+        QFETCH(bool, softwareAsked);
+        QFETCH(bool, renderDevice);
+        QFETCH(QString, driverPath);
+        QFETCH(QString, expected);
+        QTemporaryDir system;
+        QTemporaryDir own;
+        QVERIFY(system.isValid() && own.isValid());
+        const QString driverName = QStringLiteral("/swrast_dri.so");
+        for (const QString& dir : {system.path(), own.path()}) {
+            QFile driver(dir + driverName);
+            QVERIFY(driver.open(QIODevice::WriteOnly));
+        }
+        // With a path of its own the system folder is not looked in: its driver must not win.
+        const QString dir = driverPath.isEmpty() ? system.path() : own.path();
+        driverPath.replace(QStringLiteral("<dir>"), own.path());
+        expected.replace(QStringLiteral("<dir>"), dir + driverName);
+        QCOMPARE(platform::softwareDriverToPreload(softwareAsked, renderDevice, driverPath,
+                                                   {QStringLiteral("/nowhere"), system.path()}),
+                 expected);
     }
 };
 

@@ -3,11 +3,14 @@
 #include "render/canvas_renderer.h"
 
 #include "core/shader_constants.h"
+#include "document/tiles/tiled_canvas.h"
 #include "filters/layer_filter_stacks.h"
 #include "render_test_support.h"
 
+#include <QOpenGLContext>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace vesk;
@@ -55,20 +58,17 @@ private slots:
         CanvasRenderer renderer;
         renderer.initialise();
         QVERIFY(renderer.initialised());
-        QVERIFY2(log.warnings.isEmpty(), qPrintable(log.warnings.join('\n')));
+        for (int i = 0; i < kRendererProgramCount; ++i)
+            QVERIFY2(!renderer.programBuilt(RendererProgram(i)), qPrintable(QString::number(i)));
+        QVERIFY(log.debugs.isEmpty()); // nothing compiled yet, so no ready line either
         for (int i = 0; i < kRendererProgramCount; ++i) {
             const auto p = RendererProgram(i);
-            if (p == RendererProgram::FloatQuad || p == RendererProgram::FloatMesh) {
-                QCOMPARE(renderer.program(p), 0u); // built on first use
-                continue;
-            }
             QVERIFY2(isLinkedProgram(gl, renderer.program(p)), qPrintable(QString::number(i)));
+            QVERIFY(renderer.programBuilt(p));
         }
         QVERIFY(renderer.ensureFloatQuadProgram());
         QVERIFY(renderer.ensureFloatMeshProgram());
-        QVERIFY(isLinkedProgram(gl, renderer.program(RendererProgram::FloatQuad)));
-        QVERIFY(isLinkedProgram(gl, renderer.program(RendererProgram::FloatMesh)));
-        QVERIFY(log.warnings.isEmpty());
+        QVERIFY2(log.warnings.isEmpty(), qPrintable(log.warnings.join('\n')));
         // The brush programs link and the GPU brush is offered.
         QVERIFY(renderer.gpuBrushAvailable());
         QVERIFY(log.debugs.contains(QStringLiteral("GPU brush compute shader ready (with dab batching)")));
@@ -95,6 +95,11 @@ private slots:
         QVERIFY(log.warnings.contains(
             QStringLiteral("GPU brush acceleration unavailable - falling back to CPU")));
         QVERIFY(!log.anyDebugContains(QStringLiteral("GPU brush compute shader ready")));
+        // The failed build is not tried again at the next ask.
+        const qsizetype lines = log.warnings.size();
+        QVERIFY(!renderer.gpuBrushAvailable());
+        QCOMPARE(renderer.program(RendererProgram::Brush), 0u);
+        QCOMPARE(log.warnings.size(), lines);
         // Nothing else is affected.
         QVERIFY(renderer.program(RendererProgram::Composite) != 0);
         QVERIFY(renderer.program(RendererProgram::Tile) != 0);
@@ -164,10 +169,15 @@ private slots:
         CanvasRenderer renderer;
         renderer.shaderSources().setOverride(file, kBrokenCompute);
         renderer.initialise();
+        QVERIFY(log.warnings.isEmpty()); // built at first use, not here
         QCOMPARE(renderer.program(RendererProgram(program)), 0u);
         QVERIFY2(log.anyWarningContains(firstLine), qPrintable(log.warnings.join('\n')));
         if (!secondLine.isEmpty())
             QVERIFY(log.warnings.contains(secondLine));
+        // Tried once: asking again neither builds nor logs.
+        const qsizetype lines = log.warnings.size();
+        QCOMPARE(renderer.program(RendererProgram(program)), 0u);
+        QCOMPARE(log.warnings.size(), lines);
         QVERIFY(renderer.program(RendererProgram::Brush) != 0); // the brush program is not affected
         renderer.releaseGlResources();
     }
@@ -183,6 +193,127 @@ private slots:
         QVERIFY(log.anyWarningContains(QStringLiteral("shader compilation failed:")));
         QVERIFY(log.anyWarningContains(QStringLiteral("shader link failed:")));
         renderer.releaseGlResources();
+    }
+
+    // A blank painting's frame compiles the workspace, the shadow, the paper and the layer's
+    // tile program it draws and nothing more; a blend mode then brings the composite and its present, still
+    // no brush, adjustment or proxy program.
+    void framesBuildOnlyTheProgramsTheyDraw() {
+        GlTestContext ctx;
+        VESK_RENDER_REQUIRE_GL(ctx);
+        CanvasRenderer renderer;
+        renderer.initialise();
+        TiledCanvas pixels(100, 80, 64, uint8_t(0));
+        RenderStack stack;
+        stack.width = 100;
+        stack.height = 80;
+        stack.tileSize = 64;
+        RenderLayer layer;
+        layer.pixels = &pixels;
+        layer.identity = &pixels;
+        stack.layers.push_back(layer);
+        test::RenderTarget target(160, 120);
+        target.bind();
+        FrameView view = test::viewOf(160, 120, target.framebuffer(), Colour{1.0f, 1.0f, 1.0f, 1.0f});
+        view.viewProjection.translate(30.0f, 20.0f);
+        const auto built = [&] {
+            QList<int> ids;
+            for (int i = 0; i < kRendererProgramCount; ++i) {
+                if (renderer.programBuilt(RendererProgram(i)))
+                    ids << i;
+            }
+            return ids;
+        };
+        renderer.render(stack, view);
+        QCOMPARE(renderer.lastFrameRoad(), FrameRoad::Direct);
+        // The layer binds the tile copy of the canvas filter mode, though it has no tile yet.
+        const RendererProgram layerTiles =
+            CanvasRenderer::tileVariant(renderer.tileCache().samplingMode() == 1 ? 1 : 0, false);
+        QCOMPARE(built(), (QList<int>{int(RendererProgram::Workspace), int(RendererProgram::Shadow),
+                                      int(layerTiles), int(RendererProgram::PaperRectangle)}));
+        const QImage frame = target.read();
+        QCOMPARE(frame.pixel(80, 60), qRgba(255, 255, 255, 255)); // the paper, drawn by its first build
+        QVERIFY(frame.pixel(5, 5) != qRgba(255, 255, 255, 255));  // the workspace around it
+
+        stack.layers[0].blendMode = BlendMode::Multiply;
+        renderer.render(stack, view);
+        QCOMPARE(renderer.lastFrameRoad(), FrameRoad::Composite);
+        const QList<int> after = built();
+        QVERIFY(after.contains(int(RendererProgram::Composite)));
+        QVERIFY(after.contains(int(RendererProgram::Present)));
+        for (RendererProgram p : {RendererProgram::Brush, RendererProgram::BatchedBrush,
+                                  RendererProgram::ProxyDownsample, RendererProgram::QuickMask,
+                                  RendererProgram::StrokeComposite, RendererProgram::AdjustLookupTable,
+                                  RendererProgram::AdjustGradientMap, RendererProgram::FloatQuad})
+            QVERIFY2(!after.contains(int(p)), qPrintable(QString::number(int(p))));
+        renderer.releaseGlResources();
+    }
+
+    // A broken composite program is compiled, and its failure logged, once: every later frame
+    // takes the direct road without building it again.
+    void brokenCompositeIsTriedOnceAcrossFrames() {
+        GlTestContext ctx;
+        VESK_RENDER_REQUIRE_GL(ctx);
+        MessageLog log;
+        CanvasRenderer renderer;
+        renderer.shaderSources().setOverride(QStringLiteral("composite.comp"), kBrokenCompute);
+        renderer.initialise();
+        TiledCanvas pixels(64, 64, 64, uint8_t(0));
+        RenderStack stack;
+        stack.width = 64;
+        stack.height = 64;
+        stack.tileSize = 64;
+        RenderLayer layer;
+        layer.pixels = &pixels;
+        layer.blendMode = BlendMode::Screen;
+        stack.layers.push_back(layer);
+        test::RenderTarget target(64, 64);
+        target.bind();
+        const FrameView view = test::viewOf(64, 64, target.framebuffer(), Colour{1.0f, 1.0f, 1.0f, 1.0f});
+        for (int frame = 0; frame < 3; ++frame) {
+            renderer.render(stack, view);
+            QCOMPARE(renderer.lastFrameRoad(), FrameRoad::Direct);
+        }
+        const auto count = [&](const QString& text) {
+            return std::count_if(log.warnings.begin(), log.warnings.end(),
+                                 [&](const QString& w) { return w.contains(text); });
+        };
+        QCOMPARE(count(QStringLiteral("Layer composite compute shader compilation failed:")), 1);
+        QCOMPARE(count(QStringLiteral("Blend modes other than Normal will fall back to Normal")), 1);
+        renderer.releaseGlResources();
+    }
+
+    // The dab pass is built at the first ask, on the renderer's own context even when none or
+    // another one is current, and the caller's context is current again after.
+    void firstBrushAskBuildsOnTheRenderersContext_data() {
+        QTest::addColumn<bool>("otherCurrent");
+        QTest::newRow("none current") << false;
+        QTest::newRow("another current") << true;
+    }
+    void firstBrushAskBuildsOnTheRenderersContext() {
+        QFETCH(bool, otherCurrent);
+        GlTestContext ctx;
+        VESK_RENDER_REQUIRE_GL(ctx);
+        MessageLog log;
+        CanvasRenderer renderer;
+        renderer.initialise();
+        ctx.doneCurrent();
+        GlTestContext other;
+        if (otherCurrent)
+            VESK_RENDER_REQUIRE_GL(other);
+        QOpenGLContext* const before = QOpenGLContext::currentContext();
+        QCOMPARE(before, otherCurrent ? other.context() : nullptr);
+        QVERIFY(renderer.gpuBrushAvailable());
+        QCOMPARE(QOpenGLContext::currentContext(), before);
+        QVERIFY(log.debugs.contains(QStringLiteral("GPU brush compute shader ready (with dab batching)")));
+        ctx.makeCurrent();
+        QOpenGLFunctions_4_5_Core gl;
+        gl.initializeOpenGLFunctions();
+        QVERIFY(renderer.programBuilt(RendererProgram::Brush));
+        QVERIFY(isLinkedProgram(gl, renderer.program(RendererProgram::Brush)));
+        QVERIFY(isLinkedProgram(gl, renderer.program(RendererProgram::BatchedBrush)));
+        renderer.releaseGlResources();
+        QVERIFY(!renderer.gpuBrushAvailable()); // released: no build, no GL call
     }
 
     void releaseTwiceAndInitialiseAgain() {
@@ -205,7 +336,8 @@ private slots:
         QCOMPARE(gl.glGetError(), GLenum(GL_NO_ERROR));
 
         renderer.initialise();
-        QCOMPARE(renderer.program(RendererProgram::FloatQuad), 0u);
+        QVERIFY(!renderer.programBuilt(RendererProgram::FloatQuad));
+        QVERIFY(!renderer.programBuilt(RendererProgram::Tile));
         QVERIFY(renderer.ensureFloatQuadProgram());
         QVERIFY(isLinkedProgram(gl, renderer.program(RendererProgram::FloatQuad)));
         renderer.releaseGlResources();

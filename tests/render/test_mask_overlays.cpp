@@ -11,6 +11,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -407,7 +408,7 @@ private slots:
         VESK_RENDER_REQUIRE_GL(ctx_);
         ants_ = std::make_unique<SelectionRenderer>();
         ants_->initialise();
-        QVERIFY(ants_->hasProgram());
+        QVERIFY(!ants_->programTried()); // compiled by the first draw of a selection
     }
     void cleanupTestCase() {
         if (ants_)
@@ -437,6 +438,34 @@ private slots:
         QVERIFY2(marked(out, std::max(left, 0) + 10, top), "top edge");
         QVERIFY2(marked(out, std::max(left, 0) + 10, bottom), "bottom edge");
         QVERIFY2(!marked(out, std::max(left, 0) + 15, top + 15), "inside");
+    }
+
+    // A broken ants program is compiled, and its failure logged, once; nothing is drawn.
+    void brokenAntsProgramIsTriedOnce() {
+        vesk::test::MessageLog log;
+        auto broken = std::make_unique<SelectionRenderer>();
+        broken->shaderSources().setOverride(QStringLiteral("selection_ants.frag"),
+                                            "#version 450 core\nnot glsl\n");
+        broken->initialise();
+        QVERIFY(log.warnings.isEmpty());
+        Selection selection(40, 30);
+        selection.selectAll();
+        std::swap(ants_, broken);
+        ants_->uploadMask(selection);
+        QImage out;
+        for (int i = 0; i < 3; ++i)
+            out = drawAt(selection, 0, 0);
+        std::swap(ants_, broken);
+        QCOMPARE(std::count_if(log.warnings.begin(), log.warnings.end(),
+                               [](const QString& w) {
+                                   return w.contains(
+                                       QStringLiteral("Selection overlay shader compilation failed:"));
+                               }),
+                 1);
+        QCOMPARE(broken->drawCount(), 0u);
+        QVERIFY(!marked(out, 0, 15));
+        QVERIFY(!broken->hasProgram());
+        broken->releaseGlResources();
     }
 
     void antsFollowTheSelectionEdge() {

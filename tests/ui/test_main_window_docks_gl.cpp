@@ -4,13 +4,13 @@
 // dimmed with the navigator hidden while the start screen shows, back when the painting is.
 // Screenshots of the screen go to the test's artefact folder.
 #include "app/main_window_factory.h"
-#include "settings/app_settings.h"
 #include "app/theme.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"
+#include "settings/app_settings.h"
 #include "support/gl_test_context.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"
@@ -25,6 +25,8 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QtTest>
+
+#include <algorithm>
 
 #include <cmath>
 #include <memory>
@@ -71,6 +73,30 @@ std::shared_ptr<Document> painting() {
     return doc;
 }
 
+// Records, for every top-level window that gets its native window shown, whether the main
+// window was already showing then.
+class ShowOrder : public QObject {
+public:
+    struct Shown {
+        QString title;
+        bool mainWindowShown = false;
+    };
+    std::vector<Shown> shown;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->isWindow()) {
+                const QWidgetList tops = QApplication::topLevelWidgets();
+                const bool mainShown = std::any_of(tops.begin(), tops.end(), [](QWidget* w) {
+                    return qobject_cast<MainWindow*>(w) && w->isVisible();
+                });
+                shown.push_back({widget->windowTitle(), mainShown || qobject_cast<MainWindow*>(widget)});
+            }
+        return false;
+    }
+};
+
 } // namespace
 
 class TestMainWindowDocksGl : public QObject {
@@ -82,6 +108,7 @@ private slots:
     void screenModesStripTheWindowAndBringItBack();
     void aMaximisedWindowIsMaximisedAgain();
     void thePainterSeesTheDocks();
+    void theNavigatorMapsAfterTheMainWindow();
 
 private:
     std::unique_ptr<MainWindow> makeWindow();
@@ -98,6 +125,24 @@ void TestMainWindowDocksGl::initTestCase() {
 void TestMainWindowDocksGl::init() {
     QSettings(kOrganisation, kApplication).clear();
     AppSettings::instance().setOsFullscreen(false);
+}
+
+void TestMainWindowDocksGl::theNavigatorMapsAfterTheMainWindow() {
+    // The floating navigator is a window of its own: made while the main window is still being
+    // built, it must not show (alone, on the screen) before the main window does.
+    ShowOrder order;
+    qApp->installEventFilter(&order);
+    std::unique_ptr<MainWindow> window = makeWindow();
+    qApp->removeEventFilter(&order);
+    QDockWidget* navigator = window->dockPanels().navigatorDock;
+    QVERIFY(navigator->isFloating());
+    QVERIFY(navigator->isVisible());
+    const auto navigatorShown =
+        std::find_if(order.shown.begin(), order.shown.end(),
+                     [&](const ShowOrder::Shown& s) { return s.title == navigator->windowTitle(); });
+    QVERIFY(navigatorShown != order.shown.end());
+    for (const ShowOrder::Shown& s : order.shown)
+        QVERIFY2(s.mainWindowShown, qPrintable(s.title + QStringLiteral(" showed before the main window")));
 }
 
 std::unique_ptr<MainWindow> TestMainWindowDocksGl::makeWindow() {

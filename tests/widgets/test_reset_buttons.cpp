@@ -38,7 +38,7 @@ QColor glyphColour(const QIcon& icon, QIcon::Mode mode = QIcon::Normal) {
     return best;
 }
 
-// Counts the style's reload glyph lookups (each one walks the icon theme's folders on disk).
+// Counts the style's reload glyph lookups (the first one reads the icon theme's folders on disk).
 class CountingStyle : public QProxyStyle {
 public:
     CountingStyle() : QProxyStyle(QStringLiteral("Fusion")) {}
@@ -61,7 +61,7 @@ signals:
 
 private slots:
     void glyphTakesTheTint();
-    void glyphLookedUpOncePerStyle();
+    void glyphNeedsNoIconThemeLookup();
     void sliderButton();
     void spinButtonKeepsAGivenTooltip();
     void doubleSpinButton();
@@ -91,23 +91,32 @@ void TestResetButtons::glyphTakesTheTint() {
     QCOMPARE(glyphColour(icons.changed, QIcon::Disabled), kDark);
 }
 
-void TestResetButtons::glyphLookedUpOncePerStyle() {
-    // A panel builds dozens of reset buttons: the glyph is looked up once for them all.
+void TestResetButtons::glyphNeedsNoIconThemeLookup() {
+    // A panel builds dozens of reset buttons at every start, and the style's first lookup of
+    // the glyph reads the icon theme's folders from disk: none of them asks the style.
     CountingStyle style;
     QWidget host;
     host.setStyle(&style);
     QSlider slider;
     for (int i = 0; i < 20; ++i)
         delete ui::makeSliderResetButton(&host, &slider, 5);
-    QCOMPARE(style.lookups, 1);
-    const QImage first = ui::standardIconPixmap(&host, kBlue).toImage();
-    // Another style draws its own glyph.
-    CountingStyle other;
-    QWidget otherHost;
-    otherHost.setStyle(&other);
-    QCOMPARE(ui::standardIconPixmap(&otherHost, kBlue).toImage(), first);
-    QCOMPARE(other.lookups, 1);
-    QCOMPARE(style.lookups, 1);
+    QCOMPARE(style.lookups, 0);
+    // The glyph is the reload image the styles draw when the theme has none, in the tint.
+    QIcon images;
+    images.addFile(QStringLiteral(":/qt-project.org/styles/commonstyle/images/refresh-24.png"));
+    images.addFile(QStringLiteral(":/qt-project.org/styles/commonstyle/images/refresh-32.png"));
+    const QImage expected = images.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage glyph =
+        ui::standardIconPixmap(&host, kBlue).toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(glyph.size(), expected.size());
+    int drawn = 0;
+    for (int y = 0; y < glyph.height(); ++y)
+        for (int x = 0; x < glyph.width(); ++x) {
+            QCOMPARE(qAlpha(glyph.pixel(x, y)), qAlpha(expected.pixel(x, y)));
+            drawn += qAlpha(glyph.pixel(x, y)) > 0;
+        }
+    QVERIFY(drawn > 0);
+    QCOMPARE(style.lookups, 0);
 }
 
 void TestResetButtons::sliderButton() {

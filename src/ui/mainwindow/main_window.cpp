@@ -1,6 +1,5 @@
 #include "ui/mainwindow/main_window.h"
 
-#include "settings/app_settings.h"
 #include "canvas/canvas_document.h"
 #include "canvas/canvas_focus_guard.h"
 #include "canvas/canvas_widget.h"
@@ -10,6 +9,7 @@
 #include "filters/layer_filter_history.h"
 #include "filters/layer_filter_stacks.h"
 #include "io/wip_filter_stacks.h"
+#include "settings/app_settings.h"
 #include "ui/gallery/gallery_view.h"
 #include "ui/gallery/start_screen.h"
 #include "ui/mainwindow/doc_tab_bar.h"
@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDebug>
+#include <QDockWidget>
 #include <QHBoxLayout>
 #include <QScreen>
 #include <QStackedWidget>
@@ -70,7 +71,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     saveQueue_ = std::make_unique<SaveQueue>(this);
     // 6.
     logBootStep(QStringLiteral("tool options panel"));
-    toolOptions_ = new ToolOptionsPanel(this);
+    // Made in the column it lives in: moving a styled bar to a new parent polishes it again.
+    auto* central = new QWidget(this);
+    toolOptions_ = new ToolOptionsPanel(central);
     canvas_->setToolOptionsSource(toolOptions_);
     connectToolOptions();
 
@@ -111,7 +114,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     centralStack_->setCurrentWidget(startScreen_);
 
     // 9.
-    auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -244,6 +246,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // 33.
     logBootStep(QStringLiteral("ctor complete - showing window"));
     showAtStoredPlace();
+    if (panels_.navigatorDock)
+        panels_.navigatorDock->show();
 }
 
 MainWindow::~MainWindow() {

@@ -2,8 +2,8 @@
 // Window menu that shows and arranges them, and the start screen's dimming of the docks.
 #include "ui/mainwindow/main_window.h"
 
-#include "settings/app_settings.h"
 #include "canvas/canvas_widget.h"
+#include "settings/app_settings.h"
 #include "ui/brushes/brush_panel.h"
 #include "ui/brushes/quick_brush_bar.h"
 #include "ui/colour/colour_panel.h"
@@ -227,6 +227,10 @@ void MainWindow::createDockPanels() {
          {p.colourDock, p.layersDock, p.cloneSourceDock, p.selectionStorageDock, p.brushesDock,
           p.brushSettingsDock, p.historyDock, p.texturesDock, p.stampsDock, p.navigatorDock})
         followFloating(dock);
+    // A floating dock is a window of its own, and one that floats while the main window is
+    // still unseen maps on its own before it: it shows with the main window (the end of the
+    // constructor) instead.
+    p.navigatorDock->hide();
     p.navigatorDock->setFloating(true);
     p.navigatorDock->resize(260, 240);
     placeFloatingNavigator();

@@ -94,8 +94,7 @@ QString percentText(int value) {
 } // namespace
 
 void ToolOptionsPanel::buildGradientPage() {
-    auto* page = new QWidget;
-    BarFlowLayout* flow = ui::makeBarFlowLayout(page, 6);
+    BarFlowLayout* flow = ui::makeBarFlowLayout(stack_->widget(GradientPage), 6);
     GradientControls& c = gradient_;
 
     flow->addWidget(new QLabel(QStringLiteral("Gradient:")));
@@ -210,10 +209,10 @@ void ToolOptionsPanel::buildGradientPage() {
     });
     connect(c.ramp, &QPushButton::clicked, this, &ToolOptionsPanel::editGradientRamp);
 
+    // The values the bar kept meanwhile; the store holds the same, as this page alone writes it.
     loadGradientSettings();
     updateGradientPreview();
     updatePathControls();
-    stack_->addWidget(page);
 }
 
 void ToolOptionsPanel::onBandChanged(int value) {
@@ -228,33 +227,71 @@ void ToolOptionsPanel::gradientControlChanged() {
         emit gradientSettingsChanged();
 }
 
-GradientSettings ToolOptionsPanel::gradientSettings() const {
-    GradientSettings s;
+ToolOptionsPanel::GradientValues ToolOptionsPanel::gradientValues() const {
     const GradientControls& c = gradient_;
     if (!c.preset)
-        return s;
-    s.preset = uint8_t(std::clamp(c.preset->currentData().toInt(), 0, 2));
+        return gradientValues_;
+    GradientValues v;
+    v.preset = c.preset->currentData().toInt();
+    v.style = c.style->currentData().toInt();
+    v.wrap = c.wrap->currentData().toInt();
+    v.band = c.band->value();
+    v.smooth = c.smooth->value();
+    v.opacity = c.opacity->value();
+    v.fillLayer = c.fillLayer->isChecked();
+    v.blur = c.blur->isChecked();
+    v.reverse = c.reverse->isChecked();
+    v.dither = c.dither->isChecked();
+    v.transparency = c.transparency->isChecked();
+    return v;
+}
+
+GradientSettings ToolOptionsPanel::gradientSettings() const {
+    GradientSettings s;
+    const GradientValues v = gradientValues();
+    s.preset = uint8_t(std::clamp(v.preset, 0, 2));
     s.stops = customStops_;
-    const int style = c.style->currentData().toInt();
-    s.isPath = style == kPathStyle;
-    s.style = s.isPath ? 0 : uint8_t(std::clamp(style, 0, 1));
-    s.pathWrap = uint8_t(std::clamp(c.wrap->currentData().toInt(), 0, 2));
-    s.pathBand = float(c.band->value());
-    s.pathBlend = float(c.smooth->value());
-    s.pathBlur = c.blur->isChecked();
-    s.pathAsFillLayer = c.fillLayer->isChecked();
-    s.reverse = c.reverse->isChecked();
-    s.dither = c.dither->isChecked();
-    s.transparency = c.transparency->isChecked();
-    s.opacity = float(c.opacity->value()) / 100.0f;
+    s.isPath = v.style == kPathStyle;
+    s.style = s.isPath ? 0 : uint8_t(std::clamp(v.style, 0, 1));
+    s.pathWrap = uint8_t(std::clamp(v.wrap, 0, 2));
+    s.pathBand = float(v.band);
+    s.pathBlend = float(v.smooth);
+    s.pathBlur = v.blur;
+    s.pathAsFillLayer = v.fillLayer;
+    s.reverse = v.reverse;
+    s.dither = v.dither;
+    s.transparency = v.transparency;
+    s.opacity = float(v.opacity) / 100.0f;
     return s;
 }
 
 void ToolOptionsPanel::loadGradientSettings() {
     GradientControls& c = gradient_;
-    if (!c.preset)
-        return;
     const QSettings store = openStore();
+    if (!c.preset) {
+        // As the combos take a stored choice: one they do not list leaves them as they are.
+        GradientValues& v = gradientValues_;
+        auto choice = [&](const QString& key, std::initializer_list<int> listed, int& value) {
+            const int stored = store.value(key, 0).toInt();
+            if (std::find(listed.begin(), listed.end(), stored) != listed.end())
+                value = stored;
+        };
+        choice(kPreset, {0, 1, 2}, v.preset);
+        choice(kStyle, {0, 1, kPathStyle}, v.style);
+        v.opacity = std::clamp(store.value(kOpacity, 100).toInt(), 0, 100);
+        v.reverse = store.value(kReverse, false).toBool();
+        v.dither = store.value(kDither, true).toBool();
+        v.transparency = store.value(kTransparency, true).toBool();
+        std::vector<GradientStop> stops = parseGradientAnchors(store.value(kAnchors).toString());
+        if (!stops.empty())
+            customStops_ = std::move(stops);
+        choice(kPathWrap, {0, 1, 2}, v.wrap);
+        v.band = std::clamp(store.value(kPathBand, 0).toInt(), 0, 4000);
+        v.smooth = std::clamp(store.value(kPathBlend, 12).toInt(), 1, 200);
+        v.blur = store.value(kPathBlur, true).toBool();
+        v.fillLayer = store.value(kPathAsFillLayer, false).toBool();
+        return;
+    }
     loading_ = true;
     ui::selectComboItemByIntData(c.preset, store.value(kPreset, 0).toInt());
     ui::selectComboItemByIntData(c.style, store.value(kStyle, 0).toInt());
@@ -281,22 +318,22 @@ void ToolOptionsPanel::loadGradientSettings() {
 }
 
 void ToolOptionsPanel::saveGradientSettings() {
-    const GradientControls& c = gradient_;
-    if (loading_ || !c.preset)
+    if (loading_)
         return;
+    const GradientValues v = gradientValues();
     QSettings store = openStore();
-    store.setValue(kPreset, c.preset->currentData().toInt());
-    store.setValue(kStyle, c.style->currentData().toInt());
-    store.setValue(kOpacity, c.opacity->value());
-    store.setValue(kReverse, c.reverse->isChecked());
-    store.setValue(kDither, c.dither->isChecked());
-    store.setValue(kTransparency, c.transparency->isChecked());
+    store.setValue(kPreset, v.preset);
+    store.setValue(kStyle, v.style);
+    store.setValue(kOpacity, v.opacity);
+    store.setValue(kReverse, v.reverse);
+    store.setValue(kDither, v.dither);
+    store.setValue(kTransparency, v.transparency);
     store.setValue(kAnchors, formatGradientAnchors(customStops_));
-    store.setValue(kPathWrap, c.wrap->currentData().toInt());
-    store.setValue(kPathBand, c.band->value());
-    store.setValue(kPathBlend, c.smooth->value());
-    store.setValue(kPathBlur, c.blur->isChecked());
-    store.setValue(kPathAsFillLayer, c.fillLayer->isChecked());
+    store.setValue(kPathWrap, v.wrap);
+    store.setValue(kPathBand, v.band);
+    store.setValue(kPathBlend, v.smooth);
+    store.setValue(kPathBlur, v.blur);
+    store.setValue(kPathAsFillLayer, v.fillLayer);
 }
 
 // The picture always shows the custom stops, whatever the Gradient choice: it is the ramp
@@ -335,8 +372,8 @@ void ToolOptionsPanel::updateGradientPreview() {
 }
 
 void ToolOptionsPanel::editGradientRamp() {
-    if (!gradient_.preset)
-        return;
+    // The page's Custom choice and ramp picture follow the dialog.
+    ensurePage(GradientPage);
     const std::vector<GradientStop> kept = customStops_;
     GradientRampDialog dialog(customStops_, this);
     // Switched and saved now, so that a cancelled dialog still leaves the Custom choice.

@@ -157,8 +157,7 @@ void ToolOptionsPanel::addLassoControl(QHBoxLayout* row, LassoControl id, int wi
 }
 
 void ToolOptionsPanel::buildLassoPaintPage() {
-    auto* page = new QWidget;
-    BarFlowLayout* flow = ui::makeBarFlowLayout(page, 10);
+    BarFlowLayout* flow = ui::makeBarFlowLayout(stack_->widget(LassoPaintPage), 10);
     auto group = [&] {
         QHBoxLayout* row = addGroupRow(flow);
         lassoGroups_.append(static_cast<QFrame*>(row->parentWidget()));
@@ -209,7 +208,6 @@ void ToolOptionsPanel::buildLassoPaintPage() {
     row = group(); // Outline
     addLassoControl(row, C::Outline);
 
-    stack_->addWidget(page);
     loadLassoPaintSettings();
     updateLassoPaintControls();
 }

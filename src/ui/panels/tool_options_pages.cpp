@@ -4,7 +4,6 @@
 
 #include "settings/app_settings.h"
 #include "tools/eyedropper_size.h"
-#include "ui/mainwindow/shortcut_registry.h"
 #include "ui/widgets/bar_flow_layout.h"
 #include "ui/widgets/select_combo_item.h"
 
@@ -47,13 +46,12 @@ QPushButton* barButton(const QString& text, const QString& toolTip) {
 
 } // namespace
 
-BarFlowLayout* ToolOptionsPanel::addFlowPage(int horizontalSpacing) {
-    auto* page = new QWidget;
-    BarFlowLayout* flow = ui::makeBarFlowLayout(page, horizontalSpacing);
-    stack_->addWidget(page);
-    return flow;
+BarFlowLayout* ToolOptionsPanel::addFlowPage(int page, int horizontalSpacing) {
+    return ui::makeBarFlowLayout(stack_->widget(page), horizontalSpacing);
 }
 
+// The page's controls start on the defaults, and nothing else sets them: before the page is
+// built the defaults are the answer.
 MagicWandOptions ToolOptionsPanel::magicWandOptions() const {
     MagicWandOptions options;
     if (wand_.tolerance)
@@ -66,7 +64,7 @@ MagicWandOptions ToolOptionsPanel::magicWandOptions() const {
 }
 
 void ToolOptionsPanel::buildFillPage() {
-    BarFlowLayout* flow = addFlowPage(6);
+    BarFlowLayout* flow = addFlowPage(FillPage, 6);
     flow->setSpacing(6);
 
     // A slider and its spin box move each other; the spin box alone reports, so one move of
@@ -120,7 +118,7 @@ void ToolOptionsPanel::buildFillPage() {
 }
 
 void ToolOptionsPanel::buildTextPage() {
-    BarFlowLayout* flow = addFlowPage(6);
+    BarFlowLayout* flow = addFlowPage(TextPage, 6);
     flow->setSpacing(6);
 
     text_.font = new QFontComboBox;
@@ -183,9 +181,14 @@ void ToolOptionsPanel::buildTextPage() {
         if (!textSyncing_ && row >= 0)
             emit textAlignChanged(row);
     });
+    if (textStyle_) {
+        const TextStyle style = *textStyle_;
+        setTextStyle(style.family, style.size, style.bold, style.italic, style.align);
+    }
 }
 
 void ToolOptionsPanel::setTextStyle(const QString& family, double size, bool bold, bool italic, int align) {
+    textStyle_ = TextStyle{family, size, bold, italic, align};
     if (!text_.font)
         return;
     textSyncing_ = true;
@@ -197,17 +200,11 @@ void ToolOptionsPanel::setTextStyle(const QString& family, double size, bool bol
     textSyncing_ = false;
 }
 
-// The tooltips take the keys bound when the page is built.
+// The tooltips take the keys bound when the bar was made.
 void ToolOptionsPanel::buildZoomPage() {
-    BarFlowLayout* flow = addFlowPage(6);
-    zoom_.fitToScreen =
-        barButton(QStringLiteral("Fit to Screen"),
-                  ShortcutRegistry::withShortcutHint(QStringLiteral("Fit the whole canvas in the window"),
-                                                     QStringLiteral("view.fitWindow")));
-    zoom_.actualPixels =
-        barButton(QStringLiteral("Zoom Actual"),
-                  ShortcutRegistry::withShortcutHint(QStringLiteral("100% zoom, anchored on the view centre"),
-                                                     QStringLiteral("view.actualPixels")));
+    BarFlowLayout* flow = addFlowPage(ZoomPage, 6);
+    zoom_.fitToScreen = barButton(QStringLiteral("Fit to Screen"), fitToScreenTip_);
+    zoom_.actualPixels = barButton(QStringLiteral("Zoom Actual"), actualPixelsTip_);
     flow->addWidget(zoom_.fitToScreen);
     flow->addWidget(zoom_.actualPixels);
     connect(zoom_.fitToScreen, &QPushButton::clicked, this, &ToolOptionsPanel::fitToScreenRequested);
@@ -215,7 +212,7 @@ void ToolOptionsPanel::buildZoomPage() {
 }
 
 void ToolOptionsPanel::buildCropPage() {
-    BarFlowLayout* flow = addFlowPage(6);
+    BarFlowLayout* flow = addFlowPage(CropPage, 6);
     crop_.fields[0] = addPixelSpin(flow, QStringLiteral("X:"), -1000000, 1000000,
                                    QStringLiteral("Left edge of the crop frame, in pixels"));
     crop_.fields[1] = addPixelSpin(flow, QStringLiteral("Y:"), -1000000, 1000000,
@@ -239,6 +236,10 @@ void ToolOptionsPanel::buildCropPage() {
     }
     connect(crop_.reset, &QPushButton::clicked, this, &ToolOptionsPanel::cropResetRequested);
     connect(crop_.apply, &QPushButton::clicked, this, &ToolOptionsPanel::cropApplyRequested);
+    if (cropGeometry_) {
+        const std::array<double, 4> g = *cropGeometry_;
+        setCropGeometry(g[0], g[1], g[2], g[3]);
+    }
 }
 
 void ToolOptionsPanel::emitCropGeometry() {
@@ -249,6 +250,7 @@ void ToolOptionsPanel::emitCropGeometry() {
 }
 
 void ToolOptionsPanel::setCropGeometry(double x, double y, double w, double h) {
+    cropGeometry_ = std::array<double, 4>{x, y, w, h};
     if (!crop_.fields[0])
         return;
     cropSyncing_ = true;
@@ -260,7 +262,7 @@ void ToolOptionsPanel::setCropGeometry(double x, double y, double w, double h) {
 }
 
 void ToolOptionsPanel::buildEyedropperPage() {
-    BarFlowLayout* flow = addFlowPage(6);
+    BarFlowLayout* flow = addFlowPage(EyedropperPage, 6);
     flow->addWidget(new QLabel(QStringLiteral("Sample Size")));
     eyedropperControls_.sampleSize = new QComboBox;
     for (const int side : kSampleSizes)
@@ -278,7 +280,8 @@ void ToolOptionsPanel::buildEyedropperPage() {
         "instead of only the active layer"));
     flow->addWidget(eyedropperControls_.sampleAllLayers);
 
-    setSampleSize(AppSettings::instance().eyedropperSampleSize());
+    setSampleSize(sampleSize_);
+    setSampleAllLayers(sampleAllLayers_);
     connect(eyedropperControls_.sampleSize, &QComboBox::currentIndexChanged, this, [this](int row) {
         if (eyedropperSyncing_ || row < 0)
             return;
@@ -289,12 +292,10 @@ void ToolOptionsPanel::buildEyedropperPage() {
         if (!eyedropperSyncing_)
             emit sampleAllLayersChanged(on);
     });
-    // A size chosen elsewhere shows here; the page's own choice comes back without a write.
-    connect(&AppSettings::instance(), &AppSettings::eyedropperSampleSizeChanged, this,
-            &ToolOptionsPanel::setSampleSize);
 }
 
 void ToolOptionsPanel::setSampleSize(int side) {
+    sampleSize_ = side;
     if (!eyedropperControls_.sampleSize)
         return;
     eyedropperSyncing_ = true;
@@ -303,6 +304,7 @@ void ToolOptionsPanel::setSampleSize(int side) {
 }
 
 void ToolOptionsPanel::setSampleAllLayers(bool on) {
+    sampleAllLayers_ = on;
     if (!eyedropperControls_.sampleAllLayers)
         return;
     eyedropperSyncing_ = true;

@@ -1,6 +1,7 @@
 #include "ui/panels/tool_options_panel.h"
 
 #include "settings/app_settings.h"
+#include "ui/mainwindow/shortcut_registry.h"
 #include "ui/widgets/bar_flow_layout.h"
 
 #include <QAbstractButton>
@@ -62,28 +63,89 @@ ToolOptionsPanel::ToolOptionsPanel(QWidget* parent) : QFrame(parent) {
     stack_->setMinimumWidth(0);
     box_->addWidget(stack_);
 
-    stack_->addWidget(new QWidget); // 0: the tools without options
-    buildFillPage();
-    buildTextPage();
-    {
-        auto* page = new QWidget;
-        buildStabiliserRow(ui::makeBarFlowLayout(page, 6), 120);
-        stack_->addWidget(page);
-    }
-    buildZoomPage();
-    for (const bool boxFlag : {true, false}) {
-        auto* page = new QWidget;
-        buildTransformPage(ui::makeBarFlowLayout(page, 4), boxFlag);
-        stack_->addWidget(page);
-        refreshTransformButtons();
-    }
-    buildSelectionTransformPage();
-    buildCropPage();
-    buildLassoPaintPage();
-    buildGradientPage();
-    buildEyedropperPage();
+    // Every page holds its place from the start, so that the indices stay fixed; a page's
+    // controls are laid out on it when it is first needed.
+    for (int page = 0; page < PageCount; ++page)
+        stack_->addWidget(new QWidget);
+    built_[EmptyPage] = true;
+
+    // The tooltips name the keys bound when the bar is made, whenever their pages are built.
+    refreshTransformButtons();
+    fitToScreenTip_ = ShortcutRegistry::withShortcutHint(QStringLiteral("Fit the whole canvas in the window"),
+                                                         QStringLiteral("view.fitWindow"));
+    actualPixelsTip_ = ShortcutRegistry::withShortcutHint(
+        QStringLiteral("100% zoom, anchored on the view centre"), QStringLiteral("view.actualPixels"));
+
+    sampleSize_ = settings.eyedropperSampleSize();
+    // A size chosen elsewhere shows here; the page's own choice comes back without a write.
+    connect(&AppSettings::instance(), &AppSettings::eyedropperSampleSizeChanged, this,
+            &ToolOptionsPanel::setSampleSize);
+    loadGradientSettings();
+    // The lasso page is built with the bar: its rows, hidden or not, set the bar's minimum
+    // width, and so the width the window's column keeps beside the docks. The stabiliser page
+    // comes first, as its group is the first of the bar's stabiliser groups.
+    buildPage(StabiliserPage);
+    buildPage(LassoPaintPage);
 
     stack_->setCurrentIndex(EmptyPage);
+}
+
+QStackedWidget* ToolOptionsPanel::pageStack() const {
+    for (int page = 0; page < PageCount; ++page)
+        ensurePage(page);
+    return stack_;
+}
+
+// Const, as the accessors that hand out a page's widgets are: the page they name is part of the
+// bar whether it is built yet or not.
+void ToolOptionsPanel::ensurePage(int page) const {
+    if (page > EmptyPage && page < PageCount && !built_[size_t(page)])
+        const_cast<ToolOptionsPanel*>(this)->buildPage(page);
+}
+
+void ToolOptionsPanel::buildPage(int page) {
+    // Marked first: a builder that asks for its own page's widgets must not build it again.
+    built_[size_t(page)] = true;
+    switch (page) {
+    case FillPage:
+        buildFillPage();
+        break;
+    case TextPage:
+        buildTextPage();
+        break;
+    case StabiliserPage:
+        buildStabiliserPage();
+        break;
+    case ZoomPage:
+        buildZoomPage();
+        break;
+    case FreeTransformPage:
+    case MovePage:
+        buildTransformPage(ui::makeBarFlowLayout(stack_->widget(page), 4), page == FreeTransformPage);
+        applyTransformButtons();
+        break;
+    case SelectionTransformPage:
+        buildSelectionTransformPage();
+        break;
+    case CropPage:
+        buildCropPage();
+        break;
+    case LassoPaintPage:
+        buildLassoPaintPage();
+        break;
+    case GradientPage:
+        buildGradientPage();
+        break;
+    case EyedropperPage:
+        buildEyedropperPage();
+        break;
+    default:
+        break;
+    }
+}
+
+void ToolOptionsPanel::buildStabiliserPage() {
+    buildStabiliserRow(ui::makeBarFlowLayout(stack_->widget(StabiliserPage), 6), 120);
 }
 
 ToolOptionsPanel::~ToolOptionsPanel() = default;
@@ -167,6 +229,8 @@ void ToolOptionsPanel::showToolPage() {
             break;
         }
     }
+    // Built while it is still hidden, so that its controls show with it, laid out.
+    ensurePage(page);
     stack_->setCurrentIndex(page);
     fitToContents();
 }
@@ -257,10 +321,6 @@ QDoubleSpinBox* ToolOptionsPanel::addPixelSpin(QLayout* layout, const QString& l
         layout->addWidget(spin);
     }
     return spin;
-}
-
-void ToolOptionsPanel::addPlainPage() {
-    stack_->addWidget(new QWidget);
 }
 
 } // namespace vesk

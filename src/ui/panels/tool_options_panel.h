@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 class QAbstractButton;
@@ -44,6 +45,11 @@ class TextureLibrary;
 // Its height follows the page: a page that wraps onto more rows makes the bar taller, never
 // lower than one row of 32 pixels. The canvas reads the stabiliser, the magic wand and the
 // gradient settings from it at the moment it needs them. Main thread only.
+//
+// The stabiliser and lasso paint pages are built with the bar; every other page's widgets are
+// built the first time the page is shown or one of its widgets is asked for. Until then the bar
+// keeps the page's values itself, so that every setter and every getter works the same either
+// way, and building a page sends no signal.
 class ToolOptionsPanel : public QFrame, public ToolOptionsSource, public GradientToolOptions {
     Q_OBJECT
 
@@ -88,7 +94,11 @@ public:
     bool transformMode() const { return transform_; }
     bool selectionTransformMode() const { return selectionTransform_; }
     int currentPage() const;
-    QStackedWidget* pageStack() const { return stack_; }
+    // Every page built, as the stack's users expect to find them.
+    QStackedWidget* pageStack() const;
+    bool isPageBuilt(int page) const { return page >= 0 && page < PageCount && built_[size_t(page)]; }
+    // Builds the page's widgets if they are not built yet; sends nothing.
+    void ensurePage(int page) const;
     int barHeight() const { return barHeight_; }
     bool isLoading() const { return loading_; }
 
@@ -154,7 +164,10 @@ public:
     // Shows the path style's ten widgets exactly while the style is the path.
     void updatePathControls();
     // The ramp picture as last drawn (70 x 16).
-    const QImage& gradientRampPicture() const { return rampPicture_; }
+    const QImage& gradientRampPicture() const {
+        ensurePage(GradientPage);
+        return rampPicture_;
+    }
 
     struct GradientControls {
         QComboBox* preset = nullptr;
@@ -176,7 +189,10 @@ public:
         QCheckBox* dither = nullptr;
         QCheckBox* transparency = nullptr;
     };
-    const GradientControls& gradientControls() const { return gradient_; }
+    const GradientControls& gradientControls() const {
+        ensurePage(GradientPage);
+        return gradient_;
+    }
 
     // --- the lasso paint page (tool_options_lasso.cpp)
     // A fresh record from the page's controls, hidden ones included; the texture ids are the
@@ -226,7 +242,8 @@ public:
     // --- the transform pages (tool_options_transform.cpp)
     // What the window last reported of Transform Again, then the repeat buttons refreshed.
     void setTransformRepeatState(bool available, const QString& name, bool selectionExists, bool hidden);
-    // Applies the repeat state to the "Again" and "Again + Copy" buttons of both pages.
+    // Applies the repeat state to the "Again" and "Again + Copy" buttons of both pages, their
+    // tooltips with the keys bound now.
     void refreshTransformButtons();
     void setWarpMode(bool on);
     // The canvas's warp strength, in percent; sends no warpStrengthEdited back.
@@ -273,10 +290,20 @@ public:
         QPushButton* commit = nullptr;
         QPushButton* cancel = nullptr;
     };
-    const TransformControls& boxTransformControls() const { return boxTransform_; }
-    const TransformControls& moveControls() const { return moveTransform_; }
-    const FreeTransformControls& freeTransformControls() const { return freeTransform_; }
+    const TransformControls& boxTransformControls() const {
+        ensurePage(FreeTransformPage);
+        return boxTransform_;
+    }
+    const TransformControls& moveControls() const {
+        ensurePage(MovePage);
+        return moveTransform_;
+    }
+    const FreeTransformControls& freeTransformControls() const {
+        ensurePage(FreeTransformPage);
+        return freeTransform_;
+    }
     const SelectionTransformControls& selectionTransformControls() const {
+        ensurePage(SelectionTransformPage);
         return selectionTransformControls_;
     }
 
@@ -309,11 +336,26 @@ public:
         QPushButton* fitToScreen = nullptr;
         QPushButton* actualPixels = nullptr;
     };
-    const WandControls& wandControls() const { return wand_; }
-    const TextControls& textControls() const { return text_; }
-    const CropControls& cropControls() const { return crop_; }
-    const EyedropperControls& eyedropperControls() const { return eyedropperControls_; }
-    const ZoomControls& zoomControls() const { return zoom_; }
+    const WandControls& wandControls() const {
+        ensurePage(FillPage);
+        return wand_;
+    }
+    const TextControls& textControls() const {
+        ensurePage(TextPage);
+        return text_;
+    }
+    const CropControls& cropControls() const {
+        ensurePage(CropPage);
+        return crop_;
+    }
+    const EyedropperControls& eyedropperControls() const {
+        ensurePage(EyedropperPage);
+        return eyedropperControls_;
+    }
+    const ZoomControls& zoomControls() const {
+        ensurePage(ZoomPage);
+        return zoom_;
+    }
 
 signals:
     void toleranceChanged(int value);
@@ -350,13 +392,17 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The page builders; each appends its page to the stack, so the call order is the index.
+    // The page builders; each lays its controls out on the page's place in the stack, which
+    // the constructor holds for it.
+    void buildPage(int page);
     void buildFillPage();
     void buildTextPage();
+    void buildStabiliserPage();
     void buildZoomPage();
     void buildTransformPage(BarFlowLayout* layout, bool box);
     void buildFreeTransformExtras(BarFlowLayout* layout);
     void showWarpControls(bool on);
+    void applyTransformButtons();
     void buildSelectionTransformPage();
     void buildCropPage();
     void buildLassoPaintPage();
@@ -370,18 +416,32 @@ private:
     QComboBox* lassoCombo(LassoControl id) const;
     QCheckBox* lassoCheck(LassoControl id) const;
     void buildGradientPage();
+    // The gradient controls' values, as the combos' data, the sliders and the boxes hold them.
+    struct GradientValues {
+        int preset = 0;
+        int style = 0;
+        int wrap = 0;
+        int band = 0;
+        int smooth = 12;
+        int opacity = 100;
+        bool fillLayer = false;
+        bool blur = true;
+        bool reverse = false;
+        bool dither = true;
+        bool transparency = true;
+    };
+    GradientValues gradientValues() const;
     // The steps every gradient control runs on a change, after its own value label.
     void gradientControlChanged();
     void onBandChanged(int value);
     void buildEyedropperPage();
-    // A page whose controls arrive with their builder: it holds its index meanwhile.
-    void addPlainPage();
-    // A page laid out in a flow layout of the given spacing, appended to the stack.
-    BarFlowLayout* addFlowPage(int horizontalSpacing);
+    // The page's place in the stack, laid out in a flow layout of the given spacing.
+    BarFlowLayout* addFlowPage(int page, int horizontalSpacing);
     void emitCropGeometry();
 
     QHBoxLayout* box_ = nullptr;
     QStackedWidget* stack_ = nullptr;
+    std::array<bool, PageCount> built_{};
 
     ToolType tool_ = ToolType::Brush;
     bool eyedropper_ = false;
@@ -408,12 +468,28 @@ private:
     WandControls wand_;
     TextControls text_;
     bool textSyncing_ = false;
+    // The last values pushed in, for a page built after them.
+    struct TextStyle {
+        QString family;
+        double size = 0.0;
+        bool bold = false;
+        bool italic = false;
+        int align = 0;
+    };
+    std::optional<TextStyle> textStyle_;
     CropControls crop_;
     bool cropSyncing_ = false;
+    std::optional<std::array<double, 4>> cropGeometry_;
     EyedropperControls eyedropperControls_;
     bool eyedropperSyncing_ = false;
+    int sampleSize_ = 1;
+    bool sampleAllLayers_ = false;
     ZoomControls zoom_;
+    // Taken when the bar is made, with the keys bound then.
+    QString fitToScreenTip_;
+    QString actualPixelsTip_;
     GradientControls gradient_;
+    GradientValues gradientValues_;
     QImage rampPicture_;
 
     TransformControls boxTransform_;
@@ -428,9 +504,16 @@ private:
     QString lastTransformName_;
     bool selectionExists_ = false;
     bool repeatHidden_ = false;
+    QString againTip_;
+    QString againCopyTip_;
     bool warpOn_ = false;
     bool warpSyncing_ = false;
+    int warpStrength_ = 100;
+    bool quickMaskActive_ = false;
+    bool floatBlendAvailable_ = false;
+    std::optional<int> floatBlendMode_;
     bool selectionFieldsSyncing_ = false;
+    std::optional<std::array<double, 4>> selectionGeometry_;
 };
 
 } // namespace vesk

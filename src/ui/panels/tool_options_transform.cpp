@@ -4,8 +4,8 @@
 // requests, and the window pushes the canvas's transform state back in through the setters.
 #include "ui/panels/tool_options_panel.h"
 
-#include "settings/app_settings.h"
 #include "core/blend_mode.h"
+#include "settings/app_settings.h"
 #include "ui/mainwindow/shortcut_registry.h"
 #include "ui/widgets/bar_flow_layout.h"
 #include "ui/widgets/select_combo_item.h"
@@ -19,6 +19,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vesk {
@@ -190,7 +191,22 @@ void ToolOptionsPanel::buildFreeTransformExtras(BarFlowLayout* layout) {
     for (QWidget* w : std::initializer_list<QWidget*>{c.blendSeparator, c.blendLabel, c.blend,
                                                       c.maskSeparator, c.maskView})
         w->hide();
-    showWarpControls(false);
+    // What the canvas reported before the page was built.
+    {
+        const QSignalBlocker block(c.warp);
+        c.warp->setChecked(warpOn_);
+    }
+    const QSignalBlocker blockBlend(c.blend);
+    warpSyncing_ = true;
+    c.strength->setValue(warpStrength_);
+    warpSyncing_ = false;
+    if (floatBlendMode_)
+        ui::selectComboItemByIntData(c.blend, *floatBlendMode_);
+    for (QWidget* w : std::initializer_list<QWidget*>{c.blendSeparator, c.blendLabel, c.blend})
+        w->setVisible(floatBlendAvailable_);
+    c.maskSeparator->setVisible(quickMaskActive_);
+    c.maskView->setVisible(quickMaskActive_);
+    showWarpControls(warpOn_);
 }
 
 void ToolOptionsPanel::showWarpControls(bool on) {
@@ -213,29 +229,32 @@ void ToolOptionsPanel::setTransformRepeatState(bool available, const QString& na
 }
 
 void ToolOptionsPanel::refreshTransformButtons() {
-    const bool enabled = lastTransformAvailable_ && !selectionExists_;
-    QString againTip;
-    QString againCopyTip;
     if (selectionExists_) {
-        againTip = QStringLiteral("Unavailable while there's a selection - %1 first!")
-                       .arg(ShortcutRegistry::withShortcutHint(QStringLiteral("deselect"),
-                                                               QStringLiteral("select.deselect")));
-        againCopyTip = againTip;
+        againTip_ = QStringLiteral("Unavailable while there's a selection - %1 first!")
+                        .arg(ShortcutRegistry::withShortcutHint(QStringLiteral("deselect"),
+                                                                QStringLiteral("select.deselect")));
+        againCopyTip_ = againTip_;
     } else {
         const QString name =
             lastTransformName_.isEmpty() ? QStringLiteral("nothing yet") : lastTransformName_;
-        againTip = QStringLiteral("Repeat the last transform (%1)").arg(name);
-        againCopyTip = QStringLiteral("Duplicate first, then repeat the last transform (%1)").arg(name);
+        againTip_ = QStringLiteral("Repeat the last transform (%1)").arg(name);
+        againCopyTip_ = QStringLiteral("Duplicate first, then repeat the last transform (%1)").arg(name);
     }
+    applyTransformButtons();
+}
+
+// The tips keep the key bound when the state was reported, for a page built later too.
+void ToolOptionsPanel::applyTransformButtons() {
+    const bool enabled = lastTransformAvailable_ && !selectionExists_;
     for (QAbstractButton* b : std::as_const(againButtons_)) {
         b->setVisible(!repeatHidden_);
         b->setEnabled(enabled);
-        b->setToolTip(againTip);
+        b->setToolTip(againTip_);
     }
     for (QAbstractButton* b : std::as_const(againCopyButtons_)) {
         b->setVisible(!repeatHidden_);
         b->setEnabled(enabled);
-        b->setToolTip(againCopyTip);
+        b->setToolTip(againCopyTip_);
     }
     for (QFrame* separator : std::as_const(repeatSeparators_))
         separator->setVisible(!repeatHidden_);
@@ -243,8 +262,10 @@ void ToolOptionsPanel::refreshTransformButtons() {
 }
 
 void ToolOptionsPanel::setWarpMode(bool on) {
-    if (!freeTransform_.warp)
+    if (!freeTransform_.warp) {
+        warpOn_ = on;
         return;
+    }
     {
         const QSignalBlocker block(freeTransform_.warp);
         freeTransform_.warp->setChecked(on);
@@ -254,15 +275,18 @@ void ToolOptionsPanel::setWarpMode(bool on) {
 }
 
 void ToolOptionsPanel::setWarpStrength(double strengthPct) {
+    // Kept as the slider holds it.
+    warpStrength_ = std::clamp(int(std::lround(strengthPct)), 0, 100);
     if (!freeTransform_.strength)
         return;
     warpSyncing_ = true;
-    freeTransform_.strength->setValue(int(std::lround(strengthPct)));
+    freeTransform_.strength->setValue(warpStrength_);
     warpSyncing_ = false;
     showWarpControls(warpOn_);
 }
 
 void ToolOptionsPanel::setQuickMaskActive(bool on) {
+    quickMaskActive_ = on;
     if (!freeTransform_.maskView)
         return;
     freeTransform_.maskSeparator->setVisible(on);
@@ -272,6 +296,10 @@ void ToolOptionsPanel::setQuickMaskActive(bool on) {
 
 void ToolOptionsPanel::setQuickMaskFloatBlend(bool available, int mode) {
     FreeTransformControls& c = freeTransform_;
+    floatBlendAvailable_ = available;
+    // Only a mode the list offers moves its choice.
+    if (available && mode >= 0 && mode < kBlendModeCount && offeredForMask(mode))
+        floatBlendMode_ = mode;
     if (!c.blend)
         return;
     c.blendSeparator->setVisible(available);
@@ -285,8 +313,7 @@ void ToolOptionsPanel::setQuickMaskFloatBlend(bool available, int mode) {
 }
 
 void ToolOptionsPanel::buildSelectionTransformPage() {
-    auto* page = new QWidget;
-    BarFlowLayout* flow = ui::makeBarFlowLayout(page, 4);
+    BarFlowLayout* flow = ui::makeBarFlowLayout(stack_->widget(SelectionTransformPage), 4);
     SelectionTransformControls& c = selectionTransformControls_;
 
     c.fields[0] = addPixelSpin(flow, QStringLiteral("X:"), -1000000, 1000000,
@@ -350,10 +377,14 @@ void ToolOptionsPanel::buildSelectionTransformPage() {
     connect(c.flipV, &QPushButton::clicked, this, [this] { emit transformFlipRequested(false); });
     connect(c.commit, &QPushButton::clicked, this, &ToolOptionsPanel::transformCommitRequested);
     connect(c.cancel, &QPushButton::clicked, this, &ToolOptionsPanel::transformCancelRequested);
-    stack_->addWidget(page);
+    if (selectionGeometry_) {
+        const std::array<double, 4> g = *selectionGeometry_;
+        setSelectionTransformGeometry(g[0], g[1], g[2], g[3]);
+    }
 }
 
 void ToolOptionsPanel::setSelectionTransformGeometry(double x, double y, double wPercent, double hPercent) {
+    selectionGeometry_ = std::array<double, 4>{x, y, wPercent, hPercent};
     SelectionTransformControls& c = selectionTransformControls_;
     if (!c.fields[0])
         return;

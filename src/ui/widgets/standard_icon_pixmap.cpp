@@ -1,6 +1,7 @@
 #include "ui/widgets/standard_icon_pixmap.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
 #include <QList>
 #include <QPainter>
@@ -11,6 +12,20 @@
 namespace vesk::ui {
 
 namespace {
+
+// The reload glyph the styles draw from Qt's own images when the icon theme has none. Asking
+// the style first looks the name up in the icon theme, and the first such lookup reads the
+// theme folders on disk (about 15 ms, at every start); the buttons only take the glyph's
+// shape, so it is taken from the images themselves while they are there.
+QPixmap builtInReloadGlyph() {
+    static const QString kImages = QStringLiteral(":/qt-project.org/styles/commonstyle/images/");
+    if (!QFile::exists(kImages + QStringLiteral("refresh-24.png")))
+        return {};
+    QIcon icon;
+    icon.addFile(kImages + QStringLiteral("refresh-24.png"));
+    icon.addFile(kImages + QStringLiteral("refresh-32.png"));
+    return icon.pixmap(16, 16, QIcon::Normal, QIcon::Off);
+}
 
 // The style's reload glyph, looked up once per style: without an icon theme that has it, each
 // lookup walks every folder of the fallback theme on disk, and the panels ask for it hundreds
@@ -28,8 +43,10 @@ QPixmap reloadGlyph(QStyle* style, const QWidget* styleSource) {
     for (const Cached& c : cache)
         if (c.style == style && c.styleClass == styleClass && c.ratio == ratio)
             return c.glyph;
-    const QPixmap glyph = style->standardIcon(QStyle::SP_BrowserReload, nullptr, styleSource)
-                              .pixmap(16, 16, QIcon::Normal, QIcon::Off);
+    QPixmap glyph = builtInReloadGlyph();
+    if (glyph.isNull())
+        glyph = style->standardIcon(QStyle::SP_BrowserReload, nullptr, styleSource)
+                    .pixmap(16, 16, QIcon::Normal, QIcon::Off);
     cache.removeIf([](const Cached& c) { return c.style.isNull(); });
     cache.append(Cached{style, styleClass, ratio, glyph});
     return glyph;

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace vesk::platform {
+
+// The OpenGL driver the first window will load, read ahead on a thread of its own while the
+// window is built. Loading a driver is a large part of a start: the software rasteriser's
+// library pulls in its compiler, about 25 ms of relocation and start-up code on this kind of
+// machine, which the first native window otherwise spends on the main thread. The loader
+// hands the window's own load the library already in memory.
+//
+// Only a driver that can be known before any display is asked is read ahead: the software
+// rasteriser, when it is asked for (LIBGL_ALWAYS_SOFTWARE) or when the machine has no render
+// device to drive. Anything else starts as before.
+
+// The driver file to read ahead, or an empty text when none can be known. `softwareAsked`
+// is whether LIBGL_ALWAYS_SOFTWARE asks for software rendering, `renderDeviceFound` whether
+// a render device (/dev/dri/renderD*) exists, `driverPath` is LIBGL_DRIVERS_PATH (folders
+// separated by ':'), `defaultFolders` the folders the system keeps its drivers in. The first
+// folder holding the file wins.
+QString softwareDriverToPreload(bool softwareAsked, bool renderDeviceFound, const QString& driverPath,
+                                const QStringList& defaultFolders);
+
+// Starts the read-ahead for this machine and process, once; returns at once. Call before the
+// first window is made.
+void preloadGlDriver();
+
+} // namespace vesk::platform
