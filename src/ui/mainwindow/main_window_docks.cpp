@@ -163,14 +163,14 @@ void MainWindow::createDockPanels() {
     connect(toolsToggle, &QAction::triggered, p.toolsDock,
             [dock = p.toolsDock](bool on) { dock->setVisible(on); });
 
-    p.lassoPresetPanel = new LassoPresetPanel;
+    p.lassoPresetPanel = new LassoPresetPanel(nullptr, LassoPresetPanel::Build::OnFirstShow);
     p.brushesStack = makeToolScopedStack(p.brushPanel->presetBrowser(), p.lassoPresetPanel);
     p.brushesDock = addPanelDock(QStringLiteral("Brushes"), QStringLiteral("BrushesDock"), p.brushesStack,
                                  Qt::LeftDockWidgetArea);
     splitDockWidget(p.toolsDock, p.brushesDock, Qt::Horizontal);
     p.brushesDock->setMinimumWidth(243);
 
-    p.lassoSettingsPanel = new LassoSettingsPanel;
+    p.lassoSettingsPanel = new LassoSettingsPanel(nullptr, LassoSettingsPanel::Build::OnFirstShow);
     p.brushSettingsStack = makeToolScopedStack(p.brushPanel->settingsEditor(), p.lassoSettingsPanel);
     p.brushSettingsDock = addPanelDock(QStringLiteral("Brush Settings"), QStringLiteral("BrushSettingsDock"),
                                        p.brushSettingsStack, Qt::LeftDockWidgetArea);

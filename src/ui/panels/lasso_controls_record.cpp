@@ -12,15 +12,15 @@
 
 namespace vesk {
 
-LassoPaintSettings readLassoControls(const std::function<QWidget*(LassoControl)>& widgetFor,
-                                     const std::string& textureId, const std::string& maskId) {
+LassoPaintSettings readLassoValues(const std::function<int(LassoControl)>& valueOf,
+                                   const std::string& textureId, const std::string& maskId) {
     using C = LassoControl;
     LassoPaintSettings s;
-    auto percent = [&](C id) { return float(qobject_cast<QSlider*>(widgetFor(id))->value()) / 100.0f; };
-    auto spin = [&](C id) { return float(qobject_cast<QSpinBox*>(widgetFor(id))->value()); };
-    auto choice = [&](C id) { return qobject_cast<QComboBox*>(widgetFor(id))->currentData().toInt(); };
+    auto percent = [&](C id) { return float(valueOf(id)) / 100.0f; };
+    auto spin = [&](C id) { return float(valueOf(id)); };
+    auto choice = [&](C id) { return valueOf(id); };
     auto byte = [&](C id) { return uint8_t(std::clamp(choice(id), 0, 255)); };
-    auto check = [&](C id) { return qobject_cast<QCheckBox*>(widgetFor(id))->isChecked(); };
+    auto check = [&](C id) { return valueOf(id) != 0; };
 
     s.fill = byte(C::Fill);
     s.fillShape = check(C::FillOn);
@@ -79,15 +79,13 @@ int rounded(float value) {
     return int(std::lround(double(value)));
 }
 
-void writeLassoControls(const std::function<QWidget*(LassoControl)>& widgetFor, const LassoPaintSettings& s,
-                        bool withBand) {
+void writeLassoValues(const std::function<void(LassoControl, int)>& setValue, const LassoPaintSettings& s,
+                      bool withBand) {
     using C = LassoControl;
-    auto percent = [&](C id, float v) { qobject_cast<QSlider*>(widgetFor(id))->setValue(roundedPercent(v)); };
-    auto spin = [&](C id, float v) { qobject_cast<QSpinBox*>(widgetFor(id))->setValue(rounded(v)); };
-    auto choice = [&](C id, int v) {
-        ui::selectComboItemByIntData(qobject_cast<QComboBox*>(widgetFor(id)), v);
-    };
-    auto check = [&](C id, bool v) { qobject_cast<QCheckBox*>(widgetFor(id))->setChecked(v); };
+    auto percent = [&](C id, float v) { setValue(id, roundedPercent(v)); };
+    auto spin = [&](C id, float v) { setValue(id, rounded(v)); };
+    auto choice = [&](C id, int v) { setValue(id, v); };
+    auto check = [&](C id, bool v) { setValue(id, v ? 1 : 0); };
 
     choice(C::Fill, s.fill);
     // A record that neither fills nor strokes shows the fill on, as the boxes never allow both off.
@@ -95,7 +93,7 @@ void writeLassoControls(const std::function<QWidget*(LassoControl)>& widgetFor, 
     check(C::StrokeOn, s.strokeShape);
     spin(C::StrokeWidth, s.strokeWidth);
     percent(C::Opacity, s.opacity);
-    qobject_cast<QSpinBox*>(widgetFor(C::Scale))->setValue(roundedPercent(s.textureScale));
+    setValue(C::Scale, roundedPercent(s.textureScale));
     spin(C::OffsetX, s.offsetX);
     spin(C::OffsetY, s.offsetY);
     choice(C::Blend, s.blend);
@@ -133,6 +131,53 @@ void writeLassoControls(const std::function<QWidget*(LassoControl)>& widgetFor, 
     choice(C::Pressure, s.pressure);
     percent(C::PressureAmount, s.pressureAmount);
     percent(C::PressureFloor, s.pressureFloor);
+}
+
+int lassoControlValue(const QWidget* widget, LassoControl id) {
+    switch (lassoControlRow(id).kind) {
+    case LassoControlKind::Percent:
+        return qobject_cast<const QSlider*>(widget)->value();
+    case LassoControlKind::Spin:
+        return qobject_cast<const QSpinBox*>(widget)->value();
+    case LassoControlKind::Choice:
+        return qobject_cast<const QComboBox*>(widget)->currentData().toInt();
+    case LassoControlKind::Check:
+        return qobject_cast<const QCheckBox*>(widget)->isChecked() ? 1 : 0;
+    case LassoControlKind::Texture:
+        break;
+    }
+    return 0;
+}
+
+void setLassoControlValue(QWidget* widget, LassoControl id, int value) {
+    switch (lassoControlRow(id).kind) {
+    case LassoControlKind::Percent:
+        qobject_cast<QSlider*>(widget)->setValue(value);
+        break;
+    case LassoControlKind::Spin:
+        qobject_cast<QSpinBox*>(widget)->setValue(value);
+        break;
+    case LassoControlKind::Choice:
+        ui::selectComboItemByIntData(qobject_cast<QComboBox*>(widget), value);
+        break;
+    case LassoControlKind::Check:
+        qobject_cast<QCheckBox*>(widget)->setChecked(value != 0);
+        break;
+    case LassoControlKind::Texture:
+        break;
+    }
+}
+
+LassoPaintSettings readLassoControls(const std::function<QWidget*(LassoControl)>& widgetFor,
+                                     const std::string& textureId, const std::string& maskId) {
+    return readLassoValues([&](LassoControl id) { return lassoControlValue(widgetFor(id), id); }, textureId,
+                           maskId);
+}
+
+void writeLassoControls(const std::function<QWidget*(LassoControl)>& widgetFor, const LassoPaintSettings& s,
+                        bool withBand) {
+    writeLassoValues([&](LassoControl id, int value) { setLassoControlValue(widgetFor(id), id, value); }, s,
+                     withBand);
 }
 
 } // namespace vesk

@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 static void initPanelIcons() {
     Q_INIT_RESOURCE(panel_icons);
 }
@@ -35,11 +37,61 @@ QIcon panelIcon(const QWidget* widget, const QString& path) {
 
 } // namespace
 
-LassoPresetPanel::LassoPresetPanel(QWidget* parent) : QWidget(parent), library_(lassoPresetFolder()) {
+LassoPresetPanel::LassoPresetPanel(QWidget* parent, Build build)
+    : QWidget(parent), library_(lassoPresetFolder()) {
     initPanelIcons();
     registerLassoPaintMetaTypes();
 
     ui::setBlackBackground(this);
+    makeButtons();
+    library_.load();
+    if (build == Build::Now)
+        ensureBuilt();
+}
+
+// The buttons come first and alone: whoever looks for one before the first show (by its text)
+// finds the very button the panel shows, and its marks follow the current preset throughout.
+void LassoPresetPanel::makeButtons() {
+    auto makeButton = [this](const QString& text, const QString& toolTip) {
+        auto* button = new QPushButton(text, this);
+        button->setIconSize(QSize(16, 16));
+        button->setToolTip(toolTip);
+        button->setMinimumWidth(0);
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        button->setFocusPolicy(Qt::NoFocus);
+        return button;
+    };
+    importButton_ = makeButton(QStringLiteral("Import"),
+                               QStringLiteral("Import Lasso Paint presets from a Vesk Paint .vpack"));
+    updateButton_ = makeButton(QStringLiteral("Update"),
+                               QStringLiteral("Update the selected preset with the current settings"));
+    saveAsButton_ =
+        makeButton(QStringLiteral("Save As"), QStringLiteral("Save the current settings as a new preset"));
+    deleteButton_ = makeButton(QStringLiteral("Delete"), QStringLiteral("Delete the selected preset"));
+    connect(importButton_, &QPushButton::clicked, this, &LassoPresetPanel::importPacks);
+    connect(updateButton_, &QPushButton::clicked, this, [this] {
+        if (validIndex(currentIndex_))
+            emit overwriteRequested(currentIndex_);
+    });
+    connect(saveAsButton_, &QPushButton::clicked, this, &LassoPresetPanel::saveRequested);
+    connect(deleteButton_, &QPushButton::clicked, this, [this] {
+        if (validIndex(currentIndex_))
+            deletePreset(currentIndex_);
+    });
+}
+
+LassoPresetPanel::~LassoPresetPanel() = default;
+
+void LassoPresetPanel::setVisible(bool visible) {
+    if (visible)
+        ensureBuilt();
+    QWidget::setVisible(visible);
+}
+
+void LassoPresetPanel::ensureBuilt() {
+    if (built_)
+        return;
+    built_ = true;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(4, 4, 4, 4);
     column->setSpacing(4);
@@ -115,46 +167,33 @@ LassoPresetPanel::LassoPresetPanel(QWidget* parent) : QWidget(parent), library_(
     emptyLabel_->setStyleSheet(QStringLiteral("color: #999999;"));
     boxLayout->addWidget(emptyLabel_, 1);
 
+    // The buttons move into the box, in a row below the tiles.
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(4);
-    auto makeButton = [this, buttons](const QString& text, const QString& icon, const QString& toolTip) {
-        auto* button = new QPushButton(text, groupBox_);
-        button->setIcon(panelIcon(this, icon));
-        button->setIconSize(QSize(16, 16));
-        button->setToolTip(toolTip);
-        button->setMinimumWidth(0);
-        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        button->setFocusPolicy(Qt::NoFocus);
+    const std::pair<QPushButton*, const char*> icons[] = {
+        {importButton_, ":/resources/icons/panel/import.svg"},
+        {updateButton_, ":/resources/icons/panel/save.svg"},
+        {saveAsButton_, ":/resources/icons/tools/lasso_paint.svg"},
+        {deleteButton_, ":/resources/icons/panel/delete.svg"}};
+    for (const auto& [button, icon] : icons) {
+        button->setIcon(panelIcon(this, QString::fromLatin1(icon)));
         buttons->addWidget(button);
-        return button;
-    };
-    importButton_ = makeButton(QStringLiteral("Import"), QStringLiteral(":/resources/icons/panel/import.svg"),
-                               QStringLiteral("Import Lasso Paint presets from a Vesk Paint .vpack"));
-    updateButton_ = makeButton(QStringLiteral("Update"), QStringLiteral(":/resources/icons/panel/save.svg"),
-                               QStringLiteral("Update the selected preset with the current settings"));
-    saveAsButton_ =
-        makeButton(QStringLiteral("Save As"), QStringLiteral(":/resources/icons/tools/lasso_paint.svg"),
-                   QStringLiteral("Save the current settings as a new preset"));
-    deleteButton_ = makeButton(QStringLiteral("Delete"), QStringLiteral(":/resources/icons/panel/delete.svg"),
-                               QStringLiteral("Delete the selected preset"));
-    connect(importButton_, &QPushButton::clicked, this, &LassoPresetPanel::importPacks);
-    connect(updateButton_, &QPushButton::clicked, this, [this] {
-        if (validIndex(currentIndex_))
-            emit overwriteRequested(currentIndex_);
-    });
-    connect(saveAsButton_, &QPushButton::clicked, this, &LassoPresetPanel::saveRequested);
-    connect(deleteButton_, &QPushButton::clicked, this, [this] {
-        if (validIndex(currentIndex_))
-            deletePreset(currentIndex_);
-    });
+    }
     boxLayout->addLayout(buttons);
     column->addWidget(groupBox_, 1);
 
-    library_.load();
-    rebuild();
+    rebuildGrid();
 }
 
-LassoPresetPanel::~LassoPresetPanel() = default;
+const QList<LassoPresetTile*>& LassoPresetPanel::tiles() const {
+    ensureBuiltForAccess();
+    return tiles_;
+}
+
+const QList<LassoGroupHeader*>& LassoPresetPanel::headers() const {
+    ensureBuiltForAccess();
+    return headers_;
+}
 
 bool LassoPresetPanel::validIndex(int index) const {
     return index >= 0 && index < int(library_.presets.size());
@@ -181,6 +220,8 @@ void LassoPresetPanel::choosePreset(int index) {
 }
 
 QString LassoPresetPanel::stepPreset(int step) {
+    // The step follows the tiles' display order.
+    ensureBuilt();
     if (step == 0 || tiles_.isEmpty())
         return QString();
     const int n = int(tiles_.size());

@@ -37,10 +37,18 @@ class TextureLibrary;
 // the buttons that save, update, delete and import. It owns the preset library it shows;
 // applying and saving settings is the window's, so the panel only asks. Deleted presets are
 // kept for the session so that the panel's menu can bring them back. Main thread only.
+//
+// Made to build on first show (the window's docks show it only for lasso paint), the panel loads
+// its library and makes its four buttons at once; the rest of it (search field, icons, tiles and
+// headings) comes when it is first shown or something asks for a tile or a heading. Until then a
+// rebuild only announces the change.
 class LassoPresetPanel : public QWidget {
     Q_OBJECT
 
 public:
+    // Whether the constructor makes the widgets or the first show does.
+    enum class Build { Now, OnFirstShow };
+
     // A preset taken out of the library, with the place it had in the list.
     struct DeletedPreset {
         LassoPaintPreset preset;
@@ -49,8 +57,15 @@ public:
     static constexpr int kMaxDeleted = 8;
     static constexpr int kSearchPauseMs = 150;
 
-    explicit LassoPresetPanel(QWidget* parent = nullptr);
+    explicit LassoPresetPanel(QWidget* parent = nullptr, Build build = Build::Now);
     ~LassoPresetPanel() override;
+
+    bool isBuilt() const { return built_; }
+    // Makes the search field, the box and the tiles of the library as it stands and lays out the
+    // buttons, announcing nothing; once only.
+    void ensureBuilt();
+    // Builds first when shown for the first time, so the tiles are there before anything paints.
+    void setVisible(bool visible) override;
 
     QString libraryFolder() const { return library_.folder; }
     const LassoLibrary& library() const { return library_; }
@@ -81,8 +96,8 @@ public:
     void setBrushLibrary(BrushPresetLibrary* library) { brushLibrary_ = library; }
 
     // The tiles and headings of the last rebuild, in display order.
-    const QList<LassoPresetTile*>& tiles() const { return tiles_; }
-    const QList<LassoGroupHeader*>& headers() const { return headers_; }
+    const QList<LassoPresetTile*>& tiles() const;
+    const QList<LassoGroupHeader*>& headers() const;
     // The tile under a global point, with after = 1 on its right half; null when none.
     LassoPresetTile* tileAt(QPoint globalPos, int* after = nullptr) const;
     LassoGroupHeader* headerAt(QPoint globalPos) const;
@@ -96,6 +111,7 @@ public:
     // menu already has entries); nothing, and null, when none was deleted.
     QAction* addRestoreAction(QMenu* menu);
 
+    // Remakes the tiles (once built) and announces the library change.
     void rebuild();
     void showPresetMenu(int index, QPoint globalPos);
     void showFolderMenu(const QString& id, QPoint globalPos);
@@ -136,6 +152,10 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    void makeButtons();
+    // The tiles, headings, title and empty text from the library and the filter.
+    void rebuildGrid();
+    void ensureBuiltForAccess() const { const_cast<LassoPresetPanel*>(this)->ensureBuilt(); }
     bool validIndex(int index) const;
     void toggleFolder(const QString& id);
     void onDragBegan(int index);
@@ -161,6 +181,7 @@ private:
     // preset is compared.
     LassoPaintSettings liveSettings_;
     bool liveSettingsGiven_ = false;
+    bool built_ = false;
 
     QLineEdit* search_ = nullptr;
     QTimer* searchTimer_ = nullptr;

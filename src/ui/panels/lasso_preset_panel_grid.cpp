@@ -32,6 +32,12 @@ bool isFavourite(const LassoLibrary& library, const std::string& uuid) {
 } // namespace
 
 void LassoPresetPanel::rebuild() {
+    if (built_)
+        rebuildGrid();
+    emit libraryChanged();
+}
+
+void LassoPresetPanel::rebuildGrid() {
     clearLayout(contentLayout_);
     tiles_.clear();
     headers_.clear();
@@ -124,10 +130,10 @@ void LassoPresetPanel::rebuild() {
 
     content_->adjustSize();
     updateButtons();
-    emit libraryChanged();
 }
 
 LassoPresetTile* LassoPresetPanel::tileAt(QPoint globalPos, int* after) const {
+    ensureBuiltForAccess();
     for (LassoPresetTile* tile : tiles_) {
         const QRect r(tile->mapToGlobal(QPoint(0, 0)), tile->size());
         if (!r.contains(globalPos))
@@ -140,6 +146,7 @@ LassoPresetTile* LassoPresetPanel::tileAt(QPoint globalPos, int* after) const {
 }
 
 LassoGroupHeader* LassoPresetPanel::headerAt(QPoint globalPos) const {
+    ensureBuiltForAccess();
     for (LassoGroupHeader* header : headers_) {
         const QRect r(header->mapToGlobal(QPoint(0, 0)), header->size());
         if (r.contains(globalPos))

@@ -40,6 +40,63 @@ QString suffixText(const char* suffix) {
     return QLatin1Char(' ') + s;
 }
 
+// A choice row's entries as the dock lists them: the pressure targets by their value, the bar
+// putting the common ones first.
+QList<ComboChoice> dockChoices(LassoControl id) {
+    QList<ComboChoice> entries;
+    for (const LassoChoiceItem& item : lassoControlRow(id).items)
+        entries.append(ComboChoice{QString::fromUtf8(item.panelText), item.data});
+    if (id == C::Pressure)
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const ComboChoice& a, const ComboChoice& b) { return a.value < b.value; });
+    return entries;
+}
+
+// The range of a percentage row's slider.
+constexpr int kPercentMinimum = 0;
+constexpr int kPercentMaximum = 100;
+
+// The value a row of the dock holds when it is made: a slider and a check box at 0, a spin box at
+// 0 brought into its range, a choice on its first entry.
+int initialRowValue(LassoControl id) {
+    const LassoControlRow& row = lassoControlRow(id);
+    switch (row.kind) {
+    case K::Spin:
+        return std::clamp(0, row.minimum, row.maximum);
+    case K::Choice: {
+        const QList<ComboChoice> entries = dockChoices(id);
+        return entries.isEmpty() ? 0 : entries.front().value;
+    }
+    case K::Percent:
+    case K::Check:
+    case K::Texture:
+        break;
+    }
+    return 0;
+}
+
+// The value a row holding `held` holds once `value` is set into it: a slider or spin box keeps to
+// its range, a choice keeps its entry for a value none of its entries has.
+int settledRowValue(LassoControl id, int held, int value) {
+    const LassoControlRow& row = lassoControlRow(id);
+    switch (row.kind) {
+    case K::Percent:
+        return std::clamp(value, kPercentMinimum, kPercentMaximum);
+    case K::Spin:
+        return std::clamp(value, row.minimum, row.maximum);
+    case K::Choice:
+        for (const LassoChoiceItem& item : row.items)
+            if (item.data == value)
+                return value;
+        return held;
+    case K::Check:
+        return value != 0 ? 1 : 0;
+    case K::Texture:
+        break;
+    }
+    return held;
+}
+
 } // namespace
 
 void setCombosToText(const QList<QComboBox*>& combos, const QString& text) {
@@ -58,9 +115,27 @@ void setCombosToText(const QList<QComboBox*>& combos, const QString& text) {
     }
 }
 
-LassoSettingsPanel::LassoSettingsPanel(QWidget* parent) : QWidget(parent) {
+LassoSettingsPanel::LassoSettingsPanel(QWidget* parent, Build build) : QWidget(parent) {
     registerLassoPaintMetaTypes();
     ui::setBlackBackground(this);
+    for (const LassoControlRow& row : lassoControlRows())
+        keptValues_[size_t(row.id)] = initialRowValue(row.id);
+    if (build == Build::Now)
+        ensureBuilt();
+}
+
+LassoSettingsPanel::~LassoSettingsPanel() = default;
+
+void LassoSettingsPanel::setVisible(bool visible) {
+    if (visible)
+        ensureBuilt();
+    QWidget::setVisible(visible);
+}
+
+void LassoSettingsPanel::ensureBuilt() {
+    if (built_)
+        return;
+    built_ = true;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -77,15 +152,63 @@ LassoSettingsPanel::LassoSettingsPanel(QWidget* parent) : QWidget(parent) {
     connect(tabBar_, &QTabBar::currentChanged, stack_, &QStackedWidget::setCurrentIndex);
 
     buildUi();
-    updateRowVisibility();
     // A scrolling tab must never change a value under the pointer.
     ui::installWheelBlocker(this, this);
     wheelBlocker_ = findChild<WheelBlocker*>(QString(), Qt::FindDirectChildrenOnly);
+    showKeptValues();
 }
 
-LassoSettingsPanel::~LassoSettingsPanel() = default;
+void LassoSettingsPanel::showKeptValues() {
+    const bool wasLoading = loading_;
+    loading_ = true;
+    QList<bool> wasBlocked;
+    wasBlocked.reserve(valueEditors_.size());
+    for (QWidget* w : valueEditors_)
+        wasBlocked.append(w->blockSignals(true));
+    for (const LassoControlRow& row : lassoControlRows())
+        if (QWidget* w = controls_[size_t(row.id)]; w && row.kind != K::Texture)
+            setLassoControlValue(w, row.id, keptValues_[size_t(row.id)]);
+    for (qsizetype i = 0; i < valueEditors_.size(); ++i)
+        valueEditors_[i]->blockSignals(wasBlocked[i]);
+    // The refill selects the kept ids as well.
+    if (refillAtBuild_) {
+        refreshTextureCombos();
+    } else {
+        setCombosToText(textureCombos_, textureId_);
+        setCombosToText(maskCombos_, maskTextureId_);
+    }
+    refreshValueLabels();
+    updateRowVisibility();
+    loading_ = wasLoading;
+}
+
+QTabBar* LassoSettingsPanel::tabBar() const {
+    ensureBuiltForAccess();
+    return tabBar_;
+}
+
+QStackedWidget* LassoSettingsPanel::pageStack() const {
+    ensureBuiltForAccess();
+    return stack_;
+}
+
+const QList<QComboBox*>& LassoSettingsPanel::allTextureCombos() const {
+    ensureBuiltForAccess();
+    return allTextureCombos_;
+}
+
+QWidget* LassoSettingsPanel::control(LassoControl id) const {
+    ensureBuiltForAccess();
+    return controls_[size_t(id)];
+}
+
+QComboBox* LassoSettingsPanel::fanTextureCombo() const {
+    ensureBuiltForAccess();
+    return fanTextureCombo_;
+}
 
 void LassoSettingsPanel::addPage(const QString& title) {
+    ensureBuilt();
     auto* area = new QScrollArea;
     ui::setBlackScrollAreaStyle(area);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -104,6 +227,7 @@ void LassoSettingsPanel::addPage(const QString& title) {
 }
 
 void LassoSettingsPanel::addSection(const QString& title) {
+    ensureBuilt();
     if (!grid_)
         return;
     if (row_ > 0) {
@@ -137,6 +261,7 @@ void LassoSettingsPanel::blockWheel(QWidget* control) {
 }
 
 QCheckBox* LassoSettingsPanel::addCheckRow(const QString& text, const QString& toolTip) {
+    ensureBuilt();
     if (!grid_)
         return nullptr;
     auto* check = new QCheckBox(text);
@@ -153,6 +278,7 @@ QCheckBox* LassoSettingsPanel::addCheckRow(const QString& text, const QString& t
 
 QComboBox* LassoSettingsPanel::addChoiceRow(const QString& label, const QList<ComboChoice>& entries,
                                             const QString& toolTip, bool fanSource) {
+    ensureBuilt();
     if (!grid_)
         return nullptr;
     QLabel* caption = addRowLabel(label, toolTip);
@@ -173,6 +299,7 @@ QComboBox* LassoSettingsPanel::addChoiceRow(const QString& label, const QList<Co
 
 QSpinBox* LassoSettingsPanel::addSpinRow(const QString& label, int minimum, int maximum,
                                          const QString& suffix, const QString& toolTip) {
+    ensureBuilt();
     if (!grid_)
         return nullptr;
     QLabel* caption = addRowLabel(label, toolTip);
@@ -216,11 +343,12 @@ QSpinBox* LassoSettingsPanel::addSpinRow(const QString& label, int minimum, int 
 }
 
 QSlider* LassoSettingsPanel::addSliderRow(const QString& label, const QString& toolTip) {
+    ensureBuilt();
     if (!grid_)
         return nullptr;
     QLabel* caption = addRowLabel(label, toolTip);
     auto* slider = new QSlider(Qt::Horizontal);
-    slider->setRange(0, 100);
+    slider->setRange(kPercentMinimum, kPercentMaximum);
     slider->setToolTip(toolTip);
     slider->setFocusPolicy(Qt::NoFocus);
     auto* value = new QLabel(QStringLiteral("0%"));
@@ -240,6 +368,7 @@ QSlider* LassoSettingsPanel::addSliderRow(const QString& label, const QString& t
 
 QComboBox* LassoSettingsPanel::addComboRow(const QString& label, const QString& objectName,
                                            const QString& toolTip, TextureSlot slot) {
+    ensureBuilt();
     if (!grid_)
         return nullptr;
     QLabel* caption = addRowLabel(label, toolTip);
@@ -267,6 +396,7 @@ QComboBox* LassoSettingsPanel::addComboRow(const QString& label, const QString& 
 }
 
 void LassoSettingsPanel::setRowVisible(QWidget* editor, bool visible) {
+    ensureBuilt();
     for (Row& row : rows_) {
         if (row.editor != editor)
             continue;
@@ -282,8 +412,12 @@ void LassoSettingsPanel::emitEdited(bool fanSourceSwitched) {
     if (loading_)
         return;
     // A shape neither filled nor stroked paints nothing: the fill comes back on.
-    if (fillShapeCheck_ && strokeOutlineCheck_ && !fillShapeCheck_->isChecked() &&
-        !strokeOutlineCheck_->isChecked()) {
+    if (!built_) {
+        int& fill = keptValues_[size_t(C::FillOn)];
+        if (fill == 0 && keptValues_[size_t(C::StrokeOn)] == 0)
+            fill = 1;
+    } else if (fillShapeCheck_ && strokeOutlineCheck_ && !fillShapeCheck_->isChecked() &&
+               !strokeOutlineCheck_->isChecked()) {
         const QSignalBlocker block(fillShapeCheck_);
         fillShapeCheck_->setChecked(true);
     }
@@ -295,10 +429,12 @@ QString LassoSettingsPanel::textureId(TextureSlot slot) const {
 }
 
 const QList<QComboBox*>& LassoSettingsPanel::textureCombos(TextureSlot slot) const {
+    ensureBuiltForAccess();
     return slot == TextureSlot::Mask ? maskCombos_ : textureCombos_;
 }
 
 bool LassoSettingsPanel::isRowShown(QWidget* editor) const {
+    ensureBuiltForAccess();
     for (const Row& row : rows_)
         if (row.editor == editor)
             return row.shown;
@@ -306,6 +442,7 @@ bool LassoSettingsPanel::isRowShown(QWidget* editor) const {
 }
 
 QList<QLabel*> LassoSettingsPanel::sectionCaptions() const {
+    ensureBuiltForAccess();
     QList<QLabel*> captions;
     for (const Section& section : sections_)
         captions.append(section.caption);
@@ -327,17 +464,9 @@ QWidget* LassoSettingsPanel::addControlRow(LassoControl id) {
     case K::Spin:
         editor = addSpinRow(label, spec.minimum, spec.maximum, suffixText(spec.panelSuffix), toolTip);
         break;
-    case K::Choice: {
-        QList<ComboChoice> entries;
-        for (const LassoChoiceItem& item : spec.items)
-            entries.append(ComboChoice{QString::fromUtf8(item.panelText), item.data});
-        // The dock lists the pressure targets by their value; the bar puts the common ones first.
-        if (id == C::Pressure)
-            std::stable_sort(entries.begin(), entries.end(),
-                             [](const ComboChoice& a, const ComboChoice& b) { return a.value < b.value; });
-        editor = addChoiceRow(label, entries, toolTip, id == C::FanSource);
+    case K::Choice:
+        editor = addChoiceRow(label, dockChoices(id), toolTip, id == C::FanSource);
         break;
-    }
     case K::Texture:
         break;
     }
@@ -405,8 +534,8 @@ void LassoSettingsPanel::buildUi() {
 }
 
 void LassoSettingsPanel::updateRowVisibility() {
-    // Before buildUi has run (a frame given rows of its own) there is nothing to decide.
-    if (!control(C::Fill))
+    // Before the build there is nothing to show; the build decides.
+    if (!controls_[size_t(C::Fill)])
         return;
     const auto data = [this](C id) { return qobject_cast<QComboBox*>(control(id))->currentData().toInt(); };
     const auto checked = [this](C id) { return qobject_cast<QCheckBox*>(control(id))->isChecked(); };
@@ -460,22 +589,32 @@ void LassoSettingsPanel::updateRowVisibility() {
 }
 
 LassoPaintSettings LassoSettingsPanel::currentSettings() const {
-    if (!control(C::Fill))
-        return LassoPaintSettings{};
-    return readLassoControls([this](C id) { return control(id); }, textureId_.toStdString(),
+    if (!built_)
+        return readLassoValues([this](C id) { return keptValues_[size_t(id)]; }, textureId_.toStdString(),
+                               maskTextureId_.toStdString());
+    return readLassoControls([this](C id) { return controls_[size_t(id)]; }, textureId_.toStdString(),
                              maskTextureId_.toStdString());
 }
 
 void LassoSettingsPanel::setSettings(const LassoPaintSettings& s) {
-    if (!control(C::Fill))
+    if (!built_) {
+        writeLassoValues(
+            [this](C id, int value) {
+                int& held = keptValues_[size_t(id)];
+                held = settledRowValue(id, held, value);
+            },
+            s, true);
+        textureId_ = QString::fromStdString(s.textureUuid);
+        maskTextureId_ = QString::fromStdString(s.alphaTextureUuid);
         return;
+    }
     loading_ = true;
     QList<bool> wasBlocked;
     wasBlocked.reserve(valueEditors_.size());
     for (QWidget* w : valueEditors_)
         wasBlocked.append(w->blockSignals(true));
 
-    writeLassoControls([this](C id) { return control(id); }, s, true);
+    writeLassoControls([this](C id) { return controls_[size_t(id)]; }, s, true);
 
     textureId_ = QString::fromStdString(s.textureUuid);
     maskTextureId_ = QString::fromStdString(s.alphaTextureUuid);
@@ -501,6 +640,10 @@ void LassoSettingsPanel::refreshValueLabels() {
 }
 
 void LassoSettingsPanel::refreshTextureCombos() {
+    if (!built_) {
+        refillAtBuild_ = true;
+        return;
+    }
     for (QComboBox* combo : allTextureCombos_) {
         const QSignalBlocker block(combo);
         combo->clear();

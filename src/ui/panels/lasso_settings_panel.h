@@ -38,15 +38,28 @@ void setCombosToText(const QList<QComboBox*>& combos, const QString& text);
 // the tabs "Shape", "Paint" and "Fan", each tab a scrolling grid. It owns no settings: every user
 // change of a row leaves as one settingsEdited with the whole record, and the window writes the
 // option bar's record back in with setSettings, which reports nothing. Main thread only.
+//
+// Made to build on first show (the window's docks show it only for lasso paint), the panel keeps
+// the values its rows would hold until then: the record, the texture ids and the texture lists'
+// refill wait for the rows, and currentSettings answers from the kept values. Whatever hands out
+// a widget of the panel builds it first.
 class LassoSettingsPanel : public QWidget {
     Q_OBJECT
 
 public:
     // The two texture choices a texture combo row can edit; the combos of one share its id.
     enum class TextureSlot { Texture, Mask };
+    // Whether the constructor makes the rows or the first show does.
+    enum class Build { Now, OnFirstShow };
 
-    explicit LassoSettingsPanel(QWidget* parent = nullptr);
+    explicit LassoSettingsPanel(QWidget* parent = nullptr, Build build = Build::Now);
     ~LassoSettingsPanel() override;
+
+    bool isBuilt() const { return built_; }
+    // Makes the tabs and rows, shows the kept values in them and reports nothing; once only.
+    void ensureBuilt();
+    // Builds first when shown for the first time, so the rows are there before anything paints.
+    void setVisible(bool visible) override;
 
     // A tab whose page is a scroll area over a grid; that grid takes the rows that follow.
     void addPage(const QString& title);
@@ -69,7 +82,6 @@ public:
     // Builds the record from the rows and reports it, unless stored settings are loading.
     void emitEdited(bool fanSourceSwitched);
 
-    void buildUi();
     // Shows the rows the fill, texture, clear, bevel, pressure and fan choices use; a section's
     // caption shows exactly while a row of its own does.
     void updateRowVisibility();
@@ -77,6 +89,7 @@ public:
     // library does not hold while the combos show "(none)".
     LassoPaintSettings currentSettings() const;
     // Writes a whole record into the rows with every control's signals held: nothing is reported.
+    // Before the build it goes into the kept values, as the rows would take it.
     void setSettings(const LassoPaintSettings& settings);
     // Percent labels from their sliders; a spin row's slider to its spin box, silently.
     void refreshValueLabels();
@@ -85,6 +98,7 @@ public:
     void setTextureLibrary(TextureLibrary* library) { library_ = library; }
     TextureLibrary* textureLibrary() const { return library_; }
     // Refills every texture combo from the library, then selects the stored ids; nothing is reported.
+    // Before the build the combos fill when they are made.
     void refreshTextureCombos();
 
     // Set while stored settings are written into the rows: no row reports, and the texture
@@ -92,15 +106,15 @@ public:
     void setLoading(bool on) { loading_ = on; }
     bool isLoading() const { return loading_; }
 
-    QTabBar* tabBar() const { return tabBar_; }
-    QStackedWidget* pageStack() const { return stack_; }
+    QTabBar* tabBar() const;
+    QStackedWidget* pageStack() const;
     QString textureId(TextureSlot slot) const;
     const QList<QComboBox*>& textureCombos(TextureSlot slot) const;
-    const QList<QComboBox*>& allTextureCombos() const { return allTextureCombos_; }
+    const QList<QComboBox*>& allTextureCombos() const;
     // The row buildUi made for a control of the table; for Texture the Paint tab's combo (the
     // Fan tab's is fanTextureCombo). Null for the bar's own controls.
-    QWidget* control(LassoControl id) const { return controls_[size_t(id)]; }
-    QComboBox* fanTextureCombo() const { return fanTextureCombo_; }
+    QWidget* control(LassoControl id) const;
+    QComboBox* fanTextureCombo() const;
     // Whether the row of an editor is shown (set by setRowVisible; true until then).
     bool isRowShown(QWidget* editor) const;
     QList<QLabel*> sectionCaptions() const;
@@ -120,6 +134,11 @@ private:
         int firstRow = 0; // index into rows_
     };
 
+    void buildUi();
+    // Shows the kept values and texture ids in the new rows, every signal held.
+    void showKeptValues();
+    // The build for the const accessors that hand out widgets.
+    void ensureBuiltForAccess() const { const_cast<LassoSettingsPanel*>(this)->ensureBuilt(); }
     void registerRow(QWidget* editor, QWidget* label, QWidget* extra);
     QLabel* addRowLabel(const QString& text, const QString& toolTip);
     // Rows made after the constructor's blocker went in are covered as they are made.
@@ -147,6 +166,11 @@ private:
 
     TextureLibrary* library_ = nullptr;
     bool loading_ = false;
+    bool built_ = false;
+    // Asked for before the build: the texture combos fill from the library as they are made.
+    bool refillAtBuild_ = false;
+    // Until the build, the value each row would hold (as lassoControlValue reads it).
+    std::array<int, kLassoControlCount> keptValues_{};
     WheelBlocker* wheelBlocker_ = nullptr;
 
     std::array<QWidget*, kLassoControlCount> controls_{};
