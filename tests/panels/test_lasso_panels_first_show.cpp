@@ -4,6 +4,7 @@
 // settings answer without a build, and the build itself reports nothing.
 #include "brush/texture_library.h"
 #include "lasso_preset_fixture.h"
+#include "support/lasso_records.h"
 #include "ui/panels/lasso_controls_record.h"
 #include "ui/panels/lasso_settings_panel.h"
 
@@ -92,50 +93,7 @@ QImage checker(QColor a, QColor b) {
 
 // Every field away from its default, each within the rows' ranges.
 LassoPaintSettings fanRecord() {
-    LassoPaintSettings s;
-    s.fill = 2;
-    s.fillShape = false;
-    s.strokeShape = true;
-    s.strokeWidth = 37;
-    s.opacity = 0.61f;
-    s.textureScale = 2.5f;
-    s.offsetX = -140;
-    s.offsetY = 77;
-    s.blend = 9;
-    s.textureAlpha = 3;
-    s.textureAlphaAmount = 0.42f;
-    s.strength = 0.33f;
-    s.placement = 2;
-    s.textureRandomRotate = true;
-    s.fillHue = 12;
-    s.fillShade = 0.18f;
-    s.fillPatch = 300;
-    s.fillShapeHue = 40;
-    s.fanSource = 1;
-    s.fanScale = 55;
-    s.fanDensity = 0.21f;
-    s.fanBreakup = 0.64f;
-    s.fanWobble = 0.12f;
-    s.fanJitter = 0.83f;
-    s.fanHue = 90;
-    s.fanValue = 0.07f;
-    s.fanStreak = 170;
-    s.fanRepeat = 11;
-    s.fanSlice = 0.91f;
-    s.fanRays = true;
-    s.fanPivot = 1;
-    s.fade = 0.26f;
-    s.fadeSmooth = 0.5f;
-    s.bevel = 0.44f;
-    s.bevelSize = 0.73f;
-    s.bevelAngle = 300;
-    s.bevelProfile = 2;
-    s.pickup = 0.15f;
-    s.layerBlend = 6;
-    s.pressure = 5;
-    s.pressureAmount = 0.38f;
-    s.pressureFloor = 0.09f;
-    return s;
+    return test::lassoRecordWithEveryField(2, 1);
 }
 
 // Values the rows cannot hold: each spin box and slider keeps to its range.

@@ -11,6 +11,7 @@
 #include "document/layers/layer_stack.h"
 #include "document/tiles/tile.h"
 #include "document/tiles/tiled_canvas.h"
+#include "lasso_window_fixture.h"
 #include "library/lasso_library.h"
 #include "library/lasso_set_file.h"
 #include "settings/app_settings.h"
@@ -51,40 +52,30 @@ private slots:
     void looksAsIfMadeWithTheWindow();
 
 private:
-    QTemporaryDir home_;
-    QByteArray savedHome_;
-    std::unique_ptr<test::ScopedSettingsStore> store_;
+    test::LassoWindowHome home_;
 };
 
 void TestLassoPagesFirstShowGl::initTestCase() {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("Needs an X display: the window is read back from the X server");
-    savedHome_ = qgetenv("HOME");
-    qputenv("HOME", home_.path().toLocal8Bit());
-    store_ = std::make_unique<test::ScopedSettingsStore>();
-    applyTheme(AppSettings::instance().uiTheme());
+    home_.enter();
 }
 
 void TestLassoPagesFirstShowGl::cleanupTestCase() {
-    store_.reset();
-    if (!savedHome_.isNull())
-        qputenv("HOME", savedHome_);
+    home_.leave();
 }
 
 void TestLassoPagesFirstShowGl::pickedInTheToolStrip() {
-    std::unique_ptr<QWidget> widget = createMainWindow();
-    auto* window = qobject_cast<MainWindow*>(widget.get());
-    QVERIFY(window);
-    window->resize(1400, 900);
-    auto doc = std::make_shared<Document>(360, 220, 64, uint8_t(TileFormat::Rgba8), CanvasShape::Rectangle);
-    window->addDocument(doc, QStringLiteral("lasso"), true);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    CanvasWidget* canvas = window->canvasWidget();
-    if (!canvas->context() || canvas->format().majorVersion() < 4)
+    test::LassoWindow opened = test::openLassoWindow();
+    QVERIFY(opened.window);
+    std::unique_ptr<QWidget>& widget = opened.widget;
+    MainWindow* window = opened.window;
+    const std::shared_ptr<Document>& doc = opened.doc;
+    CanvasWidget* canvas = opened.canvas;
+    if (!opened.gl45)
         VESK_NO_GL45(QStringLiteral("No OpenGL 4.5 context on this display"));
     QTRY_VERIFY(canvas->isGlInitialised());
-    canvas->restoreViewState(ViewState{1.0f, 20.0, 20.0, 0.0f, false, true, {}, false});
+    test::viewAtActualSize(canvas);
     const auto shot = [window](const char* name) {
         QTest::qWait(200);
         window->screen()

@@ -4,7 +4,6 @@
 // bar's, and the canvas paints the chosen texture: a texture fill, a slice fan and a mask that
 // clears, each over a part of the painting of its own. Screenshots go to the artefact folder.
 #include "app/main_window_factory.h"
-#include "settings/app_settings.h"
 #include "app/theme.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
@@ -12,6 +11,8 @@
 #include "document/layers/layer_stack.h"
 #include "document/tiles/tile.h"
 #include "document/tiles/tiled_canvas.h"
+#include "lasso_window_fixture.h"
+#include "settings/app_settings.h"
 #include "support/gl_test_context.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"
@@ -89,47 +90,37 @@ private slots:
     void theDockInTheWindow();
 
 private:
-    QTemporaryDir home_;
-    QByteArray savedHome_;
-    std::unique_ptr<test::ScopedSettingsStore> store_;
+    test::LassoWindowHome home_;
 };
 
 void TestLassoSettingsDockGl::initTestCase() {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("Needs an X display: the window is read back from the X server");
-    savedHome_ = qgetenv("HOME");
-    qputenv("HOME", home_.path().toLocal8Bit());
-    store_ = std::make_unique<test::ScopedSettingsStore>();
-    applyTheme(AppSettings::instance().uiTheme());
+    home_.enter();
 }
 
 void TestLassoSettingsDockGl::cleanupTestCase() {
-    store_.reset();
-    if (!savedHome_.isNull())
-        qputenv("HOME", savedHome_);
+    home_.leave();
 }
 
 void TestLassoSettingsDockGl::theDockInTheWindow() {
-    std::unique_ptr<QWidget> widget = createMainWindow();
-    auto* window = qobject_cast<MainWindow*>(widget.get());
-    QVERIFY(window);
-    window->resize(1400, 900);
-    auto doc = std::make_shared<Document>(360, 220, 64, uint8_t(TileFormat::Rgba8), CanvasShape::Rectangle);
-    window->addDocument(doc, QStringLiteral("lasso"), true);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    CanvasWidget* canvas = window->canvasWidget();
-    if (!canvas->context() || canvas->format().majorVersion() < 4)
+    test::LassoWindow opened = test::openLassoWindow();
+    QVERIFY(opened.window);
+    std::unique_ptr<QWidget>& widget = opened.widget;
+    MainWindow* window = opened.window;
+    const std::shared_ptr<Document>& doc = opened.doc;
+    CanvasWidget* canvas = opened.canvas;
+    if (!opened.gl45)
         VESK_NO_GL45(QStringLiteral("No OpenGL 4.5 context on this display"));
     QTRY_VERIFY(canvas->isGlInitialised());
-    canvas->restoreViewState(ViewState{1.0f, 20.0, 20.0, 0.0f, false, true, {}, false});
+    test::viewAtActualSize(canvas);
     ToolOptionsPanel* bar = window->toolOptionsPanel();
     LassoSettingsPanel* panel = window->dockPanels().lassoSettingsPanel;
     QVERIFY(bar && panel);
 
     // Two textures imported through the textures dock, as a painter would.
-    const QString checksPath = home_.filePath(QStringLiteral("stripes.png"));
-    const QString maskPath = home_.filePath(QStringLiteral("mask.png"));
+    const QString checksPath = home_.home.filePath(QStringLiteral("stripes.png"));
+    const QString maskPath = home_.home.filePath(QStringLiteral("mask.png"));
     QVERIFY(pattern(Qt::red, Qt::blue, 4, true).save(checksPath));
     QVERIFY(pattern(Qt::white, Qt::black, 4, false).save(maskPath));
     TexturesPanel* textures = window->dockPanels().texturesPanel;
