@@ -12,9 +12,12 @@ namespace vesk::platform {
 
 namespace {
 
+// A render node, or the device of a driver that brings its own OpenGL library.
 bool renderDeviceExists() {
     const QDir dri(QStringLiteral("/dev/dri"));
-    return !dri.entryList({QStringLiteral("renderD*")}, QDir::System).isEmpty();
+    if (!dri.entryList({QStringLiteral("renderD*")}, QDir::System).isEmpty())
+        return true;
+    return QFileInfo::exists(QStringLiteral("/dev/nvidiactl"));
 }
 
 bool softwareRenderingAsked() {

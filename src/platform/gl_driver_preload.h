@@ -13,7 +13,8 @@ namespace vesk::platform {
 //
 // Only a driver that can be known before any display is asked is read ahead: the software
 // rasteriser, when it is asked for (LIBGL_ALWAYS_SOFTWARE) or when the machine has no render
-// device to drive. Anything else starts as before.
+// device to drive (no render node, nor the device of a driver with an OpenGL library of its
+// own). Anything else starts as before.
 
 // The driver file to read ahead, or an empty text when none can be known. `softwareAsked`
 // is whether LIBGL_ALWAYS_SOFTWARE asks for software rendering, `renderDeviceFound` whether
