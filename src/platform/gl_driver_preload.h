@@ -18,9 +18,9 @@ namespace vesk::platform {
 
 // The driver file to read ahead, or an empty text when none can be known. `softwareAsked`
 // is whether LIBGL_ALWAYS_SOFTWARE asks for software rendering, `renderDeviceFound` whether
-// a render device (/dev/dri/renderD*) exists, `driverPath` is LIBGL_DRIVERS_PATH (folders
-// separated by ':'), `defaultFolders` the folders the system keeps its drivers in. The first
-// folder holding the file wins.
+// a render device (a render node /dev/dri/renderD*, or /dev/nvidiactl) exists, `driverPath` is
+// LIBGL_DRIVERS_PATH (folders separated by ':'), `defaultFolders` the folders the system keeps its drivers
+// in. The first folder holding the file wins.
 QString softwareDriverToPreload(bool softwareAsked, bool renderDeviceFound, const QString& driverPath,
                                 const QStringList& defaultFolders);
 
