@@ -5,8 +5,6 @@
 #include "app/diagnostics.h"
 #include "app/main_window_factory.h"
 #include "app/pen_startup.h"
-#include "settings/app_settings.h"
-#include "settings/startup_facts.h"
 #include "brush/texture_asset.h"
 #include "canvas/canvas_widget.h"
 #include "canvas/gpu_pane_renderer.h"
@@ -20,6 +18,8 @@
 #include "platform/gpu_adapters.h"
 #include "platform/scripted_pen_driver.h"
 #include "platform/stroke_road.h"
+#include "settings/app_settings.h"
+#include "settings/startup_facts.h"
 #include "support/gl_test_context.h"
 #include "support/image_compare.h"
 #include "support/stroke_road_override.h"
@@ -189,11 +189,14 @@ void TestMainWindowGl::commandLineDocumentsOpenInTabs() {
     widget->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QStringList boxes;
+    // Counted here: the window's own count is the status bar's frames per half second.
+    int framesSeen = 0;
+    connect(window->canvasWidget(), &CanvasWidget::frameRendered, window, [&framesSeen] { ++framesSeen; });
     int framesBeforeFirstRead = -1;
     window->setMessageHook([&](QMessageBox::Icon, const QString& title, const QString&,
                                QMessageBox::StandardButtons, QMessageBox::StandardButton) {
         boxes << title;
-        framesBeforeFirstRead = window->frameCount();
+        framesBeforeFirstRead = framesSeen;
         return QMessageBox::Ok;
     });
     const QString gone = dir.filePath(QStringLiteral("gone.wip"));
