@@ -54,7 +54,7 @@ uint8_t paethOf(int a, int b, int c) {
     return uint8_t(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
 }
 
-// Pixels with every byte value in play (alpha included), filtered as the spec says.
+// Pixels with every byte value in play (alpha included), each row filtered by the rule given.
 QByteArray makePng(const PngSpec& spec) {
     const int bpp = spec.alpha ? 4 : 3;
     const int rowBytes = spec.width * bpp;
