@@ -20,7 +20,7 @@ using namespace vesk;
 
 namespace {
 
-struct PngSpec {
+struct PngRecipe {
     int width = 37;
     int height = 23;
     bool alpha = true;
@@ -55,17 +55,17 @@ uint8_t paethOf(int a, int b, int c) {
 }
 
 // Pixels with every byte value in play (alpha included), each row filtered by the rule given.
-QByteArray makePng(const PngSpec& spec) {
-    const int bpp = spec.alpha ? 4 : 3;
-    const int rowBytes = spec.width * bpp;
-    std::mt19937 random(uint32_t(spec.width * 131 + spec.height));
-    std::vector<uint8_t> pixels(size_t(rowBytes) * spec.height);
+QByteArray makePng(const PngRecipe& recipe) {
+    const int bpp = recipe.alpha ? 4 : 3;
+    const int rowBytes = recipe.width * bpp;
+    std::mt19937 random(uint32_t(recipe.width * 131 + recipe.height));
+    std::vector<uint8_t> pixels(size_t(rowBytes) * recipe.height);
     for (size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = uint8_t(i % 7 == 0 ? random() : (i * 37 / 5) & 0xff);
     QByteArray rows;
-    for (int y = 0; y < spec.height; ++y) {
-        const int filter = spec.filter >= 0 ? spec.filter : y % 5;
-        rows.append(char(spec.filterByteOverride >= 0 ? spec.filterByteOverride : filter));
+    for (int y = 0; y < recipe.height; ++y) {
+        const int filter = recipe.filter >= 0 ? recipe.filter : y % 5;
+        rows.append(char(recipe.filterByteOverride >= 0 ? recipe.filterByteOverride : filter));
         const uint8_t* line = pixels.data() + size_t(y) * rowBytes;
         const uint8_t* up = y > 0 ? line - rowBytes : nullptr;
         for (int i = 0; i < rowBytes; ++i) {
@@ -92,7 +92,7 @@ QByteArray makePng(const PngSpec& spec) {
             rows.append(char(uint8_t(line[i] - predicted)));
         }
     }
-    rows.chop(spec.dropStreamBytes);
+    rows.chop(recipe.dropStreamBytes);
     QByteArray stream(int(compressBound(uLong(rows.size()))), '\0');
     uLongf streamSize = uLongf(stream.size());
     compress2(reinterpret_cast<Bytef*>(stream.data()), &streamSize,
@@ -101,22 +101,22 @@ QByteArray makePng(const PngSpec& spec) {
 
     QByteArray png("\x89PNG\r\n\x1a\n", 8);
     QByteArray header;
-    put32(header, uint32_t(spec.width));
-    put32(header, uint32_t(spec.height));
-    header.append(char(spec.bitDepth))
-        .append(char(spec.colourType >= 0 ? spec.colourType : (spec.alpha ? 6 : 2)))
+    put32(header, uint32_t(recipe.width));
+    put32(header, uint32_t(recipe.height));
+    header.append(char(recipe.bitDepth))
+        .append(char(recipe.colourType >= 0 ? recipe.colourType : (recipe.alpha ? 6 : 2)))
         .append('\0')
         .append('\0')
-        .append(char(spec.interlace));
+        .append(char(recipe.interlace));
     putChunk(png, "IHDR", header);
     putChunk(png, "tEXt", QByteArray("Comment\0plain", 13));
-    if (!spec.extraType.isEmpty())
-        putChunk(png, spec.extraType.constData(),
-                 spec.extraType == "PLTE" ? QByteArray(6, '\x10') : QByteArray(6, '\0'));
-    const int piece = (stream.size() + spec.dataPieces - 1) / spec.dataPieces;
+    if (!recipe.extraType.isEmpty())
+        putChunk(png, recipe.extraType.constData(),
+                 recipe.extraType == "PLTE" ? QByteArray(6, '\x10') : QByteArray(6, '\0'));
+    const int piece = (stream.size() + recipe.dataPieces - 1) / recipe.dataPieces;
     for (int at = 0; at < stream.size(); at += piece)
-        putChunk(png, "IDAT", stream.mid(at, piece), spec.badDataChecksum && at == 0);
-    if (!spec.noEnd)
+        putChunk(png, "IDAT", stream.mid(at, piece), recipe.badDataChecksum && at == 0);
+    if (!recipe.noEnd)
         putChunk(png, "IEND", QByteArray());
     return png;
 }
@@ -136,7 +136,7 @@ bool anySize(const QSize&) {
 
 } // namespace
 
-Q_DECLARE_METATYPE(PngSpec)
+Q_DECLARE_METATYPE(PngRecipe)
 
 class TestPngPlainReader : public QObject {
     Q_OBJECT
@@ -151,21 +151,21 @@ private slots:
 };
 
 void TestPngPlainReader::readsWhatQtReads_data() {
-    QTest::addColumn<PngSpec>("spec");
+    QTest::addColumn<PngRecipe>("recipe");
     for (int filter = 0; filter <= 4; ++filter)
         for (bool alpha : {true, false}) {
-            PngSpec spec;
-            spec.filter = filter;
-            spec.alpha = alpha;
-            QTest::addRow("filter %d %s", filter, alpha ? "rgba" : "rgb") << spec;
+            PngRecipe recipe;
+            recipe.filter = filter;
+            recipe.alpha = alpha;
+            QTest::addRow("filter %d %s", filter, alpha ? "rgba" : "rgb") << recipe;
         }
-    PngSpec mixed;
+    PngRecipe mixed;
     mixed.dataPieces = 5;
     QTest::newRow("every filter, stream in five pieces") << mixed;
-    PngSpec one;
+    PngRecipe one;
     one.width = one.height = 1;
     QTest::newRow("one pixel") << one;
-    PngSpec wide;
+    PngRecipe wide;
     wide.width = 301;
     wide.height = 3;
     wide.alpha = false;
@@ -173,8 +173,8 @@ void TestPngPlainReader::readsWhatQtReads_data() {
 }
 
 void TestPngPlainReader::readsWhatQtReads() {
-    QFETCH(PngSpec, spec);
-    const QByteArray png = makePng(spec);
+    QFETCH(PngRecipe, recipe);
+    const QByteArray png = makePng(recipe);
     const QImage expected = qtRead(png);
     QVERIFY(!expected.isNull());
     const PlainPngRead read = readPlainPng(png, anySize);
@@ -188,31 +188,31 @@ void TestPngPlainReader::readsWhatQtReads() {
 }
 
 void TestPngPlainReader::leavesOtherFilesToQt_data() {
-    QTest::addColumn<PngSpec>("spec");
-    const auto row = [](const char* name, const std::function<void(PngSpec&)>& change) {
-        PngSpec spec;
-        change(spec);
-        QTest::newRow(name) << spec;
+    QTest::addColumn<PngRecipe>("recipe");
+    const auto row = [](const char* name, const std::function<void(PngRecipe&)>& change) {
+        PngRecipe recipe;
+        change(recipe);
+        QTest::newRow(name) << recipe;
     };
-    row("colour key", [](PngSpec& s) {
+    row("colour key", [](PngRecipe& s) {
         s.alpha = false;
         s.extraType = "tRNS";
     });
-    row("orientation", [](PngSpec& s) { s.extraType = "eXIf"; });
-    row("suggested palette", [](PngSpec& s) { s.extraType = "PLTE"; });
-    row("unknown critical chunk", [](PngSpec& s) { s.extraType = "VEsK"; });
-    row("16-bit", [](PngSpec& s) { s.bitDepth = 16; });
-    row("grey", [](PngSpec& s) { s.colourType = 0; });
-    row("interlaced", [](PngSpec& s) { s.interlace = 1; });
-    row("data checksum wrong", [](PngSpec& s) { s.badDataChecksum = true; });
-    row("no end chunk", [](PngSpec& s) { s.noEnd = true; });
-    row("stream short of the rows", [](PngSpec& s) { s.dropStreamBytes = 9; });
-    row("unknown filter rule", [](PngSpec& s) { s.filterByteOverride = 5; });
+    row("orientation", [](PngRecipe& s) { s.extraType = "eXIf"; });
+    row("suggested palette", [](PngRecipe& s) { s.extraType = "PLTE"; });
+    row("unknown critical chunk", [](PngRecipe& s) { s.extraType = "VEsK"; });
+    row("16-bit", [](PngRecipe& s) { s.bitDepth = 16; });
+    row("grey", [](PngRecipe& s) { s.colourType = 0; });
+    row("interlaced", [](PngRecipe& s) { s.interlace = 1; });
+    row("data checksum wrong", [](PngRecipe& s) { s.badDataChecksum = true; });
+    row("no end chunk", [](PngRecipe& s) { s.noEnd = true; });
+    row("stream short of the rows", [](PngRecipe& s) { s.dropStreamBytes = 9; });
+    row("unknown filter rule", [](PngRecipe& s) { s.filterByteOverride = 5; });
 }
 
 void TestPngPlainReader::leavesOtherFilesToQt() {
-    QFETCH(PngSpec, spec);
-    const QByteArray png = makePng(spec);
+    QFETCH(PngRecipe, recipe);
+    const QByteArray png = makePng(recipe);
     const PlainPngRead read = readPlainPng(png, anySize);
     QVERIFY(!read.handled);
     QVERIFY(read.image.isNull());
@@ -232,8 +232,8 @@ void TestPngPlainReader::leavesOtherFilesToQt() {
 
 void TestPngPlainReader::refusedSizeAllocatesNothing() {
     // A small file that claims a huge image is refused on its header.
-    PngSpec spec;
-    QByteArray png = makePng(spec);
+    PngRecipe recipe;
+    QByteArray png = makePng(recipe);
     QByteArray header;
     put32(header, 100000);
     put32(header, 100000);
