@@ -1,5 +1,9 @@
 #include "io/png_plain_reader.h"
 
+#include "io/be_reader.h"
+
+#include <QtEndian>
+
 #ifdef VESK_HAVE_LIBDEFLATE
 #include <libdeflate.h>
 #endif
@@ -21,18 +25,32 @@ namespace {
 
 constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-uint32_t bigEndian32(const unsigned char* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
+// One chunk of the file: its type and data side by side (the checksum covers both), the
+// stored checksum right after them.
+struct Chunk {
+    const unsigned char* typeAndData = nullptr;
+    uint32_t length = 0; // of the data
 
-bool isType(const unsigned char* type, const char* name) {
-    return std::memcmp(type, name, 4) == 0;
-}
+    bool is(const char* type) const { return std::memcmp(typeAndData, type, 4) == 0; }
+    const unsigned char* data() const { return typeAndData + 4; }
+    bool checksumMatches() const {
+        return libdeflate_crc32(0, typeAndData, size_t(length) + 4) ==
+               qFromBigEndian<uint32_t>(typeAndData + 4 + length);
+    }
+};
 
-// The checksum over a chunk's type and data, as the file stores it after them.
-bool checksumMatches(const unsigned char* typeAndData, size_t length) {
-    const uint32_t stored = bigEndian32(typeAndData + length);
-    return libdeflate_crc32(0, typeAndData, length) == stored;
+// The chunk at the cursor, the cursor moved past it; false when it runs past the file's end or
+// its length is beyond what the format allows.
+bool nextChunk(BeReader& in, Chunk& chunk) {
+    const uint32_t length = in.readU32();
+    if (!in.ok() || length > 0x7fffffffu)
+        return false;
+    const uint8_t* typeAndData = in.take(uint64_t(length) + 4);
+    in.skip(4); // the checksum
+    if (!typeAndData || !in.ok())
+        return false;
+    chunk = Chunk{typeAndData, length};
+    return true;
 }
 
 // Paeth's predictor of the byte from its left, upper and upper-left neighbours.
@@ -46,14 +64,13 @@ inline uint8_t paeth(int a, int b, int c) {
     return uint8_t(pb <= pc ? b : c);
 }
 
-// One row of `bytes` bytes with `Bpp` bytes a pixel: `in` filtered, `prior` the row above
-// unfiltered (zeros for the first row), `out` written unfiltered. False for an unknown
-// filter type.
-template <int Bpp>
-bool unfilterRow(uint8_t filter, const uint8_t* in, const uint8_t* prior, uint8_t* out, size_t bytes) {
+// One row of `bytes` bytes, three a pixel: `in` filtered, `prior` the row above unfiltered
+// (zeros for the first row), `out` written unfiltered. False for an unknown filter type.
+bool unfilterRgbRow(uint8_t filter, const uint8_t* in, const uint8_t* prior, uint8_t* out, size_t bytes) {
+    constexpr size_t Bpp = 3;
     switch (filter) {
     case 0:
-        std::memmove(out, in, bytes); // the rows of four bytes a pixel are unfiltered in place
+        std::memcpy(out, in, bytes);
         return true;
     case 1:
         for (size_t i = 0; i < Bpp && i < bytes; ++i)
@@ -154,22 +171,26 @@ bool unfilterRgbaRow(uint8_t filter, const uint8_t* in, const uint8_t* prior, ui
         }
         return true;
     }
-    return unfilterRow<4>(filter, in, prior, out, bytes);
+    if (filter == 0) {
+        std::memmove(out, in, bytes);
+        return true;
+    }
+    return false;
 }
 
-// The header's size and colour type when this road reads the file.
-bool readHeader(const unsigned char* bytes, size_t size, uint32_t& width, uint32_t& height,
-                uint8_t& colourType) {
-    if (size < 8 + 25 || std::memcmp(bytes, kSignature, 8) != 0)
+// The header's size and colour type when this road reads the file; `in` is left after it.
+bool readHeader(BeReader& in, uint32_t& width, uint32_t& height, uint8_t& colourType) {
+    const uint8_t* signature = in.take(8);
+    Chunk header;
+    if (!signature || std::memcmp(signature, kSignature, 8) != 0 || !nextChunk(in, header) ||
+        header.length != 13 || !header.is("IHDR") || !header.checksumMatches())
         return false;
-    const unsigned char* header = bytes + 8;
-    if (bigEndian32(header) != 13 || !isType(header + 4, "IHDR") || !checksumMatches(header + 4, 4 + 13))
-        return false;
-    width = bigEndian32(header + 8);
-    height = bigEndian32(header + 12);
-    colourType = header[17];
-    const uint8_t bitDepth = header[16];
-    const uint8_t compression = header[18], filterMethod = header[19], interlace = header[20];
+    BeReader fields(header.data(), header.length);
+    width = fields.readU32();
+    height = fields.readU32();
+    const uint8_t bitDepth = fields.readU8();
+    colourType = fields.readU8();
+    const uint8_t compression = fields.readU8(), filterMethod = fields.readU8(), interlace = fields.readU8();
     return bitDepth == 8 && (colourType == 2 || colourType == 6) && compression == 0 && filterMethod == 0 &&
            interlace == 0 && width > 0 && height > 0 && width <= 0x7fffffffu && height <= 0x7fffffffu;
 }
@@ -179,8 +200,8 @@ bool readHeader(const unsigned char* bytes, size_t size, uint32_t& width, uint32
 QSize plainPngSize(const QByteArray& start) {
     uint32_t width = 0, height = 0;
     uint8_t colourType = 0;
-    if (!readHeader(reinterpret_cast<const unsigned char*>(start.constData()), size_t(start.size()), width,
-                    height, colourType))
+    BeReader in(reinterpret_cast<const uint8_t*>(start.constData()), uint64_t(start.size()));
+    if (!readHeader(in, width, height, colourType))
         return {};
     return QSize(int(width), int(height));
 }
@@ -192,51 +213,46 @@ qint64 plainPngFileLimit(const QSize& size) {
 
 PlainPngRead readPlainPng(QByteArray file, const std::function<bool(const QSize&)>& sizeAccepted) {
     PlainPngRead result;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(file.constData());
-    const size_t size = size_t(file.size());
+    // The chunks up to the end: the image data is gathered at the front of the file's own
+    // buffer (each piece moves only towards the start), so the stream needs no second copy.
+    char* gathered = file.data(); // detaches once, before the cursor takes the bytes
+    BeReader in(reinterpret_cast<const uint8_t*>(file.constData()), uint64_t(file.size()));
     // The header comes first and says whether this road can read the file at all.
     uint32_t width = 0, height = 0;
     uint8_t colourType = 0;
-    if (!readHeader(bytes, size, width, height, colourType))
+    if (!readHeader(in, width, height, colourType))
         return result;
     if (sizeAccepted && !sizeAccepted(QSize(int(width), int(height)))) {
         result.handled = true; // refused before anything is allocated, as the Qt road refuses it
         return result;
     }
 
-    // The chunks up to the end: the image data is gathered at the front of the file's own
-    // buffer (each piece moves only towards the start), so the stream needs no second copy.
-    char* gathered = file.data(); // detaches once; `bytes` is read again below
-    bytes = reinterpret_cast<const unsigned char*>(file.constData());
     size_t streamSize = 0;
     bool sawData = false, dataEnded = false, sawEnd = false;
-    size_t at = 8 + 12 + 13;
-    while (at + 12 <= size) {
-        const uint32_t length = bigEndian32(bytes + at);
-        const unsigned char* type = bytes + at + 4;
-        if (length > 0x7fffffffu || length > size - at - 12)
-            return result; // the chunk runs past the file's end
-        if (isType(type, "IDAT")) {
-            if (dataEnded || !checksumMatches(type, 4 + length))
+    Chunk chunk;
+    while (!sawEnd) {
+        if (!nextChunk(in, chunk))
+            return result; // the file ends inside a chunk, or before its end chunk
+        if (chunk.is("IDAT")) {
+            if (dataEnded || !chunk.checksumMatches())
                 return result;
-            std::memmove(gathered + streamSize, type + 4, length);
-            streamSize += length;
+            std::memmove(gathered + streamSize, chunk.data(), chunk.length);
+            streamSize += chunk.length;
             sawData = true;
+        } else if (chunk.is("IEND")) {
+            if (!chunk.checksumMatches())
+                return result;
+            sawEnd = true;
         } else {
             dataEnded = dataEnded || sawData;
-            if (isType(type, "IEND")) {
-                sawEnd = checksumMatches(type, 4);
-                break;
-            }
             // A palette, a colour key or an orientation changes what the pixels are, and an
             // unknown chunk the decoder must understand is Qt's to refuse.
-            const bool critical = (type[0] & 0x20) == 0;
-            if (critical || isType(type, "tRNS") || isType(type, "eXIf") || isType(type, "PLTE"))
+            const bool critical = (chunk.typeAndData[0] & 0x20) == 0;
+            if (critical || chunk.is("tRNS") || chunk.is("eXIf") || chunk.is("PLTE"))
                 return result;
         }
-        at += 12 + size_t(length);
     }
-    if (!sawData || !sawEnd)
+    if (!sawData)
         return result;
 
     const size_t pixelBytes = colourType == 6 ? 4 : 3;
@@ -259,9 +275,9 @@ PlainPngRead readPlainPng(QByteArray file, const std::function<bool(const QSize&
         return result;
     file = QByteArray(); // the stream is no longer needed
 
-    std::vector<uint8_t> zeros(rowBytes, 0);
     QImage image;
     if (pixelBytes == 4) {
+        const std::vector<uint8_t> zeros(rowBytes, 0);
         // Each row is unfiltered in place, one row's filter byte further towards the start, so
         // the rows end up packed as the image's: every byte is written behind the ones still
         // to be read, and the row above stays whole.
@@ -282,13 +298,12 @@ PlainPngRead readPlainPng(QByteArray file, const std::function<bool(const QSize&
         image = QImage(int(width), int(height), QImage::Format_RGBA8888);
         if (image.isNull())
             return result;
-        std::vector<uint8_t> rows(2 * rowBytes);
+        std::vector<uint8_t> rows(2 * rowBytes, 0); // the row above the first is all zeros
         uint8_t* current = rows.data();
         uint8_t* previous = rows.data() + rowBytes;
-        std::memcpy(previous, zeros.data(), rowBytes);
         for (uint32_t y = 0; y < height; ++y) {
             const uint8_t* line = raw + size_t(y) * (rowBytes + 1);
-            if (!unfilterRow<3>(line[0], line + 1, previous, current, rowBytes))
+            if (!unfilterRgbRow(line[0], line + 1, previous, current, rowBytes))
                 return result;
             uint8_t* out = image.scanLine(int(y));
             for (uint32_t x = 0; x < width; ++x) {
