@@ -744,6 +744,22 @@ bool normalFloatsOn(int road, float* out, const uint8_t* d, const uint8_t* s, in
 #endif
 }
 
+// The separable modes with a vector row, for the two switches below.
+#define VESK_SEPARABLE_ROW_MODES(X)                                                                          \
+    X(Multiply)                                                                                              \
+    X(Screen)                                                                                                \
+    X(Darken)                                                                                                \
+    X(Lighten)                                                                                               \
+    X(LinearBurn)                                                                                            \
+    X(LinearDodge)                                                                                           \
+    X(Difference)                                                                                            \
+    X(Exclusion)                                                                                             \
+    X(Subtract)                                                                                              \
+    X(Allanon)                                                                                               \
+    X(GrainExtract)                                                                                          \
+    X(GrainMerge)                                                                                            \
+    X(LinearLight)
+
 void blendRow(BlendMode mode, uint8_t* d, const uint8_t* s, int64_t n, float opacity) {
 #if defined(__SSE2__)
     switch (mode) {
@@ -754,19 +770,7 @@ void blendRow(BlendMode mode, uint8_t* d, const uint8_t* s, int64_t n, float opa
     case BlendMode::Normal:
         normalRowOn(bestRowKernelRoad(), d, s, n, opacity);
         return;
-        VESK_ROW_CASE(Multiply)
-        VESK_ROW_CASE(Screen)
-        VESK_ROW_CASE(Darken)
-        VESK_ROW_CASE(Lighten)
-        VESK_ROW_CASE(LinearBurn)
-        VESK_ROW_CASE(LinearDodge)
-        VESK_ROW_CASE(Difference)
-        VESK_ROW_CASE(Exclusion)
-        VESK_ROW_CASE(Subtract)
-        VESK_ROW_CASE(Allanon)
-        VESK_ROW_CASE(GrainExtract)
-        VESK_ROW_CASE(GrainMerge)
-        VESK_ROW_CASE(LinearLight)
+        VESK_SEPARABLE_ROW_MODES(VESK_ROW_CASE)
 #undef VESK_ROW_CASE
     default:
         break;
@@ -785,19 +789,7 @@ bool blendRowFloats(BlendMode mode, float* out, const uint8_t* d, const uint8_t*
         return true;
     case BlendMode::Normal:
         return normalFloatsOn(bestRowKernelRoad(), out, d, s, n, opacity);
-        VESK_ROW_CASE(Multiply)
-        VESK_ROW_CASE(Screen)
-        VESK_ROW_CASE(Darken)
-        VESK_ROW_CASE(Lighten)
-        VESK_ROW_CASE(LinearBurn)
-        VESK_ROW_CASE(LinearDodge)
-        VESK_ROW_CASE(Difference)
-        VESK_ROW_CASE(Exclusion)
-        VESK_ROW_CASE(Subtract)
-        VESK_ROW_CASE(Allanon)
-        VESK_ROW_CASE(GrainExtract)
-        VESK_ROW_CASE(GrainMerge)
-        VESK_ROW_CASE(LinearLight)
+        VESK_SEPARABLE_ROW_MODES(VESK_ROW_CASE)
 #undef VESK_ROW_CASE
     default:
         break;
@@ -806,6 +798,8 @@ bool blendRowFloats(BlendMode mode, float* out, const uint8_t* d, const uint8_t*
     (void)out, (void)d, (void)s, (void)n, (void)opacity;
     return false;
 }
+
+#undef VESK_SEPARABLE_ROW_MODES
 
 void blendRowReference(BlendMode mode, uint8_t* d, const uint8_t* s, int64_t n, float opacity) {
     scalarRow(mode, d, s, n, opacity);
