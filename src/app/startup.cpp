@@ -11,7 +11,6 @@
 #include "app/theme.h"
 #include "canvas/wintab_filter.h"
 #include "platform/crash_handler.h"
-#include "platform/gl_driver_preload.h"
 #include "platform/gpu_adapters.h"
 #include "platform/local_data_paths.h"
 #include "platform/memory_status.h"
@@ -85,9 +84,6 @@ int runApplication(int argc, char** argv) {
     setDefaultSurfaceFormat();
 
     auto app = std::make_unique<QApplication>(argc, argv);
-    // The OpenGL driver loads on a thread of its own while the window is built (after the
-    // platform plugin, whose libraries the loader then need not wait for).
-    platform::preloadGlDriver();
     QApplication::setOrganizationName(QStringLiteral("Quorrin Studios"));
     QApplication::setApplicationName(QStringLiteral("Vesk Paint"));
     QApplication::setApplicationVersion(QString::fromLatin1(kApplicationVersion));

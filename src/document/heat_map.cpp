@@ -25,7 +25,7 @@ enum class Mapping { Offset, FlipX, FlipY, Scale };
 struct OldGrid {
     int32_t gw, gh;
     double cw, ch;
-    std::vector<float> cells;
+    decltype(HeatMap::cells) cells;
 
     float at(int64_t cx, int64_t cy) const {
         if (cx < 0 || cy < 0 || cx >= gw || cy >= gh)
@@ -103,7 +103,7 @@ void HeatMap::reset(int32_t w, int32_t h) {
     const double s = std::min(1.0, double(kMaxCells) / double(std::max(w, h)));
     width = std::max<int32_t>(1, int32_t(std::lround(double(w) * s)));
     height = std::max<int32_t>(1, int32_t(std::lround(double(h) * s)));
-    cells.assign(size_t(width) * size_t(height), 0.0f);
+    cells = decltype(cells)(size_t(width) * size_t(height), PixelAllocator<float>(true));
     scaleX = float(width) / float(w);
     scaleY = float(height) / float(h);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/pixel_bytes.h"
+
 #include <QByteArray>
 #include <QImage>
 
@@ -26,8 +28,10 @@ struct HeatMap {
     int32_t canvasHeight = 0;
     float scaleX = 0.0f; // cells per canvas pixel
     float scaleY = 0.0f;
-    bool painted = false;     // some cell has received paint
-    std::vector<float> cells; // width x height, row-major
+    bool painted = false; // some cell has received paint
+    // width x height, row-major. A fresh grid's zeros are the allocator's untouched pages, so a
+    // painting holds memory for its grid only where strokes have reached.
+    std::vector<float, PixelAllocator<float>> cells;
 
     // A zeroed grid for a canvas of w x h: the canvas scaled down to fit kMaxCells, at least
     // one cell each way. A size that is not positive leaves an empty grid (the scales kept).

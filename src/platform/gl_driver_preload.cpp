@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 
 #include <cstdlib>
 #include <thread>
@@ -48,6 +49,10 @@ void preloadGlDriver() {
     if (started)
         return;
     started = true;
+    // Only a window on the X server loads the driver through GLX; the offscreen and minimal
+    // platforms of tests and tools draw without it.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
     const QString driver = softwareDriverToPreload(
         softwareRenderingAsked(), renderDeviceExists(), QString::fromLocal8Bit(qgetenv("LIBGL_DRIVERS_PATH")),
         {QStringLiteral("/usr/lib/x86_64-linux-gnu/dri"), QStringLiteral("/usr/lib64/dri"),

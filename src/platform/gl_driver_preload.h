@@ -24,8 +24,10 @@ namespace vesk::platform {
 QString softwareDriverToPreload(bool softwareAsked, bool renderDeviceFound, const QString& driverPath,
                                 const QStringList& defaultFolders);
 
-// Starts the read-ahead for this machine and process, once; returns at once. Call before the
-// first window is made.
+// Starts the read-ahead for this machine and process, once, on the X server's platform; returns
+// at once. Call while the first window is built, after the plugins it loads on its own thread:
+// the loader takes one library at a time, so a read-ahead begun before them holds them up (and
+// the main thread with them) for as long as the driver takes.
 void preloadGlDriver();
 
 } // namespace vesk::platform

@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "document/document.h"
-#include "document/layers/group_flatten.h"
 #include "document/heat_map.h"
+#include "document/layers/group_flatten.h"
 #include "stats/heatmap_export.h"
 
 using namespace vesk;
@@ -127,7 +127,7 @@ private slots:
         HeatMap target = mapOf(30, 20);
         target.cells[5] = 4.0f;
         target.painted = true;
-        const std::vector<float> cells = target.cells;
+        const auto cells = target.cells;
         QVERIFY(!target.readBlock(block));
         QCOMPARE(target.width, 30);
         QCOMPARE(target.canvasWidth, 30);

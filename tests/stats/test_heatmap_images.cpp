@@ -13,7 +13,7 @@ HeatMap grid(int w, int h, std::vector<float> cells) {
     HeatMap m;
     m.width = w;
     m.height = h;
-    m.cells = std::move(cells);
+    m.cells.assign(cells.begin(), cells.end());
     m.painted = true;
     return m;
 }

@@ -9,6 +9,7 @@
 #include "filters/layer_filter_history.h"
 #include "filters/layer_filter_stacks.h"
 #include "io/wip_filter_stacks.h"
+#include "platform/gl_driver_preload.h"
 #include "settings/app_settings.h"
 #include "ui/gallery/gallery_view.h"
 #include "ui/gallery/start_screen.h"
@@ -149,6 +150,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     // 13.
     logBootStep(QStringLiteral("building dock panels"));
+    // The OpenGL driver loads on a thread of its own while the docks are built: the loader takes
+    // one library at a time, and the canvas and the menu bar have loaded their plugins by now.
+    platform::preloadGlDriver();
     createDockPanels();
     logBootStep(QStringLiteral("dock panels built"));
 
