@@ -1,7 +1,8 @@
 #include "settings/app_settings.h"
 
-#include "settings/startup_facts.h"
 #include "core/limited_palette.h"
+#include "settings/startup_facts.h"
+#include "settings/stored_value.h"
 
 #include <algorithm>
 #include <cmath>
@@ -106,10 +107,10 @@ void AppSettings::write(const char* key, const T& value, const T& def, const L& 
     const T normalised = lim::apply(limits, value);
     switch (kind) {
     case SetterKind::Plain:
-        settings.setValue(k, toStored(normalised));
+        storeIfChanged(settings, k, toStored(normalised));
         return;
     case SetterKind::Always:
-        settings.setValue(k, toStored(normalised));
+        storeIfChanged(settings, k, toStored(normalised));
         fire(this, sig, normalised);
         return;
     case SetterKind::NotifyingRaw:
@@ -205,17 +206,17 @@ QuantiseSettings AppSettings::quantiseSettings() const {
 }
 
 void AppSettings::setQuantiseSettings(const QuantiseSettings& q) {
-    settings.setValue(QStringLiteral("colour/reduceEnabled"), q.enabled);
-    settings.setValue(QStringLiteral("colour/reduceShow"), q.show);
-    settings.setValue(QStringLiteral("colour/reduceBitsR"), q.bitsR);
-    settings.setValue(QStringLiteral("colour/reduceBitsG"), q.bitsG);
-    settings.setValue(QStringLiteral("colour/reduceBitsB"), q.bitsB);
-    settings.setValue(QStringLiteral("colour/reducePalette"), q.mode == 1);
-    settings.setValue(QStringLiteral("colour/reduceMode"), int(q.mode));
-    settings.setValue(QStringLiteral("colour/reduceGreyBits"), q.greyBits);
-    settings.setValue(QStringLiteral("colour/reduceEngineRule"), q.engineRule == 1);
-    settings.setValue(QStringLiteral("colour/reducePaletteId"),
-                      q.palette ? QString::fromUtf8(q.palette->id()) : QString());
+    storeIfChanged(settings, QStringLiteral("colour/reduceEnabled"), q.enabled);
+    storeIfChanged(settings, QStringLiteral("colour/reduceShow"), q.show);
+    storeIfChanged(settings, QStringLiteral("colour/reduceBitsR"), q.bitsR);
+    storeIfChanged(settings, QStringLiteral("colour/reduceBitsG"), q.bitsG);
+    storeIfChanged(settings, QStringLiteral("colour/reduceBitsB"), q.bitsB);
+    storeIfChanged(settings, QStringLiteral("colour/reducePalette"), q.mode == 1);
+    storeIfChanged(settings, QStringLiteral("colour/reduceMode"), int(q.mode));
+    storeIfChanged(settings, QStringLiteral("colour/reduceGreyBits"), q.greyBits);
+    storeIfChanged(settings, QStringLiteral("colour/reduceEngineRule"), q.engineRule == 1);
+    storeIfChanged(settings, QStringLiteral("colour/reducePaletteId"),
+                   q.palette ? QString::fromUtf8(q.palette->id()) : QString());
 }
 
 void AppSettings::roundCanvasFill(float bgR, float bgG, float bgB, float* r, float* g, float* b) const {

@@ -1,6 +1,7 @@
 #include "ui/brushes/quick_brush_bar.h"
 
 #include "settings/app_settings.h"
+#include "settings/stored_value.h"
 #include "ui/brushes/brush_panel.h"
 #include "ui/brushes/quick_brush_tile.h"
 #include "ui/panels/lasso_preset_panel.h"
@@ -209,8 +210,8 @@ void QuickBrushBar::noteRecent(const QString& uuid, bool lasso) {
     list.prepend(uuid);
     if (list.size() > kRecentLimit)
         list = list.mid(0, kRecentLimit);
-    AppSettings::instance().settings.setValue(
-        QString::fromLatin1(lasso ? kLassoRecentsKey : kBrushRecentsKey), list);
+    storeIfChanged(AppSettings::instance().settings,
+                   QString::fromLatin1(lasso ? kLassoRecentsKey : kBrushRecentsKey), list);
 }
 
 void QuickBrushBar::setLassoMode(bool on) {

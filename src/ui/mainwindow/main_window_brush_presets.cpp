@@ -5,6 +5,7 @@
 
 #include "brush/brush_engine.h"
 #include "canvas/canvas_widget.h"
+#include "settings/stored_value.h"
 #include "ui/brushes/brush_panel.h"
 #include "ui/brushes/quick_brush_bar.h"
 #include "ui/overlays/overlay_brush_strip.h"
@@ -78,7 +79,8 @@ void MainWindow::onBrushPresetSelected(const QString& uuid) {
         lastBrushUuid_ = uuid;
         key = QStringLiteral("brush/lastBrushUuid");
     }
-    QSettings(QStringLiteral("Quorrin Studios"), QStringLiteral("Vesk Paint")).setValue(key, uuid);
+    QSettings store(QStringLiteral("Quorrin Studios"), QStringLiteral("Vesk Paint"));
+    storeIfChanged(store, key, uuid);
 
     BrushModeSlot& slot = brushModeSlot(mode);
     if (restoringBrushMode_ && slot.valid && slot.uuid == uuid) {

@@ -7,6 +7,7 @@
 #include "canvas/pane_renderer.h"
 #include "document/document.h"
 #include "document/document_stats.h"
+#include "settings/stored_value.h"
 #include "ui/brushes/brush_panel.h"
 #include "ui/colour/colour_panel.h"
 #include "ui/mainwindow/main_window.h"
@@ -197,11 +198,13 @@ void MainWindow::removeOverlaysOfMode(int mode) {
 }
 
 void MainWindow::saveOverlaySliderIds() const {
-    openStore().setValue(kSliderIdsKey, keysOf(overlaySliders_));
+    QSettings store = openStore();
+    storeIfChanged(store, kSliderIdsKey, keysOf(overlaySliders_));
 }
 
 void MainWindow::saveOverlayButtonBarIds() const {
-    openStore().setValue(kButtonBarIdsKey, keysOf(overlayButtonBars_));
+    QSettings store = openStore();
+    storeIfChanged(store, kButtonBarIdsKey, keysOf(overlayButtonBars_));
 }
 
 OverlaySlider* MainWindow::findOrCreateOverlaySlider(const QString& key,

@@ -2,10 +2,11 @@
 // colour, and the brush size remembered per brush mode (brush, eraser, smudge).
 #include "ui/mainwindow/main_window.h"
 
-#include "settings/app_settings.h"
 #include "brush/brush_engine.h"
 #include "brush/brush_settings.h"
 #include "canvas/canvas_widget.h"
+#include "settings/app_settings.h"
+#include "settings/stored_value.h"
 #include "ui/brushes/brush_panel.h"
 #include "ui/colour/colour_panel.h"
 #include "ui/panels/tool_options_panel.h"
@@ -107,7 +108,7 @@ void MainWindow::rememberBrushSize() {
     if (key.isEmpty())
         return;
     const float size = std::clamp(canvas_->engine().settings.size, 0.0f, kMaxBrushSize);
-    AppSettings::instance().settings.setValue(key, double(size));
+    storeIfChanged(AppSettings::instance().settings, key, double(size));
 }
 
 bool MainWindow::applyRememberedBrushSize(BrushSettings& settings, float remembered) {

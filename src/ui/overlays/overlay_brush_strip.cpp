@@ -1,6 +1,7 @@
 #include "ui/overlays/overlay_brush_strip.h"
 
 #include "settings/app_settings.h"
+#include "settings/stored_value.h"
 #include "ui/brushes/brush_panel.h"
 #include "ui/brushes/quick_brush_tile.h"
 #include "ui/panels/lasso_preset_panel.h"
@@ -292,8 +293,8 @@ QSize OverlayBrushStrip::sizeForEdge(int edge) const {
 }
 
 void OverlayBrushStrip::saveExtra(QSettings& store) {
-    store.setValue(key + QStringLiteral("/vertical"), vertical_);
-    store.setValue(key + QStringLiteral("/tabsRight"), tabsRight_);
+    storeIfChanged(store, key + QStringLiteral("/vertical"), vertical_);
+    storeIfChanged(store, key + QStringLiteral("/tabsRight"), tabsRight_);
 }
 
 void OverlayBrushStrip::loadExtra(QSettings& store) {

@@ -1,6 +1,7 @@
 #include "ui/overlays/overlay_button_bar.h"
 
 #include "settings/app_settings.h"
+#include "settings/stored_value.h"
 #include "ui/mainwindow/shortcut_registry.h"
 #include "ui/overlays/overlay_number_list.h"
 #include "ui/overlays/overlay_slider.h"
@@ -367,8 +368,8 @@ void OverlayButtonBar::fitToParent(const QSize&) {
 }
 
 void OverlayButtonBar::saveExtra(QSettings& s) {
-    s.setValue(key + QStringLiteral("/actions"), joinOverlayNumberList(actions()));
-    s.setValue(key + QStringLiteral("/vertical"), vertical_);
+    storeIfChanged(s, key + QStringLiteral("/actions"), joinOverlayNumberList(actions()));
+    storeIfChanged(s, key + QStringLiteral("/vertical"), vertical_);
 }
 
 void OverlayButtonBar::loadExtra(QSettings& s) {

@@ -1,6 +1,7 @@
 #include "ui/overlays/overlay_panel.h"
 
 #include "settings/app_settings.h"
+#include "settings/stored_value.h"
 #include "ui/overlays/overlay_ghost.h"
 
 #include <QActionGroup>
@@ -223,12 +224,12 @@ void OverlayPanel::showDropGhost(const QRect& covered) {
 }
 
 void OverlayPanel::saveLayout(QSettings& s) {
-    s.setValue(key + QStringLiteral("/edge"), int(layout.edge));
-    s.setValue(key + QStringLiteral("/along"), double(layout.along));
-    s.setValue(key + QStringLiteral("/nx"), layout.nx);
-    s.setValue(key + QStringLiteral("/ny"), layout.ny);
-    s.setValue(key + QStringLiteral("/visible"), layout.visible);
-    s.setValue(key + QStringLiteral("/modes"), int(layout.modes));
+    storeIfChanged(s, key + QStringLiteral("/edge"), int(layout.edge));
+    storeIfChanged(s, key + QStringLiteral("/along"), double(layout.along));
+    storeIfChanged(s, key + QStringLiteral("/nx"), layout.nx);
+    storeIfChanged(s, key + QStringLiteral("/ny"), layout.ny);
+    storeIfChanged(s, key + QStringLiteral("/visible"), layout.visible);
+    storeIfChanged(s, key + QStringLiteral("/modes"), int(layout.modes));
     saveExtra(s);
 }
 

@@ -1,6 +1,7 @@
 #include "ui/overlays/overlay_slider.h"
 
 #include "brush/brush_settings.h"
+#include "settings/stored_value.h"
 #include "tools/lasso_paint_settings.h"
 #include "ui/overlays/overlay_number_list.h"
 
@@ -415,9 +416,9 @@ void OverlaySlider::fitToParent(const QSize& parentSize) {
 }
 
 void OverlaySlider::saveExtra(QSettings& s) {
-    s.setValue(key + QStringLiteral("/attrs"), joinOverlaySliderAttrs(laneAttrs()));
-    s.setValue(key + QStringLiteral("/vertical"), vertical_);
-    s.setValue(key + QStringLiteral("/len"), preferredLength_);
+    storeIfChanged(s, key + QStringLiteral("/attrs"), joinOverlaySliderAttrs(laneAttrs()));
+    storeIfChanged(s, key + QStringLiteral("/vertical"), vertical_);
+    storeIfChanged(s, key + QStringLiteral("/len"), preferredLength_);
 }
 
 void OverlaySlider::loadExtra(QSettings& s) {
