@@ -2,7 +2,6 @@
 // whose bodies are the window's own. Main thread only; each checks that what it needs exists.
 #include "ui/mainwindow/main_window.h"
 
-#include "settings/app_settings.h"
 #include "canvas/canvas_document.h"
 #include "canvas/canvas_widget.h"
 #include "core/grub_palette.h"
@@ -10,6 +9,8 @@
 #include "document/document.h"
 #include "document/document_stats.h"
 #include "document/layers/layer_stack.h"
+#include "settings/app_settings.h"
+#include "settings/stored_value.h"
 #include "timelapse/timelapse_recorder.h"
 #include "ui/colour/colour_panel.h"
 #include "ui/colour/recent_colours_widget.h"
@@ -111,7 +112,7 @@ void MainWindow::onQuantiseSettingsChanged(const QuantiseSettings& settings) {
     AppSettings& app = AppSettings::instance();
     app.setQuantiseSettings(settings);
     const float brightness = std::clamp(GrubPalette::instance().gamma(), 0.5f, 1.0f);
-    app.settings.setValue(AppSettings::storeKey("colour/reduceBrightness"), brightness);
+    storeIfChanged(app.settings, AppSettings::storeKey("colour/reduceBrightness"), brightness);
 }
 
 void MainWindow::onApplicationStateChanged(Qt::ApplicationState state) {
