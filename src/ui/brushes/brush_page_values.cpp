@@ -164,15 +164,24 @@ template <typename F> void visit(const BrushPanel::BlendControls& b, BlendValues
     f(b.cloneStamp, v.cloneStamp);
 }
 
-// Reads a made page's controls.
+// Reads a made page's controls. A control not there yet (the page is being made) leaves its
+// value as a fresh page shows it.
 struct Read {
     void operator()(const QDoubleSpinBox* spin, double& value, const RowSpec&) const {
-        value = spin->value();
+        if (spin)
+            value = spin->value();
     }
-    void operator()(const QSpinBox* spin, int& value, const RowSpec&) const { value = spin->value(); }
-    void operator()(const QCheckBox* check, bool& value) const { value = check->isChecked(); }
+    void operator()(const QSpinBox* spin, int& value, const RowSpec&) const {
+        if (spin)
+            value = spin->value();
+    }
+    void operator()(const QCheckBox* check, bool& value) const {
+        if (check)
+            value = check->isChecked();
+    }
     void operator()(const QComboBox* combo, int& value, const ChoiceSpec&) const {
-        value = combo->currentIndex();
+        if (combo)
+            value = combo->currentIndex();
     }
 };
 
@@ -180,18 +189,26 @@ struct Read {
 // the caller's to resynchronise.
 struct Write {
     void operator()(QDoubleSpinBox* spin, double value, const RowSpec&) const {
+        if (!spin)
+            return;
         const QSignalBlocker block(spin);
         spin->setValue(value);
     }
     void operator()(QSpinBox* spin, int value, const RowSpec&) const {
+        if (!spin)
+            return;
         const QSignalBlocker block(spin);
         spin->setValue(value);
     }
     void operator()(QCheckBox* check, bool value) const {
+        if (!check)
+            return;
         const QSignalBlocker block(check);
         check->setChecked(value);
     }
     void operator()(QComboBox* combo, int value, const ChoiceSpec&) const {
+        if (!combo)
+            return;
         const QSignalBlocker block(combo);
         combo->setCurrentIndex(value);
     }
