@@ -2,10 +2,10 @@
 // settings editor in "Brush Settings" below it, the Blend combo chosen with the mouse, and both
 // docks back where the painter left them in the next window. Screenshots of the screen go to
 // the test's artefact folder.
-#include "settings/app_settings.h"
 #include "app/theme.h"
 #include "brush/stamp_texture.h"
 #include "brush/texture_library.h"
+#include "brushes_ui/brush_library_fixture.h"
 #include "canvas/canvas_widget.h"
 #include "core/blend_mode.h"
 #include "document/document.h"
@@ -13,6 +13,7 @@
 #include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"
 #include "panels/library_panels_fixture.h"
+#include "settings/app_settings.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"
 #include "support/widget_events.h"
@@ -33,6 +34,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDockWidget>
+#include <QDoubleSpinBox>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,6 +43,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
@@ -98,6 +101,7 @@ private slots:
     void tuningPagesDrawAndScatterReachesTheStroke();
     void aPickedTextureGrainsTheStroke();
     void theTexturesDockFilesAndDefinesTextures();
+    void presetsChosenBeforeALateTabOpensShowThere();
 
 private:
     std::unique_ptr<MainWindow> makeWindow();
@@ -511,6 +515,113 @@ void TestBrushPanelWindowGl::theTexturesDockFilesAndDefinesTextures() {
     QTest::qWait(200);
     save(grabScreen(window.get()), QStringLiteral("defined_texture_stroke.png"));
     QVERIFY2(thinCorePixels(*window->currentDocument(), 100) > 300, "the defined texture shows no grain");
+}
+
+// The painter chooses presets in the browser before opening the later tabs: each tab, made as
+// it is first clicked, shows the chosen preset, and so does it after the next choice. Then the
+// second tip turned on in the Dual Brush tab carves the next stroke.
+void TestBrushPanelWindowGl::presetsChosenBeforeALateTabOpensShowThere() {
+    std::unique_ptr<MainWindow> window = makeWindow();
+    BrushPanel* panel = window->dockPanels().brushPanel;
+    for (int page = BrushPanel::ColourPage; page < BrushPanel::PageCount; ++page)
+        QVERIFY(!panel->isPageBuilt(page));
+
+    BrushPreset first;
+    first.name = "Carved";
+    first.dual.enabled = true;
+    first.dual.size = 64.0f;
+    first.dual.spacing = 0.4f;
+    first.dual.count = 7;
+    first.scatter = 1.5f;
+    first.scatterBothAxes = true;
+    first.blendMethod = BlendMethod::Mixer;
+    first.blending = 0.45f;
+    BrushPreset second;
+    second.name = "Hue";
+    second.hueJitter = 30.0f;
+    second.count = 3;
+    test::fillBrushLibrary(*panel, {first, second});
+    // The library keeps its built-in presets beside the test's.
+    const auto indexOf = [panel](const std::string& name) {
+        const auto& presets = panel->library().presets;
+        for (size_t i = 0; i < presets.size(); ++i)
+            if (presets[i].name == name)
+                return int(i);
+        return -1;
+    };
+    const int carved = indexOf("Carved");
+    const int hue = indexOf("Hue");
+    QVERIFY(carved >= 0 && hue >= 0);
+    panel->onPresetClicked(carved);
+    QCOMPARE(panel->currentIndex(), carved);
+    for (int page = BrushPanel::ColourPage; page < BrushPanel::PageCount; ++page)
+        QVERIFY(!panel->isPageBuilt(page));
+
+    openTab(panel, QStringLiteral("Dual Brush"));
+    const BrushPanel::DualControls& d = panel->dualControls();
+    QTRY_VERIFY(d.size->isVisible());
+    QVERIFY(d.on->isChecked());
+    QCOMPARE(d.size->value(), 64.0);
+    QCOMPARE(d.spacing->value(), 40.0);
+    QCOMPARE(d.count->value(), 7);
+    QCOMPARE(d.countSlider->value(), 7);
+    QVERIFY(d.size->isEnabled());
+    QTest::qWait(100);
+    QImage shot = grabScreen(window.get());
+    save(shot, QStringLiteral("late_dual_tab.png"));
+    QVERIFY(drawnPixels(shot, d.size) > 20);
+
+    openTab(panel, QStringLiteral("Dynamics"));
+    const BrushPanel::DynamicsControls& dyn = panel->dynamicsControls();
+    QTRY_VERIFY(dyn.scatter->isVisible());
+    QCOMPARE(dyn.scatter->value(), 150.0);
+    QVERIFY(dyn.bothAxes->isChecked());
+    openTab(panel, QStringLiteral("Blend"));
+    const BrushPanel::BlendControls& b = panel->blendControls();
+    QTRY_VERIFY(b.method->isVisible());
+    QCOMPARE(b.method->currentText(), QStringLiteral("Mixer"));
+    QCOMPARE(b.blending->value(), 0.45);
+    QVERIFY(b.load->isEnabled());
+    QTest::qWait(100);
+    save(grabScreen(window.get()), QStringLiteral("late_blend_tab.png"));
+    QVERIFY(!panel->isPageBuilt(BrushPanel::ColourPage));
+
+    panel->onPresetClicked(hue);
+    QVERIFY(!d.on->isChecked());
+    QCOMPARE(dyn.count->value(), 3);
+    QCOMPARE(b.method->currentText(), QStringLiteral("Reservoir"));
+    openTab(panel, QStringLiteral("Colour"));
+    QTRY_VERIFY(panel->colourControls().hue.spin->isVisible());
+    QCOMPARE(panel->colourControls().hue.spin->value(), 30.0);
+    QTest::qWait(100);
+    save(grabScreen(window.get()), QStringLiteral("late_colour_tab.png"));
+
+    // A small, sparse second tip multiplies most of the stroke away.
+    const std::shared_ptr<Document>& doc = window->currentDocument();
+    CanvasWidget* canvas = window->canvasWidget();
+    panel->tipControls().size->setValue(16);
+    panel->tipControls().hardness->setValue(1.0);
+    panel->colourControls().hue.spin->setValue(0);
+    const auto stroke = [&](int y) {
+        test::mouseStroke(canvas, canvas->canvasToView(QPointF(30, y)), canvas->canvasToView(QPointF(290, y)),
+                          40);
+        QApplication::processEvents();
+    };
+    stroke(50);
+    openTab(panel, QStringLiteral("Dual Brush"));
+    QTest::mouseClick(d.on, Qt::LeftButton, {}, QPoint(6, d.on->height() / 2));
+    QTRY_VERIFY(d.size->isEnabled());
+    d.size->setValue(3);
+    d.spacing->setValue(400);
+    QVERIFY(canvas->engine().settings.dual.enabled);
+    QCOMPARE(canvas->engine().settings.dual.size, 3.0f);
+    stroke(150);
+    QTest::qWait(200);
+    save(grabScreen(window.get()), QStringLiteral("late_dual_strokes.png"));
+    const int plain = paintedPixels(*doc, 50, 30);
+    const int cut = paintedPixels(*doc, 150, 30);
+    QVERIFY(plain > 1000);
+    QVERIFY2(cut < plain * 7 / 10, qPrintable(QStringLiteral("%1 of %2").arg(cut).arg(plain)));
 }
 
 QTEST_MAIN(TestBrushPanelWindowGl)

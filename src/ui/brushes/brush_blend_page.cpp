@@ -2,7 +2,6 @@
 // and the clone-stamp switch) and the "Session" page, whose one setting belongs to the
 // working session rather than to any brush.
 #include "ui/brushes/brush_panel.h"
-#include "ui/mainwindow/shortcut_registry.h"
 #include "ui/widgets/section_label.h"
 
 #include <QCheckBox>
@@ -103,9 +102,8 @@ void BrushPanel::buildBlendPage(QVBoxLayout* page) {
                                          "dry."),
                           1.0);
 
-    // The key is named once, as the page is built: a later rebinding does not relabel it.
-    b.cloneStamp = new QCheckBox(ShortcutRegistry::withShortcutHint(
-        QStringLiteral("Clone Stamp"), QStringLiteral("paint.cloneStampToggle")));
+    // The key is named once, as the panel is made: a later rebinding does not relabel it.
+    b.cloneStamp = new QCheckBox(cloneStampText_);
     b.cloneStamp->setToolTip(QStringLiteral("Sample and paint canvas texture at a fixed offset"));
     page->addWidget(b.cloneStamp);
     page->addStretch();
@@ -134,10 +132,7 @@ void BrushPanel::buildSessionPage(QVBoxLayout* page) {
 }
 
 int BrushPanel::currentSmudgeMethod() const {
-    if (!blend_.method)
-        return 0;
-    const QVariant data = blend_.method->currentData();
-    return data.isValid() ? data.toInt() : 0;
+    return brushpage::blendMethodOfRow(blendValues().method);
 }
 
 // Average has no memory, only Mixer carries a load, Smudge imparts no colour, and Mixer and

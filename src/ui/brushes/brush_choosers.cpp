@@ -42,35 +42,36 @@ std::string stemOf(const std::string& path) {
 
 } // namespace
 
-void BrushPanel::connectChoosers() {
+void BrushPanel::connectChoosers(int page) {
     struct Wiring {
+        int page;
         LibraryPickerButton* button;
         std::function<void()> open;
     };
     const Wiring wiring[] = {
-        {tip_.stampButton,
+        {TipPage, tip_.stampButton,
          [this] {
              openStampPicker(tip_.stampButton, QStringLiteral("Tip Shape"), stampPath_,
                              [this](const QString& key) { onStampPicked(key); });
          }},
-        {dual_.picker,
+        {DualPage, dual_.picker,
          [this] {
              openStampPicker(dual_.picker, QStringLiteral("Second Tip Shape"), dualStampPath_,
                              [this](const QString& key) { onDualStampPicked(key); });
          }},
-        {textureControls_.picker,
+        {TexturePage, textureControls_.picker,
          [this] {
              openTexturePicker(textureControls_.picker, QStringLiteral("Texture"), textureId_,
                                [this](const QString& key) { onTexturePicked(key); });
          }},
-        {textureControls_.colourPicker,
+        {TexturePage, textureControls_.colourPicker,
          [this] {
              openTexturePicker(textureControls_.colourPicker, QStringLiteral("Colour Texture"),
                                colourTextureId_, [this](const QString& key) { onColourTexturePicked(key); });
          }},
     };
     for (const Wiring& w : wiring)
-        if (w.button)
+        if (w.page == page && w.button)
             connect(w.button, &QPushButton::clicked, this, w.open);
 }
 
@@ -181,20 +182,12 @@ void BrushPanel::onDualStampPicked(const QString& fileName) {
         return;
     }
     syncStampButton(dual_.picker, dualStampPath_);
-    if (!dualStampPath_.empty() && dual_.tipType && dual_.tipType->currentIndex() != 1) {
-        const QSignalBlocker block(dual_.tipType);
-        dual_.tipType->setCurrentIndex(1);
+    if (brushpage::DualValues dual = dualValues(); !dualStampPath_.empty() && dual.tipType != 1) {
+        dual.tipType = 1;
+        writeDualValues(dual);
     }
     updateDualControlsEnabled();
     emit settingsChanged();
-}
-
-// The box is set silently and its reaction run by hand, so a pick leaves as one edit.
-static void checkSilently(QCheckBox* box) {
-    if (box && !box->isChecked()) {
-        const QSignalBlocker block(box);
-        box->setChecked(true);
-    }
 }
 
 void BrushPanel::setBrushTexture(std::shared_ptr<TextureAsset> asset, const std::string& path) {
@@ -202,8 +195,11 @@ void BrushPanel::setBrushTexture(std::shared_ptr<TextureAsset> asset, const std:
     textureId_ = path;
     textureCarry_ = {0.0f, 0.0f};
     syncTextureButton(textureControls_.picker, textureId_);
+    // The switch is set silently and its reaction run by hand, so a pick leaves as one edit.
     if (!applyingPreset_) {
-        checkSilently(textureControls_.on);
+        brushpage::TextureValues values = textureValues();
+        values.on = true;
+        writeTextureValues(values);
         updateTextureControlsEnabled();
     }
     emit settingsChanged();
@@ -243,8 +239,10 @@ void BrushPanel::onColourTexturePicked(const QString& uuid) {
     colourTextureId_ = textureLibrary_->pathFor(*entry);
     syncTextureButton(textureControls_.colourPicker, colourTextureId_);
     if (!applyingPreset_) {
-        checkSilently(textureControls_.on);
-        checkSilently(textureControls_.colourise);
+        brushpage::TextureValues values = textureValues();
+        values.on = true;
+        values.colourise = true;
+        writeTextureValues(values);
         updateTextureControlsEnabled();
     }
     emit settingsChanged();

@@ -123,43 +123,12 @@ std::vector<QDoubleSpinBox*> BrushPanel::valueRowSpins() const {
 void BrushPanel::applyPresetToControls(const BrushPreset& p) {
     applyingPreset_ = true;
     const TipControls& t = tip_;
-    const ColourControls& c = colour_;
-    const DynamicsControls& d = dynamics_;
-    const BlendControls& b = blend_;
 
     std::vector<QObject*> written;
     for (QDoubleSpinBox* spin : valueRowSpins())
         written.push_back(spin);
-    for (QObject* o : std::initializer_list<QObject*>{t.tip,
-                                                      t.dither,
-                                                      t.flipX,
-                                                      t.flipY,
-                                                      t.buildUp,
-                                                      t.noise,
-                                                      t.wetEdges,
-                                                      t.blend,
-                                                      altDragCombo_,
-                                                      altDragLimit_,
-                                                      c.hue.perStroke,
-                                                      c.saturation.perStroke,
-                                                      c.value.perStroke,
-                                                      c.fgBg.perStroke,
-                                                      c.reverse,
-                                                      c.opacity.perStroke,
-                                                      c.flow.perStroke,
-                                                      c.size.perStroke,
-                                                      c.angle.perStroke,
-                                                      d.rotationMode,
-                                                      d.bothAxes,
-                                                      d.scatterPressure,
-                                                      d.count,
-                                                      d.countPressure,
-                                                      d.affectsSize,
-                                                      d.affectsOpacity,
-                                                      d.affectsFlow,
-                                                      b.method,
-                                                      b.mixSpace,
-                                                      b.cloneStamp})
+    for (QObject* o : std::initializer_list<QObject*>{t.tip, t.dither, t.flipX, t.flipY, t.buildUp, t.noise,
+                                                      t.wetEdges, t.blend, altDragCombo_, altDragLimit_})
         written.push_back(o);
     for (const LimitRow& row : limitRows_)
         for (QObject* o : std::initializer_list<QObject*>{row.check, row.min, row.max})
@@ -192,61 +161,54 @@ void BrushPanel::applyPresetToControls(const BrushPreset& p) {
         altDragCombo_->setCurrentIndex(std::clamp(int(p.altDragAttribute), 0, 3));
     setChecked(altDragLimit_, p.altDragLimit);
 
-    setValue(c.hue.spin, p.hueJitter);
-    setChecked(c.hue.perStroke, p.hueJitterPerStroke);
-    setValue(c.saturation.spin, p.saturationJitter);
-    setChecked(c.saturation.perStroke, p.saturationJitterPerStroke);
-    setValue(c.value.spin, p.valueJitter);
-    setChecked(c.value.perStroke, p.valueJitterPerStroke);
-    setValue(c.fgBg.spin, p.fgBgJitter);
-    setChecked(c.fgBg.perStroke, p.fgBgJitterPerStroke);
-    setValue(c.fgBgPressure, p.fgBgPressure * kPercent);
-    setValue(c.purity, p.purity * kPercent);
-    setChecked(c.reverse, p.fgBgReverse);
-    setValue(c.opacity.spin, p.opacityJitter * kPercent);
-    setChecked(c.opacity.perStroke, p.opacityJitterPerStroke);
-    setValue(c.flow.spin, p.flowJitter * kPercent);
-    setChecked(c.flow.perStroke, p.flowJitterPerStroke);
-    setValue(c.size.spin, p.sizeJitter * kPercent);
-    setChecked(c.size.perStroke, p.sizeJitterPerStroke);
-    setValue(c.angle.spin, p.angleJitter * kPercent);
-    setChecked(c.angle.perStroke, p.angleJitterPerStroke);
-    setValue(c.roundnessJitter, p.roundnessJitter * kPercent);
-    setValue(c.roundnessMin, p.roundnessMin * kPercent);
-    setValue(c.scatterRotation, p.scatterRotationRandom * kPercent);
+    brushpage::ColourValues c;
+    c.hue = {p.hueJitter, p.hueJitterPerStroke};
+    c.saturation = {p.saturationJitter, p.saturationJitterPerStroke};
+    c.value = {p.valueJitter, p.valueJitterPerStroke};
+    c.fgBg = {p.fgBgJitter, p.fgBgJitterPerStroke};
+    c.fgBgPressure = p.fgBgPressure * kPercent;
+    c.purity = p.purity * kPercent;
+    c.reverse = p.fgBgReverse;
+    c.opacity = {p.opacityJitter * kPercent, p.opacityJitterPerStroke};
+    c.flow = {p.flowJitter * kPercent, p.flowJitterPerStroke};
+    c.size = {p.sizeJitter * kPercent, p.sizeJitterPerStroke};
+    c.angle = {p.angleJitter * kPercent, p.angleJitterPerStroke};
+    c.roundnessJitter = p.roundnessJitter * kPercent;
+    c.roundnessMin = p.roundnessMin * kPercent;
+    c.scatterRotation = p.scatterRotationRandom * kPercent;
+    writeColourValues(c);
 
-    setChecked(d.affectsSize, p.pressureSize);
-    setChecked(d.affectsOpacity, p.pressureOpacity);
-    setChecked(d.affectsFlow, p.pressureFlow);
-    if (d.rotationMode)
-        d.rotationMode->setCurrentIndex(std::clamp(int(p.rotationMode), 0, 4));
-    setValue(d.offset, p.rotationOffset);
-    setValue(d.scatter, p.scatter * kPercent);
-    setChecked(d.bothAxes, p.scatterBothAxes);
-    setChecked(d.scatterPressure, p.scatterPressure);
-    if (d.count) // unsigned in the record: a huge count must not wrap to a small one
-        d.count->setValue(int(std::clamp<uint32_t>(p.count, 1u, 16u)));
-    setValue(d.countJitter, p.countJitter * kPercent);
-    setChecked(d.countPressure, p.countPressure);
+    brushpage::DynamicsValues d;
+    d.affectsSize = p.pressureSize;
+    d.affectsOpacity = p.pressureOpacity;
+    d.affectsFlow = p.pressureFlow;
+    d.rotationMode = std::clamp(int(p.rotationMode), 0, 4);
+    d.offset = p.rotationOffset;
+    d.scatter = p.scatter * kPercent;
+    d.bothAxes = p.scatterBothAxes;
+    d.scatterPressure = p.scatterPressure;
+    // Unsigned in the record: a huge count must not wrap to a small one.
+    d.count = int(std::clamp<uint32_t>(p.count, 1u, 16u));
+    d.countJitter = p.countJitter * kPercent;
+    d.countPressure = p.countPressure;
+    writeDynamicsValues(d);
 
-    setValue(b.blending, p.blending);
-    setValue(b.persistence, p.persistence);
-    if (b.method) {
-        // There is no method 1 any more: older files meant the mixer by it.
-        int method = int(p.blendMethod);
-        if (method == 1)
-            method = int(BlendMethod::Mixer);
-        const int row = b.method->findData(method);
-        b.method->setCurrentIndex(row >= 0 ? row : 0);
-    }
-    if (b.mixSpace)
-        b.mixSpace->setCurrentIndex(std::clamp(int(p.mixSpace), 0, 2));
-    setValue(b.pickup, p.pickupSize * kPercent);
-    setValue(b.lead, p.lead * kPercent);
-    setValue(b.colour, p.colourInject);
-    setValue(b.load, p.load);
-    setValue(b.drain, p.drain);
-    setChecked(b.cloneStamp, p.cloneStamp);
+    brushpage::BlendValues b;
+    b.blending = p.blending;
+    b.persistence = p.persistence;
+    // There is no method 1 any more: older files meant the mixer by it.
+    int method = int(p.blendMethod);
+    if (method == 1)
+        method = int(BlendMethod::Mixer);
+    b.method = std::max(brushpage::rowOfBlendMethod(method), 0);
+    b.mixSpace = std::clamp(int(p.mixSpace), 0, 2);
+    b.pickup = p.pickupSize * kPercent;
+    b.lead = p.lead * kPercent;
+    b.colour = p.colourInject;
+    b.load = p.load;
+    b.drain = p.drain;
+    b.cloneStamp = p.cloneStamp;
+    writeBlendValues(b);
     updateMixerControls();
 
     writeTexturePage(p.texture);
@@ -328,9 +290,9 @@ void BrushPanel::applyPresetToControls(const BrushPreset& p) {
 
 template <typename Record> void BrushPanel::readSharedFields(Record& r) const {
     const TipControls& t = tip_;
-    const ColourControls& c = colour_;
-    const DynamicsControls& d = dynamics_;
-    const BlendControls& b = blend_;
+    const brushpage::ColourValues c = colourValues();
+    const brushpage::DynamicsValues d = dynamicsValues();
+    const brushpage::BlendValues b = blendValues();
 
     r.opacity = valueOf(t.opacity, r.opacity);
     r.opacityMin = valueOf(t.opacityMin, r.opacityMin);
@@ -352,51 +314,51 @@ template <typename Record> void BrushPanel::readSharedFields(Record& r) const {
     r.altDragAttribute = uint8_t(clampedIndex(altDragCombo_, 3));
     r.altDragLimit = checked(altDragLimit_, r.altDragLimit);
 
-    r.hueJitter = valueOf(c.hue.spin);
-    r.hueJitterPerStroke = checked(c.hue.perStroke);
-    r.saturationJitter = valueOf(c.saturation.spin);
-    r.saturationJitterPerStroke = checked(c.saturation.perStroke);
-    r.valueJitter = valueOf(c.value.spin);
-    r.valueJitterPerStroke = checked(c.value.perStroke);
-    r.fgBgJitter = valueOf(c.fgBg.spin);
-    r.fgBgJitterPerStroke = checked(c.fgBg.perStroke);
-    r.fgBgPressure = valueOf(c.fgBgPressure) / kPercent;
-    r.purity = valueOf(c.purity) / kPercent;
-    r.fgBgReverse = checked(c.reverse);
-    r.opacityJitter = valueOf(c.opacity.spin) / kPercent;
-    r.opacityJitterPerStroke = checked(c.opacity.perStroke);
-    r.flowJitter = valueOf(c.flow.spin) / kPercent;
-    r.flowJitterPerStroke = checked(c.flow.perStroke);
-    r.sizeJitter = valueOf(c.size.spin) / kPercent;
-    r.sizeJitterPerStroke = checked(c.size.perStroke);
-    r.angleJitter = valueOf(c.angle.spin) / kPercent;
-    r.angleJitterPerStroke = checked(c.angle.perStroke);
-    r.roundnessJitter = valueOf(c.roundnessJitter) / kPercent;
-    r.roundnessMin = valueOf(c.roundnessMin, r.roundnessMin * kPercent) / kPercent;
-    r.scatterRotationRandom = valueOf(c.scatterRotation) / kPercent;
+    r.hueJitter = float(c.hue.value);
+    r.hueJitterPerStroke = c.hue.perStroke;
+    r.saturationJitter = float(c.saturation.value);
+    r.saturationJitterPerStroke = c.saturation.perStroke;
+    r.valueJitter = float(c.value.value);
+    r.valueJitterPerStroke = c.value.perStroke;
+    r.fgBgJitter = float(c.fgBg.value);
+    r.fgBgJitterPerStroke = c.fgBg.perStroke;
+    r.fgBgPressure = float(c.fgBgPressure) / kPercent;
+    r.purity = float(c.purity) / kPercent;
+    r.fgBgReverse = c.reverse;
+    r.opacityJitter = float(c.opacity.value) / kPercent;
+    r.opacityJitterPerStroke = c.opacity.perStroke;
+    r.flowJitter = float(c.flow.value) / kPercent;
+    r.flowJitterPerStroke = c.flow.perStroke;
+    r.sizeJitter = float(c.size.value) / kPercent;
+    r.sizeJitterPerStroke = c.size.perStroke;
+    r.angleJitter = float(c.angle.value) / kPercent;
+    r.angleJitterPerStroke = c.angle.perStroke;
+    r.roundnessJitter = float(c.roundnessJitter) / kPercent;
+    r.roundnessMin = float(c.roundnessMin) / kPercent;
+    r.scatterRotationRandom = float(c.scatterRotation) / kPercent;
 
-    r.pressureSize = checked(d.affectsSize, r.pressureSize);
-    r.pressureOpacity = checked(d.affectsOpacity, r.pressureOpacity);
-    r.pressureFlow = checked(d.affectsFlow, r.pressureFlow);
-    r.rotationMode = RotationMode(clampedIndex(d.rotationMode, 4));
-    r.rotationOffset = valueOf(d.offset);
-    r.scatter = valueOf(d.scatter) / kPercent;
-    r.scatterBothAxes = checked(d.bothAxes);
-    r.scatterPressure = checked(d.scatterPressure);
-    r.count = d.count ? uint32_t(std::clamp(d.count->value(), 1, 16)) : r.count;
-    r.countJitter = valueOf(d.countJitter) / kPercent;
-    r.countPressure = checked(d.countPressure);
+    r.pressureSize = d.affectsSize;
+    r.pressureOpacity = d.affectsOpacity;
+    r.pressureFlow = d.affectsFlow;
+    r.rotationMode = RotationMode(std::clamp(d.rotationMode, 0, 4));
+    r.rotationOffset = float(d.offset);
+    r.scatter = float(d.scatter) / kPercent;
+    r.scatterBothAxes = d.bothAxes;
+    r.scatterPressure = d.scatterPressure;
+    r.count = uint32_t(std::clamp(d.count, 1, 16));
+    r.countJitter = float(d.countJitter) / kPercent;
+    r.countPressure = d.countPressure;
 
-    r.blending = valueOf(b.blending, r.blending);
-    r.persistence = valueOf(b.persistence, r.persistence);
-    r.blendMethod = BlendMethod(int32_t(currentSmudgeMethod()));
-    r.mixSpace = MixSpace(clampedIndex(b.mixSpace, 2));
-    r.pickupSize = valueOf(b.pickup) / kPercent;
-    r.lead = valueOf(b.lead) / kPercent;
-    r.colourInject = valueOf(b.colour, r.colourInject);
-    r.load = valueOf(b.load, r.load);
-    r.drain = valueOf(b.drain, r.drain);
-    r.cloneStamp = checked(b.cloneStamp);
+    r.blending = float(b.blending);
+    r.persistence = float(b.persistence);
+    r.blendMethod = BlendMethod(int32_t(brushpage::blendMethodOfRow(b.method)));
+    r.mixSpace = MixSpace(std::clamp(b.mixSpace, 0, 2));
+    r.pickupSize = float(b.pickup) / kPercent;
+    r.lead = float(b.lead) / kPercent;
+    r.colourInject = float(b.colour);
+    r.load = float(b.load);
+    r.drain = float(b.drain);
+    r.cloneStamp = b.cloneStamp;
 
     r.texture = textureFromControls();
     r.dual = dualBrushFromControls();
@@ -485,11 +447,17 @@ void BrushPanel::syncQuickControls(const BrushSettings& s) {
     setValue(t.flow, s.flow);
     setValue(t.opacity, s.opacity);
     setValue(t.hardness, s.tipHardness());
-    setValue(blend_.blending, s.blending);
-    setValue(blend_.persistence, s.persistence);
-    setValue(dynamics_.offset, s.rotationOffset);
+    brushpage::BlendValues blend = blendValues();
+    blend.blending = s.blending;
+    blend.persistence = s.persistence;
+    writeBlendValues(blend);
+    brushpage::DynamicsValues dynamics = dynamicsValues();
+    dynamics.offset = s.rotationOffset;
+    writeDynamicsValues(dynamics);
     for (QDoubleSpinBox* spin : rows)
         syncBuddySlider(spin);
+    // The size came in silently: the second tip's hint would otherwise name the old one.
+    updateDualScaleTooltip();
 }
 
 } // namespace vesk

@@ -223,38 +223,26 @@ void BrushPanel::updateDualScaleTooltip() {
 }
 
 void BrushPanel::writeDualPage(const DualBrushSettings& s) {
-    const DualControls& d = dual_;
-    std::vector<QSignalBlocker> blockers;
-    for (QObject* o : std::initializer_list<QObject*>{d.on, d.tipType, d.mode, d.size, d.scaleWithBrush,
-                                                      d.hardness, d.spacing, d.scatter, d.count,
-                                                      d.countSlider, d.bothAxes, d.cells, d.randomAngle})
-        if (o)
-            blockers.emplace_back(o);
-    if (d.on)
-        d.on->setChecked(s.enabled);
-    if (d.tipType)
-        d.tipType->setCurrentIndex(s.tipType == DualTipType::Sampled ? kSampledRow : 0);
-    if (d.mode)
-        d.mode->setCurrentIndex(std::clamp(int(s.mode), 0, kLastMode));
-    if (d.size)
-        d.size->setValue(s.size);
+    brushpage::DualValues v;
+    v.on = s.enabled;
+    v.tipType = s.tipType == DualTipType::Sampled ? kSampledRow : 0;
+    v.mode = std::clamp(int(s.mode), 0, kLastMode);
+    v.size = s.size;
+    v.scaleWithBrush = s.scaleWithBrush;
+    v.hardness = s.hardness;
+    v.spacing = s.spacing * kPercent;
+    v.scatter = s.scatter * kPercent;
+    v.count = std::clamp(s.count, 1, 16);
+    v.bothAxes = s.bothAxes;
+    v.cells = s.cells;
+    v.randomAngle = s.randomAngle;
+    writeDualValues(v);
     dualTipOwnSize_ = s.referenceSize;
-    if (d.scaleWithBrush)
-        d.scaleWithBrush->setChecked(s.scaleWithBrush);
-    if (d.hardness)
-        d.hardness->setValue(s.hardness);
-    if (d.spacing)
-        d.spacing->setValue(s.spacing * kPercent);
-    if (d.scatter)
-        d.scatter->setValue(s.scatter * kPercent);
-    if (d.count) {
-        d.count->setValue(std::clamp(s.count, 1, 16));
+    const DualControls& d = dual_;
+    if (d.count && d.countSlider) {
+        const QSignalBlocker block(d.countSlider);
         d.countSlider->setValue(d.count->value());
     }
-    for (const auto& [check, on] : {std::pair{d.bothAxes, s.bothAxes}, std::pair{d.cells, s.cells},
-                                    std::pair{d.randomAngle, s.randomAngle}})
-        if (check)
-            check->setChecked(on);
     for (QDoubleSpinBox* spin : {d.size, d.hardness, d.spacing, d.scatter})
         syncBuddySlider(spin);
     dualStamp_ = s.stamp;
@@ -262,23 +250,22 @@ void BrushPanel::writeDualPage(const DualBrushSettings& s) {
 }
 
 DualBrushSettings BrushPanel::dualBrushFromControls() const {
-    const DualControls& d = dual_;
+    const brushpage::DualValues v = dualValues();
     DualBrushSettings s;
-    s.enabled = d.on ? d.on->isChecked() : s.enabled;
-    s.tipType =
-        d.tipType && d.tipType->currentIndex() == kSampledRow ? DualTipType::Sampled : DualTipType::Round;
-    s.hardness = d.hardness ? float(d.hardness->value()) : s.hardness;
-    s.size = d.size ? float(d.size->value()) : s.size;
+    s.enabled = v.on;
+    s.tipType = v.tipType == kSampledRow ? DualTipType::Sampled : DualTipType::Round;
+    s.hardness = float(v.hardness);
+    s.size = float(v.size);
     s.referenceSize =
         dualTipOwnSize_ > 0.0f ? dualTipOwnSize_ : (tip_.size ? float(tip_.size->value()) : 0.0f);
-    s.scaleWithBrush = d.scaleWithBrush ? d.scaleWithBrush->isChecked() : true;
-    s.mode = TextureMode(d.mode ? std::clamp(d.mode->currentIndex(), 0, kLastMode) : 0);
-    s.spacing = d.spacing ? float(d.spacing->value()) / kPercent : s.spacing;
-    s.scatter = d.scatter ? float(d.scatter->value()) / kPercent : s.scatter;
-    s.count = d.count ? d.count->value() : s.count;
-    s.bothAxes = d.bothAxes && d.bothAxes->isChecked();
-    s.cells = d.cells && d.cells->isChecked();
-    s.randomAngle = d.randomAngle && d.randomAngle->isChecked();
+    s.scaleWithBrush = v.scaleWithBrush;
+    s.mode = TextureMode(std::clamp(v.mode, 0, kLastMode));
+    s.spacing = float(v.spacing) / kPercent;
+    s.scatter = float(v.scatter) / kPercent;
+    s.count = v.count;
+    s.bothAxes = v.bothAxes;
+    s.cells = v.cells;
+    s.randomAngle = v.randomAngle;
     s.stamp = dualStamp_;
     s.stampName = dualStampPath_;
     return s;

@@ -6,8 +6,10 @@
 #include "brush/stamp_texture.h"
 #include "brush/texture_asset.h"
 #include "ui/brushes/brush_stroke_preview.h"
+#include "ui/mainwindow/shortcut_registry.h"
 #include "ui/widgets/wheel_blocker.h"
 
+#include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -39,13 +41,22 @@ void paintBlack(QWidget* widget) {
     widget->setAutoFillBackground(true);
 }
 
+const std::array<QString, BrushPanel::PageCount> kPageTitles{
+    QStringLiteral("Tip"),     QStringLiteral("Colour"),     QStringLiteral("Dynamics"),
+    QStringLiteral("Texture"), QStringLiteral("Dual Brush"), QStringLiteral("Blend"),
+    QStringLiteral("Session")};
+
 } // namespace
 
 // Pages and the browser take their places in a fixed order: the browser is built after the
 // first page exists and before its controls, and the libraries load only once every control
-// is there to show them.
-BrushPanel::BrushPanel(QWidget* parent) : QWidget(parent), previewPool_(std::make_unique<QThreadPool>()) {
+// is there to show them. Made on first show, a later page holds a bare placeholder in the
+// stack until then, and its values wait in the panel.
+BrushPanel::BrushPanel(QWidget* parent, Build build)
+    : QWidget(parent), previewPool_(std::make_unique<QThreadPool>()) {
     previewPool_->setMaxThreadCount(QThread::idealThreadCount());
+    cloneStampText_ = ShortcutRegistry::withShortcutHint(QStringLiteral("Clone Stamp"),
+                                                         QStringLiteral("paint.cloneStampToggle"));
     presetBrowser_ = new QWidget(this);
     paintBlack(presetBrowser_);
     presetBrowser_->setFocusPolicy(Qt::StrongFocus);
@@ -56,19 +67,31 @@ BrushPanel::BrushPanel(QWidget* parent) : QWidget(parent), previewPool_(std::mak
 
     buildSettingsEditor();
 
-    QVBoxLayout* tipPage = addTabPage(QStringLiteral("Tip"));
+    pageBuilt_[TipPage] = true;
+    QVBoxLayout* tipPage = addTabPage(kPageTitles[TipPage]);
     buildBrowser();
     connect(this, &BrushPanel::settingsChanged, this, &BrushPanel::onSettingsEdited);
     buildTipPage(tipPage);
     connectTipPage();
-    buildColourPage(addTabPage(QStringLiteral("Colour")));
-    buildDynamicsPage(addTabPage(QStringLiteral("Dynamics")));
-    updateFalloffRow();
-    buildTexturePage(addTabPage(QStringLiteral("Texture")));
-    buildDualPage(addTabPage(QStringLiteral("Dual Brush")));
-    buildBlendPage(addTabPage(QStringLiteral("Blend")));
-    buildSessionPage(addTabPage(QStringLiteral("Session")));
-    connectChoosers();
+    if (build == Build::Now) {
+        for (int page = ColourPage; page < PageCount; ++page) {
+            pageBuilt_[size_t(page)] = true;
+            buildPageContents(page, addTabPage(kPageTitles[size_t(page)]));
+            if (page == DynamicsPage)
+                updateFalloffRow();
+        }
+    } else {
+        updateFalloffRow();
+        for (int page = ColourPage; page < PageCount; ++page) {
+            auto* placeholder = new QWidget;
+            pagePlaceholders_[size_t(page)] = placeholder;
+            pageStack_->addWidget(placeholder);
+            tabBar_->addTab(kPageTitles[size_t(page)]);
+        }
+    }
+    for (int page = TipPage; page < PageCount; ++page)
+        if (pageBuilt_[size_t(page)])
+            connectChoosers(page);
 
     loadLibraries();
     refreshStampList();
@@ -78,6 +101,102 @@ BrushPanel::BrushPanel(QWidget* parent) : QWidget(parent), previewPool_(std::mak
     if (tabBar_->count() > 0 && tabBar_->currentIndex() < 0)
         tabBar_->setCurrentIndex(0);
     ui::installWheelBlocker(settingsEditor_, this);
+}
+
+void BrushPanel::buildPageContents(int page, QVBoxLayout* layout) {
+    switch (page) {
+    case ColourPage:
+        buildColourPage(layout);
+        break;
+    case DynamicsPage:
+        buildDynamicsPage(layout);
+        break;
+    case TexturePage:
+        buildTexturePage(layout);
+        break;
+    case DualPage:
+        buildDualPage(layout);
+        break;
+    case BlendPage:
+        buildBlendPage(layout);
+        break;
+    case SessionPage:
+        buildSessionPage(layout);
+        break;
+    default:
+        break;
+    }
+}
+
+bool BrushPanel::isPageBuilt(int page) const {
+    return page >= 0 && page < PageCount && pageBuilt_[size_t(page)];
+}
+
+void BrushPanel::ensurePageBuilt(int page) {
+    if (page <= TipPage || page >= PageCount || pageBuilt_[size_t(page)])
+        return;
+    pageBuilt_[size_t(page)] = true;
+    QVBoxLayout* layout = nullptr;
+    QScrollArea* scroll = makeTabPage(layout);
+    buildPageContents(page, layout);
+    connectChoosers(page);
+    showKeptValues(page);
+    ui::installWheelBlocker(scroll, this);
+
+    // The page takes the placeholder's place; the stack keeps the page it showed.
+    QWidget* placeholder = pagePlaceholders_[size_t(page)];
+    pagePlaceholders_[size_t(page)] = nullptr;
+    const int current = pageStack_->currentIndex();
+    const int at = placeholder ? pageStack_->indexOf(placeholder) : -1;
+    if (at < 0) {
+        pageStack_->addWidget(scroll);
+        return;
+    }
+    pageStack_->insertWidget(at, scroll);
+    pageStack_->removeWidget(placeholder);
+    delete placeholder;
+    if (current >= 0)
+        pageStack_->setCurrentIndex(current);
+}
+
+const BrushPanel::ColourControls& BrushPanel::colourControls() const {
+    ensurePageBuiltForAccess(ColourPage);
+    return colour_;
+}
+
+const BrushPanel::DynamicsControls& BrushPanel::dynamicsControls() const {
+    ensurePageBuiltForAccess(DynamicsPage);
+    return dynamics_;
+}
+
+const BrushPanel::BlendControls& BrushPanel::blendControls() const {
+    ensurePageBuiltForAccess(BlendPage);
+    return blend_;
+}
+
+const BrushPanel::TextureControls& BrushPanel::textureControls() const {
+    ensurePageBuiltForAccess(TexturePage);
+    return textureControls_;
+}
+
+const BrushPanel::DualControls& BrushPanel::dualControls() const {
+    ensurePageBuiltForAccess(DualPage);
+    return dual_;
+}
+
+QCheckBox* BrushPanel::sizeDragControl() const {
+    ensurePageBuiltForAccess(SessionPage);
+    return sizeDrag_;
+}
+
+bool BrushPanel::sizeDragEnabled() const {
+    return sizeDrag_ ? sizeDrag_->isChecked() : keptSizeDrag_;
+}
+
+const std::vector<std::pair<QSpinBox*, QSlider*>>& BrushPanel::intSliderPairs() const {
+    for (int page = ColourPage; page < PageCount; ++page)
+        ensurePageBuiltForAccess(page);
+    return intSliderPairs_;
 }
 
 // A rendering takes milliseconds; waiting for it here means no worker outlives the panel.
@@ -108,7 +227,10 @@ void BrushPanel::buildSettingsEditor() {
 
     pageStack_ = new QStackedWidget(settingsEditor_);
     layout->addWidget(pageStack_, 1);
-    connect(tabBar_, &QTabBar::currentChanged, pageStack_, &QStackedWidget::setCurrentIndex);
+    connect(tabBar_, &QTabBar::currentChanged, this, [this](int index) {
+        ensurePageBuilt(index);
+        pageStack_->setCurrentIndex(index);
+    });
 }
 
 // The pages and the preset area scroll only up and down, on black.
@@ -119,15 +241,20 @@ void BrushPanel::styleScrollArea(QScrollArea* area) {
     area->setStyleSheet(kScrollAreaStyle);
 }
 
-QVBoxLayout* BrushPanel::addTabPage(const QString& title) {
+QScrollArea* BrushPanel::makeTabPage(QVBoxLayout*& layout) {
     auto* scroll = new QScrollArea;
     styleScrollArea(scroll);
     auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
+    layout = new QVBoxLayout(content);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(4);
     scroll->setWidget(content);
-    pageStack_->addWidget(scroll);
+    return scroll;
+}
+
+QVBoxLayout* BrushPanel::addTabPage(const QString& title) {
+    QVBoxLayout* layout = nullptr;
+    pageStack_->addWidget(makeTabPage(layout));
     tabBar_->addTab(title);
     return layout;
 }

@@ -6,6 +6,7 @@
 #include "brush/stamp_library.h"
 #include "core/colour.h"
 #include "library/brush_preset_library.h"
+#include "ui/brushes/brush_page_values.h"
 
 #include <QColor>
 #include <QImage>
@@ -64,6 +65,16 @@ class AssetGroupList;
 // shown; it builds two widgets that the main window docks: the preset browser ("Brushes")
 // and the settings editor ("Brush Settings"). Every edit of a control leaves as one
 // settingsChanged, and the main window pulls the live settings on it. Main thread only.
+//
+// Made with Build::OnFirstShow (as the main window makes it), the editor's later pages wait
+// until their tab is first opened or their controls are first handed out: meanwhile the panel
+// keeps the values their controls would hold, the brush records read and write those, and the
+// making shows them in the new controls and reports nothing.
+//
+// Made with Build::OnFirstShow (as the main window makes it), the editor's later pages wait
+// until their tab is first opened or their controls are first handed out: meanwhile the panel
+// keeps the values their controls would hold, the brush records read and write those, and the
+// making shows them in the new controls and reports nothing.
 class BrushPanel : public QWidget {
     Q_OBJECT
 
@@ -214,8 +225,19 @@ public:
     // The four limit rows in their order.
     enum LimitKind { SizeLimit, OpacityLimit, FlowLimit, HardnessLimit, LimitKindCount };
 
-    explicit BrushPanel(QWidget* parent = nullptr);
+    // Whether the constructor makes every page of the settings editor, or only the Tip page
+    // and each later page when it is first shown or first handed out.
+    enum class Build { Now, OnFirstShow };
+    // The settings editor's pages in the order of their tabs.
+    enum Page { TipPage, ColourPage, DynamicsPage, TexturePage, DualPage, BlendPage, SessionPage, PageCount };
+
+    explicit BrushPanel(QWidget* parent = nullptr, Build build = Build::Now);
     ~BrushPanel() override;
+
+    bool isPageBuilt(int page) const;
+    // Makes the page's controls, shows the values kept for them, runs the rules that enable
+    // its rows and reports nothing; once only. Nothing for the Tip page, which is always made.
+    void ensurePageBuilt(int page);
 
     // The two widgets the main window docks; the panel lends them and stays hidden.
     QWidget* presetBrowser() const { return presetBrowser_; }
@@ -264,17 +286,21 @@ public:
     QTabBar* tabBar() const { return tabBar_; }
     QStackedWidget* pageStack() const { return pageStack_; }
     const TipControls& tipControls() const { return tip_; }
-    const ColourControls& colourControls() const { return colour_; }
-    const DynamicsControls& dynamicsControls() const { return dynamics_; }
-    const BlendControls& blendControls() const { return blend_; }
-    const TextureControls& textureControls() const { return textureControls_; }
-    const DualControls& dualControls() const { return dual_; }
-    // The one session setting: Alt+Right-drag sideways changes the brush size.
-    QCheckBox* sizeDragControl() const { return sizeDrag_; }
+    // The later pages' controls; each accessor makes its page first.
+    const ColourControls& colourControls() const;
+    const DynamicsControls& dynamicsControls() const;
+    const BlendControls& blendControls() const;
+    const TextureControls& textureControls() const;
+    const DualControls& dualControls() const;
+    // The one session setting: Alt+Right-drag sideways changes the brush size. The control
+    // makes the Session page; the answer alone does not.
+    QCheckBox* sizeDragControl() const;
+    bool sizeDragEnabled() const;
     const LimitRow& limitRow(LimitKind kind) const { return limitRows_[kind]; }
     QComboBox* altDragCombo() const { return altDragCombo_; }
     QCheckBox* altDragLimit() const { return altDragLimit_; }
-    const std::vector<std::pair<QSpinBox*, QSlider*>>& intSliderPairs() const { return intSliderPairs_; }
+    // Every page's pairs: makes all pages.
+    const std::vector<std::pair<QSpinBox*, QSlider*>>& intSliderPairs() const;
 
     // A scrolling page of the settings editor with a tab of the title; returns the layout
     // that takes the page's rows.
@@ -549,6 +575,26 @@ protected:
 private:
     static void styleScrollArea(QScrollArea* area);
     void buildSettingsEditor();
+    // A scrolling page, not yet in the stack; layout takes its rows.
+    QScrollArea* makeTabPage(QVBoxLayout*& layout);
+    void buildPageContents(int page, QVBoxLayout* layout);
+    // The kept values of a page now made go into its controls, every signal held.
+    void showKeptValues(int page);
+    void ensurePageBuiltForAccess(int page) const { const_cast<BrushPanel*>(this)->ensurePageBuilt(page); }
+
+    // The later pages' values: from the controls once a page is made, else the kept ones.
+    // The writers set the controls as a preset load does (the caller holds their signals and
+    // runs the enable rules), or keep the values as the controls would hold them.
+    brushpage::ColourValues colourValues() const;
+    brushpage::DynamicsValues dynamicsValues() const;
+    brushpage::TextureValues textureValues() const;
+    brushpage::DualValues dualValues() const;
+    brushpage::BlendValues blendValues() const;
+    void writeColourValues(const brushpage::ColourValues& values);
+    void writeDynamicsValues(const brushpage::DynamicsValues& values);
+    void writeTextureValues(const brushpage::TextureValues& values);
+    void writeDualValues(const brushpage::DualValues& values);
+    void writeBlendValues(const brushpage::BlendValues& values);
     void buildBrowser();
     void connectPresetOperations();
     void connectGroupOperations();
@@ -569,7 +615,8 @@ private:
     void buildDynamicsPage(QVBoxLayout* page);
     void buildTexturePage(QVBoxLayout* page);
     void buildDualPage(QVBoxLayout* page);
-    void connectChoosers();
+    // The library buttons of one page.
+    void connectChoosers(int page);
     void writeTexturePage(const BrushTextureSettings& texture);
     void writeDualPage(const DualBrushSettings& dual);
     void buildBlendPage(QVBoxLayout* page);
@@ -651,6 +698,17 @@ private:
     TextureControls textureControls_;
     DualControls dual_;
     QCheckBox* sizeDrag_ = nullptr;
+    // Until its page is made, what each later page's controls would hold.
+    std::array<bool, PageCount> pageBuilt_{};
+    std::array<QWidget*, PageCount> pagePlaceholders_{};
+    brushpage::ColourValues keptColour_;
+    brushpage::DynamicsValues keptDynamics_;
+    brushpage::TextureValues keptTexture_;
+    brushpage::DualValues keptDual_;
+    brushpage::BlendValues keptBlend_;
+    bool keptSizeDrag_ = true;
+    // The clone stamp switch names its key as bound when the panel is made.
+    QString cloneStampText_;
 
     std::vector<std::pair<QSpinBox*, QSlider*>> intSliderPairs_;
     float dualTipOwnSize_ = 0.0f;

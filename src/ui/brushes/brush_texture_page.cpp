@@ -78,33 +78,6 @@ const QStringList kStarts{QStringLiteral("Canvas (pinned)"), QStringLiteral("Ran
                           QStringLiteral("Aligned")};
 const QStringList kPins{QStringLiteral("Canvas (builds up)"), QStringLiteral("Tip (own copy)")};
 
-void setIndex(QComboBox* combo, int value, int top) {
-    if (combo)
-        combo->setCurrentIndex(std::clamp(value, 0, top));
-}
-
-int indexOf(const QComboBox* combo, int top, int fallback) {
-    return combo ? std::clamp(combo->currentIndex(), 0, top) : fallback;
-}
-
-void setSpin(QDoubleSpinBox* spin, double value) {
-    if (spin)
-        spin->setValue(value);
-}
-
-float spinValue(const QDoubleSpinBox* spin, float fallback) {
-    return spin ? float(spin->value()) : fallback;
-}
-
-void setBox(QCheckBox* check, bool on) {
-    if (check)
-        check->setChecked(on);
-}
-
-bool boxValue(const QCheckBox* check, bool fallback) {
-    return check ? check->isChecked() : fallback;
-}
-
 } // namespace
 
 void BrushPanel::buildTexturePage(QVBoxLayout* page) {
@@ -316,69 +289,38 @@ void BrushPanel::updateTextureControlsEnabled() {
 
 // Written with every control blocked; the caller runs the enable rules afterwards.
 void BrushPanel::writeTexturePage(const BrushTextureSettings& s) {
+    brushpage::TextureValues v;
+    v.on = s.enabled;
+    v.mode = std::clamp(int(s.mode), 0, kLastTextureMode);
+    v.scale = s.scale * kPercent;
+    v.brightness = s.brightness * kByte;
+    v.contrast = s.contrast * kPercent;
+    v.depth = s.depth * kPercent;
+    v.minDepth = s.minDepth * kPercent;
+    v.depthJitter = s.depthJitter * kPercent;
+    v.pressureDepth = s.pressureDepth;
+    v.pressureInvert = s.pressureDepthInvert;
+    v.rotation = s.rotation;
+    v.start = std::clamp(int(s.start), 0, 2);
+    v.pin = std::clamp(int(s.pin), 0, 1);
+    v.eachTip = s.eachTip;
+    v.invert = s.invert;
+    v.modulateAlpha = s.modulateAlpha;
+    v.colourise = s.colourise;
+    v.colourBlend = std::clamp(int(s.colourBlend), 0, kLastColourBlend);
+    v.colourScale = s.colourScale * kPercent;
+    v.colourBrightness = s.colourBrightness * kPercent;
+    v.colourContrast = s.colourContrast * kPercent;
+    v.colourHue = s.colourHue;
+    v.colourSaturation = s.colourSaturation * kPercent;
+    v.colourAmount = s.colourAmount * kPercent;
+    v.pressureColour = s.pressureColour;
+    v.colourStart = std::clamp(int(s.colourStart), 0, 2);
+    v.colourPin = std::clamp(int(s.colourPin), 0, 1);
+    v.colourEachTip = s.colourEachTip;
+    v.colourInvert = s.colourInvert;
+    writeTextureValues(v);
     const TextureControls& x = textureControls_;
-    std::vector<QSignalBlocker> blockers;
-    for (QObject* o : std::initializer_list<QObject*>{x.on,
-                                                      x.mode,
-                                                      x.scale,
-                                                      x.brightness,
-                                                      x.contrast,
-                                                      x.depth,
-                                                      x.minDepth,
-                                                      x.depthJitter,
-                                                      x.pressureDepth,
-                                                      x.pressureInvert,
-                                                      x.rotation,
-                                                      x.start,
-                                                      x.pin,
-                                                      x.eachTip,
-                                                      x.invert,
-                                                      x.modulateAlpha,
-                                                      x.colourise,
-                                                      x.colourBlend,
-                                                      x.colourScale,
-                                                      x.colourBrightness,
-                                                      x.colourContrast,
-                                                      x.colourHue,
-                                                      x.colourSaturation,
-                                                      x.colourAmount,
-                                                      x.pressureColour,
-                                                      x.colourStart,
-                                                      x.colourPin,
-                                                      x.colourEachTip,
-                                                      x.colourInvert})
-        if (o)
-            blockers.emplace_back(o);
-
-    setBox(x.on, s.enabled);
-    setIndex(x.mode, int(s.mode), kLastTextureMode);
-    setSpin(x.scale, s.scale * kPercent);
-    setSpin(x.brightness, s.brightness * kByte);
-    setSpin(x.contrast, s.contrast * kPercent);
-    setSpin(x.depth, s.depth * kPercent);
-    setSpin(x.minDepth, s.minDepth * kPercent);
-    setSpin(x.depthJitter, s.depthJitter * kPercent);
-    setBox(x.pressureDepth, s.pressureDepth);
-    setBox(x.pressureInvert, s.pressureDepthInvert);
-    setSpin(x.rotation, s.rotation);
-    setIndex(x.start, int(s.start), 2);
-    setIndex(x.pin, int(s.pin), 1);
-    setBox(x.eachTip, s.eachTip);
-    setBox(x.invert, s.invert);
-    setBox(x.modulateAlpha, s.modulateAlpha);
-    setBox(x.colourise, s.colourise);
-    setIndex(x.colourBlend, int(s.colourBlend), kLastColourBlend);
-    setSpin(x.colourScale, s.colourScale * kPercent);
-    setSpin(x.colourBrightness, s.colourBrightness * kPercent);
-    setSpin(x.colourContrast, s.colourContrast * kPercent);
-    setSpin(x.colourHue, s.colourHue);
-    setSpin(x.colourSaturation, s.colourSaturation * kPercent);
-    setSpin(x.colourAmount, s.colourAmount * kPercent);
-    setBox(x.pressureColour, s.pressureColour);
-    setIndex(x.colourStart, int(s.colourStart), 2);
-    setIndex(x.colourPin, int(s.colourPin), 1);
-    setBox(x.colourEachTip, s.colourEachTip);
-    setBox(x.colourInvert, s.colourInvert);
     for (QDoubleSpinBox* spin :
          {x.scale, x.brightness, x.contrast, x.depth, x.minDepth, x.depthJitter, x.rotation, x.colourScale,
           x.colourBrightness, x.colourContrast, x.colourHue, x.colourSaturation, x.colourAmount})
@@ -393,41 +335,41 @@ void BrushPanel::writeTexturePage(const BrushTextureSettings& s) {
 }
 
 BrushTextureSettings BrushPanel::textureFromControls() const {
-    const TextureControls& x = textureControls_;
+    const brushpage::TextureValues v = textureValues();
     BrushTextureSettings s;
-    s.enabled = boxValue(x.on, s.enabled);
+    s.enabled = v.on;
     s.asset = texture_;
     s.assetId = textureId_;
     s.colourAsset = colourTexture_;
     s.colourAssetId = colourTextureId_;
-    s.scale = spinValue(x.scale, s.scale * kPercent) / kPercent;
-    s.brightness = spinValue(x.brightness, s.brightness * kByte) / kByte;
-    s.contrast = spinValue(x.contrast, s.contrast * kPercent) / kPercent;
-    s.mode = TextureMode(indexOf(x.mode, kLastTextureMode, int(s.mode)));
-    s.depth = spinValue(x.depth, s.depth * kPercent) / kPercent;
-    s.minDepth = spinValue(x.minDepth, s.minDepth * kPercent) / kPercent;
-    s.depthJitter = spinValue(x.depthJitter, s.depthJitter * kPercent) / kPercent;
-    s.eachTip = boxValue(x.eachTip, s.eachTip);
-    s.invert = boxValue(x.invert, s.invert);
-    s.start = TextureStart(indexOf(x.start, 2, int(s.start)));
-    s.colourStart = TextureStart(indexOf(x.colourStart, 2, int(s.colourStart)));
-    s.pin = TexturePin(indexOf(x.pin, 1, int(s.pin)));
-    s.colourPin = TexturePin(indexOf(x.colourPin, 1, int(s.colourPin)));
-    s.modulateAlpha = boxValue(x.modulateAlpha, s.modulateAlpha);
-    s.colourise = boxValue(x.colourise, s.colourise);
-    s.colourAmount = spinValue(x.colourAmount, s.colourAmount * kPercent) / kPercent;
-    s.colourScale = spinValue(x.colourScale, s.colourScale * kPercent) / kPercent;
-    s.colourBrightness = spinValue(x.colourBrightness, s.colourBrightness * kPercent) / kPercent;
-    s.colourContrast = spinValue(x.colourContrast, s.colourContrast * kPercent) / kPercent;
-    s.colourHue = spinValue(x.colourHue, s.colourHue);
-    s.colourSaturation = spinValue(x.colourSaturation, s.colourSaturation * kPercent) / kPercent;
-    s.colourInvert = boxValue(x.colourInvert, s.colourInvert);
-    s.colourEachTip = boxValue(x.colourEachTip, s.colourEachTip);
-    s.pressureDepth = boxValue(x.pressureDepth, s.pressureDepth);
-    s.pressureDepthInvert = boxValue(x.pressureInvert, s.pressureDepthInvert);
-    s.pressureColour = boxValue(x.pressureColour, s.pressureColour);
-    s.colourBlend = uint8_t(indexOf(x.colourBlend, kLastColourBlend, s.colourBlend));
-    s.rotation = spinValue(x.rotation, s.rotation);
+    s.scale = float(v.scale) / kPercent;
+    s.brightness = float(v.brightness) / kByte;
+    s.contrast = float(v.contrast) / kPercent;
+    s.mode = TextureMode(std::clamp(v.mode, 0, kLastTextureMode));
+    s.depth = float(v.depth) / kPercent;
+    s.minDepth = float(v.minDepth) / kPercent;
+    s.depthJitter = float(v.depthJitter) / kPercent;
+    s.eachTip = v.eachTip;
+    s.invert = v.invert;
+    s.start = TextureStart(std::clamp(v.start, 0, 2));
+    s.colourStart = TextureStart(std::clamp(v.colourStart, 0, 2));
+    s.pin = TexturePin(std::clamp(v.pin, 0, 1));
+    s.colourPin = TexturePin(std::clamp(v.colourPin, 0, 1));
+    s.modulateAlpha = v.modulateAlpha;
+    s.colourise = v.colourise;
+    s.colourAmount = float(v.colourAmount) / kPercent;
+    s.colourScale = float(v.colourScale) / kPercent;
+    s.colourBrightness = float(v.colourBrightness) / kPercent;
+    s.colourContrast = float(v.colourContrast) / kPercent;
+    s.colourHue = float(v.colourHue);
+    s.colourSaturation = float(v.colourSaturation) / kPercent;
+    s.colourInvert = v.colourInvert;
+    s.colourEachTip = v.colourEachTip;
+    s.pressureDepth = v.pressureDepth;
+    s.pressureDepthInvert = v.pressureInvert;
+    s.pressureColour = v.pressureColour;
+    s.colourBlend = uint8_t(std::clamp(v.colourBlend, 0, kLastColourBlend));
+    s.rotation = float(v.rotation);
     s.offsetX = textureCarry_[0];
     s.offsetY = textureCarry_[1];
     return s;

@@ -1,8 +1,8 @@
 // The "Tip" page: brush type, tip kind and shape, size, opacity, flow and hardness with their
 // minimums, the shape of the dab, build-up and wet edges, the stroke blend mode, the per-brush
 // limits, the Alt-drag attribute, spacing, smoothing and the textured tip's strength.
-#include "settings/app_settings.h"
 #include "core/blend_mode.h"
+#include "settings/app_settings.h"
 #include "ui/brushes/brush_panel.h"
 #include "ui/library/library_picker_button.h"
 #include "ui/widgets/blend_mode_picker.h"
@@ -221,9 +221,19 @@ void BrushPanel::buildTipPage(QVBoxLayout* page) {
 void BrushPanel::connectTipPage() {
     TipControls& t = tip_;
     connect(t.type, &QComboBox::currentIndexChanged, this, [this](int type) {
-        if (!applyingPreset_ && type == int(BrushType::Smudge) && blend_.blending &&
-            blend_.blending->value() <= 0.0001)
-            blend_.blending->setValue(1.0);
+        if (!applyingPreset_ && type == int(BrushType::Smudge)) {
+            brushpage::BlendValues blend = blendValues();
+            if (blend.blending <= 0.0001) {
+                if (blend_.blending) {
+                    blend_.blending->setValue(1.0);
+                } else {
+                    // The row would have reported its own change.
+                    blend.blending = 1.0;
+                    writeBlendValues(blend);
+                    emit settingsChanged();
+                }
+            }
+        }
         emit settingsChanged();
         emit brushTypeChanged(BrushType(type));
     });

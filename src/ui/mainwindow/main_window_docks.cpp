@@ -148,7 +148,7 @@ void MainWindow::createDockPanels() {
     tabifyDockWidget(p.cloneSourceDock, p.selectionStorageDock);
     p.layersDock->raise();
     // The brush panel stays hidden; its settings go to the brush reactions.
-    p.brushPanel = new BrushPanel(this);
+    p.brushPanel = new BrushPanel(this, BrushPanel::Build::OnFirstShow);
     p.brushPanel->hide();
     connect(p.brushPanel, &BrushPanel::settingsChanged, this, &MainWindow::onBrushSettingsChanged);
 
@@ -248,8 +248,8 @@ void MainWindow::createDockPanels() {
     });
     // Alt+Right-drag sideways resizes the brush only while the session allows it.
     const auto followSizeDrag = [this] {
-        if (canvas_ && panels_.brushPanel->sizeDragControl())
-            canvas_->setAltDragSizeEnabled(panels_.brushPanel->sizeDragControl()->isChecked());
+        if (canvas_)
+            canvas_->setAltDragSizeEnabled(panels_.brushPanel->sizeDragEnabled());
     };
     connect(p.brushPanel, &BrushPanel::sessionSettingsChanged, this, followSizeDrag);
     followSizeDrag();
