@@ -70,11 +70,6 @@ class AssetGroupList;
 // until their tab is first opened or their controls are first handed out: meanwhile the panel
 // keeps the values their controls would hold, the brush records read and write those, and the
 // making shows them in the new controls and reports nothing.
-//
-// Made with Build::OnFirstShow (as the main window makes it), the editor's later pages wait
-// until their tab is first opened or their controls are first handed out: meanwhile the panel
-// keeps the values their controls would hold, the brush records read and write those, and the
-// making shows them in the new controls and reports nothing.
 class BrushPanel : public QWidget {
     Q_OBJECT
 
