@@ -13,9 +13,11 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 // The picture lives in the gallery's resources, which a static library must register.
 static void initStartScreenImages() {
@@ -39,16 +41,25 @@ const QString kCreateButtonStyle = QStringLiteral(
 
 } // namespace
 
-StartScreen::StartScreen(QWidget* parent, const QString& storePath) : QWidget(parent) {
+StartScreen::StartScreen(QWidget* parent, const QString& storePath, Build build)
+    : QWidget(parent), storePath_(storePath) {
     initStartScreenImages();
     // 1. paintEvent draws the whole background.
     setAutoFillBackground(false);
+    if (build == Build::Now)
+        ensureBuilt();
+}
+
+void StartScreen::ensureBuilt() {
+    if (built_)
+        return;
+    built_ = true;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 12, 6, 0);
     layout->setSpacing(10);
 
     // 2.
-    gallery_ = new GalleryView(this, storePath);
+    gallery_ = new GalleryView(this, storePath_);
     gallery_->setMinimumHeight(140);
     layout->addWidget(gallery_, 1);
 
@@ -117,6 +128,51 @@ StartScreen::StartScreen(QWidget* parent, const QString& storePath) : QWidget(pa
 
     // 5.
     refreshNewButton();
+
+    // Children added to a page already on screen would show only from the event loop.
+    if (isVisible()) {
+        gallery_->show();
+        bar_->show();
+    }
+    if (buildHook_)
+        buildHook_(*this);
+}
+
+void StartScreen::setBuildHook(std::function<void(StartScreen&)> hook) {
+    buildHook_ = std::move(hook);
+    if (built_ && buildHook_)
+        buildHook_(*this);
+}
+
+GalleryView* StartScreen::gallery() const {
+    ensureBuiltForAccess();
+    return gallery_;
+}
+
+NewCanvasForm* StartScreen::form() const {
+    ensureBuiltForAccess();
+    return form_;
+}
+
+QLabel* StartScreen::titleLabel() const {
+    ensureBuiltForAccess();
+    return title_;
+}
+
+QPushButton* StartScreen::createButton() const {
+    ensureBuiltForAccess();
+    return createButton_;
+}
+
+// The window shows the page at its own first show and puts the canvas in front of it before the
+// event loop runs: a page still on screen once the loop comes round is one to make.
+void StartScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!built_)
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible())
+                ensureBuilt();
+        });
 }
 
 void StartScreen::fitFormHeight() {
@@ -136,6 +192,7 @@ QSize StartScreen::minimumSizeHint() const {
 }
 
 void StartScreen::refreshNewButton() {
+    ensureBuilt();
     const QString& id = gallery_->openBookId();
     const Sketchbook* book = id.isEmpty() ? nullptr : gallery_->store().find(id);
     if (!book) {
@@ -157,6 +214,7 @@ void StartScreen::refreshNewButton() {
 bool StartScreen::addPageToBook(const QString& bookId, const QString& newPath, const QString& afterPath) {
     if (bookId.isEmpty() || newPath.isEmpty())
         return false;
+    ensureBuilt();
     SketchbookStore& store = gallery_->store();
     if (!store.addPage(bookId, newPath))
         return false;

@@ -97,7 +97,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     // 8.
     logBootStep(QStringLiteral("start screen + gallery"));
-    startScreen_ = new StartScreen(this);
+    // Every start opens a painting, so the page is made when the last one closes or something
+    // asks for its gallery, store or form; until then it is an empty frame in its place.
+    startScreen_ = new StartScreen(this, QString(), StartScreen::Build::OnFirstShow);
+    // Made after step 19 ran, its buttons leave the keyboard to the canvas as every other does.
+    startScreen_->setBuildHook([](StartScreen& screen) {
+        for (QAbstractButton* button : screen.findChildren<QAbstractButton*>())
+            button->setFocusPolicy(Qt::NoFocus);
+    });
     connect(startScreen_, &StartScreen::createRequested, this,
             [this] { createDocument(startScreen_ ? startScreen_->form() : nullptr); });
     connect(startScreen_, &StartScreen::openRequested, this, &MainWindow::openRecentFile);
