@@ -129,10 +129,16 @@ void StartScreen::ensureBuilt() {
     // 5.
     refreshNewButton();
 
-    // Children added to a page already on screen would show only from the event loop.
+    // Children added to a page already on screen would be placed and shown only from the event
+    // loop, after a first frame with the form's box still the height of a squeezed form.
     if (isVisible()) {
         gallery_->show();
         bar_->show();
+        // Shown, the form's box fits its form and the bar has a new height: place it now, not
+        // from the layout requests the event loop would deliver after a frame.
+        column->activate();
+        layout->invalidate();
+        layout->activate();
     }
     if (buildHook_)
         buildHook_(*this);
