@@ -4,9 +4,11 @@
 // comes round but not by one taken back before it; whole on screen when made there; the owner's
 // hook run on the widgets once they are made.
 #include "gallery/gallery_test_files.h"
+#include "gallery/sketchbook_store.h"
 #include "settings/app_settings.h"
 #include "support/test_settings.h"
 #include "ui/commands/new_canvas_form.h"
+#include "ui/gallery/gallery_model.h"
 #include "ui/gallery/gallery_view.h"
 #include "ui/gallery/start_screen.h"
 
@@ -96,6 +98,8 @@ private slots:
     void madeOnFirstShowMatchesMadeAtOnce();
     void aPartAsksForTheMaking_data();
     void aPartAsksForTheMaking();
+    void theStoreWithoutTheWidgets();
+    void exclusivePagesBeforeTheGallery();
     void aShowMakesItOnceTheLoopSeesIt_data();
     void aShowMakesItOnceTheLoopSeesIt();
     void madeOnScreenShowsWhole();
@@ -170,18 +174,10 @@ void TestStartScreenFirstShow::aPartAsksForTheMaking_data() {
     QTest::newRow("title") << 2;
     QTest::newRow("create button") << 3;
     QTest::newRow("the bar's texts") << 4;
-    QTest::newRow("a page filed into a book") << 5;
 }
 
 void TestStartScreenFirstShow::aPartAsksForTheMaking() {
     QFETCH(int, part);
-    const QString page = dir_->filePath(QStringLiteral("a.wip"));
-    QString bookId;
-    {
-        QVERIFY(writeWip(page));
-        SketchbookStore store(storePath());
-        bookId = store.create(QStringLiteral("Birds"), {});
-    }
     StartScreen screen(nullptr, storePath(), StartScreen::Build::OnFirstShow);
     const SignalSpies spies(&screen);
     QVERIFY(!screen.isBuilt());
@@ -201,14 +197,63 @@ void TestStartScreenFirstShow::aPartAsksForTheMaking() {
     case 4:
         screen.refreshNewButton();
         break;
-    case 5:
-        QVERIFY(screen.addPageToBook(bookId, page, QString()));
-        QCOMPARE(screen.gallery()->store().find(bookId)->items.size(), 1);
-        break;
     }
     QVERIFY(screen.isBuilt());
     QCOMPARE(screen.titleLabel()->text(), QStringLiteral("New Painting"));
     QCOMPARE(spies.total(), 0);
+}
+
+// The store is read, pruned and filed into without the widgets, and the gallery made later shows
+// that very store.
+void TestStartScreenFirstShow::theStoreWithoutTheWidgets() {
+    const QString kept = dir_->filePath(QStringLiteral("kept.wip"));
+    const QString gone = dir_->filePath(QStringLiteral("gone.wip"));
+    const QString added = dir_->filePath(QStringLiteral("added.wip"));
+    QString bookId;
+    {
+        QVERIFY(writeWip(kept));
+        QVERIFY(writeWip(gone));
+        QVERIFY(writeWip(added));
+        SketchbookStore store(storePath());
+        bookId = store.create(QStringLiteral("Birds"), {kept, gone});
+    }
+    QVERIFY(QFile::remove(gone));
+    StartScreen screen(nullptr, storePath(), StartScreen::Build::OnFirstShow);
+    const SketchbookStore& store = screen.store();
+    QVERIFY(!screen.isBuilt());
+    QVERIFY(store.find(bookId));
+    QCOMPARE(store.find(bookId)->items, QStringList{SketchbookStore::normalisePath(kept)});
+    QVERIFY(screen.addPageToBook(bookId, added, QString()));
+    QVERIFY(!screen.isBuilt());
+    const QStringList pages{SketchbookStore::normalisePath(kept), SketchbookStore::normalisePath(added)};
+    QCOMPARE(store.find(bookId)->items, pages);
+    QCOMPARE(SketchbookStore(storePath()).find(bookId)->items, pages);
+
+    GalleryView* gallery = screen.gallery();
+    QCOMPARE(&gallery->store(), &screen.store());
+    gallery->setMode(1);
+    gallery->openBook(bookId);
+    QCOMPARE(screen.createButton()->text(), QStringLiteral("Create Page in Birds"));
+    QCOMPARE(gallery->pageModel()->paths(), pages);
+}
+
+// A setting the gallery follows reaches the store before the gallery is there.
+void TestStartScreenFirstShow::exclusivePagesBeforeTheGallery() {
+    const QString shared = dir_->filePath(QStringLiteral("shared.wip"));
+    {
+        QVERIFY(writeWip(shared));
+        SketchbookStore store(storePath());
+        store.setExclusivePages(false);
+        store.create(QStringLiteral("One"), {shared});
+        store.create(QStringLiteral("Two"), {shared});
+    }
+    AppSettings::instance().setSketchbookExclusivePages(false);
+    StartScreen screen(nullptr, storePath(), StartScreen::Build::OnFirstShow);
+    QCOMPARE(screen.store().booksContaining(shared).size(), 2);
+    AppSettings::instance().setSketchbookExclusivePages(true);
+    QVERIFY(!screen.isBuilt());
+    QVERIFY(screen.store().exclusivePages());
+    QCOMPARE(screen.store().booksContaining(shared).size(), 1);
 }
 
 void TestStartScreenFirstShow::aShowMakesItOnceTheLoopSeesIt_data() {

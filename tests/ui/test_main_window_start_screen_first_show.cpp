@@ -1,7 +1,7 @@
 // The start screen of the real main window on the offscreen platform: a window that starts with
 // a painting leaves its gallery and form unmade; closing the last painting makes them and shows
 // what a start screen made with the window would show, wired to the window; and the sketchbook
-// actions that reach its store work on a window that has never shown it.
+// actions that reach its store work on a window that has never shown it, without making it.
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "gallery/sketchbook_store.h"
@@ -296,7 +296,10 @@ void TestMainWindowStartScreenFirstShow::sketchbookActionsBeforeTheFirstShow() {
     const QString made = book->items[fromGallery ? 2 : 1];
     QVERIFY(QFileInfo::exists(made));
     QCOMPARE(QFileInfo(made).absolutePath(), folder_);
-    QCOMPARE(screen()->gallery()->store().find(bookId)->items, book->items);
+    // Through the page's store alone, which its gallery shows once made.
+    QVERIFY(!screen()->isBuilt());
+    QCOMPARE(screen()->store().find(bookId)->items, book->items);
+    QCOMPARE(&screen()->gallery()->store(), &screen()->store());
     if (!fromGallery) {
         // The tab turned to the page it made.
         QCOMPARE(QString::fromUtf8(window_->currentDocument()->filePath), made);
@@ -324,6 +327,7 @@ void TestMainWindowStartScreenFirstShow::openRecentNamesTheBookBeforeTheFirstSho
     for (const QAction* action : window_->menuActions().recentMenu->actions())
         entries << action->text();
     QVERIFY2(entries.contains(QStringLiteral("Figures\npage 2 of 2")), qPrintable(entries.join(" / ")));
+    QVERIFY(!screen()->isBuilt());
     QCOMPARE(window_->centralStack()->currentWidget(), window_->canvasWidget());
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/path_key.h"
 #include "gallery/sketchbook_store.h"
+#include "settings/app_settings.h"
 #include "ui/commands/new_canvas_form.h"
 #include "ui/gallery/gallery_view.h"
 #include "ui/widgets/textured_background.h"
@@ -50,6 +51,27 @@ StartScreen::StartScreen(QWidget* parent, const QString& storePath, Build build)
         ensureBuilt();
 }
 
+StartScreen::~StartScreen() {
+    // The gallery reads the store to its end, and the store goes before the children do.
+    delete gallery_;
+    gallery_ = nullptr;
+}
+
+SketchbookStore& StartScreen::store() {
+    if (!store_) {
+        store_ = std::make_unique<SketchbookStore>(storePath_);
+        // What the gallery does to the store as it is made, for a store asked for before it.
+        AppSettings& settings = AppSettings::instance();
+        store_->setExclusivePages(settings.sketchbookExclusivePages());
+        connect(&settings, &AppSettings::sketchbookExclusivePagesChanged, this, [this](bool exclusive) {
+            if (!gallery_) // the gallery keeps it from then on, with its views
+                store_->setExclusivePages(exclusive);
+        });
+        store_->pruneMissing();
+    }
+    return *store_;
+}
+
 void StartScreen::ensureBuilt() {
     if (built_)
         return;
@@ -59,7 +81,7 @@ void StartScreen::ensureBuilt() {
     layout->setSpacing(10);
 
     // 2.
-    gallery_ = new GalleryView(this, storePath_);
+    gallery_ = new GalleryView(this, store());
     gallery_->setMinimumHeight(140);
     layout->addWidget(gallery_, 1);
 
@@ -220,8 +242,7 @@ void StartScreen::refreshNewButton() {
 bool StartScreen::addPageToBook(const QString& bookId, const QString& newPath, const QString& afterPath) {
     if (bookId.isEmpty() || newPath.isEmpty())
         return false;
-    ensureBuilt();
-    SketchbookStore& store = gallery_->store();
+    SketchbookStore& store = this->store();
     if (!store.addPage(bookId, newPath))
         return false;
     if (const Sketchbook* book = store.find(bookId); book && !afterPath.isEmpty()) {
@@ -232,7 +253,8 @@ bool StartScreen::addPageToBook(const QString& bookId, const QString& newPath, c
                 break;
             }
     }
-    gallery_->reloadBooks();
+    if (gallery_)
+        gallery_->reloadBooks();
     return true;
 }
 

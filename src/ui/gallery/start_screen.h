@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -14,6 +15,7 @@ namespace vesk {
 
 class GalleryView;
 class NewCanvasForm;
+class SketchbookStore;
 
 // The page shown in place of the canvas when no painting is open, or over the paintings when
 // the gallery is asked for: the gallery above a bar that makes a new painting (a new page when
@@ -22,8 +24,9 @@ class NewCanvasForm;
 //
 // Made to build on first show (the window opens a painting at every start, so the page waits
 // until the last one closes), the page is an empty textured frame until it is shown or something
-// asks for one of its parts: the gallery (and with it the sketchbook store), the form, the bar's
-// title or button. Its signals exist from the start, so connections to them can be made at once.
+// asks for one of its parts: the gallery, the form, the bar's title or button. The sketchbook
+// store the gallery shows is the page's own and is read without making the gallery. Its signals
+// exist from the start, so connections to them can be made at once.
 class StartScreen : public QWidget {
     Q_OBJECT
 
@@ -34,6 +37,7 @@ public:
     // An empty storePath keeps the gallery's books in the default "sketchbooks.json".
     explicit StartScreen(QWidget* parent = nullptr, const QString& storePath = QString(),
                          Build build = Build::Now);
+    ~StartScreen() override;
 
     bool isBuilt() const { return built_; }
     // Makes the gallery, the bar and the form; nothing once made. Sends no signal of its own.
@@ -45,10 +49,13 @@ public:
     // The bar's title, button text and tooltip for the gallery's open sketchbook (or none).
     void refreshNewButton();
     // Files newPath into the book right after the first of its pages that is afterPath (at the
-    // end when afterPath is empty or not a page of it), then refills the gallery. False, with
-    // nothing changed, for an empty id or path or when the store refuses the page.
+    // end when afterPath is empty or not a page of it), then refills the gallery once made.
+    // False, with nothing changed, for an empty id or path or when the store refuses the page.
     bool addPageToBook(const QString& bookId, const QString& newPath, const QString& afterPath);
 
+    // The user's sketchbooks, the very store the gallery shows: loaded on the first ask, with
+    // the pages whose files are gone dropped, as the gallery would have it. Makes no widget.
+    SketchbookStore& store();
     // Each of these makes the widgets first.
     GalleryView* gallery() const;
     NewCanvasForm* form() const;
@@ -85,6 +92,7 @@ private:
     QPushButton* createButton_ = nullptr;
 
     QString storePath_;
+    std::unique_ptr<SketchbookStore> store_;
     bool built_ = false;
     std::function<void(StartScreen&)> buildHook_;
 };

@@ -113,7 +113,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     connect(startScreen_, &StartScreen::addPageRequested, this, &MainWindow::addPageFromGallery);
     // Open Recent names the books the gallery keeps.
     setSketchbookLookup([this](const QString& bookId) -> const Sketchbook* {
-        return startScreen_ ? startScreen_->gallery()->store().find(bookId) : nullptr;
+        return startScreen_ ? startScreen_->store().find(bookId) : nullptr;
     });
     centralStack_ = new QStackedWidget(this);
     centralStack_->addWidget(canvas_);
