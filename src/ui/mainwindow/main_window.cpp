@@ -100,7 +100,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // Every start opens a painting, so the page is made when the last one closes or something
     // asks for its gallery, store or form; until then it is an empty frame in its place.
     startScreen_ = new StartScreen(this, QString(), StartScreen::Build::OnFirstShow);
-    // Made after step 19 ran, its buttons leave the keyboard to the canvas as every other does.
+    // Made after the constructor took the keyboard focus from every button, its buttons leave
+    // the keyboard to the canvas as the others do.
     startScreen_->setBuildHook([](StartScreen& screen) {
         for (QAbstractButton* button : screen.findChildren<QAbstractButton*>())
             button->setFocusPolicy(Qt::NoFocus);
