@@ -1,7 +1,8 @@
 // The start screen of the real main window on the offscreen platform: a window that starts with
 // a painting leaves its gallery and form unmade; closing the last painting makes them and shows
 // what a start screen made with the window would show, wired to the window; and the sketchbook
-// actions that reach its store work on a window that has never shown it, without making it.
+// actions and the statistics that reach its store work on a window that has never shown it,
+// without making it.
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "gallery/sketchbook_store.h"
@@ -15,6 +16,7 @@
 #include "ui/gallery/start_screen.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/mainwindow/sketchbook_page_context.h"
+#include "ui/mainwindow/stats_library_info.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -115,6 +117,7 @@ private slots:
     void sketchbookActionsBeforeTheFirstShow_data();
     void sketchbookActionsBeforeTheFirstShow();
     void openRecentNamesTheBookBeforeTheFirstShow();
+    void statisticsCountTheBooksBeforeTheFirstShow();
 
 private:
     StartScreen* screen() const { return qobject_cast<StartScreen*>(window_->startScreen()); }
@@ -329,6 +332,17 @@ void TestMainWindowStartScreenFirstShow::openRecentNamesTheBookBeforeTheFirstSho
     QVERIFY2(entries.contains(QStringLiteral("Figures\npage 2 of 2")), qPrintable(entries.join(" / ")));
     QVERIFY(!screen()->isBuilt());
     QCOMPARE(window_->centralStack()->currentWidget(), window_->canvasWidget());
+}
+
+void TestMainWindowStartScreenFirstShow::statisticsCountTheBooksBeforeTheFirstShow() {
+    QString bookId;
+    makeBook(bookId);
+    start();
+    const StatsDialog::LibraryInfo library = statsLibraryInfo(nullptr, nullptr, screen());
+    QCOMPARE(library.sketchbookCount, 1);
+    QCOMPARE(library.sketchbookPageCount, 2);
+    QCOMPARE(library.fullestSketchbookName, QStringLiteral("Figures"));
+    QVERIFY(!screen()->isBuilt());
 }
 
 QTEST_MAIN(TestMainWindowStartScreenFirstShow)
