@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace vesk {
 
@@ -70,7 +71,13 @@ QSize galleryCellSize(int viewportWidth) {
     return QSize(cell, cell + 34);
 }
 
-GalleryView::GalleryView(QWidget* parent, const QString& storePath) : QWidget(parent), store_(storePath) {
+GalleryView::GalleryView(QWidget* parent, const QString& storePath)
+    : GalleryView(parent, std::make_unique<SketchbookStore>(storePath), nullptr) {}
+
+GalleryView::GalleryView(QWidget* parent, SketchbookStore& store) : GalleryView(parent, nullptr, &store) {}
+
+GalleryView::GalleryView(QWidget* parent, std::unique_ptr<SketchbookStore> own, SketchbookStore* shared)
+    : QWidget(parent), ownStore_(std::move(own)), store_(shared ? *shared : *ownStore_) {
     // 1.
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

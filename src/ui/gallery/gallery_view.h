@@ -53,6 +53,8 @@ public:
     // An empty storePath keeps the books in the default "sketchbooks.json". The index stays
     // empty until the first rescan.
     explicit GalleryView(QWidget* parent = nullptr, const QString& storePath = QString());
+    // Over a store its owner keeps, which outlives the view.
+    GalleryView(QWidget* parent, SketchbookStore& store);
     ~GalleryView() override;
 
     // --- What the main window reaches
@@ -193,6 +195,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    GalleryView(QWidget* parent, std::unique_ptr<SketchbookStore> own, SketchbookStore* shared);
     void buildTopBar(QVBoxLayout* layout);
     void buildShelf();
     void buildPageGrid();
@@ -226,7 +229,8 @@ private:
     QCheckBox* imagesBox_ = nullptr;
     QStringList recentFiles_;
     bool updatingCell_ = false;
-    SketchbookStore store_;
+    std::unique_ptr<SketchbookStore> ownStore_; // null over a shared store
+    SketchbookStore& store_;
     SketchbookModel* shelfModel_ = nullptr;
     SketchbookDelegate* shelfDelegate_ = nullptr;
     ShelfView* shelf_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "core/path_key.h"
 #include "gallery/sketchbook_store.h"
+#include "settings/app_settings.h"
 #include "ui/commands/new_canvas_form.h"
 #include "ui/gallery/gallery_view.h"
 #include "ui/widgets/textured_background.h"
@@ -13,9 +14,11 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 // The picture lives in the gallery's resources, which a static library must register.
 static void initStartScreenImages() {
@@ -39,16 +42,46 @@ const QString kCreateButtonStyle = QStringLiteral(
 
 } // namespace
 
-StartScreen::StartScreen(QWidget* parent, const QString& storePath) : QWidget(parent) {
+StartScreen::StartScreen(QWidget* parent, const QString& storePath, Build build)
+    : QWidget(parent), storePath_(storePath) {
     initStartScreenImages();
     // 1. paintEvent draws the whole background.
     setAutoFillBackground(false);
+    if (build == Build::Now)
+        ensureBuilt();
+}
+
+StartScreen::~StartScreen() {
+    // The gallery reads the store to its end, and the store goes before the children do.
+    delete gallery_;
+    gallery_ = nullptr;
+}
+
+SketchbookStore& StartScreen::store() {
+    if (!store_) {
+        store_ = std::make_unique<SketchbookStore>(storePath_);
+        // What the gallery does to the store as it is made, for a store asked for before it.
+        AppSettings& settings = AppSettings::instance();
+        store_->setExclusivePages(settings.sketchbookExclusivePages());
+        connect(&settings, &AppSettings::sketchbookExclusivePagesChanged, this, [this](bool exclusive) {
+            if (!gallery_) // the gallery keeps it from then on, with its views
+                store_->setExclusivePages(exclusive);
+        });
+        store_->pruneMissing();
+    }
+    return *store_;
+}
+
+void StartScreen::ensureBuilt() {
+    if (built_)
+        return;
+    built_ = true;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 12, 6, 0);
     layout->setSpacing(10);
 
     // 2.
-    gallery_ = new GalleryView(this, storePath);
+    gallery_ = new GalleryView(this, store());
     gallery_->setMinimumHeight(140);
     layout->addWidget(gallery_, 1);
 
@@ -117,6 +150,57 @@ StartScreen::StartScreen(QWidget* parent, const QString& storePath) : QWidget(pa
 
     // 5.
     refreshNewButton();
+
+    // Children added to a page already on screen would be placed and shown only from the event
+    // loop, after a first frame with the form's box still the height of a squeezed form.
+    if (isVisible()) {
+        gallery_->show();
+        bar_->show();
+        // Shown, the form's box fits its form and the bar has a new height: place it now, not
+        // from the layout requests the event loop would deliver after a frame.
+        column->activate();
+        layout->invalidate();
+        layout->activate();
+    }
+    if (buildHook_)
+        buildHook_(*this);
+}
+
+void StartScreen::setBuildHook(std::function<void(StartScreen&)> hook) {
+    buildHook_ = std::move(hook);
+    if (built_ && buildHook_)
+        buildHook_(*this);
+}
+
+GalleryView* StartScreen::gallery() const {
+    ensureBuiltForAccess();
+    return gallery_;
+}
+
+NewCanvasForm* StartScreen::form() const {
+    ensureBuiltForAccess();
+    return form_;
+}
+
+QLabel* StartScreen::titleLabel() const {
+    ensureBuiltForAccess();
+    return title_;
+}
+
+QPushButton* StartScreen::createButton() const {
+    ensureBuiltForAccess();
+    return createButton_;
+}
+
+// The window shows the page at its own first show and puts the canvas in front of it before the
+// event loop runs: a page still on screen once the loop comes round is one to make.
+void StartScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!built_)
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible())
+                ensureBuilt();
+        });
 }
 
 void StartScreen::fitFormHeight() {
@@ -136,6 +220,7 @@ QSize StartScreen::minimumSizeHint() const {
 }
 
 void StartScreen::refreshNewButton() {
+    ensureBuilt();
     const QString& id = gallery_->openBookId();
     const Sketchbook* book = id.isEmpty() ? nullptr : gallery_->store().find(id);
     if (!book) {
@@ -157,7 +242,7 @@ void StartScreen::refreshNewButton() {
 bool StartScreen::addPageToBook(const QString& bookId, const QString& newPath, const QString& afterPath) {
     if (bookId.isEmpty() || newPath.isEmpty())
         return false;
-    SketchbookStore& store = gallery_->store();
+    SketchbookStore& store = this->store();
     if (!store.addPage(bookId, newPath))
         return false;
     if (const Sketchbook* book = store.find(bookId); book && !afterPath.isEmpty()) {
@@ -168,7 +253,8 @@ bool StartScreen::addPageToBook(const QString& bookId, const QString& newPath, c
                 break;
             }
     }
-    gallery_->reloadBooks();
+    if (gallery_)
+        gallery_->reloadBooks();
     return true;
 }
 

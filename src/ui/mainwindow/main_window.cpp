@@ -98,7 +98,15 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     // 8.
     logBootStep(QStringLiteral("start screen + gallery"));
-    startScreen_ = new StartScreen(this);
+    // Every start opens a painting, so the page is made when the last one closes or something
+    // asks for its gallery, store or form; until then it is an empty frame in its place.
+    startScreen_ = new StartScreen(this, QString(), StartScreen::Build::OnFirstShow);
+    // Made after the constructor took the keyboard focus from every button, its buttons leave
+    // the keyboard to the canvas as the others do.
+    startScreen_->setBuildHook([](StartScreen& screen) {
+        for (QAbstractButton* button : screen.findChildren<QAbstractButton*>())
+            button->setFocusPolicy(Qt::NoFocus);
+    });
     connect(startScreen_, &StartScreen::createRequested, this,
             [this] { createDocument(startScreen_ ? startScreen_->form() : nullptr); });
     connect(startScreen_, &StartScreen::openRequested, this, &MainWindow::openRecentFile);
@@ -107,7 +115,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     connect(startScreen_, &StartScreen::addPageRequested, this, &MainWindow::addPageFromGallery);
     // Open Recent names the books the gallery keeps.
     setSketchbookLookup([this](const QString& bookId) -> const Sketchbook* {
-        return startScreen_ ? startScreen_->gallery()->store().find(bookId) : nullptr;
+        return startScreen_ ? startScreen_->store().find(bookId) : nullptr;
     });
     centralStack_ = new QStackedWidget(this);
     centralStack_->addWidget(canvas_);

@@ -2,7 +2,6 @@
 
 #include "timelapse/timelapse_recorder.h"
 
-#include "settings/app_settings.h"
 #include "brush/brush_engine.h"
 #include "canvas/canvas_widget.h"
 #include "core/path_key.h"
@@ -14,6 +13,7 @@
 #include "gallery/page_file_name.h"
 #include "gallery/sketchbook_store.h"
 #include "io/document_io.h"
+#include "settings/app_settings.h"
 #include "ui/commands/about_dialog.h"
 #include "ui/commands/new_canvas_dialog.h"
 #include "ui/commands/new_canvas_form.h"
@@ -45,7 +45,7 @@ void MainWindow::createDocument(NewCanvasForm* form) {
         return;
     // Read before the new document takes the stack's front. Only the start screen's own form
     // makes pages: File > New while the start screen shows makes an ordinary painting.
-    const bool fromStartScreen = centralStack_ && startScreen_ &&
+    const bool fromStartScreen = centralStack_ && startScreen_ && startScreen_->isBuilt() &&
                                  centralStack_->currentWidget() == startScreen_ &&
                                  form == startScreen_->form();
     const CanvasShape shape = form->shapeIndex() == 1 ? CanvasShape::Round : CanvasShape::Rectangle;

@@ -316,7 +316,7 @@ QString newPagePathBeside(const QString& reference) {
 void MainWindow::addPageFromGallery(const QString& bookId) {
     if (!startScreen_ || bookId.isEmpty())
         return;
-    const Sketchbook* book = startScreen_->gallery()->store().find(bookId);
+    const Sketchbook* book = startScreen_->store().find(bookId);
     if (!book || book->items.isEmpty())
         return;
     const QString last = book->items.last();

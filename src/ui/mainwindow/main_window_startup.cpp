@@ -94,12 +94,14 @@ void MainWindow::openStartupFiles(const QStringList& paths) {
         if (*started)
             return;
         *started = true;
-        startupFilesPending_ = false;
         for (const QString& path : paths) {
             openFile(path); // shows the loading state itself
             if (canvas_)
                 canvas_->discardPixmapCache();
         }
+        // Pending until read: the layout's last step may come round inside a read's progress
+        // loop, and with no painting open yet it would put the start screen over the loading one.
+        startupFilesPending_ = false;
         recoverUnsavedDocuments();
         if (documents().empty())
             addDocument(makeBlankDocument(), QString(), true);

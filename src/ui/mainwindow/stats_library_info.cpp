@@ -5,7 +5,6 @@
 #include "library/lasso_library.h"
 #include "ui/brushes/brush_panel.h"
 #include "ui/brushes/preset_preview_scale.h"
-#include "ui/gallery/gallery_view.h"
 #include "ui/gallery/start_screen.h"
 #include "ui/panels/lasso_preset_panel.h"
 
@@ -88,8 +87,8 @@ StatsDialog::LibraryInfo statsLibraryInfo(BrushPanel* brushes, LassoPresetPanel*
         };
     }
 
-    if (startScreen && startScreen->gallery()) {
-        const std::vector<Sketchbook>& books = startScreen->gallery()->store().books();
+    if (startScreen) {
+        const std::vector<Sketchbook>& books = startScreen->store().books();
         info.sketchbookCount = int32_t(books.size());
         for (const Sketchbook& book : books) {
             const int32_t pages = int32_t(book.items.size());
