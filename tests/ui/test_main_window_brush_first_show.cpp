@@ -4,7 +4,7 @@
 // dock sizes the same whether the pages are made or not.
 #include "brushes_ui/brush_page_fields.h"
 #include "canvas/canvas_widget.h"
-#include "support/test_settings.h"
+#include "hidden_window_fixture.h"
 #include "ui/brushes/brush_panel.h"
 #include "ui/mainwindow/main_window.h"
 
@@ -34,33 +34,25 @@ private slots:
     void theDockSizesTheSame();
 
 private:
-    BrushPanel* panel() const { return window_->dockPanels().brushPanel; }
+    BrushPanel* panel() const { return fixture_.window->dockPanels().brushPanel; }
 
-    QTemporaryDir home_;
-    QByteArray savedHome_;
-    std::unique_ptr<test::ScopedSettingsStore> store_;
-    std::unique_ptr<MainWindow> window_;
+    test::HiddenWindowFixture fixture_;
 };
 
 void TestMainWindowBrushFirstShow::initTestCase() {
-    savedHome_ = qgetenv("HOME");
-    qputenv("HOME", home_.path().toLocal8Bit());
+    fixture_.enterHome();
 }
 
 void TestMainWindowBrushFirstShow::cleanupTestCase() {
-    qputenv("HOME", savedHome_);
+    fixture_.leaveHome();
 }
 
 void TestMainWindowBrushFirstShow::init() {
-    store_ = std::make_unique<test::ScopedSettingsStore>();
-    window_ = std::make_unique<MainWindow>();
-    window_->hide(); // no GL context here: an exposed canvas could not be flushed
-    window_->addDocument(MainWindow::makeBlankDocument(64, 64), QString(), true);
+    fixture_.open();
 }
 
 void TestMainWindowBrushFirstShow::cleanup() {
-    window_.reset();
-    store_.reset();
+    fixture_.close();
 }
 
 void TestMainWindowBrushFirstShow::onlyTheTipPageIsMadeWithTheWindow() {
@@ -71,7 +63,7 @@ void TestMainWindowBrushFirstShow::onlyTheTipPageIsMadeWithTheWindow() {
     QCOMPARE(p->tabBar()->count(), int(BrushPanel::PageCount));
     QCOMPARE(p->tabBar()->tabText(BrushPanel::DualPage), QStringLiteral("Dual Brush"));
     // The canvas follows the session's size drag, answered without its page.
-    QVERIFY(window_->canvasWidget()->altDragState().sizeDrag);
+    QVERIFY(fixture_.window->canvasWidget()->altDragState().sizeDrag);
 }
 
 // The window chose a brush before any later page was made: each page shows it as a panel
@@ -108,7 +100,7 @@ void TestMainWindowBrushFirstShow::openingATabShowsTheChosenBrush() {
 
 void TestMainWindowBrushFirstShow::anEditOnALatePageReachesTheCanvas() {
     BrushPanel* p = panel();
-    CanvasWidget* canvas = window_->canvasWidget();
+    CanvasWidget* canvas = fixture_.window->canvasWidget();
     p->tabBar()->setCurrentIndex(BrushPanel::DualPage);
     p->dualControls().on->setChecked(true);
     p->dualControls().size->setValue(48);
@@ -123,7 +115,7 @@ void TestMainWindowBrushFirstShow::anEditOnALatePageReachesTheCanvas() {
 // The later pages count towards the stack's size hints once made: made on first show, they
 // must not change what the docks were laid out by.
 void TestMainWindowBrushFirstShow::theDockSizesTheSame() {
-    const auto& d = window_->dockPanels();
+    const auto& d = fixture_.window->dockPanels();
     const QList<QWidget*> widgets{d.brushSettingsStack, d.brushPanel->settingsEditor()};
     QList<QSize> before;
     for (QWidget* w : widgets)

@@ -2,7 +2,7 @@
 // offscreen platform: made when lasso paint is first picked in the tool strip, not before,
 // showing what the window gave them in the meantime, with no report from the making; and the
 // docks size the same whether the pages are made or not.
-#include "support/test_settings.h"
+#include "hidden_window_fixture.h"
 #include "tools/lasso_paint_settings.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/panels/lasso_preset_panel.h"
@@ -39,37 +39,29 @@ private slots:
 
 private:
     void pickTool(ToolType tool) {
-        QAbstractButton* button = window_->dockPanels().toolPanel->toolGroup()->button(int(tool));
+        QAbstractButton* button = fixture_.window->dockPanels().toolPanel->toolGroup()->button(int(tool));
         QVERIFY(button);
         button->click();
     }
 
-    QTemporaryDir home_;
-    QByteArray savedHome_;
-    std::unique_ptr<test::ScopedSettingsStore> store_;
-    std::unique_ptr<MainWindow> window_;
+    test::HiddenWindowFixture fixture_;
 };
 
 void TestMainWindowLassoFirstShow::initTestCase() {
-    savedHome_ = qgetenv("HOME");
-    qputenv("HOME", home_.path().toLocal8Bit());
+    fixture_.enterHome();
     registerLassoPaintMetaTypes();
 }
 
 void TestMainWindowLassoFirstShow::cleanupTestCase() {
-    qputenv("HOME", savedHome_);
+    fixture_.leaveHome();
 }
 
 void TestMainWindowLassoFirstShow::init() {
-    store_ = std::make_unique<test::ScopedSettingsStore>();
-    window_ = std::make_unique<MainWindow>();
-    window_->hide(); // no GL context here: an exposed canvas could not be flushed
-    window_->addDocument(MainWindow::makeBlankDocument(64, 64), QString(), true);
+    fixture_.open();
 }
 
 void TestMainWindowLassoFirstShow::cleanup() {
-    window_.reset();
-    store_.reset();
+    fixture_.close();
 }
 
 void TestMainWindowLassoFirstShow::otherToolsLeaveThePagesUnmade_data() {
@@ -81,7 +73,7 @@ void TestMainWindowLassoFirstShow::otherToolsLeaveThePagesUnmade_data() {
 
 void TestMainWindowLassoFirstShow::otherToolsLeaveThePagesUnmade() {
     QFETCH(ToolType, tool);
-    const auto& p = window_->dockPanels();
+    const auto& p = fixture_.window->dockPanels();
     QVERIFY(!p.lassoSettingsPanel->isBuilt());
     QVERIFY(!p.lassoPresetPanel->isBuilt());
     pickTool(tool);
@@ -91,8 +83,8 @@ void TestMainWindowLassoFirstShow::otherToolsLeaveThePagesUnmade() {
 }
 
 void TestMainWindowLassoFirstShow::lassoPaintMakesThePages() {
-    const auto& p = window_->dockPanels();
-    ToolOptionsPanel* bar = window_->toolOptionsPanel();
+    const auto& p = fixture_.window->dockPanels();
+    ToolOptionsPanel* bar = fixture_.window->toolOptionsPanel();
     LassoSettingsPanel* settings = p.lassoSettingsPanel;
     LassoPresetPanel* presets = p.lassoPresetPanel;
 
@@ -139,7 +131,7 @@ void TestMainWindowLassoFirstShow::lassoPaintMakesThePages() {
 // The pages count towards their stacks' size hints once made: made on first show, they must not
 // change what the docks were laid out by.
 void TestMainWindowLassoFirstShow::theDocksSizeTheSame() {
-    const auto& p = window_->dockPanels();
+    const auto& p = fixture_.window->dockPanels();
     QVERIFY(!p.lassoSettingsPanel->isBuilt());
     QVERIFY(!p.lassoPresetPanel->isBuilt());
     const QList<QStackedWidget*> stacks{p.brushesStack, p.brushSettingsStack};
