@@ -62,6 +62,12 @@ public:
     void setOrder(const QStringList& paths);
     void pruneMissing();
     void setExclusivePages(bool on);
+    // Ready to be shown: the exclusive-pages rule applied, then the pages whose files are gone
+    // dropped. Once per store, by whoever owns it.
+    void prepare(bool exclusivePages) {
+        setExclusivePages(exclusivePages);
+        pruneMissing();
+    }
     bool exclusivePages() const { return exclusivePages_; }
 
     // Shelf order.

@@ -1,8 +1,8 @@
 #include "ui/gallery/gallery_view.h"
 
-#include "settings/app_settings.h"
 #include "core/path_key.h"
 #include "gallery/gallery_index.h"
+#include "settings/app_settings.h"
 #include "ui/gallery/gallery_delegate.h"
 #include "ui/gallery/gallery_model.h"
 #include "ui/gallery/shelf_view.h"
@@ -135,7 +135,9 @@ GalleryView::GalleryView(QWidget* parent, std::unique_ptr<SketchbookStore> own, 
 
     // 17.
     AppSettings& settings = AppSettings::instance();
-    store_.setExclusivePages(settings.sketchbookExclusivePages());
+    // A shared store was made ready by its owner.
+    if (ownStore_)
+        store_.prepare(settings.sketchbookExclusivePages());
     connect(&settings, &AppSettings::sketchbookExclusivePagesChanged, this, [this](bool exclusive) {
         store_.setExclusivePages(exclusive);
         resetShelfModel();
@@ -144,9 +146,6 @@ GalleryView::GalleryView(QWidget* parent, std::unique_ptr<SketchbookStore> own, 
     });
 
     // 18.
-    store_.pruneMissing();
-
-    // 19.
     const int storedMode = settings.settings.value(kModeKey, 1).toInt();
     setMode(std::clamp(storedMode, 0, 1));
 }

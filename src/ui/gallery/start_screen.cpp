@@ -60,14 +60,12 @@ StartScreen::~StartScreen() {
 SketchbookStore& StartScreen::store() {
     if (!store_) {
         store_ = std::make_unique<SketchbookStore>(storePath_);
-        // What the gallery does to the store as it is made, for a store asked for before it.
         AppSettings& settings = AppSettings::instance();
-        store_->setExclusivePages(settings.sketchbookExclusivePages());
+        store_->prepare(settings.sketchbookExclusivePages());
         connect(&settings, &AppSettings::sketchbookExclusivePagesChanged, this, [this](bool exclusive) {
             if (!gallery_) // the gallery keeps it from then on, with its views
                 store_->setExclusivePages(exclusive);
         });
-        store_->pruneMissing();
     }
     return *store_;
 }
