@@ -17,6 +17,7 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QFile>
 #include <QTest>
 
 using namespace vesk;
@@ -39,8 +40,7 @@ QStringList downloadFolders() {
     return left;
 }
 
-// The temporary folders are shared with every other process of this user (a killed run may
-// have left one): a test counts only the download folders that were not there when it began.
+// A test counts only the download folders that were not there when it began.
 QStringList foldersAtStart;
 
 QStringList downloadFoldersLeft() {
@@ -143,6 +143,12 @@ private:
 
 void TestFfmpegInstaller::initTestCase() {
     QVERIFY(dir_.isValid());
+    // Other tests run installers at the same time: this process downloads into a temporary
+    // folder of its own, so a folder they have open is never counted as one left behind here.
+    const QString ownTemp = dir_.filePath(QStringLiteral("tmp"));
+    QVERIFY(QDir().mkpath(ownTemp));
+    qputenv("TMPDIR", QFile::encodeName(ownTemp));
+    QCOMPARE(QDir::tempPath(), ownTemp);
     QVERIFY2(tls_.listenTls(), qPrintable(tls_.error()));
     archive_ = makeArchive("bin/ffmpeg");
     QVERIFY(archive_.size() > 100);
