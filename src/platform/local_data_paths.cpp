@@ -24,4 +24,8 @@ QString crashDirectory() {
     return localData() + QStringLiteral("/crashes");
 }
 
+QString programCacheDirectory() {
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/programs");
+}
+
 } // namespace vesk

@@ -9,5 +9,7 @@ namespace vesk {
 QString logDirectory();   // ".../logs"
 QString logFilePath();    // logDirectory() + "/vesk.log"
 QString crashDirectory(); // ".../crashes"
+// The cache folder's ".../programs": the linked GL programs kept between runs.
+QString programCacheDirectory();
 
 } // namespace vesk

@@ -27,6 +27,7 @@ void CanvasRenderer::initialise() {
     programTried_.fill(false);
     context_ = QOpenGLContext::currentContext();
     surface_ = context_ ? context_->surface() : nullptr;
+    binaryCache_.open(*this, ProgramBinaryCache::defaultFolder());
 
     // The unit quad: position and texture coordinate per vertex, drawn as a strip.
     static const float kQuad[16] = {0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 0, 1, 1, 1, 1, 1};

@@ -6,6 +6,7 @@
 #include "render/gpu_tile_cache.h"
 #include "render/live_stroke.h"
 #include "render/mask_overlay.h"
+#include "render/program_binary_cache.h"
 #include "render/render_stack.h"
 #include "render/renderer_filter_pass.h"
 #include "render/shader_sources.h"
@@ -563,7 +564,7 @@ private:
     void buildAdjustmentProgram(RendererProgram id);
     GLuint compileAdjustmentProgram(const QByteArray& source);
     GLuint compileStage(GLenum type, const QByteArray& source, const char* failure, int logLimit);
-    GLuint linkDrawProgram(GLuint vertex, GLuint fragment, const char* failure);
+    GLuint linkDrawProgram(GLuint vertex, GLuint fragment, const char* failure, const QByteArray& cacheKey);
     bool ensureFloatProgram(RendererProgram id, const char* label, GLuint& vao, GLuint& vbo,
                             const std::function<void()>& describeVertices);
     GLuint buildDrawProgram(RendererProgram id, const char* vertexFile, const char* fragmentFile, bool blend,
@@ -623,6 +624,7 @@ private:
     bool initialised_ = false;
     bool gpuBrushAvailable_ = false;
     ShaderSources sources_;
+    ProgramBinaryCache binaryCache_;
 
     Rect visibleRect_;
     std::unordered_map<const void*, LayerProxy> proxies_;

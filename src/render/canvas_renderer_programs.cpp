@@ -181,8 +181,10 @@ GLuint CanvasRenderer::compileStage(GLenum type, const QByteArray& source, const
     return shader;
 }
 
-GLuint CanvasRenderer::linkDrawProgram(GLuint vertex, GLuint fragment, const char* failure) {
+GLuint CanvasRenderer::linkDrawProgram(GLuint vertex, GLuint fragment, const char* failure,
+                                       const QByteArray& cacheKey) {
     const GLuint program = glCreateProgram();
+    binaryCache_.prepare(*this, program);
     glAttachShader(program, vertex);
     glAttachShader(program, fragment);
     glLinkProgram(program);
@@ -194,6 +196,8 @@ GLuint CanvasRenderer::linkDrawProgram(GLuint vertex, GLuint fragment, const cha
     glDetachShader(program, fragment);
     glDeleteShader(vertex);
     glDeleteShader(fragment);
+    if (ok)
+        binaryCache_.store(*this, cacheKey, program);
     // A program that failed to link stays: drawing with it draws nothing.
     return program;
 }
@@ -211,12 +215,18 @@ GLuint CanvasRenderer::buildDrawProgram(RendererProgram id, const char* vertexFi
     // The stroke merge bites texture and second-tip values into coverage as the dab pass does.
     if (id == RendererProgram::StrokeComposite)
         fragmentSource = ShaderSources::insertAfterLocalSize(fragmentSource, sources_.linearHeightBlock());
-    const QByteArray compileFailure = QByteArray(prefix) + "shader compilation failed:";
-    const QByteArray linkFailure = QByteArray(prefix) + "shader link failed:";
-    const GLuint vertex =
-        compileStage(GL_VERTEX_SHADER, sources_.source(QString::fromLatin1(vertexFile)), compileFailure, 512);
-    const GLuint fragment = compileStage(GL_FRAGMENT_SHADER, fragmentSource, compileFailure, 512);
-    programs_[size_t(id)] = linkDrawProgram(vertex, fragment, linkFailure);
+    const QByteArray vertexSource = sources_.source(QString::fromLatin1(vertexFile));
+    const QByteArray key =
+        binaryCache_.keyOf({{GL_VERTEX_SHADER, vertexSource}, {GL_FRAGMENT_SHADER, fragmentSource}});
+    GLuint program = binaryCache_.load(*this, key);
+    if (!program) {
+        const QByteArray compileFailure = QByteArray(prefix) + "shader compilation failed:";
+        const QByteArray linkFailure = QByteArray(prefix) + "shader link failed:";
+        const GLuint vertex = compileStage(GL_VERTEX_SHADER, vertexSource, compileFailure, 512);
+        const GLuint fragment = compileStage(GL_FRAGMENT_SHADER, fragmentSource, compileFailure, 512);
+        program = linkDrawProgram(vertex, fragment, linkFailure, key);
+    }
+    programs_[size_t(id)] = program;
     cacheUniforms(id);
     return programs_[size_t(id)];
 }
@@ -349,6 +359,9 @@ GLuint CanvasRenderer::buildComputeProgram(const QByteArray& source, const QByte
                                            const QByteArray& linkFailure, const char* afterCompileFailure) {
     if (source.isEmpty())
         return 0;
+    const QByteArray key = binaryCache_.keyOf({{GL_COMPUTE_SHADER, source}});
+    if (const GLuint cached = binaryCache_.load(*this, key))
+        return cached;
     const GLuint shader = glCreateShader(GL_COMPUTE_SHADER);
     const char* text = source.constData();
     const GLint length = GLint(source.size());
@@ -364,6 +377,7 @@ GLuint CanvasRenderer::buildComputeProgram(const QByteArray& source, const QByte
         return 0;
     }
     const GLuint program = glCreateProgram();
+    binaryCache_.prepare(*this, program);
     glAttachShader(program, shader);
     glLinkProgram(program);
     glDeleteShader(shader);
@@ -373,6 +387,7 @@ GLuint CanvasRenderer::buildComputeProgram(const QByteArray& source, const QByte
         glDeleteProgram(program);
         return 0;
     }
+    binaryCache_.store(*this, key, program);
     return program;
 }
 
@@ -471,6 +486,9 @@ void CanvasRenderer::buildAdjustmentProgram(RendererProgram id) {
 GLuint CanvasRenderer::compileAdjustmentProgram(const QByteArray& source) {
     if (source.isEmpty())
         return 0;
+    const QByteArray key = binaryCache_.keyOf({{GL_COMPUTE_SHADER, source}});
+    if (const GLuint cached = binaryCache_.load(*this, key))
+        return cached;
     const GLuint shader = glCreateShader(GL_COMPUTE_SHADER);
     const char* text = source.constData();
     const GLint length = GLint(source.size());
@@ -484,11 +502,17 @@ GLuint CanvasRenderer::compileAdjustmentProgram(const QByteArray& source) {
         glDeleteShader(shader);
         return 0;
     }
-    // Linked without a status check: a compute stage that compiled links on every driver seen.
+    // Kept whatever its link status, as a compute stage that compiled links on every driver
+    // seen; only a linked one is stored.
     const GLuint program = glCreateProgram();
+    binaryCache_.prepare(*this, program);
     glAttachShader(program, shader);
     glLinkProgram(program);
     glDeleteShader(shader);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked == GL_TRUE)
+        binaryCache_.store(*this, key, program);
     return program;
 }
 
