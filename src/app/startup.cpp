@@ -18,13 +18,16 @@
 #include "platform/pen_service_property.h"
 #include "platform/process_launcher.h"
 #include "platform/stroke_road.h"
+#include "render/program_binary_cache.h"
 #include "settings/app_settings.h"
 #include "settings/startup_facts.h"
 #include "tools/type_layer_text.h"
 
 #include <QApplication>
 #include <QDebug>
+#include <QEvent>
 #include <QImageReader>
+#include <QPointer>
 #include <QSurfaceFormat>
 #include <QTimer>
 
@@ -75,6 +78,38 @@ void surveyGraphicsAdapters() {
         emit AppSettings::instance().tilePagingSettingsChanged(); // the tile cache's default follows VRAM
 }
 
+// Each of the start's frames copies the whole window on its way to the screen (the composed
+// backing store), and malloc keeps what the start frees for reuse, so an idle program would
+// hold tens of megabytes for nothing. The heap goes back once the window has asked for no
+// frame for a moment, for as long as the start lasts; later work keeps malloc's reuse.
+class StartHeapTrim : public QObject {
+public:
+    static constexpr int kQuietMs = 300;
+    static constexpr int kWatchMs = 10000;
+
+    StartHeapTrim(QWidget* window, QObject* parent) : QObject(parent), window_(window) {
+        quiet_.setSingleShot(true);
+        quiet_.setInterval(kQuietMs);
+        connect(&quiet_, &QTimer::timeout, this, [] { malloc_trim(0); });
+        window->installEventFilter(this);
+        quiet_.start();
+        QTimer::singleShot(kWatchMs, this, [this] {
+            if (window_)
+                window_->removeEventFilter(this);
+        });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::UpdateRequest)
+            quiet_.start();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> window_;
+    QTimer quiet_;
+};
+
 } // namespace
 
 int runApplication(int argc, char** argv) {
@@ -89,6 +124,7 @@ int runApplication(int argc, char** argv) {
     QApplication::setApplicationVersion(QString::fromLatin1(kApplicationVersion));
 
     installLogFile();
+    ProgramBinaryCache::setDefaultFolder(programCacheDirectory());
     applyInterfaceFontScale();
     installCrashHandler(crashDirectory(), logFilePath());
     takeStockOfMachine();
@@ -122,9 +158,7 @@ int runApplication(int argc, char** argv) {
 
     openStartupDocuments(window.get(), commandLineFiles(QCoreApplication::arguments()));
     QTimer::singleShot(0, app.get(), surveyGraphicsAdapters);
-    // Building the window frees tens of megabytes of heap that malloc keeps for reuse; hand it
-    // back once the start has settled, or an idle program holds it for nothing.
-    QTimer::singleShot(1000, app.get(), [] { malloc_trim(0); });
+    new StartHeapTrim(window.get(), app.get());
 
     const int result = QApplication::exec();
 
