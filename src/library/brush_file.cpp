@@ -409,7 +409,10 @@ bool readBrushFile(QIODevice& in, BrushPreset& preset) {
     if (left < 0 || left > brushfile::kMaxFileBytes) {
         return false;
     }
-    const QByteArray bytes = in.read(brushfile::kMaxFileBytes + 1);
+    // A file is read in a block of its own size, not one of the limit (the library reads every
+    // brush at start); the byte past the limit shows a stream that is too long.
+    const qint64 want = in.isSequential() ? brushfile::kMaxFileBytes : std::min<qint64>(left, brushfile::kMaxFileBytes);
+    const QByteArray bytes = in.read(want + 1);
     if (bytes.size() > brushfile::kMaxFileBytes) {
         return false;
     }

@@ -151,6 +151,7 @@ private slots:
     void damagedLayouts();
     void layoutRoundTrip();
     void smallLayoutAsksOnlyForItsBytes();
+    void smallPresetsAskOnlyForTheirBytes();
     void assetPathsOnSaveAndLoad();
     void resolveAssetPath_data();
     void resolveAssetPath();
@@ -345,6 +346,21 @@ void TestBrushLibrary::smallLayoutAsksOnlyForItsBytes() {
     lib.loadLayout();
     const size_t largest = test::largestAllocation();
     QCOMPARE(lib.groups.size(), kGroups.size()); // the file was read
+    QVERIFY2(largest < (1u << 20), qPrintable(QStringLiteral("largest request: %1 bytes").arg(largest)));
+}
+
+// Every preset file is read at start: each is read into a block of its own size, never one of
+// the reader's limit.
+void TestBrushLibrary::smallPresetsAskOnlyForTheirBytes() {
+    if (!test::largestAllocationCounted())
+        QSKIP("the sanitizer owns the allocator: allocations are not counted");
+    Fixture fx;
+    fx.writePreset(userPreset("u1"));
+    fx.writePreset(userPreset("u2"));
+    test::resetLargestAllocation();
+    BrushPresetLibrary lib = fx.loaded(2);
+    const size_t largest = test::largestAllocation();
+    QVERIFY(lib.findByUuid("u1") && lib.findByUuid("u2")); // the files were read
     QVERIFY2(largest < (1u << 20), qPrintable(QStringLiteral("largest request: %1 bytes").arg(largest)));
 }
 
