@@ -110,6 +110,23 @@ QImage blankFrame() {
     return target.read();
 }
 
+// A cache open in a folder of its own, with the key of the test program.
+struct OpenCache {
+    GlTestContext ctx;
+    QOpenGLFunctions_4_5_Core gl;
+    QTemporaryDir dir;
+    ProgramBinaryCache cache;
+    QByteArray key;
+
+    // With the context current.
+    bool open() {
+        gl.initializeOpenGLFunctions();
+        cache.open(gl, dir.path());
+        key = cache.keyOf({{GL_VERTEX_SHADER, kVertex}, {GL_FRAGMENT_SHADER, kFragment}});
+        return cache.isOpen();
+    }
+};
+
 } // namespace
 
 class TestProgramBinaryCache : public QObject {
@@ -125,15 +142,12 @@ private slots:
 };
 
 void TestProgramBinaryCache::storedBinaryDrawsAsTheCompiledProgram() {
-    GlTestContext ctx;
-    VESK_RENDER_REQUIRE_GL(ctx);
-    QOpenGLFunctions_4_5_Core gl;
-    gl.initializeOpenGLFunctions();
-    QTemporaryDir dir;
-    ProgramBinaryCache cache;
-    cache.open(gl, dir.path());
-    QVERIFY2(cache.isOpen(), "the driver offers no program binary format");
-    const QByteArray key = cache.keyOf({{GL_VERTEX_SHADER, kVertex}, {GL_FRAGMENT_SHADER, kFragment}});
+    OpenCache c;
+    VESK_RENDER_REQUIRE_GL(c.ctx);
+    QVERIFY2(c.open(), "the driver offers no program binary format");
+    QOpenGLFunctions_4_5_Core& gl = c.gl;
+    const ProgramBinaryCache& cache = c.cache;
+    const QByteArray& key = c.key;
     QCOMPARE(cache.load(gl, key), 0u); // nothing stored yet
 
     const GLuint compiled = compileAndStore(gl, cache, key);
@@ -162,15 +176,12 @@ void TestProgramBinaryCache::damagedFilesAreDropped_data() {
 
 void TestProgramBinaryCache::damagedFilesAreDropped() {
     QFETCH(QString, damage);
-    GlTestContext ctx;
-    VESK_RENDER_REQUIRE_GL(ctx);
-    QOpenGLFunctions_4_5_Core gl;
-    gl.initializeOpenGLFunctions();
-    QTemporaryDir dir;
-    ProgramBinaryCache cache;
-    cache.open(gl, dir.path());
-    QVERIFY(cache.isOpen());
-    const QByteArray key = cache.keyOf({{GL_VERTEX_SHADER, kVertex}, {GL_FRAGMENT_SHADER, kFragment}});
+    OpenCache c;
+    VESK_RENDER_REQUIRE_GL(c.ctx);
+    QVERIFY(c.open());
+    QOpenGLFunctions_4_5_Core& gl = c.gl;
+    const ProgramBinaryCache& cache = c.cache;
+    const QByteArray& key = c.key;
     gl.glDeleteProgram(compileAndStore(gl, cache, key));
     const QString path = cache.folder() + QLatin1Char('/') + QString::fromLatin1(key) + QStringLiteral(".bin");
     QFile file(path);
