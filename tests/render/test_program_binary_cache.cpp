@@ -3,6 +3,7 @@
 // whether its programs came from GLSL or from the folder.
 #include "render/program_binary_cache.h"
 
+#include "document/tiles/tiled_canvas.h"
 #include "render/canvas_renderer.h"
 #include "render_test_support.h"
 
@@ -93,21 +94,41 @@ bool linked(QOpenGLFunctions_4_5_Core& gl, GLuint program) {
     return ok == GL_TRUE;
 }
 
-// A frame of the blank canvas with the workspace, its shadow and the paper.
-QImage blankFrame() {
+// A frame of a two-layer canvas, the top one multiplied (the compute composite), with the
+// workspace, its shadow and the paper.
+QImage canvasFrame() {
+    constexpr int kW = 100, kH = 80, kTile = 64;
+    std::vector<std::unique_ptr<TiledCanvas>> pixels;
+    RenderStack stack;
+    stack.width = kW;
+    stack.height = kH;
+    stack.tileSize = kTile;
+    for (int layer = 0; layer < 2; ++layer) {
+        auto canvas = std::make_unique<TiledCanvas>(kW, kH, kTile, uint8_t(0));
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                canvas->tileAt(x / kTile, y / kTile)
+                    ->setPixel(x % kTile, y % kTile,
+                               layer == 0 ? 0xff3080e0u : 0xff000000u | uint32_t(x * 2) << 8 | uint32_t(y * 3));
+        RenderLayer info;
+        info.pixels = canvas.get();
+        info.identity = canvas.get();
+        info.blendMode = layer == 0 ? BlendMode::Normal : BlendMode::Multiply;
+        stack.layers.push_back(info);
+        pixels.push_back(std::move(canvas));
+    }
     CanvasRenderer renderer;
     renderer.initialise();
     RenderTarget target(160, 120);
     target.bind();
     FrameView view = vesk::test::viewOf(160, 120, target.framebuffer(), Colour{1.0f, 1.0f, 1.0f, 1.0f});
     view.viewProjection.translate(30.0f, 20.0f);
-    view.visibleRect = {0, 0, 100, 80};
-    RenderStack stack;
-    stack.width = 100;
-    stack.height = 80;
-    stack.tileSize = 64;
+    view.visibleRect = {0, 0, kW, kH};
     renderer.render(stack, view);
-    return target.read();
+    const QImage image = target.read();
+    if (renderer.lastFrameRoad() != FrameRoad::Composite)
+        return {};
+    return image;
 }
 
 // A cache open in a folder of its own, with the key of the test program.
@@ -280,21 +301,22 @@ void TestProgramBinaryCache::rendererFrameIsTheSameFromTheFolder() {
     VESK_RENDER_REQUIRE_GL(ctx);
     QOpenGLFunctions_4_5_Core gl;
     gl.initializeOpenGLFunctions();
-    const QImage compiled = blankFrame(); // no folder: every program from its GLSL
+    const QImage compiled = canvasFrame(); // no folder: every program from its GLSL
 
     QTemporaryDir dir;
     ProgramBinaryCache::setDefaultFolder(dir.path());
-    const QImage first = blankFrame();
+    const QImage first = canvasFrame();
     ProgramBinaryCache cache;
     cache.open(gl, dir.path());
     const QStringList stored = binaries(cache);
-    QVERIFY2(stored.size() >= 3, qPrintable(stored.join(' '))); // the workspace, the shadow, the paper
+    // The workspace, the shadow, the tiles and the composite at least.
+    QVERIFY2(stored.size() >= 4, qPrintable(stored.join(' ')));
     std::vector<ino_t> inodes;
     for (const QString& name : stored)
         inodes.push_back(inodeOf(cache.folder() + QLatin1Char('/') + name));
 
     // The second frame links every program from the folder: no file is written again.
-    const QImage second = blankFrame();
+    const QImage second = canvasFrame();
     QCOMPARE(binaries(cache), stored);
     for (size_t i = 0; i < inodes.size(); ++i)
         QCOMPARE(inodeOf(cache.folder() + QLatin1Char('/') + stored[int(i)]), inodes[i]);
@@ -305,18 +327,19 @@ void TestProgramBinaryCache::rendererFrameIsTheSameFromTheFolder() {
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write("not a program");
     }
-    const QImage third = blankFrame();
+    const QImage third = canvasFrame();
     ProgramBinaryCache::setDefaultFolder(QString());
     QCOMPARE(binaries(cache), stored);
     for (const QString& name : stored)
         QVERIFY(QFileInfo(cache.folder() + QLatin1Char('/') + name).size() > kHeaderBytes);
 
+    QVERIFY(!compiled.isNull()); // drawn through the composite
     QCOMPARE(first, compiled);
     QCOMPARE(second, compiled);
     QCOMPARE(third, compiled);
-    // The frame is drawn at all: workspace at the corner, paper inside the canvas.
+    // The frame is drawn at all: workspace at the corner, the multiplied layers inside the canvas.
     QVERIFY(compiled.pixel(2, 2) != compiled.pixel(80, 60));
-    QCOMPARE(compiled.pixel(80, 60), qRgba(255, 255, 255, 255));
+    QVERIFY(compiled.pixel(80, 60) != qRgba(255, 255, 255, 255));
 }
 
 QTEST_MAIN(TestProgramBinaryCache)
