@@ -43,10 +43,8 @@ void BrushPanel::buildBlendPage(QVBoxLayout* page) {
                           QStringLiteral("How slowly the picked-up colour changes between dabs"), 1.0);
 
     b.method = addComboRow(page, QStringLiteral("Method:"));
-    b.method->addItem(QStringLiteral("Reservoir"), int(BlendMethod::Reservoir));
-    b.method->addItem(QStringLiteral("Mixer"), int(BlendMethod::Mixer));
-    b.method->addItem(QStringLiteral("Average"), int(BlendMethod::Average));
-    b.method->addItem(QStringLiteral("Smudge"), int(BlendMethod::Smudge));
+    for (const brushpage::BlendMethodRow& row : brushpage::kBlendMethodList)
+        b.method->addItem(QString::fromLatin1(row.name), int(row.method));
     b.method->setToolTip(QStringLiteral(
         "Reservoir - one wet colour for the whole brush\nMixer - samples the full image underneath the brush "
         "not "

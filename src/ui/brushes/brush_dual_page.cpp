@@ -26,7 +26,6 @@ namespace {
 
 constexpr float kPercent = 100.0f;
 constexpr int kSampledRow = 1;
-constexpr int kLastMode = 9;
 
 QCheckBox* addCheck(QLayout* row, const QString& text, const QString& toolTip, bool on = false) {
     auto* check = new QCheckBox(text);
@@ -74,10 +73,7 @@ void BrushPanel::buildDualPage(QVBoxLayout* page) {
     auto* modeLabel = new QLabel(QStringLiteral("Mode:"));
     modeLabel->setMinimumWidth(70);
     d.mode = new QComboBox;
-    d.mode->addItems({QStringLiteral("Multiply"), QStringLiteral("Subtract"), QStringLiteral("Darken"),
-                      QStringLiteral("Overlay"), QStringLiteral("Colour Dodge"),
-                      QStringLiteral("Colour Burn"), QStringLiteral("Linear Burn"),
-                      QStringLiteral("Hard Mix"), QStringLiteral("Linear Height"), QStringLiteral("Height")});
+    d.mode->addItems(brushpage::textureModeNames());
     d.mode->setToolTip(
         QStringLiteral("How the second tip combines with the primary. Multiply (the\ndefault) carves "
                        "the second tip's grain out of the primary dab."));
@@ -226,7 +222,7 @@ void BrushPanel::writeDualPage(const DualBrushSettings& s) {
     brushpage::DualValues v;
     v.on = s.enabled;
     v.tipType = s.tipType == DualTipType::Sampled ? kSampledRow : 0;
-    v.mode = std::clamp(int(s.mode), 0, kLastMode);
+    v.mode = std::clamp(int(s.mode), 0, brushpage::kLastTextureMode);
     v.size = s.size;
     v.scaleWithBrush = s.scaleWithBrush;
     v.hardness = s.hardness;
@@ -259,7 +255,7 @@ DualBrushSettings BrushPanel::dualBrushFromControls() const {
     s.referenceSize =
         dualTipOwnSize_ > 0.0f ? dualTipOwnSize_ : (tip_.size ? float(tip_.size->value()) : 0.0f);
     s.scaleWithBrush = v.scaleWithBrush;
-    s.mode = TextureMode(std::clamp(v.mode, 0, kLastMode));
+    s.mode = TextureMode(std::clamp(v.mode, 0, brushpage::kLastTextureMode));
     s.spacing = float(v.spacing) / kPercent;
     s.scatter = float(v.scatter) / kPercent;
     s.count = v.count;

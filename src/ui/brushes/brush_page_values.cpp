@@ -22,15 +22,14 @@ namespace vesk {
 
 namespace brushpage {
 
-namespace {
-
-constexpr std::array<BlendMethod, kBlendMethodRows> kMethodRows{BlendMethod::Reservoir, BlendMethod::Mixer,
-                                                                BlendMethod::Average, BlendMethod::Smudge};
-// The colour role lists every mode up to Hard Overlay.
-constexpr int kLastColourBlend = int(BlendMode::HardOverlay);
-constexpr int kLastTextureMode = 9;
-
-} // namespace
+const QStringList& textureModeNames() {
+    static const QStringList names{QStringLiteral("Multiply"),      QStringLiteral("Subtract"),
+                                   QStringLiteral("Darken"),        QStringLiteral("Overlay"),
+                                   QStringLiteral("Colour Dodge"),  QStringLiteral("Colour Burn"),
+                                   QStringLiteral("Linear Burn"),   QStringLiteral("Hard Mix"),
+                                   QStringLiteral("Linear Height"), QStringLiteral("Height")};
+    return names;
+}
 
 double spinHolds(double value, const RowSpec& spec) {
     const auto round = [&spec](double x) { return QString::number(x, 'f', spec.decimals).toDouble(); };
@@ -41,12 +40,12 @@ double spinHolds(double value, const RowSpec& spec) {
 }
 
 int blendMethodOfRow(int row) {
-    return row >= 0 && row < kBlendMethodRows ? int(kMethodRows[size_t(row)]) : 0;
+    return row >= 0 && row < kBlendMethodRows ? int(kBlendMethodList[size_t(row)].method) : 0;
 }
 
 int rowOfBlendMethod(int method) {
     for (int row = 0; row < kBlendMethodRows; ++row)
-        if (int(kMethodRows[size_t(row)]) == method)
+        if (int(kBlendMethodList[size_t(row)].method) == method)
             return row;
     return -1;
 }
@@ -138,7 +137,7 @@ template <typename F> void visit(const BrushPanel::TextureControls& x, TextureVa
 template <typename F> void visit(const BrushPanel::DualControls& d, DualValues& v, F&& f) {
     f(d.on, v.on);
     f(d.tipType, v.tipType, ChoiceSpec{1});
-    f(d.mode, v.mode, ChoiceSpec{9});
+    f(d.mode, v.mode, ChoiceSpec{kLastTextureMode});
     f(d.size, v.size, RowSpec{1, 500, 0});
     f(d.scaleWithBrush, v.scaleWithBrush);
     f(d.hardness, v.hardness, RowSpec{0, 1, 2});
@@ -167,11 +166,8 @@ template <typename F> void visit(const BrushPanel::BlendControls& b, BlendValues
 // Reads a made page's controls. A control not there yet (the page is being made) leaves its
 // value as a fresh page shows it.
 struct Read {
-    void operator()(const QDoubleSpinBox* spin, double& value, const RowSpec&) const {
-        if (spin)
-            value = spin->value();
-    }
-    void operator()(const QSpinBox* spin, int& value, const RowSpec&) const {
+    // A QDoubleSpinBox into a double or a QSpinBox into an int.
+    template <typename Spin, typename Value> void operator()(const Spin* spin, Value& value, const RowSpec&) const {
         if (spin)
             value = spin->value();
     }
@@ -188,13 +184,7 @@ struct Read {
 // Sets a made page's controls with their signals held; the sliders beside the value rows are
 // the caller's to resynchronise.
 struct Write {
-    void operator()(QDoubleSpinBox* spin, double value, const RowSpec&) const {
-        if (!spin)
-            return;
-        const QSignalBlocker block(spin);
-        spin->setValue(value);
-    }
-    void operator()(QSpinBox* spin, int value, const RowSpec&) const {
+    template <typename Spin, typename Value> void operator()(Spin* spin, Value value, const RowSpec&) const {
         if (!spin)
             return;
         const QSignalBlocker block(spin);

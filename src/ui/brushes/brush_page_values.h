@@ -1,6 +1,11 @@
 #pragma once
 
+#include "brush/brush_enums.h"
 #include "core/blend_mode.h"
+
+#include <QStringList>
+
+#include <array>
 
 // The values the controls of the brush settings' later pages hold, one field per control, in
 // the controls' own units (a percent row holds percent, a choice its row). A page that has not
@@ -112,8 +117,22 @@ struct BlendValues {
     bool cloneStamp = false;
 };
 
-// The methods in the order the "Method:" combo lists them.
-constexpr int kBlendMethodRows = 4;
+// The texture modes as the Texture and Dual Brush pages list them, in TextureMode's order.
+const QStringList& textureModeNames();
+constexpr int kLastTextureMode = int(TextureMode::Height);
+// The colour role lists every mode up to Hard Overlay: One Coat needs a layer to coat.
+constexpr int kLastColourBlend = int(BlendMode::HardOverlay);
+
+// The methods in the order the "Method:" combo lists them, with their names.
+struct BlendMethodRow {
+    BlendMethod method;
+    const char* name;
+};
+constexpr std::array<BlendMethodRow, 4> kBlendMethodList{{{BlendMethod::Reservoir, "Reservoir"},
+                                                          {BlendMethod::Mixer, "Mixer"},
+                                                          {BlendMethod::Average, "Average"},
+                                                          {BlendMethod::Smudge, "Smudge"}}};
+constexpr int kBlendMethodRows = int(kBlendMethodList.size());
 int blendMethodOfRow(int row);
 // The row of a method; -1 for a value no row holds.
 int rowOfBlendMethod(int method);

@@ -24,18 +24,9 @@ namespace {
 
 constexpr float kPercent = 100.0f;
 constexpr float kByte = 255.0f;
-// The colour role lists every mode up to Hard Overlay: One Coat needs a layer to coat.
-constexpr int kLastColourBlend = int(BlendMode::HardOverlay);
-constexpr int kLastTextureMode = 9;
-
-const QStringList& textureModeNames() {
-    static const QStringList names{QStringLiteral("Multiply"),      QStringLiteral("Subtract"),
-                                   QStringLiteral("Darken"),        QStringLiteral("Overlay"),
-                                   QStringLiteral("Colour Dodge"),  QStringLiteral("Colour Burn"),
-                                   QStringLiteral("Linear Burn"),   QStringLiteral("Hard Mix"),
-                                   QStringLiteral("Linear Height"), QStringLiteral("Height")};
-    return names;
-}
+using brushpage::kLastColourBlend;
+using brushpage::kLastTextureMode;
+using brushpage::textureModeNames;
 
 // The rows of switches start under the value rows' sliders and wrap when the dock is narrow,
 // so a long row never pushes the spin boxes out of sight.
