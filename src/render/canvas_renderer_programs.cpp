@@ -184,20 +184,14 @@ GLuint CanvasRenderer::compileStage(GLenum type, const QByteArray& source, const
 GLuint CanvasRenderer::linkDrawProgram(GLuint vertex, GLuint fragment, const char* failure,
                                        const QByteArray& cacheKey) {
     const GLuint program = glCreateProgram();
-    binaryCache_.prepare(*this, program);
     glAttachShader(program, vertex);
     glAttachShader(program, fragment);
-    glLinkProgram(program);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok)
+    if (!binaryCache_.link(*this, program, cacheKey))
         qWarning().noquote() << failure << infoLog(this, program, true, 512);
     glDetachShader(program, vertex);
     glDetachShader(program, fragment);
     glDeleteShader(vertex);
     glDeleteShader(fragment);
-    if (ok)
-        binaryCache_.store(*this, cacheKey, program);
     // A program that failed to link stays: drawing with it draws nothing.
     return program;
 }
@@ -377,17 +371,14 @@ GLuint CanvasRenderer::buildComputeProgram(const QByteArray& source, const QByte
         return 0;
     }
     const GLuint program = glCreateProgram();
-    binaryCache_.prepare(*this, program);
     glAttachShader(program, shader);
-    glLinkProgram(program);
+    const bool linked = binaryCache_.link(*this, program, key);
     glDeleteShader(shader);
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
+    if (!linked) {
         qWarning().noquote() << linkFailure << infoLog(this, program, true, 512);
         glDeleteProgram(program);
         return 0;
     }
-    binaryCache_.store(*this, key, program);
     return program;
 }
 
@@ -505,14 +496,9 @@ GLuint CanvasRenderer::compileAdjustmentProgram(const QByteArray& source) {
     // Kept whatever its link status, as a compute stage that compiled links on every driver
     // seen; only a linked one is stored.
     const GLuint program = glCreateProgram();
-    binaryCache_.prepare(*this, program);
     glAttachShader(program, shader);
-    glLinkProgram(program);
+    binaryCache_.link(*this, program, key);
     glDeleteShader(shader);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (linked == GL_TRUE)
-        binaryCache_.store(*this, key, program);
     return program;
 }
 

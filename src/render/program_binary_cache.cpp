@@ -63,11 +63,16 @@ void ProgramBinaryCache::open(QOpenGLFunctions_4_5_Core& gl, const QString& fold
     QDir base(folder);
     if (!base.mkpath(name))
         return;
-    // Binaries of another driver or an earlier version of the program are never read again.
-    static const QRegularExpression ownFolder(QStringLiteral("^[0-9a-f]{16}$"));
-    for (const QString& entry : base.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (entry != name && ownFolder.match(entry).hasMatch())
-            QDir(base.filePath(entry)).removeRecursively();
+    // Binaries of another driver or an earlier version of the program are never read again:
+    // cleared at the first open of the process, not at every renderer's.
+    static QStringList swept; // main thread only, as the contexts are
+    if (!swept.contains(base.absolutePath())) {
+        swept << base.absolutePath();
+        static const QRegularExpression ownFolder(QStringLiteral("^[0-9a-f]{16}$"));
+        for (const QString& entry : base.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (entry != name && ownFolder.match(entry).hasMatch())
+                QDir(base.filePath(entry)).removeRecursively();
+        }
     }
     driver_ = driver;
     folder_ = base.filePath(name);
@@ -132,13 +137,21 @@ GLuint ProgramBinaryCache::load(QOpenGLFunctions_4_5_Core& gl, const QByteArray&
     return program;
 }
 
-void ProgramBinaryCache::prepare(QOpenGLFunctions_4_5_Core& gl, GLuint program) const {
-    if (isOpen() && program)
+bool ProgramBinaryCache::link(QOpenGLFunctions_4_5_Core& gl, GLuint program, const QByteArray& key) const {
+    // The driver is told before the link that the binary will be asked for.
+    if (isOpen())
         gl.glProgramParameteri(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+    gl.glLinkProgram(program);
+    GLint linked = GL_FALSE;
+    gl.glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE)
+        return false;
+    store(gl, key, program);
+    return true;
 }
 
 void ProgramBinaryCache::store(QOpenGLFunctions_4_5_Core& gl, const QByteArray& key, GLuint program) const {
-    if (!isOpen() || key.isEmpty() || !program)
+    if (!isOpen() || key.isEmpty())
         return;
     GLint length = 0;
     gl.glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &length);

@@ -13,9 +13,9 @@ namespace vesk {
 // compiler's time and the memory a driver's compiler keeps once it has run.
 //
 // The files live in one folder per driver and program version, so an update of either leaves
-// the old binaries unread (and the next open clears them away). Every file carries a digest of
-// its binary, checked before the driver sees it; a binary the driver refuses is removed and the
-// program is compiled from its text as before.
+// the old binaries unread (and the first open of a run clears them away). Every file carries a
+// digest of its binary, checked before the driver sees it; a binary the driver refuses is
+// removed and the program is compiled from its text as before.
 class ProgramBinaryCache {
 public:
     // Where the running program keeps its binaries; empty (the default) keeps none. Set once at
@@ -39,16 +39,16 @@ public:
     // A linked program from the stored binary, or 0 (none stored, a damaged file, a binary the
     // driver no longer takes).
     GLuint load(QOpenGLFunctions_4_5_Core& gl, const QByteArray& key) const;
-    // Asks the driver to keep the binary of a program about to be linked.
-    void prepare(QOpenGLFunctions_4_5_Core& gl, GLuint program) const;
-    // Writes a linked program's binary under its key (whole or not at all).
-    void store(QOpenGLFunctions_4_5_Core& gl, const QByteArray& key, GLuint program) const;
+    // Links a program whose stages are attached and, when it links, writes its binary under
+    // the key (whole or not at all). Returns whether it linked.
+    bool link(QOpenGLFunctions_4_5_Core& gl, GLuint program, const QByteArray& key) const;
 
     // The largest binary written or read.
     static constexpr qint64 kMaxBinaryBytes = 32 * 1024 * 1024;
 
 private:
     QString pathOf(const QByteArray& key) const;
+    void store(QOpenGLFunctions_4_5_Core& gl, const QByteArray& key, GLuint program) const;
 
     QString folder_;
     QByteArray driver_;

@@ -10,9 +10,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
 
 #include <sys/stat.h>
 
@@ -54,13 +54,11 @@ GLuint compileAndStore(QOpenGLFunctions_4_5_Core& gl, const ProgramBinaryCache& 
     const GLuint vertex = stage(GL_VERTEX_SHADER, kVertex);
     const GLuint fragment = stage(GL_FRAGMENT_SHADER, kFragment);
     const GLuint program = gl.glCreateProgram();
-    cache.prepare(gl, program);
     gl.glAttachShader(program, vertex);
     gl.glAttachShader(program, fragment);
-    gl.glLinkProgram(program);
+    cache.link(gl, program, key);
     gl.glDeleteShader(vertex);
     gl.glDeleteShader(fragment);
-    cache.store(gl, key, program);
     return program;
 }
 
@@ -191,7 +189,7 @@ void TestProgramBinaryCache::damagedFilesAreDropped_data() {
     QTest::newRow("cut inside the binary") << "cut";
     QTest::newRow("one binary byte changed") << "byte";
     QTest::newRow("another magic") << "magic";
-    QTest::newRow("length past the file") << "length";
+    QTest::newRow("bytes after the binary") << "after";
     QTest::newRow("a binary the driver refuses, digest right") << "refused";
 }
 
@@ -221,8 +219,9 @@ void TestProgramBinaryCache::damagedFilesAreDropped() {
         bytes[kHeaderBytes + (bytes.size() - kHeaderBytes) / 2] ^= 0x10;
     } else if (damage == "magic") {
         bytes[7] = '9';
-    } else if (damage == "length") {
-        qToLittleEndian<quint32>(quint32(bytes.size()), bytes.data() + 12);
+    } else if (damage == "after") {
+        // The binary and its digest whole, with more in the file than the header counts.
+        bytes.append("tail");
     } else if (damage == "refused") {
         // Whole by its own digest, but not a binary of this driver.
         for (qsizetype i = kHeaderBytes; i < bytes.size(); ++i)
@@ -305,6 +304,8 @@ void TestProgramBinaryCache::rendererFrameIsTheSameFromTheFolder() {
 
     QTemporaryDir dir;
     ProgramBinaryCache::setDefaultFolder(dir.path());
+    // Put back however the test ends.
+    const auto resetFolder = qScopeGuard([] { ProgramBinaryCache::setDefaultFolder(QString()); });
     const QImage first = canvasFrame();
     ProgramBinaryCache cache;
     cache.open(gl, dir.path());
@@ -328,7 +329,6 @@ void TestProgramBinaryCache::rendererFrameIsTheSameFromTheFolder() {
         file.write("not a program");
     }
     const QImage third = canvasFrame();
-    ProgramBinaryCache::setDefaultFolder(QString());
     QCOMPARE(binaries(cache), stored);
     for (const QString& name : stored)
         QVERIFY(QFileInfo(cache.folder() + QLatin1Char('/') + name).size() > kHeaderBytes);
