@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QFile>
 
+#include <algorithm>
+
 namespace vesk {
 
 BoundedRead readBoundedFile(const QString& path, qint64 maxBytes, QByteArray& bytes) {
@@ -14,15 +16,23 @@ BoundedRead readBoundedFile(const QString& path, qint64 maxBytes, QByteArray& by
         return BoundedRead::Unreadable;
     if (file.size() > maxBytes)
         return BoundedRead::TooLarge;
-    // read(n) sets n bytes aside before reading: ask for what the file holds plus one, never the
-    // limit itself, so a small store costs only its own size.
-    QByteArray read = file.read(file.size() + 1);
-    if (read.size() > maxBytes)
+    QByteArray read;
+    if (!readBoundedDevice(file, maxBytes, read))
         return BoundedRead::TooLarge;
     if (file.error() != QFileDevice::NoError)
         return BoundedRead::Unreadable;
     bytes = std::move(read);
     return BoundedRead::Ok;
+}
+
+bool readBoundedDevice(QIODevice& in, qint64 maxBytes, QByteArray& bytes) {
+    bytes.clear();
+    const qint64 left = in.isSequential() ? maxBytes : std::clamp<qint64>(in.size() - in.pos(), 0, maxBytes);
+    QByteArray read = in.read(left + 1);
+    if (read.size() > maxBytes)
+        return false;
+    bytes = std::move(read);
+    return true;
 }
 
 void logOversizedFile(const char* tag, const QString& path, qint64 maxBytes) {

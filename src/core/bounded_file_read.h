@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QIODevice;
+
 namespace vesk {
 
 // How a store or manifest read whole came out.
@@ -17,6 +19,12 @@ enum class BoundedRead {
 // anything is read, and again on the bytes read (one byte past the limit is asked for), so a file
 // that grows while it is read is refused too. bytes is empty unless the result is Ok.
 BoundedRead readBoundedFile(const QString& path, qint64 maxBytes, QByteArray& bytes);
+
+// Reads what is left of an open device when that is at most maxBytes. read(n) sets n bytes
+// aside before reading, so a file is asked for what it holds plus one and a stream for the
+// limit plus one, never the limit for a small file; the byte past the limit shows an input too
+// long. False, with bytes empty, for an input larger than the limit.
+bool readBoundedDevice(QIODevice& in, qint64 maxBytes, QByteArray& bytes);
 
 // One log line for a refused oversized file: "<tag> <path> is larger than <n> MiB; not read".
 void logOversizedFile(const char* tag, const QString& path, qint64 maxBytes);

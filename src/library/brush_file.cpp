@@ -1,6 +1,7 @@
 #include "library/brush_file.h"
 
 #include "brush/brush_preset.h"
+#include "core/bounded_file_read.h"
 #include "io/wip_byte_reader.h"
 #include "io/wip_format.h"
 #include "library/brush_file_fields.h"
@@ -409,11 +410,9 @@ bool readBrushFile(QIODevice& in, BrushPreset& preset) {
     if (left < 0 || left > brushfile::kMaxFileBytes) {
         return false;
     }
-    // A file is read in a block of its own size, not one of the limit (the library reads every
-    // brush at start); the byte past the limit shows a stream that is too long.
-    const qint64 want = in.isSequential() ? brushfile::kMaxFileBytes : std::min<qint64>(left, brushfile::kMaxFileBytes);
-    const QByteArray bytes = in.read(want + 1);
-    if (bytes.size() > brushfile::kMaxFileBytes) {
+    // The library reads every brush at start: each in a block of its own size.
+    QByteArray bytes;
+    if (!readBoundedDevice(in, brushfile::kMaxFileBytes, bytes)) {
         return false;
     }
     return readBrushBytes(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), preset);
