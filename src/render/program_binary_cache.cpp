@@ -172,6 +172,8 @@ void ProgramBinaryCache::store(QOpenGLFunctions_4_5_Core& gl, const QByteArray& 
     qToLittleEndian<quint32>(quint32(written), data + sizeof kMagic + 4);
     const QByteArray digest = digestOf(data + kHeaderBytes, written);
     std::memcpy(data + kHeaderBytes - kDigestBytes, digest.constData(), size_t(kDigestBytes));
+    // A save file, not a durable one: a binary lost or torn by a power cut is only compiled again
+    // (its digest refuses a torn one), so the first start does not wait on the disk for it.
     QSaveFile file(pathOf(key));
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         return; // the save file drops its temporary copy
