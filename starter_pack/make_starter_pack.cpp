@@ -171,10 +171,13 @@ std::vector<BrushPreset> presetTable(const std::string& grainPath, const std::st
     hard.pressureFlow = false;
     out.push_back(hard);
 
+    // The soft rim's falloff bends toward a spike as it nears 1, with half strength at a
+    // tenth of the radius there: a soft brush keeps it low, so that half strength lies a third
+    // of the radius out and the line is about as wide as the size.
     BrushPreset air = base("starter-soft-airbrush", "Soft Airbrush");
     air.size = 80.0f;
     air.hardness = 0.0f;
-    air.falloff = 1.0f;
+    air.falloff = 0.15f;
     air.flow = 0.15f;
     air.spacing = 0.04f;
     air.buildUp = true;
@@ -268,8 +271,8 @@ std::vector<BrushPreset> presetTable(const std::string& grainPath, const std::st
     softEraser.brushType = BrushType::Eraser;
     softEraser.size = 60.0f;
     softEraser.hardness = 0.0f;
-    softEraser.falloff = 0.8f;
-    softEraser.flow = 0.5f;
+    softEraser.falloff = 0.2f;
+    softEraser.flow = 0.15f; // builds up over a pass instead of clearing a hard core at once
     softEraser.pressureSize = false;
     softEraser.pressureOpacity = true;
     softEraser.opacityMin = 0.1f;

@@ -9,12 +9,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "settings/app_settings.h"
 #include "canvas/gpu_pane_renderer.h"
 #include "canvas/live_stroke_of.h"
-#include "render/liquify_gpu.h"
 #include "document/document.h"
 #include "platform/key_state_tracker.h"
+#include "render/liquify_gpu.h"
+#include "settings/app_settings.h"
 
 namespace vesk {
 
@@ -189,6 +189,8 @@ void CanvasWidget::setDocument(std::shared_ptr<CanvasDocument> document) {
             view.zoom = 1.0f;
             view.panX = pane.left() + pane.width() * 0.5 - currentDocument->width * 0.5;
             view.panY = pane.top() + pane.height() * 0.5 - currentDocument->height * 0.5;
+            standInView = true;
+            standInZoom = view.zoom;
             updateViewTransform();
             emit viewChanged();
         }

@@ -32,8 +32,8 @@ class QTimer;
 #include "brush/brush_engine.h"
 #include "brush/stabiliser.h"
 #include "brush/tablet_input.h"
-#include "canvas/canvas_document.h"
 #include "canvas/alt_drag_adjust.h"
+#include "canvas/canvas_document.h"
 #include "canvas/canvas_tool_host.h"
 #include "canvas/pane_renderer.h"
 #include "canvas/tablet_manager.h"
@@ -47,18 +47,18 @@ class QTimer;
 #include "document/view_bookmark.h"
 #include "render/mask_overlay.h"
 #include "render/selection_renderer.h"
+#include "tools/crop_frame.h"
 #include "tools/floating_selection.h"
+#include "tools/gradient_path_session.h"
+#include "tools/gradient_tool.h"
 #include "tools/lasso_paint_commit.h"
 #include "tools/lasso_paint_preview.h"
 #include "tools/lasso_paint_sample_cache.h"
 #include "tools/lasso_paint_state.h"
 #include "tools/lasso_paint_tool.h"
-#include "tools/gradient_path_session.h"
-#include "tools/gradient_tool.h"
 #include "tools/liquify_session.h"
-#include "tools/crop_frame.h"
-#include "tools/selection_tools.h"
 #include "tools/selection_tool_state.h"
+#include "tools/selection_tools.h"
 #include "tools/transform_session.h"
 #include "tools/type_tool.h"
 
@@ -167,6 +167,10 @@ public:
     ViewState fitViewState(const QRect& paneRect, const CanvasDocument* document) const;
     ViewState viewState() const;
     void restoreViewState(const ViewState& state);
+    // False while a painting just shown still has the stand-in view it was put up with, until
+    // it is fitted, its kept view comes back or its zoom changes: the statistics count zooms
+    // the painter saw, and the stand-in's 100 % is none of them.
+    bool viewSettled() const { return !standInView; }
     int deviceWidth() const;
     int deviceHeight() const;
 
@@ -451,7 +455,9 @@ public:
     const SelectionRenderer* selectionOverlayRenderer() const { return selectionOverlay.get(); }
     // --- Free Transform and the selection transform (canvas_widget_transform.cpp)
     // The main window hands over the layer panel's picked rows before it opens a transform.
-    void setMultiTargetLayers(std::vector<int32_t> layers) { transformSession.multiTargetLayers = std::move(layers); }
+    void setMultiTargetLayers(std::vector<int32_t> layers) {
+        transformSession.multiTargetLayers = std::move(layers);
+    }
     void beginFreeTransform();
     std::vector<int32_t> collectTransformTargets() const;
     Rect liquifyTargetBounds(const std::vector<int32_t>& targets) const;
@@ -579,7 +585,9 @@ public:
     // preview and the asynchronous commit.
     // The lasso paint settings: read fresh from the tool options source at every preview and
     // commit; without a source the record pushed here, else the defaults.
-    void setLassoPaintSettings(std::optional<LassoPaintSettings> settings) { lassoPaintOptions = std::move(settings); }
+    void setLassoPaintSettings(std::optional<LassoPaintSettings> settings) {
+        lassoPaintOptions = std::move(settings);
+    }
     LassoPaintSettings currentLassoPaintSettings() const {
         return toolOptionsSource ? toolOptionsSource->lassoPaintSettings()
                                  : lassoPaintOptions.value_or(LassoPaintSettings{});
@@ -860,7 +868,9 @@ private:
     // 10.
     QMatrix4x4 viewMatrix;
     // 11. View state.
-    ViewTransform view; // zoom, pan, angle and mirror of the active pane
+    ViewTransform view;       // zoom, pan, angle and mirror of the active pane
+    bool standInView = false; // see viewSettled
+    float standInZoom = 1.0f; // the stand-in view's zoom, which settles it once it changes
     QPoint storedWindowPosition;
     bool storedWindowPositionValid = false;
     bool glInitialised = false;
@@ -974,15 +984,15 @@ private:
     bool quickMaskColoursSaved = false;
     LassoPaintState lassoPaint;
     std::unique_ptr<SelectionRenderer> selectionOverlay; // made with the GL context
-    const Selection* antsSelection = nullptr;           // the selection the ants texture holds
+    const Selection* antsSelection = nullptr;            // the selection the ants texture holds
     Document* sourceDocument() const;
     void dropQuickMaskCaches();
     void invalidateLayerCaches(const void* layer);
     void invertLayerPixels();
     void invertCanvasRegion(TiledCanvas& canvas, int32_t targetId, const char* label);
     void invertQuickMask();
-    void commitQuickMaskCoverage(Document& doc, const std::vector<uint8_t>& coverage, std::vector<TileRecord> before,
-                                 const Rect& region, const char* label);
+    void commitQuickMaskCoverage(Document& doc, const std::vector<uint8_t>& coverage,
+                                 std::vector<TileRecord> before, const Rect& region, const char* label);
     static void restrictCoverageToSelection(const Document& doc, std::vector<uint8_t>& coverage,
                                             const std::vector<uint8_t>& old);
     bool quickMaskSessionOnly(const Document& doc) const;
@@ -1087,14 +1097,16 @@ private:
     void altDragMotion(double dx, double dy);
     void resetAdjustHud();
     void paintBrushCursor(QPainter& painter, float x, float y, float liveR, float fullR, bool eraser);
-    void paintPointerCursor(QPainter& painter, float x, float y, float size, bool dot, float opacity, bool skipDark);
+    void paintPointerCursor(QPainter& painter, float x, float y, float size, bool dot, float opacity,
+                            bool skipDark);
     bool paintFootprint(QPainter& painter, float x, float y, float r, bool square, const QColor& colour,
                         float opacity, bool hatched);
-    void paintBrushRing(QPainter& painter, float x, float y, float r, float outerR, float opacity, bool hatched);
-    bool paintStampPreview(QPainter& painter, const std::shared_ptr<const StampTexture>& shape, float x, float y,
-                           float r, const QColor& colour, bool mirror, float angle, float opacity);
-    bool paintHatchedStamp(QPainter& painter, const std::shared_ptr<const StampTexture>& shape, float x, float y,
-                           float r, bool mirror, float angle, float opacity);
+    void paintBrushRing(QPainter& painter, float x, float y, float r, float outerR, float opacity,
+                        bool hatched);
+    bool paintStampPreview(QPainter& painter, const std::shared_ptr<const StampTexture>& shape, float x,
+                           float y, float r, const QColor& colour, bool mirror, float angle, float opacity);
+    bool paintHatchedStamp(QPainter& painter, const std::shared_ptr<const StampTexture>& shape, float x,
+                           float y, float r, bool mirror, float angle, float opacity);
     bool paintCloneSourcePreview(QPainter& painter, const std::shared_ptr<const StampTexture>& shape, float x,
                                  float y, float r, bool mirror, float angle, float opacity);
     void paintDragHud(QPainter& painter, float x, float y);

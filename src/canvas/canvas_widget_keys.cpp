@@ -13,11 +13,11 @@
 #include <cmath>
 #include <functional>
 
-#include "settings/app_settings.h"
 #include "canvas/key_bindings.h"
 #include "canvas/number_key_clock.h"
 #include "document/document.h"
 #include "platform/key_state_tracker.h"
+#include "settings/app_settings.h"
 
 namespace vesk {
 
@@ -136,7 +136,9 @@ void CanvasWidget::resetColoursKey(bool swap) {
         brushEngine.backgroundColour = Colour{1.0f, 1.0f, 1.0f, 1.0f};
     }
     brushEngine.colour = brushEngine.foregroundColour;
-    emit colourSampled(brushEngine.foregroundColour);
+    // Shown, not sampled: the recent colours hold what was painted or picked, and a swap or a
+    // reset is neither.
+    emit colourPreview(brushEngine.foregroundColour);
     emit fgBgChanged(brushEngine.foregroundColour, brushEngine.backgroundColour);
     update();
 }
@@ -191,9 +193,9 @@ void CanvasWidget::keyPressEvent(QKeyEvent* event) {
             toggleLiquifyMesh();
         } else if (exact("liquify.push", e) || exact("liquify.twirl", e) || exact("liquify.pinch", e) ||
                    exact("liquify.expand", e) || exact("liquify.reconstruct", e)) {
-            setLiquifyMode(exact("liquify.push", e)    ? 0
-                           : exact("liquify.twirl", e) ? 1
-                           : exact("liquify.pinch", e) ? 2
+            setLiquifyMode(exact("liquify.push", e)     ? 0
+                           : exact("liquify.twirl", e)  ? 1
+                           : exact("liquify.pinch", e)  ? 2
                            : exact("liquify.expand", e) ? 3
                                                         : 6);
         } else if (goesOnInEdit) {

@@ -45,7 +45,9 @@ QMatrix4x4 CanvasWidget::buildViewMatrix(double width, double height, double pan
 void CanvasWidget::updateViewTransform() {
     viewMatrix = view.matrix(width(), height(), viewCanvas());
     // Every zoom change lands here.
-    if (currentDocument)
+    if (standInView && view.zoom != standInZoom)
+        standInView = false;
+    if (currentDocument && !standInView)
         raiseStat(&currentDocument->statistics(), &PaintStats::peakZoom, double(view.zoom));
 }
 
@@ -122,6 +124,7 @@ void CanvasWidget::zoomToFit() {
     view.zoom = s.zoom;
     view.panX = s.panX;
     view.panY = s.panY;
+    standInView = false;
     updateViewTransform();
     emit viewChanged();
     update();
@@ -168,6 +171,7 @@ void CanvasWidget::restoreViewState(const ViewState& state) {
     }
     view.angle = state.angle;
     view.mirrored = state.mirrored;
+    standInView = false;
     updateViewTransform();
     emit mirrorChanged(view.mirrored);
     emit viewChanged();

@@ -2,9 +2,9 @@
 
 #include "commands/pixel_step.h"
 #include "core/compositing.h"
-#include "document/layers/baked_adjustment.h"
 #include "document/document.h"
 #include "document/document_stats.h"
+#include "document/layers/baked_adjustment.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_canvas_ops.h"
 #include "document/layers/layer_stack.h"
@@ -240,13 +240,17 @@ QImage AdjustmentCommands::bakeAdjustment(const QImage& source, const Adjustment
             }
             const Colour c{float(s[0]) / 255.0f, float(s[1]) / 255.0f, float(s[2]) / 255.0f,
                            float(s[3]) / 255.0f};
-            Colour a = applyBakedAdjustment(baked, c, true, x, y);
-            a.a = c.a;
-            const Colour r = compositePixel(mode, a, c, opacity, 0.0f, kLayerOneCoatBand);
+            // The blend mode and opacity mix the adjusted colour with the source's colour, both
+            // taken whole; the pixel keeps its own coverage. Laying the adjusted pixel over the
+            // translucent source instead would count its alpha twice and thicken every soft edge.
+            const Colour opaque{c.r, c.g, c.b, 1.0f};
+            Colour a = applyBakedAdjustment(baked, opaque, true, x, y);
+            a.a = 1.0f;
+            const Colour r = compositePixel(mode, a, opaque, opacity, 0.0f, kLayerOneCoatBand);
             d[0] = toByte(r.r);
             d[1] = toByte(r.g);
             d[2] = toByte(r.b);
-            d[3] = toByte(r.a);
+            d[3] = s[3];
         }
     }
     return out;

@@ -37,6 +37,7 @@ std::shared_ptr<Document> documentFromImage(const QImage& image) {
     document->modified = true;
     if (document->layers->count() > 0)
         document->layers->layerAt(0)->pixels->blitImage(rgba, 0, 0, rgba.width(), rgba.height());
+    document->layers->continueDefaultNumbers();
     return document;
 }
 

@@ -1,12 +1,12 @@
 #include "io/psd_reader.h"
 
-#include "settings/app_settings.h"
 #include "core/parallel_for.h"
 #include "document/document.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"
 #include "io/be_reader.h"
+#include "settings/app_settings.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -750,7 +750,10 @@ std::shared_ptr<Document> PsdReader::readBytes(const uint8_t* data, uint64_t siz
     // A file may ask for more than this machine can hold (a layer plane, a tile, the canvas):
     // that fails the read, never the program.
     try {
-        return ReadJob(data, size, path, validTileSize(tileSize), r).run();
+        std::shared_ptr<Document> doc = ReadJob(data, size, path, validTileSize(tileSize), r).run();
+        if (doc)
+            doc->layers->continueDefaultNumbers();
+        return doc;
     } catch (const std::bad_alloc&) {
         r.refusal = PsdReadReport::Refusal::OutOfMemory;
         r.layersDamaged = false;

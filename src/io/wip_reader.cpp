@@ -502,6 +502,7 @@ WipReadResult readWipChecked(const uint8_t* data, size_t size, const std::string
 
     LayerStack& stack = *doc->layers;
     stack.repairGroupMarkers();
+    stack.continueDefaultNumbers();
     stack.setActiveIndex(stack.count() - 1);
     if (stack.contains(activeIndex) && !stack.layerAt(activeIndex)->isGroupEnd())
         stack.setActiveIndex(activeIndex);

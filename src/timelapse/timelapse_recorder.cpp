@@ -1,10 +1,10 @@
 #include "timelapse/timelapse_recorder.h"
 
-#include "settings/app_settings.h"
 #include "document/document.h"
 #include "document/document_stats.h"
 #include "document/layers/group_flatten.h"
 #include "io/round_canvas_alpha.h"
+#include "settings/app_settings.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -155,8 +155,31 @@ void FrameEncodeJob::reportError(const QString& stream, const QString& detail) {
 
 // --- Recorder (main thread)
 
+namespace {
+
+// Every recorder alive in this process, so that a session folder gets one recorder at most.
+// Main thread only, like the recorders themselves.
+QList<const TimelapseRecorder*>& liveRecorders() {
+    static QList<const TimelapseRecorder*> recorders;
+    return recorders;
+}
+
+bool sameSessionFolder(const QString& a, const QString& b) {
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const QString first = QFileInfo(a).canonicalFilePath();
+    const QString second = QFileInfo(b).canonicalFilePath();
+    if (!first.isEmpty() && !second.isEmpty())
+        return first == second;
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) ==
+           QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+
+} // namespace
+
 TimelapseRecorder::TimelapseRecorder(TimelapseSource* source, QObject* parent)
     : QObject(parent), source_(source) {
+    liveRecorders().append(this);
     pool_.setMaxThreadCount(1);
     tickTimer_.setSingleShot(false);
     idleTimer_.setSingleShot(true);
@@ -168,6 +191,7 @@ TimelapseRecorder::TimelapseRecorder(TimelapseSource* source, QObject* parent)
 }
 
 TimelapseRecorder::~TimelapseRecorder() {
+    liveRecorders().removeAll(this);
     pool_.waitForDone();
     if (folderCreated_)
         session_.writeManifest();
@@ -549,6 +573,13 @@ bool TimelapseRecorder::continueExisting() {
     TimelapseSession s = findRecordedSession(path);
     if (s.folder.isEmpty() || !QFileInfo(s.folder).isDir())
         return false;
+    // Two recorders on one session would both write the next frame number: a document that
+    // finds its file's session taken records a session of its own.
+    if (sessionClaimedElsewhere(s.folder))
+        return false;
+    // A frame of a document closed a moment ago may still be on its way to the folder; it is
+    // counted before this one numbers its next frame.
+    pool_.waitForDone();
     s.frames = s.availableFrames();
     if (s.frames == 0)
         return false;
@@ -672,6 +703,39 @@ void TimelapseRecorder::refreshSessionDocInfo(TimelapseSession& session) {
     if (title.isEmpty() && !displayName_.isEmpty())
         title = QFileInfo(displayName_).completeBaseName();
     session.docTitle = title.isEmpty() ? QStringLiteral("Untitled") : title;
+}
+
+bool TimelapseRecorder::sessionClaimedElsewhere(const QString& folder) const {
+    for (const TimelapseRecorder* recorder : liveRecorders()) {
+        for (auto it = recorder->documents_.constBegin(); it != recorder->documents_.constEnd(); ++it)
+            if (!(recorder == this && it.key() == document_) && sameSessionFolder(it->session.folder, folder))
+                return true;
+        if (recorder != this && recorder->document_ && sameSessionFolder(recorder->session_.folder, folder))
+            return true;
+    }
+    return false;
+}
+
+void TimelapseRecorder::replaceDocument(Document* from, Document* to) {
+    if (!from || !to || from == to)
+        return;
+    if (from == mirrorDocument_)
+        clearMirror();
+    const auto known = documents_.constFind(from);
+    if (known != documents_.constEnd()) {
+        const DocumentRecording recording = *known;
+        documents_.remove(from);
+        documents_.insert(to, recording);
+    }
+    if (document_ == from) {
+        waitingForIdle_ = false;
+        idleTimer_.stop();
+        document_ = to;
+        changed_ = true;
+        refreshSessionDocInfo(session_);
+        rememberSession();
+    }
+    emit statusChanged();
 }
 
 void TimelapseRecorder::forgetDocument(Document* document) {

@@ -125,6 +125,9 @@ public:
     void noteStrokeCompleted();
     void renameSession(const QString& displayName);
     void forgetDocument(Document* document);
+    // The painting of from now lives in to (a file read again in its tab): to keeps from's
+    // session and recording state, and from is forgotten without closing the session.
+    void replaceDocument(Document* from, Document* to);
     void settleFrames();
 
     // The counters the frame jobs report through, for tests that script a job's outcome.
@@ -152,6 +155,8 @@ private:
     bool ensureSessionFolder();
     void start();
     bool continueExisting();
+    // Whether a session folder is held for another document, by this or another recorder.
+    bool sessionClaimedElsewhere(const QString& folder) const;
     void detachDocument();
     void storeSession();
     void rememberSession();

@@ -96,6 +96,33 @@ void selectSoftRect(Document& doc) {
     sel.markChanged();
 }
 
+// One layer "A" whose pixels run through every alpha from fully clear to opaque, each with a
+// colour of its own, active: the soft edges an adjustment must leave as soft as they were.
+std::shared_ptr<Document> translucentDocument() {
+    auto doc = std::make_shared<Document>(32, 16, 16, 0, CanvasShape::Rectangle);
+    doc->layers->layers.clear();
+    LayerPtr a = doc->layers->addLayer("A");
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const int i = y * 32 + x;
+            const uint8_t bytes[4] = {uint8_t(i * 7), uint8_t(255 - x * 5), uint8_t(40 + y * 13),
+                                      uint8_t(i % 256)};
+            a->pixels->setPixel(
+                x, y, Colour{bytes[0] / 255.0f, bytes[1] / 255.0f, bytes[2] / 255.0f, bytes[3] / 255.0f});
+        }
+    doc->layers->setActiveIndex(0);
+    return doc;
+}
+
+// The same pixels made opaque: what the adjustment's colour is computed from.
+QImage opaqueCopy(const QImage& image) {
+    QImage out = image.convertToFormat(QImage::Format_RGBA8888);
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x)
+            out.scanLine(y)[x * 4 + 3] = 255;
+    return out;
+}
+
 AdjustmentData levels() {
     AdjustmentData d;
     d.type = AdjustmentType::Levels;
@@ -654,6 +681,113 @@ private slots:
         QVERIFY(std::memcmp(q + (9 * 16 + 9) * 4, hidden, 4) == 0);
         QVERIFY(std::all_of(q + (20 * 16) * 4, q + 16 * 16 * 4, [](uint8_t v) { return v == 0; }));
         QCOMPARE(a->pixels->pixelAt(1, 1).toRgba8(), (Colour{0.8f, 0.6f, 0.4f, 1.0f}.toRgba8()));
+    }
+
+    // An untouched dialog of every type over translucent pixels, in the preview and after OK:
+    // the pixels keep their alpha, and a type whose defaults change nothing changes no byte.
+    void untouchedAdjustmentKeepsSoftEdges_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("identity"); // its defaults leave every colour as it is
+        QTest::newRow("levels") << int(AdjustmentType::Levels) << true;
+        QTest::newRow("curves") << int(AdjustmentType::Curves) << true;
+        QTest::newRow("brightness/contrast") << int(AdjustmentType::BrightnessContrast) << true;
+        QTest::newRow("invert") << int(AdjustmentType::Invert) << false;
+        QTest::newRow("posterise") << int(AdjustmentType::Posterise) << false;
+        QTest::newRow("hue/saturation") << int(AdjustmentType::HueSaturation) << true;
+        QTest::newRow("vibrance") << int(AdjustmentType::Vibrance) << true;
+        QTest::newRow("threshold") << int(AdjustmentType::Threshold) << false;
+        QTest::newRow("colour balance") << int(AdjustmentType::ColourBalance) << true;
+        QTest::newRow("selective colour") << int(AdjustmentType::OldSelectiveColour) << true;
+        QTest::newRow("selective colour+") << int(AdjustmentType::SelectiveColourPlus) << true;
+        QTest::newRow("colour lookup") << int(AdjustmentType::ColourLookup) << true;
+        QTest::newRow("gradient map") << int(AdjustmentType::GradientMap) << false;
+    }
+
+    void untouchedAdjustmentKeepsSoftEdges() {
+        QFETCH(int, type);
+        QFETCH(bool, identity);
+        Bench b;
+        b.host.doc = translucentDocument();
+        Document& doc = *b.host.doc;
+        const TiledCanvas& pixels = *doc.layers->layerAt(0)->pixels;
+        const Rect all{0, 0, 32, 16};
+        const QImage before = pixels.copyRectToImage(all);
+        QImage expected = before;
+        QImage previewed;
+        b.host.adjustmentDialog = [&](Layer* layer, int, bool*) {
+            // What the untouched adjustment makes of each colour, from the opaque pixel.
+            if (!identity) {
+                expected = AdjustmentCommands::bakeAdjustment(opaqueCopy(before), layer->adjustment,
+                                                              layer->blendMode, layer->opacity);
+                for (int y = 0; y < 16; ++y)
+                    for (int x = 0; x < 32; ++x)
+                        expected.scanLine(y)[x * 4 + 3] = before.constScanLine(y)[x * 4 + 3];
+            }
+            b.adjustments.refreshDestructivePreview(true);
+            previewed = pixels.copyRectToImage(all);
+            return true;
+        };
+        b.adjustments.onDestructiveAdjustment(AdjustmentType(type));
+        const QImage after = pixels.copyRectToImage(all);
+        for (const QImage* result : {static_cast<const QImage*>(&previewed), &after})
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 32; ++x) {
+                    const uchar* was = before.constScanLine(y) + x * 4;
+                    const uchar* want = expected.constScanLine(y) + x * 4;
+                    const uchar* got = result->constScanLine(y) + x * 4;
+                    // Pixels the source leaves clear hold no colour to compare.
+                    if (was[3] == 0)
+                        continue;
+                    for (int c = 0; c < 4; ++c)
+                        if (got[c] != want[c])
+                            QFAIL(qPrintable(QStringLiteral("%1 at (%2, %3) channel %4: %5, not %6")
+                                                 .arg(result == &after ? "after OK" : "preview")
+                                                 .arg(x)
+                                                 .arg(y)
+                                                 .arg(c)
+                                                 .arg(got[c])
+                                                 .arg(want[c])));
+                }
+    }
+
+    // Settings away from the defaults, through blend modes and opacities: the colour changes,
+    // the coverage of every pixel stays the source's.
+    void adjustedPixelsKeepTheSourcesAlpha_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<float>("opacity");
+        QTest::newRow("normal, full") << int(BlendMode::Normal) << 1.0f;
+        QTest::newRow("normal, 40 %") << int(BlendMode::Normal) << 0.4f;
+        QTest::newRow("multiply, 70 %") << int(BlendMode::Multiply) << 0.7f;
+        QTest::newRow("screen, full") << int(BlendMode::Screen) << 1.0f;
+    }
+
+    void adjustedPixelsKeepTheSourcesAlpha() {
+        QFETCH(int, mode);
+        QFETCH(float, opacity);
+        const QImage source =
+            translucentDocument()->layers->layerAt(0)->pixels->copyRectToImage(Rect{0, 0, 32, 16});
+        const QImage adjusted =
+            AdjustmentCommands::bakeAdjustment(source, levels(), BlendMode(mode), opacity);
+        const QImage full =
+            AdjustmentCommands::bakeAdjustment(opaqueCopy(source), levels(), BlendMode::Normal, 1.0f);
+        int changed = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const uchar* was = source.constScanLine(y) + x * 4;
+                const uchar* got = adjusted.constScanLine(y) + x * 4;
+                QCOMPARE(int(got[3]), int(was[3]));
+                if (was[3] == 0)
+                    continue;
+                changed += got[0] != was[0] || got[1] != was[1] || got[2] != was[2];
+                // At Normal the colour lies the opacity's share of the way to the adjusted one.
+                if (BlendMode(mode) == BlendMode::Normal)
+                    for (int c = 0; c < 3; ++c) {
+                        const float want = was[c] + (full.constScanLine(y)[x * 4 + c] - was[c]) * opacity;
+                        QVERIFY2(std::abs(got[c] - want) <= 1.0f,
+                                 qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
+                    }
+            }
+        QVERIFY(changed > 100);
     }
 
     void maskEditTargetStillChangesPixels() {

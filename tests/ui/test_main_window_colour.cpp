@@ -2,7 +2,6 @@
 // eyedropper's samples, the heads-up picker and the quick mask come into the panel; the panel's
 // colour, hue blend, picker size, wheel layout and Sample All Layers reach the canvas; a
 // challenge palette takes the pickers' place. What shows on screen is the Xvfb test's.
-#include "settings/app_settings.h"
 #include "brush/brush_engine.h"
 #include "brush/tablet_input.h"
 #include "canvas/canvas_widget.h"
@@ -11,6 +10,7 @@
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"
+#include "settings/app_settings.h"
 #include "support/test_settings.h"
 #include "support/widget_events.h"
 #include "ui/colour/colour_panel.h"
@@ -102,6 +102,8 @@ private slots:
     void thePanelLivesInTheColourDock();
     void anEyedropperSampleReachesThePanel();
     void thePanelsColourPaintsTheNextStroke();
+    void swapAndResetLeaveTheRecentColours();
+    void peakZoomStartsAtTheFirstView();
     void hudPicksKeepTheirHue_data();
     void hudPicksKeepTheirHue();
     void quickMaskAsksForGreys();
@@ -152,6 +154,38 @@ void TestMainWindowColour::anEyedropperSampleReachesThePanel() {
     QCOMPARE(panel_->recentColours()->colours().size(), size_t(2));
     QVERIFY(sameColour(panel_->recentColours()->colours().front(), red));
     QVERIFY(sameColour(panel_->fgBg()->foreground, red));
+}
+
+// X and D on the canvas show their colours in the panel; only a stroke adds one to the strip.
+void TestMainWindowColour::swapAndResetLeaveTheRecentColours() {
+    addPainting(*window_);
+    CanvasWidget* canvas = window_->canvasWidget();
+    canvas->setFocus();
+    for (Qt::Key key : {Qt::Key_X, Qt::Key_D, Qt::Key_X}) {
+        QTest::keyClick(canvas, key);
+        QVERIFY(panel_->recentColours()->colours().empty());
+    }
+    QVERIFY(sameColour(panel_->fgBg()->foreground, Colour{1.0f, 1.0f, 1.0f, 1.0f}));
+    QVERIFY(sameColour(panel_->colour(), Colour{1.0f, 1.0f, 1.0f, 1.0f}));
+    paintStroke(*window_, 10.0f);
+    QCOMPARE(panel_->recentColours()->colours().size(), size_t(1));
+    QVERIFY(sameColour(panel_->recentColours()->colours().front(), Colour{1.0f, 1.0f, 1.0f, 1.0f}));
+}
+
+// A painting shown for the first time is put up at 100 % until it is fitted: its peak zoom is
+// the fitted view's, and a zoom the painter makes raises it from there.
+void TestMainWindowColour::peakZoomStartsAtTheFirstView() {
+    CanvasWidget* canvas = window_->canvasWidget();
+    canvas->resize(400, 300);
+    auto doc = MainWindow::makeBlankDocument(2000, 1500);
+    window_->addDocument(doc, QString(), true);
+    QVERIFY(!canvas->viewSettled());
+    QTRY_VERIFY(canvas->viewSettled());
+    const float fitted = canvas->zoom();
+    QVERIFY(fitted < 0.5f);
+    QCOMPARE(doc->stats.peakZoom, double(fitted));
+    canvas->setZoom(fitted * 2.0f);
+    QCOMPARE(doc->stats.peakZoom, double(canvas->zoom()));
 }
 
 void TestMainWindowColour::thePanelsColourPaintsTheNextStroke() {

@@ -1,21 +1,25 @@
 // Opening, saving and reverting from the main window, on real files in a temporary folder.
 // The message boxes and file dialogs are answered through the window's hooks.
-#include "settings/app_settings.h"
-#include "settings/startup_facts.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
+#include "document/layers/layer_stack.h"
 #include "filters/filter.h"
 #include "filters/layer_filter_stacks.h"
 #include "io/document_io.h"
 #include "main_window_test_util.h"
+#include "settings/app_settings.h"
+#include "settings/startup_facts.h"
 #include "support/test_settings.h"
+#include "ui/gallery/start_screen.h"
 #include "ui/mainwindow/doc_tab_bar.h"
 #include "ui/mainwindow/main_window.h"
+#include "ui/panels/layer_panel.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QMimeData>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -131,6 +135,10 @@ private slots:
     void failedSaveStopsEveryClose();
     void backgroundSaveOfAnotherDocumentKeepsItsFilters();
     void droppedFiles();
+    void everyRoadShowsTheOpenTab_data();
+    void everyRoadShowsTheOpenTab();
+    void reopenedPaintingNumbersNewLayersOn_data();
+    void reopenedPaintingNumbersNewLayersOn();
 
 private:
     std::unique_ptr<test::ScopedSettingsStore> store_;
@@ -161,9 +169,11 @@ void TestMainWindowFiles::saveThenOpenGivesEqualPixels() {
     QCOMPARE(doc->stats.saves, uint64_t(1));
     QVERIFY(h.window->backupPending());
 
-    QVERIFY(h.window->openFile(path));
-    QCOMPARE(h.window->documents().count(), 2);
-    const std::shared_ptr<Document> opened = h.window->currentDocument();
+    // Read back by a window of its own: in this one the open file would only show its tab.
+    Harness reader;
+    QVERIFY(reader.window->openFile(path));
+    QCOMPARE(reader.window->documents().count(), 1);
+    const std::shared_ptr<Document> opened = reader.window->currentDocument();
     QVERIFY(opened != doc);
     QVERIFY(!opened->modified);
     QCOMPARE(opened->width(), 300);
@@ -823,6 +833,141 @@ void TestMainWindowFiles::droppedFiles() {
     QCOMPARE(h.window->documents().count(), 1);
     QCOMPARE(h.window->documents().titleFor(h.window->currentDocument().get()),
              QStringLiteral("dropped.wip"));
+}
+
+enum class Road { OpenDialog, OpenRecent, CommandLine, Drop, StartScreen, SketchbookPage, Recording, Revert };
+
+void TestMainWindowFiles::everyRoadShowsTheOpenTab_data() {
+    QTest::addColumn<int>("road");
+    QTest::newRow("open dialog") << int(Road::OpenDialog);
+    QTest::newRow("open recent") << int(Road::OpenRecent);
+    QTest::newRow("command line") << int(Road::CommandLine);
+    QTest::newRow("drop") << int(Road::Drop);
+    QTest::newRow("start screen and gallery") << int(Road::StartScreen);
+    QTest::newRow("sketchbook page") << int(Road::SketchbookPage);
+    QTest::newRow("recordings browser") << int(Road::Recording);
+    QTest::newRow("revert") << int(Road::Revert);
+}
+
+// The painting open in the first of two tabs, with an unsaved stroke, is asked for again by
+// each road under another spelling of its path: its own tab comes forward with the stroke, and
+// no second copy is read. Revert reads the file again, into the same tab.
+void TestMainWindowFiles::everyRoadShowsTheOpenTab() {
+    QFETCH(int, road);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("sub")));
+    const QString path = dir.filePath(QStringLiteral("one.wip"));
+    QVERIFY(DocumentIO::saveWip(*MainWindow::makeBlankDocument(40, 30), path.toStdString(), nullptr));
+    const QString spelled = dir.filePath(QStringLiteral("sub/../one.wip"));
+    Harness h;
+    QVERIFY(h.window->openFile(path));
+    const std::shared_ptr<Document> first = h.window->currentDocument();
+    test::paintStrokeStep(*first, 5, 5, 10);
+    first->modified = true;
+    h.addPainted();
+    QCOMPARE(h.window->documents().count(), 2);
+
+    switch (Road(road)) {
+    case Road::OpenDialog:
+        h.files << spelled;
+        h.window->onOpen();
+        break;
+    case Road::OpenRecent:
+        h.window->openRecentFile(spelled);
+        break;
+    case Road::CommandLine:
+        // The files open once the event loop turns; an exposed canvas could not be flushed
+        // without a GL context here.
+        h.window->hide();
+        h.window->setFirstFrameWaitMs(0);
+        h.window->openStartupFiles({spelled, path});
+        QTest::qWait(50);
+        break;
+    case Road::Drop: {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(spelled)});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(h.window.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(h.window.get(), &drop);
+        break;
+    }
+    case Road::StartScreen: {
+        auto* start = qobject_cast<StartScreen*>(h.window->startScreen());
+        QVERIFY(start);
+        emit start->openRequested(spelled);
+        break;
+    }
+    case Road::SketchbookPage:
+        h.window->requestSketchbookPage(spelled, QStringLiteral("book-1"), QStringLiteral("Birds"), {spelled},
+                                        0);
+        break;
+    case Road::Recording:
+        h.window->openRecordedPainting(spelled);
+        break;
+    case Road::Revert:
+        h.window->refreshForCurrentDocument(0);
+        h.answer = QMessageBox::Yes;
+        h.window->onRevert();
+        break;
+    }
+    QCOMPARE(h.boxTitles().filter(QStringLiteral("Failed")), QStringList());
+    QCOMPARE(h.window->documents().count(), 2);
+    QCOMPARE(h.window->tabBar()->count(), 2);
+    QCOMPARE(h.window->tabBar()->currentIndex(), 0);
+    if (Road(road) == Road::Revert) {
+        QVERIFY(h.window->currentDocument() != first);
+        QVERIFY(!h.window->currentDocument()->modified);
+    } else {
+        QCOMPARE(h.window->currentDocument(), first);
+        QVERIFY(first->modified);
+    }
+}
+
+void TestMainWindowFiles::reopenedPaintingNumbersNewLayersOn_data() {
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("wip") << "wip";
+    QTest::newRow("psd") << "psd";
+}
+
+// A painting with "Layer 1" and "Layer 3" (the second one deleted before it was saved) opens,
+// and the layer panel's "+" adds "Layer 4", never a name the painting holds.
+void TestMainWindowFiles::reopenedPaintingNumbersNewLayersOn() {
+    QFETCH(QString, suffix);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("layers.") + suffix);
+    {
+        Harness h;
+        h.addPainted();
+        const std::shared_ptr<Document> doc = h.window->currentDocument();
+        LayerStack& stack = *doc->layers;
+        stack.layers.clear();
+        for (const char* name : {"Layer 1", "Layer 3"}) {
+            LayerPtr layer = stack.addLayer(name);
+            layer->pixels->setPixel(3, 3, Colour{0.2f, 0.3f, 0.4f, 1.0f});
+        }
+        h.files << path;
+        if (suffix == QLatin1String("wip")) {
+            h.window->onSaveAs();
+            h.window->waitForAllSaveJobs();
+        } else {
+            doc->filePath = path.toUtf8();
+            h.window->onSave();
+        }
+        QVERIFY2(QFileInfo::exists(path), qPrintable(h.boxTitles().join(", ")));
+    }
+    Harness h;
+    QVERIFY(h.window->openFile(path));
+    const std::shared_ptr<Document> doc = h.window->currentDocument();
+    QCOMPARE(doc->layers->count(), 2);
+    LayerPanel* panel = h.window->dockPanels().layerPanel;
+    QVERIFY(panel);
+    QPushButton* add = panel->addButton();
+    QVERIFY(add);
+    add->click();
+    QCOMPARE(doc->layers->count(), 3);
+    QCOMPARE(QString::fromStdString(doc->layers->activeLayer()->name), QStringLiteral("Layer 4"));
 }
 
 QTEST_MAIN(TestMainWindowFiles)

@@ -1,6 +1,9 @@
 #include "document/layers/layer_stack.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string_view>
 
 namespace vesk {
 
@@ -11,6 +14,36 @@ LayerStack::LayerStack(int32_t w, int32_t h, int32_t tiles, uint8_t format)
 
 std::string LayerStack::nextLayerName() {
     return "Layer " + std::to_string(++nextLayerNumber);
+}
+
+namespace {
+
+// N of a name that is exactly prefix followed by a decimal number, 0 for any other name. A
+// number too large to count on from is ignored, so the next default name can never overflow.
+int32_t defaultNameNumber(const std::string& name, std::string_view prefix) {
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+        return 0;
+    int64_t n = 0;
+    for (size_t i = prefix.size(); i < name.size(); ++i) {
+        const char c = name[i];
+        if (c < '0' || c > '9')
+            return 0;
+        n = n * 10 + (c - '0');
+        if (n >= std::numeric_limits<int32_t>::max())
+            return 0;
+    }
+    return int32_t(n);
+}
+
+} // namespace
+
+void LayerStack::continueDefaultNumbers() {
+    for (const LayerPtr& layer : layers) {
+        if (!layer)
+            continue;
+        nextLayerNumber = std::max(nextLayerNumber, defaultNameNumber(layer->name, "Layer "));
+        nextGroupNumber = std::max(nextGroupNumber, defaultNameNumber(layer->name, "Group "));
+    }
 }
 
 LayerPtr LayerStack::makeLayer(const std::string& name) const {

@@ -57,6 +57,10 @@ public:
 
     // --- Creation and naming
     std::string nextLayerName(); // "Layer N", N one past the last used
+    // Raises nextLayerNumber and nextGroupNumber to the highest "Layer N" and "Group N" among
+    // the entries, so that a stack read from a file never gives a new layer a name it holds.
+    // Every reader calls it once the stack is built.
+    void continueDefaultNumbers();
     LayerPtr addLayer(const std::string& name);
     LayerPtr insertLayer(int32_t index, const std::string& name);
     LayerPtr insertLayerPtr(int32_t index, LayerPtr layer);

@@ -308,11 +308,14 @@ public:
 
     // --- Opening and saving files
     // Opens one file into a new current tab by its suffix (.psd/.psb, .wip, else an image);
-    // false, after the one "Open Failed" box, when it could not be read. Opening a path that
-    // is already open adds a second, independent document. A .wip page the page preloader has
-    // read already is passed as preloaded (taken from it) and the file is not read again;
-    // showOpening false leaves the tab and the canvas to the caller while the file is read.
+    // false, after the one "Open Failed" box, when it could not be read. A path already open
+    // in a tab (the same file on disk) only shows that tab and is not read again; a preloaded
+    // copy of it is dropped. A .wip page the page preloader has read already is passed as
+    // preloaded (taken from it) and the file is not read again; showOpening false leaves the
+    // tab and the canvas to the caller while the file is read.
     bool openFile(const QString& path, WipReadResult* preloaded = nullptr, bool showOpening = true);
+    // Makes the tab that holds path current (leaving the gallery); false when no tab holds it.
+    bool showOpenFile(const QString& path);
     // The command-line documents, in order, once the window has drawn its first frame (or after
     // a second without one); a blank painting when none opens.
     void openStartupFiles(const QStringList& paths);

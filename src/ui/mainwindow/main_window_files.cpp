@@ -14,6 +14,7 @@
 #include "settings/app_settings.h"
 #include "timelapse/timelapse_recorder.h"
 #include "ui/dialogs/psd_inspector_dialog.h"
+#include "ui/mainwindow/open_file_lookup.h"
 
 #include <QDebug>
 #include <QDir>
@@ -263,9 +264,20 @@ std::shared_ptr<Document> MainWindow::readLayeredFile(const QString& path, PsdRe
     }
 }
 
+bool MainWindow::showOpenFile(const QString& path) {
+    const int index = openfiles::indexOfOpenFile(documents_, path);
+    if (index < 0)
+        return false;
+    if (documents_.at(index) != current_ || galleryOverDocuments_)
+        refreshForCurrentDocument(index);
+    return true;
+}
+
 bool MainWindow::openFile(const QString& path, WipReadResult* preloaded, bool showOpening) {
     if (path.isEmpty())
         return false;
+    if (showOpenFile(path))
+        return true;
     std::shared_ptr<Document> doc;
     QString title;
     PsdReadReport psd;
@@ -564,6 +576,12 @@ void MainWindow::onRevert() {
     documents_.docs[size_t(index)] = fresh;
     documents_.titles.erase(old.get());
     documents_.titles[fresh.get()] = QFileInfo(path).fileName();
+    // The file keeps one painting: the fresh copy takes over the old one's book page and its
+    // timelapse session, which would otherwise gain a second, stale claimant.
+    if (const SketchbookPageContext* page = sketchbookPageContext(old.get()))
+        setSketchbookPageContext(fresh, *page);
+    if (recorder_)
+        recorder_->replaceDocument(old.get(), fresh.get());
     current_.reset();
     refreshForCurrentDocument(index);
 }

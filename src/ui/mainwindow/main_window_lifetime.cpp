@@ -46,6 +46,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::ShortcutOverride:
         filterBrushLibraryEvent(watched, event);
         break;
+    case QEvent::WindowBlocked:
+        // A dialog took the keyboard: when it closes, focus comes back to the brush list, but
+        // the painter's last act there is no longer the last act, and F2 and Delete are the
+        // window's again until the list is clicked.
+        if (watched == this && panels_.brushPanel)
+            panels_.brushPanel->setLibraryFocus(false);
+        break;
     case QEvent::Resize:
     case QEvent::Show:
     case QEvent::LayoutRequest:

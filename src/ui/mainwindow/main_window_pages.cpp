@@ -3,7 +3,6 @@
 // turn pages. GUI thread.
 #include "ui/mainwindow/main_window.h"
 
-#include "settings/app_settings.h"
 #include "canvas/canvas_document.h"
 #include "canvas/canvas_widget.h"
 #include "canvas/pane_renderer.h"
@@ -15,10 +14,12 @@
 #include "gallery/sketchbook_store.h"
 #include "io/document_io.h"
 #include "io/wip_thumbnail.h"
+#include "settings/app_settings.h"
 #include "ui/commands/new_canvas_form.h"
 #include "ui/gallery/gallery_view.h"
 #include "ui/gallery/start_screen.h"
 #include "ui/mainwindow/doc_tab_bar.h"
+#include "ui/mainwindow/open_file_lookup.h"
 #include "ui/mainwindow/page_placeholder.h"
 
 #include <QFileInfo>
@@ -102,9 +103,11 @@ void MainWindow::configurePagePreload() {
     // The end of the save restarts the timer.
     if (saveQueue_ && saveQueue_->isRunning())
         return;
+    // A neighbour open in a tab of its own is shown from there, so a copy read ahead would
+    // only hold memory.
     QStringList wanted;
     for (const int at : {page->index + lastPageStep_, page->index - lastPageStep_})
-        if (at >= 0 && at < page->pages.size())
+        if (at >= 0 && at < page->pages.size() && openfiles::indexOfOpenFile(documents_, page->pages[at]) < 0)
             wanted.append(page->pages[at]);
     preloader_->schedule(wanted);
     if (canvas_)
@@ -184,8 +187,10 @@ void MainWindow::openSketchbookPage(const QString& path, const QString& bookId, 
     if (preloadTimer_)
         preloadTimer_->stop();
     pageOpening_ = PageOpeningShow{};
+    // A page open in a tab is shown there: no placeholder, and no read-ahead copy of it.
+    const bool alreadyOpen = openfiles::indexOfOpenFile(documents_, path) >= 0;
     WipReadResult preloaded;
-    if (preloader_)
+    if (preloader_ && !alreadyOpen)
         preloaded = preloader_->take(path);
     // A page read ahead whose proxies are built draws its first frame at once: nothing to bridge.
     bool proxiesWereReady = false;
@@ -193,7 +198,7 @@ void MainWindow::openSketchbookPage(const QString& path, const QString& bookId, 
         preloaded.document && canvas_ ? canvasDocumentFor(preloaded.document) : nullptr;
     if (preloadedView && canvas_->renderer())
         proxiesWereReady = canvas_->renderer()->layerStackProxiesReady(*preloadedView);
-    if (!proxiesWereReady) {
+    if (!proxiesWereReady && !alreadyOpen) {
         if (canvas_) {
             showPagePlaceholder(path);
             const SketchbookPageContext* shown = current_ ? sketchbookPageContext(current_.get()) : nullptr;
@@ -211,7 +216,8 @@ void MainWindow::openSketchbookPage(const QString& path, const QString& bookId, 
             canvas_->warmProxies(preloadedView.get(), 400);
     }
     // The general loading state only where the page shows nothing of its own.
-    const bool showOpening = !preloaded.document && !pageOpening_.placeholder && !pageOpening_.openingText;
+    const bool showOpening =
+        !alreadyOpen && !preloaded.document && !pageOpening_.placeholder && !pageOpening_.openingText;
     if (!openFile(path, preloaded.document ? &preloaded : nullptr, showOpening)) {
         if (canvas_)
             canvas_->discardPixmapCache();
@@ -222,7 +228,7 @@ void MainWindow::openSketchbookPage(const QString& path, const QString& bookId, 
         return;
     }
     if (canvas_) {
-        if (!proxiesWereReady)
+        if (!proxiesWereReady && !alreadyOpen)
             canvas_->warmProxies(canvasViewOf(current_).get(), 400);
         canvas_->discardPixmapCache();
     }
@@ -247,8 +253,10 @@ void MainWindow::replaceSketchbookPage(const QString& path, const QString& bookI
     openSketchbookPage(path, bookId, bookName, pages, pageIndex);
     // Its unsaved question was answered above. A failed open closes it too, unless nothing
     // else is open.
+    // A book that lists one file twice can turn to the page it shows: that page stays.
     const int old = documents_.indexOf(previous.get());
-    if (old >= 0 && documents_.count() > 1)
+    if (old >= 0 && documents_.count() > 1 &&
+        !openfiles::isSameFile(QString::fromUtf8(previous->filePath), path))
         closeDocumentAt(old, false);
     // The book keeps its place in the row.
     const int now = documents_.indexOf(current_.get());

@@ -1,9 +1,9 @@
 #include "ui/mainwindow/main_window.h"
 
-#include "settings/app_settings.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "document/document_stats.h"
+#include "settings/app_settings.h"
 #include "ui/overlays/overlay_manager.h"
 #include "ui/overlays/overlay_toast.h"
 
@@ -78,8 +78,8 @@ void MainWindow::createStatusBar() {
     bar->addWidget(makeSpacer(bar));
     canvasSizeLabel_ = makeLabel(QString(), 160, bar);
     bar->addPermanentWidget(canvasSizeLabel_);
-    tabletLabel_ = makeLabel(QStringLiteral("Tablet: ") + (canvas_ ? canvas_->tabletManager().apiName() : QString()),
-                             0, bar);
+    tabletLabel_ = makeLabel(
+        QStringLiteral("Tablet: ") + (canvas_ ? canvas_->tabletManager().apiName() : QString()), 0, bar);
     bar->addPermanentWidget(tabletLabel_);
     zoomLabel_ = makeLabel(QStringLiteral("Zoom: -"), 90, bar);
     bar->addPermanentWidget(zoomLabel_);
@@ -99,7 +99,8 @@ void MainWindow::onCursorPosition(float x, float y, float pressure) {
 void MainWindow::onFpsUpdate() {
     const qint64 elapsed = fpsClock_.elapsed();
     if (elapsed > 0)
-        setLabelText(fpsLabel_, QStringLiteral("FPS: %1").arg(int(double(frameCount_) * 1000.0 / double(elapsed) + 0.5)));
+        setLabelText(fpsLabel_, QStringLiteral("FPS: %1").arg(
+                                    int(double(frameCount_) * 1000.0 / double(elapsed) + 0.5)));
     frameCount_ = 0;
     fpsClock_.restart();
 }
@@ -112,7 +113,7 @@ void MainWindow::onViewChangedForZoom() {
         return; // NaN on either side compares unequal and updates
     lastZoomShown_ = z;
     setLabelText(zoomLabel_, QStringLiteral("Zoom: %1%").arg(int(z * 100.0f)));
-    if (current_)
+    if (current_ && canvas_->viewSettled())
         raiseStat(&current_->stats, &PaintStats::peakZoom, double(z));
 }
 
@@ -134,7 +135,8 @@ void MainWindow::onPaintClockTick() {
     refreshPaintTimeLabel();
     if (canvas_) {
         const float z = canvas_->zoom();
-        raiseStat(&current_->stats, &PaintStats::peakZoom, double(z));
+        if (canvas_->viewSettled())
+            raiseStat(&current_->stats, &PaintStats::peakZoom, double(z));
         if (z > 1.02f)
             addStat(&current_->stats, &PaintStats::pixelPeepMs, uint64_t(1000));
     }
@@ -147,7 +149,10 @@ QString MainWindow::paintTimeText(uint64_t ms, int format) {
     const uint64_t s = (ms / 1000) % 60;
     if (format == 1)
         return h != 0 ? QStringLiteral("Time: %1h %2m").arg(h).arg(m) : QStringLiteral("Time: %1m").arg(m);
-    return QStringLiteral("Time: %1:%2:%3").arg(h).arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("Time: %1:%2:%3")
+        .arg(h)
+        .arg(m, 2, 10, QLatin1Char('0'))
+        .arg(s, 2, 10, QLatin1Char('0'));
 }
 
 void MainWindow::refreshPaintTimeLabel() {
@@ -177,17 +182,19 @@ void MainWindow::updateCanvasSizeLabel() {
         setLabelText(canvasSizeLabel_, QString());
         return;
     }
-    setLabelText(canvasSizeLabel_, canvasSizeText(current_->layers->width, current_->layers->height,
-                                                  current_->canvasShape));
+    setLabelText(canvasSizeLabel_,
+                 canvasSizeText(current_->layers->width, current_->layers->height, current_->canvasShape));
 }
 
 void MainWindow::activateLayerFromCanvas(int index) {
-    if (!current_ || index < 0 || index >= current_->layers->count() || index == current_->layers->activeIndex)
+    if (!current_ || index < 0 || index >= current_->layers->count() ||
+        index == current_->layers->activeIndex)
         return;
     onActiveLayerChanged(index);
     // The status bar only: the toast would cover the layer being picked.
     statusBar()->showMessage(
-        QStringLiteral("Layer: %1").arg(QString::fromUtf8(current_->layers->layerAt(index)->name.c_str())), 2000);
+        QStringLiteral("Layer: %1").arg(QString::fromUtf8(current_->layers->layerAt(index)->name.c_str())),
+        2000);
 }
 
 // Every notice reaches both the status bar and the toast on the canvas, with one hold time.

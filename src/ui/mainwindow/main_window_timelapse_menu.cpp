@@ -1,9 +1,9 @@
 // The Timelapse menu, the commands behind it, the recorder's problems, and the recording pill
 // in the menu bar that follows the recorder. Recording is per painting: every command works on
 // the recorder's session of the current one.
-#include "settings/app_settings.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
+#include "settings/app_settings.h"
 #include "timelapse/timelapse_export_names.h"
 #include "timelapse/timelapse_recorder.h"
 #include "ui/mainwindow/main_window.h"
@@ -171,26 +171,8 @@ void MainWindow::onBrowseRecordings() {
 }
 
 void MainWindow::openRecordedPainting(const QString& path) {
-    if (path.isEmpty())
+    if (path.isEmpty() || showOpenFile(path))
         return;
-    const QFileInfo wanted(path);
-    const QString wantedCanonical = wanted.canonicalFilePath();
-    for (int i = 0; i < documents_.count(); ++i) {
-        const std::shared_ptr<Document> doc = documents_.at(i);
-        if (!doc || doc->filePath.isEmpty())
-            continue;
-        const QFileInfo open(QString::fromUtf8(doc->filePath));
-        // The same file on disk, however either path spells it.
-        const QString openCanonical = open.canonicalFilePath();
-        const bool same =
-            !wantedCanonical.isEmpty() && !openCanonical.isEmpty()
-                ? wantedCanonical == openCanonical
-                : QDir::cleanPath(wanted.absoluteFilePath()) == QDir::cleanPath(open.absoluteFilePath());
-        if (same) {
-            refreshForCurrentDocument(i);
-            return;
-        }
-    }
     rememberDirectory(path);
     openFile(path);
 }
