@@ -1,4 +1,3 @@
-#include "settings/app_settings.h"
 #include "core/parallel_for.h"
 #include "document/document.h"
 #include "document/layers/group_flatten.h"
@@ -8,6 +7,7 @@
 #include "io/psd_oracle_run.h"
 #include "io/psd_reader.h"
 #include "io/psd_test_builder.h"
+#include "settings/app_settings.h"
 #include "support/psd_test_data.h"
 #include "support/test_settings.h"
 
@@ -340,13 +340,32 @@ void TestPsdReader::headerRefusals() {
 
 void TestPsdReader::channelCompressions_data() {
     QTest::addColumn<int>("compression");
-    QTest::newRow("raw") << 0;
-    QTest::newRow("rle") << 1;
-    QTest::newRow("zip") << 2;
+    QTest::addColumn<bool>("damaged");
+    QTest::newRow("raw") << 0 << false;
+    QTest::newRow("rle") << 1 << false;
+    QTest::newRow("zip") << 2 << false;
+    QTest::newRow("zip with prediction") << 3 << false;
+    // A stream that does not inflate leaves the layer transparent, as a channel that cannot be
+    // decoded does.
+    QTest::newRow("zip, damaged stream") << 2 << true;
+}
+
+// A ZIP channel: the tag, then a zlib stream of the plane (with prediction: every byte of a row
+// after its first as the difference to the one before it).
+static QByteArray zipChannel(int w, int h, QByteArray plane, bool predicted) {
+    if (predicted)
+        for (int y = 0; y < h; ++y)
+            for (int x = w - 1; x > 0; --x)
+                plane[y * w + x] = char(uint8_t(plane[y * w + x]) - uint8_t(plane[y * w + x - 1]));
+    QByteArray out("\x00", 1);
+    out.append(char(predicted ? 3 : 2));
+    out.append(qCompress(plane).mid(4)); // qCompress puts the length before the zlib stream
+    return out;
 }
 
 void TestPsdReader::channelCompressions() {
     QFETCH(int, compression);
+    QFETCH(bool, damaged);
     const int w = 300, h = 3; // wider than one PackBits run
     QByteArray planes[4];
     for (int c = 0; c < 4; ++c)
@@ -359,7 +378,8 @@ void TestPsdReader::channelCompressions() {
     for (int c = 0; c < 4; ++c) {
         QByteArray data = compression == 0   ? rawChannel(planes[c])
                           : compression == 1 ? rleChannel(w, h, planes[c])
-                                             : QByteArray("\x00\x02zipdatazipdata", 16);
+                          : damaged          ? QByteArray("\x00\x02zipdatazipdata", 16)
+                                             : zipChannel(w, h, planes[c], compression == 3);
         l.channels.push_back({ids[c], data});
     }
     FileSpec f;
@@ -372,7 +392,7 @@ void TestPsdReader::channelCompressions() {
     for (int i = 0; i < w * h; ++i) {
         const uint8_t a = uint8_t(planes[3][i]);
         for (int c = 0; c < 4; ++c) {
-            const uint8_t expected = compression == 2 || a == 0 ? 0 : uint8_t(planes[c][i]);
+            const uint8_t expected = damaged || a == 0 ? 0 : uint8_t(planes[c][i]);
             QCOMPARE(px[size_t(i) * 4 + size_t(c)], expected);
         }
     }
@@ -895,9 +915,7 @@ void TestPsdReader::realFiles() {
 
         // Pixels inside the canvas.
         const std::vector<uint8_t> ours = canvasBytes(*layer->pixels, W, H);
-        const QJsonArray zip = e["zip_channels"].toArray();
-        const bool zipped = zip.contains(0) || zip.contains(-1);
-        if (e["pixels"].toBool() && !zipped) {
+        if (e["pixels"].toBool()) {
             QImage expected(out.filePath(QStringLiteral("layer_%1.png").arg(k)));
             QVERIFY(!expected.isNull());
             expected = expected.convertToFormat(QImage::Format_RGBA8888);
@@ -919,14 +937,14 @@ void TestPsdReader::realFiles() {
                 }
             }
             QVERIFY2(bad == 0, qPrintable(where + QStringLiteral(": %1 samples differ").arg(bad)));
-        } else if (zipped || !e["pixels"].toBool()) {
+        } else {
             const bool any = std::any_of(ours.begin(), ours.end(), [](uint8_t b) { return b != 0; });
             QVERIFY2(!any || !e["has_alpha"].toBool(), qPrintable(where + ": expected no pixels"));
         }
 
-        // The mask, white outside its rectangle.
+        // The mask, its default colour outside its rectangle, every grey eased by its density.
         const QJsonObject mask = e["mask"].toObject();
-        if (e["mask_pixels"].toBool() && !zip.contains(-2)) {
+        if (e["mask_pixels"].toBool()) {
             QVERIFY2(layer->mask, qPrintable(where + ": mask missing"));
             QCOMPARE(layer->maskEnabled, !mask["disabled"].toBool());
             const bool enabled = layer->maskEnabled;
@@ -934,13 +952,15 @@ void TestPsdReader::realFiles() {
             QImage expected(out.filePath(QStringLiteral("mask_%1.png").arg(k)));
             expected = expected.convertToFormat(QImage::Format_Grayscale8);
             const int left = mask["left"].toInt(), top = mask["top"].toInt();
+            const int density = mask["density"].toInt(255);
             int bad = 0;
             for (int y = 0; y < H; y += 3) {
                 for (int x = 0; x < W; x += 3) {
                     const int lx = x - left, ly = y - top;
-                    int want = 255;
+                    int want = mask["default"].toInt(255);
                     if (lx >= 0 && ly >= 0 && lx < expected.width() && ly < expected.height())
                         want = expected.constScanLine(ly)[lx];
+                    want = 255 - ((255 - want) * density + 127) / 255;
                     bad += std::abs(layer->maskCoverageAt(x, y) * 255.0f - float(want)) > 1.01f;
                 }
             }
