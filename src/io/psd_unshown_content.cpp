@@ -16,6 +16,7 @@ QString psdUnshownSummary(uint32_t bits) {
         "adjustment layers of other kinds",
         "blend modes this program does not have",
         "feathered masks",
+        "adjustment layers",
     };
     QStringList parts;
     for (int i = 0; i < int(std::size(names)); ++i)
@@ -35,8 +36,8 @@ QString psdUnshownNotice(const QString& fileName, uint32_t bits) {
 }
 
 QString psdOverwriteQuestion(const QString& fileName, uint32_t bits) {
-    return QStringLiteral("\"%1\" has %2, which this program does not show. Saving over it keeps the "
-                          "painting as you see it and drops them from the file for good.\n\nSave over "
+    return QStringLiteral("Saving over \"%1\" drops what this program cannot write back into it: %2. The "
+                          "file keeps the painting as you see it, and loses the rest for good.\n\nSave over "
                           "\"%1\" anyway?")
         .arg(fileName, psdUnshownSummary(bits));
 }

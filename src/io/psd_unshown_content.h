@@ -19,6 +19,8 @@ enum PsdUnshownContent : uint32_t {
     PsdAdjustmentKinds = 1u << 7, // adjustment layers of kinds the reader does not know
     PsdBlendModes = 1u << 8,      // blend modes this program does not have (dissolve, darker colour, ...)
     PsdMaskFeather = 1u << 9,     // a mask feathered by its parameters instead of in its pixels
+    // Not a reader's finding: the painting's adjustment layers, which the writer leaves out.
+    PsdAdjustmentLayers = 1u << 10,
 };
 
 // The kinds in bits as one list a painter reads ("layer effects, knockout and smart objects");
