@@ -81,11 +81,12 @@ bool psdKeyKnown(const char key[4]) {
                                              [&](const PsdBlendKey& row) { return keyIs(key, row.key); });
 }
 
-// What a layer's additional information block holds that the document does not show. Vector
-// masks are told apart by the caller: a shape layer keeps its shape in its pixels.
+// What a layer's additional information block holds that the document does not show.
 uint32_t unshownContentOf(const char key[4], const uint8_t* data, uint64_t length) {
     static const char* const effects[] = {"lrFX", "lfx2", "lfxs", "lmfx"};
     static const char* const smart[] = {"SoLd", "PlLd", "SoLE", "lnk2", "lnkD"};
+    // Shown at most as far as a file's maker rendered them into the channels; never kept.
+    static const char* const vector[] = {"vmsk", "vsms"};
     // Adjustment layers of kinds readAdjustmentInfo does not read.
     static const char* const adjustments[] = {"levl", "curv", "expA", "hue2", "hue ", "blnc",
                                               "selc", "grdm", "phfl", "mixr", "clrL", "blwh"};
@@ -97,6 +98,8 @@ uint32_t unshownContentOf(const char key[4], const uint8_t* data, uint64_t lengt
         bits |= PsdLayerEffects;
     if (any(smart))
         bits |= PsdSmartObjects;
+    if (any(vector))
+        bits |= PsdVectorMasks;
     if (any(adjustments))
         bits |= PsdAdjustmentKinds;
     if (keyIs(key, "TySh") || keyIs(key, "tySh"))
@@ -375,7 +378,6 @@ void ReadJob::readLayerRecords(int count) {
 }
 
 void ReadJob::readAdditionalInfo(PsdLayerRecord& record, uint64_t extraEnd) {
-    bool vectorMask = false, fillContent = false;
     while (in_.ok() && extraEnd > in_.position() && extraEnd - in_.position() >= 12) {
         char signature[4], key[4];
         in_.readKey(signature);
@@ -407,8 +409,6 @@ void ReadJob::readAdditionalInfo(PsdLayerRecord& record, uint64_t extraEnd) {
                 }
             }
             record.unshown |= unshownContentOf(key, data, length);
-            vectorMask |= keyIs(key, "vmsk") || keyIs(key, "vsms");
-            fillContent |= keyIs(key, "SoCo") || keyIs(key, "GdFl") || keyIs(key, "PtFl");
             if ((keyIs(key, "lsct") || keyIs(key, "lsdk")) && length > 3) {
                 BeReader block(data, length);
                 const uint32_t type = block.readU32();
@@ -433,10 +433,6 @@ void ReadJob::readAdditionalInfo(PsdLayerRecord& record, uint64_t extraEnd) {
         }
         in_.seek(start + length + (length & 1));
     }
-    // A fill layer stores its shape rendered in its channels; on a pixel layer the vector
-    // mask would hide parts the channels still hold.
-    if (vectorMask && !fillContent)
-        record.unshown |= PsdVectorMasks;
 }
 
 void ReadJob::locateChannelData() {
