@@ -31,7 +31,7 @@ QString psdUnshownSummary(uint32_t bits) {
 QString psdUnshownNotice(const QString& fileName, uint32_t bits) {
     if (bits == 0)
         return QString();
-    return QStringLiteral("%1 has %2, which this program does not show")
+    return QStringLiteral("%1 has %2, which this program cannot show or save")
         .arg(fileName, psdUnshownSummary(bits));
 }
 

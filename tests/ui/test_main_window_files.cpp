@@ -1,13 +1,13 @@
 // Opening, saving and reverting from the main window, on real files in a temporary folder.
 // The message boxes and file dialogs are answered through the window's hooks.
-#include "settings/app_settings.h"
-#include "settings/startup_facts.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "filters/filter.h"
 #include "filters/layer_filter_stacks.h"
 #include "io/document_io.h"
 #include "main_window_test_util.h"
+#include "settings/app_settings.h"
+#include "settings/startup_facts.h"
 #include "support/test_settings.h"
 #include "ui/mainwindow/doc_tab_bar.h"
 #include "ui/mainwindow/main_window.h"
@@ -483,15 +483,22 @@ void TestMainWindowFiles::openedImageIsUnsavedWithoutTilesWhereClear() {
 void TestMainWindowFiles::openFailures_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("damaged wip") << "broken.wip" << QByteArray("VESK but not really a painting", 30);
-    QTest::newRow("missing wip") << "missing.WIP" << QByteArray();
-    QTest::newRow("psd") << "layers.psd" << QByteArray("8BPS", 4);
-    QTest::newRow("text named png") << "notes.png" << QByteArray("just some words\n");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("damaged wip") << "broken.wip" << QByteArray("VESK but not really a painting", 30)
+                                 << kOpenFailed;
+    QTest::newRow("missing wip") << "missing.WIP" << QByteArray() << kOpenFailed;
+    // The PSD reader knows why, and the box itself says it.
+    QTest::newRow("psd") << "layers.psd" << QByteArray("8BPS", 4)
+                         << QStringLiteral(
+                                "Could not open \"layers.psd\". The file is damaged: it ends, or breaks "
+                                "off, before the picture it describes.");
+    QTest::newRow("text named png") << "notes.png" << QByteArray("just some words\n") << kOpenFailed;
 }
 
 void TestMainWindowFiles::openFailures() {
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
     QTemporaryDir dir;
     const QString path = dir.filePath(name);
     if (!bytes.isEmpty()) {
@@ -508,7 +515,7 @@ void TestMainWindowFiles::openFailures() {
     QVERIFY(h.window->lastMessageDetail().contains(QDir::toNativeSeparators(path)));
     QCOMPARE(h.boxTitles(), QStringList{QStringLiteral("Open Failed")});
     QCOMPARE(h.boxes[0].icon, QMessageBox::Warning);
-    QCOMPARE(h.boxes[0].text, kOpenFailed);
+    QCOMPARE(h.boxes[0].text, text);
     QVERIFY(h.window->documents().empty());
     QCOMPARE(h.window->tabBar()->count(), 0);
 }
