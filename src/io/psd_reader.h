@@ -109,11 +109,13 @@ struct PsdReadReport {
 };
 
 // Reads PSD (version 1) and PSB (version 2) files of 8-bit RGB into new documents: layers with
-// their names, opacity, blend modes, visibility, masks, groups, type-tool text and a few
-// adjustment kinds, or the merged image as one layer "Background" when the file has no
+// their names, opacity, blend modes, visibility, clipping, masks (with their default colour and
+// density), groups, type-tool text and a few adjustment kinds, from raw, PackBits or ZIP
+// channels, or the merged image as one layer "Background" when the file has no
 // usable layer. Logs nothing and shows nothing; every failure is an empty pointer, with its
 // reason in the report when one is passed. A file whose layer data breaks off opens with the
-// layers read whole before the break, and the report says so.
+// layers read whole before the break, and the report says so; the report also names what the
+// file holds that the document does not show (PsdUnshownContent).
 //
 // Main thread (the document's tiles and the settings store); channel decoding and tile
 // writes run on the shared parallel-for and are joined before read returns.
