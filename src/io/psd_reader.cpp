@@ -344,23 +344,34 @@ void ReadJob::readLayerRecords(int count) {
             record.maskDefault = in_.readU8() >= 128 ? 255 : 0;
             const uint8_t flags = in_.readU8();
             record.maskDisabled = (flags & 2) != 0;
+            // With both a user and a vector mask, the flags, default colour and rectangle of
+            // their combination come next; the mask parameters follow them. They are read
+            // inside the mask block only: a short block leaves the defaults.
+            BeReader block(in_.data() + std::min(in_.position(), in_.size()),
+                           std::min(maskStart + maskLength, in_.size()) -
+                               std::min(in_.position(), in_.size()));
+            if (maskLength >= 36)
+                block.skip(18);
             // Mask parameters: densities and feathers of the user and the vector mask. A
             // feather would blur the mask, which is not done here.
-            if ((flags & 16) && maskLength >= 19) {
-                const uint8_t parameters = in_.readU8();
+            if (flags & 16) {
+                const uint8_t parameters = block.readU8();
                 auto feather = [&] {
-                    const uint64_t bits = in_.readU64();
+                    const uint64_t bits = block.readU64();
                     double pixels;
                     std::memcpy(&pixels, &bits, sizeof pixels);
-                    if (pixels > 0.0)
+                    if (block.ok() && pixels > 0.0)
                         record.unshown |= PsdMaskFeather;
                 };
+                uint8_t density = 255;
                 if (parameters & 1)
-                    record.maskDensity = in_.readU8();
+                    density = block.readU8();
+                if (block.ok())
+                    record.maskDensity = density;
                 if (parameters & 2)
                     feather();
                 if (parameters & 4)
-                    in_.skip(1);
+                    block.skip(1);
                 if (parameters & 8)
                     feather();
             }

@@ -220,7 +220,8 @@ void TestPsdReadReport::unshownContent() {
     QCOMPARE(psdUnshownNotice("crafted.psd", report.unshown).isEmpty(), unshown == 0);
 }
 
-// A feathered mask: the feather is in the mask parameters (flag 16, parameter bit 2, a double).
+// A feathered mask: the feather is in the mask parameters (flag 16, parameter bit 2, a double),
+// after the combined mask's fields when the layer has both kinds of mask.
 void TestPsdReadReport::maskFeatherIsNamed() {
     FileSpec f;
     LayerSpec l = solidLayer(4, 4, 1, 2, 3, "layer");
@@ -234,6 +235,18 @@ void TestPsdReadReport::maskFeatherIsNamed() {
     l.channels.push_back({-2, rawChannel(QByteArray(16, char(0x80)))});
     f.layers = {l};
     PsdReadReport report;
+    QVERIFY(readBytes(build(f), report));
+    QCOMPARE(report.unshown, uint32_t(PsdMaskFeather));
+
+    // With a vector mask as well, the parameters follow the combined mask's flags, default
+    // colour and rectangle (18 bytes).
+    LayerSpec both = l;
+    both.mask = maskBlock(0, 0, 4, 4, 255, 16);
+    both.mask.chop(2);
+    both.mask += QByteArray(18, '\0');
+    both.mask.append(char(2));
+    both.mask += feather;
+    f.layers = {both};
     QVERIFY(readBytes(build(f), report));
     QCOMPARE(report.unshown, uint32_t(PsdMaskFeather));
 }
