@@ -3,6 +3,7 @@
 // early, which opens untitled so that no Save writes the damaged copy over it.
 #include "document/document.h"
 #include "document/layers/layer_stack.h"
+#include "io/psd_reader.h"
 #include "io/psd_test_builder.h"
 #include "io/psd_unshown_content.h"
 #include "support/psd_test_data.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -82,6 +84,8 @@ private slots:
     void refusedFilesSayWhy();
     void damagedFileOpensUntitled();
     void unshownContentNoticeAndSaveQuestion();
+    void noticeIsTheReadersOwn_data();
+    void noticeIsTheReadersOwn();
 
 private:
     std::unique_ptr<test::ScopedSettingsStore> store_;
@@ -191,6 +195,29 @@ void TestMainWindowPsdReport::unshownContentNoticeAndSaveQuestion() {
     QVERIFY(fileBytes(path) != before);
     h.window->onSave();
     QCOMPARE(h.titles.size(), 2);
+}
+
+// Every file the project keeps that opens: the status bar shows the notice of what the reader
+// found, and nothing for a file that holds nothing the painting does not show.
+void TestMainWindowPsdReport::noticeIsTheReadersOwn_data() {
+    QTest::addColumn<QString>("path");
+    const QDir dir(test::psdDataDir());
+    for (const QString& f : test::psdFilesUnder(dir.path())) {
+        PsdReadReport report;
+        if (PsdReader::read(f.toStdString(), &report))
+            QTest::newRow(qPrintable(dir.relativeFilePath(f))) << f;
+    }
+}
+
+void TestMainWindowPsdReport::noticeIsTheReadersOwn() {
+    QFETCH(QString, path);
+    PsdReadReport report;
+    QVERIFY(PsdReader::read(path.toStdString(), &report));
+    Harness h;
+    QVERIFY(h.window->openFile(path));
+    QCOMPARE(h.window->statusBar()->currentMessage(),
+             psdUnshownNotice(QFileInfo(path).fileName(), report.unshown));
+    QVERIFY(h.titles.isEmpty());
 }
 
 QTEST_MAIN(TestMainWindowPsdReport)
