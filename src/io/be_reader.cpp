@@ -1,5 +1,7 @@
 #include "io/be_reader.h"
 
+#include "io/psd_zip_channel.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -236,6 +238,20 @@ void BeReader::readChannel(int width, int height, uint64_t length, const Channel
                 const size_t decodedRows = size_t(std::max<int64_t>(r - window.y, 0));
                 std::memset(out.data() + decodedRows * size_t(window.width), 0,
                             planeBytes - decodedRows * size_t(window.width));
+            }
+        } else if ((tag == 2 || tag == 3) && ok_ && body > 0) {
+            // ZIP, without (2) or with (3) row prediction: the whole rectangle is one stream.
+            // Deflate expands at most 1032 to 1, so a stream too short for the rectangle is
+            // refused before its plane is allocated.
+            std::vector<uint8_t> plane;
+            if (body / h >= w / 1032 && psdzip::inflateExact(data_ + pos_, body, w * h, plane)) {
+                if (tag == 3)
+                    psdzip::undoPrediction(plane.data(), w, h, 1);
+                out.resize(planeBytes);
+                for (int64_t r = 0; r < window.height; ++r)
+                    std::memcpy(out.data() + size_t(r) * size_t(window.width),
+                                plane.data() + uint64_t(window.y + r) * w + uint64_t(window.x),
+                                size_t(window.width));
             }
         }
     }

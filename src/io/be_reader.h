@@ -70,10 +70,11 @@ public:
     // One channel of a width x height rectangle whose data (compression tag first) starts at
     // the position and takes length bytes. out receives the window's bytes, row by row, or
     // stays empty when there is nothing to decode: an empty rectangle or window, a
-    // compression other than raw and RLE, or data too short to hold what that compression
-    // needs for the rectangle (so a few bytes can never ask for a large plane). RLE rows after
-    // a failing one stay zero. The position ends at the channel start + length, ok cleared
-    // when that is past the end.
+    // compression other than raw (0), RLE (1), ZIP (2) and ZIP with 8-bit row prediction (3),
+    // data too short to hold what that compression needs for the rectangle (so a few bytes
+    // can never ask for a large plane), or a ZIP stream that does not inflate to the whole
+    // rectangle. RLE rows after a failing one stay zero. The position ends at the channel
+    // start + length, ok cleared when that is past the end.
     void readChannel(int width, int height, uint64_t length, const ChannelWindow& window, PixelBytes& out,
                      bool psb);
     // The whole rectangle.

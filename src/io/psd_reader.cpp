@@ -6,6 +6,7 @@
 #include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"
 #include "io/be_reader.h"
+#include "io/psd_unshown_content.h"
 #include "settings/app_settings.h"
 
 #include <QByteArray>
@@ -72,6 +73,42 @@ int32_t descriptorValue(const uint8_t* data, uint64_t length, const char* key, c
     if (at < 0 || !patternAt(data, length, at + typeOffset, type) || uint64_t(at + offset) + 4 > length)
         return 0;
     return beI32(data + at + offset);
+}
+
+// A blend key of the table, or one that a folder record carries for its divider.
+bool psdKeyKnown(const char key[4]) {
+    return keyIs(key, "pass") || std::any_of(psdBlendKeys().begin(), psdBlendKeys().end(),
+                                             [&](const PsdBlendKey& row) { return keyIs(key, row.key); });
+}
+
+// What a layer's additional information block holds that the document does not show.
+uint32_t unshownContentOf(const char key[4], const uint8_t* data, uint64_t length) {
+    static const char* const effects[] = {"lrFX", "lfx2", "lfxs", "lmfx"};
+    static const char* const smart[] = {"SoLd", "PlLd", "SoLE", "lnk2", "lnkD"};
+    // Shown at most as far as a file's maker rendered them into the channels; never kept.
+    static const char* const vector[] = {"vmsk", "vsms"};
+    // Adjustment layers of kinds readAdjustmentInfo does not read.
+    static const char* const adjustments[] = {"levl", "curv", "expA", "hue2", "hue ", "blnc",
+                                              "selc", "grdm", "phfl", "mixr", "clrL", "blwh"};
+    auto any = [&](const auto& keys) {
+        return std::any_of(std::begin(keys), std::end(keys), [&](const char* k) { return keyIs(key, k); });
+    };
+    uint32_t bits = 0;
+    if (any(effects))
+        bits |= PsdLayerEffects;
+    if (any(smart))
+        bits |= PsdSmartObjects;
+    if (any(vector))
+        bits |= PsdVectorMasks;
+    if (any(adjustments))
+        bits |= PsdAdjustmentKinds;
+    if (keyIs(key, "TySh") || keyIs(key, "tySh"))
+        bits |= PsdTextAsText;
+    if (keyIs(key, "iOpa") && length >= 1 && data[0] != 255)
+        bits |= PsdFillOpacity;
+    if (keyIs(key, "knko") && length >= 1 && data[0] != 0)
+        bits |= PsdKnockout;
+    return bits;
 }
 
 float clampf(float v, float lo, float hi) {
@@ -251,6 +288,8 @@ bool ReadJob::readResources() {
         const uint8_t nameLength = in_.readU8();
         in_.skip(uint64_t(nameLength) + ((nameLength + 1) & 1));
         const uint32_t size = in_.readU32();
+        if (id == 1065)
+            report_.unshown |= PsdLayerComps;
         if (id == 1010 && size >= 10 && in_.remaining() >= 10) {
             BeReader colour(in_.data() + in_.position(), 10);
             colour.readU16();
@@ -286,8 +325,10 @@ void ReadJob::readLayerRecords(int count) {
         char key[4];
         in_.readKey(key);
         record.blendMode = psdBlendModeForKey(key);
+        if (!psdKeyKnown(key))
+            record.unshown |= PsdBlendModes;
         record.opacity = in_.readU8() / 255.0f;
-        in_.skip(1);
+        record.clipping = in_.readU8();
         record.visible = (in_.readU8() & 2) == 0;
         in_.skip(1);
         const uint64_t extraLength = in_.readU32();
@@ -300,8 +341,40 @@ void ReadJob::readLayerRecords(int count) {
             record.maskLeft = int32_t(in_.readU32());
             record.maskBottom = int32_t(in_.readU32());
             record.maskRight = int32_t(in_.readU32());
-            in_.skip(1);
-            record.maskDisabled = (in_.readU8() & 2) != 0;
+            record.maskDefault = in_.readU8() >= 128 ? 255 : 0;
+            const uint8_t flags = in_.readU8();
+            record.maskDisabled = (flags & 2) != 0;
+            // With both a user and a vector mask, the flags, default colour and rectangle of
+            // their combination come next; the mask parameters follow them. They are read
+            // inside the mask block only: a short block leaves the defaults.
+            BeReader block(in_.data() + std::min(in_.position(), in_.size()),
+                           std::min(maskStart + maskLength, in_.size()) -
+                               std::min(in_.position(), in_.size()));
+            if (maskLength >= 36)
+                block.skip(18);
+            // Mask parameters: densities and feathers of the user and the vector mask. A
+            // feather would blur the mask, which is not done here.
+            if (flags & 16) {
+                const uint8_t parameters = block.readU8();
+                auto feather = [&] {
+                    const uint64_t bits = block.readU64();
+                    double pixels;
+                    std::memcpy(&pixels, &bits, sizeof pixels);
+                    if (block.ok() && pixels > 0.0)
+                        record.unshown |= PsdMaskFeather;
+                };
+                uint8_t density = 255;
+                if (parameters & 1)
+                    density = block.readU8();
+                if (block.ok())
+                    record.maskDensity = density;
+                if (parameters & 2)
+                    feather();
+                if (parameters & 4)
+                    block.skip(1);
+                if (parameters & 8)
+                    feather();
+            }
         }
         in_.seek(maskStart + maskLength);
         in_.skip(in_.readU32()); // blending ranges
@@ -346,6 +419,7 @@ void ReadJob::readAdditionalInfo(PsdLayerRecord& record, uint64_t extraEnd) {
                     record.adjustment = std::move(adjustment);
                 }
             }
+            record.unshown |= unshownContentOf(key, data, length);
             if ((keyIs(key, "lsct") || keyIs(key, "lsdk")) && length > 3) {
                 BeReader block(data, length);
                 const uint32_t type = block.readU32();
@@ -493,6 +567,8 @@ void ReadJob::buildLayer(int index) {
     layer->opacity = std::clamp(record.opacity, 0.0f, 1.0f);
     layer->blendMode = record.blendMode;
     layer->visible = record.visible;
+    layer->clipped = record.clipping == 1;
+    report_.unshown |= record.unshown;
     const bool groupEnd = record.sectionType == 3;
     if (groupEnd) {
         layer->kind = LayerKind::GroupEnd;
@@ -508,7 +584,7 @@ void ReadJob::buildLayer(int index) {
     }
     if (!record.isAdjustment)
         writePixels(*layer, record, planes);
-    if (!groupEnd && record.hasMask && planes.hasMask)
+    if (!groupEnd && record.hasMask)
         writeMask(*layer, record, planes);
     if (record.isAdjustment && !groupEnd)
         layer->adjustment = record.adjustment;
@@ -567,18 +643,32 @@ void ReadJob::writePixels(Layer& layer, const PsdLayerRecord& record, const Chan
 }
 
 // The mask variant of the region write: grey bytes become opaque grey pixels, with no
-// coverage test. The mask canvas is white wherever the file's mask does not reach, so every
-// tile the mask rectangle meets starts white; positions without a tile reveal fully anyway.
+// coverage test. Outside its rectangle the mask is the file's default colour: white leaves
+// positions without a tile (which reveal fully), black covers the canvas with hiding tiles.
 void ReadJob::writeMask(Layer& layer, const PsdLayerRecord& record, const ChannelPlanes& planes) {
     const CanvasWindow c = maskWindow(record);
     const size_t area = size_t(c.area());
-    if (area == 0 || planes.mask.size() != area)
+    const bool plane = area > 0 && planes.hasMask && planes.mask.size() == area;
+    if (!plane && record.maskDefault == 255)
         return;
     if (!layer.mask)
         layer.ensureMask();
     layer.editMask = false;
     if (record.maskDisabled)
         layer.maskEnabled = false;
+    // Density d hides d / 255 of what the mask's grey would: every byte moves towards white.
+    std::array<uint8_t, 256> grey;
+    for (int m = 0; m < 256; ++m)
+        grey[size_t(m)] = uint8_t(255 - ((255 - m) * record.maskDensity + 127) / 255);
+    const uint8_t outside = grey[record.maskDefault];
+    // A mask that hides outside its rectangle hides the whole canvas there; a position without
+    // a tile would reveal.
+    if (outside != 255) {
+        const float g = outside / 255.0f;
+        layer.mask->fill(Colour{g, g, g, 1.0f}, false);
+    }
+    if (!plane)
+        return;
     RegionWriteContext context;
     layer.mask->writeRegionFromPsd(width_, height_, int32_t(c.x), int32_t(c.y), int32_t(c.width),
                                    int32_t(c.height), context);
@@ -586,12 +676,16 @@ void ReadJob::writeMask(Layer& layer, const PsdLayerRecord& record, const Channe
     const uint8_t* mask = planes.mask.data();
     parallel::forEachIndex(int64_t(context.jobs.size()), 0, 1, [&](int64_t j) {
         const RegionTileJob& job = context.jobs[size_t(j)];
-        std::memset(job.pixels, 255, size_t(s * s * 4));
+        for (int64_t i = 0; i < s * s; ++i) {
+            uint8_t* px = job.pixels + i * 4;
+            px[0] = px[1] = px[2] = outside;
+            px[3] = 255;
+        }
         for (int64_t y = job.y0; y < job.y1; ++y) {
             uint8_t* dst = job.pixels + ((y - job.ty * s) * s + (job.x0 - job.tx * s)) * 4;
             const uint8_t* src = mask + size_t(y - c.y) * size_t(c.width) + size_t(job.x0 - c.x);
             for (int64_t x = 0; x < job.x1 - job.x0; ++x, dst += 4)
-                dst[0] = dst[1] = dst[2] = src[x];
+                dst[0] = dst[1] = dst[2] = grey[src[x]];
         }
     });
     for (RegionTileJob& job : context.jobs)

@@ -53,8 +53,13 @@ struct PsdLayerRecord {
     BlendMode blendMode = BlendMode::Normal;
     float opacity = 1.0f;
     bool visible = true;
+    // 1: clipped to the layer below (the layer the clipping group rests on reads 0).
+    uint8_t clipping = 0;
     bool hasMask = false;
     bool maskDisabled = false;
+    // The mask's grey outside its rectangle, and the density that scales how much it hides.
+    uint8_t maskDefault = 255;
+    uint8_t maskDensity = 255;
     int64_t maskTop = 0, maskLeft = 0, maskBottom = 0, maskRight = 0;
     std::string name; // UTF-8 when it came from the Unicode name, else the bytes as stored
     PsdTextInfo text;
@@ -64,6 +69,7 @@ struct PsdLayerRecord {
     bool hasSectionBlend = false;
     bool sectionPassThrough = false;
     BlendMode sectionBlend = BlendMode::Normal;
+    uint32_t unshown = 0; // PsdUnshownContent bits of this record
 
     int64_t width() const { return right - left; }
     int64_t height() const { return bottom - top; }
@@ -98,14 +104,18 @@ struct PsdReadReport {
     bool layersDamaged = false;
     int layersInFile = 0;
     int layersRead = 0;
+    // PsdUnshownContent bits: what the file holds that the document does not show.
+    uint32_t unshown = 0;
 };
 
 // Reads PSD (version 1) and PSB (version 2) files of 8-bit RGB into new documents: layers with
-// their names, opacity, blend modes, visibility, masks, groups, type-tool text and a few
-// adjustment kinds, or the merged image as one layer "Background" when the file has no
+// their names, opacity, blend modes, visibility, clipping, masks (with their default colour and
+// density), groups, type-tool text and a few adjustment kinds, from raw, PackBits or ZIP
+// channels, or the merged image as one layer "Background" when the file has no
 // usable layer. Logs nothing and shows nothing; every failure is an empty pointer, with its
 // reason in the report when one is passed. A file whose layer data breaks off opens with the
-// layers read whole before the break, and the report says so.
+// layers read whole before the break, and the report says so; the report also names what the
+// file holds that the document does not show (PsdUnshownContent).
 //
 // Main thread (the document's tiles and the settings store); channel decoding and tile
 // writes run on the shared parallel-for and are joined before read returns.

@@ -65,6 +65,7 @@ struct RecordHead {
     std::vector<std::pair<int16_t, uint64_t>> channels;
     const char* blendKey = "norm";
     uint8_t opacity = 255;
+    bool clipped = false;
     bool hidden = false;
 };
 
@@ -82,7 +83,7 @@ void appendRecord(std::vector<uint8_t>& out, const RecordHead& head, const std::
     appendBytes(out, "8BIM", 4);
     appendBytes(out, head.blendKey, 4);
     appendU8(out, head.opacity);
-    appendU8(out, 0); // clipping
+    appendU8(out, head.clipped ? 1 : 0); // clipped to the layer below
     appendU8(out, head.hidden ? 2 : 0);
     appendU8(out, 0);
     appendU32(out, uint32_t(extra.size() + (extra.size() & 1)));
@@ -179,6 +180,7 @@ bool planEntries(const LayerStack& stack, std::vector<Entry>& entries) {
             const bool folder = layer->isGroupFolder();
             e.head.blendKey = folder && layer->passThrough ? "pass" : blendKeyOf(layer->blendMode);
             e.head.opacity = toByte(layer->opacity);
+            e.head.clipped = layer->clipped;
             e.head.hidden = !layer->visible;
             if (folder) {
                 // A folder's colour channels are empty; its mask, when it has one, is stored

@@ -17,8 +17,9 @@ class TiledCanvas;
 // folders and end markers as section dividers, masks as user masks, names also as Unicode name
 // blocks, the background colour as a resource and the flattened picture (as the PNG export
 // flattens it) as the merged image, its layer count negative when that image has transparency.
-// Adjustment layers are left out; locks, clipping, blend-if, filters, text and fill data are
-// not written (type and fill layers appear as their pixels).
+// A clipped layer is written clipped to the layer below. Adjustment layers are left out; locks,
+// blend-if, filters, text and fill data are not written (type and fill layers appear as their
+// pixels).
 //
 // Layers are packed one at a time (channels split from the tiles and PackBits-coded in
 // parallel bands) and handed to a thread of the writer's own, which writes each while the next

@@ -96,7 +96,10 @@ def main():
         if mask is not None:
             entry["mask"] = {"top": mask.top, "left": mask.left, "bottom": mask.bottom,
                              "right": mask.right, "disabled": bool(mask.flags.mask_disabled),
-                             "parameters": bool(mask.flags.parameters_applied)}
+                             "parameters": bool(mask.flags.parameters_applied),
+                             "default": 255 if mask.background_color >= 128 else 0,
+                             "density": int(getattr(mask.parameters, "user_mask_density", None) or 255)
+                             if mask.parameters is not None else 255}
         channels = {}
         zip_ids = []
         for info_k, data in zip(record.channel_info, channel_data[k]):
@@ -109,7 +112,6 @@ def main():
                 continue
             if int(data.compression) > 1:
                 zip_ids.append(cid)
-                continue
             try:
                 channels[cid] = data.get_data(w, h, 8, version)
             except Exception:

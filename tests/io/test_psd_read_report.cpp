@@ -7,6 +7,7 @@
 #include "document/tiles/tiled_canvas.h"
 #include "io/psd_reader.h"
 #include "io/psd_test_builder.h"
+#include "io/psd_unshown_content.h"
 
 #include <QtTest>
 
@@ -67,6 +68,9 @@ private slots:
     void soundFileHasNoComplaint();
     void layerDataEndingEarly_data();
     void layerDataEndingEarly();
+    void unshownContent_data();
+    void unshownContent();
+    void maskFeatherIsNamed();
 };
 
 void TestPsdReadReport::refusalsNameTheReason_data() {
@@ -162,6 +166,89 @@ void TestPsdReadReport::layerDataEndingEarly() {
     const Colour c = last.pixels->pixelAt(7, 7);
     QCOMPARE(int(std::lround(c.r * 255.0f)), 10 + 30 * (read - 1));
     QCOMPARE(c.a, 1.0f);
+}
+
+// What a layer or the file holds that the painting does not show, one kind a row; a row whose
+// block says the content is off (fill opacity 255, knockout 0) names nothing.
+void TestPsdReadReport::unshownContent_data() {
+    QTest::addColumn<QByteArray>("extra");
+    QTest::addColumn<QByteArray>("resources");
+    QTest::addColumn<QByteArray>("blendKey");
+    QTest::addColumn<uint32_t>("unshown");
+    const QByteArray none;
+    QTest::newRow("plain layer") << none << none << QByteArray("norm") << 0u;
+    QTest::newRow("layer effects") << infoBlock("lfx2", QByteArray(8, '\0')) << none << QByteArray("norm")
+                                   << uint32_t(PsdLayerEffects);
+    QTest::newRow("fill opacity 255")
+        << infoBlock("iOpa", QByteArray("\xff\0\0\0", 4)) << none << QByteArray("norm") << 0u;
+    QTest::newRow("fill opacity 128") << infoBlock("iOpa", QByteArray("\x80\0\0\0", 4)) << none
+                                      << QByteArray("norm") << uint32_t(PsdFillOpacity);
+    QTest::newRow("knockout off") << infoBlock("knko", QByteArray(4, '\0')) << none << QByteArray("norm")
+                                  << 0u;
+    QTest::newRow("knockout") << infoBlock("knko", QByteArray("\x01\0\0\0", 4)) << none << QByteArray("norm")
+                              << uint32_t(PsdKnockout);
+    QTest::newRow("layer comps") << none << resource(1065, QByteArray(8, '\0')) << QByteArray("norm")
+                                 << uint32_t(PsdLayerComps);
+    QTest::newRow("smart object") << infoBlock("SoLd", QByteArray(8, '\0')) << none << QByteArray("norm")
+                                  << uint32_t(PsdSmartObjects);
+    QTest::newRow("vector mask") << infoBlock("vmsk", QByteArray(8, '\0')) << none << QByteArray("norm")
+                                 << uint32_t(PsdVectorMasks);
+    QTest::newRow("text") << infoBlock("TySh", QByteArray(8, '\0')) << none << QByteArray("norm")
+                          << uint32_t(PsdTextAsText);
+    QTest::newRow("levels adjustment") << infoBlock("levl", QByteArray(8, '\0')) << none << QByteArray("norm")
+                                       << uint32_t(PsdAdjustmentKinds);
+    QTest::newRow("dissolve") << none << none << QByteArray("diss") << uint32_t(PsdBlendModes);
+    QTest::newRow("two at once") << infoBlock("lrFX", QByteArray(8, '\0')) +
+                                        infoBlock("vsms", QByteArray(8, '\0'))
+                                 << none << QByteArray("norm") << uint32_t(PsdLayerEffects | PsdVectorMasks);
+}
+
+void TestPsdReadReport::unshownContent() {
+    QFETCH(QByteArray, extra);
+    QFETCH(QByteArray, resources);
+    QFETCH(QByteArray, blendKey);
+    QFETCH(uint32_t, unshown);
+    FileSpec f;
+    f.resources = resources;
+    LayerSpec l = solidLayer(4, 4, 1, 2, 3, "layer");
+    l.extra = extra;
+    l.blendKey = blendKey;
+    f.layers = {l};
+    PsdReadReport report;
+    QVERIFY(readBytes(build(f), report));
+    QCOMPARE(report.unshown, unshown);
+    QCOMPARE(psdUnshownNotice("crafted.psd", report.unshown).isEmpty(), unshown == 0);
+}
+
+// A feathered mask: the feather is in the mask parameters (flag 16, parameter bit 2, a double),
+// after the combined mask's fields when the layer has both kinds of mask.
+void TestPsdReadReport::maskFeatherIsNamed() {
+    FileSpec f;
+    LayerSpec l = solidLayer(4, 4, 1, 2, 3, "layer");
+    l.mask = maskBlock(0, 0, 4, 4, 255, 16);
+    l.mask.chop(2);
+    l.mask.append(char(2));
+    QByteArray feather;
+    be64(feather, 0x4014000000000000ull); // 5.0
+    l.mask += feather;
+    l.mask.append(char(0)); // padded to an even length
+    l.channels.push_back({-2, rawChannel(QByteArray(16, char(0x80)))});
+    f.layers = {l};
+    PsdReadReport report;
+    QVERIFY(readBytes(build(f), report));
+    QCOMPARE(report.unshown, uint32_t(PsdMaskFeather));
+
+    // With a vector mask as well, the parameters follow the combined mask's flags, default
+    // colour and rectangle (18 bytes).
+    LayerSpec both = l;
+    both.mask = maskBlock(0, 0, 4, 4, 255, 16);
+    both.mask.chop(2);
+    both.mask += QByteArray(18, '\0');
+    both.mask.append(char(2));
+    both.mask += feather;
+    f.layers = {both};
+    QVERIFY(readBytes(build(f), report));
+    QCOMPARE(report.unshown, uint32_t(PsdMaskFeather));
 }
 
 QTEST_GUILESS_MAIN(TestPsdReadReport)

@@ -1,4 +1,3 @@
-#include "settings/app_settings.h"
 #include "core/parallel_for.h"
 #include "document/document.h"
 #include "document/layers/group_flatten.h"
@@ -8,6 +7,8 @@
 #include "io/psd_oracle_run.h"
 #include "io/psd_reader.h"
 #include "io/psd_test_builder.h"
+#include "io/psd_zip_channel.h"
+#include "settings/app_settings.h"
 #include "support/psd_test_data.h"
 #include "support/test_settings.h"
 
@@ -210,7 +211,11 @@ private slots:
     void groupsAndStrayMarkers();
     void brightnessBlocksInBothOrders_data();
     void brightnessBlocksInBothOrders();
-    void partialMaskIsWhiteOutside();
+    void partialMaskTakesItsDefaultOutside_data();
+    void partialMaskTakesItsDefaultOutside();
+    void clippingByte();
+    void zipPrediction_data();
+    void zipPrediction();
     void transparentTileIsNotCreated();
     void unicodeNames();
     void psbLongLengthKeysKeepFollowingBlocks();
@@ -340,13 +345,32 @@ void TestPsdReader::headerRefusals() {
 
 void TestPsdReader::channelCompressions_data() {
     QTest::addColumn<int>("compression");
-    QTest::newRow("raw") << 0;
-    QTest::newRow("rle") << 1;
-    QTest::newRow("zip") << 2;
+    QTest::addColumn<bool>("damaged");
+    QTest::newRow("raw") << 0 << false;
+    QTest::newRow("rle") << 1 << false;
+    QTest::newRow("zip") << 2 << false;
+    QTest::newRow("zip with prediction") << 3 << false;
+    // A stream that does not inflate leaves the layer transparent, as a channel that cannot be
+    // decoded does.
+    QTest::newRow("zip, damaged stream") << 2 << true;
+}
+
+// A ZIP channel: the tag, then a zlib stream of the plane (with prediction: every byte of a row
+// after its first as the difference to the one before it).
+static QByteArray zipChannel(int w, int h, QByteArray plane, bool predicted) {
+    if (predicted)
+        for (int y = 0; y < h; ++y)
+            for (int x = w - 1; x > 0; --x)
+                plane[y * w + x] = char(uint8_t(plane[y * w + x]) - uint8_t(plane[y * w + x - 1]));
+    QByteArray out("\x00", 1);
+    out.append(char(predicted ? 3 : 2));
+    out.append(qCompress(plane).mid(4)); // qCompress puts the length before the zlib stream
+    return out;
 }
 
 void TestPsdReader::channelCompressions() {
     QFETCH(int, compression);
+    QFETCH(bool, damaged);
     const int w = 300, h = 3; // wider than one PackBits run
     QByteArray planes[4];
     for (int c = 0; c < 4; ++c)
@@ -359,7 +383,8 @@ void TestPsdReader::channelCompressions() {
     for (int c = 0; c < 4; ++c) {
         QByteArray data = compression == 0   ? rawChannel(planes[c])
                           : compression == 1 ? rleChannel(w, h, planes[c])
-                                             : QByteArray("\x00\x02zipdatazipdata", 16);
+                          : damaged          ? QByteArray("\x00\x02zipdatazipdata", 16)
+                                             : zipChannel(w, h, planes[c], compression == 3);
         l.channels.push_back({ids[c], data});
     }
     FileSpec f;
@@ -372,7 +397,7 @@ void TestPsdReader::channelCompressions() {
     for (int i = 0; i < w * h; ++i) {
         const uint8_t a = uint8_t(planes[3][i]);
         for (int c = 0; c < 4; ++c) {
-            const uint8_t expected = compression == 2 || a == 0 ? 0 : uint8_t(planes[c][i]);
+            const uint8_t expected = damaged || a == 0 ? 0 : uint8_t(planes[c][i]);
             QCOMPARE(px[size_t(i) * 4 + size_t(c)], expected);
         }
     }
@@ -409,6 +434,11 @@ void TestPsdReader::hostileSizesStayCheap_data() {
     be16(counts, 1);
     rle.channels = {{0, QByteArray("\x00\x01", 2) + counts + QByteArray("\x81\x05", 2)}};
     QTest::newRow("huge rle rect, short data") << oneLayer(rle) << 1;
+    // Deflate expands at most 1032 to 1: a stream of a few bytes cannot fill the rectangle, and
+    // its plane is never allocated.
+    LayerSpec zip = huge;
+    zip.channels = {{0, QByteArray("\x00\x02", 2) + qCompress(QByteArray(4096, 'z')).mid(4)}};
+    QTest::newRow("huge zip rect, short stream") << oneLayer(zip) << 1;
     LayerSpec mask = rawLayer(0, 0, 2, 2, 9, 9, 9);
     mask.mask = maskBlock(-150000, -150000, 150000, 150000, 0, 0);
     mask.channels.push_back({-2, QByteArray("\x00\x00xy", 4)});
@@ -603,25 +633,84 @@ void TestPsdReader::brightnessBlocksInBothOrders() {
     QCOMPARE(layer->adjustment.brightnessContrast.contrast, 0.2f);
 }
 
-void TestPsdReader::partialMaskIsWhiteOutside() {
+void TestPsdReader::partialMaskTakesItsDefaultOutside_data() {
+    QTest::addColumn<int>("defaultColour");
+    QTest::addColumn<int>("density"); // -1: no mask parameters
+    QTest::addColumn<bool>("disabled");
+    QTest::addColumn<float>("outside");
+    QTest::addColumn<float>("at42"); // coverage where the mask holds 0x10
+    QTest::newRow("white outside, disabled") << 255 << -1 << true << 1.0f << 16.0f / 255.0f;
+    QTest::newRow("black outside") << 0 << -1 << false << 0.0f << 16.0f / 255.0f;
+    // Density 51 hides a fifth of what the grey would hide.
+    QTest::newRow("black outside, density 51") << 0 << 51 << false << 204.0f / 255.0f << 207.0f / 255.0f;
+}
+
+void TestPsdReader::partialMaskTakesItsDefaultOutside() {
+    QFETCH(int, defaultColour);
+    QFETCH(int, density);
+    QFETCH(bool, disabled);
+    QFETCH(float, outside);
+    QFETCH(float, at42);
     LayerSpec l = rawLayer(0, 0, 8, 8, 50, 60, 70);
-    l.mask = maskBlock(2, 3, 4, 6, 255, 2); // disabled; its default colour must not matter
+    l.mask = maskBlock(2, 3, 4, 6, uint8_t(defaultColour), disabled ? 2 : 0);
+    if (density >= 0) {
+        // Parameters applied (flag 16): the user mask's density, in place of the two pad bytes.
+        l.mask[17] = char(uint8_t(l.mask[17]) | 16);
+        l.mask[18] = 1;
+        l.mask[19] = char(density);
+    }
     l.channels.push_back({-2, rawChannel(QByteArray("\x00\x10\x20\x30\x40\x50", 6))});
     FileSpec f;
     f.width = f.height = 8;
     f.layers = {l};
-    const auto doc = readBytes(build(f));
+    const auto doc = readBytes(build(f), 128);
     QVERIFY(doc);
     const LayerPtr layer = doc->layers->layerAt(0);
     QVERIFY(layer->mask);
     QVERIFY(!layer->editMask);
-    QVERIFY(!layer->maskEnabled);
+    QCOMPARE(layer->maskEnabled, !disabled);
     layer->maskEnabled = true;
-    QCOMPARE(layer->mask->pixelAt(3, 2).toRgba8(), 0xff000000u);
-    QCOMPARE(layer->mask->pixelAt(5, 3).toRgba8(), 0xff505050u);
+    auto near = [](float a, float b) { return std::abs(a - b) < 1e-4f; };
     for (auto [x, y] : {std::pair{0, 0}, {2, 2}, {6, 3}, {7, 7}, {3, 4}})
-        QCOMPARE(layer->maskCoverageAt(x, y), 1.0f);
-    QVERIFY(std::abs(layer->maskCoverageAt(4, 2) - 16.0f / 255.0f) < 1e-4f);
+        QVERIFY2(near(layer->maskCoverageAt(x, y), outside),
+                 qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
+    QVERIFY(near(layer->maskCoverageAt(4, 2), at42));
+    if (density < 0)
+        QCOMPARE(layer->mask->pixelAt(5, 3).toRgba8(), 0xff505050u);
+}
+
+// Row prediction undone for 8- and 16-bit samples: each row restarts from its first sample, and
+// sums wrap at the sample's width.
+void TestPsdReader::zipPrediction_data() {
+    QTest::addColumn<int>("bytesPerSample");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QByteArray>("plain");
+    QTest::newRow("8-bit") << 1 << QByteArray("\x10\x01\xff\x20\x02\x02", 6)
+                           << QByteArray("\x10\x11\x10\x20\x22\x24", 6);
+    QTest::newRow("16-bit") << 2 << QByteArray("\x12\x34\x00\x01\xff\xff\xff\xff\x00\x10\x00\x10", 12)
+                            << QByteArray("\x12\x34\x12\x35\x12\x34\xff\xff\x00\x0f\x00\x1f", 12);
+}
+
+void TestPsdReader::zipPrediction() {
+    QFETCH(int, bytesPerSample);
+    QFETCH(QByteArray, stored);
+    QFETCH(QByteArray, plain);
+    std::vector<uint8_t> plane(stored.begin(), stored.end());
+    psdzip::undoPrediction(plane.data(), 3, 2, bytesPerSample);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(plane.data()), qsizetype(plane.size())), plain);
+}
+
+// The clipping byte: 1 clips the layer to the one below; the layer below reads 0.
+void TestPsdReader::clippingByte() {
+    LayerSpec base = rawLayer(0, 0, 4, 4, 1, 2, 3);
+    LayerSpec clipped = rawLayer(0, 0, 4, 4, 4, 5, 6);
+    clipped.clipping = 1;
+    FileSpec f;
+    f.layers = {base, clipped};
+    const auto doc = readBytes(build(f));
+    QVERIFY(doc);
+    QVERIFY(!doc->layers->layerAt(0)->clipped);
+    QVERIFY(doc->layers->layerAt(1)->clipped);
 }
 
 void TestPsdReader::transparentTileIsNotCreated() {
@@ -895,9 +984,7 @@ void TestPsdReader::realFiles() {
 
         // Pixels inside the canvas.
         const std::vector<uint8_t> ours = canvasBytes(*layer->pixels, W, H);
-        const QJsonArray zip = e["zip_channels"].toArray();
-        const bool zipped = zip.contains(0) || zip.contains(-1);
-        if (e["pixels"].toBool() && !zipped) {
+        if (e["pixels"].toBool()) {
             QImage expected(out.filePath(QStringLiteral("layer_%1.png").arg(k)));
             QVERIFY(!expected.isNull());
             expected = expected.convertToFormat(QImage::Format_RGBA8888);
@@ -919,14 +1006,14 @@ void TestPsdReader::realFiles() {
                 }
             }
             QVERIFY2(bad == 0, qPrintable(where + QStringLiteral(": %1 samples differ").arg(bad)));
-        } else if (zipped || !e["pixels"].toBool()) {
+        } else {
             const bool any = std::any_of(ours.begin(), ours.end(), [](uint8_t b) { return b != 0; });
             QVERIFY2(!any || !e["has_alpha"].toBool(), qPrintable(where + ": expected no pixels"));
         }
 
-        // The mask, white outside its rectangle.
+        // The mask, its default colour outside its rectangle, every grey eased by its density.
         const QJsonObject mask = e["mask"].toObject();
-        if (e["mask_pixels"].toBool() && !zip.contains(-2)) {
+        if (e["mask_pixels"].toBool()) {
             QVERIFY2(layer->mask, qPrintable(where + ": mask missing"));
             QCOMPARE(layer->maskEnabled, !mask["disabled"].toBool());
             const bool enabled = layer->maskEnabled;
@@ -934,13 +1021,15 @@ void TestPsdReader::realFiles() {
             QImage expected(out.filePath(QStringLiteral("mask_%1.png").arg(k)));
             expected = expected.convertToFormat(QImage::Format_Grayscale8);
             const int left = mask["left"].toInt(), top = mask["top"].toInt();
+            const int density = mask["density"].toInt(255);
             int bad = 0;
             for (int y = 0; y < H; y += 3) {
                 for (int x = 0; x < W; x += 3) {
                     const int lx = x - left, ly = y - top;
-                    int want = 255;
+                    int want = mask["default"].toInt(255);
                     if (lx >= 0 && ly >= 0 && lx < expected.width() && ly < expected.height())
                         want = expected.constScanLine(ly)[lx];
+                    want = 255 - ((255 - want) * density + 127) / 255;
                     bad += std::abs(layer->maskCoverageAt(x, y) * 255.0f - float(want)) > 1.01f;
                 }
             }

@@ -51,12 +51,13 @@ struct Expected {
     bool visible = true;
     bool mask = false;
     bool maskDisabled = false;
+    bool clipped = false;
 };
 
 // The table document: accented, astral and 300-byte names, every blend mode with a key and one
-// without, a group (open, normal) and a group (closed, pass-through) of two layers each, masks
-// on and off, opacity 0.5, a hidden layer, a transparent layer and an adjustment layer that
-// must leave no trace.
+// without, a clipped layer, a group (open, normal) and a group (closed, pass-through) of two layers each,
+// masks on and off, opacity 0.5, a hidden layer, a transparent layer and an adjustment layer that must leave
+// no trace.
 std::shared_ptr<Document> tableDocument(std::vector<Expected>& expected) {
     auto doc = std::make_shared<Document>(W, H, 16, uint8_t(0), CanvasShape::Rectangle);
     doc->layers->setTilePaging(false);
@@ -82,6 +83,11 @@ std::shared_ptr<Document> tableDocument(std::vector<Expected>& expected) {
     grain->blendMode = BlendMode::GrainExtract;
     paint(*grain, 40, 5, 5, 6, 6);
     add(grain, {grain->name, 0, "norm"});
+    // Clipped to the grain layer below it.
+    LayerPtr clipped = s.addLayer("clipped");
+    clipped->clipped = true;
+    paint(*clipped, 41, 3, 3, 9, 9);
+    add(clipped, {clipped->name, 0, "norm", 255, true, false, false, true});
     s.addAdjustmentLayer(AdjustmentType::Invert, "Invert");
 
     // Group one: open, normal blend through the folder, with a masked layer and a hidden one.
@@ -321,7 +327,7 @@ std::vector<uint8_t> referenceFile(const Document& doc, bool psb) {
         appendText(records, "8BIM");
         appendText(records, key);
         appendU8(records, end ? 255 : uint8_t(std::clamp(layer.opacity, 0.0f, 1.0f) * 255.0f + 0.5f));
-        appendU8(records, 0);
+        appendU8(records, layer.clipped && !end ? 1 : 0);
         appendU8(records, end || !layer.visible ? 2 : 0);
         appendU8(records, 0);
         appendU32(records, uint32_t(extra.size() + (extra.size() & 1)));
@@ -673,7 +679,7 @@ void TestPsdWriter::outsideReadersAndOurs() {
         QCOMPARE(e["opacity"].toInt(), x.opacity);
         QCOMPARE(e["visible"].toBool(), x.visible);
         QCOMPARE(x.section == 0 ? e["blend"].toString() : e["section_blend"].toString(), x.blend);
-        QCOMPARE(e["clipping"].toInt(), 0);
+        QCOMPARE(e["clipping"].toInt(), x.clipped ? 1 : 0);
         QCOMPARE(e.contains("mask"), x.mask);
         if (x.mask) {
             const QJsonObject m = e["mask"].toObject();
@@ -750,6 +756,7 @@ void TestPsdWriter::outsideReadersAndOurs() {
         if (!layer->isGroupEnd()) {
             QCOMPARE(read->name, layer->name);
             QCOMPARE(read->visible, layer->visible);
+            QCOMPARE(read->clipped, layer->clipped);
             QCOMPARE(read->passThrough || !read->isGroupFolder(),
                      layer->passThrough || !layer->isGroupFolder());
             QCOMPARE(bool(read->mask), bool(layer->mask));

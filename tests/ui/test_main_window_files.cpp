@@ -493,15 +493,22 @@ void TestMainWindowFiles::openedImageIsUnsavedWithoutTilesWhereClear() {
 void TestMainWindowFiles::openFailures_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("damaged wip") << "broken.wip" << QByteArray("VESK but not really a painting", 30);
-    QTest::newRow("missing wip") << "missing.WIP" << QByteArray();
-    QTest::newRow("psd") << "layers.psd" << QByteArray("8BPS", 4);
-    QTest::newRow("text named png") << "notes.png" << QByteArray("just some words\n");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("damaged wip") << "broken.wip" << QByteArray("VESK but not really a painting", 30)
+                                 << kOpenFailed;
+    QTest::newRow("missing wip") << "missing.WIP" << QByteArray() << kOpenFailed;
+    // The PSD reader knows why, and the box itself says it.
+    QTest::newRow("psd") << "layers.psd" << QByteArray("8BPS", 4)
+                         << QStringLiteral(
+                                "Could not open \"layers.psd\". The file is damaged: it ends, or breaks "
+                                "off, before the picture it describes.");
+    QTest::newRow("text named png") << "notes.png" << QByteArray("just some words\n") << kOpenFailed;
 }
 
 void TestMainWindowFiles::openFailures() {
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
     QTemporaryDir dir;
     const QString path = dir.filePath(name);
     if (!bytes.isEmpty()) {
@@ -518,7 +525,7 @@ void TestMainWindowFiles::openFailures() {
     QVERIFY(h.window->lastMessageDetail().contains(QDir::toNativeSeparators(path)));
     QCOMPARE(h.boxTitles(), QStringList{QStringLiteral("Open Failed")});
     QCOMPARE(h.boxes[0].icon, QMessageBox::Warning);
-    QCOMPARE(h.boxes[0].text, kOpenFailed);
+    QCOMPARE(h.boxes[0].text, text);
     QVERIFY(h.window->documents().empty());
     QCOMPARE(h.window->tabBar()->count(), 0);
 }

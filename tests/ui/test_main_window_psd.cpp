@@ -66,22 +66,29 @@ private:
 void TestMainWindowPsd::openRealFiles_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("layers");
-    QTest::newRow("layered psd") << "2layers.psd" << 2;
-    QTest::newRow("psb") << "1layer.psb" << 1;
-    QTest::newRow("cmyk refused") << "colormodes/4x4_8bit_cmyk.psd" << 0;
-    QTest::newRow("16-bit refused") << "16bit5x5.psd" << 0;
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("layered psd") << "2layers.psd" << 2 << QString();
+    QTest::newRow("psb") << "1layer.psb" << 1 << QString();
+    QTest::newRow("cmyk refused")
+        << "colormodes/4x4_8bit_cmyk.psd" << 0
+        << "Could not open \"4x4_8bit_cmyk.psd\". Only 8-bit RGB PSD and PSB files can "
+           "be opened. This PSD file is 8-bit CMYK.";
+    QTest::newRow("16-bit refused")
+        << "16bit5x5.psd" << 0
+        << "Could not open \"16bit5x5.psd\". Only 8-bit RGB PSD and PSB files can be "
+           "opened. This PSD file is 16-bit RGB.";
 }
 
 void TestMainWindowPsd::openRealFiles() {
     QFETCH(QString, name);
     QFETCH(int, layers);
+    QFETCH(QString, refusal);
     Harness h;
     const bool opened = h.window->openFile(kData + "/" + name);
     QCOMPARE(opened, layers > 0);
     if (!opened) {
         QCOMPARE(h.titles, QStringList{QStringLiteral("Open Failed")});
-        QCOMPARE(h.texts[0],
-                 QStringLiteral("Could not open the file. It may be corrupted or in an unsupported format."));
+        QCOMPARE(h.texts[0], refusal);
         QCOMPARE(h.window->tabBar()->count(), 0);
         return;
     }

@@ -3,13 +3,18 @@
 // early, which opens untitled so that no Save writes the damaged copy over it.
 #include "document/document.h"
 #include "document/layers/layer_stack.h"
+#include "io/psd_reader.h"
 #include "io/psd_test_builder.h"
+#include "io/psd_unshown_content.h"
+#include "support/psd_test_data.h"
 #include "support/test_settings.h"
 #include "ui/mainwindow/doc_tab_bar.h"
 #include "ui/mainwindow/main_window.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -78,6 +83,9 @@ private slots:
     void refusedFilesSayWhy_data();
     void refusedFilesSayWhy();
     void damagedFileOpensUntitled();
+    void unshownContentNoticeAndSaveQuestion();
+    void noticeIsTheReadersOwn_data();
+    void noticeIsTheReadersOwn();
 
 private:
     std::unique_ptr<test::ScopedSettingsStore> store_;
@@ -112,6 +120,8 @@ void TestMainWindowPsdReport::refusedFilesSayWhy() {
     QVERIFY(!h.window->openFile(path));
     QCOMPARE(h.titles, QStringList{QStringLiteral("Open Failed")});
     QCOMPARE(h.window->lastMessageDetail(), QDir::toNativeSeparators(path) + "\n\n" + reason);
+    // The box itself names the file and the reason.
+    QCOMPARE(h.texts, QStringList{QStringLiteral("Could not open \"%1\". %2").arg(name, reason)});
     QCOMPARE(h.window->tabBar()->count(), 0);
 }
 
@@ -153,6 +163,61 @@ void TestMainWindowPsdReport::damagedFileOpensUntitled() {
     QCOMPARE(h.saveDialogs, 1);
     QCOMPARE(fileBytes(path), cut);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"cut.psd"});
+}
+
+// A file with a type layer opens with the notice in the status bar; Save asks before it writes
+// over the file (a refusal leaves the file as it was), and asks only once.
+void TestMainWindowPsdReport::unshownContentNoticeAndSaveQuestion() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("text.psd");
+    QVERIFY(QFile::copy(test::psdDataDir() + "/text.psd", path));
+    const QByteArray before = fileBytes(path);
+    Harness h;
+    QMessageBox::StandardButton answer = QMessageBox::Cancel;
+    h.window->setMessageHook([&](QMessageBox::Icon, const QString& title, const QString& text,
+                                 QMessageBox::StandardButtons, QMessageBox::StandardButton) {
+        h.titles << title;
+        h.texts << text;
+        return answer;
+    });
+    QVERIFY(h.window->openFile(path));
+    QCOMPARE(h.window->statusBar()->currentMessage(), psdUnshownNotice("text.psd", PsdTextAsText));
+    QVERIFY(h.titles.isEmpty());
+
+    h.window->onSave();
+    QCOMPARE(h.titles, QStringList{QStringLiteral("Save Over PSD")});
+    QCOMPARE(h.texts.last(), psdOverwriteQuestion("text.psd", PsdTextAsText));
+    QCOMPARE(fileBytes(path), before);
+
+    answer = QMessageBox::Save;
+    h.window->onSave();
+    QCOMPARE(h.titles.size(), 2);
+    QVERIFY(fileBytes(path) != before);
+    h.window->onSave();
+    QCOMPARE(h.titles.size(), 2);
+}
+
+// Every file the project keeps that opens: the status bar shows the notice of what the reader
+// found, and nothing for a file that holds nothing the painting does not show.
+void TestMainWindowPsdReport::noticeIsTheReadersOwn_data() {
+    QTest::addColumn<QString>("path");
+    const QDir dir(test::psdDataDir());
+    for (const QString& f : test::psdFilesUnder(dir.path())) {
+        PsdReadReport report;
+        if (PsdReader::read(f.toStdString(), &report))
+            QTest::newRow(qPrintable(dir.relativeFilePath(f))) << f;
+    }
+}
+
+void TestMainWindowPsdReport::noticeIsTheReadersOwn() {
+    QFETCH(QString, path);
+    PsdReadReport report;
+    QVERIFY(PsdReader::read(path.toStdString(), &report));
+    Harness h;
+    QVERIFY(h.window->openFile(path));
+    QCOMPARE(h.window->statusBar()->currentMessage(),
+             psdUnshownNotice(QFileInfo(path).fileName(), report.unshown));
+    QVERIFY(h.titles.isEmpty());
 }
 
 QTEST_MAIN(TestMainWindowPsdReport)

@@ -820,6 +820,19 @@ private:
     // tidying what the read made) when it cannot be read, running out of memory included. The
     // PSD reader's account of the read goes to psdReport when one is passed.
     std::shared_ptr<Document> readLayeredFile(const QString& path, PsdReadReport* psdReport = nullptr);
+    // A PSD file opened (or reverted) whole: what it holds that the painting does not show is
+    // named in a notice and remembered for Save, which asks once before writing over the file.
+    struct PsdFileNote {
+        std::weak_ptr<Document> document;
+        QString path;
+        uint32_t unshown = 0; // PsdUnshownContent bits
+        bool asked = false;
+    };
+    std::vector<PsdFileNote> psdNotes_;
+    void notePsdContent(const std::shared_ptr<Document>& document, const QString& path,
+                        const PsdReadReport& report);
+    // False when the painter declines to write over a PSD whose content would be lost.
+    bool confirmPsdOverwrite(const std::shared_ptr<Document>& document, const QString& path);
     // Finishes every queued save for a close; false when a save of one of `closing` failed,
     // which leaves that document modified again and the close must stop.
     bool drainSavesForClose(const std::vector<std::shared_ptr<Document>>& closing);

@@ -4,11 +4,14 @@
 
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
 #include "filters/layer_filter_stacks.h"
 #include "io/document_io.h"
 #include "io/document_paths.h"
 #include "io/image_import.h"
 #include "io/psd_reader.h"
+#include "io/psd_unshown_content.h"
 #include "io/psd_writer.h"
 #include "io/wip_filter_stacks.h"
 #include "settings/app_settings.h"
@@ -307,9 +310,13 @@ bool MainWindow::openFile(const QString& path, WipReadResult* preloaded, bool sh
     if (!doc) {
         const QString reason = openFailureReason(path, isPsdPath(path) ? &psd : nullptr);
         qWarning().noquote() << "[Open] Could not open" << path << "-" << reason;
+        // A PSD refusal that knows its reason says it in the box itself, with the file's name.
+        const QString psdReason = isPsdPath(path) ? psdRefusalReason(psd) : QString();
         showMessageBox(
             QMessageBox::Warning, QStringLiteral("Open Failed"),
-            QStringLiteral("Could not open the file. It may be corrupted or in an unsupported format."),
+            psdReason.isEmpty()
+                ? QStringLiteral("Could not open the file. It may be corrupted or in an unsupported format.")
+                : QStringLiteral("Could not open \"%1\". %2").arg(QFileInfo(path).fileName(), psdReason),
             QMessageBox::Ok, QMessageBox::NoButton,
             QStringLiteral("%1\n\n%2").arg(QDir::toNativeSeparators(path), reason));
         return false;
@@ -341,6 +348,41 @@ bool MainWindow::openFile(const QString& path, WipReadResult* preloaded, bool sh
         title = documents_.titleFor(doc.get());
     addDocument(doc, title, true);
     addRecentFile(path);
+    if (isPsdPath(path))
+        notePsdContent(doc, path, psd);
+    return true;
+}
+
+void MainWindow::notePsdContent(const std::shared_ptr<Document>& document, const QString& path,
+                                const PsdReadReport& report) {
+    std::erase_if(psdNotes_, [&](const PsdFileNote& note) {
+        const std::shared_ptr<Document> held = note.document.lock();
+        return !held || held == document;
+    });
+    psdNotes_.push_back(PsdFileNote{document, path, report.unshown, false});
+    if (report.unshown != 0)
+        showStatus(psdUnshownNotice(QFileInfo(path).fileName(), report.unshown), 10000, QString());
+}
+
+bool MainWindow::confirmPsdOverwrite(const std::shared_ptr<Document>& document, const QString& path) {
+    PsdFileNote* note = nullptr;
+    for (PsdFileNote& n : psdNotes_)
+        if (n.document.lock() == document && n.path == path)
+            note = &n;
+    if (!note || note->asked)
+        return true;
+    // The writer leaves adjustment layers out as well.
+    uint32_t lost = note->unshown;
+    for (int32_t i = 0; i < document->layers->count(); ++i)
+        if (document->layers->layerAt(i)->isAdjustmentLayer())
+            lost |= PsdAdjustmentLayers;
+    if (lost == 0)
+        return true;
+    if (showMessageBox(QMessageBox::Question, QStringLiteral("Save Over PSD"),
+                       psdOverwriteQuestion(QFileInfo(path).fileName(), lost),
+                       QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Save)
+        return false;
+    note->asked = true;
     return true;
 }
 
@@ -466,6 +508,8 @@ void MainWindow::onSave() {
     storeViewState();
     waitForAllSaveJobs();
     const QString path = QString::fromUtf8(doc->filePath);
+    if (isPsdPath(path) && !confirmPsdOverwrite(doc, path))
+        return;
     countSaveStart(*doc);
     if (!isPsdPath(path)) {
         queueWipSave(doc, path);
@@ -584,6 +628,8 @@ void MainWindow::onRevert() {
         recorder_->replaceDocument(old.get(), fresh.get());
     current_.reset();
     refreshForCurrentDocument(index);
+    if (isPsdPath(path))
+        notePsdContent(fresh, path, psd);
 }
 
 // --- Inspecting
