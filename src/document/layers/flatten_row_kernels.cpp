@@ -416,6 +416,34 @@ __attribute__((target("avx2"))) inline __m256i overOpaqueBackdrop(__m256i sv, __
     return _mm256_or_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(int(0xFF000000u)));
 }
 
+// normalEight<true> straight to pixels, for any opacity. Over an opaque backdrop the result
+// alpha is exactly 1 (sa + (1 - sa) rounds to 1 for every sa in 0..1), so there is nothing to
+// divide and the alpha byte is 255; and each channel, sc sa + dc rest with sc and dc at most 1,
+// rounds to at most sa + rest = 1 and is never negative, so toByte's clamp changes nothing and
+// is left out.
+__attribute__((target("avx2,fma"))) inline __m256i normalOverOpaqueBytes(__m256i sv, __m256i dv, __m256 vop) {
+    const __m256 sa = _mm256_mul_ps(unitOf(_mm256_srli_epi32(sv, 24)), vop);
+    const __m256 rest = _mm256_sub_ps(_mm256_set1_ps(1.0f), sa);
+    const __m256 scale = _mm256_set1_ps(255.0f);
+    const __m256 half = _mm256_set1_ps(0.5f);
+    // Byte c of each pixel, alone in its 32-bit lane.
+    const __m256i pick[3] = {_mm256_setr_epi8(0, -1, -1, -1, 4, -1, -1, -1, 8, -1, -1, -1, 12, -1, -1, -1, 0,
+                                              -1, -1, -1, 4, -1, -1, -1, 8, -1, -1, -1, 12, -1, -1, -1),
+                             _mm256_setr_epi8(1, -1, -1, -1, 5, -1, -1, -1, 9, -1, -1, -1, 13, -1, -1, -1, 1,
+                                              -1, -1, -1, 5, -1, -1, -1, 9, -1, -1, -1, 13, -1, -1, -1),
+                             _mm256_setr_epi8(2, -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1, 2,
+                                              -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1)};
+    __m256i px = _mm256_set1_epi32(int(0xFF000000u));
+    for (int c = 0; c < 3; ++c) {
+        const __m256 sc = unitOf(_mm256_shuffle_epi8(sv, pick[c]));
+        const __m256 dc = unitOf(_mm256_shuffle_epi8(dv, pick[c]));
+        const __m256 v = _mm256_add_ps(_mm256_mul_ps(sc, sa), _mm256_mul_ps(dc, rest));
+        const __m256i b = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(v, scale), half));
+        px = _mm256_or_si256(px, _mm256_slli_epi32(b, 8 * c));
+    }
+    return px;
+}
+
 __attribute__((target("avx2,fma"))) void normalRowAvx2(uint8_t* d, const uint8_t* s, int64_t n, float opc) {
     const PackTable& pack = packTable();
     const bool copyOpaque = opc >= 1.0f; // sa is then exactly 1 where alpha is 255
@@ -450,8 +478,8 @@ __attribute__((target("avx2,fma"))) void normalRowAvx2(uint8_t* d, const uint8_t
                 // Below full opacity every pixel that is not empty needs the arithmetic: the
                 // eight are blended where they lie (empty lanes compute what is dropped), in
                 // the shorter form where the backdrop is opaque throughout.
-                const __m256i px = packPixels(backdrop == 0xFF ? normalEight<true>(sv, dv, vop)
-                                                               : normalEight<false>(sv, dv, vop));
+                const __m256i px = backdrop == 0xFF ? normalOverOpaqueBytes(sv, dv, vop)
+                                                    : packPixels(normalEight<false>(sv, dv, vop));
                 _mm256_storeu_si256(dq, _mm256_blendv_epi8(px, dv, sEmpty));
                 continue;
             }
