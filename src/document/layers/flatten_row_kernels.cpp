@@ -499,9 +499,9 @@ __attribute__((target("avx2,fma"))) void normalRowAvx2(uint8_t* d, const uint8_t
             _mm256_storeu_si256(dq, out);
             const int done = _mm256_movemask_ps(_mm256_castsi256_ps(
                 _mm256_or_si256(_mm256_or_si256(sEmpty, sOpaque), _mm256_or_si256(dOpaque, dEmpty))));
+            // Stored whether or not any lane is left: a branch here is a coin toss on layers
+            // where a tenth of the pixels are translucent over translucent.
             const int rest = ~done & 0xFF;
-            if (rest == 0)
-                continue;
             const __m256i move = _mm256_load_si256(reinterpret_cast<const __m256i*>(pack.lanes[rest]));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(ps + k), _mm256_permutevar8x32_epi32(sv, move));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(pd + k), _mm256_permutevar8x32_epi32(dv, move));
