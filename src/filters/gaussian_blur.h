@@ -33,6 +33,8 @@ void gaussianBlurReference(const QImage& source, QImage& destination, float sigm
 // dozen rows, taken when the call runs on one thread).
 void gaussianBlurBanded(const QImage& source, QImage& destination, float sigma);
 void gaussianBlurStreamed(const QImage& source, QImage& destination, float sigma);
+// The streamed road spread over threads workers (at least one), a wave of rows at a time.
+void gaussianBlurStreamedOnThreads(const QImage& source, QImage& destination, float sigma, int threads);
 
 // For tests: the conversion and write-back on AVX2 (where the processor has it) or on the
 // SSE2 baseline. Returns whether AVX2 was in use.
