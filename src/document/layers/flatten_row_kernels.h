@@ -36,8 +36,9 @@ void blendRow(BlendMode mode, uint8_t* d, const uint8_t* s, int64_t n, float opa
 bool blendRowFloats(BlendMode mode, float* out, const uint8_t* d, const uint8_t* s, int64_t n, float opacity);
 
 // For tests: the vector roads for Normal, 0 the SSE2 baseline, 1 AVX2 with FMA, 2 AVX-512
-// (the best one this processor runs is what blendRow takes), and blendRow and blendRowFloats
-// for Normal through a given one (a road above the best one runs the best one).
+// (the best one this processor runs is what blendRow takes; at full opacity the AVX-512 road
+// is the AVX2 one), and blendRow and blendRowFloats for Normal through a given one (a road
+// above the best one runs the best one).
 int bestRowKernelRoad();
 void normalRowOn(int road, uint8_t* d, const uint8_t* s, int64_t n, float opacity);
 bool normalFloatsOn(int road, float* out, const uint8_t* d, const uint8_t* s, int64_t n, float opacity);
