@@ -6,12 +6,10 @@
 #include "filters/filter_image.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <new>
-#include <thread>
 #include <vector>
 
 #ifdef __SSE2__
@@ -460,7 +458,6 @@ private:
         p.nextRow += rows;
     }
 
-public:
     struct Rows {
         float* out[kBatch];
         const float* enter[kBatch];
@@ -508,7 +505,6 @@ public:
         }
     }
 
-private:
     const QImage& src_;
     const int64_t w_;
     const int64_t h_;
@@ -518,219 +514,6 @@ private:
     const int64_t pitch_ = w_ + 4;
     std::vector<Pass> passes_;
     std::unique_ptr<Px[]> out_;
-};
-
-// The streamed road on several threads, each value through the same operations in the same
-// order. A row's horizontal sum is one chain along the row and a column's vertical sum one
-// chain down the column, so the work goes in waves of kWaveRows output rows: for each box in
-// turn, the horizontal rows the wave needs, spread over the threads a few rows an item, then
-// the vertical rows, spread over them a block of columns an item (whoever takes a block carries
-// its running sums on). The rows stay in rings a wave and the boxes' reach deep, so the image
-// never leaves the caches as floats.
-//
-// The waits are on the work, not on the workers: each phase's items are claimed from a counter
-// of its own and a phase begins once every item of the one before is done, so a worker that
-// starts late, or not at all, only leaves its share to the others.
-class StreamedBlurTeam {
-public:
-    static constexpr int64_t kWaveRows = 128;
-    static constexpr int64_t kColumnsPerItem = 256;
-    static constexpr int kRowsPerItem = StreamedBlur::kBatch;
-
-    StreamedBlurTeam(const QImage& src, const std::vector<int>& radii, int threads)
-        : src_(src), w_(src.width()), h_(src.height()), threads_(std::max(threads, 1)) {
-        int64_t reach = 0;
-        for (int r : radii)
-            reach += int64_t(r) + 1;
-        for (int r : radii) {
-            Box b;
-            b.r = r;
-            b.scale = 1.0f / float(2 * r + 1);
-            // A wave makes at most kWaveRows + reach rows of a box (the first wave, which runs
-            // ahead by every later box's reach) and reads r rows back and r + 1 ahead.
-            b.ringRows = std::min<int64_t>(kWaveRows + reach + 2 * int64_t(r) + 2, h_);
-            b.inputRows = std::min<int64_t>(kWaveRows + reach, h_);
-            boxes_.push_back(std::move(b));
-        }
-    }
-
-    bool allocate() {
-        for (size_t k = 0; k < boxes_.size(); ++k) {
-            Box& b = boxes_[k];
-            b.ring.reset(new (std::nothrow) Px[size_t(b.ringRows * pitch_)]);
-            b.sums.reset(new (std::nothrow) Px[size_t(w_)]);
-            if (k > 0)
-                b.input.reset(new (std::nothrow) Px[size_t(b.inputRows * pitch_)]);
-            if (!b.ring || !b.sums || (k > 0 && !b.input))
-                return false;
-        }
-        // Per worker: the source rows an item converts, and the last box's rows before the
-        // write-back.
-        scratch_.reset(new (std::nothrow) Px[size_t(threads_) * size_t(kRowsPerItem) * size_t(pitch_)]);
-        return bool(scratch_);
-    }
-
-    void run(uint8_t* bytes, qsizetype stride, int64_t outW, int64_t outH) {
-        bytes_ = bytes;
-        stride_ = stride;
-        outW_ = outW;
-        planPhases(outH);
-        std::unique_ptr<Counters[]> counters(new Counters[phases_.size()]);
-        counters_ = counters.get();
-        // forEachIndex runs exactly threads_ indices, inline or not: one scratch each.
-        parallel::forEachIndex(threads_, threads_, 1, [&](int64_t index) {
-            work(scratch_.get() + size_t(index) * size_t(kRowsPerItem) * size_t(pitch_));
-        });
-    }
-
-private:
-    struct Box {
-        int r = 0;
-        float scale = 1.0f;
-        int64_t ringRows = 0;
-        int64_t inputRows = 0;
-        std::unique_ptr<Px[]> ring;  // horizontal rows, row y at y % ringRows
-        std::unique_ptr<Px[]> sums;  // the vertical running sums, one a column
-        std::unique_ptr<Px[]> input; // the previous box's vertical rows, row y at y % inputRows
-    };
-
-    // Rows [y0, y1) of box k: its horizontal pass, or its vertical one.
-    struct Phase {
-        size_t box = 0;
-        bool vertical = false;
-        int64_t y0 = 0;
-        int64_t y1 = 0;
-        int64_t items = 0;
-    };
-
-    // Each on a cache line of its own: the workers that wait read done while the others
-    // still claim.
-    struct Counters {
-        alignas(64) std::atomic<int64_t> claimed{0};
-        alignas(64) std::atomic<int64_t> done{0};
-    };
-
-    Px* ringRow(Box& b, int64_t y) { return b.ring.get() + (y % b.ringRows) * pitch_; }
-    Px* inputRow(Box& b, int64_t y) { return b.input.get() + (y % b.inputRows) * pitch_; }
-
-    // The waves: the last box's vertical rows up to the wave's end, and before them what each
-    // box needs from the one before (its vertical rows reach r + 1 horizontal rows ahead).
-    void planPhases(int64_t outH) {
-        const size_t n = boxes_.size();
-        std::vector<int64_t> made(n, 0), given(n, 0), madeTo(n), givenTo(n);
-        const int64_t columnItems = (w_ + kColumnsPerItem - 1) / kColumnsPerItem;
-        for (int64_t end = 0; end < outH;) {
-            end = std::min(end + kWaveRows, outH);
-            int64_t want = end;
-            for (size_t k = n; k-- > 0;) {
-                givenTo[k] = std::max(given[k], want);
-                madeTo[k] = std::max(made[k], std::min(givenTo[k] + boxes_[k].r + 1, h_));
-                want = madeTo[k];
-            }
-            for (size_t k = 0; k < n; ++k) {
-                if (madeTo[k] > made[k])
-                    phases_.push_back({k, false, made[k], madeTo[k],
-                                       (madeTo[k] - made[k] + kRowsPerItem - 1) / kRowsPerItem});
-                if (givenTo[k] > given[k])
-                    phases_.push_back({k, true, given[k], givenTo[k], columnItems});
-                made[k] = madeTo[k];
-                given[k] = givenTo[k];
-            }
-        }
-    }
-
-    void work(Px* scratch) {
-        for (size_t p = 0; p < phases_.size(); ++p) {
-            const Phase& phase = phases_[p];
-            Counters& c = counters_[p];
-            for (int64_t item; (item = c.claimed.fetch_add(1, std::memory_order_relaxed)) < phase.items;) {
-                if (phase.vertical)
-                    verticalItem(phase, item, scratch);
-                else
-                    horizontalItem(phase, item, scratch);
-                c.done.fetch_add(1, std::memory_order_release);
-            }
-            for (int spins = 0; c.done.load(std::memory_order_acquire) < phase.items; ++spins) {
-                if (spins > 64)
-                    std::this_thread::yield();
-            }
-        }
-    }
-
-    void horizontalItem(const Phase& phase, int64_t item, Px* scratch) {
-        Box& b = boxes_[phase.box];
-        const int64_t y0 = phase.y0 + item * kRowsPerItem;
-        const int rows = int(std::min<int64_t>(kRowsPerItem, phase.y1 - y0));
-        const Px* in[kRowsPerItem];
-        Px* out[kRowsPerItem];
-        for (int i = 0; i < rows; ++i) {
-            if (phase.box == 0) {
-                convertRow(src_.constScanLine(int(y0 + i)), scratch + i * pitch_, w_);
-                in[i] = scratch + i * pitch_;
-            } else {
-                in[i] = inputRow(b, y0 + i);
-            }
-            out[i] = ringRow(b, y0 + i);
-        }
-        if (rows == kRowsPerItem) {
-            boxRowsFour(in, out, w_, b.r, b.scale);
-        } else {
-            for (int i = 0; i < rows; ++i)
-                boxRowOne(in[i], out[i], w_, b.r, b.scale);
-        }
-    }
-
-    void verticalItem(const Phase& phase, int64_t item, Px* scratch) {
-        Box& b = boxes_[phase.box];
-        const bool lastBox = phase.box + 1 == boxes_.size();
-        const int64_t c0 = item * kColumnsPerItem;
-        const int64_t c1 = std::min(w_, c0 + kColumnsPerItem);
-        const int64_t n = 4 * (c1 - c0);
-        const int64_t lastRow = h_ - 1;
-        float* sums = reinterpret_cast<float*>(b.sums.get() + c0);
-        if (phase.y0 == 0) {
-            std::fill(sums, sums + n, 0.0f);
-            for (int64_t i = -b.r; i <= b.r; ++i)
-                StreamedBlur::addRow(
-                    sums, reinterpret_cast<const float*>(ringRow(b, std::clamp<int64_t>(i, 0, lastRow)) + c0),
-                    n);
-        }
-        const int64_t kept = std::clamp<int64_t>(outW_ - c0, 0, c1 - c0);
-        for (int64_t y = phase.y0; y < phase.y1; y += kRowsPerItem) {
-            const int rows = int(std::min<int64_t>(kRowsPerItem, phase.y1 - y));
-            StreamedBlur::Rows rowsOf;
-            for (int i = 0; i < rows; ++i) {
-                Px* out = lastBox ? scratch + i * pitch_ : inputRow(boxes_[phase.box + 1], y + i) + c0;
-                rowsOf.out[i] = reinterpret_cast<float*>(out);
-                rowsOf.enter[i] = reinterpret_cast<const float*>(
-                    ringRow(b, std::min<int64_t>(y + i + b.r + 1, lastRow)) + c0);
-                rowsOf.leave[i] =
-                    reinterpret_cast<const float*>(ringRow(b, std::max<int64_t>(y + i - b.r, 0)) + c0);
-            }
-            if (rows == kRowsPerItem) {
-                StreamedBlur::stepRows(sums, rowsOf, n, b.scale);
-            } else {
-                for (int i = 0; i < rows; ++i)
-                    StreamedBlur::stepRow(sums, rowsOf.out[i], rowsOf.enter[i], rowsOf.leave[i], n, b.scale);
-            }
-            if (lastBox && kept > 0)
-                for (int i = 0; i < rows; ++i)
-                    writeBackRow(scratch + i * pitch_, bytes_ + (y + i) * stride_ + c0 * 4, kept);
-        }
-    }
-
-    const QImage& src_;
-    const int64_t w_;
-    const int64_t h_;
-    const int threads_;
-    const int64_t pitch_ = w_ + 4; // as StreamedBlur's, for the same reason
-    std::vector<Box> boxes_;
-    std::vector<Phase> phases_;
-    Counters* counters_ = nullptr;
-    std::unique_ptr<Px[]> scratch_;
-    uint8_t* bytes_ = nullptr;
-    qsizetype stride_ = 0;
-    int64_t outW_ = 0;
 };
 
 } // namespace
@@ -948,43 +731,26 @@ void gaussianBlurStreamed(const QImage& source, QImage& destination, float sigma
              std::min<int64_t>(destination.height(), src.height()));
 }
 
-void gaussianBlurStreamedOnThreads(const QImage& source, QImage& destination, float sigma, int threads) {
-    std::vector<int> radii;
-    if (!needsBoxes(source, destination, sigma, radii))
-        return;
-    const QImage src = filterimage::prepare(source, destination);
-    if (destination.isNull())
-        return;
-    StreamedBlurTeam blur(src, radii, threads);
-    if (!blur.allocate()) {
-        filterimage::copyInto(source, destination);
-        return;
-    }
-    blur.run(destination.bits(), destination.bytesPerLine(),
-             std::min<int64_t>(destination.width(), src.width()),
-             std::min<int64_t>(destination.height(), src.height()));
-}
-
 } // namespace blurdetail
 
 void gaussianBlurImage(const QImage& source, QImage& destination, float sigma) {
     // On one thread the streamed road is the quicker at every sigma measured (bench_filters,
     // BM_VeskGaussianRoad, sigma 1 to 400); it is left to the banded road only where its rings
-    // would hold more rows than the banded road's one working image. On several threads the
-    // streamed road runs in waves where its rings are a small part of the image (small boxes),
-    // on a few workers: every wave's rows pass between the cores twice a box, and more workers
-    // than kStreamedWorkers measured slower, not faster; larger boxes take the banded road.
-    constexpr int kStreamedWorkers = 4;
-    const int workers = parallel::insideParallelWorker() ? 1 : parallel::workerCount(source.height(), 0, 64);
+    // would hold more rows than the banded road's one working image. With threads to spare it
+    // is still taken for small boxes, where its rings are a small part of the image: the banded
+    // road's every pass goes through a fresh float image four times the size of the painting,
+    // and at sigma 2 to 10 all threads of it took longer than this road on one. (Spreading this
+    // road over threads, a wave of rows at a time, measured slower still: every wave's rows
+    // pass between the cores twice a box.)
+    const bool oneThread =
+        parallel::insideParallelWorker() || parallel::workerCount(source.height(), 0, 64) <= 1;
     std::vector<int> radii;
     if (sigma >= 0.5f)
         radii = boxRadii(std::min(sigma, 1.0e6f));
     const int64_t ringRows = streamedRingRows(radii, source.height());
-    if (workers <= 1 && ringRows <= source.height())
+    const bool smallBoxes = !radii.empty() && ringRows * 16 <= source.height();
+    if ((oneThread && ringRows <= source.height()) || smallBoxes)
         blurdetail::gaussianBlurStreamed(source, destination, sigma);
-    else if (workers > 1 && !radii.empty() && ringRows * 16 <= source.height())
-        blurdetail::gaussianBlurStreamedOnThreads(source, destination, sigma,
-                                                  std::min(workers, kStreamedWorkers));
     else
         blurdetail::gaussianBlurBanded(source, destination, sigma);
 }

@@ -15,8 +15,8 @@ namespace vesk {
 // sigma below 0.5 (or NaN) copies the source; an empty source leaves the destination as it
 // was. Fans out over the row bands and returns when done; on one thread (inside another
 // parallel loop, or for a small image) it streams the image through all passes a few rows at
-// a time instead, and so it does on a few threads for small boxes, a wave of rows at a time. When the working buffers cannot be had, the destination is a copy of the
-// source.
+// a time instead, and so it does for small boxes whatever the threads. When the working
+// buffers cannot be had, the destination is a copy of the source.
 void gaussianBlurImage(const QImage& source, QImage& destination, float sigma);
 
 namespace blurdetail {
@@ -33,8 +33,6 @@ void gaussianBlurReference(const QImage& source, QImage& destination, float sigm
 // dozen rows, taken when the call runs on one thread).
 void gaussianBlurBanded(const QImage& source, QImage& destination, float sigma);
 void gaussianBlurStreamed(const QImage& source, QImage& destination, float sigma);
-// The streamed road spread over threads workers (at least one), a wave of rows at a time.
-void gaussianBlurStreamedOnThreads(const QImage& source, QImage& destination, float sigma, int threads);
 
 // For tests: the conversion and write-back on AVX2 (where the processor has it) or on the
 // SSE2 baseline. Returns whether AVX2 was in use.

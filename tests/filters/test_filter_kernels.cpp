@@ -338,8 +338,7 @@ private slots:
     }
 
     // Each road on its own (the streamed one on images shorter than its rings, narrower than
-    // a box, one row or one column high; on threads, with waves and column blocks that end
-    // off the image), and the road the blur picks by itself.
+    // a box, one row or one column high), and the road the blur picks by itself.
     void blurMatchesReference() {
         QFETCH(QImage, image);
         QFETCH(float, sigma);
@@ -350,14 +349,7 @@ private slots:
             void (*blur)(const QImage&, QImage&, float);
         } roads[] = {{"chosen", gaussianBlurImage},
                      {"banded", blurdetail::gaussianBlurBanded},
-                     {"streamed", blurdetail::gaussianBlurStreamed},
-                     {"streamed on 2 threads",
-                      [](const QImage& s, QImage& d, float sigma) {
-                          blurdetail::gaussianBlurStreamedOnThreads(s, d, sigma, 2);
-                      }},
-                     {"streamed on 5 threads", [](const QImage& s, QImage& d, float sigma) {
-                          blurdetail::gaussianBlurStreamedOnThreads(s, d, sigma, 5);
-                      }}};
+                     {"streamed", blurdetail::gaussianBlurStreamed}};
         const bool hadAvx2 = blurdetail::setVectorRoadForTests(true);
         const auto restore = qScopeGuard([hadAvx2] { blurdetail::setVectorRoadForTests(hadAvx2); });
         for (bool avx2 : {true, false}) {
