@@ -8,9 +8,12 @@
 // its error output) and the benchmark reports the failure. Both writes end with the file synced
 // to disk. Peak memory is compared by one measure, the maximum resident size of a process doing
 // the one read or write (peak_rss_MiB): ImageMagick's convert, and this benchmark started again
-// to do our read or save alone. Our anonymous memory above the level before the call, sampled
-// in the timed runs (peak_anon_MiB), stays beside it as information. The stages of our save are also
-// timed apart (flatten, channel packing, write and sync), and the row coder alone.
+// to do our read or save alone. Each is started by a small launcher (this benchmark again, see
+// launcherRun), not by the benchmark itself: a process's peak carries over an exec from the
+// memory it had before, and a child forked or spawned from the benchmark begins with the
+// benchmark's own (a whole painting and its PSD in memory). Our anonymous memory above the level before the
+// call, sampled in the timed runs (peak_anon_MiB), stays beside it as information. The stages of our save are
+// also timed apart (flatten, channel packing, write and sync), and the row coder alone.
 //
 // Side by side, repeated and interleaved, with medians:
 //   bench_psd --benchmark_filter=Write --benchmark_repetitions=5
@@ -41,6 +44,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include <cerrno>
@@ -53,6 +57,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -94,6 +99,69 @@ const char* kPolicy = R"(<policymap>
   <policy domain="resource" name="disk" value="32GiB"/>
 </policymap>
 )";
+
+// The launcher of a measured run: started with VESK_BENCH_PSD_LAUNCH_REPORT set, this small
+// process (nothing of the benchmark built yet) forks a child that execs the program named by
+// its arguments, waits for it and writes the child's own peak resident size, in KiB, to the
+// report file; it ends as the child ended. The child's peak starts from the launcher's few
+// pages, not from the benchmark's.
+const int launcherRun = [] {
+    const char* report = std::getenv("VESK_BENCH_PSD_LAUNCH_REPORT");
+    if (!report)
+        return 0;
+    const std::string reportPath = report;
+    std::vector<std::string> args;
+    {
+        FILE* cmdline = std::fopen("/proc/self/cmdline", "rb");
+        if (!cmdline)
+            std::_Exit(126);
+        std::string arg;
+        for (int c; (c = std::fgetc(cmdline)) != EOF;) {
+            if (c == 0) {
+                args.push_back(arg);
+                arg.clear();
+            } else {
+                arg.push_back(char(c));
+            }
+        }
+        std::fclose(cmdline);
+    }
+    if (args.size() < 2)
+        std::_Exit(126);
+    std::vector<char*> argv;
+    for (size_t i = 1; i < args.size(); ++i)
+        argv.push_back(args[i].data());
+    argv.push_back(nullptr);
+    unsetenv("VESK_BENCH_PSD_LAUNCH_REPORT");
+    const pid_t launcher = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Killed with the launcher, which the benchmark kills on a time-out.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != launcher)
+            std::_Exit(126);
+        execvp(argv[0], argv.data());
+        std::fprintf(stderr, "could not start %s: %s\n", argv[0], std::strerror(errno));
+        std::_Exit(127);
+    }
+    if (pid < 0)
+        std::_Exit(126);
+    int status = 0;
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0) {
+        if (errno != EINTR)
+            std::_Exit(126);
+    }
+    if (FILE* out = std::fopen(reportPath.c_str(), "w")) {
+        std::fprintf(out, "%ld\n", long(usage.ru_maxrss));
+        std::fclose(out);
+    }
+    if (WIFSIGNALED(status)) {
+        std::signal(WTERMSIG(status), SIG_DFL);
+        std::raise(WTERMSIG(status));
+    }
+    std::_Exit(WIFEXITED(status) ? WEXITSTATUS(status) : 126);
+}();
 
 // One run of an ImageMagick command: whether it exited with status 0, and if not why; its
 // peak resident memory.
@@ -177,7 +245,7 @@ struct Fixture {
         std::fprintf(stderr, "PSD benchmark set-up failed: %s\n", qPrintable(why));
     }
 
-    // convert with args under the benchmark's policy, waited for with wait4 so that the
+    // convert with args under the benchmark's policy, through the launcher so that the
     // process's own peak memory is known; killed after timeoutS seconds.
     MagickRun runMagick(const QStringList& args, int timeoutS) const {
         return runProcess("convert", args, env, timeoutS);
@@ -197,11 +265,14 @@ struct Fixture {
                          int timeoutS) const {
         MagickRun result;
         const QString errPath = dir.filePath("child-stderr.txt");
-        std::vector<QByteArray> argBytes{QByteArray(program)}, envBytes;
+        const QString reportPath = dir.filePath("child-peak.txt");
+        QFile::remove(reportPath);
+        std::vector<QByteArray> argBytes{QByteArray("/proc/self/exe"), QByteArray(program)}, envBytes;
         for (const QString& a : args)
             argBytes.push_back(QFile::encodeName(a));
         for (const QString& v : environment)
             envBytes.push_back(v.toLocal8Bit());
+        envBytes.push_back("VESK_BENCH_PSD_LAUNCH_REPORT=" + QFile::encodeName(reportPath));
         std::vector<char*> argv, envp;
         for (QByteArray& a : argBytes)
             argv.push_back(a.data());
@@ -216,7 +287,7 @@ struct Fixture {
         posix_spawn_file_actions_addopen(&actions, 2, errName.constData(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
         pid_t pid = 0;
-        const int spawned = posix_spawnp(&pid, program, &actions, nullptr, argv.data(), envp.data());
+        const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0) {
             result.failure =
@@ -241,17 +312,23 @@ struct Fixture {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        result.maxRssBytes = int64_t(usage.ru_maxrss) * 1024;
-        result.ok = !timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        // The launcher's own usage would carry the benchmark's peak: the child's comes from
+        // its report.
+        QFile report(reportPath);
+        bool reported = false;
+        if (report.open(QIODevice::ReadOnly))
+            result.maxRssBytes = report.readAll().trimmed().toLongLong(&reported) * 1024;
+        result.ok = !timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0 && reported;
         if (!result.ok) {
             QFile err(errPath);
             const QString text = err.open(QIODevice::ReadOnly)
                                      ? QString::fromLocal8Bit(err.readAll().right(2000)).trimmed()
                                      : QString();
-            const QString how = timedOut ? QStringLiteral("killed after %1 s").arg(timeoutS)
-                                : WIFSIGNALED(status)
-                                    ? QStringLiteral("killed by signal %1").arg(WTERMSIG(status))
-                                    : QStringLiteral("exit status %1").arg(WEXITSTATUS(status));
+            const QString how =
+                timedOut                   ? QStringLiteral("killed after %1 s").arg(timeoutS)
+                : WIFSIGNALED(status)      ? QStringLiteral("killed by signal %1").arg(WTERMSIG(status))
+                : WEXITSTATUS(status) != 0 ? QStringLiteral("exit status %1").arg(WEXITSTATUS(status))
+                                           : QStringLiteral("no peak memory reported");
             result.failure = QStringLiteral("%1 %2: %3; its error output: %4")
                                  .arg(QLatin1String(program), args.join(' '), how,
                                       text.isEmpty() ? QStringLiteral("(none)") : text);

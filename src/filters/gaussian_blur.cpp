@@ -736,13 +736,20 @@ void gaussianBlurStreamed(const QImage& source, QImage& destination, float sigma
 void gaussianBlurImage(const QImage& source, QImage& destination, float sigma) {
     // On one thread the streamed road is the quicker at every sigma measured (bench_filters,
     // BM_VeskGaussianRoad, sigma 1 to 400); it is left to the banded road only where its rings
-    // would hold more rows than the banded road's one working image.
+    // would hold more rows than the banded road's one working image. With threads to spare it
+    // is still taken for small boxes, where its rings are a small part of the image: the banded
+    // road's every pass goes through a fresh float image four times the size of the painting,
+    // and at sigma 2 to 10 all threads of it took longer than this road on one. (Spreading this
+    // road over threads, a wave of rows at a time, measured slower still: every wave's rows
+    // pass between the cores twice a box.)
     const bool oneThread =
         parallel::insideParallelWorker() || parallel::workerCount(source.height(), 0, 64) <= 1;
     std::vector<int> radii;
-    if (oneThread && sigma >= 0.5f)
+    if (sigma >= 0.5f)
         radii = boxRadii(std::min(sigma, 1.0e6f));
-    if (oneThread && streamedRingRows(radii, source.height()) <= source.height())
+    const int64_t ringRows = streamedRingRows(radii, source.height());
+    const bool smallBoxes = !radii.empty() && ringRows * 16 <= source.height();
+    if ((oneThread && ringRows <= source.height()) || smallBoxes)
         blurdetail::gaussianBlurStreamed(source, destination, sigma);
     else
         blurdetail::gaussianBlurBanded(source, destination, sigma);

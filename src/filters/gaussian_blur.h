@@ -15,8 +15,8 @@ namespace vesk {
 // sigma below 0.5 (or NaN) copies the source; an empty source leaves the destination as it
 // was. Fans out over the row bands and returns when done; on one thread (inside another
 // parallel loop, or for a small image) it streams the image through all passes a few rows at
-// a time instead. When the working buffers cannot be had, the destination is a copy of the
-// source.
+// a time instead, and so it does for small boxes whatever the threads. When the working
+// buffers cannot be had, the destination is a copy of the source.
 void gaussianBlurImage(const QImage& source, QImage& destination, float sigma);
 
 namespace blurdetail {

@@ -281,6 +281,9 @@ bool writeSegments(WipSnapshot& snapshot) {
         std::vector<EncodedTile>().swap(item.encoded);
         if (!file.write(records.data(), records.size()))
             return false;
+        // The kernel starts writing this batch out now, while the next one is encoded, so the
+        // commit's sync waits only for the last batch.
+        file.startWriteback();
     }
     return file.commit();
 }

@@ -146,6 +146,25 @@ __attribute__((target("avx2"), always_inline)) inline void pairSumsAvx2(const ui
     const __m256i bias = _mm256_set1_epi32(510);
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p0));
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p1));
+    // The sixteen alphas tested once. All clear: every sum is 0, and so is every texel. All
+    // opaque: every weight is 255, so the two rows are added before the one weighting.
+    const __m256i alphaBits = _mm256_set1_epi32(int(0xFF000000u));
+    if (_mm256_testz_si256(_mm256_or_si256(a, b), alphaBits)) {
+        low = high = _mm256_setzero_si256();
+        return;
+    }
+    if (_mm256_testc_si256(_mm256_and_si256(a, b), alphaBits)) {
+        const __m256i opaqueWeight = _mm256_set1_epi16(255);
+        low = _mm256_madd_epi16(
+            _mm256_add_epi16(_mm256_shuffle_epi8(a, pairsLow), _mm256_shuffle_epi8(b, pairsLow)),
+            opaqueWeight);
+        high = _mm256_madd_epi16(
+            _mm256_add_epi16(_mm256_shuffle_epi8(a, pairsHigh), _mm256_shuffle_epi8(b, pairsHigh)),
+            opaqueWeight);
+        low = _mm256_srli_epi32(_mm256_add_epi32(low, bias), 2);
+        high = _mm256_srli_epi32(_mm256_add_epi32(high, bias), 2);
+        return;
+    }
     const __m256i aw0 = _mm256_or_si256(_mm256_shuffle_epi8(a, alphasLow), alphaWeight);
     const __m256i aw1 = _mm256_or_si256(_mm256_shuffle_epi8(a, alphasHigh), alphaWeight);
     const __m256i bw0 = _mm256_or_si256(_mm256_shuffle_epi8(b, alphasLow), alphaWeight);

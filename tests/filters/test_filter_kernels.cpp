@@ -324,6 +324,7 @@ private slots:
         };
         const Input inputs[] = {
             {"random 203x141", randomImage(203, 141, 11)},
+            {"random 601x97", randomImage(601, 97, 16)},
             {"random 1x37", randomImage(1, 37, 12)},
             {"random 45x1", randomImage(45, 1, 13)},
             {"random 6x5", randomImage(6, 5, 14)},

@@ -260,7 +260,7 @@ private slots:
         const int runs = std::max(1, qEnvironmentVariableIntValue("VESK_DIFFERENTIAL_RUNS"));
         for (int run = 0; run < runs; ++run) {
             std::mt19937 rng(uint32_t(width * 31 + tileSize * 7 + factor + run * 1000003));
-            std::uniform_int_distribution<int> byte(0, 255), kindOf(0, 5);
+            std::uniform_int_distribution<int> byte(0, 255), kindOf(0, 6);
             TiledCanvas canvas(width, height, tileSize, uint8_t(0));
             const int columns = (width + tileSize - 1) / tileSize;
             const int rows = (height + tileSize - 1) / tileSize;
@@ -273,8 +273,16 @@ private slots:
                     for (int i = 0; i < tileSize * tileSize; ++i, px += 4) {
                         for (int c = 0; c < 3; ++c)
                             px[c] = uint8_t(byte(rng));
-                        // Clear, opaque (the largest sums) and anything between.
-                        px[3] = kind == 1 ? 0 : kind == 2 ? 255 : uint8_t(byte(rng));
+                        // Clear, opaque (the largest sums) and anything between; and runs of
+                        // eight pixels of one kind on two rows, so that steps of all clear,
+                        // all opaque and mixed pixels lie side by side in one tile.
+                        const int run = ((i % tileSize) / 8 + i / tileSize / 2) % 3;
+                        px[3] = kind == 1   ? 0
+                                : kind == 2 ? 255
+                                : kind == 6 ? (run == 0   ? 0
+                                               : run == 1 ? 255
+                                                          : uint8_t(byte(rng)))
+                                            : uint8_t(byte(rng));
                     }
                 }
             }

@@ -348,29 +348,100 @@ struct EightResults {
     __m256 c[4];
 };
 
+// kOpaqueBackdrop: every destination alpha is 255, so dA is exactly 1 and the products by it
+// return their other factor unchanged; they are left out.
+template <bool kOpaqueBackdrop>
 __attribute__((target("avx2,fma"))) inline EightResults normalEight(__m256i sv, __m256i dv, __m256 vop) {
     const __m256i low = _mm256_set1_epi32(0xFF);
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 sa = _mm256_mul_ps(unitOf(_mm256_srli_epi32(sv, 24)), vop);
-    const __m256 dA = unitOf(_mm256_srli_epi32(dv, 24));
     const __m256 rest = _mm256_sub_ps(one, sa);
-    const __m256 outA = _mm256_add_ps(sa, _mm256_mul_ps(dA, rest));
+    __m256 dA = one;
+    __m256 outA;
+    if constexpr (kOpaqueBackdrop) {
+        outA = _mm256_add_ps(sa, rest);
+    } else {
+        dA = unitOf(_mm256_srli_epi32(dv, 24));
+        outA = _mm256_add_ps(sa, _mm256_mul_ps(dA, rest));
+    }
     const bool unitAlpha = _mm256_movemask_ps(_mm256_cmp_ps(outA, one, _CMP_EQ_OQ)) == 0xFF;
     EightResults out;
     for (int c = 0; c < 3; ++c) {
         const __m256 sc = unitOf(_mm256_and_si256(_mm256_srli_epi32(sv, 8 * c), low));
         const __m256 dc = unitOf(_mm256_and_si256(_mm256_srli_epi32(dv, 8 * c), low));
-        const __m256 num = _mm256_add_ps(_mm256_mul_ps(sc, sa), _mm256_mul_ps(_mm256_mul_ps(dc, dA), rest));
+        const __m256 back =
+            kOpaqueBackdrop ? _mm256_mul_ps(dc, rest) : _mm256_mul_ps(_mm256_mul_ps(dc, dA), rest);
+        const __m256 num = _mm256_add_ps(_mm256_mul_ps(sc, sa), back);
         out.c[c] = unitAlpha ? num : _mm256_div_ps(num, outA);
     }
     out.c[3] = outA;
     return out;
 }
 
+__attribute__((target("avx2,fma"))) inline EightResults normalEightAny(__m256i sv, __m256i dv, __m256 vop) {
+    const __m256i alphaBits = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i dOpaque = _mm256_cmpeq_epi32(_mm256_and_si256(dv, alphaBits), alphaBits);
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(dOpaque)) == 0xFF)
+        return normalEight<true>(sv, dv, vop);
+    return normalEight<false>(sv, dv, vop);
+}
+
 __attribute__((target("avx2,fma"))) inline __m256i packPixels(const EightResults& f) {
     return _mm256_or_si256(
         _mm256_or_si256(bytesOf(f.c[0]), _mm256_slli_epi32(bytesOf(f.c[1]), 8)),
         _mm256_or_si256(_mm256_slli_epi32(bytesOf(f.c[2]), 16), _mm256_slli_epi32(bytesOf(f.c[3]), 24)));
+}
+
+// Normal at full opacity over an opaque backdrop in integers. There sa = A / 255 and dA = 1, and
+// the float rule's byte equals (S A + D (255 - A) + 127) / 255 for every source byte S,
+// destination byte D and source alpha A (the row kernel tests walk all 256^3), with result
+// alpha 255. The sums fit 16 bits (at most 255 * 255 + 127), and x / 255 is
+// (x + 1 + (x >> 8)) >> 8 for every such x. A = 0 gives D and A = 255 gives S, so empty and
+// opaque lanes need no blend of their own.
+__attribute__((target("avx2"))) inline __m256i overOpaqueBackdrop(__m256i sv, __m256i dv) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i half = _mm256_set1_epi16(127);
+    const __m256i oneW = _mm256_set1_epi16(1);
+    auto half4 = [&](__m256i s16, __m256i d16) {
+        // Each pixel's alpha in all four of its 16-bit lanes.
+        const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s16, 0xFF), 0xFF);
+        const __m256i x = _mm256_add_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(s16, a), _mm256_mullo_epi16(d16, _mm256_sub_epi16(full, a))),
+            half);
+        return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, oneW), _mm256_srli_epi16(x, 8)), 8);
+    };
+    const __m256i lo = half4(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(dv, zero));
+    const __m256i hi = half4(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(dv, zero));
+    return _mm256_or_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(int(0xFF000000u)));
+}
+
+// normalEight<true> straight to pixels, for any opacity. Over an opaque backdrop the result
+// alpha is exactly 1 (sa + (1 - sa) rounds to 1 for every sa in 0..1), so there is nothing to
+// divide and the alpha byte is 255; and each channel, sc sa + dc rest with sc and dc at most 1,
+// rounds to at most sa + rest = 1 and is never negative, so toByte's clamp changes nothing and
+// is left out.
+__attribute__((target("avx2,fma"))) inline __m256i normalOverOpaqueBytes(__m256i sv, __m256i dv, __m256 vop) {
+    const __m256 sa = _mm256_mul_ps(unitOf(_mm256_srli_epi32(sv, 24)), vop);
+    const __m256 rest = _mm256_sub_ps(_mm256_set1_ps(1.0f), sa);
+    const __m256 scale = _mm256_set1_ps(255.0f);
+    const __m256 half = _mm256_set1_ps(0.5f);
+    // Byte c of each pixel, alone in its 32-bit lane.
+    const __m256i pick[3] = {_mm256_setr_epi8(0, -1, -1, -1, 4, -1, -1, -1, 8, -1, -1, -1, 12, -1, -1, -1, 0,
+                                              -1, -1, -1, 4, -1, -1, -1, 8, -1, -1, -1, 12, -1, -1, -1),
+                             _mm256_setr_epi8(1, -1, -1, -1, 5, -1, -1, -1, 9, -1, -1, -1, 13, -1, -1, -1, 1,
+                                              -1, -1, -1, 5, -1, -1, -1, 9, -1, -1, -1, 13, -1, -1, -1),
+                             _mm256_setr_epi8(2, -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1, 2,
+                                              -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1)};
+    __m256i px = _mm256_set1_epi32(int(0xFF000000u));
+    for (int c = 0; c < 3; ++c) {
+        const __m256 sc = unitOf(_mm256_shuffle_epi8(sv, pick[c]));
+        const __m256 dc = unitOf(_mm256_shuffle_epi8(dv, pick[c]));
+        const __m256 v = _mm256_add_ps(_mm256_mul_ps(sc, sa), _mm256_mul_ps(dc, rest));
+        const __m256i b = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(v, scale), half));
+        px = _mm256_or_si256(px, _mm256_slli_epi32(b, 8 * c));
+    }
+    return px;
 }
 
 __attribute__((target("avx2,fma"))) void normalRowAvx2(uint8_t* d, const uint8_t* s, int64_t n, float opc) {
@@ -394,29 +465,43 @@ __attribute__((target("avx2,fma"))) void normalRowAvx2(uint8_t* d, const uint8_t
         for (; j + 8 <= m; j += 8) {
             const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sb + j * 4));
             const __m256i sa8 = _mm256_and_si256(sv, alphaBits);
-            const int empty = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(sa8, zero)));
+            const __m256i sEmpty = _mm256_cmpeq_epi32(sa8, zero);
+            const int empty = _mm256_movemask_ps(_mm256_castsi256_ps(sEmpty));
             if (empty == 0xFF)
                 continue;
             __m256i* dq = reinterpret_cast<__m256i*>(db + j * 4);
-            int opaque = 0;
             const __m256i dv = _mm256_loadu_si256(dq);
+            const __m256i da8 = _mm256_and_si256(dv, alphaBits);
+            const __m256i dOpaque = _mm256_cmpeq_epi32(da8, opaqueAlpha);
+            const int backdrop = _mm256_movemask_ps(_mm256_castsi256_ps(dOpaque));
             if (!copyOpaque) {
                 // Below full opacity every pixel that is not empty needs the arithmetic: the
-                // eight are blended where they lie (empty lanes compute what is dropped).
-                const __m256i px = packPixels(normalEight(sv, dv, vop));
-                const __m256i keep = _mm256_cmpeq_epi32(sa8, zero);
-                _mm256_storeu_si256(dq, _mm256_blendv_epi8(px, dv, keep));
+                // eight are blended where they lie (empty lanes compute what is dropped), in
+                // the shorter form where the backdrop is opaque throughout.
+                const __m256i px = backdrop == 0xFF ? normalOverOpaqueBytes(sv, dv, vop)
+                                                    : packPixels(normalEight<false>(sv, dv, vop));
+                _mm256_storeu_si256(dq, _mm256_blendv_epi8(px, dv, sEmpty));
                 continue;
             }
-            {
-                const __m256i om = _mm256_cmpeq_epi32(sa8, opaqueAlpha);
-                opaque = _mm256_movemask_ps(_mm256_castsi256_ps(om));
-                if (opaque != 0)
-                    _mm256_storeu_si256(dq, _mm256_blendv_epi8(dv, sv, om));
-            }
-            const int rest = ~(empty | opaque) & 0xFF;
-            if (rest == 0)
+            if (backdrop == 0xFF) {
+                // The common case of a flatten: its background is opaque.
+                _mm256_storeu_si256(dq, overOpaqueBackdrop(sv, dv));
                 continue;
+            }
+            // Mixed backdrop: the integer form where it is opaque, the source's own bytes where
+            // the source is opaque or the backdrop empty (the float rule gives them exactly
+            // there), the destination where the source is empty, and the float rule for the
+            // rest, packed.
+            const __m256i sOpaque = _mm256_cmpeq_epi32(sa8, opaqueAlpha);
+            const __m256i dEmpty = _mm256_cmpeq_epi32(da8, zero);
+            __m256i out = _mm256_blendv_epi8(dv, overOpaqueBackdrop(sv, dv), dOpaque);
+            out = _mm256_blendv_epi8(out, sv, _mm256_andnot_si256(sEmpty, _mm256_or_si256(sOpaque, dEmpty)));
+            _mm256_storeu_si256(dq, out);
+            const int done = _mm256_movemask_ps(_mm256_castsi256_ps(
+                _mm256_or_si256(_mm256_or_si256(sEmpty, sOpaque), _mm256_or_si256(dOpaque, dEmpty))));
+            // Stored whether or not any lane is left: a branch here is a coin toss on layers
+            // where a tenth of the pixels are translucent over translucent.
+            const int rest = ~done & 0xFF;
             const __m256i move = _mm256_load_si256(reinterpret_cast<const __m256i*>(pack.lanes[rest]));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(ps + k), _mm256_permutevar8x32_epi32(sv, move));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(pd + k), _mm256_permutevar8x32_epi32(dv, move));
@@ -448,7 +533,7 @@ __attribute__((target("avx2,fma"))) void normalRowAvx2(uint8_t* d, const uint8_t
             const __m256i sv = _mm256_load_si256(reinterpret_cast<const __m256i*>(ps + q));
             const __m256i dv = _mm256_load_si256(reinterpret_cast<const __m256i*>(pd + q));
             alignas(32) uint32_t out[8];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(out), packPixels(normalEight(sv, dv, vop)));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(out), packPixels(normalEightAny(sv, dv, vop)));
             for (int l = 0; l < lanes; ++l)
                 std::memcpy(db + size_t(at[q + l]) * 4, &out[l], 4);
         }
@@ -466,8 +551,8 @@ __attribute__((target("avx2,fma"))) void normalFloatsAvx2(float* out, const uint
             sp[l] = load32(s + (i + (l < lanes ? l : 0)) * 4);
             dp[l] = load32(d + (i + (l < lanes ? l : 0)) * 4);
         }
-        const EightResults f = normalEight(_mm256_load_si256(reinterpret_cast<const __m256i*>(sp)),
-                                           _mm256_load_si256(reinterpret_cast<const __m256i*>(dp)), vop);
+        const EightResults f = normalEightAny(_mm256_load_si256(reinterpret_cast<const __m256i*>(sp)),
+                                              _mm256_load_si256(reinterpret_cast<const __m256i*>(dp)), vop);
         alignas(32) float v[4][8];
         for (int c = 0; c < 4; ++c)
             _mm256_store_ps(v[c], f.c[c]);
@@ -702,10 +787,12 @@ void normalRowOn(int road, uint8_t* d, const uint8_t* s, int64_t n, float opacit
     road = std::min(road, bestRoad());
     if (road > 0) {
         const float opc = colourmath::clampUnitOrZero(opacity);
-        // So small an opacity that some sa may round to 0: the scalar rule's.
+        // So small an opacity that some sa may round to 0: the scalar rule's. At full opacity
+        // the AVX2 road serves AVX-512 too: its integer form over an opaque backdrop, which
+        // is what a flatten meets, does less than sixteen lanes of the float rule.
         if (!(unitTable()[1] * opc > 0.0f))
             scalarRow(BlendMode::Normal, d, s, n, opacity);
-        else if (road >= 2)
+        else if (road >= 2 && opc < 1.0f)
             normalRowAvx512(d, s, n, opc);
         else
             normalRowAvx2(d, s, n, opc);

@@ -12,7 +12,9 @@
 // scalar code, and nothing of that is fused or reordered (the AVX2 and AVX-512 roads for
 // Normal compute byte / 255 with a fused refinement that gives the same correctly rounded
 // quotient, and leave out only operations whose result is known exactly: a product by 1, a
-// division by 1). Pixels whose source alpha is 0 keep the destination's bytes.
+// division by 1; at full opacity over an opaque backdrop the AVX2 road works in integers,
+// whose bytes equal the float rule's for every input). Pixels whose source alpha is 0 keep
+// the destination's bytes.
 //
 // Pure functions of their arguments, safe on any thread; s and d may not overlap.
 namespace vesk::groupflat {
@@ -34,8 +36,9 @@ void blendRow(BlendMode mode, uint8_t* d, const uint8_t* s, int64_t n, float opa
 bool blendRowFloats(BlendMode mode, float* out, const uint8_t* d, const uint8_t* s, int64_t n, float opacity);
 
 // For tests: the vector roads for Normal, 0 the SSE2 baseline, 1 AVX2 with FMA, 2 AVX-512
-// (the best one this processor runs is what blendRow takes), and blendRow and blendRowFloats
-// for Normal through a given one (a road above the best one runs the best one).
+// (the best one this processor runs is what blendRow takes; at full opacity the AVX-512 road
+// is the AVX2 one), and blendRow and blendRowFloats for Normal through a given one (a road
+// above the best one runs the best one).
 int bestRowKernelRoad();
 void normalRowOn(int road, uint8_t* d, const uint8_t* s, int64_t n, float opacity);
 bool normalFloatsOn(int road, float* out, const uint8_t* d, const uint8_t* s, int64_t n, float opacity);

@@ -172,6 +172,8 @@ private slots:
     void rowKernelsMatchCompositePixel();
     void rowKernelsMatchReferenceOnRows_data();
     void rowKernelsMatchReferenceOnRows();
+    void fullOpacityBackdropsEveryByte_data();
+    void fullOpacityBackdropsEveryByte();
     void passThroughGroupEqualsUngrouped();
     void hiddenGroupContributesNothing();
     void isolatedGroupHalvesAsOneUnit();
@@ -506,6 +508,72 @@ void TestGroupFlatten::rowKernelsMatchReferenceOnRows() {
                             .arg(dst[size_t(x)], 8, 16, QChar('0'))
                             .arg(fast[size_t(x)], 8, 16, QChar('0'))
                             .arg(reference[size_t(x)], 8, 16, QChar('0'))));
+            }
+        }
+    }
+}
+
+// Normal at full opacity over an opaque backdrop gives (S A + D (255 - A) + 127) / 255 with
+// alpha 255, and over an empty one the source's own bytes, for every source byte S,
+// destination byte D and source alpha A: compositePixel and every vector road, all 256^3
+// cases (each channel of a row walks all S and D pairs, arranged apart so a channel mix-up
+// shows).
+void TestGroupFlatten::fullOpacityBackdropsEveryByte_data() {
+    QTest::addColumn<int>("backdropAlpha");
+    QTest::newRow("opaque backdrop") << 255;
+    QTest::newRow("empty backdrop") << 0;
+}
+
+void TestGroupFlatten::fullOpacityBackdropsEveryByte() {
+    QFETCH(int, backdropAlpha);
+    auto exact = [&](uint32_t sv, uint32_t dv) -> uint32_t {
+        if (backdropAlpha == 0)
+            return sv;
+        const uint32_t a = sv >> 24;
+        uint32_t out = 0xFF000000u;
+        for (int c = 0; c < 3; ++c) {
+            const uint32_t sc = (sv >> (8 * c)) & 0xFF, dc = (dv >> (8 * c)) & 0xFF;
+            out |= ((sc * a + dc * (255 - a) + 127) / 255) << (8 * c);
+        }
+        return out;
+    };
+    std::vector<uint32_t> src(65536 + 1), dst(65536 + 1);
+    for (uint32_t a = 1; a < 256; ++a) {
+        for (uint32_t i = 0; i < 65536; ++i) {
+            const uint32_t sc = i & 0xFF, dc = i >> 8;
+            // From the second pixel on: unaligned rows, as elsewhere.
+            src[i + 1] = sc | ((255 - sc) << 8) | ((sc ^ 0x5A) << 16) | (a << 24);
+            dst[i + 1] = dc | ((dc ^ 0xA5) << 8) | ((255 - dc) << 16) | (uint32_t(backdropAlpha) << 24);
+        }
+        std::vector<uint32_t> reference = dst;
+        groupflat::blendRowReference(BlendMode::Normal, reinterpret_cast<uint8_t*>(reference.data() + 1),
+                                     reinterpret_cast<const uint8_t*>(src.data() + 1), 65536, 1.0f);
+        for (uint32_t i = 1; i <= 65536; ++i) {
+            if (reference[i] != exact(src[i], dst[i]))
+                QFAIL(qPrintable(QStringLiteral("src %1 dst %2: compositePixel %3, integer form %4")
+                                     .arg(src[i], 8, 16, QChar('0'))
+                                     .arg(dst[i], 8, 16, QChar('0'))
+                                     .arg(reference[i], 8, 16, QChar('0'))
+                                     .arg(exact(src[i], dst[i]), 8, 16, QChar('0'))));
+        }
+        for (int road = -1; road <= groupflat::bestRowKernelRoad(); ++road) {
+            std::vector<uint32_t> fast = dst;
+            auto* d = reinterpret_cast<uint8_t*>(fast.data() + 1);
+            const auto* sp = reinterpret_cast<const uint8_t*>(src.data() + 1);
+            if (road < 0)
+                groupflat::blendRow(BlendMode::Normal, d, sp, 65536, 1.0f);
+            else
+                groupflat::normalRowOn(road, d, sp, 65536, 1.0f);
+            if (fast != reference) {
+                const auto at =
+                    size_t(std::mismatch(fast.begin(), fast.end(), reference.begin()).first - fast.begin());
+                QFAIL(qPrintable(QStringLiteral("road %1 alpha %2: src %3 dst %4 gives %5, reference %6")
+                                     .arg(road)
+                                     .arg(a)
+                                     .arg(src[at], 8, 16, QChar('0'))
+                                     .arg(dst[at], 8, 16, QChar('0'))
+                                     .arg(fast[at], 8, 16, QChar('0'))
+                                     .arg(reference[at], 8, 16, QChar('0'))));
             }
         }
     }
