@@ -101,6 +101,9 @@ void MainWindow::refreshChallengeStatus() {
     // timer keeps firing: the flag goes up first so that those refreshes do not open a second
     // box.
     if (timeUp && !timeUpNoticeShown_ && !interactionActive()) {
+        // What is open when the time runs out is part of the result: committed now, before the
+        // freeze, and never by a key pressed after it.
+        settleOpenEdits();
         timeUpNoticeShown_ = true;
         showMessageBox(
             QMessageBox::Information, QStringLiteral("Time's up"),

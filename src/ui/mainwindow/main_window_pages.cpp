@@ -291,6 +291,7 @@ void MainWindow::showSketchbookInGallery(int tabIndex) {
         return;
     const QString bookId = page->bookId;
     if (centralStack_) {
+        settleOpenEdits();
         galleryOverDocuments_ = true;
         updateStartScreen();
     }

@@ -29,6 +29,7 @@ public:
     bool panning() const override {
         return canvas_ && canvas_->underMouse() && (QGuiApplication::mouseButtons() & Qt::MiddleButton);
     }
+    bool editsOpen() const override { return window_ && window_->openEditsPending(); }
     bool viewMirrored() const override { return canvas_ && canvas_->isMirrored(); }
     bool windowAlive() const override { return !window_.isNull(); }
     QImage grabWindow() override { return window_ ? window_->grab().toImage() : QImage(); }
