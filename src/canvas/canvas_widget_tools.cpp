@@ -141,9 +141,12 @@ void CanvasWidget::finishOpenEdits(bool keepTransforms) {
 }
 
 bool CanvasWidget::hasOpenEdits() const {
-    return isInteractionActive() || stroking || lineEngaged || modal.liquify || liquify.active ||
-           modal.freeTransform || transformSession.isOpen() || modal.selectionTransform || floating.active ||
-           lassoCommitPending || modal.lassoPaintPending || modal.typeEdit || gradientSession.active();
+    // Gestures that hold no pixels (a marquee, a lasso outline, a crop frame) are not among
+    // them; the readers that wait for the painter wait for those as interactions.
+    return stroking || lineEngaged || modal.liquify || liquify.active || moveDragging || floating.active ||
+           modal.freeTransform || transformSession.isOpen() || modal.selectionTransform ||
+           lassoCommitPending || modal.lassoPaintPending || modal.typeEdit || gradientSession.active() ||
+           modal.gradientDrag;
 }
 
 bool CanvasWidget::isInteractionActive() const {

@@ -101,10 +101,11 @@ void MainWindow::refreshChallengeStatus() {
     // timer keeps firing: the flag goes up first so that those refreshes do not open a second
     // box.
     if (timeUp && !timeUpNoticeShown_ && !interactionActive()) {
-        // What is open when the time runs out is part of the result: committed now, before the
-        // freeze, and never by a key pressed after it.
-        settleOpenEdits();
         timeUpNoticeShown_ = true;
+        // What is open when the time runs out is part of the result: committed now, before the
+        // freeze, and never by a key pressed after it. (The commit refreshes this status, so the
+        // flag is up first.)
+        settleOpenEdits();
         showMessageBox(
             QMessageBox::Information, QStringLiteral("Time's up"),
             QStringLiteral("Your time limit has expired. The painting is now frozen - no further edits "
