@@ -418,6 +418,8 @@ public:
 
     // After every finished background save: the page preloader waits for saves.
     void saveJobFinished() override;
+    // The current painting's snapshot waits while one of its edits is open.
+    bool snapshotMustWait(const Document& document) override;
 
     // --- Sketchbook pages and the page preloader (main_window_pages.cpp)
     // Points the preloader at the neighbours of the current page, the one the user is turning

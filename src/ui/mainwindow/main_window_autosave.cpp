@@ -211,6 +211,10 @@ bool MainWindow::autoSaveMainDocument(const std::shared_ptr<Document>& document,
             qDebug().noquote() << "[AutoSave] backup copy failed, re-serialising:" << why;
     }
     if (!written) {
+        // The direct save reads the painting as it is now, not as the tick found it: an edit
+        // opened meanwhile would be written without what it lifted. The next tick copies it.
+        if (document == current_ && openEditsPending())
+            return false;
         written = DocumentIO::saveWip(*document, path.toUtf8().toStdString(), filterProviderFor(*document));
         clean = written;
     }

@@ -30,4 +30,9 @@ void MainWindow::setUpOpenEdits() {
         canvas_->setPaneSettle([this] { settleOpenEdits(); });
 }
 
+bool MainWindow::snapshotMustWait(const Document& document) {
+    // Only the painting shown can have an edit open: a switch settles the one it leaves.
+    return &document == current_.get() && openEditsPending();
+}
+
 } // namespace vesk
