@@ -20,12 +20,4 @@ bool OpenEditSettler::anythingOpen() const {
                        [](const Session& session) { return session.open && session.open(); });
 }
 
-QStringList OpenEditSettler::openSessions() const {
-    QStringList names;
-    for (const Session& session : sessions_)
-        if (session.open && session.open())
-            names << session.name;
-    return names;
-}
-
 } // namespace vesk

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -31,8 +30,6 @@ public:
     void settle();
     // True while any session is open.
     bool anythingOpen() const;
-    // The names of the open sessions, in the order they were added.
-    QStringList openSessions() const;
 
 private:
     std::vector<Session> sessions_;
