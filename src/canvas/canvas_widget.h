@@ -259,15 +259,20 @@ public:
     // tool, puts down floating pixels, closes an open polygon and switches.
     void setTool(ToolType newTool);
     ToolType activeTool() const { return tool; }
-    // The one place every command that changes the layer stack, the history or the painting
-    // shown calls first: each open edit and pending commit is finished on the painting and
-    // the layer it began on (a pending lasso paint shape, the lasso outline being drawn, a
-    // type edit, liquify, Free Transform and warp, the selection transform, floating pixels,
-    // a gradient path). With keepTransforms, liquify and the two transforms stay open: undo
-    // and redo step through them on their own.
+    // The canvas's part of the window's settling place, which every command that changes the
+    // layer stack, the history or the painting shown and every reader of the painting reaches
+    // first: each open edit and pending commit is finished on the painting and the layer it
+    // began on (a stroke or straight line under the pen, a pending lasso paint shape, a type
+    // edit, floating pixels, a gradient path, liquify, Free Transform and warp, the selection
+    // transform). With keepTransforms, liquify and the two transforms stay open: undo and
+    // redo step through them on their own.
     void finishOpenEdits(bool keepTransforms = false);
     // Before document-level commands: finishOpenEdits.
     void finishActiveEdits() { finishOpenEdits(false); }
+    // Some edit holds pixels lifted out of their layer or a result not in it yet (a transform,
+    // floating pixels, liquify, a lasso paint commit, a type edit, a path session, a stroke or
+    // line under the pen): what the layers hold now is not what the painter sees.
+    bool hasOpenEdits() const;
     // A pointer interaction is in progress: the main window refuses commands and postpones
     // auto-backups, the shortcut handler swallows tool keys.
     bool isInteractionActive() const;
@@ -556,6 +561,9 @@ public:
     int paneSplitOrientation() const { return splitOrientation; }
     // Before the active pane's document changes: edits that belong to it are finished.
     void finishPaneEdits();
+    // How finishPaneEdits settles them: the window's one settling place, which knows the
+    // window's own sessions besides this widget's; finishOpenEdits without one.
+    void setPaneSettle(std::function<void()> settle) { paneSettle = std::move(settle); }
     // The per-document tool state started afresh for the document now shown.
     void resetToolStateForDocument();
     // --- liquify (canvas_widget_liquify.cpp)
@@ -1008,6 +1016,7 @@ private:
     // Gradient tool: the drag and commit, the path session over them, the panel they read;
     // straight lines: moved past 3 screen pixels, and the pointer's last canvas point.
     GradientTool gradientTool{toolHost};
+    std::function<void()> paneSettle;
     GradientPathSession gradientSession{toolHost, gradientTool};
     const GradientToolOptions* gradientOptions = nullptr;
     void syncGradientModal();

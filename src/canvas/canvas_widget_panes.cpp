@@ -135,9 +135,11 @@ bool CanvasWidget::isShowingDocument(const CanvasDocument* document) {
 }
 
 void CanvasWidget::finishPaneEdits() {
-    finishOpenEdits();
+    if (paneSettle)
+        paneSettle();
+    else
+        finishOpenEdits();
     cancelLassoPaint();
-    endGradientSession();
 }
 
 void CanvasWidget::resetToolStateForDocument() {

@@ -108,12 +108,21 @@ void CanvasWidget::setTool(ToolType newTool) {
 
 void CanvasWidget::finishOpenEdits(bool keepTransforms) {
     // Each of these writes into the painting shown now and the layer it began on, so they all
-    // run before the caller changes the stack, the history or the painting.
+    // run before the caller changes the stack, the history or the painting. A stroke or a
+    // straight line still under the pen ends where it stands: dropped, it would stay drawn on
+    // the layer without a history step or a modified mark.
+    if (stroking)
+        endStroke();
+    if (lineEngaged)
+        commitStraightLine(lineEndSample);
     finishLassoPaintCommit();
     if (modal.typeEdit)
         commitTypeLayer();
     if (moveDragging)
         finishMove();
+    // A path session is applied to the layer it was started on, as Enter would.
+    if (gradientSession.active())
+        applyPathToFillLayer();
     if (keepTransforms)
         return;
     if (modal.liquify)
@@ -129,6 +138,15 @@ void CanvasWidget::finishOpenEdits(bool keepTransforms) {
     }
     if (modal.selectionTransform)
         commitSelectionTransform();
+}
+
+bool CanvasWidget::hasOpenEdits() const {
+    // Gestures that hold no pixels (a marquee, a lasso outline, a crop frame) are not among
+    // them; the readers that wait for the painter wait for those as interactions.
+    return stroking || lineEngaged || modal.liquify || liquify.active || moveDragging || floating.active ||
+           modal.freeTransform || transformSession.isOpen() || modal.selectionTransform ||
+           lassoCommitPending || modal.lassoPaintPending || modal.typeEdit || gradientSession.active() ||
+           modal.gradientDrag;
 }
 
 bool CanvasWidget::isInteractionActive() const {

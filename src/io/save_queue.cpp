@@ -4,8 +4,15 @@
 #include "io/document_io.h"
 
 #include <QMetaObject>
+#include <QTimer>
 
 namespace vesk {
+
+namespace {
+
+constexpr int kOpenEditRetryMs = 250;
+
+} // namespace
 
 struct SaveQueue::Job {
     std::unique_ptr<WipSnapshot> snapshot;
@@ -49,6 +56,16 @@ void SaveQueue::append(SaveRequest request) {
 void SaveQueue::startNextSaveJob() {
     if (current_ || queue_.empty())
         return;
+    if (host_ && host_->snapshotMustWait(*queue_.front()->document)) {
+        if (!retryPending_) {
+            retryPending_ = true;
+            QTimer::singleShot(kOpenEditRetryMs, this, [this] {
+                retryPending_ = false;
+                startNextSaveJob();
+            });
+        }
+        return;
+    }
     std::unique_ptr<SaveRequest> request = std::move(queue_.front());
     queue_.pop_front();
     const WipFilterProvider* filters = host_ ? host_->filterProviderFor(*request->document) : nullptr;
@@ -122,8 +139,15 @@ void SaveQueue::waitForAllSaveJobs() {
                 return;
             startNextSaveJob();
         }
-        if (!current_)
+        if (!current_) {
+            if (!queue_.empty() && host_ && host_->snapshotMustWait(*queue_.front()->document)) {
+                std::unique_ptr<SaveRequest> waiting = std::move(queue_.front());
+                queue_.pop_front();
+                if (waiting->onFinished)
+                    waiting->onFinished(false);
+            }
             continue; // that request failed at once; the loop looks at the next
+        }
         finishSaveJob(current_->id);
     }
 }

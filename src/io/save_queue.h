@@ -35,6 +35,9 @@ public:
     virtual const WipFilterProvider* filterProviderFor(const Document& document) = 0;
     // After every finished job (the window restarts its page-preload timer here).
     virtual void saveJobFinished() {}
+    // The document holds an open edit (pixels lifted out of a layer, a result not in it yet):
+    // a snapshot built now would miss it, so the request waits at the front of the queue.
+    virtual bool snapshotMustWait(const Document& /*document*/) { return false; }
 };
 
 // Background saving of native documents, one job at a time: the main thread builds the
@@ -62,7 +65,9 @@ public:
     // The queued call from a save thread: finishes the running job when the id matches and
     // ignores any other id.
     void finishSaveJob(uint64_t id);
-    // Returns once the queue is empty and no job runs, every request written and reported.
+    // Returns once the queue is empty and no job runs, every request written and reported. A
+    // request whose document still holds an open edit cannot wait for the painter here: it
+    // ends unwritten, reported as a failed write.
     void waitForAllSaveJobs();
 
     bool isRunning() const { return bool(current_); }
@@ -82,6 +87,7 @@ private:
     std::unique_ptr<Job> current_;
     uint64_t nextJobId_ = 0;
     Writer writer_;
+    bool retryPending_ = false; // a request waits for an open edit; a retry is on the timer
 };
 
 } // namespace vesk

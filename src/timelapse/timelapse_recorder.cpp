@@ -302,15 +302,18 @@ bool TimelapseRecorder::checkHealth() {
 }
 
 void TimelapseRecorder::captureWhenIdle() {
-    const bool busy =
-        source_ && (source_->strokeInProgress() || source_->pointerPressed() || source_->panning());
+    // A held button may be stuck and is given up on; an open edit is waited for however long
+    // it stays open, since its frame would show the painting without what it lifted.
+    const bool editsOpen = source_ && source_->editsOpen();
+    const bool busy = source_ && (editsOpen || source_->strokeInProgress() || source_->pointerPressed() ||
+                                  source_->panning());
     if (busy && !waitingForIdle_) {
         waitingForIdle_ = true;
         idleStart_ = monotonicNow();
         idleTimer_.start(kIdleRetryMs);
         return;
     }
-    if (busy && monotonicNow() - idleStart_ < kIdleGiveUpMs) {
+    if (busy && (editsOpen || monotonicNow() - idleStart_ < kIdleGiveUpMs)) {
         idleTimer_.start(kIdleRetryMs);
         return;
     }

@@ -32,6 +32,9 @@ public:
     virtual bool strokeInProgress() const = 0;
     virtual bool pointerPressed() const = 0;
     virtual bool panning() const = 0;
+    // An open edit holds pixels lifted out of their layer or a result not in it yet: a frame
+    // taken now would show the painting without them.
+    virtual bool editsOpen() const { return false; }
     virtual bool viewMirrored() const = 0;
     // False once the main window is gone: no window frame can be taken then.
     virtual bool windowAlive() const = 0;

@@ -70,6 +70,8 @@ void GradientPathSession::press(QPointF p, Qt::KeyboardModifiers modifiers) {
         active_ = true;
         editedLayerIndex_ = -1;
         editedLayer_.reset();
+        const Document* doc = host_.document();
+        startLayer_ = doc && doc->layers && !doc->quickMaskActive ? doc->layers->activeLayer() : nullptr;
         sessionTimer_.start();
         if (const GradientToolOptions* panel = host_.gradientToolOptions()) {
             const GradientSettings s = panel->gradientSettings();
@@ -301,12 +303,33 @@ void GradientPathSession::apply() {
             if (tool_.settings().pathAsFillLayer)
                 host_.gradientPathFillLayerRequested();
             else
-                tool_.commitPath(field_, sessionTimer_.isValid() ? sessionTimer_.elapsed() : 0);
+                commitToolPath();
         } else if (!recordFillLayerEdit()) {
             host_.statusMessage(QStringLiteral("That fill layer has gone - the path was not applied."));
         }
     }
     end();
+}
+
+void GradientPathSession::commitToolPath() {
+    const int64_t elapsed = sessionTimer_.isValid() ? sessionTimer_.elapsed() : 0;
+    Document* doc = host_.document();
+    const std::shared_ptr<Layer> start = startLayer_.lock();
+    if (!doc || !doc->layers || !start || doc->quickMaskActive) {
+        tool_.commitPath(field_, elapsed);
+        return;
+    }
+    // The path is painted into the layer it was started on, whichever layer the painter has
+    // picked since; the tool paints the active layer, so that one is picked for the commit.
+    const int32_t startIndex = doc->layers->indexOf(start.get());
+    if (startIndex < 0) {
+        host_.statusMessage(QStringLiteral("That layer has gone - the path was not applied."));
+        return;
+    }
+    const int32_t active = doc->layers->activeIndex;
+    doc->layers->activeIndex = startIndex;
+    tool_.commitPath(field_, elapsed);
+    doc->layers->activeIndex = active;
 }
 
 bool GradientPathSession::recordFillLayerEdit() {
@@ -351,6 +374,7 @@ void GradientPathSession::end() {
     sessionTimer_.invalidate();
     editedLayerIndex_ = -1;
     editedLayer_.reset();
+    startLayer_.reset();
     lastBuildMs_ = 0;
     active_ = false;
     defining_ = false;

@@ -109,6 +109,8 @@ private:
     ViewMapping currentMapping(QSize widgetSize, qreal devicePixelRatio) const;
     void buildPreviewImage(const ViewMapping& mapping);
     void startToolPath(QPointF canvasPoint);
+    // Enter on a path of the tool's own: painted into the layer the path was started on.
+    void commitToolPath();
     QSize canvasSize() const;
     std::shared_ptr<Layer> editedLayer() const;
 
@@ -119,6 +121,7 @@ private:
     GradientPath path_;
     int editedLayerIndex_ = -1;
     std::weak_ptr<Layer> editedLayer_; // the layer itself, so a reordered stack still finds it
+    std::weak_ptr<Layer> startLayer_;  // the active layer when the tool's own path was started
     FillData fillCopy_;
     GradientPathField field_;
     int draggedNode_ = -1;

@@ -24,6 +24,8 @@ struct Host : SaveQueueHost {
             WipFilterEntry{true, true, "sharpen", {{"Amount", 2.0f}}, "", true}};
     };
     int finished = 0;
+    const Document* editOpenOn = nullptr; // the painting holding an open edit
+    bool snapshotMustWait(const Document& document) override { return &document == editOpenOn; }
     const WipFilterProvider* filterProviderFor(const Document& document) override {
         asked.push_back(&document);
         for (const Document* d : withFilters)
@@ -91,6 +93,42 @@ private slots:
         QCOMPARE(done.size(), size_t(3));
         queue.finishSaveJob(2);
         QCOMPARE(done.size(), size_t(3));
+    }
+
+    // A snapshot is never built while the painting holds an open edit: the request waits at
+    // the front (those behind it too) and is written once the edit is settled; a drain that
+    // cannot wait ends it unwritten.
+    void snapshotWaitsForAnOpenEdit() {
+        QTemporaryDir dir;
+        Host host;
+        SaveQueue queue(&host);
+        const auto open = paintedDocument(1);
+        const auto other = paintedDocument(2);
+        host.editOpenOn = open.get();
+        QStringList events;
+        queue.enqueueSave(
+            open, dir.filePath("open.wip"), [&] { events << "start open"; },
+            [&](bool ok) { events << QString("done open %1").arg(ok); });
+        queue.enqueueSave(
+            other, dir.filePath("other.wip"), [&] { events << "start other"; },
+            [&](bool ok) { events << QString("done other %1").arg(ok); });
+        QVERIFY(!queue.isRunning());
+        QTest::qWait(400);
+        QVERIFY(events.isEmpty());
+        QCOMPARE(queue.queuedCount(), size_t(2));
+        host.editOpenOn = nullptr;
+        QTRY_COMPARE(events, (QStringList{"start open", "done open 1", "start other", "done other 1"}));
+        QVERIFY(DocumentIO::readWip(dir.filePath("open.wip").toStdString()).document);
+
+        events.clear();
+        host.editOpenOn = open.get();
+        queue.enqueueSave(
+            open, dir.filePath("again.wip"), [&] { events << "start again"; },
+            [&](bool ok) { events << QString("done again %1").arg(ok); });
+        queue.waitForAllSaveJobs();
+        QCOMPARE(events, QStringList{"done again 0"});
+        QVERIFY(!QFileInfo::exists(dir.filePath("again.wip")));
+        QCOMPARE(queue.queuedCount(), size_t(0));
     }
 
     void requestWithoutPathOrDocument() {

@@ -29,6 +29,7 @@ public:
     bool stroke = false;
     bool pressed = false;
     bool pan = false;
+    bool edits = false;
     bool mirrored = false;
     bool alive = true;
     QImage window{320, 200, QImage::Format_RGB32};
@@ -43,6 +44,7 @@ public:
     bool strokeInProgress() const override { return stroke; }
     bool pointerPressed() const override { return pressed; }
     bool panning() const override { return pan; }
+    bool editsOpen() const override { return edits; }
     bool viewMirrored() const override { return mirrored; }
     bool windowAlive() const override { return alive; }
     QImage grabWindow() override { return window; }
@@ -232,6 +234,19 @@ private slots:
         QCOMPARE(frames.size(), 1);
         clockMs_ += 4001;
         QTRY_COMPARE_WITH_TIMEOUT(frames.size(), 2, 2000);
+        rec_->settleFrames();
+        src_->stroke = false;
+
+        // An open edit is waited for however long it stays open: its frame would show the
+        // painting without what it lifted.
+        src_->edits = true;
+        rec_->noteStrokeCompleted();
+        rec_->onTick();
+        clockMs_ += 4001;
+        QTest::qWait(300);
+        QCOMPARE(frames.size(), 2);
+        src_->edits = false;
+        QTRY_COMPARE_WITH_TIMEOUT(frames.size(), 3, 2000);
         rec_->settleFrames();
     }
 

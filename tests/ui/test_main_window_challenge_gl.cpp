@@ -1,14 +1,18 @@
 // A challenge painting in the real main window under Xvfb, painted with the mouse: the status
 // bar counts the strokes and the time down, the last stroke of the budget writes the painting
 // out, a further press paints nothing, and Edit > Unlock Restrictions... asks its sum over the
-// window. The screen is read back into the test's artefact folder.
+// window. The screen is read back into the test's artefact folder. A transform open when the
+// time runs out is part of the result: committed then, and nothing after the freeze changes it.
 #include "app/main_window_factory.h"
-#include "settings/app_settings.h"
 #include "app/theme.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "document/document_stats.h"
 #include "document/history/history.h"
+#include "document/layers/layer.h"
+#include "document/layers/layer_stack.h"
+#include "document/tiles/tiled_canvas.h"
+#include "settings/app_settings.h"
 #include "support/gl_test_context.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"
@@ -36,6 +40,7 @@ class TestMainWindowChallengeGl : public QObject {
 
 private slots:
     void challengePaintingOnScreen();
+    void timeUpCommitsTheOpenTransform();
 };
 
 namespace {
@@ -139,6 +144,66 @@ void TestMainWindowChallengeGl::challengePaintingOnScreen() {
              QStringLiteral("TIME UP - painting frozen. LIMITED: STROKES USED UP (3) - 00:00 left - "
                             "[no undo]"));
     QVERIFY(label->styleSheet().contains(QStringLiteral("#ff5060")));
+}
+
+void TestMainWindowChallengeGl::timeUpCommitsTheOpenTransform() {
+    test::ScopedSettingsStore store;
+    QTemporaryDir dir;
+    std::unique_ptr<QWidget> widget = createMainWindow();
+    openStartupDocuments(widget.get(), {});
+    auto* window = qobject_cast<MainWindow*>(widget.get());
+    QVERIFY(window && QTest::qWaitForWindowExposed(window));
+    CanvasWidget* canvas = window->canvasWidget();
+    if (!(canvas->context() && canvas->format().majorVersion() >= 4))
+        VESK_NO_GL45(QStringLiteral("No OpenGL 4.5 context on this display"));
+    QTRY_VERIFY(canvas->isGlInitialised());
+
+    const std::shared_ptr<Document> doc = window->currentDocument();
+    Layer& layer = *doc->layers->activeLayer();
+    for (int y = 100; y < 200; ++y)
+        for (int x = 100; x < 200; ++x)
+            layer.pixels->setPixel(x, y, Colour{0.9f, 0.1f, 0.1f, 1.0f});
+    window->invalidateCanvasCaches();
+    LimitedMode mode;
+    mode.limitTime = true;
+    mode.timeLimitSeconds = 20 * 60;
+    mode.exportOnDone = true;
+    mode.exportDirectory = dir.filePath(QStringLiteral("results"));
+    doc->setLimitedMode(mode);
+    doc->limits.timerStartMs = challengeClockMs(); // as the first stroke would
+    window->refreshForCurrentDocument(0);
+
+    // The block taken 100 pixels to the right, still open when the time runs out.
+    window->menuActions().freeTransform->trigger();
+    QVERIFY(canvas->transformState().isOpen());
+    for (int i = 0; i < 10; ++i)
+        QTest::keyClick(canvas, Qt::Key_Right, Qt::ShiftModifier);
+    const int steps = doc->history->undoCount();
+    doc->limits.timerStartMs = challengeClockMs() - 21 * 60 * 1000;
+    QString told;
+    auto box = test::answerModal<QMessageBox>([&](QMessageBox* b) {
+        told = b->windowTitle();
+        b->button(QMessageBox::Ok)->click();
+    });
+    QTRY_COMPARE(told, QStringLiteral("Time's up"));
+
+    QVERIFY2(!canvas->transformState().isOpen(), "the transform outlived the time");
+    QCOMPARE(doc->history->undoCount(), steps + 1);
+    QCOMPARE(layer.pixels->pixelAt(250, 150).toRgba8(), (Colour{0.9f, 0.1f, 0.1f, 1.0f}.toRgba8()));
+    QCOMPARE(layer.pixels->pixelAt(150, 150).a, 0.0f);
+    // The result written at the end holds the moved block.
+    QTRY_COMPARE(QDir(mode.exportDirectory).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 1);
+    const QString file = QDir(mode.exportDirectory).entryList({QStringLiteral("*.png")}, QDir::Files).front();
+    const QImage exported(QDir(mode.exportDirectory).filePath(file));
+    QCOMPARE(exported.pixel(250, 150), QColor::fromRgbF(0.9f, 0.1f, 0.1f).rgb());
+    QCOMPARE(exported.pixelColor(150, 150), QColor(Qt::white));
+
+    // Frozen: Return, Escape and undo change nothing more.
+    QTest::keyClick(canvas, Qt::Key_Return);
+    QTest::keyClick(canvas, Qt::Key_Escape);
+    window->menuActions().undo->trigger();
+    QCOMPARE(doc->history->undoCount(), steps + 1);
+    QCOMPARE(layer.pixels->pixelAt(250, 150).toRgba8(), (Colour{0.9f, 0.1f, 0.1f, 1.0f}.toRgba8()));
 }
 
 QTEST_MAIN(TestMainWindowChallengeGl)

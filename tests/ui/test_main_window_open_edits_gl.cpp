@@ -2,24 +2,37 @@
 // paint shape still being committed, floating pixels and a crop frame each land in the painting
 // and the layer they began on, whatever command comes next (a layer command, undo, redo, a
 // click in the other pane, a tab switch), and undo brings back the state from before the edit.
-// The frame of a transform in one of two panes stays inside that pane.
+// The frame of a transform in one of two panes stays inside that pane. Every reader and
+// switch of the painting (saves, the backup tick, recovery copies, exports, Copy Merged, a
+// timelapse frame, tab and pane switches, closing, the start screen, a history jump) sees
+// each open edit settled in its own layer, or waits while it is open.
 #include "app/main_window_factory.h"
 #include "canvas/canvas_widget.h"
 #include "canvas/tool_type.h"
 #include "document/document.h"
 #include "document/history/history.h"
+#include "document/history/undo_controller.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 #include "document/selection/selection.h"
 #include "document/tiles/tiled_canvas.h"
+#include "io/document_io.h"
+#include "io/image_exporter.h"
+#include "io/psd_reader.h"
+#include "settings/app_settings.h"
 #include "support/test_settings.h"
 #include "support/widget_events.h"
+#include "timelapse/timelapse_recorder.h"
+#include "ui/adjust/adjustment_dialog.h"
 #include "ui/mainwindow/doc_tab_bar.h"
 #include "ui/mainwindow/main_window.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QDir>
 #include <QMenu>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -100,8 +113,20 @@ struct Window {
     MainWindow* main = nullptr;
     CanvasWidget* canvas = nullptr;
 
-    Window() {
+    QTemporaryDir frames;
+
+    // recording: every painting added is recorded, with the ticks in the test's hands.
+    explicit Window(bool recording = false) {
         qputenv("HOME", home.path().toUtf8());
+        if (recording) {
+            AppSettings& settings = AppSettings::instance();
+            settings.setRecordingEnabledDefault(true);
+            settings.setRecordingIntervalSeconds(600);
+            settings.setRecordingFramesDirectory(frames.path());
+            settings.setRecordingCaptureFullCanvas(true);
+            settings.setRecordingCaptureWindow(false);
+            settings.setRecordingCaptureCanvasView(false);
+        }
         widget = createMainWindow();
         main = qobject_cast<MainWindow*>(widget.get());
         main->setUnsavedPrompt(
@@ -141,13 +166,66 @@ struct Window {
     }
 };
 
-enum class Session { Transform, Warp, Type, LassoPending, Floating };
+enum class Session {
+    Transform,
+    Warp,
+    Type,
+    LassoPending,
+    Floating,
+    SelectionTransform,
+    Liquify,
+    GradientPath,
+    Stroke,
+    Preview
+};
 enum class Command { NewLayer, DeleteLayer, SelectBelow, SelectAbove, Undo, Redo, TabSwitch };
+enum class Reader {
+    Save,
+    SaveAs,
+    AutosaveTick,
+    BackupCopy,
+    RecoveryCopy,
+    ExportPng,
+    ExportPsd,
+    CopyMerged,
+    TimelapseFrame,
+    TabSwitch,
+    PaneSwitch,
+    Close,
+    StartScreen,
+    HistoryJump
+};
+
+// The painting a session starts on: an adjustment preview needs an adjustment layer (active)
+// to preview into.
+std::shared_ptr<Document> paintedDocument(Session session) {
+    auto doc = paintedDocument();
+    if (session == Session::Preview)
+        doc->layers->addLayer("invert")->adjustment.type = AdjustmentType::Invert;
+    return doc;
+}
+
+// What the painter sees of a painting: its layers and its selection.
+struct PaintingShot {
+    std::vector<LayerShot> layers;
+    std::vector<uint8_t> selection;
+    bool operator==(const PaintingShot& o) const { return layers == o.layers && selection == o.selection; }
+};
+
+PaintingShot paintingOf(const Document& doc) {
+    return PaintingShot{stackOf(doc), doc.selection->mask()};
+}
+
+// The flattened picture of an exported or copied image, for comparing two of them.
+QImage rgbaOf(const QImage& image) {
+    return image.convertToFormat(QImage::Format_RGBA8888);
+}
 
 } // namespace
 
 Q_DECLARE_METATYPE(Session)
 Q_DECLARE_METATYPE(Command)
+Q_DECLARE_METATYPE(Reader)
 
 class TestMainWindowOpenEditsGl : public QObject {
     Q_OBJECT
@@ -160,17 +238,23 @@ private slots:
     void transformFrameStaysInItsPane();
     void openEditLandsOnItsOwnLayer_data();
     void openEditLandsOnItsOwnLayer();
+    void readerSeesThePaintingSettled_data();
+    void readerSeesThePaintingSettled();
 
 private:
     // Opens the session on the current painting; false when it did not open.
     bool openSession(Window& w, Session session);
     // Whatever is still open after the command is finished by the user's own key or release.
     void finishSession(Window& w, Session session);
-    // The stack after the session alone, finished without any command in between.
-    std::vector<LayerShot> sessionAlone(Session session);
+    // The painting after the session alone, finished without any command in between.
+    PaintingShot sessionAlone(Window& w, Session session);
+    std::vector<LayerShot> sessionAlone(Session session) { return sessionAlone(*table_, session).layers; }
 
     std::unique_ptr<Window> table_;
-    std::map<Session, std::vector<LayerShot>> alone_;
+    std::unique_ptr<Window> readers_;
+    std::map<std::pair<Window*, Session>, PaintingShot> alone_;
+    // The modal editor of the preview session while it is open.
+    std::unique_ptr<AdjustmentDialog> preview_;
 };
 
 bool TestMainWindowOpenEditsGl::openSession(Window& w, Session session) {
@@ -229,6 +313,53 @@ bool TestMainWindowOpenEditsGl::openSession(Window& w, Session session) {
         w.moveHeld(QPointF(28, 24));
         w.moveHeld(QPointF(35, 27));
         return canvas->floatingSelection().active && canvas->isMoveDragging();
+    case Session::SelectionTransform:
+        doc.selection->combineRect(10, 10, 30, 30, SelectionMode::Replace);
+        canvas->setTool(ToolType::Brush);
+        w.main->commandMenuActions().transformSelection->trigger();
+        if (!canvas->modalEdits().selectionTransform)
+            return false;
+        QTest::keyClick(canvas, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(canvas, Qt::Key_Down, Qt::ShiftModifier);
+        return true;
+    case Session::Liquify:
+        canvas->setTool(ToolType::Brush);
+        w.main->commandMenuActions().liquify->trigger();
+        if (!canvas->isLiquifyActive())
+            return false;
+        w.press(QPointF(18, 25));
+        for (int i = 1; i <= 8; ++i)
+            w.moveHeld(QPointF(18 + 3 * i, 25));
+        w.release(QPointF(42, 25));
+        return canvas->isLiquifyActive();
+    case Session::GradientPath:
+        canvas->setTool(ToolType::Gradient);
+        canvas->setGradientPathShapeSelected(true);
+        w.press(QPointF(4, 30));
+        for (int i = 1; i <= 8; ++i)
+            w.moveHeld(QPointF(4 + 10 * i, 30 + (i % 2) * 4));
+        w.release(QPointF(84, 30));
+        return canvas->gradientPathSession().active() &&
+               canvas->gradientPathSession().path().nodes.size() >= 2;
+    case Session::Stroke:
+        canvas->setTool(ToolType::Brush);
+        canvas->setBrushSmoothing(0.0f);
+        w.press(QPointF(12, 50));
+        for (int i = 1; i <= 10; ++i)
+            w.moveHeld(QPointF(12 + 6 * i, 50 - i));
+        return canvas->isStroking();
+    case Session::Preview: {
+        // A modal editor of the adjustment layer: the layer shows its preview until the editor
+        // is closed.
+        const LayerPtr adjustment = doc.layers->activeLayer();
+        if (!adjustment->isAdjustmentLayer())
+            return false;
+        preview_ = std::make_unique<AdjustmentDialog>(adjustment.get(), canvas, &doc, w.main, true);
+        preview_->setModal(true);
+        preview_->show();
+        return QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000) &&
+               w.main->openEditsPending();
+    }
     }
     return false;
 }
@@ -251,25 +382,45 @@ void TestMainWindowOpenEditsGl::finishSession(Window& w, Session session) {
     case Session::Floating:
         w.release(QPointF(35, 27));
         break;
+    case Session::SelectionTransform:
+        if (canvas->modalEdits().selectionTransform)
+            QTest::keyClick(canvas, Qt::Key_Return);
+        break;
+    case Session::Liquify:
+        if (canvas->isLiquifyActive())
+            QTest::keyClick(canvas, Qt::Key_Return);
+        break;
+    case Session::GradientPath:
+        if (canvas->gradientPathSession().active())
+            QTest::keyClick(canvas, Qt::Key_Return);
+        canvas->setGradientPathShapeSelected(false);
+        break;
+    case Session::Stroke:
+        w.release(QPointF(72, 40));
+        break;
+    case Session::Preview:
+        if (preview_)
+            preview_->accept();
+        preview_.reset();
+        break;
     }
 }
 
-std::vector<LayerShot> TestMainWindowOpenEditsGl::sessionAlone(Session session) {
-    const auto found = alone_.find(session);
+PaintingShot TestMainWindowOpenEditsGl::sessionAlone(Window& w, Session session) {
+    const auto found = alone_.find({&w, session});
     if (found != alone_.end())
         return found->second;
-    Window& w = *table_;
-    auto doc = paintedDocument();
+    auto doc = paintedDocument(session);
     const int tab = w.main->addDocument(doc, QStringLiteral("alone.wip"), true);
     QCoreApplication::processEvents(); // the first fit of a painting shown for the first time
-    std::vector<LayerShot> out;
+    PaintingShot out;
     if (openSession(w, session)) {
         finishSession(w, session);
-        out = stackOf(*doc);
+        out = paintingOf(*doc);
     }
     w.canvas->setTool(ToolType::Brush);
     w.main->closeDocumentAt(tab, false);
-    alone_[session] = out;
+    alone_[{&w, session}] = out;
     return out;
 }
 
@@ -436,11 +587,10 @@ void TestMainWindowOpenEditsGl::transformFrameStaysInItsPane() {
 void TestMainWindowOpenEditsGl::openEditLandsOnItsOwnLayer_data() {
     QTest::addColumn<Session>("session");
     QTest::addColumn<Command>("command");
-    const std::pair<const char*, Session> sessions[] = {{"transform", Session::Transform},
-                                                        {"warp", Session::Warp},
-                                                        {"type edit", Session::Type},
-                                                        {"pending lasso paint", Session::LassoPending},
-                                                        {"floating pixels", Session::Floating}};
+    const std::pair<const char*, Session> sessions[] = {
+        {"transform", Session::Transform},      {"warp", Session::Warp},
+        {"type edit", Session::Type},           {"pending lasso paint", Session::LassoPending},
+        {"floating pixels", Session::Floating}, {"gradient path", Session::GradientPath}};
     const std::pair<const char*, Command> commands[] = {
         {"F2", Command::NewLayer},         {"Delete", Command::DeleteLayer}, {"Alt+[", Command::SelectBelow},
         {"Alt+]", Command::SelectAbove},   {"Ctrl+Z", Command::Undo},        {"Edit > Redo", Command::Redo},
@@ -533,6 +683,314 @@ void TestMainWindowOpenEditsGl::openEditLandsOnItsOwnLayer() {
         w.main->menuActions().undo->trigger();
     QVERIFY2(stackOf(*doc) == before, "undo did not give back the state before the session");
     w.main->closeDocumentAt(tab, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Every open edit against every reader and switch of the painting
+
+void TestMainWindowOpenEditsGl::readerSeesThePaintingSettled_data() {
+    QTest::addColumn<Session>("session");
+    QTest::addColumn<Reader>("reader");
+    const std::pair<const char*, Session> sessions[] = {{"transform", Session::Transform},
+                                                        {"warp", Session::Warp},
+                                                        {"selection transform", Session::SelectionTransform},
+                                                        {"floating pixels", Session::Floating},
+                                                        {"liquify", Session::Liquify},
+                                                        {"pending lasso paint", Session::LassoPending},
+                                                        {"gradient path", Session::GradientPath},
+                                                        {"type edit", Session::Type},
+                                                        {"stroke with the button down", Session::Stroke},
+                                                        {"adjustment preview", Session::Preview}};
+    const std::pair<const char*, Reader> readers[] = {{"Save", Reader::Save},
+                                                      {"Save As", Reader::SaveAs},
+                                                      {"autosave tick", Reader::AutosaveTick},
+                                                      {"backup copy", Reader::BackupCopy},
+                                                      {"recovery copy", Reader::RecoveryCopy},
+                                                      {"Export PNG", Reader::ExportPng},
+                                                      {"Export PSD", Reader::ExportPsd},
+                                                      {"Copy Merged", Reader::CopyMerged},
+                                                      {"timelapse frame", Reader::TimelapseFrame},
+                                                      {"tab switch", Reader::TabSwitch},
+                                                      {"pane switch", Reader::PaneSwitch},
+                                                      {"close", Reader::Close},
+                                                      {"start screen", Reader::StartScreen},
+                                                      {"history jump", Reader::HistoryJump}};
+    for (const auto& [sname, s] : sessions)
+        for (const auto& [rname, r] : readers) {
+            // A button held on the canvas leaves no press for another pane.
+            if ((s == Session::Floating || s == Session::Stroke) && r == Reader::PaneSwitch)
+                continue;
+            // A modal editor lets nothing but the timers reach the painting.
+            const bool timer = r == Reader::AutosaveTick || r == Reader::BackupCopy ||
+                               r == Reader::RecoveryCopy || r == Reader::TimelapseFrame;
+            if (s == Session::Preview && !timer)
+                continue;
+            QTest::addRow("%s, %s", sname, rname) << s << r;
+        }
+}
+
+void TestMainWindowOpenEditsGl::readerSeesThePaintingSettled() {
+    QFETCH(Session, session);
+    QFETCH(Reader, reader);
+    if (!readers_) {
+        readers_ = std::make_unique<Window>(true);
+        readers_->main->addDocument(MainWindow::makeBlankDocument(kWidth, kHeight),
+                                    QStringLiteral("other.wip"), true);
+        readers_->main->setMessageHook([](QMessageBox::Icon, const QString&, const QString&,
+                                          QMessageBox::StandardButtons,
+                                          QMessageBox::StandardButton) { return QMessageBox::Ok; });
+        QVERIFY(readers_->ready());
+    }
+    Window& w = *readers_;
+    MainWindow* main = w.main;
+    CanvasWidget* canvas = w.canvas;
+    const PaintingShot expected = sessionAlone(w, session);
+    QVERIFY2(!expected.layers.empty(), "the session did not open on its own");
+
+    QTemporaryDir files;
+    QString answer; // what the file dialogs are answered with
+    main->setFileDialogHook(
+        [&answer](MainWindow::FileDialog, const QString&, const QString&, const QString&) { return answer; });
+    int asked = 0;
+    main->setUnsavedPrompt([&asked](const QString&, const QString&) {
+        ++asked;
+        return MainWindow::UnsavedAnswer::Nope;
+    });
+
+    const bool tick =
+        reader == Reader::AutosaveTick || reader == Reader::BackupCopy || reader == Reader::RecoveryCopy;
+    const bool waits = tick || reader == Reader::TimelapseFrame;
+    // Held buttons refuse a history jump; the edit lands when they come up. While liquify is
+    // open the History panel lists its own strokes, and a jump through the painting's steps
+    // waits for its end.
+    const bool refused =
+        reader == Reader::HistoryJump &&
+        (session == Session::Stroke || session == Session::Floating || session == Session::Liquify);
+    // A selection is not part of the painting's content.
+    const bool changes = session != Session::SelectionTransform;
+
+    auto doc = paintedDocument(session);
+    const QString ownFile = files.filePath(QStringLiteral("painting.wip"));
+    if (reader != Reader::RecoveryCopy)
+        doc->filePath = ownFile.toUtf8();
+    // The ticks copy a changed painting; the close asks only about one changed since.
+    doc->modified = tick;
+    const int tab = main->addDocument(doc, QStringLiteral("painting.wip"), true);
+    QCoreApplication::processEvents();
+    QCOMPARE(main->currentDocument().get(), doc.get());
+    if (reader == Reader::PaneSwitch) {
+        main->arrangeTwoUp(true);
+        QCOMPARE(canvas->paneCount(), 2);
+        QCOMPARE(canvas->activePaneIndex(), 0);
+        canvas->zoomToFit(); // the painting inside its own pane, where the session's points go
+        QCoreApplication::processEvents();
+    }
+    // A step before the edit for the jump to go back to.
+    PaintingShot beforeStep;
+    if (reader == Reader::HistoryJump) {
+        beforeStep = paintingOf(*doc);
+        main->commandMenuActions().newLayer->trigger();
+        QVERIFY(w.layerAction(QStringLiteral("Select Layer &Below")));
+        w.layerAction(QStringLiteral("Select Layer &Below"))->trigger();
+        QCOMPARE(doc->layers->activeIndex, 1);
+    }
+    const PaintingShot before = paintingOf(*doc);
+    const int undoBefore = doc->history->undoCount();
+    const std::vector<LayerPtr> layersBefore = doc->layers->layers;
+    TimelapseRecorder* recorder = main->recorder();
+    QVERIFY(recorder);
+    QVERIFY(recorder->isCapturing());
+    recorder->settleFrames();
+    const int framesBefore = recorder->session().frames;
+
+    QVERIFY(openSession(w, session));
+    const LayerPtr own = doc->layers->activeLayer();
+    const size_t ownPosition = size_t(doc->layers->indexOf(own.get()));
+    QVERIFY(ownPosition < expected.layers.size());
+
+    QString written; // the file the reader wrote
+    QImage picture;  // the image it made
+    switch (reader) {
+    case Reader::Save:
+        main->menuActions().save->trigger();
+        main->waitForAllSaveJobs();
+        written = ownFile;
+        break;
+    case Reader::SaveAs:
+        answer = files.filePath(QStringLiteral("saved-as.wip"));
+        main->menuActions().saveAs->trigger();
+        main->waitForAllSaveJobs();
+        written = answer;
+        break;
+    case Reader::AutosaveTick:
+    case Reader::BackupCopy:
+    case Reader::RecoveryCopy:
+        main->performAutoBackup();
+        main->waitForAllSaveJobs();
+        QVERIFY2(!QFileInfo::exists(ownFile), "the tick wrote the painting's file with an edit open");
+        QVERIFY2(QDir(files.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty(),
+                 "the tick wrote a backup copy with an edit open");
+        QVERIFY2(doc->backupPath.isEmpty(), "the tick wrote a recovery copy with an edit open");
+        QVERIFY(doc->modified);
+        if (reader != Reader::RecoveryCopy)
+            QVERIFY2(main->backupPending(doc.get()), "the postponed tick does not owe the painting its copy");
+        break;
+    case Reader::ExportPng:
+        answer = files.filePath(QStringLiteral("export.png"));
+        main->onExportPNG();
+        QVERIFY(picture.load(answer));
+        break;
+    case Reader::ExportPsd:
+        answer = files.filePath(QStringLiteral("export.psd"));
+        main->onExportPSD();
+        written = answer;
+        break;
+    case Reader::CopyMerged: {
+        main->onCopyMerged();
+        const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(mime);
+        picture = mime->hasImage() ? qvariant_cast<QImage>(mime->imageData())
+                                   : QImage::fromData(mime->data(QStringLiteral("image/png")));
+        QVERIFY(!picture.isNull());
+        break;
+    }
+    case Reader::TimelapseFrame:
+        recorder->noteStrokeCompleted();
+        recorder->onTick();
+        QCOMPARE(recorder->session().frames, framesBefore); // waits for the edit
+        QTest::qWait(300);                                  // and goes on waiting while it is open
+        QVERIFY2(!main->openEditsPending() || recorder->session().frames == framesBefore,
+                 "a frame was taken with an edit open");
+        break;
+    case Reader::TabSwitch:
+        main->tabBar()->setCurrentIndex(0);
+        QVERIFY(main->currentDocument().get() != doc.get());
+        main->tabBar()->setCurrentIndex(tab);
+        break;
+    case Reader::PaneSwitch: {
+        const QPoint inRight = canvas->pane(1).rect.center();
+        sendMouse(canvas, QEvent::MouseButtonPress, inRight, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(canvas, QEvent::MouseButtonRelease, inRight, Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(canvas->activePaneIndex(), 1);
+        QVERIFY(main->currentDocument().get() != doc.get());
+        main->tabBar()->setCurrentIndex(tab);
+        QCOMPARE(canvas->activePaneIndex(), 0);
+        break;
+    }
+    case Reader::Close:
+        QVERIFY(main->closeDocumentAt(tab, true));
+        QCOMPARE(asked, changes ? 1 : 0); // the settled edit counts as a change
+        break;
+    case Reader::StartScreen:
+        main->showGallery();
+        QVERIFY(main->galleryOverDocuments());
+        main->refreshForCurrentDocument(tab);
+        break;
+    case Reader::HistoryJump: {
+        const int steps = doc->history->undoCount();
+        main->undoController().onJumpToHistoryState(undoBefore - 1);
+        if (refused) {
+            QCOMPARE(doc->history->undoCount(), steps);
+            break;
+        }
+        QVERIFY2(paintingOf(*doc).layers == beforeStep.layers,
+                 "the jump did not reach the step the painter picked");
+        // Forward again: the settled edit is a step of its own.
+        for (int i = 0; i < 8 && doc->history->redoCount() > 0; ++i)
+            main->menuActions().redo->trigger();
+        break;
+    }
+    }
+    if (reader != Reader::Close)
+        QCOMPARE(main->currentDocument().get(), doc.get());
+
+    if (waits || refused) {
+        // The edit is still open, whole (a lasso paint commit ends by itself); the painter ends
+        // it and the reader runs again.
+        QVERIFY(refused || session == Session::Preview || session == Session::LassoPending ||
+                canvas->hasOpenEdits());
+        finishSession(w, session);
+        canvas->setTool(ToolType::Brush);
+        if (tick) {
+            main->performAutoBackup();
+            main->waitForAllSaveJobs();
+            if (reader == Reader::AutosaveTick)
+                written = ownFile;
+            else if (reader == Reader::RecoveryCopy)
+                written = QString::fromUtf8(doc->backupPath);
+            else {
+                const QStringList copies =
+                    QDir(main->backupFolderOf(*doc)).entryList({QStringLiteral("*.wip")}, QDir::Files);
+                QCOMPARE(copies.size(), 1);
+                written = QDir(main->backupFolderOf(*doc)).filePath(copies.front());
+            }
+        } else if (reader == Reader::TimelapseFrame) {
+            QTRY_VERIFY_WITH_TIMEOUT(recorder->session().frames == framesBefore + 1, 5000);
+        }
+    } else {
+        QVERIFY2(!canvas->hasOpenEdits(), "the reader left the edit open");
+        QVERIFY2(!canvas->isStroking(), "the stroke goes on after the reader");
+        // A pen still held comes up; nothing more is drawn.
+        finishSession(w, session);
+        canvas->setTool(ToolType::Brush);
+    }
+
+    // The painting holds the edit on its own layer, as the painter saw it, and nothing else
+    // changed.
+    QVERIFY2(shotOf(*own) == expected.layers[ownPosition], "the edit is not on its own layer");
+    for (size_t i = 0; i < layersBefore.size(); ++i)
+        if (layersBefore[i] != own && i < before.layers.size())
+            QVERIFY2(shotOf(*layersBefore[i]) == before.layers[i],
+                     qPrintable(QStringLiteral("layer %1 changed").arg(i)));
+    if (reader != Reader::HistoryJump)
+        QVERIFY2(doc->selection->mask() == expected.selection, "the selection is not where the edit left it");
+
+    // What the reader wrote or made is that painting.
+    if (!written.isEmpty() && reader != Reader::ExportPsd) {
+        const std::shared_ptr<Document> read = DocumentIO::openWip(written.toStdString()).document;
+        QVERIFY2(read, qPrintable(written));
+        QVERIFY2(stackOf(*read) == stackOf(*doc), "the file does not hold the settled painting");
+    }
+    if (reader == Reader::ExportPsd) {
+        const std::shared_ptr<Document> read = PsdReader::read(written.toStdString());
+        QVERIFY(read);
+        QCOMPARE(read->layers->count(), doc->layers->count());
+        for (int32_t i = 0; i < doc->layers->count(); ++i)
+            QVERIFY2(samePixels(pixelsOf(*read->layers->layerAt(i)), pixelsOf(*doc->layers->layerAt(i))),
+                     qPrintable(QStringLiteral("the PSD's layer %1 is not the settled one").arg(i)));
+    }
+    if (reader == Reader::ExportPng) {
+        const QString settled = files.filePath(QStringLiteral("settled.png"));
+        QVERIFY(ImageExporter::exportPng(*doc, settled.toStdString(), false));
+        QVERIFY2(rgbaOf(picture) == rgbaOf(QImage(settled)), "the PNG is not the settled painting");
+    }
+    if (reader == Reader::CopyMerged)
+        QVERIFY2(rgbaOf(picture) == rgbaOf(main->selectedPixelsImage(true)),
+                 "the copy is not the settled painting");
+
+    // Changed, unless a save has just written it; the title says so too.
+    const bool saved = reader == Reader::Save || reader == Reader::SaveAs || reader == Reader::AutosaveTick ||
+                       reader == Reader::BackupCopy;
+    const bool modified = !saved && (changes || tick || reader == Reader::HistoryJump);
+    QCOMPARE(doc->modified, modified);
+    // (The test runs the preview's editor itself, outside the road that tells the window.)
+    if (reader != Reader::Close && session != Session::Preview)
+        QCOMPARE(main->windowTitle().endsWith(QStringLiteral(" *")), modified);
+
+    // Undo gives back the painting from before the edit.
+    if (reader != Reader::Close) {
+        const int steps = doc->history->undoCount() - undoBefore;
+        QVERIFY(steps >= 0);
+        for (int i = 0; i < steps; ++i)
+            main->menuActions().undo->trigger();
+        QVERIFY2(paintingOf(*doc).layers == before.layers,
+                 "undo did not give back the state before the edit");
+        if (reader == Reader::PaneSwitch)
+            canvas->unsplitView();
+        main->closeDocumentAt(main->documents().indexOf(doc.get()), false);
+    }
+    main->setFileDialogHook({});
+    main->setUnsavedPrompt([](const QString&, const QString&) { return MainWindow::UnsavedAnswer::Nope; });
 }
 
 QTEST_MAIN(TestMainWindowOpenEditsGl)

@@ -535,6 +535,13 @@ void UndoController::onJumpToHistoryState(int index) {
         return;
     if (window_.liquifyActive())
         return;
+    // The open edits are committed first: an undo spent on cancelling one would end the jump
+    // there. The list clicked keeps its steps below the new ones, so the index still names the
+    // state the painter picked.
+    window_.settleOpenEdits();
+    doc = window_.currentDocument();
+    if (!doc)
+        return;
     window_.flushPendingOpacityStep();
     History& h = doc->history();
     const int undoCount = h.undoCount();

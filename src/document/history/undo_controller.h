@@ -130,6 +130,8 @@ public:
     // lasso paint shape, a type edit, floating pixels), leaving liquify and the transforms,
     // which undo and redo step through themselves. Called once nothing refused the step.
     virtual void finishPendingEdits() {}
+    // Commits every open edit into its own layer and painting.
+    virtual void settleOpenEdits() {}
     // Shows "%1 - finish the stroke first." and returns true while a stroke is in flight.
     virtual bool refuseWhileStroking(const QString& /*text*/) { return false; }
     virtual bool liquifyActive() const { return false; }

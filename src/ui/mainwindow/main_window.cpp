@@ -61,6 +61,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     logBootStep(QStringLiteral("creating canvas widget"));
     canvas_ = new CanvasWidget(this);
     logBootStep(QStringLiteral("canvas widget built"));
+    setUpOpenEdits();
 
     // 5. The filter stacks of every open document's layers, and the background save queue
     // that writes them with the files.
@@ -266,8 +267,10 @@ MainWindow::~MainWindow() {
     // 1. No save job may still refer to a document.
     waitForAllSaveJobs();
     // 2-3.
-    if (canvas_)
+    if (canvas_) {
         canvas_->preloadedDocuments.clear();
+        canvas_->setPaneSettle(nullptr); // the settling place goes with the members below
+    }
     // 4.
     qApp->removeEventFilter(this);
     // 5. Tab bars of tabbed dock areas belong to the dock layout, which deletes them.

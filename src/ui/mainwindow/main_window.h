@@ -16,6 +16,7 @@
 #include "io/wip_filter_entry.h"
 #include "ui/mainwindow/action_lock_set.h"
 #include "ui/mainwindow/document_list.h"
+#include "ui/mainwindow/open_edit_settler.h"
 #include "ui/mainwindow/sketchbook_page_context.h"
 #include "ui/overlays/overlay_button_bar.h"
 #include "ui/overlays/overlay_slider.h"
@@ -268,6 +269,14 @@ public:
     // Replaces how the guard asks whether an interaction is in progress (the canvas widget
     // by default); tests drive it. An empty probe restores the default.
     void setInteractionProbe(std::function<bool()> probe);
+    // The window's one place that knows every open edit of the painting shown
+    // (main_window_open_edits.cpp): every reader and switch of the painting asks it first.
+    OpenEditSettler& openEdits() { return *openEdits_; }
+    // Commits every open edit into its own layer and painting (the readers that must see the
+    // painting as the painter does call it first).
+    void settleOpenEdits() { openEdits_->settle(); }
+    // Something is lifted or pending: the readers that must not interrupt the painter wait.
+    bool openEditsPending() const { return openEdits_->anythingOpen(); }
 
     // --- Documents and tabs
     int addDocument(std::shared_ptr<Document> doc, const QString& title, bool activate = true);
@@ -412,6 +421,8 @@ public:
 
     // After every finished background save: the page preloader waits for saves.
     void saveJobFinished() override;
+    // The current painting's snapshot waits while one of its edits is open.
+    bool snapshotMustWait(const Document& document) override;
 
     // --- Sketchbook pages and the page preloader (main_window_pages.cpp)
     // Points the preloader at the neighbours of the current page, the one the user is turning
@@ -936,6 +947,9 @@ private:
     // Undo and redo: the controller reaches the window through its adapter.
     std::unique_ptr<MainWindowUndo> undoWindow_;
     std::unique_ptr<UndoController> undo_;
+    std::unique_ptr<OpenEditSettler> openEdits_;
+    // Registers the kinds of open edit this window has with openEdits_.
+    void setUpOpenEdits();
 
     // --- Auto-backup, auto-save and recovery copies (main_window_autosave.cpp,
     // main_window_recovery.cpp). One repeating timer drives them; every tick, completion and

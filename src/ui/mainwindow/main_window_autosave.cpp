@@ -53,7 +53,7 @@ void MainWindow::startBackupTimer() {
 // A tick waits while the painting may not be what it will be a moment later: a pointer
 // interaction, a save job, a modal dialog (editors preview live in the layer while they are
 // open), a long operation (a resample has resized the canvases before the stack reports it)
-// or a liquify session.
+// or an open edit holding lifted or pending pixels.
 bool MainWindow::tickMustWait() const {
     if (canvas_ && interactionActive())
         return true;
@@ -63,11 +63,11 @@ bool MainWindow::tickMustWait() const {
         return true;
     if (longOperationRunning())
         return true;
-    // A session has lifted its window out of every target layer: written now, the layers
-    // would be saved with the hole.
-    if (liquifyProbe_)
-        return liquifyProbe_();
-    return canvas_ && canvas_->isLiquifyActive();
+    // A session has lifted pixels out of their layer or holds a result not in it yet: written
+    // now, the file and the backup would lose them.
+    if (liquifyProbe_ && liquifyProbe_())
+        return true;
+    return openEditsPending();
 }
 
 QString MainWindow::backupFolder() const {
@@ -120,6 +120,9 @@ void MainWindow::performAutoBackup() {
         backupRetryTimer_->start(kRetryMs);
         return;
     }
+    // This tick does what a postponed one left to its retry; the retry would only copy again.
+    if (backupRetryTimer_)
+        backupRetryTimer_->stop();
     bool currentCopied = false;
     if (AppSettings::instance().autoBackupEnabled()) {
         // The current painting first, then every other one that its own changes or saves left
@@ -208,6 +211,10 @@ bool MainWindow::autoSaveMainDocument(const std::shared_ptr<Document>& document,
             qDebug().noquote() << "[AutoSave] backup copy failed, re-serialising:" << why;
     }
     if (!written) {
+        // The direct save reads the painting as it is now, not as the tick found it: an edit
+        // opened meanwhile would be written without what it lifted. The next tick copies it.
+        if (document == current_ && openEditsPending())
+            return false;
         written = DocumentIO::saveWip(*document, path.toUtf8().toStdString(), filterProviderFor(*document));
         clean = written;
     }

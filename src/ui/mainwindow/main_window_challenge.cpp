@@ -102,6 +102,10 @@ void MainWindow::refreshChallengeStatus() {
     // box.
     if (timeUp && !timeUpNoticeShown_ && !interactionActive()) {
         timeUpNoticeShown_ = true;
+        // What is open when the time runs out is part of the result: committed now, before the
+        // freeze, and never by a key pressed after it. (The commit refreshes this status, so the
+        // flag is up first.)
+        settleOpenEdits();
         showMessageBox(
             QMessageBox::Information, QStringLiteral("Time's up"),
             QStringLiteral("Your time limit has expired. The painting is now frozen - no further edits "

@@ -104,8 +104,7 @@ QImage MainWindow::selectedPixelsImage(bool merged) const {
 void MainWindow::onCopy() {
     if (!current_)
         return;
-    if (canvas_)
-        canvas_->finishActiveEdits();
+    settleOpenEdits();
     if (!current_->editTargetCanvas()) {
         showStatus(QStringLiteral("Nothing to copy - the active layer has no pixels"), 3000);
         return;
@@ -120,8 +119,7 @@ void MainWindow::onCopy() {
 void MainWindow::onCopyMerged() {
     if (!current_)
         return;
-    if (canvas_)
-        canvas_->finishActiveEdits();
+    settleOpenEdits();
     const QImage image = selectedPixelsImage(true);
     if (image.isNull())
         return;

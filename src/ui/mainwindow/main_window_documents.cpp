@@ -74,9 +74,10 @@ void MainWindow::refreshForCurrentDocument(int index) {
     if (index < 0 || index >= documents_.count())
         return;
     flushPendingLayerEdits();
-    // An open edit lands in the painting it began on before another one is shown.
+    // An open edit (a stroke under the pen too) lands in the painting it began on before
+    // another one is shown.
     if (canvas_ && current_ && current_ != documents_.docs[size_t(index)])
-        canvas_->finishActiveEdits();
+        settleOpenEdits();
     if (galleryOverDocuments_) {
         galleryOverDocuments_ = false;
         updateStartScreen();
@@ -169,7 +170,7 @@ bool MainWindow::closeDocumentAt(int index, bool ask) {
     flushPendingLayerEdits();
     // The painting closes with its open edit applied, and the question counts that change.
     if (canvas_ && documents_.docs[size_t(index)] == current_)
-        canvas_->finishActiveEdits();
+        settleOpenEdits();
     if (ask && !confirmCloseUnsaved(index))
         return false;
     const std::shared_ptr<Document> closing = documents_.docs[size_t(index)];
@@ -277,6 +278,9 @@ void MainWindow::onCloseAll() {
 
 bool MainWindow::confirmCloseUnsaved(int index) {
     const std::shared_ptr<Document> doc = documents_.at(index);
+    // An open edit counts for the question: a clean painting with a transform open is asked.
+    if (doc && doc == current_)
+        settleOpenEdits();
     if (!doc || !doc->modified)
         return true;
     if (doc != current_) {
@@ -327,6 +331,7 @@ bool MainWindow::confirmCloseUnsaved(int index) {
 void MainWindow::showGallery() {
     if (!centralStack_ || !startScreen_)
         return;
+    settleOpenEdits(); // hidden behind the start screen, an open edit would wait unseen
     galleryOverDocuments_ = true;
     updateStartScreen();
 }

@@ -24,8 +24,7 @@ std::string utf8Path(const QString& path) {
 } // namespace
 
 QString MainWindow::askExportPath(const QString& caption, const QString& filter, const QStringList& endings) {
-    if (canvas_)
-        canvas_->finishActiveEdits();
+    settleOpenEdits();
     QString path = askForFile(FileDialog::Save, caption, defaultSavePath(), filter);
     if (path.isEmpty())
         return {};

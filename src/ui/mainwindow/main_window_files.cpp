@@ -486,16 +486,13 @@ void MainWindow::queueWipSave(const std::shared_ptr<Document>& document, const Q
     enqueueSave(document, path, std::move(onSnapshot), std::move(onDone));
 }
 
-// Liquify, free transform and selection transforms commit here before a save once the canvas
-// has them, and Save first waits for a pending lasso-paint commit; texture documents go back
-// to the texture library.
+// Every open edit is committed before a save, so the file holds what the painter sees (a
+// transform or liquify would otherwise write its layer with the hole it lifted); texture
+// documents go back to the texture library.
 void MainWindow::onSave() {
     if (!current_)
         return;
-    // A liquify session holds its window lifted out of the layers: it is applied first, or
-    // the file would be written with the hole.
-    if (canvas_ && canvas_->isLiquifyActive())
-        canvas_->finishActiveEdits();
+    settleOpenEdits();
     const std::shared_ptr<Document> doc = current_;
     if (!doc->textureUuid.isEmpty()) {
         saveTextureDocument();
@@ -533,8 +530,7 @@ void MainWindow::onSave() {
 void MainWindow::onSaveAs() {
     if (!current_)
         return;
-    if (canvas_ && canvas_->isLiquifyActive())
-        canvas_->finishActiveEdits();
+    settleOpenEdits();
     const std::shared_ptr<Document> doc = current_;
     const bool texture = !doc->textureUuid.isEmpty();
     if (texture &&

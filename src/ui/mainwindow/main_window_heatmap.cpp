@@ -12,6 +12,7 @@ namespace vesk {
 void MainWindow::onExportHeatmap() {
     if (!current_)
         return;
+    settleOpenEdits(); // the picture under the heat is the painting as it is seen
     const std::shared_ptr<Document> doc = current_;
     if (!doc->heatMap.painted) {
         showMessageBox(

@@ -120,6 +120,12 @@ void MainWindow::updateNavigatorThumbnail(NavigatorPanel* navigator, const Layer
                                           const HeatMap& heat, Colour background) {
     if (!navigator || stack.width <= 0 || stack.height <= 0)
         return;
+    // Lifted pixels would show as a hole in the picture: it keeps the last one until the
+    // edit is settled.
+    if (current_ && &stack == current_->layers.get() && openEditsPending()) {
+        requestNavigatorThumbnail();
+        return;
+    }
     navigator->setCanvasInfo(stack.width, stack.height, round);
     navigator->setThumbnail(navigatorThumbnailImage(stack, background), heat);
 }

@@ -299,6 +299,7 @@ void MainWindow::showSketchbookInGallery(int tabIndex) {
         return;
     const QString bookId = page->bookId;
     if (centralStack_) {
+        settleOpenEdits();
         galleryOverDocuments_ = true;
         updateStartScreen();
     }

@@ -29,6 +29,10 @@ public:
     bool panning() const override {
         return canvas_ && canvas_->underMouse() && (QGuiApplication::mouseButtons() & Qt::MiddleButton);
     }
+    // A stroke keeps the recorder's own rule (waited for, then taken mid-stroke after a while).
+    bool editsOpen() const override {
+        return window_ && window_->openEditsPending() && !(canvas_ && canvas_->isStroking());
+    }
     bool viewMirrored() const override { return canvas_ && canvas_->isMirrored(); }
     bool windowAlive() const override { return !window_.isNull(); }
     QImage grabWindow() override { return window_ ? window_->grab().toImage() : QImage(); }

@@ -27,6 +27,10 @@ QString MainWindow::recoveryFolder() const {
 void MainWindow::maybeWriteUnsavedRecovery() {
     if (!AppSettings::instance().unsavedRecoveryEnabled())
         return;
+    // A copy written now would lose what an open edit lifted; the tick that calls this has
+    // postponed itself already, and its retry writes the copy.
+    if (openEditsPending())
+        return;
     storeViewState();
     const QString folder = recoveryFolder();
     for (int i = 0; i < documents_.count(); ++i) {

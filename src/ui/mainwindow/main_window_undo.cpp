@@ -343,6 +343,10 @@ void MainWindowUndo::finishPendingEdits() {
         canvas->finishOpenEdits(true);
 }
 
+void MainWindowUndo::settleOpenEdits() {
+    window_.settleOpenEdits();
+}
+
 bool MainWindowUndo::cropRedo() {
     CanvasWidget* canvas = window_.canvasWidget();
     return canvas && canvas->cropRedo();

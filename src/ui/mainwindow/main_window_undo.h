@@ -75,6 +75,7 @@ public:
     void redoLiquifyStroke() override;
     // Lasso paint: a commit still running lands before undo or redo moves.
     void finishPendingEdits() override;
+    void settleOpenEdits() override;
 
 private:
     MainWindow& window_;

@@ -1,0 +1,38 @@
+// The kinds of open edit this window has, registered with its one settling place: the canvas's
+// sessions (transforms, warp, floating pixels, liquify, lasso paint, the gradient path, type,
+// a stroke or line under the pen) and the layer editors that preview into a layer.
+#include "ui/mainwindow/main_window.h"
+
+#include "canvas/canvas_widget.h"
+#include "ui/overlays/modifier_panel_content.h"
+
+#include <QApplication>
+
+namespace vesk {
+
+void MainWindow::setUpOpenEdits() {
+    openEdits_ = std::make_unique<OpenEditSettler>();
+    openEdits_->addSession({QStringLiteral("canvas edit"),
+                            [this] { return canvas_ && canvas_->hasOpenEdits(); },
+                            [this] {
+                                if (canvas_)
+                                    canvas_->finishOpenEdits();
+                            }});
+    // A layer editor run modally writes its preview into the layer and takes it back on
+    // Cancel: until it closes the layer holds no settled state, and only the editor can settle
+    // it. One kept in the modifier panel has written its edit already; its undo step is pushed.
+    openEdits_->addSession(
+        {QStringLiteral("editor preview"),
+         [] { return dynamic_cast<ModifierPanelContent*>(QApplication::activeModalWidget()) != nullptr; },
+         [this] { flushPendingLayerEdits(); }});
+    // A click in another pane switches the painting from inside the canvas.
+    if (canvas_)
+        canvas_->setPaneSettle([this] { settleOpenEdits(); });
+}
+
+bool MainWindow::snapshotMustWait(const Document& document) {
+    // Only the painting shown can have an edit open: a switch settles the one it leaves.
+    return &document == current_.get() && openEditsPending();
+}
+
+} // namespace vesk
