@@ -3,12 +3,13 @@
 // out, a further press paints nothing, and Edit > Unlock Restrictions... asks its sum over the
 // window. The screen is read back into the test's artefact folder.
 #include "app/main_window_factory.h"
-#include "settings/app_settings.h"
 #include "app/theme.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "document/document_stats.h"
 #include "document/history/history.h"
+#include "settings/app_settings.h"
+#include "support/blank_painting_start.h"
 #include "support/gl_test_context.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"
@@ -54,7 +55,7 @@ void TestMainWindowChallengeGl::challengePaintingOnScreen() {
     // The colours a painter sees: the theme start-up applies.
     applyTheme(AppSettings::instance().uiTheme());
     std::unique_ptr<QWidget> widget = createMainWindow();
-    openStartupDocuments(widget.get(), {});
+    vesk::test::startOnBlankPainting(widget.get());
     auto* window = qobject_cast<MainWindow*>(widget.get());
     QVERIFY(window && QTest::qWaitForWindowExposed(window));
     CanvasWidget* canvas = window->canvasWidget();

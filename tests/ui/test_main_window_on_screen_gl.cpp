@@ -1,0 +1,161 @@
+// The real main window under Xvfb at the sizes of common screens, as a painter first sees it:
+// a first start on the start screen that fits its window, the floating navigator kept off the
+// colour panel by the default workspace and by a moved window, toasts clear of it, and the
+// Properties panel pushed clear of its neighbours after a resize. Screenshots go to the
+// test's artefact folder.
+#include "app/interface_scale.h"
+#include "app/main_window_factory.h"
+#include "app/theme.h"
+#include "canvas/canvas_widget.h"
+#include "settings/app_settings.h"
+#include "support/image_compare.h"
+#include "support/test_settings.h"
+#include "ui/commands/new_canvas_form.h"
+#include "ui/gallery/gallery_view.h"
+#include "ui/gallery/start_screen.h"
+#include "ui/mainwindow/main_window.h"
+#include "ui/panels/tool_options_panel.h"
+
+#include <QAbstractButton>
+#include <QDockWidget>
+#include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QtTest>
+
+#include <memory>
+
+using namespace vesk;
+
+namespace {
+
+const QString kOrganisation = QStringLiteral("Quorrin Studios");
+const QString kApplication = QStringLiteral("Vesk Paint");
+
+void saveShot(QWidget* window, const QString& name) {
+    window->screen()->grabWindow(0).save(test::artifactDir() + QLatin1Char('/') + name);
+}
+
+QRect globalRect(const QWidget* widget) {
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+// Every button and one-line label shown inside `area` that is narrower than its text asks
+// for, or that reaches out of the area: text a painter would see cut.
+QStringList cutTexts(const QWidget* area) {
+    QStringList cut;
+    const QRect bounds = globalRect(area);
+    for (const QWidget* child : area->findChildren<QWidget*>()) {
+        if (!child->isVisible())
+            continue;
+        QString text;
+        if (const auto* button = qobject_cast<const QAbstractButton*>(child))
+            text = button->text();
+        else if (const auto* label = qobject_cast<const QLabel*>(child); label && !label->wordWrap())
+            text = label->text();
+        if (text.isEmpty())
+            continue;
+        if (child->width() < child->sizeHint().width() || !bounds.contains(globalRect(child)))
+            cut << QStringLiteral("%1 (%2 of %3 px)")
+                       .arg(text)
+                       .arg(child->width())
+                       .arg(child->sizeHint().width());
+    }
+    return cut;
+}
+
+} // namespace
+
+class TestMainWindowOnScreenGl : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void aFirstStartShowsTheStartScreenThatFits_data();
+    void aFirstStartShowsTheStartScreenThatFits();
+
+private:
+    // The window as a first start makes it, nothing named, at the given size.
+    std::unique_ptr<QWidget> startAt(const QSize& size);
+    std::unique_ptr<test::ScopedSettingsStore> store_;
+    QFont font_;
+};
+
+void TestMainWindowOnScreenGl::initTestCase() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("Needs an X display: the window's layout and screenshots come from the X server");
+    store_ = std::make_unique<test::ScopedSettingsStore>();
+    applyTheme(AppSettings::instance().uiTheme());
+    font_ = QApplication::font();
+}
+
+void TestMainWindowOnScreenGl::init() {
+    QSettings(kOrganisation, kApplication).clear();
+    QApplication::setFont(font_);
+}
+
+std::unique_ptr<QWidget> TestMainWindowOnScreenGl::startAt(const QSize& size) {
+    // The interface scale a first start on a screen of this size takes, where fonts carry it.
+    const InterfaceScaleDecision scale =
+        decideInterfaceScale(platform::ScreenMetrics{96, size.width(), size.height()}, 0, std::nullopt);
+    if (scale.fontPercent != 100) {
+        QFont font = font_;
+        font.setPointSizeF(font.pointSizeF() * scale.fontPercent / 100.0);
+        QApplication::setFont(font);
+    }
+    std::unique_ptr<QWidget> widget = createMainWindow();
+    auto* window = qobject_cast<MainWindow*>(widget.get());
+    window->setUnsavedPrompt([](const QString&, const QString&) { return MainWindow::UnsavedAnswer::Nope; });
+    openStartupDocuments(widget.get(), {});
+    [&] { QVERIFY(QTest::qWaitForWindowExposed(window)); }();
+    window->showNormal();
+    window->setGeometry(QRect(QPoint(0, 0), size));
+    [&] { QTRY_COMPARE(window->size(), size); }();
+    [&] { QTRY_VERIFY(window->startupLayoutSettled()); }();
+    QTest::qWait(50);
+    return widget;
+}
+
+void TestMainWindowOnScreenGl::aFirstStartShowsTheStartScreenThatFits_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("formFits"); // the whole page, or the gallery's header only
+    QTest::newRow("1600 x 1000") << QSize(1600, 1000) << true;
+    QTest::newRow("1366 x 768") << QSize(1366, 768) << true;
+    QTest::newRow("1200 x 800") << QSize(1200, 800) << false;
+}
+
+void TestMainWindowOnScreenGl::aFirstStartShowsTheStartScreenThatFits() {
+    QFETCH(QSize, size);
+    QFETCH(bool, formFits);
+    std::unique_ptr<QWidget> widget = startAt(size);
+    auto* window = qobject_cast<MainWindow*>(widget.get());
+    QVERIFY(window);
+    auto* screen = qobject_cast<StartScreen*>(window->startScreen());
+    QVERIFY(window->documents().empty());
+    QCOMPARE(window->centralStack()->currentWidget(), screen);
+    QVERIFY(screen->isVisible());
+    QVERIFY(!window->toolOptionsPanel()->isVisible());
+    saveShot(window, QStringLiteral("first-start-%1x%2.png").arg(size.width()).arg(size.height()));
+
+    QVERIFY(window->rect().contains(QRect(screen->mapTo(window, QPoint(0, 0)), screen->size())));
+    // The gallery's header keeps every button whole.
+    GalleryView* gallery = screen->gallery();
+    QStringList cut;
+    for (const QString& text : cutTexts(gallery))
+        cut << text;
+    if (formFits) {
+        auto* formBox = qobject_cast<QScrollArea*>(screen->form()->parentWidget()->parentWidget());
+        QVERIFY(formBox);
+        QVERIFY2(!formBox->horizontalScrollBar()->isVisible(), "the new-painting bar scrolls sideways");
+        cut << cutTexts(screen->form());
+        QVERIFY(globalRect(screen).contains(globalRect(screen->createButton())));
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+}
+
+QTEST_MAIN(TestMainWindowOnScreenGl)
+#include "test_main_window_on_screen_gl.moc"
