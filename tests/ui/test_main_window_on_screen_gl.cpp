@@ -10,15 +10,21 @@
 #include "settings/app_settings.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"
+#include "support/widget_events.h"
 #include "ui/commands/new_canvas_form.h"
 #include "ui/gallery/gallery_view.h"
 #include "ui/gallery/start_screen.h"
 #include "ui/mainwindow/main_window.h"
+#include "ui/overlays/overlay_button_bar.h"
+#include "ui/overlays/overlay_manager.h"
+#include "ui/overlays/overlay_modifier_panel.h"
+#include "ui/overlays/overlay_toast.h"
 #include "ui/panels/tool_options_panel.h"
 
 #include <QAbstractButton>
 #include <QDockWidget>
 #include <QLabel>
+#include <QMenu>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -26,6 +32,7 @@
 #include <QStackedWidget>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace vesk;
@@ -77,10 +84,17 @@ private slots:
     void init();
     void aFirstStartShowsTheStartScreenThatFits_data();
     void aFirstStartShowsTheStartScreenThatFits();
+    void theNavigatorKeepsOffTheColourPanel_data();
+    void theNavigatorKeepsOffTheColourPanel();
+    void toastsShowBesideTheNavigator();
+    void theModifierPanelIsPushedClearAfterAResize();
+    void aButtonAddedToABarShowsItsOptionsState();
 
 private:
     // The window as a first start makes it, nothing named, at the given size.
     std::unique_ptr<QWidget> startAt(const QSize& size);
+    // The window on a painting, its normal frame at `place`.
+    std::unique_ptr<MainWindow> paintingAt(const QRect& place);
     std::unique_ptr<test::ScopedSettingsStore> store_;
     QFont font_;
 };
@@ -155,6 +169,131 @@ void TestMainWindowOnScreenGl::aFirstStartShowsTheStartScreenThatFits() {
         QVERIFY(globalRect(screen).contains(globalRect(screen->createButton())));
     }
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+}
+
+std::unique_ptr<MainWindow> TestMainWindowOnScreenGl::paintingAt(const QRect& place) {
+    auto window = std::make_unique<MainWindow>();
+    window->setUnsavedPrompt([](const QString&, const QString&) { return MainWindow::UnsavedAnswer::Nope; });
+    window->addDocument(MainWindow::makeBlankDocument(800, 600), QStringLiteral("one"), true);
+    [&] { QVERIFY(QTest::qWaitForWindowExposed(window.get())); }();
+    [&] { QTRY_VERIFY(window->startupLayoutSettled()); }();
+    window->showNormal();
+    window->setGeometry(place);
+    [&] { QTRY_COMPARE(window->geometry(), place); }();
+    QTest::qWait(100);
+    return window;
+}
+
+void TestMainWindowOnScreenGl::theNavigatorKeepsOffTheColourPanel_data() {
+    QTest::addColumn<QPoint>("moveBy");
+    QTest::addColumn<bool>("thenDefault");
+    QTest::newRow("Workspace > Default") << QPoint(0, 0) << true;
+    QTest::newRow("the window moved") << QPoint(-200, 0) << false;
+    QTest::newRow("the window moved, then Workspace > Default") << QPoint(-200, 0) << true;
+}
+
+void TestMainWindowOnScreenGl::theNavigatorKeepsOffTheColourPanel() {
+    QFETCH(QPoint, moveBy);
+    QFETCH(bool, thenDefault);
+    const QRect place(200, 0, 1366, 768);
+    std::unique_ptr<MainWindow> window = paintingAt(place);
+    QVERIFY(window);
+    QDockWidget* navigator = window->dockPanels().navigatorDock;
+    QDockWidget* colour = window->dockPanels().colourDock;
+    QVERIFY(navigator->isFloating() && navigator->isVisible());
+    QVERIFY(colour->isVisible() && !colour->isFloating());
+    if (!moveBy.isNull()) {
+        window->move(place.topLeft() + moveBy);
+        QTRY_COMPARE(window->pos(), place.topLeft() + moveBy);
+    }
+    if (thenDefault)
+        window->applyWorkspace(QString());
+    QTest::qWait(100);
+    saveShot(window.get(), QStringLiteral("navigator-%1.png").arg(QTest::currentDataTag()));
+    QVERIFY2(!navigator->frameGeometry().intersects(globalRect(colour)),
+             "the navigator covers the colour panel");
+    // Over the canvas, inside the window.
+    QVERIFY(window->frameGeometry().contains(navigator->frameGeometry()));
+}
+
+void TestMainWindowOnScreenGl::toastsShowBesideTheNavigator() {
+    std::unique_ptr<MainWindow> window = paintingAt(QRect(0, 0, 1366, 768));
+    QVERIFY(window);
+    QDockWidget* navigator = window->dockPanels().navigatorDock;
+    QVERIFY(navigator->isFloating() && navigator->isVisible());
+    OverlayToast* toast = window->toast();
+    for (const QString& text : {QStringLiteral("That layer is locked."), QStringLiteral("No layer selected."),
+                                QStringLiteral("Can't merge down: nothing below")})
+        toast->showMessage(text, 4000);
+    QVERIFY(toast->isVisible());
+    QTest::qWait(100);
+    saveShot(window.get(), QStringLiteral("toasts.png"));
+    QVERIFY2(!navigator->frameGeometry().intersects(globalRect(window->dockPanels().colourDock)),
+             "the navigator covers the colour panel");
+    QVERIFY2(!globalRect(toast).intersects(navigator->frameGeometry()), "a toast is under the navigator");
+    QVERIFY(globalRect(window->canvasWidget()).contains(globalRect(toast)));
+}
+
+void TestMainWindowOnScreenGl::theModifierPanelIsPushedClearAfterAResize() {
+    std::unique_ptr<MainWindow> window = paintingAt(QRect(0, 0, 1600, 1000));
+    QVERIFY(window);
+    OverlayModifierPanel* panel = window->modifierPanel();
+    auto* editor = new QLabel(QStringLiteral("Levels"));
+    editor->setMinimumSize(240, 160);
+    panel->setContent(editor, QStringLiteral("Properties"));
+    QTRY_VERIFY(panel->isVisible());
+    const auto others = [&] {
+        std::vector<OverlayPanel*> shown;
+        for (OverlayPanel* other : window->overlayManager()->panels())
+            if (other != panel && other->isVisible() && other != window->toast())
+                shown.push_back(other);
+        return shown;
+    };
+    const auto clearOfAll = [&](const QRect& r) {
+        const std::vector<OverlayPanel*> shown = others();
+        return std::none_of(shown.begin(), shown.end(),
+                            [&r](const OverlayPanel* other) { return other->geometry().intersects(r); });
+    };
+    // A neighbour with free room on its left for the panel.
+    OverlayPanel* neighbour = nullptr;
+    for (OverlayPanel* other : others()) {
+        const QRect beside(other->x() - panel->width() - 20, other->y(), panel->width(), panel->height());
+        if (window->canvasWidget()->rect().contains(beside) && clearOfAll(beside)) {
+            neighbour = other;
+            panel->move(beside.topLeft());
+            break;
+        }
+    }
+    QVERIFY2(neighbour, "no overlay panel with room beside it");
+
+    // The right border dragged well into the neighbour, and let go there.
+    const QPointF border(panel->width() - 2, panel->height() / 2);
+    const QPointF into = border + QPointF(20 + neighbour->width() / 2, 0);
+    test::sendMouse(panel, QEvent::MouseButtonPress, border, Qt::LeftButton, Qt::LeftButton);
+    test::sendMouse(panel, QEvent::MouseMove, into, Qt::NoButton, Qt::LeftButton);
+    test::sendMouse(panel, QEvent::MouseButtonRelease, into, Qt::LeftButton, Qt::NoButton);
+    QVERIFY(panel->width() > 240 + 20);
+    saveShot(window.get(), QStringLiteral("modifier-panel-resized.png"));
+    for (OverlayPanel* other : others())
+        QVERIFY2(!other->geometry().intersects(panel->geometry()), qPrintable(other->key));
+}
+
+void TestMainWindowOnScreenGl::aButtonAddedToABarShowsItsOptionsState() {
+    std::unique_ptr<MainWindow> window = paintingAt(QRect(0, 0, 1366, 768));
+    QVERIFY(window);
+    OverlayButtonBar* bar = window->addOverlayButtonBar();
+    QVERIFY(bar);
+    window->canvasWidget()->setMirrored(true);
+    QMenu menu;
+    bar->addContextMenuItems(&menu, QPoint(0, 0));
+    QAction* add = nullptr;
+    for (QAction* entry : menu.findChildren<QAction*>())
+        if (entry->text() == QLatin1String("Mirror View"))
+            add = entry;
+    QVERIFY(add);
+    add->trigger();
+    QCOMPARE(bar->buttons().back().action, OverlayButtonBar::MirrorView);
+    QVERIFY2(bar->buttons().back().checked, "the new button is drawn off while the view is mirrored");
 }
 
 QTEST_MAIN(TestMainWindowOnScreenGl)
