@@ -19,9 +19,12 @@
 #include "ui/overlays/overlay_manager.h"
 #include "ui/overlays/overlay_modifier_panel.h"
 #include "ui/overlays/overlay_toast.h"
+#include "ui/panels/layer_panel.h"
 #include "ui/panels/tool_options_panel.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
 #include <QMenu>
@@ -89,10 +92,13 @@ private slots:
     void toastsShowBesideTheNavigator();
     void theModifierPanelIsPushedClearAfterAResize();
     void aButtonAddedToABarShowsItsOptionsState();
+    void theBlendModePopupStaysOnScreen();
 
 private:
     // The window as a first start makes it, nothing named, at the given size.
     std::unique_ptr<QWidget> startAt(const QSize& size);
+    // The application font a first start on a screen of that size would use.
+    void useFontsOfAScreen(const QSize& size);
     // The window on a painting, its normal frame at `place`.
     std::unique_ptr<MainWindow> paintingAt(const QRect& place);
     std::unique_ptr<test::ScopedSettingsStore> store_;
@@ -112,15 +118,17 @@ void TestMainWindowOnScreenGl::init() {
     QApplication::setFont(font_);
 }
 
-std::unique_ptr<QWidget> TestMainWindowOnScreenGl::startAt(const QSize& size) {
+void TestMainWindowOnScreenGl::useFontsOfAScreen(const QSize& size) {
     // The interface scale a first start on a screen of this size takes, where fonts carry it.
     const InterfaceScaleDecision scale =
         decideInterfaceScale(platform::ScreenMetrics{96, size.width(), size.height()}, 0, std::nullopt);
-    if (scale.fontPercent != 100) {
-        QFont font = font_;
-        font.setPointSizeF(font.pointSizeF() * scale.fontPercent / 100.0);
-        QApplication::setFont(font);
-    }
+    QFont font = font_;
+    font.setPointSizeF(font.pointSizeF() * scale.fontPercent / 100.0);
+    QApplication::setFont(font);
+}
+
+std::unique_ptr<QWidget> TestMainWindowOnScreenGl::startAt(const QSize& size) {
+    useFontsOfAScreen(size);
     std::unique_ptr<QWidget> widget = createMainWindow();
     auto* window = qobject_cast<MainWindow*>(widget.get());
     window->setUnsavedPrompt([](const QString&, const QString&) { return MainWindow::UnsavedAnswer::Nope; });
@@ -294,6 +302,36 @@ void TestMainWindowOnScreenGl::aButtonAddedToABarShowsItsOptionsState() {
     add->trigger();
     QCOMPARE(bar->buttons().back().action, OverlayButtonBar::MirrorView);
     QVERIFY2(bar->buttons().back().checked, "the new button is drawn off while the view is mirrored");
+}
+
+void TestMainWindowOnScreenGl::theBlendModePopupStaysOnScreen() {
+    // The window as tall as the screen, at its bottom: the layer panel's combo sits low.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize size(std::min(1600, screen.width()), std::min(1000, screen.height()));
+    useFontsOfAScreen(QSize(1600, 1000));
+    std::unique_ptr<MainWindow> window =
+        paintingAt(QRect(QPoint(screen.left(), screen.bottom() + 1 - size.height()), size));
+    QVERIFY(window);
+    QComboBox* combo = window->dockPanels().layerPanel->blendCombo();
+    QVERIFY(combo->isVisible() && combo->count() > 40);
+    combo->showPopup();
+    QWidget* popup = combo->view()->window();
+    QTRY_VERIFY(popup->isVisible());
+    QTest::qWait(100);
+    saveShot(window.get(), QStringLiteral("blend-popup.png"));
+    QVERIFY2(screen.contains(popup->frameGeometry()),
+             qPrintable(QStringLiteral("popup from %1 to %2 on a screen to %3")
+                            .arg(popup->frameGeometry().top())
+                            .arg(popup->frameGeometry().bottom())
+                            .arg(screen.bottom())));
+    // Every mode is on screen, or the list has a scroll bar to reach it.
+    QAbstractItemView* view = combo->view();
+    const QRect last = view->visualRect(combo->model()->index(combo->count() - 1, 0));
+    const int lastBottom = view->viewport()->mapToGlobal(last.bottomLeft()).y();
+    QVERIFY2(view->verticalScrollBar()->isVisible() ||
+                 (lastBottom <= popup->frameGeometry().bottom() && lastBottom <= screen.bottom()),
+             qPrintable(QStringLiteral("the last mode ends at %1, below the popup").arg(lastBottom)));
+    combo->hidePopup();
 }
 
 QTEST_MAIN(TestMainWindowOnScreenGl)
