@@ -37,6 +37,7 @@ class TestMainWindowChallengeGl : public QObject {
 
 private slots:
     void challengePaintingOnScreen();
+    void theLabelGivesWayToAMessage();
 };
 
 namespace {
@@ -48,6 +49,35 @@ QImage screenShot(const QWidget& window, const QString& name) {
 }
 
 } // namespace
+
+// The auto-export's message has the left of the status bar for its 8 s, through the ticks that
+// refresh the label; the label comes back whole when the message ends.
+void TestMainWindowChallengeGl::theLabelGivesWayToAMessage() {
+    test::ScopedSettingsStore store;
+    QTemporaryDir dir;
+    std::unique_ptr<QWidget> widget = createMainWindow();
+    vesk::test::startOnBlankPainting(widget.get());
+    auto* window = qobject_cast<MainWindow*>(widget.get());
+    QVERIFY(window && QTest::qWaitForWindowExposed(window));
+    LimitedMode mode;
+    mode.limitStrokes = true;
+    mode.strokeCap = 1;
+    mode.strokesUsed = 1;
+    mode.exportOnDone = true;
+    mode.exportDirectory = dir.filePath(QStringLiteral("results"));
+    window->currentDocument()->setLimitedMode(mode);
+    window->refreshForCurrentDocument(0);
+    QTRY_VERIFY(window->statusBar()->currentMessage().startsWith(QStringLiteral("Auto-exported: ")));
+    QLabel* label = window->findChild<QLabel*>(QStringLiteral("challengeStatusLabel"));
+    for (int tick = 0; tick < 3; ++tick) {
+        QMetaObject::invokeMethod(window->challengeTimer(), "timeout", Qt::DirectConnection);
+        QVERIFY2(!label->isVisible(), "the label is drawn over the message");
+    }
+    window->statusBar()->clearMessage();
+    QTRY_VERIFY(label->isVisible());
+    QVERIFY(label->width() >= label->sizeHint().width());
+    screenShot(*window, QStringLiteral("challenge-label-after-message.png"));
+}
 
 void TestMainWindowChallengeGl::challengePaintingOnScreen() {
     test::ScopedSettingsStore store;
