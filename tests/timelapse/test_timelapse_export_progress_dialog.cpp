@@ -53,6 +53,8 @@ struct SeenBox {
     QString text;
     QString informative;
     QWidget* parent = nullptr;
+    bool informativeWraps = false;
+    bool progressShown = false; // a progress window still on screen under the box
 };
 
 // Answers the next modal box with the button of that text (empty: the box's escape button),
@@ -71,6 +73,11 @@ void answerNextBox(SeenBox& seen, const QString& button, std::function<void()> b
         seen.text = box->text();
         seen.informative = box->informativeText();
         seen.parent = box->parentWidget();
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            seen.informativeWraps = label->wordWrap();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<TimelapseExportProgressDialog*>(top) && top->isVisible())
+                seen.progressShown = true;
         if (before)
             before();
         for (QAbstractButton* b : box->buttons())
@@ -243,6 +250,8 @@ void TestTimelapseExportProgressDialog::successListsTheVideos() {
     QCOMPARE(box.title, QStringLiteral("Timelapse Exported"));
     QCOMPARE(box.text, QStringLiteral("Wrote 3 video(s):"));
     QCOMPARE(box.informative, base + "_canvas.mp4\n" + base + "_window.mp4\n" + base + "_view.mp4");
+    QVERIFY2(!box.informativeWraps, "each path may break over two lines");
+    QVERIFY2(!box.progressShown, "the result opens over the progress window");
     QCOMPARE(box.parent, &host_);
     QCOMPARE(StatsStore::instance().demosExported, exportedBefore + 1);
     if (opensFolder)

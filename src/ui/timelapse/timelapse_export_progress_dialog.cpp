@@ -81,11 +81,16 @@ void TimelapseExportProgressDialog::onFinished(bool ok, const QStringList& writt
         ++StatsStore::instance().demosExported;
         statusLabel_->setText(QStringLiteral("Timelapse done!"));
         bar_->setValue(100);
+        // The work is over: the result takes this window's place instead of opening over it.
+        hide();
         QMessageBox box(parentWidget());
         box.setIcon(QMessageBox::Information);
         box.setWindowTitle(QStringLiteral("Timelapse Exported"));
         box.setText(QStringLiteral("Wrote %1 video(s):").arg(written.size()));
         box.setInformativeText(written.join(QLatin1Char('\n')));
+        // One path a line: the box widens to the longest rather than break each in two.
+        if (auto* paths = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            paths->setWordWrap(false);
         QPushButton* showButton = box.addButton(QStringLiteral("Show in Folder"), QMessageBox::ActionRole);
         box.addButton(QMessageBox::Close);
         // The box runs an event loop of its own, in which this window may be closed and deleted.
