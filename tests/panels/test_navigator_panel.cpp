@@ -17,6 +17,7 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 using namespace vesk;
@@ -224,6 +225,40 @@ private slots:
         QCOMPARE(spy.at(0).at(0).toFloat(), float(to) / 100.0f);
         QCOMPARE(zoomLabel(panel)->text(), QStringLiteral("%1%").arg(to));
         QCOMPARE(zoomSlider(panel)->value(), NavigatorPanel::sliderValueForZoom(float(to) / 100.0f));
+    }
+
+    // Shown at the floating navigator's size: the slider keeps travel enough that a short drag
+    // is a short zoom, and + and - are buttons that step it by one notch.
+    void signButtonsStepAndTheSliderHasTravel_data() {
+        QTest::addColumn<QString>("sign");
+        QTest::addColumn<int>("steps");
+        QTest::newRow("+") << "+" << NavigatorPanel::kZoomStep;
+        QTest::newRow("-") << "-" << -NavigatorPanel::kZoomStep;
+    }
+
+    void signButtonsStepAndTheSliderHasTravel() {
+        QFETCH(QString, sign);
+        QFETCH(int, steps);
+        NavigatorPanel panel;
+        panel.resize(260, 240);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QSlider* slider = zoomSlider(panel);
+        QVERIFY2(slider->width() >= NavigatorPanel::kZoomSliderMinWidth,
+                 qPrintable(QString::number(slider->width())));
+        // 25 px of travel is at most a quarter of the range, evenly over the zoom's logarithm:
+        // from 100 %, under 1000 %.
+        const float perPixel = std::log(6400.0f) / float(slider->width());
+        QVERIFY(std::exp(25.0f * perPixel) < 10.0f);
+
+        QToolButton* button = sign == QLatin1String("+") ? panel.zoomInButton() : panel.zoomOutButton();
+        QVERIFY(button && button->isVisible());
+        slider->setValue(500);
+        QSignalSpy zooms(&panel, &NavigatorPanel::zoomChanged);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(slider->value(), 500 + steps);
+        QCOMPARE(zooms.size(), 1);
+        QCOMPARE(zooms.first().first().toFloat(), NavigatorPanel::zoomForSliderValue(500 + steps));
     }
 
     void hiddenBorderDisablesItsControls() {
