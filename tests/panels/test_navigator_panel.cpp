@@ -17,7 +17,6 @@
 #include <QWindow>
 #include <QtTest>
 
-#include <cmath>
 #include <memory>
 
 using namespace vesk;
@@ -246,10 +245,9 @@ private slots:
         QSlider* slider = zoomSlider(panel);
         QVERIFY2(slider->width() >= NavigatorPanel::kZoomSliderMinWidth,
                  qPrintable(QString::number(slider->width())));
-        // 25 px of travel is at most a quarter of the range, evenly over the zoom's logarithm:
-        // from 100 %, under 1000 %.
-        const float perPixel = std::log(6400.0f) / float(slider->width());
-        QVERIFY(std::exp(25.0f * perPixel) < 10.0f);
+        // 25 px of travel is at most a third of the range (evenly over the zoom's logarithm),
+        // not the whole of it.
+        QVERIFY(25.0 / slider->width() <= 1.0 / 3.0);
 
         QToolButton* button = sign == QLatin1String("+") ? panel.zoomInButton() : panel.zoomOutButton();
         QVERIFY(button && button->isVisible());

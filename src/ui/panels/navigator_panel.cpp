@@ -90,6 +90,7 @@ NavigatorPanel::NavigatorPanel(QWidget* parent) : QWidget(parent) {
         button->setAutoRepeat(true);
         button->setFocusPolicy(Qt::NoFocus);
         button->setStyleSheet(QLatin1String(kSignStyle));
+        button->setFixedWidth(16);
         row->addWidget(button);
         connect(button, &QToolButton::clicked, this,
                 [this, step] { zoomSlider_->setValue(std::clamp(zoomSlider_->value() + step, 0, 1000)); });

@@ -65,7 +65,7 @@ public:
     // The slider's 1000 steps run evenly over the logarithm of 1 % .. 6400 %; a zoom step (a
     // wheel notch, a click of + or -) is 30 of them.
     static constexpr int kZoomStep = 30;
-    static constexpr int kZoomSliderMinWidth = 110;
+    static constexpr int kZoomSliderMinWidth = 80;
     QSlider* zoomSlider() const { return zoomSlider_; }
     QToolButton* zoomInButton() const { return zoomInButton_; }
     QToolButton* zoomOutButton() const { return zoomOutButton_; }
