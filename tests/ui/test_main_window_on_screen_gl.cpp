@@ -6,7 +6,10 @@
 #include "app/interface_scale.h"
 #include "app/main_window_factory.h"
 #include "app/theme.h"
+#include "brush/brush_engine.h"
 #include "canvas/canvas_widget.h"
+#include "document/document.h"
+#include "document/history/history.h"
 #include "settings/app_settings.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"
@@ -24,15 +27,19 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSpinBox>
 #include <QStackedWidget>
+#include <QWindow>
 #include <QtTest>
 
 #include <algorithm>
@@ -93,6 +100,8 @@ private slots:
     void theModifierPanelIsPushedClearAfterAResize();
     void aButtonAddedToABarShowsItsOptionsState();
     void theBlendModePopupStaysOnScreen();
+    void aClickedFieldTakesTheKeys();
+    void aFieldOfAFloatingPanelTakesTheKeys();
 
 private:
     // The window as a first start makes it, nothing named, at the given size.
@@ -332,6 +341,96 @@ void TestMainWindowOnScreenGl::theBlendModePopupStaysOnScreen() {
                  (lastBottom <= popup->frameGeometry().bottom() && lastBottom <= screen.bottom()),
              qPrintable(QStringLiteral("the last mode ends at %1, below the popup").arg(lastBottom)));
     combo->hidePopup();
+}
+
+// Every text and number field on screen takes the keyboard when clicked, and typed digits go
+// into it, not to the canvas's keys.
+void TestMainWindowOnScreenGl::aClickedFieldTakesTheKeys() {
+    std::unique_ptr<MainWindow> window = paintingAt(QRect(0, 0, 1600, 1000));
+    QVERIFY(window);
+    QApplication::setActiveWindow(window.get());
+    QWindow* handle = window->windowHandle();
+    QStringList missed;
+    int fields = 0;
+    QSpinBox* lastSpin = nullptr;
+    QPoint lastSpinAt;
+    for (QWidget* field : window->findChildren<QWidget*>()) {
+        auto* edit = qobject_cast<QLineEdit*>(field);
+        auto* spin = qobject_cast<QAbstractSpinBox*>(field);
+        if (!(edit || spin) || !field->isVisible() || !field->isEnabled() || field->window() != window.get())
+            continue;
+        if (edit && (edit->isReadOnly() || qobject_cast<QAbstractSpinBox*>(edit->parentWidget())))
+            continue; // a spin box's own line edit is reached through the spin box
+        if (spin && spin->isReadOnly())
+            continue;
+        const QPoint centre = field->mapTo(window.get(), field->rect().center());
+        if (window->childAt(centre) != field && !field->isAncestorOf(window->childAt(centre)))
+            continue; // covered by something else on screen
+        ++fields;
+        // A whole-number field that holds 30, to type into below.
+        if (auto* whole = qobject_cast<QSpinBox*>(spin);
+            whole && whole->minimum() <= 30 && whole->maximum() >= 30) {
+            lastSpin = whole;
+            lastSpinAt = centre;
+        }
+        QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, centre);
+        QTest::qWait(20);
+        QWidget* focus = QApplication::focusWidget();
+        if (focus != field && !field->isAncestorOf(focus))
+            missed << QStringLiteral("%1 (%2) -> %3")
+                          .arg(field->objectName(), QString::fromLatin1(field->metaObject()->className()),
+                               focus ? QString::fromLatin1(focus->metaObject()->className())
+                                     : QStringLiteral("none"));
+    }
+    QVERIFY(fields > 5);
+    QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QStringLiteral("; "))));
+
+    // With a field holding the keyboard, Ctrl+A and digits stay in it.
+    QSpinBox* focused = lastSpin;
+    QVERIFY(focused);
+    QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, lastSpinAt);
+    const std::shared_ptr<Document> doc = window->currentDocument();
+    const int steps = doc->history->undoCount();
+    const float opacity = window->canvasWidget()->engine().settings.opacity;
+    QTest::keyClick(handle, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(handle, Qt::Key_3);
+    QTest::keyClick(handle, Qt::Key_0);
+    QTest::qWait(50);
+    QCOMPARE(doc->history->undoCount(), steps);
+    QCOMPARE(window->canvasWidget()->engine().settings.opacity, opacity);
+    QCOMPARE(focused->value(), 30);
+}
+
+// A panel floats in a window of its own, which no window manager here activates on a click:
+// the click into its field still gives the field the keys.
+void TestMainWindowOnScreenGl::aFieldOfAFloatingPanelTakesTheKeys() {
+    std::unique_ptr<MainWindow> window = paintingAt(QRect(0, 0, 1600, 1000));
+    QVERIFY(window);
+    QApplication::setActiveWindow(window.get());
+    QDockWidget* colour = window->dockPanels().colourDock;
+    colour->setFloating(true);
+    colour->move(400, 300);
+    QVERIFY(QTest::qWaitForWindowExposed(colour));
+    QSpinBox* field = nullptr;
+    for (QSpinBox* spin : colour->findChildren<QSpinBox*>())
+        if (spin->isVisible() && spin->isEnabled() && spin->minimum() <= 30 && spin->maximum() >= 30)
+            field = spin;
+    QVERIFY(field);
+    const std::shared_ptr<Document> doc = window->currentDocument();
+    const int steps = doc->history->undoCount();
+    QTest::mouseClick(colour->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      field->mapTo(colour, field->rect().center()));
+    QTest::qWait(50);
+    QCOMPARE(QApplication::focusWidget(), field);
+    // Typed as the platform delivers keys: to the active window.
+    QWindow* active =
+        QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : window->windowHandle();
+    QTest::keyClick(active, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(active, Qt::Key_3);
+    QTest::keyClick(active, Qt::Key_0);
+    QTest::qWait(50);
+    QCOMPARE(doc->history->undoCount(), steps);
+    QCOMPARE(field->value(), 30);
 }
 
 QTEST_MAIN(TestMainWindowOnScreenGl)
