@@ -241,6 +241,11 @@ void TestTimelapseExportProgressDialog::successListsTheVideos() {
     answerNextBox(box, button);
     QPointer<TimelapseExportProgressDialog> dialog =
         new TimelapseExportProgressDialog(makeSession("three", 3, true), out, 10, ffmpeg, &host_);
+    // Before the first video is built, the window names the three it will write.
+    QCOMPARE(dialog->filesLabel()->text(), "Writes 3 video(s) into " +
+                                               QDir::toNativeSeparators(dir_->filePath("videos")) +
+                                               ":\nharbour_canvas.mp4\nharbour_window.mp4\nharbour_view.mp4");
+    QVERIFY(!dialog->filesLabel()->isHidden());
     dialog->show();
     QTRY_VERIFY_WITH_TIMEOUT(box.seen, 30000);
     flushDeletes();
