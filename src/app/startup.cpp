@@ -73,7 +73,7 @@ void surveyGraphicsAdapters() {
     if (survey.vramMB > 0)
         qInfo().noquote()
             << QStringLiteral("VRAM: %1 MB dedicated (%2)").arg(survey.vramMB).arg(survey.largestAdapterName);
-    setCrashProfileSnapshot(diagnosticsReport().toUtf8());
+    setCrashProfileSnapshot(diagnosticsReport().toUtf8(), true);
     if (survey.vramMB != before)
         emit AppSettings::instance().tilePagingSettingsChanged(); // the tile cache's default follows VRAM
 }

@@ -10,8 +10,9 @@ class CanvasWidget;
 // Keeps the keyboard on the canvas so that its keys keep working: when another widget of the
 // canvas's window takes the focus, the canvas takes it back on the next turn of the event
 // loop. Text and number fields (line edits, spin boxes) and widgets of other windows (popups,
-// dialogs, floating docks) keep theirs. Installed by the main window on the application
-// object; never consumes an event. Main thread only.
+// dialogs, floating docks) keep theirs; a click into a field of a window that is not active
+// activates that window and gives the field the keyboard. Installed by the main window on the
+// application object; never consumes an event. Main thread only.
 class CanvasFocusGuard : public QObject {
     Q_OBJECT
 

@@ -29,10 +29,16 @@ namespace vesk {
 
 char crashProfileSnapshot[kCrashProfileCapacity] = {};
 
-void setCrashProfileSnapshot(const QByteArray& utf8) {
+namespace {
+// Written with the snapshot, before the event loop; read by the crash path.
+bool crashProfileHoldsGpu = false;
+} // namespace
+
+void setCrashProfileSnapshot(const QByteArray& utf8, bool holdsGpu) {
     const size_t n = std::min<size_t>(size_t(utf8.size()), kCrashProfileCapacity - 1);
     std::memcpy(crashProfileSnapshot, utf8.constData(), n);
     crashProfileSnapshot[n] = 0;
+    crashProfileHoldsGpu = holdsGpu;
 }
 
 namespace crash {
@@ -435,8 +441,13 @@ void buildReportText(const CrashRecord& r, const tm& t, bool dumpWritten) {
                              : "FAILED to write - the heap was probably already gone\r\n");
     reportAppend("\r\n");
     reportAppend("The .log beside this file is this session's log as it stood at the\r\n");
-    reportAppend("crash, and its first lines carry the full machine profile including\r\n");
-    reportAppend("the GPU, which the snapshot below is taken too early to know.\r\n");
+    if (crashProfileHoldsGpu) {
+        reportAppend("crash. The machine profile below was taken once the graphics\r\n");
+        reportAppend("adapters were known.\r\n");
+    } else {
+        reportAppend("crash, and its first lines carry the full machine profile including\r\n");
+        reportAppend("the GPU, which the snapshot below is taken too early to know.\r\n");
+    }
     reportAppend("\r\n");
     reportAppend("---- machine profile (captured at startup) ----\r\n");
     reportAppend(crashProfileSnapshot);

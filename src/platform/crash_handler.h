@@ -13,7 +13,9 @@ namespace vesk {
 // crash path may read it from any thread without a lock.
 constexpr size_t kCrashProfileCapacity = 16384;
 extern char crashProfileSnapshot[kCrashProfileCapacity];
-void setCrashProfileSnapshot(const QByteArray& utf8);
+// holdsGpu: the profile was taken once the graphics adapters were known; the report's note
+// on where to find the GPU follows it.
+void setCrashProfileSnapshot(const QByteArray& utf8, bool holdsGpu = false);
 
 // Installs the crash machinery for this process: handlers for SIGSEGV, SIGBUS, SIGILL, SIGFPE
 // and SIGABRT on an alternate stack for the calling (GUI) thread, a terminate handler for

@@ -26,6 +26,13 @@ QString threeDecimals(double value) {
 
 } // namespace
 
+QStringList TimelapseExportJob::plannedOutputs() const {
+    QStringList paths;
+    for (int s : streams_)
+        paths << outputBase_ + QStringLiteral("_") + streamNames(s) + QStringLiteral(".mp4");
+    return paths;
+}
+
 TimelapseExportJob::TimelapseExportJob(const TimelapseSession& session, const QString& outputPath, int fps,
                                        const QString& configuredFfmpeg, QObject* parent)
     : QObject(parent), session_(session), fps_(fps), configuredFfmpeg_(configuredFfmpeg) {

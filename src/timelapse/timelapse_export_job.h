@@ -54,6 +54,10 @@ public:
     // new frame number (defaults 15 s and 16, four minutes). Set before start; tests shorten it.
     void setStallWatchdog(int intervalMs, int ticks);
 
+    // The videos the planned export writes, one per stream with frames to keep, in order;
+    // known once start has planned (empty before, and when the plan failed).
+    QStringList plannedOutputs() const;
+
     // "canvas", "window", "view".
     static QString streamNames(int stream);
     // The select expression that drops the frames between first and last that keep leaves

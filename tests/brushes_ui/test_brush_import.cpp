@@ -431,6 +431,14 @@ void TestBrushImport::secondTipFromAnImage() {
     QVERIFY(tip >= 0);
     QCOMPARE(p.stampLibrary().entries[size_t(tip)].displayName, std::string("blot"));
     QVERIFY(p.settingsFromControls().dual.stamp);
+    // The picker shows the new tip's shape at once, not a blank swatch until the next start.
+    const QImage swatch = d.picker->image();
+    QVERIFY(!swatch.isNull());
+    bool shaped = false;
+    for (int y = 0; y < swatch.height() && !shaped; ++y)
+        for (int x = 0; x < swatch.width() && !shaped; ++x)
+            shaped = swatch.pixel(x, y) != swatch.pixel(0, 0);
+    QVERIFY2(shaped, "the second tip's swatch is blank");
 }
 
 // A pack of three brushes from a second library: the dialog shows what it holds; Import puts

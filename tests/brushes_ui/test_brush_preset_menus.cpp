@@ -13,6 +13,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTimer>
 #include <QtTest>
@@ -396,19 +397,34 @@ void TestBrushPresetMenus::multiSelectionActions() {
 void TestBrushPresetMenus::backgroundMenuOnlyAfterADeletion() {
     BrushPanel& p = panel();
     test::fillBrushLibrary(p, {makePreset("u-a"), makePreset("u-b")}, {});
-    QVERIFY(p.presetScroll()->viewport()->contextMenuPolicy() == Qt::CustomContextMenu);
-    QVERIFY(!withPopupMenu(
-        [&] { emit p.presetScroll()->viewport()->customContextMenuRequested(QPoint(5, 5)); }, [](QMenu*) {}));
+    // The browser on screen as its dock shows it.
+    QWidget* browser = p.presetBrowser();
+    if (browser->parentWidget())
+        browser->setParent(nullptr);
+    const auto unparent = qScopeGuard([&p, browser] { browser->setParent(&p); });
+    browser->resize(320, 480);
+    browser->show();
+    QWidget* viewport = p.presetScroll()->viewport();
+    QVERIFY(QTest::qWaitForWindowExposed(viewport->window()));
+    QVERIFY(viewport->isVisible());
+    // A right click on the list's background, below the tiles, through the window as the
+    // platform delivers it (which is where the context menu event comes from).
+    QWindow* window = viewport->window()->windowHandle();
+    const QPoint background =
+        viewport->mapTo(viewport->window(), QPoint(viewport->width() / 2, viewport->height() - 6));
+    const auto rightClick = [&] {
+        QTest::mousePress(window, Qt::RightButton, Qt::NoModifier, background);
+        QTest::mouseRelease(window, Qt::RightButton, Qt::NoModifier, background);
+    };
+    QVERIFY(!withPopupMenu(rightClick, [](QMenu*) {}));
 
     p.onPresetClicked(p.library().indexOfUuid("u-a"));
     p.deleteCurrentPreset(false);
     QStringList seen;
-    QVERIFY(
-        withPopupMenu([&] { emit p.presetScroll()->viewport()->customContextMenuRequested(QPoint(5, 5)); },
-                      [&](QMenu* menu) {
-                          seen = lines(menu);
-                          choose(menu, "Undo Deleted Brush (1)");
-                      }));
+    QVERIFY(withPopupMenu(rightClick, [&](QMenu* menu) {
+        seen = lines(menu);
+        choose(menu, "Undo Deleted Brush (1)");
+    }));
     QCOMPARE(seen, QStringList{"Undo Deleted Brush (1)"});
     QVERIFY(p.library().indexOfUuid("u-a") >= 0);
     QVERIFY(p.deletedStack().empty());

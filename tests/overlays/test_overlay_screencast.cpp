@@ -7,7 +7,10 @@
 #include "ui/overlays/overlay_screencast.h"
 
 #include <QAction>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSettings>
+#include <QSpinBox>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -118,6 +121,8 @@ private slots:
     void rowsFadeAfterRelease_data();
     void rowsFadeAfterRelease();
     void boundCommandCountsTriggers();
+    void keysTypedIntoAFieldNameNoCommand_data();
+    void keysTypedIntoAFieldNameNoCommand();
     void heldKeyStaysOneRowAndIsReleasedAfterTenSeconds();
     void leavingTheApplicationReleasesRows();
     void atMostEightRows();
@@ -268,6 +273,43 @@ void TestOverlayScreencast::boundCommandCountsTriggers() {
     f.undo->trigger();
     QVERIFY(f.panel->rows()[0].width >= width);
     QCOMPARE(f.panel->rows()[0].repeatCount, 3);
+}
+
+void TestOverlayScreencast::keysTypedIntoAFieldNameNoCommand_data() {
+    QTest::addColumn<QString>("receiver");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("a line edit") << "line edit" << int(Qt::NoModifier) << QString();
+    QTest::newRow("a spin box") << "spin box" << int(Qt::NoModifier) << QString();
+    QTest::newRow("a text box") << "text box" << int(Qt::NoModifier) << QString();
+    QTest::newRow("a read-only line edit") << "read-only line edit" << int(Qt::NoModifier) << "Brush Tool";
+    QTest::newRow("the canvas") << "canvas" << int(Qt::NoModifier) << "Brush Tool";
+    // A command key with Ctrl is still the command, typed into a field or not.
+    QTest::newRow("Ctrl+S in a line edit") << "line edit" << int(Qt::ControlModifier) << "Save";
+}
+
+void TestOverlayScreencast::keysTypedIntoAFieldNameNoCommand() {
+    QFETCH(QString, receiver);
+    QFETCH(int, modifiers);
+    QFETCH(QString, label);
+    Fixture f;
+    QWidget* to = f.target;
+    if (receiver == QLatin1String("line edit") || receiver == QLatin1String("read-only line edit")) {
+        auto* edit = new QLineEdit(&f.canvas);
+        edit->setReadOnly(receiver != QLatin1String("line edit"));
+        to = edit;
+    } else if (receiver == QLatin1String("spin box")) {
+        to = new QSpinBox(&f.canvas);
+    } else if (receiver == QLatin1String("text box")) {
+        to = new QPlainTextEdit(&f.canvas);
+    }
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    const int key = ctrl ? Qt::Key_S : Qt::Key_B;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers),
+                    ctrl ? QStringLiteral("\x13") : QStringLiteral("b"));
+    QApplication::sendEvent(to, &press);
+    QCOMPARE(f.texts(), QStringList{ctrl ? QStringLiteral("Ctrl+S") : QStringLiteral("B")});
+    QCOMPARE(f.panel->rows()[0].label, label);
 }
 
 void TestOverlayScreencast::heldKeyStaysOneRowAndIsReleasedAfterTenSeconds() {

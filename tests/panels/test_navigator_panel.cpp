@@ -226,6 +226,39 @@ private slots:
         QCOMPARE(zoomSlider(panel)->value(), NavigatorPanel::sliderValueForZoom(float(to) / 100.0f));
     }
 
+    // Shown at the floating navigator's size: the slider keeps travel enough that a short drag
+    // is a short zoom, and + and - are buttons that step it by one notch.
+    void signButtonsStepAndTheSliderHasTravel_data() {
+        QTest::addColumn<QString>("sign");
+        QTest::addColumn<int>("steps");
+        QTest::newRow("+") << "+" << NavigatorPanel::kZoomStep;
+        QTest::newRow("-") << "-" << -NavigatorPanel::kZoomStep;
+    }
+
+    void signButtonsStepAndTheSliderHasTravel() {
+        QFETCH(QString, sign);
+        QFETCH(int, steps);
+        NavigatorPanel panel;
+        panel.resize(260, 240);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QSlider* slider = zoomSlider(panel);
+        QVERIFY2(slider->width() >= NavigatorPanel::kZoomSliderMinWidth,
+                 qPrintable(QString::number(slider->width())));
+        // 25 px of travel is at most a third of the range (evenly over the zoom's logarithm),
+        // not the whole of it.
+        QVERIFY(25.0 / slider->width() <= 1.0 / 3.0);
+
+        QToolButton* button = sign == QLatin1String("+") ? panel.zoomInButton() : panel.zoomOutButton();
+        QVERIFY(button && button->isVisible());
+        slider->setValue(500);
+        QSignalSpy zooms(&panel, &NavigatorPanel::zoomChanged);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(slider->value(), 500 + steps);
+        QCOMPARE(zooms.size(), 1);
+        QCOMPARE(zooms.first().first().toFloat(), NavigatorPanel::zoomForSliderValue(500 + steps));
+    }
+
     void hiddenBorderDisablesItsControls() {
         NavigatorPanel panel;
         QAction* show = optionAction(panel, "Show Camera Border");

@@ -89,6 +89,7 @@ private slots:
     void barSpinBoxGivesFocusBack();
 
     void contiguousEnablesToleranceOnly();
+    void disabledAndCheckedLookTheirState();
     void wandValuesAsTheCanvasReadsThem();
     void typeSignalsFromTheUser();
     void textStyleFromCanvasSendsNothing();
@@ -669,6 +670,42 @@ void TestToolOptionsPanel::contiguousEnablesToleranceOnly() {
     QCOMPARE(contiguous.count(), 2);
     QCOMPARE(contiguous.at(0).at(0).toBool(), false);
     QCOMPARE(contiguous.at(1).at(0).toBool(), true);
+}
+
+// What a painter sees: the Tolerance controls drawn dim while Contiguous is off, and a checked B
+// plainly apart from an unchecked I.
+void TestToolOptionsPanel::disabledAndCheckedLookTheirState() {
+    ToolOptionsPanel bar;
+    bar.resize(900, bar.height());
+    const auto& w = bar.wandControls();
+    const auto& t = bar.textControls();
+    // The mean lightness of a widget's own picture.
+    const auto lightness = [](QWidget* widget) {
+        const QImage image = widget->grab().toImage();
+        double sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                sum += qGray(image.pixel(x, y));
+        return sum / std::max(1, image.width() * image.height());
+    };
+    // The pixels of a widget's picture that moved by more than a shade between two looks.
+    const auto changed = [](const QImage& a, const QImage& b) {
+        int n = 0;
+        for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+            for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+                n += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 30;
+        return n;
+    };
+    const QImage liveLabel = w.toleranceLabel->grab().toImage();
+    const QImage liveSpin = w.tolerance->grab().toImage();
+    w.contiguous->setChecked(false);
+    QVERIFY2(changed(liveLabel, w.toleranceLabel->grab().toImage()) > 10, "the label looks enabled");
+    QVERIFY2(changed(liveSpin, w.tolerance->grab().toImage()) > 10, "the number field looks enabled");
+
+    t.bold->setChecked(true);
+    t.italic->setChecked(false);
+    const double on = lightness(t.bold), off = lightness(t.italic);
+    QVERIFY2(std::abs(on - off) > 25, qPrintable(QStringLiteral("%1 against %2").arg(on).arg(off)));
 }
 
 // One value per move, whichever of the pair moves; the canvas reads the spin boxes and the box.

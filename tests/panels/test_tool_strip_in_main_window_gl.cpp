@@ -2,8 +2,9 @@
 // right-click cycling keys pressed over the canvas turn the strip's captions, and the strip is
 // read back from the X server before and after.
 #include "app/main_window_factory.h"
-#include "settings/app_settings.h"
 #include "canvas/canvas_widget.h"
+#include "settings/app_settings.h"
+#include "support/blank_painting_start.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"
 #include "ui/mainwindow/main_window.h"
@@ -50,7 +51,7 @@ private slots:
 
     void cyclingKeysTurnTheCaptions() {
         widget_ = createMainWindow();
-        openStartupDocuments(widget_.get(), {});
+        vesk::test::startOnBlankPainting(widget_.get());
         auto* window = qobject_cast<MainWindow*>(widget_.get());
         QVERIFY(window && QTest::qWaitForWindowExposed(window));
         QApplication::setActiveWindow(window);

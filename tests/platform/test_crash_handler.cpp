@@ -56,9 +56,13 @@ VESK_REAL_FAULT int divide(int a, int b) {
 int runChild(const char* mode, const char* folder, const char* log) {
     struct rlimit none {};
     setrlimit(RLIMIT_CORE, &none); // no core files: the report is what we test
-    vesk::setCrashProfileSnapshot(QByteArray(kProfile));
+    // "-gpu": a profile taken after the graphics adapters were surveyed.
+    QByteArray m(mode);
+    const bool holdsGpu = m.endsWith("-gpu");
+    if (holdsGpu)
+        m.chop(4);
+    vesk::setCrashProfileSnapshot(QByteArray(kProfile), holdsGpu);
     vesk::installCrashHandler(QString::fromLocal8Bit(folder), QString::fromLocal8Bit(log));
-    const QByteArray m(mode);
     if (m == "abort") {
         std::abort();
     } else if (m == "null-main") {
@@ -256,6 +260,29 @@ private slots:
         QVERIFY(dump.contains("#00 0x"));
         QVERIFY(dump.contains("test_crash_handler + 0x")); // frames of the test itself are named
         QVERIFY(dump.contains("---- memory map ----"));
+    }
+
+    // The note above the profile says where the GPU is: in the profile once the adapters were
+    // surveyed, in the log while the profile is the early one.
+    void profileNoteFollowsTheSnapshot_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QByteArray>("note");
+        QTest::newRow("early profile")
+            << "abort" << QByteArray("which the snapshot below is taken too early to know");
+        QTest::newRow("profile with the GPU")
+            << "abort-gpu"
+            << QByteArray("The machine profile below was taken once the graphics\r\nadapters were known");
+    }
+
+    void profileNoteFollowsTheSnapshot() {
+        QFETCH(QString, mode);
+        QFETCH(QByteArray, note);
+        ChildResult r;
+        const QString base = crashOnce(mode, &r);
+        QVERIFY(!base.isEmpty());
+        const QByteArray report = readAll(base + QStringLiteral(".txt"));
+        QVERIFY2(report.contains(note), report.constData());
+        QCOMPARE(report.contains("too early to know"), mode == QLatin1String("abort"));
     }
 
     void faultInTheTestItselfIsPlaced() {

@@ -356,6 +356,9 @@ void TestSettingsAppearancePage::scaleHint_data() {
     QTest::newRow("moved above the fitting scale")
         << "hd" << 100 << 100 << 30 << "Restart to apply - still running at 100%." + above.arg(100) << true
         << true;
+    // Below 100 % the fonts carry the scale: the screen's size is not shrunk by it once more.
+    QTest::newRow("1600 x 1000 at 85, in the fonts")
+        << "laptop" << 85 << 85 << -1 << "Fits this screen: 85%." << false << false;
     QTest::newRow("running scale above the fitting one")
         << "small" << 100 << 100 << -1 << "Fits this screen: 50%." + above.arg(50) << true << false;
 }
@@ -408,7 +411,8 @@ int main(int argc, char** argv) {
     file.write(R"({"screens": [
         {"name": "hd", "x": 0, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "dpr": 1},
         {"name": "big", "x": 1920, "y": 0, "width": 2400, "height": 1350, "logicalDpi": 96, "dpr": 1},
-        {"name": "small", "x": 4320, "y": 0, "width": 800, "height": 600, "logicalDpi": 96, "dpr": 1}]})");
+        {"name": "small", "x": 4320, "y": 0, "width": 800, "height": 600, "logicalDpi": 96, "dpr": 1},
+        {"name": "laptop", "x": 5120, "y": 0, "width": 1600, "height": 1000, "logicalDpi": 96, "dpr": 1}]})");
     file.close();
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
     QApplication app(argc, argv);

@@ -5,12 +5,13 @@
 // defaults the next File > New then starts with; the Appearance page's cursor grids show the
 // canvas's stamp tip, and a tile clicked there is the canvas's cursor at once.
 #include "app/main_window_factory.h"
-#include "settings/app_settings.h"
-#include "settings/startup_facts.h"
 #include "brush/stamp_brush_tip.h"
 #include "brush/stamp_texture.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
+#include "settings/app_settings.h"
+#include "settings/startup_facts.h"
+#include "support/blank_painting_start.h"
 #include "support/test_settings.h"
 #include "support/while_modal_open.h"
 #include "support/widget_events.h"
@@ -85,7 +86,7 @@ void TestSettingsInMainWindowGl::cleanup() {
 
 MainWindow* TestSettingsInMainWindowGl::startWindow() {
     widget_ = createMainWindow();
-    openStartupDocuments(widget_.get(), {});
+    vesk::test::startOnBlankPainting(widget_.get());
     auto* window = qobject_cast<MainWindow*>(widget_.get());
     if (!window || !QTest::qWaitForWindowExposed(window))
         return nullptr;

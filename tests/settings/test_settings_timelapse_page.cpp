@@ -43,6 +43,9 @@ namespace {
 const QString kNotSetUp = QStringLiteral("Not set up yet - your painting is still being recorded, but there "
                                          "is nothing here to build a video with!");
 const QString kDownloadText = QStringLiteral("Download FFmpeg  (~100 MB, one time)");
+// An archive to offer, for the questions before a download (none is fetched).
+const FfmpegInstaller::Source kSomeSource{QUrl(QStringLiteral("https://127.0.0.1:9/ffmpeg.tar.xz")),
+                                          QString(64, QLatin1Char('0'))};
 const QString kRedownloadText = QStringLiteral("Re-download FFmpeg  (~100 MB)");
 
 struct AskedMessage {
@@ -172,6 +175,7 @@ void TestSettingsTimelapsePage::nothingFound() {
     QCOMPARE(t.ffmpegDownloadButton->text(), kDownloadText);
     QVERIFY(t.ffmpegProgressBar->isHidden());
     answer_ = QMessageBox::No;
+    d->setInstallerSetup([](FfmpegInstaller& installer) { installer.setSource(kSomeSource); });
     t.ffmpegDownloadButton->click();
     QCOMPARE(asked_.size(), 1);
     QCOMPARE(asked_[0].title, QStringLiteral("Download FFmpeg"));
@@ -187,6 +191,7 @@ void TestSettingsTimelapsePage::installedCopy() {
     QCOMPARE(t.ffmpegStatusLabel->styleSheet(), QStringLiteral("color: #5fae5f; font-size: 10px;"));
     QCOMPARE(t.ffmpegDownloadButton->text(), kRedownloadText);
     answer_ = QMessageBox::No;
+    d->setInstallerSetup([](FfmpegInstaller& installer) { installer.setSource(kSomeSource); });
     t.ffmpegDownloadButton->click();
     QCOMPARE(asked_.size(), 1);
     QCOMPARE(asked_[0].icon, QMessageBox::Question);
@@ -273,22 +278,18 @@ void TestSettingsTimelapsePage::locateFfmpeg() {
 }
 
 void TestSettingsTimelapsePage::downloadWithNothingPinned() {
+    // This build pins no archive: the button says so before it offers anything.
+    QVERIFY(!FfmpegInstaller().hasSource());
     auto d = makeDialog();
     const SettingsDialog::TimelapsePage& t = d->timelapsePage();
-    bool barShownAtStart = false;
-    QString buttonAtStart;
-    d->setInstallerSetup([&](FfmpegInstaller&) {
-        barShownAtStart = !t.ffmpegProgressBar->isHidden() && t.ffmpegProgressBar->value() == 0;
-        buttonAtStart = t.ffmpegDownloadButton->text();
-    });
     t.ffmpegDownloadButton->click();
-    QTRY_VERIFY(!d->ffmpegInstaller());
-    QVERIFY(barShownAtStart);
-    QCOMPARE(buttonAtStart, QStringLiteral("Cancel Download"));
-    QCOMPARE(asked_.size(), 2);
-    QCOMPARE(asked_[1].icon, QMessageBox::Warning);
-    QCOMPARE(asked_[1].title, QStringLiteral("Download Failed"));
-    QCOMPARE(asked_[1].text, FfmpegInstaller::pinnedMissingText());
+    QVERIFY(!d->ffmpegInstaller());
+    QCOMPARE(asked_.size(), 1);
+    QCOMPARE(asked_[0].icon, QMessageBox::Information);
+    QCOMPARE(asked_[0].title, QStringLiteral("No FFmpeg Download"));
+    QCOMPARE(asked_[0].text, FfmpegInstaller::pinnedMissingText());
+    QVERIFY(asked_[0].text.startsWith(QStringLiteral("No ffmpeg download is configured")));
+    QVERIFY(asked_[0].text.contains(QStringLiteral("\"Browse...\"")));
     QVERIFY(t.ffmpegProgressBar->isHidden());
     QCOMPARE(t.ffmpegDownloadButton->text(), kDownloadText);
 }

@@ -3,6 +3,7 @@
 // answered Yes), and the key working in the window once the dialog is closed. The screen is
 // read back at the search and at the question.
 #include "app/main_window_factory.h"
+#include "support/blank_painting_start.h"
 #include "support/test_settings.h"
 #include "support/while_modal_open.h"
 #include "ui/mainwindow/main_window.h"
@@ -75,7 +76,7 @@ private:
 
 void TestShortcutsInMainWindowGl::rebindOnThePageWorksInTheWindow() {
     widget_ = createMainWindow();
-    openStartupDocuments(widget_.get(), {});
+    vesk::test::startOnBlankPainting(widget_.get());
     auto* window = qobject_cast<MainWindow*>(widget_.get());
     QVERIFY(window && QTest::qWaitForWindowExposed(window));
     QApplication::setActiveWindow(window);

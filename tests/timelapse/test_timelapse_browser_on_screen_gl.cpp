@@ -3,9 +3,10 @@
 // into the test's artefact folder are checked at sample points: the selected card, the frame in
 // the preview, playback moving on, and a hidden frame marked on the slider.
 #include "app/main_window_factory.h"
-#include "settings/app_settings.h"
 #include "app/theme.h"
 #include "canvas/canvas_widget.h"
+#include "settings/app_settings.h"
+#include "support/blank_painting_start.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"
 #include "support/widget_events.h"
@@ -75,7 +76,7 @@ void TestTimelapseBrowserOnScreenGl::browserOverARecordedPainting() {
     settings.setRecordingOutputFps(10);
 
     std::unique_ptr<QWidget> widget = createMainWindow();
-    openStartupDocuments(widget.get(), {});
+    vesk::test::startOnBlankPainting(widget.get());
     auto* window = qobject_cast<MainWindow*>(widget.get());
     QVERIFY(window && QTest::qWaitForWindowExposed(window));
     TimelapseRecorder* recorder = window->recorder();

@@ -53,6 +53,8 @@ struct SeenBox {
     QString text;
     QString informative;
     QWidget* parent = nullptr;
+    bool informativeWraps = false;
+    bool progressShown = false; // a progress window still on screen under the box
 };
 
 // Answers the next modal box with the button of that text (empty: the box's escape button),
@@ -71,6 +73,11 @@ void answerNextBox(SeenBox& seen, const QString& button, std::function<void()> b
         seen.text = box->text();
         seen.informative = box->informativeText();
         seen.parent = box->parentWidget();
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            seen.informativeWraps = label->wordWrap();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<TimelapseExportProgressDialog*>(top) && top->isVisible())
+                seen.progressShown = true;
         if (before)
             before();
         for (QAbstractButton* b : box->buttons())
@@ -234,6 +241,11 @@ void TestTimelapseExportProgressDialog::successListsTheVideos() {
     answerNextBox(box, button);
     QPointer<TimelapseExportProgressDialog> dialog =
         new TimelapseExportProgressDialog(makeSession("three", 3, true), out, 10, ffmpeg, &host_);
+    // Before the first video is built, the window names the three it will write.
+    QCOMPARE(dialog->filesLabel()->text(), "Writes 3 video(s) into " +
+                                               QDir::toNativeSeparators(dir_->filePath("videos")) +
+                                               ":\nharbour_canvas.mp4\nharbour_window.mp4\nharbour_view.mp4");
+    QVERIFY(!dialog->filesLabel()->isHidden());
     dialog->show();
     QTRY_VERIFY_WITH_TIMEOUT(box.seen, 30000);
     flushDeletes();
@@ -243,6 +255,8 @@ void TestTimelapseExportProgressDialog::successListsTheVideos() {
     QCOMPARE(box.title, QStringLiteral("Timelapse Exported"));
     QCOMPARE(box.text, QStringLiteral("Wrote 3 video(s):"));
     QCOMPARE(box.informative, base + "_canvas.mp4\n" + base + "_window.mp4\n" + base + "_view.mp4");
+    QVERIFY2(!box.informativeWraps, "each path may break over two lines");
+    QVERIFY2(!box.progressShown, "the result opens over the progress window");
     QCOMPARE(box.parent, &host_);
     QCOMPARE(StatsStore::instance().demosExported, exportedBefore + 1);
     if (opensFolder)

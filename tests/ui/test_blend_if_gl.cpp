@@ -10,6 +10,7 @@
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"
+#include "support/blank_painting_start.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"
 #include "ui/adjust/blend_if_bar.h"
@@ -92,7 +93,7 @@ void dragBlackHandle(BlendIfBar* bar, int to) {
 void TestBlendIfGl::draggingThisLayerDropsDarkPixels() {
     test::ScopedSettingsStore store;
     std::unique_ptr<QWidget> widget = createMainWindow();
-    openStartupDocuments(widget.get(), {});
+    vesk::test::startOnBlankPainting(widget.get());
     auto* window = qobject_cast<MainWindow*>(widget.get());
     QVERIFY(window && QTest::qWaitForWindowExposed(window));
     CanvasWidget* canvas = window->canvasWidget();

@@ -8,6 +8,7 @@
 #include "canvas/view_state.h"
 #include "document/document.h"
 #include "io/recovery_copies.h"
+#include "support/blank_painting_start.h"
 #include "support/gl_test_context.h"
 #include "support/widget_events.h"
 #include "ui/dialogs/recovery_dialog.h"
@@ -64,7 +65,12 @@ MainWindow* startWindow(std::unique_ptr<QWidget>& widget, const MainWindow::Reco
     auto* window = qobject_cast<MainWindow*>(widget.get());
     if (prompt)
         window->setRecoveryPrompt(prompt);
-    openStartupDocuments(widget.get(), {});
+    // The first run paints on a blank painting; the second starts on nothing, which is where
+    // the start-up offers the copies.
+    if (prompt)
+        openStartupDocuments(widget.get(), {});
+    else
+        test::startOnBlankPainting(widget.get());
     if (!QTest::qWaitForWindowExposed(window))
         return nullptr;
     return window;
@@ -142,6 +148,8 @@ int recoverAndHold(const QString& expectedPng, const QString& copyPath) {
     });
     if (!window)
         return fail(QStringLiteral("window not exposed"));
+    // The offer comes at the end of the start-up's layout steps.
+    waitFor([&offered] { return offered != -1; });
     if (offered != 1)
         return fail(QStringLiteral("offered %1 copies").arg(offered));
     const std::shared_ptr<Document> doc = window->currentDocument();

@@ -13,6 +13,7 @@
 #include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"
 #include "settings/app_settings.h"
+#include "support/blank_painting_start.h"
 #include "support/gl_test_context.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"
@@ -41,6 +42,7 @@ class TestMainWindowChallengeGl : public QObject {
 private slots:
     void challengePaintingOnScreen();
     void timeUpCommitsTheOpenTransform();
+    void theLabelGivesWayToAMessage();
 };
 
 namespace {
@@ -53,13 +55,42 @@ QImage screenShot(const QWidget& window, const QString& name) {
 
 } // namespace
 
+// The auto-export's message has the left of the status bar for its 8 s, through the ticks that
+// refresh the label; the label comes back whole when the message ends.
+void TestMainWindowChallengeGl::theLabelGivesWayToAMessage() {
+    test::ScopedSettingsStore store;
+    QTemporaryDir dir;
+    std::unique_ptr<QWidget> widget = createMainWindow();
+    vesk::test::startOnBlankPainting(widget.get());
+    auto* window = qobject_cast<MainWindow*>(widget.get());
+    QVERIFY(window && QTest::qWaitForWindowExposed(window));
+    LimitedMode mode;
+    mode.limitStrokes = true;
+    mode.strokeCap = 1;
+    mode.strokesUsed = 1;
+    mode.exportOnDone = true;
+    mode.exportDirectory = dir.filePath(QStringLiteral("results"));
+    window->currentDocument()->setLimitedMode(mode);
+    window->refreshForCurrentDocument(0);
+    QTRY_VERIFY(window->statusBar()->currentMessage().startsWith(QStringLiteral("Auto-exported: ")));
+    QLabel* label = window->findChild<QLabel*>(QStringLiteral("challengeStatusLabel"));
+    for (int tick = 0; tick < 3; ++tick) {
+        QMetaObject::invokeMethod(window->challengeTimer(), "timeout", Qt::DirectConnection);
+        QVERIFY2(!label->isVisible(), "the label is drawn over the message");
+    }
+    window->statusBar()->clearMessage();
+    QTRY_VERIFY(label->isVisible());
+    QVERIFY(label->width() >= label->sizeHint().width());
+    screenShot(*window, QStringLiteral("challenge-label-after-message.png"));
+}
+
 void TestMainWindowChallengeGl::challengePaintingOnScreen() {
     test::ScopedSettingsStore store;
     QTemporaryDir dir;
     // The colours a painter sees: the theme start-up applies.
     applyTheme(AppSettings::instance().uiTheme());
     std::unique_ptr<QWidget> widget = createMainWindow();
-    openStartupDocuments(widget.get(), {});
+    vesk::test::startOnBlankPainting(widget.get());
     auto* window = qobject_cast<MainWindow*>(widget.get());
     QVERIFY(window && QTest::qWaitForWindowExposed(window));
     CanvasWidget* canvas = window->canvasWidget();
@@ -150,7 +181,7 @@ void TestMainWindowChallengeGl::timeUpCommitsTheOpenTransform() {
     test::ScopedSettingsStore store;
     QTemporaryDir dir;
     std::unique_ptr<QWidget> widget = createMainWindow();
-    openStartupDocuments(widget.get(), {});
+    vesk::test::startOnBlankPainting(widget.get());
     auto* window = qobject_cast<MainWindow*>(widget.get());
     QVERIFY(window && QTest::qWaitForWindowExposed(window));
     CanvasWidget* canvas = window->canvasWidget();

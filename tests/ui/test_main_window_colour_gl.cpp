@@ -3,13 +3,14 @@
 // on the wheel painting the next stroke, and the panel floated with "Transparent background".
 // The screen is read back from the X server into the test's artefact folder.
 #include "app/main_window_factory.h"
-#include "settings/app_settings.h"
 #include "app/theme.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"
+#include "settings/app_settings.h"
+#include "support/blank_painting_start.h"
 #include "support/gl_test_context.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"
@@ -96,7 +97,7 @@ void TestMainWindowColourGl::colourPanelOnScreen() {
     test::ScopedSettingsStore store;
     applyTheme(AppSettings::instance().uiTheme());
     std::unique_ptr<QWidget> widget = createMainWindow();
-    openStartupDocuments(widget.get(), {});
+    vesk::test::startOnBlankPainting(widget.get());
     auto* window = qobject_cast<MainWindow*>(widget.get());
     QVERIFY(window && QTest::qWaitForWindowExposed(window));
     CanvasWidget* canvas = window->canvasWidget();
@@ -200,7 +201,7 @@ void TestMainWindowColourGl::mixInspectorOnScreen() {
     test::ScopedSettingsStore store;
     applyTheme(AppSettings::instance().uiTheme());
     std::unique_ptr<QWidget> widget = createMainWindow();
-    openStartupDocuments(widget.get(), {});
+    vesk::test::startOnBlankPainting(widget.get());
     auto* window = qobject_cast<MainWindow*>(widget.get());
     QVERIFY(window && QTest::qWaitForWindowExposed(window));
     QAction* entry = window->commandMenuActions().mixInspector;

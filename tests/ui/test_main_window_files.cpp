@@ -21,6 +21,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -122,6 +123,8 @@ private slots:
     void openFailures_data();
     void openFailures();
     void openDialogFolders();
+    void withoutAPicturesFolderDialogsStartAtHome_data();
+    void withoutAPicturesFolderDialogsStartAtHome();
     void defaultSavePath_data();
     void defaultSavePath();
     void exportHeatmap();
@@ -533,7 +536,8 @@ void TestMainWindowFiles::openFailures() {
 void TestMainWindowFiles::openDialogFolders() {
     QTemporaryDir dir;
     Harness h;
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    const QString found = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    const QString pictures = QDir(found).exists() ? found : QDir::homePath();
 
     // Cancelled: nothing opens and no folder is remembered.
     h.window->menuActions().open->trigger();
@@ -559,6 +563,29 @@ void TestMainWindowFiles::openDialogFolders() {
     QCOMPARE(h.window->lastDirectory(), sub);
     QVERIFY(QDir(sub).removeRecursively());
     QCOMPARE(h.window->lastDirectory(), pictures);
+}
+
+void TestMainWindowFiles::withoutAPicturesFolderDialogsStartAtHome_data() {
+    QTest::addColumn<bool>("picturesFolder");
+    QTest::newRow("a Pictures folder") << true;
+    QTest::newRow("none yet") << false;
+}
+
+void TestMainWindowFiles::withoutAPicturesFolderDialogsStartAtHome() {
+    QFETCH(bool, picturesFolder);
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    const auto restore = qScopeGuard([&oldHome] { qputenv("HOME", oldHome); });
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    QVERIFY2(pictures.startsWith(home.path()), qPrintable(pictures));
+    if (picturesFolder)
+        QVERIFY(QDir().mkpath(pictures));
+    Harness h;
+    const QString expected = picturesFolder ? pictures : home.path();
+    QCOMPARE(h.window->lastDirectory(), expected);
+    h.window->menuActions().open->trigger();
+    QCOMPARE(h.dialogStarts, QStringList{expected});
 }
 
 void TestMainWindowFiles::defaultSavePath_data() {

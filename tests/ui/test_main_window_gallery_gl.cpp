@@ -7,13 +7,13 @@
 // outline turns amber and the other tile dims while it travels, the book holds it after, and
 // a right click on a page opens its menu.
 #include "app/main_window_factory.h"
-#include "settings/app_settings.h"
 #include "canvas/canvas_widget.h"
 #include "core/path_key.h"
 #include "document/document.h"
 #include "gallery/gallery_index.h"
 #include "gallery/gallery_test_files.h"
 #include "gallery/sketchbook_store.h"
+#include "settings/app_settings.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"
 #include "support/widget_events.h"
@@ -174,11 +174,10 @@ private:
 
 void TestMainWindowGalleryGl::fromTheShelfToAPage() {
     const QDir out(test::artifactDir());
-    // The blank painting the program starts with is closed: the start screen comes up.
+    // A start with nothing named shows the start screen.
     openStartupDocuments(widget_.get(), {});
-    QTRY_COMPARE(window_->documents().count(), 1);
-    QVERIFY(window_->closeDocumentAt(0, false));
-    QCOMPARE(window_->centralStack()->currentWidget(), window_->startScreen());
+    QTRY_COMPARE(window_->centralStack()->currentWidget(), window_->startScreen());
+    QVERIFY(window_->documents().empty());
     GalleryView* gallery = screen_->gallery();
     QCOMPARE(gallery->mode(), 1);
     ShelfView* shelf = gallery->shelf();
@@ -277,8 +276,7 @@ void TestMainWindowGalleryGl::fromTheShelfToAPage() {
 void TestMainWindowGalleryGl::aPageDraggedIntoTheBook() {
     const QDir out(test::artifactDir());
     openStartupDocuments(widget_.get(), {});
-    QTRY_COMPARE(window_->documents().count(), 1);
-    QVERIFY(window_->closeDocumentAt(0, false));
+    QTRY_COMPARE(window_->centralStack()->currentWidget(), window_->startScreen());
     GalleryView* gallery = screen_->gallery();
     ShelfView* shelf = gallery->shelf();
     QListView* grid = gallery->pageGrid();

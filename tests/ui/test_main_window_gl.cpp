@@ -20,6 +20,7 @@
 #include "platform/stroke_road.h"
 #include "settings/app_settings.h"
 #include "settings/startup_facts.h"
+#include "support/blank_painting_start.h"
 #include "support/gl_test_context.h"
 #include "support/image_compare.h"
 #include "support/stroke_road_override.h"
@@ -67,7 +68,7 @@ QColor canvasColourAt(MainWindow& window, QPointF canvasPoint) {
 // The main window as the start-up makes it, on its blank painting.
 std::unique_ptr<QWidget> startedMainWindow() {
     std::unique_ptr<QWidget> widget = createMainWindow();
-    openStartupDocuments(widget.get(), {});
+    vesk::test::startOnBlankPainting(widget.get());
     return widget;
 }
 

@@ -3,6 +3,7 @@
 // (read back from the X server, away from the dialog), and still there after it closes.
 #include "app/main_window_factory.h"
 #include "canvas/canvas_widget.h"
+#include "support/blank_painting_start.h"
 #include "support/test_settings.h"
 #include "support/widget_events.h"
 #include "ui/mainwindow/main_window.h"
@@ -61,7 +62,7 @@ void TestMainWindowModalCanvasGl::paintingStaysDrawnBehindFileDialogs() {
     QFETCH(QString, entry);
     test::ScopedSettingsStore store;
     std::unique_ptr<QWidget> widget = createMainWindow();
-    openStartupDocuments(widget.get(), {});
+    vesk::test::startOnBlankPainting(widget.get());
     auto* window = qobject_cast<MainWindow*>(widget.get());
     QVERIFY(window && QTest::qWaitForWindowExposed(window));
     CanvasWidget* canvas = window->canvasWidget();

@@ -3,8 +3,9 @@
 // the view mirrored is marked in the session. The Timelapse menu's status entry and the resume
 // command follow the recorder, whose clock the tests set.
 #include "app/main_window_factory.h"
-#include "settings/app_settings.h"
 #include "canvas/canvas_widget.h"
+#include "settings/app_settings.h"
+#include "support/blank_painting_start.h"
 #include "support/test_settings.h"
 #include "support/widget_events.h"
 #include "timelapse/timelapse_recorder.h"
@@ -52,7 +53,7 @@ struct RecordingWindow {
         window->setMessageHook([](QMessageBox::Icon, const QString&, const QString&,
                                   QMessageBox::StandardButtons,
                                   QMessageBox::StandardButton) { return QMessageBox::Ok; });
-        openStartupDocuments(widget.get(), {});
+        vesk::test::startOnBlankPainting(widget.get());
         recorder = window->recorder();
         recorder->setClock([this] { return now; });
     }
@@ -93,7 +94,7 @@ void TestMainWindowRecordingGl::recordsTheCurrentPainting() {
     settings.setRecordingFramesDirectory(frames.path());
 
     std::unique_ptr<QWidget> widget = createMainWindow();
-    openStartupDocuments(widget.get(), {});
+    vesk::test::startOnBlankPainting(widget.get());
     auto* window = qobject_cast<MainWindow*>(widget.get());
     QVERIFY(window && QTest::qWaitForWindowExposed(window));
     TimelapseRecorder* recorder = window->recorder();

@@ -164,6 +164,9 @@ void TestMainWindowStartScreenFirstShow::start(const QStringList& files) {
     window_->setFirstFrameWaitMs(0);
     window_->setUnsavedPrompt([](const QString&, const QString&) { return MainWindow::UnsavedAnswer::Nope; });
     window_->openStartupFiles(files);
+    // Nothing named starts on the start screen: these tests start on a painting made at once.
+    if (files.isEmpty())
+        window_->addDocument(MainWindow::makeBlankDocument(), QString(), true);
     // Events run below; an exposed canvas without a GL context cannot be flushed here.
     window_->hide();
     QTRY_VERIFY(window_->currentDocument());
@@ -182,7 +185,7 @@ void TestMainWindowStartScreenFirstShow::makeBook(QString& id) {
 
 void TestMainWindowStartScreenFirstShow::aPaintingAtStartLeavesThePageUnmade_data() {
     QTest::addColumn<bool>("withFile");
-    QTest::newRow("a blank painting") << false;
+    QTest::newRow("a painting made before the first show") << false;
     QTest::newRow("a file from the command line") << true;
 }
 

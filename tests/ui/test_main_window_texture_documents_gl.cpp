@@ -92,6 +92,8 @@ private slots:
     void saveAsNewTextureLeavesTheOldFile();
     void captureIsCappedAndRefusedBelowTwo_data();
     void captureIsCappedAndRefusedBelowTwo();
+    void captureIsNamedAfterThePainting_data();
+    void captureIsNamedAfterThePainting();
 };
 
 void TestMainWindowTextureDocumentsGl::openingTwiceSwitchesToTheOpenOne() {
@@ -248,6 +250,40 @@ void TestMainWindowTextureDocumentsGl::captureIsCappedAndRefusedBelowTwo() {
     f.window->onCaptureTextureFromSelection(false);
     QCOMPARE(f.window->statusBar()->currentMessage(), message);
     QCOMPARE(seen, handed);
+}
+
+void TestMainWindowTextureDocumentsGl::captureIsNamedAfterThePainting_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("a saved painting") << "piece1.wip"
+                                      << "piece1";
+    QTest::newRow("an opened image") << "shore.png"
+                                     << "shore";
+    QTest::newRow("a named new painting") << "Sketch_2026-12-30-02-45"
+                                          << "Sketch_2026-12-30-02-45";
+    QTest::newRow("a dot in the name") << "study v1.2"
+                                       << "study v1.2";
+    QTest::newRow("an untitled painting") << "Untitled"
+                                          << "Texture 1";
+}
+
+void TestMainWindowTextureDocumentsGl::captureIsNamedAfterThePainting() {
+    QFETCH(QString, title);
+    QFETCH(QString, name);
+    Fixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    std::shared_ptr<Document> doc = MainWindow::makeBlankDocument(64, 64);
+    f.window->addDocument(doc, title, true);
+    doc->selection->clear();
+    doc->selection->fillRect(0, 0, 32, 32, 255);
+    doc->selection->markChanged();
+    QString offered;
+    f.panel()->setEditorRun([&](TextureEditorDialog& dialog) {
+        offered = dialog.textureName();
+        return false;
+    });
+    f.window->onCaptureTextureFromSelection(false);
+    QCOMPARE(offered, name);
 }
 
 QTEST_MAIN(TestMainWindowTextureDocumentsGl)

@@ -4,9 +4,10 @@
 // test's artefact folder), a fatal recorder problem answered through its real box, and where
 // the pill goes in the menu bar.
 #include "app/main_window_factory.h"
-#include "settings/app_settings.h"
 #include "app/theme.h"
 #include "canvas/canvas_widget.h"
+#include "settings/app_settings.h"
+#include "support/blank_painting_start.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"
 #include "support/widget_events.h"
@@ -108,7 +109,7 @@ void TestMainWindowTimelapseGl::init() {
 
 void TestMainWindowTimelapseGl::recordingFromTheMenu() {
     std::unique_ptr<QWidget> widget = createMainWindow();
-    openStartupDocuments(widget.get(), {});
+    vesk::test::startOnBlankPainting(widget.get());
     auto* window = qobject_cast<MainWindow*>(widget.get());
     QVERIFY(window && QTest::qWaitForWindowExposed(window));
     TimelapseRecorder* recorder = window->recorder();

@@ -4,6 +4,7 @@
 // plain black. Screenshots go to the test's artefact folder.
 #include "app/main_window_factory.h"
 #include "app/theme.h"
+#include "support/blank_painting_start.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"
 #include "ui/widgets/blend_mode_picker.h"
@@ -353,7 +354,7 @@ void TestWidgetsOnScreen::dimmerOverTheMainWindow() {
     desktop.lower();
 
     std::unique_ptr<QWidget> window = createMainWindow();
-    openStartupDocuments(window.get(), {});
+    vesk::test::startOnBlankPainting(window.get());
     window->setGeometry(60, 60, 1000, 700);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));

@@ -71,10 +71,10 @@ FfmpegInstaller::Source FfmpegInstaller::pinnedSource() {
 
 QString FfmpegInstaller::pinnedMissingText() {
     return QStringLiteral(
-        "This copy of Vesk Paint has no ffmpeg download for this system.\n\nInstall ffmpeg from "
-        "your system's packages (for example with \"sudo apt install ffmpeg\") and Vesk Paint "
-        "will find it on its own, or point Vesk Paint at your own copy in Timelapse "
-        "Preferences.");
+        "No ffmpeg download is configured in this copy of Vesk Paint, so there is nothing to "
+        "download.\n\nInstall ffmpeg from your system's packages (for example with \"sudo apt "
+        "install ffmpeg\") and Vesk Paint will find it on its own, or point Vesk Paint at an "
+        "ffmpeg you have: Preferences > Timelapse, \"Browse...\" beside the ffmpeg path box.");
 }
 
 FfmpegInstaller::FfmpegInstaller(QObject* parent) : QObject(parent), source_(pinnedSource()) {
@@ -90,7 +90,7 @@ FfmpegInstaller::~FfmpegInstaller() {
 void FfmpegInstaller::start() {
     if (reply_ || ended_)
         return;
-    if (source_.address.isEmpty() || source_.sha256.isEmpty()) {
+    if (!hasSource()) {
         finish(false, pinnedMissingText());
         return;
     }

@@ -55,6 +55,9 @@ public:
     // Seams for tests: another archive and digest, certificates that this installer's requests
     // alone trust, and tar's waits (8 s to start, 3 minutes to finish by default).
     void setSource(const Source& source) { source_ = source; }
+    const Source& source() const { return source_; }
+    // False while no archive is pinned (or set): start would fail at once.
+    bool hasSource() const { return !source_.address.isEmpty() && !source_.sha256.isEmpty(); }
     void setTrustedCertificates(const QList<QSslCertificate>& certificates) { trusted_ = certificates; }
     void setTarWaits(int startMs, int finishMs) {
         tarStartMs_ = startMs;

@@ -38,7 +38,9 @@ void BrushPanel::buildBrowser() {
     presetScroll_->setMinimumHeight(90);
     presetScroll_->setFocusPolicy(Qt::StrongFocus);
     presetScroll_->viewport()->setFocusPolicy(Qt::StrongFocus);
-    presetScroll_->viewport()->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A scroll area takes its viewport's context menu events as its own: the menu of the
+    // list's background is the scroll area's (its position still in viewport coordinates).
+    presetScroll_->setContextMenuPolicy(Qt::CustomContextMenu);
     presetContent_ = new QWidget;
     presetContent_->setStyleSheet(QStringLiteral("background-color: #000000;"));
     presetContentLayout_ = new QVBoxLayout(presetContent_);

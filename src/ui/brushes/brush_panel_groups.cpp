@@ -41,7 +41,7 @@ void BrushPanel::connectGroupOperations() {
         connect(newGroupButton_, &QToolButton::clicked, this, &BrushPanel::onNewGroup);
     }
     if (presetScroll_)
-        connect(presetScroll_->viewport(), &QWidget::customContextMenuRequested, this,
+        connect(presetScroll_, &QWidget::customContextMenuRequested, this,
                 &BrushPanel::onPresetListContextMenu);
 }
 

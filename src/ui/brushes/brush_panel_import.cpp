@@ -193,6 +193,9 @@ void BrushPanel::onLoadSecondTip() {
     // The recount sorts the entries, so the new tip is held by its file name.
     const QString fileName = QString::fromStdString(stampLibrary_.entries[size_t(index)].fileName);
     stampLibrary_.refreshUsage(library_.presets);
+    // The picker draws its swatch from the thumbnail, which the library makes for its other
+    // tips when it loads.
+    stampLibrary_.ensureThumbnail(stampLibrary_.indexOfFile(fileName.toStdString()));
     syncStampButton(tip_.stampButton, stampPath_);
     syncStampButton(dual_.picker, dualStampPath_);
     onDualStampPicked(fileName);

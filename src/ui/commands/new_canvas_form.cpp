@@ -22,6 +22,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <system_error>
 
@@ -54,16 +55,25 @@ NewCanvasForm::NewCanvasForm(bool showLogo, QWidget* parent, bool barLayout)
     top->setContentsMargins(0, 0, 0, 0);
     QVBoxLayout* columns[4] = {top, top, top, top};
     if (barLayout_) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(14);
+        // Two pairs of columns, side by side or one above the other (setBarStacked).
+        barRow_ = new QBoxLayout(QBoxLayout::LeftToRight);
+        barRow_->setSpacing(14);
         const int stretches[4] = {3, 2, 2, 3};
-        for (int i = 0; i < 4; ++i) {
-            if (i > 0)
-                row->addWidget(addColumnSeparator());
-            columns[i] = new QVBoxLayout;
-            row->addLayout(columns[i], stretches[i]);
+        for (int half = 0; half < 2; ++half) {
+            barHalves_[half] = new QHBoxLayout;
+            barHalves_[half]->setSpacing(14);
+            for (int i = half * 2; i < half * 2 + 2; ++i) {
+                if (i % 2 == 1)
+                    barHalves_[half]->addWidget(addColumnSeparator());
+                columns[i] = new QVBoxLayout;
+                barHalves_[half]->addLayout(columns[i], stretches[i]);
+            }
         }
-        top->addLayout(row);
+        barRow_->addLayout(barHalves_[0], 5);
+        middleSeparator_ = addColumnSeparator();
+        barRow_->addWidget(middleSeparator_);
+        barRow_->addLayout(barHalves_[1], 5);
+        top->addLayout(barRow_);
     }
 
     auto* logo = new QLabel(this);
@@ -297,6 +307,36 @@ void NewCanvasForm::updateColourButton() {
         QStringLiteral("QPushButton { background-color: %1; border: 1px solid #666; "
                        "border-radius: 2px; }QPushButton:hover { border: 1px solid #aaa; }")
             .arg(backgroundColour_.name(QColor::HexRgb)));
+}
+
+int NewCanvasForm::barWidthFor(int rows) const {
+    if (!barRow_)
+        return 0;
+    const QMargins margins = layout()->contentsMargins();
+    // The pairs' preferred widths, whatever the present arrangement.
+    const int first = barHalves_[0]->sizeHint().width();
+    const int second = barHalves_[1]->sizeHint().width();
+    const int width = rows <= 1 ? first + second + 2 * barRow_->spacing() + middleSeparator_->width()
+                                : std::max(first, second);
+    return width + margins.left() + margins.right();
+}
+
+int NewCanvasForm::barRows() const {
+    return barRow_ && barRow_->direction() == QBoxLayout::TopToBottom ? 2 : 1;
+}
+
+void NewCanvasForm::setBarRows(int rows) {
+    rows = rows <= 1 ? 1 : 2;
+    if (!barRow_ || rows == barRows())
+        return;
+    barRow_->setDirection(rows == 1 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    middleSeparator_->setVisible(rows == 1);
+    updateGeometry();
+    emit sizeHintChanged();
+}
+
+void NewCanvasForm::fitBarToWidth(int width) {
+    setBarRows(width >= barWidthFor(1) ? 1 : 2);
 }
 
 QFrame* NewCanvasForm::addColumnSeparator() {

@@ -8,7 +8,9 @@
 #include <optional>
 #include <vector>
 
+class QBoxLayout;
 class QCheckBox;
+class QHBoxLayout;
 class QComboBox;
 class QDateTime;
 class QFrame;
@@ -79,6 +81,15 @@ public:
     LimitedModeWidget* challengeWidget() const { return challenge_; }
     QWidget* challengeOptionsPanel() const { return flowOptions_; }
     double aspectRatio() const { return aspectRatio_; }
+
+    // --- The bar layout's arrangement (the dialog form has one arrangement and ignores these)
+    // The width the columns take at their preferred widths in 1 row (all four side by side)
+    // or 2 rows (a pair in each).
+    int barWidthFor(int rows) const;
+    int barRows() const;
+    void setBarRows(int rows);
+    // One row where its columns keep their preferred widths within width, else two.
+    void fitBarToWidth(int width);
     const std::vector<DocumentPreset>& presets() const { return presets_; }
 
 signals:
@@ -124,6 +135,9 @@ private:
     QLabel* roundNote_ = nullptr;
     QCheckBox* timelapseBox_ = nullptr;
     LimitedModeWidget* challenge_ = nullptr;
+    QBoxLayout* barRow_ = nullptr;
+    QHBoxLayout* barHalves_[2] = {nullptr, nullptr};
+    QFrame* middleSeparator_ = nullptr;
     QWidget* flowOptions_ = nullptr; // the detached options panel of the bar layout
     QGroupBox* challengeGroup_ = nullptr;
 };

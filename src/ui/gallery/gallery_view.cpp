@@ -157,8 +157,14 @@ GalleryView::~GalleryView() {
 }
 
 void GalleryView::buildTopBar(QVBoxLayout* layout) {
+    // Two groups, the modes and the filters: side by side where the window has the room, one
+    // above the other where it has not, so that no button is squeezed below its text.
+    topBar_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    layout->addLayout(topBar_);
     auto* bar = new QHBoxLayout();
-    layout->addLayout(bar);
+    topFilters_ = new QHBoxLayout();
+    topBar_->addLayout(bar, 1);
+    topBar_->addLayout(topFilters_);
 
     // 2.
     const qreal ratio = devicePixelRatioF();
@@ -226,11 +232,29 @@ void GalleryView::buildTopBar(QVBoxLayout* layout) {
     bar->addWidget(backButton_);
     bar->addWidget(titleLabel_);
     bar->addStretch(1);
-    bar->addWidget(searchBox_);
-    bar->addWidget(paintingsBox_);
-    bar->addWidget(imagesBox_);
-    bar->addWidget(shelfSurfaceButton_);
-    bar->addWidget(watchFoldersButton_);
+    topFilters_->addWidget(searchBox_);
+    topFilters_->addWidget(paintingsBox_);
+    topFilters_->addWidget(imagesBox_);
+    topFilters_->addWidget(shelfSurfaceButton_);
+    topFilters_->addWidget(watchFoldersButton_);
+    topFilters_->addStretch(1);
+}
+
+void GalleryView::fitTopBar() {
+    if (!topBar_ || topBar_->count() < 2)
+        return;
+    const QLayoutItem* modes = topBar_->itemAt(0);
+    const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
+    const int sideBySide = modes->sizeHint().width() + topBar_->spacing() + topFilters_->sizeHint().width() +
+                           margins.left() + margins.right();
+    const auto direction = width() < sideBySide ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (topBar_->direction() != direction)
+        topBar_->setDirection(direction);
+}
+
+void GalleryView::resizeEvent(QResizeEvent* event) {
+    fitTopBar();
+    QWidget::resizeEvent(event);
 }
 
 void GalleryView::buildShelf() {
@@ -391,11 +415,13 @@ void GalleryView::refreshItems() {
     sketchbooksButton_->setVisible(!book);
     backButton_->setVisible(book);
     titleLabel_->setVisible(book);
+    fitTopBar();
 
     if (book) {
         // 2.
         const Sketchbook* open = store_.find(openBookId_);
         titleLabel_->setText(open ? open->name : QString());
+        fitTopBar();
         pageModel_->setCreateCardShown(searchTerms_.isEmpty() && open && !open->items.isEmpty());
         const QStringList pages = filterBySearch(open ? open->items : QStringList());
         pageModel_->setPaths(pages);

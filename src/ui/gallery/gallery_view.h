@@ -14,6 +14,9 @@
 #include <memory>
 
 class QAbstractButton;
+class QBoxLayout;
+class QHBoxLayout;
+class QResizeEvent;
 class QAction;
 class QButtonGroup;
 class QCheckBox;
@@ -193,10 +196,13 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     GalleryView(QWidget* parent, std::unique_ptr<SketchbookStore> own, SketchbookStore* shared);
     void buildTopBar(QVBoxLayout* layout);
+    // The header's two groups in one row, or in two where one row would cut their texts.
+    void fitTopBar();
     void buildShelf();
     void buildPageGrid();
     void connectParts();
@@ -234,6 +240,8 @@ private:
     SketchbookModel* shelfModel_ = nullptr;
     SketchbookDelegate* shelfDelegate_ = nullptr;
     ShelfView* shelf_ = nullptr;
+    QBoxLayout* topBar_ = nullptr;
+    QHBoxLayout* topFilters_ = nullptr;
     QButtonGroup* modeButtons_ = nullptr;
     QPushButton* recentButton_ = nullptr;
     QPushButton* sketchbooksButton_ = nullptr;

@@ -7,6 +7,7 @@
 #include "ui/gallery/gallery_view.h"
 #include "ui/widgets/textured_background.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
@@ -108,7 +109,8 @@ void StartScreen::ensureBuilt() {
     column->addWidget(separator);
 
     // The form's four columns want more width than a small window's start screen has: they
-    // scroll sideways there rather than widen the window or crush the fields.
+    // go into two rows there (fitFormColumns); only a box too narrow even for that scrolls
+    // sideways rather than crush the fields.
     formScroll_ = new QScrollArea(bar_);
     formScroll_->setFrameShape(QFrame::NoFrame);
     formScroll_->setWidgetResizable(true);
@@ -133,7 +135,9 @@ void StartScreen::ensureBuilt() {
 
     // 4.
     connect(formScroll_->horizontalScrollBar(), &QScrollBar::rangeChanged, this, &StartScreen::fitFormHeight);
+    formScroll_->installEventFilter(this);
     connect(form_, &NewCanvasForm::sizeHintChanged, this, [this, layout] {
+        fitFormColumns();
         fitFormHeight();
         layout->activate();
     });
@@ -208,6 +212,20 @@ void StartScreen::fitFormHeight() {
         height += sideways->sizeHint().height();
     if (formScroll_->height() != height || formScroll_->maximumHeight() != height)
         formScroll_->setFixedHeight(height);
+}
+
+void StartScreen::fitFormColumns() {
+    if (!form_ || !formScroll_)
+        return;
+    form_->fitBarToWidth(formScroll_->width());
+}
+
+bool StartScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == formScroll_ && event->type() == QEvent::Resize) {
+        fitFormColumns();
+        fitFormHeight();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QSize StartScreen::minimumSizeHint() const {

@@ -78,11 +78,14 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ensureBuiltForAccess() const { const_cast<StartScreen*>(this)->ensureBuilt(); }
     // The form's box is as high as the form, plus the sideways scroll bar while it shows.
     void fitFormHeight();
+    // The form's columns side by side where its box has the room, in two rows where not.
+    void fitFormColumns();
 
     GalleryView* gallery_ = nullptr;
     QLabel* title_ = nullptr;

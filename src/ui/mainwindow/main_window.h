@@ -774,6 +774,9 @@ protected:
     // Files dropped on the window open like files chosen in the Open dialog.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // The navigator the program placed over the canvas goes with the window.
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void logBootStep(const QString& text);
@@ -801,7 +804,10 @@ private:
     // The panes' GPU copies of the texture at that index of the textures panel's library go.
     void dropTextureCopies(int index);
     void showTransformContextMenu(QPoint globalPos);
+    // Over the canvas near its top right, clear of the docked columns; remembered as the
+    // program's place, which the navigator keeps relative to the window until moved.
     void placeFloatingNavigator();
+    void keepNavigatorWithWindow();
     // The tool options bar's requests to the canvas and the canvas's state back into the bar
     // (main_window_tool_options.cpp).
     void connectToolOptions();
@@ -1025,6 +1031,9 @@ private:
     std::unordered_map<const Document*, std::unique_ptr<QLockFile>> recoveryLocks_;
     // Window lifetime and read-outs.
     QByteArray standardDockState_;
+    // Where placeFloatingNavigator last put the navigator (null before): a navigator still
+    // there is the program's to keep over the canvas.
+    QPoint placedNavigatorPos_;
     int screenMode_ = 0;
     QByteArray savedDockState_;
     QByteArray savedGeometry_;

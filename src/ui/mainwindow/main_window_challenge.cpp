@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QStandardPaths>
+#include <QStatusBar>
 
 namespace vesk {
 
@@ -91,9 +92,15 @@ void MainWindow::refreshChallengeStatus() {
     // Restyling repolishes the label; once a second is often enough to avoid it.
     if (challengeLabel_->styleSheet() != style)
         challengeLabel_->setStyleSheet(style);
-    if (challengeLabel_->text() != text)
+    if (challengeLabel_->text() != text) {
         challengeLabel_->setText(text);
-    challengeLabel_->show();
+        // Kept whole: the spacers beside it give way first.
+        challengeLabel_->setMinimumWidth(challengeLabel_->sizeHint().width());
+    }
+    // A temporary message has the bar's left while it lasts, and the bar brings the label
+    // back when it ends: shown now, the label would be drawn over the message.
+    if (statusBar()->currentMessage().isEmpty())
+        challengeLabel_->show();
 
     // A box opened under a held button takes the release, and the canvas would go on
     // stroking after it closed: the notice waits for the end of the stroke (whose report

@@ -119,6 +119,13 @@ void MainWindow::createDockPanels() {
     toastLayout.along = 1.0f;
     toastLayout.visible = true;
     overlayManager_->add(toast_, toastLayout);
+    toast_->setCoveredAreas([this] {
+        QList<QRect> areas;
+        if (QDockWidget* navigator = panels_.navigatorDock;
+            navigator && navigator->isFloating() && navigator->isVisible())
+            areas << navigator->frameGeometry();
+        return areas;
+    });
     // The brush strip needs the brush panel: it is made with it below and registered in its
     // place here, between the toast and the tiling panel.
     createFixedOverlays();
@@ -434,6 +441,7 @@ void MainWindow::placeFloatingNavigator() {
     if (canvas_ && canvas_->isVisible())
         top = std::max(top, canvas_->mapToGlobal(QPoint(0, 0)).y() + 64);
     navigator->move(left, top);
+    placedNavigatorPos_ = navigator->pos();
 }
 
 } // namespace vesk

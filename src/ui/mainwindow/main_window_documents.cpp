@@ -14,6 +14,7 @@
 #include "ui/gallery/start_screen.h"
 #include "ui/mainwindow/doc_tab_bar.h"
 #include "ui/panels/layer_filter_panel.h"
+#include "ui/panels/tool_options_panel.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -353,6 +354,8 @@ void MainWindow::updateStartScreen() {
         form->nameEdit()->selectAll();
         startScreen_->refreshNewButton();
         centralStack_->setCurrentWidget(startScreen_);
+        if (toolOptions_)
+            toolOptions_->hide();
         // A second call while the start screen shows leaves what the first one did.
         if (hiddenFloatingDocks_.empty())
             hideFloatingDocks();
@@ -360,6 +363,8 @@ void MainWindow::updateStartScreen() {
             dimDockedPanels();
     } else {
         centralStack_->setCurrentWidget(canvas_);
+        if (toolOptions_ && screenMode_ != 2) // the full-screen mode keeps it hidden
+            toolOptions_->show();
         undimDockedPanels();
         restoreFloatingDocks();
     }

@@ -181,7 +181,12 @@ QString MainWindow::lastDirectory() const {
     const QString last = settings.settings.value(kLastDirKey).toString();
     if (!last.isEmpty() && QDir(last).exists())
         return last;
-    return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    // A fresh home may have no Pictures folder: a dialog started there would open in the
+    // process's working folder instead.
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QDir(pictures).exists())
+        return pictures;
+    return QDir::homePath();
 }
 
 void MainWindow::rememberDirectory(const QString& filePath) {

@@ -7,7 +7,9 @@
 
 #include <QDockWidget>
 #include <QGuiApplication>
+#include <QMoveEvent>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSettings>
 #include <QTimer>
@@ -69,6 +71,9 @@ void MainWindow::pinLeftDockWidths(bool hasStored) {
 }
 
 void MainWindow::finishStartupLayout(const std::vector<std::pair<QDockWidget*, int>>& docks, bool hasStored) {
+    // The standard layout holds the navigator where it floats in this window, clear of the
+    // colour panel, not where it was made before the window had its size.
+    placeFloatingNavigator();
     standardDockState_ = saveState(0);
     // Docks named in the list may have gone since the list was made.
     const std::vector<std::pair<QDockWidget*, int>> present = leftColumnDocks(*this);
@@ -82,8 +87,6 @@ void MainWindow::finishStartupLayout(const std::vector<std::pair<QDockWidget*, i
     }
     if (hasStored)
         restoreStoredLayout();
-    else
-        placeFloatingNavigator();
     QTimer::singleShot(0, this, &MainWindow::runStartupDocumentFlow);
 }
 
@@ -121,6 +124,37 @@ void MainWindow::restoreStoredLayout() {
     // The frame the window manager drew is known only now that the window is shown.
     if (!isMaximized() && !isFullScreen())
         ui::keepWindowOnScreen(this);
+    // A window brought back at another place than it was stored with (a smaller screen, a
+    // place kept apart) would leave the navigator where the old window was.
+    if (QDockWidget* navigator = panels_.navigatorDock;
+        navigator && navigator->isFloating() && !frameGeometry().contains(navigator->frameGeometry()))
+        placeFloatingNavigator();
+    else
+        placedNavigatorPos_ = QPoint();
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    keepNavigatorWithWindow();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    keepNavigatorWithWindow();
+}
+
+void MainWindow::keepNavigatorWithWindow() {
+    // Only while it is where the program put it: a navigator the painter moved stays put, and
+    // the screen modes keep the floating docks where they are.
+    QDockWidget* navigator = panels_.navigatorDock;
+    if (screenMode_ != 0 || !navigator || !navigator->isFloating() || placedNavigatorPos_.isNull() ||
+        navigator->pos() != placedNavigatorPos_ || !startupLayoutSettled_)
+        return;
+    // The docks take their new widths in the layout pass that follows.
+    QTimer::singleShot(0, this, [this] {
+        if (QDockWidget* dock = panels_.navigatorDock; dock && dock->pos() == placedNavigatorPos_)
+            placeFloatingNavigator();
+    });
 }
 
 // A window flagged maximised that does not fill its screen was resized since (without a

@@ -150,6 +150,9 @@ OverlayButtonBar* MainWindow::createOverlayButtonBar(const QString& key,
             [this, bar](OverlayButtonBar::Action action) { detachOverlayButton(bar, action); });
     connect(bar, &OverlayButtonBar::newBarRequested, this, [this] { addOverlayButtonBar(); });
     connect(bar, &OverlayButtonBar::removeRequested, this, [this, bar] { removeOverlayButtonBar(bar); });
+    // A button added from the bar's menu or by a merge starts unchecked: it shows its
+    // option's state from the first frame, so its first click turns the option the right way.
+    connect(bar, &OverlayPanel::layoutEdited, this, [this] { syncOverlayButtonStates(); });
     syncOverlayButtonStates();
     return bar;
 }

@@ -5,6 +5,7 @@
 #include "settings/app_settings.h"
 #include "canvas/canvas_widget.h"
 #include "ui/brushes/quick_brush_bar.h"
+#include "ui/gallery/start_screen.h"
 #include "ui/overlays/overlay_brush_strip.h"
 #include "ui/panels/tool_options_panel.h"
 
@@ -62,8 +63,9 @@ void MainWindow::restoreStandardChrome() {
     if (screenMode_ == 2) {
         menuBar()->show();
         statusBar()->show();
+        // The start screen has no tool to set up.
         if (toolOptions_)
-            toolOptions_->show();
+            toolOptions_->setVisible(!centralStack_ || centralStack_->currentWidget() != startScreen_);
         if (panels_.quickBrushBar)
             panels_.quickBrushBar->setVisible(AppSettings::instance().quickBrushBarVisible());
         if (wasMaximised_) {

@@ -79,11 +79,10 @@ PreviewSource previewSourceFor(const QString& path) {
 } // namespace
 
 void MainWindow::openStartupFiles(const QStringList& paths) {
-    if (paths.isEmpty()) {
-        if (!recoverUnsavedDocuments())
-            addDocument(makeBlankDocument(), QString(), true);
+    // With nothing named, the start-up chain's last step offers the recovery copies and
+    // otherwise shows the start screen.
+    if (paths.isEmpty())
         return;
-    }
     // The canvas stands in the window while the files load, so there is a frame to wait for
     // and a place for the loading preview; the start screen comes back if nothing opens.
     if (centralStack_ && canvas_)
@@ -103,8 +102,6 @@ void MainWindow::openStartupFiles(const QStringList& paths) {
         // loop, and with no painting open yet it would put the start screen over the loading one.
         startupFilesPending_ = false;
         recoverUnsavedDocuments();
-        if (documents().empty())
-            addDocument(makeBlankDocument(), QString(), true);
         updateStartScreen();
     };
     if (canvas_) {

@@ -11,6 +11,8 @@
 #include "ui/panels/textures_panel.h"
 
 #include <QDockWidget>
+#include <QFileInfo>
+#include <QImageReader>
 
 #include <algorithm>
 
@@ -183,9 +185,26 @@ void MainWindow::onCaptureTextureFromSelection(bool merged) {
     }
     showStatus(QStringLiteral("Captured %1x%2%3").arg(image.width()).arg(image.height()).arg(suffix), 4000,
                QString());
+    // Named after the painting, without its file's extension; a painting with no name of its
+    // own gives the next free "Texture N".
     QString name = documents_.titleFor(current_.get());
-    if (name.isEmpty())
-        name = QStringLiteral("Texture");
+    if (const QString suffix = QFileInfo(name).suffix().toLower();
+        suffix == QLatin1String("wip") || suffix == QLatin1String("psd") || suffix == QLatin1String("psb") ||
+        (!suffix.isEmpty() && QImageReader::supportedImageFormats().contains(suffix.toLatin1())))
+        name = QFileInfo(name).completeBaseName();
+    if (name.trimmed().isEmpty() || name == QLatin1String("Untitled")) {
+        const TextureLibrary& library = panel->library();
+        int n = 1;
+        const auto taken = [&library](const QString& candidate) {
+            return std::any_of(
+                library.entries.begin(), library.entries.end(), [&candidate](const auto& entry) {
+                    return QString::fromStdString(entry.name).compare(candidate, Qt::CaseInsensitive) == 0;
+                });
+        };
+        while (taken(QStringLiteral("Texture %1").arg(n)))
+            ++n;
+        name = QStringLiteral("Texture %1").arg(n);
+    }
     panel->defineTextureFromSelection(image, name);
 }
 

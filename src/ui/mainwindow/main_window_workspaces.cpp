@@ -96,6 +96,9 @@ void MainWindow::applyWorkspace(const QString& name) {
         if (!standardDockState_.isEmpty()) {
             restoreStandardChrome();
             restoreState(standardDockState_, 0);
+            // The standard state holds the navigator's place on the screen when it was taken;
+            // the window may have moved or changed size since.
+            placeFloatingNavigator();
         }
         setCurrentWorkspaceName(QString());
         showWorkspaceToast(QStringLiteral("Workspace: Default"));

@@ -216,6 +216,9 @@ void OverlayModifierPanel::mouseReleaseEvent(QMouseEvent* event) {
         customSize_ = size();
         storeCustomSize();
         applyLayout();
+        // A border dragged over a neighbour would leave two panels on one spot, one of them
+        // passing its clicks through to the canvas: it is pushed clear like a shown panel.
+        snapIntoPlace();
         event->accept();
         return;
     }

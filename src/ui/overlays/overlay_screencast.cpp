@@ -3,12 +3,16 @@
 #include "settings/app_settings.h"
 #include "ui/mainwindow/shortcut_registry.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -183,7 +187,7 @@ bool OverlayScreencast::eventFilter(QObject* watched, QEvent* event) {
         break;
     case QEvent::KeyPress:
     case QEvent::ShortcutOverride:
-        handleKeyPress(*static_cast<const QKeyEvent*>(event));
+        handleKeyPress(*static_cast<const QKeyEvent*>(event), watched);
         break;
     case QEvent::KeyRelease:
         handleKeyRelease(*static_cast<const QKeyEvent*>(event));
@@ -206,7 +210,29 @@ bool OverlayScreencast::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-void OverlayScreencast::handleKeyPress(const QKeyEvent& event) {
+namespace {
+
+// A field that takes typed text: a key typed there writes into it and runs no command.
+bool isTextField(const QObject* object) {
+    if (const auto* edit = qobject_cast<const QLineEdit*>(object))
+        return !edit->isReadOnly();
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(object))
+        return !spin->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(object))
+        return !text->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(object))
+        return !plain->isReadOnly();
+    return false;
+}
+
+bool isTypedKey(const QKeyEvent& event) {
+    return !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+           !event.text().isEmpty();
+}
+
+} // namespace
+
+void OverlayScreencast::handleKeyPress(const QKeyEvent& event, const QObject* watched) {
     const int key = event.key();
     if (key == 0)
         return;
@@ -220,8 +246,11 @@ void OverlayScreencast::handleKeyPress(const QKeyEvent& event) {
     if (text.isEmpty())
         return;
     const bool modifierKey = isModifierKey(key);
+    // A key typed into a field is shown as the key it is, not as the command it would run on
+    // the canvas.
+    const bool typed = isTextField(watched) && isTypedKey(event);
     const int combination =
-        modifierKey || key == Qt::Key_unknown ? -1 : key | int(chordModifiers(event.modifiers()));
+        modifierKey || typed || key == Qt::Key_unknown ? -1 : key | int(chordModifiers(event.modifiers()));
     addKeystroke(text, key, modifierKey, combination);
 }
 

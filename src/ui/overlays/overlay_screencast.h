@@ -108,7 +108,8 @@ private:
     int64_t now() const;
     void installFilter();
     void removeFilter();
-    void handleKeyPress(const QKeyEvent& event);
+    // watched: the object the key is delivered to; a text field there takes typed keys.
+    void handleKeyPress(const QKeyEvent& event, const QObject* watched);
     void handleKeyRelease(const QKeyEvent& event);
     bool handleWheel(QObject* watched, const QEvent* event);
     void releaseAllRows();

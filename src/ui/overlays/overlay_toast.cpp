@@ -98,8 +98,34 @@ void OverlayToast::fitToContent() {
     if (QWidget* parent = parentWidget()) {
         fitToParent(parent->size());
         move(geometryFor(layout, size()).topLeft());
+        stepAsideFromCoveredAreas(*parent);
     }
     update();
+}
+
+void OverlayToast::stepAsideFromCoveredAreas(const QWidget& parent) {
+    if (!coveredAreas_)
+        return;
+    const QList<QRect> areas = coveredAreas_();
+    // Each step clears one area; as many steps as areas, so a crowded canvas cannot loop.
+    for (qsizetype step = 0; step < areas.size(); ++step) {
+        const QRect mine(parent.mapToGlobal(pos()), size());
+        const auto hit = std::find_if(areas.begin(), areas.end(),
+                                      [&mine](const QRect& area) { return area.intersects(mine); });
+        if (hit == areas.end())
+            return;
+        // Beside the area, on whichever side leaves the bubbles whole on the canvas; below it
+        // when neither does.
+        const QRect area(parent.mapFromGlobal(hit->topLeft()), hit->size());
+        QPoint to = pos();
+        if (area.left() - kGap - width() >= 0)
+            to.setX(area.left() - kGap - width());
+        else if (area.right() + kGap + width() < parent.width())
+            to.setX(area.right() + kGap + 1);
+        else
+            to.setY(area.bottom() + kGap + 1);
+        move(to);
+    }
 }
 
 void OverlayToast::mousePressEvent(QMouseEvent* event) {

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QRect>
 #include <QTimer>
 
 #include <cstdint>
@@ -48,6 +49,11 @@ public:
     using Clock = std::function<int64_t()>;
     void setClock(Clock clock);
 
+    // The screen areas of the windows that float over the canvas (the floating navigator): a
+    // child widget cannot draw over another window, so the bubbles are placed beside them.
+    using CoveredAreas = std::function<QList<QRect>()>;
+    void setCoveredAreas(CoveredAreas areas) { coveredAreas_ = std::move(areas); }
+
 public slots:
     void showMessage(const QString& text, int holdMs = 4500, const QString& foldKey = QString());
     void onTick();
@@ -62,10 +68,12 @@ protected:
 
 private:
     int64_t now() const;
+    void stepAsideFromCoveredAreas(const QWidget& parent);
 
     QList<ToastEntry> entries_;
     QElapsedTimer elapsed_;
     Clock clock_;
+    CoveredAreas coveredAreas_;
     QTimer tickTimer_;
     bool held_ = false;
 };

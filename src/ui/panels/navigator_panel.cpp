@@ -81,20 +81,35 @@ NavigatorPanel::NavigatorPanel(QWidget* parent) : QWidget(parent) {
     rotationLabel_->setToolTip(tr("Canvas rotation"));
     row->addWidget(rotationLabel_);
 
-    auto* minus = new QLabel(QStringLiteral("\u2212"), this);
-    minus->setStyleSheet(QLatin1String(kSignStyle));
-    row->addWidget(minus);
+    // One step of the sign buttons is one wheel notch.
+    const auto signButton = [this, row](const QString& text, const QString& tip, int step) {
+        auto* button = new QToolButton(this);
+        button->setText(text);
+        button->setToolTip(tip);
+        button->setAutoRaise(true);
+        button->setAutoRepeat(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setStyleSheet(QLatin1String(kSignStyle));
+        button->setFixedWidth(16);
+        row->addWidget(button);
+        connect(button, &QToolButton::clicked, this,
+                [this, step] { zoomSlider_->setValue(std::clamp(zoomSlider_->value() + step, 0, 1000)); });
+        return button;
+    };
+    zoomOutButton_ = signButton(QStringLiteral("\u2212"), tr("Zoom out"), -kZoomStep);
 
     zoomSlider_ = new QSlider(Qt::Horizontal, this);
     zoomSlider_->setRange(0, 1000);
     zoomSlider_->setValue(500);
+    zoomSlider_->setSingleStep(kZoomStep);
+    zoomSlider_->setPageStep(kZoomStep * 3);
     zoomSlider_->setToolTip(tr("Zoom level"));
+    // Squeezed by its neighbours to a few pixels, a small drag would run the whole range.
+    zoomSlider_->setMinimumWidth(kZoomSliderMinWidth);
     zoomSlider_->setMaximumWidth(140);
-    row->addWidget(zoomSlider_);
+    row->addWidget(zoomSlider_, 1);
 
-    auto* plus = new QLabel(QStringLiteral("+"), this);
-    plus->setStyleSheet(QLatin1String(kSignStyle));
-    row->addWidget(plus);
+    zoomInButton_ = signButton(QStringLiteral("+"), tr("Zoom in"), kZoomStep);
 
     zoomLabel_ = new QLabel(QStringLiteral("100%"), this);
     zoomLabel_->setFixedWidth(50);
@@ -248,8 +263,8 @@ bool NavigatorPanel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void NavigatorPanel::wheelEvent(QWheelEvent* event) {
-    // One notch (120) is 30 of the slider's 1000 steps.
-    const int step = int(event->angleDelta().y() / 120.0 * 30.0);
+    // One notch (120) is one zoom step of the slider's 1000.
+    const int step = int(event->angleDelta().y() / 120.0 * kZoomStep);
     zoomSlider_->setValue(std::clamp(zoomSlider_->value() + step, 0, 1000));
     event->accept();
 }

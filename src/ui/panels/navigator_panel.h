@@ -62,7 +62,13 @@ public:
     // 0 one picture, 1 two side by side, 2 two stacked; the half's size for 1 and 2.
     int pictureLayout() const { return pictureLayout_; }
     QSize pictureHalf() const { return pictureHalf_; }
+    // The slider's 1000 steps run evenly over the logarithm of 1 % .. 6400 %; a zoom step (a
+    // wheel notch, a click of + or -) is 30 of them.
+    static constexpr int kZoomStep = 30;
+    static constexpr int kZoomSliderMinWidth = 80;
     QSlider* zoomSlider() const { return zoomSlider_; }
+    QToolButton* zoomInButton() const { return zoomInButton_; }
+    QToolButton* zoomOutButton() const { return zoomOutButton_; }
     QLabel* zoomLabel() const { return zoomLabel_; }
     QLabel* rotationLabel() const { return rotationLabel_; }
 
@@ -84,6 +90,8 @@ private:
 
     NavigatorThumbnail* thumbnail_ = nullptr;
     QSlider* zoomSlider_ = nullptr;
+    QToolButton* zoomInButton_ = nullptr;
+    QToolButton* zoomOutButton_ = nullptr;
     QLabel* zoomLabel_ = nullptr;
     QLabel* rotationLabel_ = nullptr;
     QToolButton* modeButton_ = nullptr;

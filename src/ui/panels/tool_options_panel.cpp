@@ -30,6 +30,14 @@ const char* const kBarStyle = "vesk--ToolOptionsPanel { background: #2b2b2b; bor
                               "QSlider { max-height: 16px; }"
                               "QAbstractSpinBox { background: #333; color: #ccc; border: 1px solid #555;"
                               " max-width: 50px; max-height: 20px; font-size: 11px; }"
+                              // The sheet's own colours would hide the style's disabled and
+                              // checked looks: they are given here as plainly.
+                              "QLabel:disabled, QCheckBox:disabled { color: #666; }"
+                              "QAbstractSpinBox:disabled { background: #2b2b2b; color: #666;"
+                              " border-color: #444; }"
+                              "QToolButton:checked { background: palette(highlight);"
+                              " color: palette(highlighted-text); border: 1px solid palette(highlight);"
+                              " border-radius: 3px; }"
                               "QPushButton { background: #333; color: #ccc; border: 1px solid #555;"
                               " border-radius: 3px; font-size: 11px; padding: 2px 8px; min-height: 18px; }"
                               "QPushButton:hover { background: #3a3a3a; border-color: #777; }"

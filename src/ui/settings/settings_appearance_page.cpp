@@ -483,9 +483,14 @@ void SettingsDialog::refreshScaleHint() {
     const int applied = running > 0 ? running : 100;
     int fitting = 100;
     if (QScreen* screen = this->screen()) {
+        // A device factor shrinks the screen's geometry by the scale; below 100 % start-up gives
+        // the scale to the fonts instead (unless QT_SCALE_FACTOR was set), and the geometry is
+        // the screen's own.
+        const bool fontsCarryIt = applied < 100 && !qEnvironmentVariableIsSet("QT_SCALE_FACTOR");
+        const int deviceScale = fontsCarryIt ? 100 : applied;
         const QRect available = screen->availableGeometry();
-        const double height = available.height() * applied / 100.0;
-        const double width = available.width() * applied / 100.0;
+        const double height = available.height() * deviceScale / 100.0;
+        const double width = available.width() * deviceScale / 100.0;
         const double fit = std::min(height / 905.0, width / 1840.0);
         fitting = std::clamp(int(std::floor(fit * 20.0)), 10, 40) * 5;
     } else {

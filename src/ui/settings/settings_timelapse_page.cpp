@@ -329,6 +329,16 @@ void SettingsDialog::confirmFfmpegDownload() {
         ffmpegInstaller_->cancel();
         return;
     }
+    auto* installer = new FfmpegInstaller(this);
+    if (installerSetup_)
+        installerSetup_(*installer);
+    // Nothing to download is said before anything is offered.
+    if (!installer->hasSource()) {
+        delete installer;
+        askMessage(QMessageBox::Information, QStringLiteral("No FFmpeg Download"),
+                   FfmpegInstaller::pinnedMissingText(), QMessageBox::Ok, QMessageBox::Ok);
+        return;
+    }
     const QMessageBox::StandardButton answer = askMessage(
         QMessageBox::Question,
         ffmpegInstalled() ? QStringLiteral("Re-download FFmpeg") : QStringLiteral("Download FFmpeg"),
@@ -336,10 +346,12 @@ void SettingsDialog::confirmFfmpegDownload() {
                        "outside Vesk Paint is changed, and no other software is installed.  Continue?")
             .arg(kBuildName, kDownloadSize),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-    if (answer != QMessageBox::Yes)
+    if (answer != QMessageBox::Yes) {
+        delete installer;
         return;
+    }
     const TimelapsePage& t = timelapse_;
-    ffmpegInstaller_ = new FfmpegInstaller(this);
+    ffmpegInstaller_ = installer;
     t.ffmpegProgressBar->setValue(0);
     t.ffmpegProgressBar->show();
     t.ffmpegDownloadButton->setText(QStringLiteral("Cancel Download"));
@@ -349,8 +361,6 @@ void SettingsDialog::confirmFfmpegDownload() {
         timelapse_.ffmpegStatusLabel->setStyleSheet(QStringLiteral("color: #bbb; font-size: 10px;"));
     });
     connect(ffmpegInstaller_, &FfmpegInstaller::finished, this, &SettingsDialog::onFfmpegInstallFinished);
-    if (installerSetup_)
-        installerSetup_(*ffmpegInstaller_);
     ffmpegInstaller_->start();
 }
 

@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
@@ -40,6 +41,12 @@ TimelapseExportProgressDialog::TimelapseExportProgressDialog(const TimelapseSess
     detailLabel_->setStyleSheet(QStringLiteral("color:#888; font-size:10px;"));
     detailLabel_->setWordWrap(true);
     layout->addWidget(detailLabel_);
+    filesLabel_ = new QLabel(this);
+    filesLabel_->setObjectName(QStringLiteral("filesLabel"));
+    filesLabel_->setStyleSheet(QStringLiteral("color:#aaa; font-size:10px;"));
+    filesLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    filesLabel_->hide();
+    layout->addWidget(filesLabel_);
     cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
     cancelButton_->setObjectName(QStringLiteral("cancelButton"));
     cancelButton_->setFocusPolicy(Qt::NoFocus);
@@ -57,6 +64,18 @@ TimelapseExportProgressDialog::TimelapseExportProgressDialog(const TimelapseSess
 
     clock_.start();
     job_->start();
+    // A file name chosen as "harbour.mp4" becomes one video per stream: said before they exist.
+    const QStringList planned = job_->plannedOutputs();
+    if (!planned.isEmpty()) {
+        QStringList names;
+        for (const QString& path : planned)
+            names << QFileInfo(path).fileName();
+        filesLabel_->setText(QStringLiteral("Writes %1 video(s) into %2:\n%3")
+                                 .arg(planned.size())
+                                 .arg(QDir::toNativeSeparators(QFileInfo(planned.first()).absolutePath()),
+                                      names.join(QLatin1Char('\n'))));
+        filesLabel_->show();
+    }
 }
 
 void TimelapseExportProgressDialog::onParentDialogFinished() {
@@ -81,11 +100,16 @@ void TimelapseExportProgressDialog::onFinished(bool ok, const QStringList& writt
         ++StatsStore::instance().demosExported;
         statusLabel_->setText(QStringLiteral("Timelapse done!"));
         bar_->setValue(100);
+        // The work is over: the result takes this window's place instead of opening over it.
+        hide();
         QMessageBox box(parentWidget());
         box.setIcon(QMessageBox::Information);
         box.setWindowTitle(QStringLiteral("Timelapse Exported"));
         box.setText(QStringLiteral("Wrote %1 video(s):").arg(written.size()));
         box.setInformativeText(written.join(QLatin1Char('\n')));
+        // One path a line: the box widens to the longest rather than break each in two.
+        if (auto* paths = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            paths->setWordWrap(false);
         QPushButton* showButton = box.addButton(QStringLiteral("Show in Folder"), QMessageBox::ActionRole);
         box.addButton(QMessageBox::Close);
         // The box runs an event loop of its own, in which this window may be closed and deleted.

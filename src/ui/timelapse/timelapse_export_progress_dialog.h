@@ -34,6 +34,8 @@ public:
                                   const QString& configuredFfmpeg, QWidget* parent = nullptr);
 
     TimelapseExportJob* job() const { return job_; }
+    // Names the videos the export will write, one per stream, before the first is built.
+    QLabel* filesLabel() const { return filesLabel_; }
     bool ended() const { return ended_; }
     // Tests set how long the export has been running; an empty clock restores the real one.
     void setElapsedClock(ElapsedClock clock) { elapsedClock_ = std::move(clock); }
@@ -54,6 +56,7 @@ private:
     QLabel* statusLabel_ = nullptr;
     QProgressBar* bar_ = nullptr;
     QLabel* detailLabel_ = nullptr;
+    QLabel* filesLabel_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     QElapsedTimer clock_;
     ElapsedClock elapsedClock_;
