@@ -14,7 +14,7 @@
 #include "platform/gpu_adapters.h"
 #include "platform/stroke_road.h"
 #include "render/filter_gpu.h"
-#include "ui/widgets/work_with_progress.h"
+#include "ui/widgets/run_on_worker.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -169,9 +169,8 @@ void FilterDialog::computePreview(bool force) {
         // OK's own pass: the window goes on drawing while the CPU filters, with progress
         // once it takes a while. The dialog has ended, so nothing changes the filter or the
         // images meanwhile.
-        ui::runWithProgress(parentWidget() ? parentWidget() : this,
-                            QStringLiteral("Applying %1...").arg(filter_->name()),
-                            [this] { filterSource(); });
+        ui::runOnWorker(parentWidget() ? parentWidget() : this,
+                        QStringLiteral("Applying %1...").arg(filter_->name()), [this] { filterSource(); });
     } else {
         filterSource();
     }

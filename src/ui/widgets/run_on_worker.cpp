@@ -1,4 +1,4 @@
-#include "ui/widgets/work_with_progress.h"
+#include "ui/widgets/run_on_worker.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -12,7 +12,7 @@
 
 namespace vesk::ui {
 
-void runWithProgress(QWidget* parent, const QString& label, const std::function<void()>& work) {
+void runOnWorker(QWidget* parent, const QString& label, const std::function<void()>& work) {
     std::atomic<bool> done{false};
     std::exception_ptr error;
     std::thread worker([&] {

@@ -15,6 +15,6 @@ namespace vesk::ui {
 // widget and nothing the GUI thread may change meanwhile; an exception it throws is thrown
 // here once the thread has ended.
 inline constexpr int kProgressAfterMs = 300;
-void runWithProgress(QWidget* parent, const QString& label, const std::function<void()>& work);
+void runOnWorker(QWidget* parent, const QString& label, const std::function<void()>& work);
 
 } // namespace vesk::ui
