@@ -876,12 +876,18 @@ bool piece(const PreparedDab& p, const float* arena, int32_t ts, int32_t tx, int
         return true;
     }
 #endif
-    // One coverage and one amount row as long as a tile, of this thread's own.
+    // One coverage and one amount row as long as a tile: on the stack for the usual tile
+    // sizes, so that the batch's short-lived workers allocate nothing (each thread that
+    // allocates would get a heap arena of its own, kept after it ends).
     const size_t rowLength = size_t(paddedLength(std::min(dab.x1 - dab.x0 + 1, ts)));
-    thread_local std::vector<float> scratch;
-    if (scratch.size() < 2 * rowLength)
-        scratch.resize(2 * rowLength);
-    float* cov = scratch.data();
+    constexpr size_t kStackRow = 1024;
+    float stackRows[2 * kStackRow];
+    std::vector<float> heapRows;
+    float* cov = stackRows;
+    if (rowLength > kStackRow) {
+        heapRows.resize(2 * rowLength);
+        cov = heapRows.data();
+    }
     float* amount = cov + rowLength;
     bool wrote = false;
     for (int32_t py = ry0; py <= ry1; ++py) {
