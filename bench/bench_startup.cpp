@@ -2,8 +2,8 @@
 // window (found on the X display by the _NET_WM_PID of the started pid, and transient for no
 // other window of it) is mapped and viewable; then, after two idle seconds, its resident
 // memory (VmRSS, and the anonymous part of it) as idle RSS. Ten starts after one untimed
-// warm-up start, with the median of each figure. Goal: under 0.2 s warm and idle RSS under
-// 175 MB (another painting program's idle figure on this kind of machine).
+// warm-up start, with the median of each figure; and five first starts, each in an empty home. Goal: under
+// 0.2 s warm and idle RSS under 175 MB (another painting program's idle figure on this kind of machine).
 //
 // Needs an X display (DISPLAY; scripts/bench.sh and scripts/test.sh start Xvfb). The starts
 // share one settings and data folder made for the run (the warm-up start writes what the
@@ -152,6 +152,13 @@ public:
     bool ok() const { return ok_; }
     const std::string& failure() const { return failure_; }
 
+    // Empties the home, so that the next start is a new user's first: no settings, no libraries,
+    // no caches of ours or of the GL driver.
+    bool forgetHome() {
+        QDir home(home_.path());
+        return home.removeRecursively() && QDir().mkpath(home_.path());
+    }
+
     Start once() {
         Start s;
         const QByteArray program = QFile::encodeName(programPath());
@@ -279,5 +286,38 @@ void BM_StartToWindow(benchmark::State& state) {
 }
 // One iteration of ten starts; the time shown is their median.
 BENCHMARK(BM_StartToWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A new user's first start, each in an empty home: the settings, the libraries and the caches
+// are made during the start, and what that leaves behind is in the idle figures.
+void BM_FirstStartToWindow(benchmark::State& state) {
+    Starter starter;
+    if (!starter.ok()) {
+        state.SkipWithError(starter.failure().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        std::vector<double> seconds, rss, anon;
+        for (int i = 0; i < 5; ++i) {
+            if (!starter.forgetHome()) {
+                state.SkipWithError("could not empty the home folder");
+                return;
+            }
+            const Start s = starter.once();
+            if (!s.ok) {
+                state.SkipWithError(s.failure.c_str());
+                return;
+            }
+            seconds.push_back(s.seconds);
+            rss.push_back(s.rssMiB);
+            anon.push_back(s.anonMiB);
+        }
+        state.SetIterationTime(median(seconds));
+        state.counters["idle_rss_MiB"] = median(rss);
+        state.counters["max_rss_MiB"] = *std::max_element(rss.begin(), rss.end());
+        state.counters["idle_anon_MiB"] = median(anon);
+    }
+}
+// One iteration of five first starts; the time shown is their median.
+BENCHMARK(BM_FirstStartToWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

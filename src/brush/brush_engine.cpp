@@ -90,16 +90,25 @@ float BrushEngine::pressureSize(float pressure) const {
     return s.pressureSize ? (s.size - s.minSizePx) * pressure + s.minSizePx : s.size;
 }
 
-void BrushEngine::growDirty(const Rect& box) {
-    if (dirty_.width == 0 && dirty_.height == 0) {
-        dirty_ = box;
+namespace {
+
+void grow(Rect& into, const Rect& box) {
+    if (into.width == 0 && into.height == 0) {
+        into = box;
         return;
     }
-    const int32_t x0 = std::min(dirty_.x, box.x);
-    const int32_t y0 = std::min(dirty_.y, box.y);
-    const int32_t x1 = std::max(dirty_.right(), box.right());
-    const int32_t y1 = std::max(dirty_.bottom(), box.bottom());
-    dirty_ = Rect{x0, y0, x1 - x0, y1 - y0};
+    const int32_t x0 = std::min(into.x, box.x);
+    const int32_t y0 = std::min(into.y, box.y);
+    const int32_t x1 = std::max(into.right(), box.right());
+    const int32_t y1 = std::max(into.bottom(), box.bottom());
+    into = Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+} // namespace
+
+void BrushEngine::growDirty(const Rect& box) {
+    grow(dirty_, box);
+    grow(frameDirty_, box);
 }
 
 void BrushEngine::textureStartOffset(TextureStart mode, const TabletInput& sample, float repeatWidth,
@@ -126,6 +135,7 @@ float BrushEngine::tipEdgeWidth() const {
 }
 
 void BrushEngine::beginStroke(const TabletInput& input, TiledCanvas& target) {
+    const DabBatchScope batch(*this);
     static std::atomic<uint64_t> strokeSerials{0};
     strokeSerial_ = ++strokeSerials;
     BrushSettings& s = settings;
@@ -244,6 +254,7 @@ void BrushEngine::beginStroke(const TabletInput& input, TiledCanvas& target) {
 }
 
 void BrushEngine::continueStroke(const TabletInput& input, TiledCanvas& target) {
+    const DabBatchScope batch(*this);
     if (!strokeActive_)
         return;
     const BrushSettings& s = settings;

@@ -2,6 +2,7 @@
 
 #include "brush/brush_random.h"
 #include "brush/brush_settings.h"
+#include "brush/dab_span.h"
 #include "brush/dual_tip_mask.h"
 #include "brush/gpu_dab.h"
 #include "brush/pickup_cache.h"
@@ -132,6 +133,10 @@ public:
     // Evaluates and paints (or queues) one dab.
     void emitDab(const TabletInput& sample, TiledCanvas& target);
 
+    // How many threads the common round dabs of one call above are painted on together
+    // (0, the default: the hardware's; 1 paints every dab on the calling thread).
+    void setRasterThreads(int threads) { rasterThreads_ = threads; }
+
     // The colour of one dab: stroke or brush colour, fg/bg pressure, the per-dab jitters,
     // purity and the CPU pickup.
     Colour dabColour(const TabletInput& input, float radius, const TiledCanvas& target, bool pickupAllowed,
@@ -182,6 +187,14 @@ public:
     std::vector<GpuDab>& gpuQueue() { return gpuQueue_; }
     const std::vector<GpuDab>& gpuQueue() const { return gpuQueue_; }
     Rect dirtyRect() const { return dirty_; }
+    // Where dabs were painted or queued since the last call (empty for none): what a view
+    // must draw again. The stroke's own dirty rectangle above is not touched.
+    Rect frameDirty() const { return frameDirty_; }
+    Rect takeFrameDirty() {
+        const Rect r = frameDirty_;
+        frameDirty_ = Rect{};
+        return r;
+    }
     int32_t dabIndex() const { return dabIndex_; }
     float strokeArc() const { return strokeArc_; }
     float spacingCarry() const { return spacingCarry_; }
@@ -205,6 +218,24 @@ public:
 
 private:
     struct DabJob;
+    // The stroke calls above hold the common round dabs back and paint them together when
+    // the outermost call returns; a dab of another road, or one that reads the pixels first
+    // (a pickup, a clone), has the waiting ones painted before it, so every pixel still sees
+    // the dabs in their order.
+    class DabBatchScope {
+    public:
+        explicit DabBatchScope(BrushEngine& engine) : engine_(engine) { ++engine_.dabBatchDepth_; }
+        ~DabBatchScope() {
+            if (--engine_.dabBatchDepth_ == 0)
+                engine_.flushDabBatch();
+        }
+        DabBatchScope(const DabBatchScope&) = delete;
+        DabBatchScope& operator=(const DabBatchScope&) = delete;
+
+    private:
+        BrushEngine& engine_;
+    };
+    void flushDabBatch();
     void rasterise(const DabJob& job, TiledCanvas& target);
     void growDirty(const Rect& box);
     float pressureSize(float pressure) const;
@@ -240,6 +271,11 @@ private:
     Point2D lastDabPosition_;
     bool lastDabValid_ = false;
     Rect dirty_;
+    Rect frameDirty_;
+    std::vector<dabspan::RoundDab> dabBatch_;
+    TiledCanvas* dabBatchTarget_ = nullptr;
+    int dabBatchDepth_ = 0;
+    int rasterThreads_ = 0;
     std::vector<GpuDab> gpuQueue_;
     int32_t dabIndex_ = 0;
     Point2D dabPerpendicular_{0.0f, 1.0f};

@@ -35,6 +35,7 @@ bool assetUsable(const TextureAsset* a) {
 } // namespace
 
 void BrushEngine::scatterDab(const TabletInput& sample, float dx, float dy, TiledCanvas& target) {
+    const DabBatchScope batch(*this);
     const BrushSettings& s = settings;
     const float g = std::sqrt(dx * dx + dy * dy);
     const Point2D unit = g > 1e-4f ? Point2D{-(dy / g), dx / g} : Point2D{0.0f, 1.0f};
@@ -93,6 +94,7 @@ void BrushEngine::scatterDab(const TabletInput& sample, float dx, float dy, Tile
 }
 
 void BrushEngine::emitDabWrapped(const TabletInput& sample, TiledCanvas& target) {
+    const DabBatchScope batch(*this);
     const float half = settings.size * 0.5f;
     const float W = float(target.width());
     const float H = float(target.height());
@@ -157,6 +159,7 @@ void BrushEngine::fetchTiles(const Rect& box, TiledCanvas& target) {
 }
 
 void BrushEngine::emitDab(const TabletInput& sample, TiledCanvas& target) {
+    const DabBatchScope batch(*this);
     BrushSettings& s = settings;
     const float px = sample.x;
     const float py = sample.y;
@@ -338,6 +341,9 @@ void BrushEngine::emitDab(const TabletInput& sample, TiledCanvas& target) {
 
     const bool toGpu = gpuDabPass_ && !cpuOnly && (gpuAll || d >= kBrushGpuMinDiameter);
     const bool cloning = s.cloneStamp && cloneSourceSet;
+    // What this dab reads of the pixels must already hold the dabs before it.
+    if (cloning || s.blending > kBrushOff || sampler)
+        flushDabBatch();
 
     // The fields every queued dab shares; made only for the GPU road (the record is large
     // next to a small dab's CPU work).

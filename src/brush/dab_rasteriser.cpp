@@ -59,12 +59,25 @@ struct Shaded {
 
 } // namespace
 
+void BrushEngine::flushDabBatch() {
+    if (dabBatch_.empty())
+        return;
+    dabspan::paintBatch(dabBatch_, *dabBatchTarget_, rasterThreads_);
+    dabBatch_.clear();
+    dabBatchTarget_ = nullptr;
+}
+
 void BrushEngine::rasterise(const DabJob& job, TiledCanvas& target) {
     using Shape = DabJob::Shape;
     using Op = DabJob::Op;
     const bool reference = rasterPath_ == RasterPath::Reference;
     const CoverageMask* sel = selection;
     const RoundCanvasClip clip = roundClip;
+    const bool spanRoad = !reference && job.shape == Shape::Round && job.unrotated &&
+                          !(job.clone && cloneFit) && !clip.on && !sel && !job.dual && !job.texture &&
+                          !job.noise && !job.clone && !job.tone && job.op != Op::Nothing;
+    if (!spanRoad || dabBatchTarget_ != &target)
+        flushDabBatch();
     const BrushTextureSettings& tex = settings.texture;
     const float roundDiv = std::max(job.roundness, kBrushMinRoundness);
     const bool unrotated = job.unrotated && !(job.clone && cloneFit);
@@ -257,8 +270,7 @@ void BrushEngine::rasterise(const DabJob& job, TiledCanvas& target) {
 
     // The common dab (an unrotated round tip of one colour, nothing modulating it) takes
     // the span road: coverage a row at a time, the paint step four pixels at a time.
-    if (job.shape == Shape::Round && unrotated && !clip.on && !sel && !job.dual && !job.texture &&
-        !job.noise && !job.clone && !job.tone && job.op != Op::Nothing) {
+    if (spanRoad) {
         dabspan::RoundDab dab;
         dab.x = job.x;
         dab.y = job.y;
@@ -290,6 +302,11 @@ void BrushEngine::rasterise(const DabJob& job, TiledCanvas& target) {
         dab.flow = job.flow;
         dab.dither = job.dither;
         dab.dabIndex = job.dabIndex;
+        if (dabBatchDepth_ > 0) {
+            dabBatchTarget_ = &target;
+            dabBatch_.push_back(dab);
+            return;
+        }
         dabspan::paint(dab, target);
         return;
     }

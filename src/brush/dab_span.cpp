@@ -2,12 +2,14 @@
 
 #include "brush/brush_tip.h"
 #include "brush/dab_pixel.h"
+#include "core/parallel_for.h"
 #include "document/tiles/tiled_canvas.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 // VESK_DAB_SCALAR builds the scalar kernels on x86-64 too, to test them.
@@ -702,37 +704,56 @@ bool wideKernelsAvailable() {
 #endif
 }
 
-void paint(const RoundDab& dab, TiledCanvas& target, Kernels kernels) {
-    using Op = RoundDab::Op;
-    const int32_t ts = target.tileSize();
-    const int32_t w = dab.x1 - dab.x0 + 1;
-    if (ts < 1 || w < 1 || dab.y1 < dab.y0)
-        return;
+namespace {
+
+// What a dab's pieces share: its dx per column and dy per row (in the caller's arena, by
+// offset, so that the arena may grow), its profile and the box cut to what it touches.
+struct PreparedDab {
+    RoundDab dab;
+    RoundProfile prof;
+    size_t dxAt = 0, dyAt = 0;
+    int32_t nearCentre = 0;
+    int32_t bx0 = 0, bx1 = -1, by0 = 0, by1 = -1;
+    int32_t tx0 = 0, tx1 = -1, ty0 = 0, ty1 = -1;
+    bool cutRows = false;
+    bool fused = false;
+    bool eightWide = false;
+};
+
+struct TileGrid {
+    int32_t ts = 0;
+    bool pow2 = false;
+    int shift = 0;
+    explicit TileGrid(int32_t size)
+        : ts(size), pow2((size & (size - 1)) == 0), shift(std::countr_zero(uint32_t(size))) {}
     // Tile sizes are powers of two in practice: a shift floors negative values too.
-    const bool pow2 = (ts & (ts - 1)) == 0;
-    const int shift = std::countr_zero(uint32_t(ts));
-    auto floorDiv = [ts, pow2, shift](int32_t v) {
+    int32_t floorDiv(int32_t v) const {
         if (pow2)
             return v >> shift;
         return v >= 0 ? v / ts : -((-v + ts - 1) / ts);
-    };
+    }
+};
 
+// False when the dab touches nothing.
+bool prepare(const RoundDab& dab, const TileGrid& grid, Kernels kernels, std::vector<float>& arena,
+             PreparedDab& out) {
+    const int32_t w = dab.x1 - dab.x0 + 1;
+    if (grid.ts < 1 || w < 1 || dab.y1 < dab.y0)
+        return false;
+    out.dab = dab;
     // dx of every column and dy of every row of the box (with room for the last group's
-    // overhang), then one coverage and one amount row as long as a tile.
+    // overhang).
     const int32_t h = dab.y1 - dab.y0 + 1;
     const size_t dxLength = size_t(paddedLength(w)) + 4;
     const size_t dyLength = size_t(paddedLength(h));
-    const size_t rowLength = size_t(paddedLength(std::min(w, ts)));
-    thread_local std::vector<float> scratch;
-    if (scratch.size() < dxLength + dyLength + 2 * rowLength)
-        scratch.resize(dxLength + dyLength + 2 * rowLength);
-    float* dx = scratch.data();
-    float* dyOf = dx + dxLength;
-    float* cov = dyOf + dyLength;
-    float* amount = cov + rowLength;
+    out.dxAt = arena.size();
+    out.dyAt = out.dxAt + dxLength;
+    arena.resize(out.dyAt + dyLength);
+    float* dx = arena.data() + out.dxAt;
+    float* dyOf = arena.data() + out.dyAt;
 #if VESK_DAB_AVX2
-    const bool eightWide = kernels == Kernels::Widest && wideKernelsAvailable();
-    if (eightWide) {
+    out.eightWide = kernels == Kernels::Widest && wideKernelsAvailable();
+    if (out.eightWide) {
         offsets8(dx, int(dxLength), dab.x0, dab.x, dab.r);
         offsets8(dyOf, int(dyLength), dab.y0, dab.y, dab.r);
     } else
@@ -743,16 +764,14 @@ void paint(const RoundDab& dab, TiledCanvas& target, Kernels kernels) {
         offsets(dx, int(dxLength), dab.x0, dab.x, dab.r);
         offsets(dyOf, int(dyLength), dab.y0, dab.y, dab.r);
     }
-
-    const RoundProfile& prof = cachedProfile(dab.hardness, dab.falloff);
+    out.prof = cachedProfile(dab.hardness, dab.falloff);
+    const RoundProfile& prof = out.prof;
 #if VESK_DAB_SSE2
     // The fused kernel skips the clamps of the byte packing, which needs every term in 0..1.
     auto unit = [](float v) { return v >= 0.0f && v <= 1.0f; };
-    const bool fused = dab.op == Op::Over && !dab.dither && !prof.exponential && unit(dab.strength) &&
-                       unit(dab.colour.r) && unit(dab.colour.g) && unit(dab.colour.b) && unit(dab.colour.a);
-    const OverDab overDab(prof, dab.strength, dab.colour);
+    out.fused = dab.op == RoundDab::Op::Over && !dab.dither && !prof.exponential && unit(dab.strength) &&
+                unit(dab.colour.r) && unit(dab.colour.g) && unit(dab.colour.b) && unit(dab.colour.a);
 #endif
-    const size_t tileArea = size_t(ts) * size_t(ts);
     // The first column whose dx is not negative: |dx| falls toward it and rises after it.
     auto firstAtOrAfter = [](float c, int32_t lo, int32_t hi) {
         // ceil(c - 0.5), exact in double, without a call (the box bounds any overflow).
@@ -760,13 +779,13 @@ void paint(const RoundDab& dab, TiledCanvas& target, Kernels kernels) {
         const int32_t t = int32_t(v);
         return std::clamp(t + int32_t(double(t) < v), lo, hi);
     };
-    const int32_t nearCentre = firstAtOrAfter(dab.x, dab.x0, dab.x1);
+    out.nearCentre = firstAtOrAfter(dab.x, dab.x0, dab.x1);
     const int32_t nearMiddle = firstAtOrAfter(dab.y, dab.y0, dab.y1);
     // The box cut to the columns and rows the dab touches at all: a column is touched in
     // some row exactly when it is in the row of the least dy^2, and a row likewise. The
     // box is a pixel wider than the disc, which for a narrow dab is a group of four more.
     const float leastDy2 = leastSquare(dyOf, 0, h - 1, nearMiddle - dab.y0);
-    const float leastBoxDx2 = leastSquare(dx, 0, w - 1, nearCentre - dab.x0);
+    const float leastBoxDx2 = leastSquare(dx, 0, w - 1, out.nearCentre - dab.x0);
     auto columnTouched = [&](int32_t px) {
         const float v = dx[px - dab.x0];
         return v * v + leastDy2 < prof.touchBelow;
@@ -781,145 +800,256 @@ void paint(const RoundDab& dab, TiledCanvas& target, Kernels kernels) {
     while (by0 <= by1 && !rowTouched(by0))
         ++by0;
     if (bx0 > bx1 || by0 > by1)
-        return;
+        return false;
     while (!columnTouched(bx1))
         --bx1;
     while (!rowTouched(by1))
         --by1;
+    out.bx0 = bx0;
+    out.bx1 = bx1;
+    out.by0 = by0;
+    out.by1 = by1;
     // Narrow dabs are cheaper evaluated over the whole box than cut row by row, and take
     // the kernel's branch-free form.
-    const bool cutRows = bx1 - bx0 + 1 > 24;
-    const int32_t tx0 = floorDiv(bx0), tx1 = floorDiv(bx1);
-    const int32_t ty0 = floorDiv(by0), ty1 = floorDiv(by1);
-    for (int32_t ty = ty0; ty <= ty1; ++ty) {
-        const int32_t ry0 = std::max(by0, ty * ts);
-        const int32_t ry1 = std::min(by1, ty * ts + ts - 1);
-        for (int32_t tx = tx0; tx <= tx1; ++tx) {
-            const int32_t rx0 = std::max(bx0, tx * ts);
-            const int32_t rx1 = std::min(bx1, tx * ts + ts - 1);
-            // d2 grows with dx^2, so a row is touched at all exactly when its smallest dx^2
-            // touches: rows (and whole tiles) the disc misses cost one comparison.
-            const float leastDx2 = leastSquare(dx, rx0 - dab.x0, rx1 - dab.x0, nearCentre - dab.x0);
-            Tile* tile = nullptr;
-            bool looked = false;
-            uint8_t* bytes = nullptr;
-            bool wrote = false;
+    out.cutRows = bx1 - bx0 + 1 > 24;
+    out.tx0 = grid.floorDiv(bx0);
+    out.tx1 = grid.floorDiv(bx1);
+    out.ty0 = grid.floorDiv(by0);
+    out.ty1 = grid.floorDiv(by1);
+    return true;
+}
+
+// One dab's part in one tile. Deciding (bytes null) answers whether the dab paints the tile
+// at all: exactly where painting fetches the tile, so that the same tiles are created.
+// Painting (bytes of an 8-bit tile) paints the rows from rowLo to rowHi (canvas rows) of
+// the part; parts of disjoint rows may be painted on several threads at once.
+bool piece(const PreparedDab& p, const float* arena, int32_t ts, int32_t tx, int32_t ty, uint8_t* bytes,
+           int32_t rowLo = INT32_MIN, int32_t rowHi = INT32_MAX) {
+    using Op = RoundDab::Op;
+    const RoundDab& dab = p.dab;
+    const RoundProfile& prof = p.prof;
+    const float* dx = arena + p.dxAt;
+    const float* dyOf = arena + p.dyAt;
+    const bool deciding = bytes == nullptr;
+    const int32_t ry0 = std::max({p.by0, ty * ts, deciding ? INT32_MIN : rowLo});
+    const int32_t ry1 = std::min({p.by1, ty * ts + ts - 1, deciding ? INT32_MAX : rowHi});
+    const int32_t rx0 = std::max(p.bx0, tx * ts);
+    const int32_t rx1 = std::min(p.bx1, tx * ts + ts - 1);
+    if (ry0 > ry1 || rx0 > rx1)
+        return false;
+    const size_t tileArea = size_t(ts) * size_t(ts);
+    // d2 grows with dx^2, so a row is touched at all exactly when its smallest dx^2
+    // touches: rows (and whole tiles) the disc misses cost one comparison.
+    const float leastDx2 = leastSquare(dx, rx0 - dab.x0, rx1 - dab.x0, p.nearCentre - dab.x0);
 #if VESK_DAB_SSE2
-            if (fused && !cutRows) {
-                // A narrow dab: its rows in one tight loop over the whole width.
-                auto touches = [&](int32_t py) {
-                    const float dy = dyOf[py - dab.y0];
-                    return leastDx2 + dy * dy < prof.touchBelow;
-                };
-                int32_t first = ry0;
-                while (first <= ry1 && !touches(first))
-                    ++first;
-                if (first > ry1)
-                    continue;
-                tile = tileFor(target, tx, ty);
-                if (!tile->isRgba8())
-                    continue; // half-float tiles are left alone
-                bytes = tile->pixelsForWrite();
-                NarrowRows rows;
-                rows.bytes = bytes;
-                rows.offset = size_t(first - ty * ts) * size_t(ts) + size_t(rx0 - tx * ts);
-                rows.stride = size_t(ts);
-                rows.tileArea = tileArea;
-                rows.n = rx1 - rx0 + 1;
-                rows.dx = dx + (rx0 - dab.x0);
-                rows.dy = dyOf + (first - dab.y0);
-                rows.count = ry1 - first + 1;
-                rows.leastDx2 = leastDx2;
-                rows.touchBelow = prof.touchBelow;
+    const OverDab overDab(prof, dab.strength, dab.colour);
+    if (p.fused && !p.cutRows) {
+        // A narrow dab: its rows in one tight loop over the whole width.
+        auto touches = [&](int32_t py) {
+            const float dy = dyOf[py - dab.y0];
+            return leastDx2 + dy * dy < prof.touchBelow;
+        };
+        int32_t first = ry0;
+        while (first <= ry1 && !touches(first))
+            ++first;
+        if (first > ry1)
+            return false;
+        if (deciding)
+            return true;
+        NarrowRows rows;
+        rows.bytes = bytes;
+        rows.offset = size_t(first - ty * ts) * size_t(ts) + size_t(rx0 - tx * ts);
+        rows.stride = size_t(ts);
+        rows.tileArea = tileArea;
+        rows.n = rx1 - rx0 + 1;
+        rows.dx = dx + (rx0 - dab.x0);
+        rows.dy = dyOf + (first - dab.y0);
+        rows.count = ry1 - first + 1;
+        rows.leastDx2 = leastDx2;
+        rows.touchBelow = prof.touchBelow;
 #if VESK_DAB_AVX2
-                if (eightWide)
-                    overNarrowRows8(rows, overDab);
-                else
+        if (p.eightWide)
+            overNarrowRows8(rows, overDab);
+        else
 #endif
-                    overNarrowRows(rows, overDab);
-                tile->recordWrite();
+            overNarrowRows(rows, overDab);
+        return true;
+    }
+#endif
+    // One coverage and one amount row as long as a tile: on the stack for the usual tile
+    // sizes, so that the batch's short-lived workers allocate nothing (each thread that
+    // allocates would get a heap arena of its own, kept after it ends).
+    const size_t rowLength = size_t(paddedLength(std::min(dab.x1 - dab.x0 + 1, ts)));
+    constexpr size_t kStackRow = 1024;
+    float stackRows[2 * kStackRow];
+    std::vector<float> heapRows;
+    float* cov = stackRows;
+    if (rowLength > kStackRow) {
+        heapRows.resize(2 * rowLength);
+        cov = heapRows.data();
+    }
+    float* amount = cov + rowLength;
+    bool wrote = false;
+    for (int32_t py = ry0; py <= ry1; ++py) {
+        const float dy = dyOf[py - dab.y0];
+        if (!(leastDx2 + dy * dy < prof.touchBelow))
+            continue;
+        int32_t sx0 = rx0, sx1 = rx1;
+        if (p.cutRows) {
+            // The span of the row the unit disc can reach, one pixel of slack either side.
+            const float rest = 1.0f - dy * dy;
+            const float half = std::sqrt(std::max(rest, 0.0f)) * dab.r;
+            sx0 = std::max(rx0, int32_t(std::floor(dab.x - half)) - 1);
+            sx1 = std::min(rx1, int32_t(std::ceil(dab.x + half)) + 1);
+            if (sx0 > sx1)
                 continue;
+        }
+        const int n = sx1 - sx0 + 1;
+        const float* rowDx = dx + (sx0 - dab.x0);
+#if VESK_DAB_SSE2
+        if (!p.fused) {
+#endif
+            if (!roundCoverage(rowDx, n, dy, prof, cov))
+                continue;
+            if (deciding)
+                return true;
+            const int np = paddedLength(n);
+            for (int i = 0; i < np; ++i)
+                amount[i] = cov[i] * dab.strength;
+            if (dab.dither) {
+                for (int i = 0; i < n; ++i)
+                    amount[i] = dabpixel::ditherAmount(true, amount[i], sx0 + i, py, dab.dabIndex);
             }
-#endif
-            for (int32_t py = ry0; py <= ry1; ++py) {
-                const float dy = dyOf[py - dab.y0];
-                if (!(leastDx2 + dy * dy < prof.touchBelow))
-                    continue;
-                int32_t sx0 = rx0, sx1 = rx1;
-                if (cutRows) {
-                    // The span of the row the unit disc can reach, one pixel of slack either side.
-                    const float rest = 1.0f - dy * dy;
-                    const float half = std::sqrt(std::max(rest, 0.0f)) * dab.r;
-                    sx0 = std::max(rx0, int32_t(std::floor(dab.x - half)) - 1);
-                    sx1 = std::min(rx1, int32_t(std::ceil(dab.x + half)) + 1);
-                    if (sx0 > sx1)
-                        continue;
-                }
-                const int n = sx1 - sx0 + 1;
-                const float* rowDx = dx + (sx0 - dab.x0);
 #if VESK_DAB_SSE2
-                if (!fused) {
+        } else if (deciding) {
+            return true;
+        }
 #endif
-                    if (!roundCoverage(rowDx, n, dy, prof, cov))
-                        continue;
-                    const int np = paddedLength(n);
-                    for (int i = 0; i < np; ++i)
-                        amount[i] = cov[i] * dab.strength;
-                    if (dab.dither) {
-                        for (int i = 0; i < n; ++i)
-                            amount[i] = dabpixel::ditherAmount(true, amount[i], sx0 + i, py, dab.dabIndex);
-                    }
+        const size_t offset = size_t(py - ty * ts) * size_t(ts) + size_t(sx0 - tx * ts);
+        uint8_t* row = bytes + offset * 4;
+        const int room = int(std::min(tileArea - offset, size_t(INT32_MAX)));
+        wrote = true;
 #if VESK_DAB_SSE2
-                }
-#endif
-                if (!bytes) {
-                    if (!looked) {
-                        tile = tileFor(target, tx, ty);
-                        looked = true;
-                    }
-                    if (!tile->isRgba8())
-                        break; // half-float tiles are left alone
-                    bytes = tile->pixelsForWrite();
-                }
-                const size_t offset = size_t(py - ty * ts) * size_t(ts) + size_t(sx0 - tx * ts);
-                uint8_t* row = bytes + offset * 4;
-                const int room = int(std::min(tileArea - offset, size_t(INT32_MAX)));
-                wrote = true;
-#if VESK_DAB_SSE2
-                if (fused) {
+        if (p.fused) {
 #if VESK_DAB_AVX2
-                    if (eightWide)
-                        overRow8(row, n, room, rowDx, dy, overDab);
-                    else
+            if (p.eightWide)
+                overRow8(row, n, room, rowDx, dy, overDab);
+            else
 #endif
-                        overRound<true>(row, n, room, rowDx, dy, overDab);
-                    continue;
-                }
+                overRound<true>(row, n, room, rowDx, dy, overDab);
+            continue;
+        }
 #endif
-                switch (dab.op) {
-                case Op::Over:
-                    over(row, n, room, cov, amount, dab.colour, 1.0f);
-                    break;
-                case Op::Erase:
-                    erase(row, n, room, cov, amount);
-                    break;
-                case Op::Tint:
-                    tint(row, n, room, cov, amount, dab.colour);
-                    break;
-                case Op::Raise:
-                    for (int i = 0; i < n; ++i) {
-                        if (cov[i] > 0.0f)
-                            dabpixel::raiseAlphaToward(row + size_t(i) * 4, dab.colour, dab.dabOpacity,
-                                                       cov[i] * dab.flow,
-                                                       dabpixel::ditherOffset(sx0 + i, py, dab.dabIndex));
-                    }
-                    break;
-                }
+        switch (dab.op) {
+        case Op::Over:
+            over(row, n, room, cov, amount, dab.colour, 1.0f);
+            break;
+        case Op::Erase:
+            erase(row, n, room, cov, amount);
+            break;
+        case Op::Tint:
+            tint(row, n, room, cov, amount, dab.colour);
+            break;
+        case Op::Raise:
+            for (int i = 0; i < n; ++i) {
+                if (cov[i] > 0.0f)
+                    dabpixel::raiseAlphaToward(row + size_t(i) * 4, dab.colour, dab.dabOpacity,
+                                               cov[i] * dab.flow,
+                                               dabpixel::ditherOffset(sx0 + i, py, dab.dabIndex));
             }
-            if (wrote)
-                tile->recordWrite();
+            break;
         }
     }
+    return wrote;
+}
+
+} // namespace
+
+void paint(const RoundDab& dab, TiledCanvas& target, Kernels kernels) {
+    const TileGrid grid(target.tileSize());
+    thread_local std::vector<float> arena;
+    arena.clear();
+    PreparedDab p;
+    if (!prepare(dab, grid, kernels, arena, p))
+        return;
+    for (int32_t ty = p.ty0; ty <= p.ty1; ++ty) {
+        for (int32_t tx = p.tx0; tx <= p.tx1; ++tx) {
+            if (!piece(p, arena.data(), grid.ts, tx, ty, nullptr))
+                continue;
+            Tile* tile = tileFor(target, tx, ty);
+            if (!tile->isRgba8())
+                continue; // half-float tiles are left alone
+            piece(p, arena.data(), grid.ts, tx, ty, tile->pixelsForWrite());
+            tile->recordWrite();
+        }
+    }
+}
+
+void paintBatch(const std::vector<RoundDab>& dabs, TiledCanvas& target, int maxThreads, Kernels kernels) {
+    const TileGrid grid(target.tileSize());
+    if (dabs.empty() || grid.ts < 1)
+        return;
+    std::vector<float> arena;
+    std::vector<PreparedDab> prepared;
+    prepared.reserve(dabs.size());
+    int64_t area = 0;
+    for (const RoundDab& dab : dabs) {
+        PreparedDab p;
+        if (!prepare(dab, grid, kernels, arena, p))
+            continue;
+        area += int64_t(p.bx1 - p.bx0 + 1) * int64_t(p.by1 - p.by0 + 1);
+        prepared.push_back(p);
+    }
+    // Every tile the dabs paint, fetched (and created) here on the canvas's thread in the
+    // order painting them one by one would, with the dabs that paint it in their order.
+    struct TilePart {
+        Tile* tile = nullptr;
+        uint8_t* bytes = nullptr;
+        int32_t tx = 0, ty = 0;
+        std::vector<uint32_t> dabs;
+    };
+    std::vector<TilePart> tiles;
+    std::unordered_map<TileKey, size_t, TileKeyHash> tileOf;
+    std::vector<size_t> writes; // the tile of every dab's part, in painting order
+    for (size_t d = 0; d < prepared.size(); ++d) {
+        const PreparedDab& p = prepared[d];
+        for (int32_t ty = p.ty0; ty <= p.ty1; ++ty) {
+            for (int32_t tx = p.tx0; tx <= p.tx1; ++tx) {
+                if (!piece(p, arena.data(), grid.ts, tx, ty, nullptr))
+                    continue;
+                Tile* tile = tileFor(target, tx, ty);
+                if (!tile->isRgba8())
+                    continue; // half-float tiles are left alone
+                const auto [it, added] = tileOf.try_emplace(TileKey{tx, ty}, tiles.size());
+                if (added) {
+                    TilePart part;
+                    part.tile = tile;
+                    part.bytes = tile->pixelsForWrite();
+                    part.tx = tx;
+                    part.ty = ty;
+                    tiles.push_back(std::move(part));
+                }
+                tiles[it->second].dabs.push_back(uint32_t(d));
+                writes.push_back(it->second);
+            }
+        }
+    }
+    // Each tile's rows in bands: a band takes every dab in order, and no two bands share a
+    // pixel, so the bytes are those of the dabs painted one by one.
+    constexpr int32_t kBandRows = 32;
+    const int32_t bands = std::max<int32_t>(1, (grid.ts + kBandRows - 1) / kBandRows);
+    const int64_t jobs = int64_t(tiles.size()) * bands;
+    // Below a few small dabs' worth of pixels the threads would cost more than they save.
+    const int threads = area < (int64_t(1) << 16) ? 1 : maxThreads;
+    parallel::forEachIndex(jobs, threads, 1, [&](int64_t job) {
+        const TilePart& part = tiles[size_t(job / bands)];
+        const int32_t lo = part.ty * grid.ts + int32_t(job % bands) * kBandRows;
+        const int32_t hi = lo + kBandRows - 1;
+        for (const uint32_t d : part.dabs)
+            piece(prepared[d], arena.data(), grid.ts, part.tx, part.ty, part.bytes, lo, hi);
+    });
+    for (const size_t s : writes)
+        tiles[s].tile->recordWrite();
 }
 
 } // namespace vesk::dabspan

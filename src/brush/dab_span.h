@@ -3,6 +3,7 @@
 #include "core/colour.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace vesk {
 class TiledCanvas;
@@ -59,6 +60,14 @@ struct RoundDab {
 // compare the two).
 enum class Kernels : uint8_t { Widest, FourWide };
 void paint(const RoundDab& dab, TiledCanvas& target, Kernels kernels = Kernels::Widest);
+
+// The dabs painted in their order, as paint() one after the other would paint them (the same
+// bytes, the same tiles created in the same order, the same write records), with the tiles'
+// rows shared out over at most maxThreads threads (0: the hardware's): each band of rows
+// takes every dab that reaches it in order, and no two bands share a pixel. The tiles are
+// fetched and their write gates passed on the calling thread, which owns the canvas.
+void paintBatch(const std::vector<RoundDab>& dabs, TiledCanvas& target, int maxThreads,
+                Kernels kernels = Kernels::Widest);
 
 // Whether this build and processor run kernels wider than four pixels.
 bool wideKernelsAvailable();

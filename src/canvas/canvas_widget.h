@@ -36,6 +36,7 @@ class QTimer;
 #include "canvas/canvas_document.h"
 #include "canvas/canvas_tool_host.h"
 #include "canvas/pane_renderer.h"
+#include "canvas/stroke_frame_region.h"
 #include "canvas/tablet_manager.h"
 #include "canvas/tool_options_source.h"
 #include "canvas/tool_type.h"
@@ -736,6 +737,17 @@ private:
     void paintTextCaret();
     void paintTextEditor();
     void paintCursorPass();
+    // A frame during a stroke: the part of the widget it draws (logical pixels), or none for a
+    // whole frame; and where the cursor pass draws now.
+    std::optional<QRect> strokeFrameRegion(const StrokeFrameRegion::View& view, const QRect& cursor);
+    bool partialFramesAllowed() const;
+    QRect viewRectOf(const Rect& canvasRect) const;
+    QRect cursorFootprint() const;
+    // After a stroke sample: asks for a frame of the part the stroke and the cursor changed, so
+    // that the window repaints and composes only that much of what lies over the canvas.
+    void requestStrokeFrame();
+    // The scissor of the frame's GL overlays: the partial frame's region, else the pane's.
+    void setFrameScissor();
     void paintStabiliserStrings();
     void paintHudColourPicker();
     void paintSelectionShapes();
@@ -885,6 +897,10 @@ private:
     // 12. Pointer state.
     bool penDown = false;
     bool stroking = false;
+    // What the screen shows, for the partial frames of a stroke; the region of the frame
+    // being drawn (logical pixels; none while the frame is whole).
+    StrokeFrameRegion strokeRegion;
+    std::optional<QRect> partialFrame;
     bool penEngaged = false;
     bool penInProximity = false;
     bool inkPenDown = false;

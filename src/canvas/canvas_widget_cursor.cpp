@@ -249,7 +249,7 @@ void CanvasWidget::paintCursorPass() {
         }
     }
     QPainter painter(this);
-    painter.setClipRect(activePaneRect());
+    painter.setClipRect(partialFrame ? *partialFrame : activePaneRect());
     paintCursorOverlay(painter);
 }
 

@@ -7,11 +7,12 @@
 #include <QDebug>
 #include <QOpenGLContext>
 #include <QPainter>
+#include <QPolygonF>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
-#include "settings/app_settings.h"
 #include "canvas/gl_context_info.h"
 #include "document/document.h"
 #include "document/tiles/tile.h"
@@ -19,6 +20,7 @@
 #include "platform/gpu_adapters.h"
 #include "platform/local_data_paths.h"
 #include "platform/stroke_road.h"
+#include "settings/app_settings.h"
 
 namespace vesk {
 
@@ -64,6 +66,7 @@ void CanvasWidget::initializeGL() {
         if (p.renderer)
             p.renderer->initialise();
     }
+    strokeRegion.invalidate(); // a new framebuffer holds nothing to draw on
     // Moving to another window gives the widget a new context and destroys this one with
     // every name in it; the renderers must not keep names (and caches of them) past it.
     connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &CanvasWidget::releaseContextGl,
@@ -160,6 +163,7 @@ bool CanvasWidget::paintLoadingPreview() {
     if (!lp.oneShot || lp.pixmap.isNull() || !(lp.primary.width() > 0 && lp.primary.height() > 0))
         return false;
     lp.oneShot = false;
+    strokeRegion.invalidate();
     layoutPanes();
     glDisable(GL_SCISSOR_TEST);
     const double r = devicePixelRatioF();
@@ -210,12 +214,21 @@ void CanvasWidget::paintGL() {
     CanvasDocument* doc = currentDocument.get();
     if (doc && currentRenderer) {
         PaneRenderer& r = *currentRenderer;
+        const StrokeFrameRegion::View shown{viewMatrix, QSize(deviceWidth(), deviceHeight()), doc};
+        const QRect cursor = cursorFootprint();
+        partialFrame = strokeFrameRegion(shown, cursor);
         flushGpuDabs();                                                                     // 5.1
         copyLiveStroke();                                                                   // 5.2
         r.setPaintTargetMarker(stroking && doc->source ? doc->source->editTargetId() : -1); // 5.3
         r.setFrameSettings(readFrameSettings(doc->seamless));                               // 5.4
-        r.setPaneViewport(0, 0, panes.size() > 1, paneDeviceRect(activePaneRect()));        // 5.5
-        renderTransformPreview();                                                           // 5.6
+        if (partialFrame) // 5.5, or only what the stroke and the cursor changed
+            r.setPaneViewport(0, 0, true,
+                              partialFrame->isEmpty() ? QRect(0, 0, 0, 0)
+                                                      : StrokeFrameRegion::deviceRect(
+                                                            *partialFrame, devicePixelRatioF(), height()));
+        else
+            r.setPaneViewport(0, 0, panes.size() > 1, paneDeviceRect(activePaneRect()));
+        renderTransformPreview(); // 5.6
         showLassoPaintPreview();
         const ViewCanvas c = viewCanvas();
         const Rect bounds = visibleCanvasBounds();
@@ -247,7 +260,7 @@ void CanvasWidget::paintGL() {
             }
             r.setRepeatPass(false);
         }
-        setPaneScissor(true);  // 5.10
+        setFrameScissor();     // 5.10
         paintFloatingPixels(); // 5.11
         paintLiquifyPreview(); // 5.12
         paintMaskOverlays();
@@ -269,11 +282,18 @@ void CanvasWidget::paintGL() {
         tileUseClock.fetch_add(1, std::memory_order_relaxed);
         TilePager::instance().enforceBudget(8);
         r.pruneTextures();
+        // Work left unfinished may change the picture anywhere: the next frame is whole.
+        if (needsAnotherFrame)
+            strokeRegion.invalidate();
+        else
+            strokeRegion.noteFrame(shown, cursor);
+        partialFrame.reset();
         if (needsAnotherFrame)
             update(); // 5.23
         else
             warmIdleProxies(); // 5.24
     } else {
+        strokeRegion.invalidate();
         // 6. No document in the active pane: black. With several panes the clear stays
         // inside the active pane, so the other panes drawn above keep their documents.
         setPaneScissor(true);
@@ -284,6 +304,68 @@ void CanvasWidget::paintGL() {
             update();
     }
     emit frameRendered(); // 7.
+}
+
+bool CanvasWidget::partialFramesAllowed() const {
+    // Only a brush stroke on one pane with nothing else on screen moving draws in part.
+    return stroking && tool == ToolType::Brush && panes.size() == 1 && currentDocument &&
+           !currentDocument->seamless && filterPreviewMode == 0 && !lineEngaged && !brushAdjustDrag &&
+           !eyedropperHudOn() && cursorPassShown();
+}
+
+QRect CanvasWidget::viewRectOf(const Rect& changed) const {
+    if (changed.width <= 0 || changed.height <= 0)
+        return QRect();
+    // Its corners through the view (a turned view's box holds the turned rectangle), grown by
+    // what the texture filter's footprint can spread a changed pixel over.
+    QPolygonF corners;
+    for (const QPointF& c :
+         {QPointF(changed.x, changed.y), QPointF(changed.right(), changed.y),
+          QPointF(changed.x, changed.bottom()), QPointF(changed.right(), changed.bottom())})
+        corners << canvasToView(c);
+    return corners.boundingRect().toAlignedRect().adjusted(-3, -3, 3, 3);
+}
+
+std::optional<QRect> CanvasWidget::strokeFrameRegion(const StrokeFrameRegion::View& shown,
+                                                     const QRect& cursor) {
+    // Taken every frame, so that a whole frame leaves nothing owed to the next one.
+    const Rect changed = brushEngine.takeFrameDirty();
+    if (!partialFramesAllowed())
+        return std::nullopt;
+    return strokeRegion.region(shown, activePaneRect(), viewRectOf(changed), cursor);
+}
+
+void CanvasWidget::requestStrokeFrame() {
+    if (!partialFramesAllowed()) {
+        update();
+        return;
+    }
+    const QRect r = (viewRectOf(brushEngine.frameDirty()) | cursorFootprint() | strokeRegion.shownCursor()) &
+                    activePaneRect();
+    if (!r.isEmpty())
+        update(r);
+}
+
+QRect CanvasWidget::cursorFootprint() const {
+    if (!cursorPassShown())
+        return QRect();
+    float r = 0.0f, R = 0.0f;
+    cursorRadii(&r, &R);
+    // The ring, a tip outline turned within its square, and the cross of the pointer modes.
+    const float reach = std::max(r, R) * 1.5f + 12.0f;
+    return QRectF(lastPointerX - reach, lastPointerY - reach, 2.0f * reach, 2.0f * reach).toAlignedRect();
+}
+
+void CanvasWidget::setFrameScissor() {
+    if (!partialFrame) {
+        setPaneScissor(true);
+        return;
+    }
+    const QRect d = partialFrame->isEmpty()
+                        ? QRect(0, 0, 0, 0)
+                        : StrokeFrameRegion::deviceRect(*partialFrame, devicePixelRatioF(), height());
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(d.x(), d.y(), d.width(), d.height());
 }
 
 void CanvasWidget::warmIdleProxies() {

@@ -16,9 +16,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "settings/app_settings.h"
 #include "document/document.h"
 #include "platform/pointer_emulation.h"
+#include "settings/app_settings.h"
 #include "tools/marquee_shape.h"
 
 namespace vesk {
@@ -336,7 +336,8 @@ void CanvasWidget::penMove(const TabletInput& sample) {
         if (!lineEngaged && penDown && c.pressure > 0.0f)
             handlePointerPress(c);
     }
-    update();
+    if (!stroking)
+        update(); // a stroke's sample asks for the part of the frame it changed
 }
 
 void CanvasWidget::penRelease(const TabletInput& sample) {
@@ -697,7 +698,8 @@ void CanvasWidget::mouseMoveEvent(QMouseEvent* event) {
     } else if (tool == ToolType::Crop && modal.cropFrame) {
         updateCropCursor(QPointF(c.x, c.y));
     }
-    update();
+    if (!stroking)
+        update(); // a stroke's sample asks for the part of the frame it changed
 }
 
 void CanvasWidget::mouseReleaseEvent(QMouseEvent* event) {

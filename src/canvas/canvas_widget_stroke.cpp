@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "settings/app_settings.h"
 #include "document/document.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
@@ -18,6 +17,7 @@
 #include "platform/gpu_adapters.h"
 #include "platform/stroke_road.h"
 #include "render/gpu_tile_cache.h"
+#include "settings/app_settings.h"
 
 namespace vesk {
 
@@ -300,7 +300,7 @@ void CanvasWidget::handlePointerMove(const TabletInput& sample) {
     }
     continueStrokeOn(*doc, brushEngine, out, view.zoom);
     lastSample = out;
-    update();
+    requestStrokeFrame();
 }
 
 void CanvasWidget::handlePointerRelease(const TabletInput& sample) {

@@ -57,6 +57,46 @@ __attribute__((noinline)) void scribbleStack(uint8_t byte) {
         junk[i] = byte;
 }
 
+// A stroke of seeded dabs of one kind: a random size (up to 90 px, so that dabs overlap
+// several tiles and each other), op, hardness and colour, stepped a fraction of its size in
+// one direction from anywhere on the canvas.
+std::vector<dabspan::RoundDab> seededStroke(std::mt19937& gen, int W, int H) {
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    dabspan::RoundDab dab;
+    const float diameter = 1.0f + unit(gen) * 89.0f;
+    const float r = diameter * 0.5f;
+    dab.r = r;
+    const int hardnessKind = int(gen() % 3);
+    dab.hardness = hardnessKind == 0 ? 1.0f : (hardnessKind == 1 ? 0.0f : unit(gen));
+    dab.falloff = gen() % 6 == 0 ? unit(gen) : 0.0f;
+    const int op = int(gen() % 5);
+    dab.op = op < 2 ? dabspan::RoundDab::Op::Over
+                    : (op == 2 ? dabspan::RoundDab::Op::Erase
+                               : (op == 3 ? dabspan::RoundDab::Op::Tint : dabspan::RoundDab::Op::Raise));
+    const float opacity = unit(gen), flow = unit(gen);
+    dab.strength = opacity * flow;
+    dab.dabOpacity = opacity;
+    dab.flow = flow;
+    dab.colour = Colour{unit(gen), unit(gen), unit(gen), unit(gen)};
+    dab.dither = gen() % 5 == 0;
+    float x = unit(gen) * float(W), y = unit(gen) * float(H);
+    const float angle = unit(gen) * 6.2831853f;
+    const float step = std::max(0.3f, diameter * (0.02f + unit(gen) * 0.2f));
+    std::vector<dabspan::RoundDab> out;
+    const int count = 1 + int(gen() % 40);
+    for (int i = 0; i < count; ++i, x += std::cos(angle) * step, y += std::sin(angle) * step) {
+        dab.x = x;
+        dab.y = y;
+        dab.dabIndex = i;
+        dab.x0 = int32_t(std::clamp(std::floor(x - r), 0.0f, float(W - 1)));
+        dab.y0 = int32_t(std::clamp(std::floor(y - r), 0.0f, float(H - 1)));
+        dab.x1 = int32_t(std::clamp(std::ceil(x + r), 0.0f, float(W - 1)));
+        dab.y1 = int32_t(std::clamp(std::ceil(y + r), 0.0f, float(H - 1)));
+        out.push_back(dab);
+    }
+    return out;
+}
+
 std::vector<uint32_t> pixels(const TiledCanvas& c) {
     std::vector<uint32_t> out(size_t(c.width()) * size_t(c.height()), 0);
     c.readRect(0, 0, c.width(), c.height(), reinterpret_cast<uint8_t*>(out.data()), int64_t(c.width()) * 4);
@@ -72,6 +112,8 @@ private slots:
     void eightWideMatchesFourWide_data();
     void eightWideMatchesFourWide();
     void tileEndIgnoresStackBytes();
+    void batchMatchesOneByOne_data();
+    void batchMatchesOneByOne();
 };
 
 void TestDabSpan::eightWideMatchesFourWide_data() {
@@ -168,6 +210,60 @@ void TestDabSpan::eightWideMatchesFourWide() {
             }
         }
         QCOMPARE(wide.tileCount(), four.tileCount());
+    }
+}
+
+void TestDabSpan::batchMatchesOneByOne_data() {
+    QTest::addColumn<int>("ground");
+    QTest::addColumn<int>("tileSize");
+    QTest::addColumn<int>("threads");
+    QTest::newRow("transparent, 32 px tiles, 4 threads") << int(Ground::Transparent) << 32 << 4;
+    QTest::newRow("patches, 32 px tiles, 4 threads") << int(Ground::Patches) << 32 << 4;
+    QTest::newRow("patches, 64 px tiles, 3 threads") << int(Ground::Patches) << 64 << 3;
+    QTest::newRow("opaque, 256 px tiles, all threads") << int(Ground::Opaque) << 256 << 0;
+    QTest::newRow("patches, 32 px tiles, one thread") << int(Ground::Patches) << 32 << 1;
+}
+
+// Strokes of seeded dabs painted one by one and as one batch over several threads: every
+// byte, the same tiles (none more where a dab's box reaches a tile its disc misses) and every
+// tile's count of write records the same.
+void TestDabSpan::batchMatchesOneByOne() {
+    QFETCH(int, ground);
+    QFETCH(int, tileSize);
+    QFETCH(int, threads);
+    const int W = 300, H = 220;
+    std::mt19937 gen(uint32_t(11 + ground * 17 + tileSize + threads));
+    const int runs = std::max(1, runCount() / 3);
+    for (int run = 0; run < runs; ++run) {
+        TiledCanvas single(W, H, tileSize, uint8_t(TileFormat::Rgba8));
+        TiledCanvas batch(W, H, tileSize, uint8_t(TileFormat::Rgba8));
+        prepare(single, Ground(ground), uint32_t(run));
+        prepare(batch, Ground(ground), uint32_t(run));
+        // Two strokes of different kinds into the same batch, as a move of the pen lays them.
+        std::vector<dabspan::RoundDab> dabs = seededStroke(gen, W, H);
+        const std::vector<dabspan::RoundDab> more = seededStroke(gen, W, H);
+        dabs.insert(dabs.end(), more.begin(), more.end());
+        for (const dabspan::RoundDab& dab : dabs)
+            dabspan::paint(dab, single);
+        dabspan::paintBatch(dabs, batch, threads);
+
+        const auto ps = pixels(single), pb = pixels(batch);
+        for (size_t i = 0; i < ps.size(); ++i) {
+            if (ps[i] != pb[i])
+                QFAIL(qPrintable(QString("run %1: pixel %2,%3 one by one %4 batch %5")
+                                     .arg(run)
+                                     .arg(int(i % size_t(W)))
+                                     .arg(int(i / size_t(W)))
+                                     .arg(ps[i], 8, 16, QChar('0'))
+                                     .arg(pb[i], 8, 16, QChar('0'))));
+        }
+        QCOMPARE(batch.tileCount(), single.tileCount());
+        for (const auto& [key, tile] : single.tiles()) {
+            const std::shared_ptr<Tile> other = batch.findTile(key.tx, key.ty);
+            QVERIFY2(other,
+                     qPrintable(QString("run %1: tile %2,%3 missing").arg(run).arg(key.tx).arg(key.ty)));
+            QCOMPARE(other->revision(), tile->revision());
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "canvas/canvas_widget.h"
 #include "commands/filter_commands.h"
 #include "document/document.h"
+#include "document/history/history.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"
@@ -15,6 +16,7 @@
 #include "render/filter_gpu.h"
 #include "support/gl_test_context.h"
 #include "support/image_compare.h"
+#include "support/stroke_road_override.h"
 #include "support/test_settings.h"
 
 #include <QCheckBox>
@@ -108,6 +110,8 @@ class TestFilterDialogGl : public QObject {
     Q_OBJECT
 
     std::unique_ptr<test::ScopedSettingsStore> store_;
+    // llvmpipe filters on the CPU unless told otherwise: the runner's own tests tell it.
+    std::unique_ptr<test::ScopedStrokeRoad> gpuRoad_;
     std::unique_ptr<CanvasWidget> canvas_;
     std::shared_ptr<Document> shown_;
 
@@ -125,7 +129,10 @@ class TestFilterDialogGl : public QObject {
     }
 
 private slots:
-    void initTestCase() { store_ = std::make_unique<test::ScopedSettingsStore>(); }
+    void initTestCase() {
+        store_ = std::make_unique<test::ScopedSettingsStore>();
+        gpuRoad_ = std::make_unique<test::ScopedStrokeRoad>("1");
+    }
     void init() {
         if (!showCanvas())
             VESK_NO_GL45(QStringLiteral("no OpenGL 4.5 canvas context"));
@@ -164,6 +171,35 @@ private slots:
             dialog.reject();
             QCOMPARE(pixelsOf(*doc->layers->activeLayer()->pixels), source);
         }
+    }
+
+    // On the CPU road, OK applies the settings as they stand: the preview as it is shown when
+    // nothing changed since it, the filter run again when a setting changed after it (its
+    // timer not yet fired) or Preview is off; one step.
+    void okAppliesTheSettingsAsTheyStand_data() {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<float>("radius");
+        QTest::newRow("the preview as shown") << 0 << 3.0f;
+        QTest::newRow("radius changed after the preview") << 1 << 6.0f;
+        QTest::newRow("preview off") << 2 << 3.0f;
+    }
+
+    void okAppliesTheSettingsAsTheyStand() {
+        QFETCH(int, change);
+        QFETCH(float, radius);
+        const test::ScopedStrokeRoad cpuRoad("0");
+        auto doc = paintedDocument(150, 90, 30);
+        FilterDialog dialog(doc, canvas_.get(), make("blur", {3.0f}));
+        QVERIFY(!dialog.gpuReady());
+        dialog.runPreview();
+        if (change == 1)
+            dialog.spinAt(0)->setValue(double(radius));
+        else if (change == 2)
+            dialog.previewCheck()->setChecked(false);
+        dialog.accept();
+        QCOMPARE(pixelsOf(*doc->layers->activeLayer()->pixels),
+                 cpuReference(150, 90, *make("blur", {radius}), 30));
+        QCOMPARE(doc->history->undoCount(), 1);
     }
 
     // No runner after a broken shader text or for a region wider than the driver's largest

@@ -317,6 +317,7 @@ QPixmap AbrInspectorDialog::renderPreview(int32_t index) {
 
         BrushEngine engine;
         engine.cpuOnly = true;
+        engine.setRasterThreads(1); // a small preview: the threads would cost more than they save
         engine.settings = abrPreviewSettings(preset);
         const Colour paint = preset.saveColours ? preset.foreground : Colour{1.0f, 1.0f, 1.0f, 1.0f};
         engine.colour = paint;

@@ -59,6 +59,8 @@ QImage BrushPanel::renderStrokePreview(const BrushSettings& settings, int w, int
 
     BrushEngine engine;
     engine.cpuOnly = true;
+    // Previews render several at a time on threads of their own: each paints on its own.
+    engine.setRasterThreads(1);
     engine.settings = s;
     stroketex::State texture = stroketex::stateFor(s);
     const strokedual::State dual = strokedual::stateFor(s);

@@ -645,8 +645,10 @@ void FilterDialog::accept() {
                 restoreOriginal();
             } else {
                 // Whatever "Preview" says, OK applies the filter: the step, the pixels and the
-                // filter handed back as applied then agree.
-                computePreview(true);
+                // filter handed back as applied then agree. A preview of the settings as they
+                // stand is that result already.
+                if (shownPreview_ != previewKey())
+                    computePreview(true);
                 if (!savedTiles_.empty()) {
                     const std::string label = filter_ ? filter_->name().toStdString() : std::string("Filter");
                     pushPixelStep(*document_, label, editTargetId_, savedTiles_);

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -215,6 +216,21 @@ private:
     QImage sourceImage_;
     QImage resultImage_;
     std::unique_ptr<FilterGpu> gpu_;
+    // What the painting shows as the preview was filtered with: OK applies it as it stands
+    // when nothing changed since, instead of filtering the layer a second time. None while
+    // the painting shows no preview.
+    struct PreviewKey {
+        const Filter* filter = nullptr;
+        std::vector<float> values;
+        bool preserve = false;
+        const void* texture = nullptr;
+        bool operator==(const PreviewKey&) const = default;
+    };
+    PreviewKey previewKey() const;
+    std::optional<PreviewKey> shownPreview_;
+    // The filter's pass over the source into the result (and the kept transparency), on the
+    // calling thread; GPU or CPU as the preview chose.
+    void filterSource();
 
     LayerFilterStacks* stacks_ = nullptr;
     Layer* layer_ = nullptr;

@@ -11,7 +11,10 @@
 #include "document/layers/layer_canvas_ops.h"
 #include "document/selection/selection.h"
 #include "document/tiles/tiled_canvas.h"
+#include "platform/gpu_adapters.h"
+#include "platform/stroke_road.h"
 #include "render/filter_gpu.h"
+#include "ui/widgets/run_on_worker.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -74,6 +77,11 @@ void FilterDialog::setUpPreview() {
     // preview then runs on the CPU.
     if (!canvas_ || !canvas_->isGlInitialised())
         return;
+    // On a software rasteriser the compute passes run on the CPU at a fraction of the CPU
+    // filters' rate, and reading the layer back waits for all of them: the preview and OK
+    // filter on the CPU there, as strokes paint on it (VESK_GPU_DABS=1 keeps the GPU).
+    if (!gpu::chooseStrokeRoad(glRendererName()).gpu())
+        return;
     gpu_ = std::make_unique<FilterGpu>();
     if (gpuPreparer())
         gpuPreparer()(*gpu_);
@@ -104,6 +112,7 @@ void FilterDialog::createPreviewTimer() {
 void FilterDialog::schedulePreview() {
     if (cannotOpen_)
         return;
+    shownPreview_.reset();
     // Every change restarts the commit timer, so that a burst of changes becomes one step.
     if (live_) {
         pendingCommit_ = true;
@@ -119,13 +128,19 @@ void FilterDialog::runPreview() {
     computePreview(false);
 }
 
-void FilterDialog::computePreview(bool force) {
-    if (mode_ != FilterDialogMode::Destructive || cannotOpen_ || !filter_ || !target_ ||
-        sourceImage_.isNull())
-        return;
-    if (!force && (ended_ || (previewCheck_ && !previewCheck_->isChecked())))
-        return;
-    restoreTileSnapshots(*target_, savedTiles_);
+FilterDialog::PreviewKey FilterDialog::previewKey() const {
+    PreviewKey key;
+    key.filter = filter_;
+    if (filter_) {
+        for (const FilterParam& p : filter_->parameters())
+            key.values.push_back(p.value);
+        key.texture = filter_->texture().get();
+    }
+    key.preserve = preservesTransparency();
+    return key;
+}
+
+void FilterDialog::filterSource() {
     if (gpu_ && gpu_->ready()) {
         withCanvasContext([this] { resultImage_ = previewFilter(*filter_, sourceImage_, gpu_.get()); });
     } else {
@@ -140,6 +155,25 @@ void FilterDialog::computePreview(bool force) {
             hardwareThreads_ > 0 ? hardwareThreads_ : int(std::thread::hardware_concurrency());
         parallelForFilterRows(sourceImage_, resultImage_, threads);
     }
+}
+
+void FilterDialog::computePreview(bool force) {
+    if (mode_ != FilterDialogMode::Destructive || cannotOpen_ || !filter_ || !target_ ||
+        sourceImage_.isNull())
+        return;
+    if (!force && (ended_ || (previewCheck_ && !previewCheck_->isChecked())))
+        return;
+    shownPreview_.reset();
+    restoreTileSnapshots(*target_, savedTiles_);
+    if (force && !(gpu_ && gpu_->ready())) {
+        // OK's own pass: the window goes on drawing while the CPU filters, with progress
+        // once it takes a while. The dialog has ended, so nothing changes the filter or the
+        // images meanwhile.
+        ui::runOnWorker(parentWidget() ? parentWidget() : this,
+                        QStringLiteral("Applying %1...").arg(filter_->name()), [this] { filterSource(); });
+    } else {
+        filterSource();
+    }
     if (document_->hasSelection()) {
         const Selection& sel = *document_->selection;
         const CoverageMask mask{sel.mask().data(), sel.width(), sel.height()};
@@ -147,6 +181,7 @@ void FilterDialog::computePreview(bool force) {
     } else {
         target_->writeImage(region_, resultImage_);
     }
+    shownPreview_ = previewKey();
     touchTarget();
 }
 
@@ -154,6 +189,7 @@ void FilterDialog::restoreOriginal() {
     if (mode_ != FilterDialogMode::Destructive || cannotOpen_ || !target_)
         return;
     restoreTileSnapshots(*target_, savedTiles_);
+    shownPreview_.reset();
     touchTarget();
 }
 
@@ -163,10 +199,9 @@ void FilterDialog::touchTarget() {
         return;
     if (PaneRenderer* renderer = canvas_->renderer()) {
         TiledCanvas* target = target_;
-        withCanvasContext([renderer, target] {
-            renderer->invalidateCanvasRefs(target);
-            renderer->invalidateAll();
-        });
+        // The tile cache sees the written tiles by their revisions; only the layer's proxy is
+        // rebuilt whole. Dropping every cache would upload every layer of the painting again.
+        withCanvasContext([renderer, target] { renderer->invalidateCanvasRefs(target); });
     }
     canvas_->update();
 }

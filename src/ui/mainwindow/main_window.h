@@ -765,6 +765,7 @@ public slots:
     void onOpenSettings();
     void onActiveLayerChanged(int index);
     void onCursorPosition(float x, float y, float pressure);
+    void showPointerReadout();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -902,6 +903,9 @@ private:
     std::vector<QPointer<QAction>> pendingCommands_;
     QTimer* preloadTimer_ = nullptr;
     QTimer* fpsTimer_ = nullptr;
+    // The pointer read-outs of the status bar while a stroke paints (x, y, pressure).
+    QTimer* pointerReadoutTimer_ = nullptr;
+    std::array<float, 3> pointerReadout_{};
     QTimer* backupTimer_ = nullptr;
     QTimer* challengeTimer_ = nullptr;
     // Both cleared together whenever another document becomes current or one is created.

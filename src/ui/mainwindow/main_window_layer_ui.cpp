@@ -7,8 +7,8 @@
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "document/history/history.h"
-#include "document/layers/layer_stack.h"
 #include "document/history/undo_controller.h"
+#include "document/layers/layer_stack.h"
 #include "ui/panels/layer_filter_panel.h"
 #include "ui/panels/layer_panel.h"
 #include "ui/panels/layer_pick_popup.h"
@@ -71,6 +71,12 @@ void MainWindow::requestNavigatorThumbnail() {
             NavigatorPanel* navigator = panels_.navigatorPanel;
             if (!current_ || !navigator || !panels_.navigatorDock || !panels_.navigatorDock->isVisible())
                 return;
+            // The picture follows a stroke once it ends: a composite of the whole stack taken
+            // between two of its frames is a frame late under the pen.
+            if (canvas_ && canvas_->isStroking()) {
+                navigatorThumbnailTimer_->start();
+                return;
+            }
             updateNavigatorThumbnail(navigator, *current_->layers,
                                      current_->canvasShape == CanvasShape::Round, current_->heatMap,
                                      current_->backgroundColour);

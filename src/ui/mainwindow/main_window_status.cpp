@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <iterator>
 
@@ -38,6 +39,7 @@ void setLabelText(QLabel* label, const QString& text) {
 }
 
 constexpr qint64 kIdleCutOffMs = 60000;
+constexpr int kPointerReadoutMs = 100;
 
 } // namespace
 
@@ -91,6 +93,28 @@ void MainWindow::createStatusBar() {
 
 void MainWindow::onCursorPosition(float x, float y, float pressure) {
     idleClock_.restart();
+    pointerReadout_ = {x, y, pressure};
+    // While a stroke paints, the read-outs follow at a pace of their own: rewriting them (and
+    // laying the status bar out again) with every pen sample takes its time from the stroke's
+    // frames. The last sample's values show at the latest one period after it.
+    if (canvas_ && canvas_->isStroking()) {
+        if (!pointerReadoutTimer_) {
+            pointerReadoutTimer_ = new QTimer(this);
+            pointerReadoutTimer_->setSingleShot(true);
+            pointerReadoutTimer_->setInterval(kPointerReadoutMs);
+            connect(pointerReadoutTimer_, &QTimer::timeout, this, &MainWindow::showPointerReadout);
+        }
+        if (!pointerReadoutTimer_->isActive())
+            pointerReadoutTimer_->start();
+        return;
+    }
+    if (pointerReadoutTimer_)
+        pointerReadoutTimer_->stop();
+    showPointerReadout();
+}
+
+void MainWindow::showPointerReadout() {
+    const auto [x, y, pressure] = pointerReadout_;
     setLabelText(positionLabel_, QStringLiteral("X: %1  Y: %2").arg(int(x)).arg(int(y)));
     setLabelText(pressureLabel_, QStringLiteral("Pressure: %1%").arg(int(pressure * 100.0f)));
 }
