@@ -102,10 +102,12 @@ void History::push(HistoryEntryPtr entry) {
     dropAllRedo();
     HistoryEntry* raw = entry.get();
     charge(*raw);
+    const DocumentChanges changes = changesOfEntry(*raw) | DocumentChange::History;
     undoList_.push_back(std::move(entry));
     ++pushCount_;
     queueForCompression(raw);
     enforceBudget();
+    postChange(changes);
 }
 
 void History::enforceBudget() {
@@ -171,6 +173,7 @@ void History::clear() {
     pendingEntry_.reset();
     bytesInMemory_ = 0;
     earlierDiscarded_ = true;
+    postChange(DocumentChange::History);
 }
 
 void History::trimRedoStates(int count) {
@@ -180,6 +183,7 @@ void History::trimRedoStates(int count) {
         undoList_.pop_back();
     }
     dropAllRedo();
+    postChange(DocumentChange::History);
 }
 
 bool History::dropNewestUndo() {
@@ -187,6 +191,7 @@ bool History::dropNewestUndo() {
         return false;
     releaseEntry(*undoList_.back());
     undoList_.pop_back();
+    postChange(DocumentChange::History);
     return true;
 }
 
@@ -196,6 +201,7 @@ void History::popOldest() {
     releaseEntry(*undoList_.front());
     undoList_.pop_front();
     earlierDiscarded_ = true;
+    postChange(DocumentChange::History);
 }
 
 int History::dropNewestUndoWithOlder() {
@@ -204,8 +210,10 @@ int History::dropNewestUndoWithOlder() {
         releaseEntry(*undoList_.back());
         undoList_.pop_back();
     }
-    if (n > 0)
+    if (n > 0) {
         earlierDiscarded_ = true;
+        postChange(DocumentChange::History);
+    }
     return n;
 }
 
@@ -214,6 +222,8 @@ int History::dropAllRedo() {
     for (HistoryEntryPtr& e : redoList_)
         releaseEntry(*e);
     redoList_.clear();
+    if (n > 0)
+        postChange(DocumentChange::History);
     return n;
 }
 

@@ -35,33 +35,6 @@ int channelByte(float v) {
 
 } // namespace
 
-// Cheap but for the navigator's picture, which waits for 250 ms of quiet, and is skipped while
-// its dock is hidden or a history jump replays its steps one by one.
-void MainWindow::refreshLayerUi() {
-    // An editor in the modifier panel whose layer went (or belongs to another painting) lets go first.
-    syncModifierPanel();
-    if (panels_.layerFilterPanel) {
-        panels_.layerFilterPanel->setDocument(current_);
-        syncLayerFilterPanel();
-    }
-    if (!current_) {
-        if (canvas_)
-            canvas_->update();
-        return;
-    }
-    if (panels_.layerPanel)
-        panels_.layerPanel->rebuild(current_->layers.get());
-    const bool jumping = undo_ && undo_->jumpingHistory();
-    if (!jumping)
-        refreshHistoryPanel();
-    if (!jumping && panels_.navigatorPanel && panels_.navigatorDock && panels_.navigatorDock->isVisible())
-        requestNavigatorThumbnail();
-    updateTransformAgainActions();
-    syncSelectionStorePanel();
-    if (canvas_)
-        canvas_->update();
-}
-
 void MainWindow::requestNavigatorThumbnail() {
     if (!navigatorThumbnailTimer_) {
         navigatorThumbnailTimer_ = new QTimer(this);
@@ -88,7 +61,7 @@ void MainWindow::onActiveLayerChanged(int index) {
     if (current_->layers->contains(index))
         current_->layers->setActiveIndex(index);
     refreshLayerUi();
-    // The layer filter panel's sync joins here with its panel.
+    syncLayerFilterPanel();
     if (canvas_)
         canvas_->update();
 }
@@ -122,6 +95,8 @@ void MainWindow::updateNavigatorThumbnail(NavigatorPanel* navigator, const Layer
         return;
     navigator->setCanvasInfo(stack.width, stack.height, round);
     navigator->setThumbnail(navigatorThumbnailImage(stack, background), heat);
+    if (current_ && &stack == current_->layers.get())
+        navigatorPictureRevision_ = current_->pictureRevision();
 }
 
 QImage MainWindow::canvasSampleImage() const {
