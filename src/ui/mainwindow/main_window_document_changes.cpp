@@ -4,12 +4,12 @@
 #include "ui/mainwindow/main_window.h"
 
 #include "canvas/canvas_widget.h"
-#include "tools/transform_session.h"
 #include "document/document.h"
 #include "document/history/document_undo.h"
 #include "document/history/history.h"
-#include "document/layers/layer_stack.h"
 #include "document/history/undo_controller.h"
+#include "document/layers/layer_stack.h"
+#include "tools/transform_session.h"
 #include "ui/panels/layer_filter_panel.h"
 #include "ui/panels/layer_panel.h"
 #include "ui/panels/navigator_panel.h"
@@ -52,7 +52,8 @@ void MainWindow::onDocumentChanged(Document& document, DocumentChanges changes) 
     if (documentRefreshQueued_)
         return;
     documentRefreshQueued_ = true;
-    QMetaObject::invokeMethod(this, [this] { runQueuedDocumentChanges(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { runQueuedDocumentChanges(); }, Qt::QueuedConnection);
 }
 
 void MainWindow::runQueuedDocumentChanges() {
@@ -66,10 +67,18 @@ void MainWindow::refreshDocumentViews(DocumentChanges changes) {
     watchCurrentDocument();
     changes |= queuedDocumentChanges_;
     queuedDocumentChanges_ = {};
-    if (changes & kLayerViewChanges)
+    const bool jumping = undo_ && undo_->jumpingHistory();
+    if (changes == DocumentChanges(DocumentChange::Pixels)) {
+        // A live edit without a step (a drag, a preview): the picture follows now, the rows
+        // and the list when its step is pushed.
+        if (!jumping && panels_.navigatorPanel && panels_.navigatorDock && panels_.navigatorDock->isVisible())
+            requestNavigatorThumbnail();
+        if (canvas_)
+            canvas_->update();
+    } else if (changes & kLayerViewChanges) {
         refreshLayerViews();
-    else if (changes & kHistoryViewChanges) {
-        if (!(undo_ && undo_->jumpingHistory()))
+    } else if (changes & kHistoryViewChanges) {
+        if (!jumping)
             refreshHistoryList();
         syncSelectionStorePanel();
         if (canvas_)
@@ -139,7 +148,8 @@ void MainWindow::refreshHistoryList() {
     }
     const History& h = *current_->history;
     if (canvas_ && canvas_->isQuickMaskActive()) {
-        history->showQuickMaskHistory(std::max(0, canvas_->quickMaskUndoBase()), h.undoLabels(), h.redoLabels());
+        history->showQuickMaskHistory(std::max(0, canvas_->quickMaskUndoBase()), h.undoLabels(),
+                                      h.redoLabels());
         return;
     }
     history->rebuild(h);
@@ -148,9 +158,10 @@ void MainWindow::refreshHistoryList() {
     // The buttons do what Ctrl+Z and Ctrl+Y would: nothing while challenge mode blocks undo,
     // and Undo cancels an open transform even before the first step.
     const bool blocked = current_->undoTarget().undoRedoBlocked();
-    const bool transformOpen =
-        canvas_ && (canvas_->transformState().isOpen() || canvas_->transformState().isSelectionTransformOpen());
-    history->setButtonsEnabled(!blocked && (h.undoCount() > 0 || transformOpen), !blocked && h.redoCount() > 0,
+    const bool transformOpen = canvas_ && (canvas_->transformState().isOpen() ||
+                                           canvas_->transformState().isSelectionTransformOpen());
+    history->setButtonsEnabled(!blocked && (h.undoCount() > 0 || transformOpen),
+                               !blocked && h.redoCount() > 0,
                                !blocked && (h.undoCount() > 0 || h.redoCount() > 0));
 }
 
