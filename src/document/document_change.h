@@ -16,7 +16,7 @@ enum class DocumentChange : uint32_t {
     LayerStructure = 1u << 2,  // layers added, removed, moved, merged, grouped; the active layer
     Selection = 1u << 3,
     QuickMask = 1u << 4,
-    History = 1u << 5, // the undo or redo list
+    History = 1u << 5,   // the undo or redo list
     FileState = 1u << 6, // the modified mark, the path, the title
 };
 Q_DECLARE_FLAGS(DocumentChanges, DocumentChange)

@@ -135,8 +135,8 @@ void UndoController::onRedo() {
 void UndoController::dispatch(UndoDocument& doc, bool undo) {
     History& h = doc.history();
     const HistoryEntry* top = undo ? h.undoTop() : h.redoTop();
-    const DocumentChanges changes =
-        (top ? changesOfEntry(*top) : kEveryDocumentChange) | DocumentChange::History | DocumentChange::FileState;
+    const DocumentChanges changes = (top ? changesOfEntry(*top) : kEveryDocumentChange) |
+                                    DocumentChange::History | DocumentChange::FileState;
     const int undoBefore = h.undoCount();
     const int redoBefore = h.redoCount();
     applyStep(doc, undo);
