@@ -145,7 +145,11 @@ public:
     // Raises the painting's and the lifetime's most layers to n; nothing for n <= 0.
     void noteLayerCount(int n);
     // Replaces the challenge record whole (counters, timer start and palette included).
-    void setLimitedMode(const LimitedMode& mode) { limits = mode; }
+    // The challenge record decides what undo may do, which the history's views show.
+    void setLimitedMode(const LimitedMode& mode) {
+        limits = mode;
+        postChange(DocumentChange::History);
+    }
 
     // --- Edit target and quick mask
     // What strokes, fills and clears edit: the quick mask, the active layer's mask, or its

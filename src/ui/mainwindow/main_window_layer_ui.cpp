@@ -175,6 +175,10 @@ void MainWindow::connectHistoryAndNavigator() {
             },
             Qt::QueuedConnection);
         connect(history, &UndoHistoryPanel::liquifyJumpRequested, canvas_, &CanvasWidget::jumpLiquifyHistory);
+        // Undo cancels an open transform, so its button follows the transform too.
+        connect(canvas_, &CanvasWidget::transformModeChanged, this, &MainWindow::refreshHistoryPanel);
+        connect(canvas_, &CanvasWidget::selectionTransformModeChanged, this,
+                &MainWindow::refreshHistoryPanel);
     }
     if (NavigatorPanel* navigator = panels_.navigatorPanel) {
         connect(navigator, &NavigatorPanel::zoomChanged, canvas_, &CanvasWidget::setZoom);
