@@ -20,6 +20,7 @@
 #include "ui/panels/layer_list_widget.h"
 #include "ui/panels/layer_panel.h"
 #include "ui/panels/navigator_panel.h"
+#include "ui/panels/navigator_thumbnail.h"
 #include "ui/panels/undo_history_panel.h"
 
 #include <QAction>
@@ -285,7 +286,33 @@ private slots:
     void everyViewFollowsTheDocument();
     void historyButtonsDoWhatUndoCan_data();
     void historyButtonsDoWhatUndoCan();
+    void navigatorShowsLiveFilter();
 };
+
+// A greyscale layer filter on a red layer: the canvas shows it grey, and so must the
+// navigator's picture.
+void TestMainWindowDocumentViews::navigatorShowsLiveFilter() {
+    Fixture f;
+    QVERIFY(f.exposed);
+    paintRect(*f.doc->layers->layerAt(f.indexOf("Paper")), 0, 0, 160, 100);
+    emit f.layers()->layerNameChanged(f.indexOf("Paper"), "Red");
+    QTRY_COMPARE_WITH_TIMEOUT(f.window->navigatorPictureRevision(), f.doc->pictureRevision(), 3000);
+    const auto centre = [&f] {
+        return QColor(f.window->dockPanels().navigatorPanel->thumbnail()->image().pixel(80, 50));
+    };
+    QVERIFY2(centre().red() > centre().green() + 100, "the red layer shows");
+
+    QuantiseSettings greyscale;
+    greyscale.enabled = true;
+    greyscale.mode = 2;
+    greyscale.greyBits = 4;
+    f.window->addQuantiseAsLayerFilter(greyscale);
+    Fixture::settle();
+    QTRY_COMPARE_WITH_TIMEOUT(f.window->navigatorPictureRevision(), f.doc->pictureRevision(), 3000);
+    const QColor grey = centre();
+    QCOMPARE(grey.green(), grey.red());
+    QCOMPARE(grey.blue(), grey.red());
+}
 
 void TestMainWindowDocumentViews::historyButtonsDoWhatUndoCan_data() {
     QTest::addColumn<QString>("state");
