@@ -39,10 +39,7 @@ Document::Document(int32_t width, int32_t height, int32_t tileSizeArg, uint8_t t
     history->setChangeNotice([this](DocumentChanges changes) { postChange(changes); });
 }
 
-// The history empties itself on the way out; no view hears of a painting going away.
-Document::~Document() {
-    history->setChangeNotice({});
-}
+Document::~Document() = default;
 
 int Document::addChangeListener(ChangeListener listener) {
     const int id = ++nextChangeListener_;

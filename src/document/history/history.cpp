@@ -49,6 +49,8 @@ History::~History() {
     workAvailable_.notify_all();
     if (worker_.joinable())
         worker_.join();
+    // Going away is no change anyone is told of; the listener may be gone already.
+    changeNotice_ = nullptr;
     clear();
 }
 
