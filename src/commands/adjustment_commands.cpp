@@ -39,9 +39,7 @@ void AdjustmentCommands::onNewAdjustmentLayer(AdjustmentType type) {
     addStat(&doc->stats, &PaintStats::layersCreated);
     addStat(&doc->stats, &PaintStats::adjustmentLayers);
     host_.invalidateAll();
-    host_.refreshLayerUi();
     doc->modified = true;
-    host_.updateWindowTitle();
     // A cancelled editor keeps the new layer with its defaults.
     editActiveAdjustment();
 }
@@ -59,9 +57,6 @@ void AdjustmentCommands::editActiveAdjustment() {
         return;
     }
     host_.runAdjustmentDialog(layer.get(), 1, nullptr);
-    host_.refreshLayerUi();
-    host_.repaint();
-    host_.updateWindowTitle();
 }
 
 void AdjustmentCommands::onAdjustmentMenuItem(AdjustmentType type) {
@@ -69,8 +64,6 @@ void AdjustmentCommands::onAdjustmentMenuItem(AdjustmentType type) {
         return;
     if (host_.quickMaskActive()) {
         host_.runQuickMaskAdjustDialog(type);
-        host_.refreshLayerUi();
-        host_.updateWindowTitle();
         return;
     }
     onDestructiveAdjustment(type);
@@ -112,7 +105,7 @@ void AdjustmentCommands::onDestructiveAdjustment(AdjustmentType type) {
                                        sel.bounds());
     }
     host_.invalidateAll();
-    host_.repaint();
+    doc->postChange(DocumentChange::Pixels);
 
     bool addAsLayer = false;
     preview_ = DestructivePreview{target, adjLayer, rect, &snaps, &source, false};
@@ -143,10 +136,7 @@ void AdjustmentCommands::finishDestructiveAdjustment(bool ok, bool addAsLayer, A
                                       targetIdx, b);
         addStat(&doc->stats, &PaintStats::layersCreated);
         host_.invalidateAll();
-        host_.repaint();
         doc->modified = true;
-        host_.refreshLayerUi();
-        host_.updateWindowTitle();
         host_.showStatus(adjLayer->mask
                              ? QStringLiteral("Added as an adjustment layer, masked to your selection")
                              : QStringLiteral("Added as an adjustment layer - its settings stay editable."),
@@ -182,9 +172,8 @@ void AdjustmentCommands::finishDestructiveAdjustment(bool ok, bool addAsLayer, A
     // Labels follow the kept data: the editor may have switched the type it opened with.
     (void)type;
     host_.invalidateAll();
-    host_.refreshLayerUi();
-    host_.repaint();
-    host_.updateWindowTitle();
+    // The editor's own layer went without a step of its own.
+    doc->postChange(DocumentChange::LayerStructure | DocumentChange::Pixels);
 }
 
 void AdjustmentCommands::refreshDestructivePreview(bool show) {
@@ -210,7 +199,7 @@ void AdjustmentCommands::refreshDestructivePreview(bool show) {
         preview_.written = true;
     }
     host_.invalidateLayer(preview_.target.get());
-    host_.repaint();
+    doc->postChange(DocumentChange::Pixels);
 }
 
 void AdjustmentCommands::restorePreviewedPixels() {

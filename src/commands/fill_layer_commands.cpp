@@ -47,9 +47,7 @@ std::shared_ptr<Layer> FillLayerCommands::insertFillLayer(const FillData& fd) {
     doc->noteLayerCount(stack.count());
     host_.invalidateLayer(layer.get());
     host_.invalidateAll();
-    host_.refreshLayerUi();
     doc->modified = true;
-    host_.updateWindowTitle();
     return layer;
 }
 
@@ -81,8 +79,6 @@ void FillLayerCommands::rasteriseFill() {
     const QString label = QStringLiteral("Rasterise ") + kindName(before.kind);
     doc->history->pushFillEdit(layer, stack.activeIndex, label.toStdString(), before, layer->fill);
     doc->modified = true;
-    host_.refreshLayerUi();
-    host_.updateWindowTitle();
     host_.showStatus(QStringLiteral("Fill layer rasterised: it's ordinary pixels now."), 2500);
 }
 

@@ -67,7 +67,6 @@ void FilterCommands::finishDestructiveFilter(FilterDialogOutcome& outcome, bool 
             doc->history->pushFilterChange(label, layer, stack.activeIndex, std::move(before),
                                            historyFilterStackOf(*stacks, layer.get()));
             doc->modified = true;
-            host_.syncLayerFilterPanel();
             host_.showStatus(QStringLiteral("Added as a layer filter - its settings stay editable."), 3000);
         } else {
             // Its GPU objects, if any, go with the canvas's context current.
@@ -78,9 +77,6 @@ void FilterCommands::finishDestructiveFilter(FilterDialogOutcome& outcome, bool 
         lastFilterKeepsAlpha_ = outcome.preserveTransparency;
         host_.lastFilterChanged(lastFilter_);
     }
-    host_.refreshLayerUi();
-    host_.repaint();
-    host_.updateWindowTitle();
 }
 
 void FilterCommands::addQuantiseAsLayerFilter(const QuantiseSettings& settings) {
@@ -113,10 +109,6 @@ void FilterCommands::addQuantiseAsLayerFilter(const QuantiseSettings& settings) 
     doc->history->pushFilterChange("Add Filter: " + name.toStdString(), layer, doc->editTargetId(),
                                    std::move(before), historyFilterStackOf(*stacks, layer.get()));
     doc->modified = true;
-    host_.syncLayerFilterPanel();
-    host_.refreshLayerUi();
-    host_.repaint();
-    host_.updateWindowTitle();
     host_.showStatus(name + QStringLiteral(" added as a layer filter."), 3000);
 }
 
@@ -136,9 +128,6 @@ void FilterCommands::onLastFilterRedo() {
         return;
     host_.invalidateCanvas(canvas);
     host_.invalidateAll();
-    host_.repaint();
-    host_.refreshLayerUi();
-    host_.updateWindowTitle();
     host_.showStatus(QStringLiteral("Applied %1").arg(filter->name()), 2000);
 }
 

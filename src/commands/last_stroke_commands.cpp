@@ -26,7 +26,7 @@ void LastStrokeCommands::onFadeLastStroke() {
     const auto preview = [this, docPtr, layerIndex, &tiles](int percent) {
         if (docPtr->previewFade(float(percent) / 100.0f, tiles)) {
             host_.invalidateTiles(layerIndex, tiles);
-            host_.repaint();
+            docPtr->postChange(DocumentChange::Pixels);
         }
     };
     int percent = 100;
@@ -35,15 +35,12 @@ void LastStrokeCommands::onFadeLastStroke() {
         const int index = doc.commitFade(float(percent) / 100.0f, tiles);
         if (index >= 0) {
             host_.invalidateTiles(index, tiles);
-            host_.refreshLayerUi();
-            host_.repaint();
-            host_.updateWindowTitle();
         }
         return;
     }
     if (doc.previewFade(1.0f, tiles)) {
         host_.invalidateTiles(layerIndex, tiles);
-        host_.repaint();
+        doc.postChange(DocumentChange::Pixels);
     }
 }
 
@@ -73,10 +70,6 @@ void LastStrokeCommands::onExtractLastStroke() {
     doc.noteLayerCount(stack.count());
     doc.modified = true;
     host_.invalidateAll();
-    host_.refreshLayerUi();
-    host_.syncLayerFilterPanel();
-    host_.repaint();
-    host_.updateWindowTitle();
     host_.showStatus(QStringLiteral("Stroke extracted to a new layer."), kMessageMs);
 }
 

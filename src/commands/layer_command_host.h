@@ -22,7 +22,7 @@ class LayerFilterStacks;
 class TiledCanvas;
 
 // What the layer commands need of the window around them: the current document, the layer
-// panel's selection, the stroke guard, messages, the filter stacks and the refreshes. The main
+// panel's selection, the stroke guard, messages, the filter stacks and the renderer's caches. The main
 // window implements it; tests implement it over a bare document. Every call is made on the
 // main thread. The defaults do nothing, so a host implements only what it has.
 class LayerCommandHost {
@@ -63,19 +63,11 @@ public:
     // Fills the selection, or the whole edit target, and records its own step.
     virtual void fillWithColour(Colour /*colour*/, bool /*preserveTransparency*/) {}
 
-    // --- Refreshes after a change
+    // --- The renderer's caches after a change. The views follow the document's change
+    // notice, which the history posts with every step; a command never refreshes a view.
     virtual void invalidateCanvas(const TiledCanvas* /*canvas*/) {}
     virtual void invalidateLayer(const Layer* /*layer*/) {}
     virtual void invalidateAll() {}
-    virtual void refreshLayerUi() {}
-    virtual void rebuildLayerPanel() {}
-    virtual void syncLayerFilterPanel() {}
-    virtual void refreshHistoryPanel() {}
-    virtual void repaint() {}
-    virtual void updateWindowTitle() {}
-    virtual void updateCursor() {}
-    virtual void selectionChanged() {}
-    virtual void maskChanged() {}
 
     // --- Adjustment, filter, selection and last-stroke commands
     // A modal information box with a short title.

@@ -61,13 +61,9 @@ bool LayerCommands::creationBlocked(const Document& doc) {
     return doc.limits.blockNewLayers || timeUp(doc);
 }
 
-void LayerCommands::finishStructureChange(Document& doc, bool syncFilters) {
+void LayerCommands::finishStructureChange(Document& doc) {
     doc.modified = true;
     host_.invalidateAll();
-    host_.refreshLayerUi();
-    if (syncFilters)
-        host_.syncLayerFilterPanel();
-    host_.repaint();
 }
 
 HistoryFilterStack LayerCommands::filterStackOf(const Layer* layer) {
@@ -175,7 +171,7 @@ void LayerCommands::onLayerOpacityChanged(float opacity) {
         for (const int i : targets)
             if (stack.contains(i))
                 stack.layerAt(i)->opacity = value;
-        host_.repaint();
+        doc->postChange(DocumentChange::Pixels);
         return;
     }
     if (!opacityEditPending_) {
@@ -189,7 +185,8 @@ void LayerCommands::onLayerOpacityChanged(float opacity) {
     for (const int i : targets)
         if (stack.contains(i))
             stack.layerAt(i)->opacity = value;
-    host_.repaint();
+    // The picture follows the drag; the rows and the list follow its one step.
+    doc->postChange(DocumentChange::Pixels);
     opacityCoalesceTimer_.start();
 }
 
@@ -223,7 +220,6 @@ void LayerCommands::flushPendingOpacityStep() {
     if (!changes.empty()) {
         doc->history->pushLayerProperties("Opacity", std::move(changes));
         doc->modified = true;
-        host_.refreshHistoryPanel();
     }
 }
 
@@ -244,7 +240,7 @@ void LayerCommands::onLayerHueBlendChanged(float amount) {
         hueBlendEditPending_ = true;
     }
     layer->hueBlend = std::clamp(amount, 0.0f, 1.0f);
-    host_.repaint();
+    doc->postChange(DocumentChange::Pixels);
 }
 
 void LayerCommands::flushPendingHueBlendStep() {
@@ -266,7 +262,6 @@ void LayerCommands::flushPendingHueBlendStep() {
         return;
     doc->history->pushLayerProperties("Hue Blending", layer, index, pendingHueBlendBefore_, after);
     doc->modified = true;
-    host_.refreshHistoryPanel();
 }
 
 void LayerCommands::onLayerOpacityChangeEnd() {

@@ -143,8 +143,8 @@ private:
     std::vector<int> finishCanvasEdits(const std::vector<int>& layerIndices);
     static bool timeUp(const Document& doc);
     static bool creationBlocked(const Document& doc);
-    // Modified, renderer caches, layer interface, filter panel (when layers moved), repaint.
-    void finishStructureChange(Document& doc, bool syncFilters);
+    // The modified mark and the renderer caches after a structure step.
+    void finishStructureChange(Document& doc);
     HistoryFilterStack filterStackOf(const Layer* layer);
     void eraseFilterStacks(const std::vector<const Layer*>& layers);
     void fill(bool background, bool preserve);

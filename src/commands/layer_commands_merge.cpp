@@ -61,8 +61,6 @@ void LayerCommands::onMergeDown() {
     host_.invalidateAll();
     if (stack.contains(j))
         host_.invalidateLayer(stack.layerAt(j).get());
-    host_.refreshLayerUi();
-    host_.repaint();
 }
 
 void LayerCommands::onMergeSelectedOrToBottom() {
@@ -126,8 +124,6 @@ void LayerCommands::mergeSelectedLayers(std::vector<int> indices, const QString&
     doc.modified = true;
     host_.invalidateAll();
     host_.invalidateLayer(stack.layerAt(d).get());
-    host_.refreshLayerUi();
-    host_.repaint();
 }
 
 void LayerCommands::onMergeAllToNewLayer() {
@@ -151,7 +147,7 @@ void LayerCommands::onMergeAllToNewLayer() {
         addStat(&doc->stats, &PaintStats::layersMerged, uint64_t(visible));
     addStat(&doc->stats, &PaintStats::layersCreated);
     doc->noteLayerCount(stack.count());
-    finishStructureChange(*doc, false);
+    finishStructureChange(*doc);
 }
 
 } // namespace vesk

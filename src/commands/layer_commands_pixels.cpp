@@ -67,8 +67,6 @@ void LayerCommands::fill(bool background, bool preserve) {
         return;
     host_.fillWithColour(background ? host_.backgroundColour() : host_.foregroundColour(), preserve);
     doc->modified = true;
-    host_.updateWindowTitle();
-    host_.refreshLayerUi();
 }
 
 void LayerCommands::onFillForeground() {
@@ -90,10 +88,8 @@ void LayerCommands::onClearLayer() {
     const std::shared_ptr<Document> docPtr = host_.currentDocument();
     if (!docPtr)
         return;
-    if (host_.trimLassoPaintShape()) {
-        host_.repaint();
+    if (host_.trimLassoPaintShape())
         return;
-    }
     if (host_.refuseWhileStroking(QStringLiteral("Can't clear the layer")))
         return;
     finishCanvasEdits();
@@ -102,10 +98,7 @@ void LayerCommands::onClearLayer() {
         return;
     if (doc.hasSelection()) {
         clearSelectionPixels();
-        host_.repaint();
         doc.modified = true;
-        host_.updateWindowTitle();
-        host_.refreshLayerUi();
         return;
     }
     clearActiveEditTarget();
@@ -130,10 +123,7 @@ void LayerCommands::clearActiveEditTarget() {
         pushTileStep(doc, "Clear Layer", doc.editTargetId(), std::move(records));
     host_.invalidateCanvas(canvas);
     host_.invalidateAll();
-    host_.repaint();
     doc.modified = true;
-    host_.updateWindowTitle();
-    host_.refreshLayerUi();
 }
 
 void LayerCommands::clearSelectionPixels() {
@@ -196,9 +186,6 @@ void LayerCommands::clearSelectionPixels() {
     host_.invalidateCanvas(canvas);
     host_.invalidateAll();
     doc.modified = true;
-    if (mask)
-        host_.maskChanged();
-    host_.repaint();
 }
 
 // --- Erase and flip
@@ -218,8 +205,6 @@ void LayerCommands::onEraseLayer(int layerIndex) {
     host_.invalidateCanvas(canvas);
     host_.invalidateAll();
     doc.modified = true;
-    host_.repaint();
-    host_.refreshLayerUi();
 }
 
 void LayerCommands::onFlipLayer(int layerIndex, bool horizontal) {
@@ -248,8 +233,6 @@ void LayerCommands::onFlipLayer(int layerIndex, bool horizontal) {
     host_.invalidateCanvas(canvas);
     host_.invalidateAll();
     doc.modified = true;
-    host_.repaint();
-    host_.refreshLayerUi();
 }
 
 // --- Delete mask
@@ -272,9 +255,6 @@ void LayerCommands::deleteLayerMask() {
     host_.invalidateLayer(layer.get());
     host_.invalidateAll();
     doc.modified = true;
-    host_.updateCursor();
-    host_.maskChanged();
-    host_.repaint();
 }
 
 } // namespace vesk

@@ -14,12 +14,14 @@ void LayerCommands::onLayerVisibilityChanged(int layerIndex, bool visible) {
     const LayerPtr layer = doc->layers->layerAt(layerIndex);
     if (layer->visible == visible)
         return;
-    if (host_.liquifyActive())
+    // Liquify keeps its own strokes; the eye there is a change without a step.
+    if (host_.liquifyActive()) {
         layer->visible = visible;
-    else
+        doc->postChange(DocumentChange::LayerProperties | DocumentChange::Pixels);
+    } else {
         pushLayerPropsStep(layerIndex, visible ? QStringLiteral("Show Layer") : QStringLiteral("Hide Layer"),
                            [layer, visible] { layer->visible = visible; });
-    host_.repaint();
+    }
 }
 
 void LayerCommands::onToggleActiveLayerVisibility() {
@@ -37,8 +39,8 @@ void LayerCommands::onToggleActiveLayerVisibility() {
             pushLayerPropsStep(i, layer->visible ? QStringLiteral("Hide Layer") : QStringLiteral("Show Layer"),
                                [layer] { layer->visible = !layer->visible; });
     }
-    host_.refreshLayerUi();
-    host_.repaint();
+    if (liquify)
+        doc->postChange(DocumentChange::LayerProperties | DocumentChange::Pixels);
 }
 
 void LayerCommands::onLayerLockChanged(int layerIndex, bool locked) {
@@ -73,7 +75,6 @@ void LayerCommands::onToggleActiveLayerAlphaLock() {
     const bool locked = !layer->alphaLock;
     pushLayerPropsStep(a, locked ? QStringLiteral("Lock Transparency") : QStringLiteral("Unlock Transparency"),
                        [layer, locked] { layer->alphaLock = locked; });
-    host_.refreshLayerUi();
 }
 
 void LayerCommands::onToggleClippingMask() {
@@ -85,8 +86,6 @@ void LayerCommands::onToggleClippingMask() {
         const LayerPtr layer = doc->layers->layerAt(a);
         pushLayerPropsStep(a, QStringLiteral("Clipping Mask"), [layer] { layer->clipped = !layer->clipped; });
     }
-    host_.refreshLayerUi();
-    host_.repaint();
 }
 
 void LayerCommands::onClipToggleRequested(int layerIndex) {
@@ -99,8 +98,6 @@ void LayerCommands::onClipToggleRequested(int layerIndex) {
         pushLayerPropsStep(layerIndex, QStringLiteral("Clipping Mask"),
                            [layer] { layer->clipped = !layer->clipped; });
     }
-    host_.refreshLayerUi();
-    host_.repaint();
 }
 
 void LayerCommands::onRenameLayer(int layerIndex, const QString& newName) {
@@ -112,7 +109,6 @@ void LayerCommands::onRenameLayer(int layerIndex, const QString& newName) {
     if (layer->name == name)
         return;
     pushLayerPropsStep(layerIndex, QStringLiteral("Rename Layer"), [layer, name] { layer->name = name; });
-    host_.updateWindowTitle();
 }
 
 void LayerCommands::onLayerColourChanged(int layerIndex, const QColor& colour) {
@@ -121,7 +117,6 @@ void LayerCommands::onLayerColourChanged(int layerIndex, const QColor& colour) {
         return;
     const LayerPtr layer = doc->layers->layerAt(layerIndex);
     pushLayerPropsStep(layerIndex, QStringLiteral("Layer Colour"), [layer, colour] { layer->colourTag = colour; });
-    host_.rebuildLayerPanel();
 }
 
 void LayerCommands::onToggleGroupBlending(int layerIndex) {
@@ -133,8 +128,6 @@ void LayerCommands::onToggleGroupBlending(int layerIndex) {
         return;
     pushLayerPropsStep(layerIndex, QStringLiteral("Group Blending"),
                        [layer] { layer->passThrough = !layer->passThrough; });
-    host_.refreshLayerUi();
-    host_.repaint();
 }
 
 void LayerCommands::onToggleLayerMaskEnabled(int layerIndex) {
@@ -149,8 +142,6 @@ void LayerCommands::onToggleLayerMaskEnabled(int layerIndex) {
                        [layer] { layer->maskEnabled = !layer->maskEnabled; });
     host_.invalidateLayer(layer.get());
     host_.invalidateAll();
-    host_.refreshLayerUi();
-    host_.repaint();
 }
 
 void LayerCommands::onLayerBlendModePreview(BlendMode mode) {
@@ -164,16 +155,19 @@ void LayerCommands::onLayerBlendModePreview(BlendMode mode) {
         blendPreviewActive_ = true;
     }
     layer->blendMode = mode;
-    host_.repaint();
+    // A preview changes only the picture; the rows follow the mode once it is chosen.
+    doc->postChange(DocumentChange::Pixels);
 }
 
 void LayerCommands::onLayerBlendModePreviewEnd() {
     if (blendPreviewActive_)
-        if (const LayerPtr layer = blendPreviewLayer_.lock())
+        if (const LayerPtr layer = blendPreviewLayer_.lock()) {
             layer->blendMode = blendModeBeforePreview_;
+            if (const std::shared_ptr<Document> doc = host_.currentDocument())
+                doc->postChange(DocumentChange::Pixels);
+        }
     blendPreviewActive_ = false;
     blendPreviewLayer_.reset();
-    host_.repaint();
 }
 
 void LayerCommands::onSetBlendMode(BlendMode mode) {
@@ -199,9 +193,8 @@ void LayerCommands::onSetBlendMode(BlendMode mode) {
         doc->modified = true;
     } else {
         layer->blendMode = mode;
+        doc->postChange(DocumentChange::LayerProperties | DocumentChange::Pixels);
     }
-    host_.rebuildLayerPanel();
-    host_.repaint();
 }
 
 void LayerCommands::onSelectLayerAbove() {
@@ -215,8 +208,7 @@ void LayerCommands::onSelectLayerAbove() {
     if (!stack.contains(i) || i == stack.activeIndex)
         return;
     stack.setActiveIndex(i);
-    host_.refreshLayerUi();
-    host_.repaint();
+    doc->postChange(DocumentChange::LayerStructure);
 }
 
 void LayerCommands::onSelectLayerBelow() {
@@ -230,8 +222,7 @@ void LayerCommands::onSelectLayerBelow() {
     if (i < 0 || !stack.contains(i))
         return;
     stack.setActiveIndex(i);
-    host_.refreshLayerUi();
-    host_.repaint();
+    doc->postChange(DocumentChange::LayerStructure);
 }
 
 } // namespace vesk

@@ -83,9 +83,6 @@ void LayerCommands::onLayerMultiReorder(const std::vector<int>& givenTops, int g
         doc.modified = true;
     }
     host_.invalidateAll();
-    host_.refreshLayerUi();
-    host_.syncLayerFilterPanel();
-    host_.repaint();
 }
 
 void LayerCommands::onLayerReverseOrder(const std::vector<int>& givenTops, int givenScope) {
@@ -136,7 +133,7 @@ void LayerCommands::onLayerReverseOrder(const std::vector<int>& givenTops, int g
     if (moves.empty())
         return;
     doc.history->pushReorder("Reverse Layer Order", std::move(moves), a, stack.activeIndex);
-    finishStructureChange(doc, true);
+    finishStructureChange(doc);
 }
 
 } // namespace vesk

@@ -25,6 +25,27 @@ int insertPosition(const LayerStack& stack) {
     return a + 1;
 }
 
+// After a removal the active index names a real row: the layer that moved into the removed
+// one's place, or the new top layer when that place is past the top. A group's end marker has
+// no row of its own, so the next layer above it takes over (below it when none is above); an
+// end marker left active would highlight nothing and refuse the next stroke.
+void settleActiveAfterRemoval(LayerStack& stack) {
+    if (stack.count() == 0)
+        return;
+    int a = stack.contains(stack.activeIndex) ? stack.activeIndex : stack.count() - 1;
+    int up = a;
+    while (stack.contains(up) && stack.layerAt(up)->isGroupEnd())
+        ++up;
+    if (stack.contains(up)) {
+        a = up;
+    } else {
+        while (stack.contains(a) && stack.layerAt(a)->isGroupEnd())
+            --a;
+    }
+    if (stack.contains(a) && a != stack.activeIndex)
+        stack.setActiveIndex(a);
+}
+
 // The top-level blocks of a list of indices: each valid index stands for its block, sorted,
 // made distinct, and blocks inside another one dropped.
 std::vector<LayerBlock> topLevelBlocks(const LayerStack& stack, const std::vector<int>& indices,
@@ -77,7 +98,7 @@ void LayerCommands::onAddLayer() {
     doc->history->pushLayerInsert("New Layer", stack.activeIndex, layer->duplicate(), a, stack.activeIndex);
     addStat(&doc->stats, &PaintStats::layersCreated);
     doc->noteLayerCount(stack.count());
-    finishStructureChange(*doc, true);
+    finishStructureChange(*doc);
 }
 
 // --- Delete
@@ -128,9 +149,10 @@ void LayerCommands::removeLayerAt(int index) {
             stack.eraseRange(block.first, block.count);
             if (h >= block.first + block.count && stack.contains(h - block.count))
                 stack.setActiveIndex(h - block.count);
+            settleActiveAfterRemoval(stack);
             doc.history->pushRemoveLayers("Delete Group", block.first, std::move(copies), std::move(filters),
                                           h, stack.activeIndex);
-            finishStructureChange(doc, true);
+            finishStructureChange(doc);
         } else if (dissolveGroupAt(index, "Ungroup Layers")) {
             host_.showStatus(QStringLiteral("Kept the last layer - removed the group only."), 2500);
         }
@@ -145,10 +167,11 @@ void LayerCommands::removeLayerAt(int index) {
     stack.removeLayer(index);
     if (index < f && stack.contains(f - 1))
         stack.setActiveIndex(f - 1);
+    settleActiveAfterRemoval(stack);
     doc.history->pushRemoveLayer("Delete Layer", index, std::move(copy), index, stack.activeIndex,
                                  std::move(filters));
     addStat(&doc.stats, &PaintStats::layersDeleted);
-    finishStructureChange(doc, true);
+    finishStructureChange(doc);
 }
 
 // --- Duplicate
@@ -186,7 +209,7 @@ void LayerCommands::duplicateLayerAt(int index) {
         doc.history->pushDuplicateLayers("Duplicate Group", e, stack.duplicateBlock(e, index - c + 1), index,
                                          d);
         doc.noteLayerCount(stack.count());
-        finishStructureChange(doc, false);
+        finishStructureChange(doc);
         return;
     }
     if (doc.hasSelection() && !layer->isAdjustmentLayer()) {
@@ -204,7 +227,7 @@ void LayerCommands::duplicateLayerAt(int index) {
                                  stack.activeIndex);
     addStat(&doc.stats, &PaintStats::layersCreated);
     doc.noteLayerCount(stack.count());
-    finishStructureChange(doc, false);
+    finishStructureChange(doc);
 }
 
 // The selected pixels of one layer into a new layer, tile by tile over the selection's
@@ -299,8 +322,7 @@ void LayerCommands::layerViaCopy(Document& doc, int index) {
     doc.selection->clear();
     doc.selection->markChanged();
     doc.commitSelectionCopy("Deselect", before);
-    host_.selectionChanged();
-    finishStructureChange(doc, false);
+    finishStructureChange(doc);
 }
 
 void LayerCommands::onLayerMultiDuplicate(const std::vector<int>& givenTops, int givenBelow) {
@@ -336,7 +358,7 @@ void LayerCommands::onLayerMultiDuplicate(const std::vector<int>& givenTops, int
     doc.history->pushDuplicateLayers(n < 2 ? "Duplicate Layer" : "Duplicate Layers", position,
                                      stack.duplicateBlock(position, n), before, stack.activeIndex);
     doc.noteLayerCount(stack.count());
-    finishStructureChange(doc, true);
+    finishStructureChange(doc);
 }
 
 // --- Group and ungroup
@@ -359,7 +381,7 @@ void LayerCommands::onGroupLayers() {
         doc->history->pushGroupLayers("Group Layers", end, d, stack.layerAt(end)->duplicate(),
                                       stack.layerAt(d)->duplicate(), activeBefore, d);
         doc->noteLayerCount(stack.count());
-        finishStructureChange(*doc, true);
+        finishStructureChange(*doc);
     };
 
     if (blocks.size() < 2) {
@@ -445,7 +467,7 @@ bool LayerCommands::dissolveGroupAt(int headerIdx, const char* desc) {
     stack.setActiveIndex(std::clamp(a, 0, std::max(stack.count() - 1, 0)));
     doc.history->pushDissolveGroup(desc, e, headerIdx, std::move(endCopy), std::move(folderCopy), a,
                                    stack.activeIndex, std::move(folderFilters));
-    finishStructureChange(doc, true);
+    finishStructureChange(doc);
     return true;
 }
 

@@ -44,16 +44,18 @@ void SelectionCommands::runMenuCommand(const QString& refusal, const std::string
         sel.invert();
         break;
     }
+    const uint64_t pushes = doc->history->pushCount();
     doc->commitSelectionCopy(label, before);
     // Listeners follow even when nothing was recorded (an unchanged mask).
-    host_.repaint();
-    host_.selectionChanged();
+    if (doc->history->pushCount() == pushes)
+        doc->postChange(DocumentChange::Selection);
 }
 
 void SelectionCommands::finishLoad(Document& doc, const SelectionCopy& before) {
+    const uint64_t pushes = doc.history->pushCount();
     doc.commitSelectionCopy(kLoadSelection, before);
-    host_.repaint();
-    host_.selectionChanged();
+    if (doc.history->pushCount() == pushes)
+        doc.postChange(DocumentChange::Selection);
 }
 
 void SelectionCommands::applyStoredSelection(int index, SelectionMode mode) {

@@ -36,9 +36,31 @@ Document::Document(int32_t width, int32_t height, int32_t tileSizeArg, uint8_t t
     // from a file of a few hundred bytes may name a canvas of 65536 x 65536 pixels.
     selection->setShapeClipFor(canvasShape);
     undoTarget_ = std::make_unique<DocumentUndo>(*this);
+    history->setChangeNotice([this](DocumentChanges changes) { postChange(changes); });
 }
 
 Document::~Document() = default;
+
+int Document::addChangeListener(ChangeListener listener) {
+    const int id = ++nextChangeListener_;
+    changeListeners_.emplace_back(id, std::move(listener));
+    return id;
+}
+
+void Document::removeChangeListener(int id) {
+    std::erase_if(changeListeners_, [id](const auto& entry) { return entry.first == id; });
+}
+
+// A copy is walked: a listener may add or remove listeners while it runs.
+void Document::postChange(DocumentChanges changes) {
+    if (changes & (DocumentChange::Pixels | DocumentChange::LayerProperties | DocumentChange::LayerStructure))
+        ++pictureRevision_;
+    if (changeListeners_.empty() || !changes)
+        return;
+    const auto listeners = changeListeners_;
+    for (const auto& [id, listener] : listeners)
+        listener(*this, changes);
+}
 
 // --- Small queries and edits
 

@@ -3,6 +3,7 @@
 #include "settings/quantise_settings.h"
 #include "core/colour.h"
 #include "core/core_types.h"
+#include "document/document_change.h"
 #include "document/document_stats.h"
 #include "document/heat_map.h"
 #include "document/history/history.h"
@@ -144,7 +145,11 @@ public:
     // Raises the painting's and the lifetime's most layers to n; nothing for n <= 0.
     void noteLayerCount(int n);
     // Replaces the challenge record whole (counters, timer start and palette included).
-    void setLimitedMode(const LimitedMode& mode) { limits = mode; }
+    // The challenge record decides what undo may do, which the history's views show.
+    void setLimitedMode(const LimitedMode& mode) {
+        limits = mode;
+        postChange(DocumentChange::History);
+    }
 
     // --- Edit target and quick mask
     // What strokes, fills and clears edit: the quick mask, the active layer's mask, or its
@@ -277,8 +282,25 @@ public:
     // The document as the undo commands see it (owned by the document).
     DocumentUndo& undoTarget() { return *undoTarget_; }
 
+    // --- The change notice: the one road from a change of this painting to its views. The
+    // history posts it for every push, clear, undo, redo and jump; the few writes that make no
+    // step (the active layer picked, the modified mark set or cleared, quick mask switched)
+    // post it themselves. Listeners run at once, on the main thread, in the order they were
+    // added; a listener that wants to fold a burst queues its own work.
+    using ChangeListener = std::function<void(Document&, DocumentChanges)>;
+    // An id for removeChangeListener, never 0.
+    int addChangeListener(ChangeListener listener);
+    void removeChangeListener(int id);
+    void postChange(DocumentChanges changes);
+    // Raised by every notice that changes what the painting looks like (pixels, a layer's
+    // record, the layer structure); a view keeps the revision it last drew.
+    uint64_t pictureRevision() const { return pictureRevision_; }
+
 private:
     std::unique_ptr<DocumentUndo> undoTarget_;
+    std::vector<std::pair<int, ChangeListener>> changeListeners_;
+    int nextChangeListener_ = 0;
+    uint64_t pictureRevision_ = 0;
 };
 
 using DocumentPtr = std::shared_ptr<Document>;

@@ -36,9 +36,21 @@ public:
     QStringList refusals;
     QStringList messages;
     LayerFilterStacks stacks;
+    mutable std::weak_ptr<Document> watched_;
     int glWork = 0;
 
-    std::shared_ptr<Document> currentDocument() const override { return doc; }
+    // The document's change notices are counted from the first time a command asks for it.
+    std::shared_ptr<Document> currentDocument() const override {
+        if (doc && doc != watched_.lock()) {
+            watched_ = doc;
+            doc->addChangeListener([this](Document&, DocumentChanges changes) {
+                ++notices;
+                if (changes & DocumentChange::Selection)
+                    ++selectionNotices;
+            });
+        }
+        return doc;
+    }
     std::vector<int> selectedLayerRows() const override { return rows; }
     bool refuseWhileStroking(const QString& refusal) override {
         if (stroking)
@@ -61,8 +73,8 @@ public:
     // (absent: the dialog is cancelled), every other call is counted or recorded.
     QStringList information; // "title | text"
     bool quickMask = false;
-    int repaints = 0;
-    int selectionSignals = 0;
+    mutable int notices = 0;
+    mutable int selectionNotices = 0;
     int invalidateAlls = 0;
     std::vector<std::pair<int, std::vector<TileKey>>> invalidatedTiles;
     std::function<bool(Layer* layer, int mode, bool* addAsLayer)> adjustmentDialog;
@@ -76,8 +88,6 @@ public:
         information << title + QStringLiteral(" | ") + text;
     }
     bool quickMaskActive() const override { return quickMask; }
-    void repaint() override { ++repaints; }
-    void selectionChanged() override { ++selectionSignals; }
     void invalidateAll() override { ++invalidateAlls; }
     void invalidateTiles(int slot, const std::vector<TileKey>& keys) override {
         invalidatedTiles.emplace_back(slot, keys);

@@ -175,8 +175,8 @@ private slots:
         const int steps = b.host.doc->history->undoCount();
         selectAll ? b.selection.onSelectAll() : b.selection.onDeselect();
         QCOMPARE(b.host.doc->history->undoCount(), steps);
-        QCOMPARE(b.host.selectionSignals, 1);
-        QVERIFY(b.host.repaints >= 1);
+        QCOMPARE(b.host.selectionNotices, 1);
+        QVERIFY(b.host.notices >= 1);
     }
 
     void inverseTwiceRestores() {
@@ -219,7 +219,7 @@ private slots:
         QCOMPARE(b.host.refusals, QStringList{refusal});
         QVERIFY(maskOf(*b.host.doc) == was);
         QCOMPARE(b.host.doc->history->undoCount(), 0);
-        QCOMPARE(b.host.selectionSignals, 0);
+        QCOMPARE(b.host.selectionNotices, 0);
         // The panel loads are not refused.
         b.selection.onSelectLayerAlpha(0, SelectionMode::Replace);
     }
@@ -235,13 +235,13 @@ private slots:
             b.selection.applyStoredSelection(index, SelectionMode::Replace);
             QVERIFY(doc.selection->isEmpty());
         }
-        QCOMPARE(b.host.selectionSignals, 0);
+        QCOMPARE(b.host.selectionNotices, 0);
         QCOMPARE(doc.history->undoCount(), 0);
         b.selection.applyStoredSelection(0, SelectionMode::Add);
         QCOMPARE(int(doc.selection->at(5, 5)), 255);
         QCOMPARE(int(doc.selection->at(12, 12)), 0);
         QCOMPARE(lastLabel(doc), QStringLiteral("Load Selection"));
-        QCOMPARE(b.host.selectionSignals, 1);
+        QCOMPARE(b.host.selectionNotices, 1);
     }
 
     void layerAlphaAndMask() {
@@ -273,10 +273,10 @@ private slots:
         QCOMPARE(int(doc.selection->at(21, 20)), 0);
         QCOMPARE(int(doc.selection->at(40, 20)), 255);
         // A layer without a mask gives nothing.
-        const int signalCount = b.host.selectionSignals;
+        const int signalCount = b.host.selectionNotices;
         pixels->dropMask();
         b.selection.onSelectLayerMask(1, SelectionMode::Replace);
-        QCOMPARE(b.host.selectionSignals, signalCount);
+        QCOMPARE(b.host.selectionNotices, signalCount);
     }
 
     void adjustmentLayerWithoutMask_data() {
@@ -300,13 +300,13 @@ private slots:
         b.selection.onSelectLayerAlpha(1, mode);
         if (expected < 0) {
             QVERIFY(maskOf(doc) == was);
-            QCOMPARE(b.host.selectionSignals, 0);
+            QCOMPARE(b.host.selectionNotices, 0);
             QCOMPARE(doc.history->undoCount(), 0);
         } else {
             const std::vector<uint8_t> m = maskOf(doc);
             QVERIFY(std::all_of(m.begin(), m.end(), [&](uint8_t v) { return v == expected; }));
             QCOMPARE(lastLabel(doc), QStringLiteral("Load Selection"));
-            QCOMPARE(b.host.selectionSignals, 1);
+            QCOMPARE(b.host.selectionNotices, 1);
         }
     }
 

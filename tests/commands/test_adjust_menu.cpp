@@ -91,6 +91,9 @@ private slots:
             QAction* a = entry(menu, text);
             QVERIFY2(a && a->isEnabled() && !window.isPendingCommand(a), qPrintable(text));
             a->trigger();
+            // Each command is its own event; the views follow it (the window's queued
+            // refresh) before the next. Only that call is delivered: this window is never shown.
+            QCoreApplication::sendPostedEvents(&window, QEvent::MetaCall);
         }
         QCOMPARE(doc->history->undoLabels(),
                  (QStringList{QStringLiteral("Select All"), QStringLiteral("Select Inverse"),

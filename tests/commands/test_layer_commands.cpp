@@ -181,13 +181,19 @@ void TestLayerCommands::commandSteps() {
     QCOMPARE(afterDump, after);
     QCOMPARE(afterHash != beforeHash, pixelsChange);
     QVERIFY(doc.modified);
+    // The change, its undo and its redo each reach the views through the document's notice.
+    QVERIFY(b.host.notices > 0);
+    int notices = b.host.notices;
 
     b.undo.onUndo();
     QCOMPARE(dumpStack(*doc.layers), beforeDump);
     QCOMPARE(hashPixels(*doc.layers), beforeHash);
+    QVERIFY(b.host.notices > notices);
+    notices = b.host.notices;
     b.undo.onRedo();
     QCOMPARE(dumpStack(*doc.layers), afterDump);
     QCOMPARE(hashPixels(*doc.layers), afterHash);
+    QVERIFY(b.host.notices > notices);
 }
 
 // --- Frame

@@ -163,12 +163,13 @@ void TestGradientTransformBarGl::freeTransformFromTheBar() {
     // A selection made from the menu turns the repeat off until it is dropped again.
     window->onSelectAll();
     QVERIFY(doc->hasSelection());
-    QVERIFY(!bar->moveControls().again->isEnabled());
+    // The bar follows the selection once the command's event is over.
+    QTRY_VERIFY(!bar->moveControls().again->isEnabled());
     QCOMPARE(bar->moveControls().againCopy->toolTip(),
              QStringLiteral("Unavailable while there's a selection - deselect (%1) first!")
                  .arg(QKeySequence(QStringLiteral("Ctrl+D")).toString(QKeySequence::NativeText)));
     window->onDeselect();
-    QVERIFY(bar->moveControls().again->isEnabled());
+    QTRY_VERIFY(bar->moveControls().again->isEnabled());
     widget.reset();
 }
 

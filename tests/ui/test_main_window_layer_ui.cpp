@@ -184,6 +184,8 @@ void TestMainWindowLayerUi::navigatorPictureWaitsForQuiet() {
     QSignalSpy pictures(f.navigator(), &NavigatorPanel::thumbnailShown);
     for (int i = 0; i < 10; ++i)
         f.window->onAddLayer();
+    // The ten steps' notices fold into one refresh, which starts the wait.
+    QCoreApplication::processEvents();
     QCOMPARE(pictures.count(), 0);
     QVERIFY(f.window->navigatorThumbnailTimer()->isActive());
     QTRY_COMPARE(pictures.count(), 1);
@@ -252,7 +254,7 @@ void TestMainWindowLayerUi::lastPaintingClosedEmptiesTheDocks() {
     Fixture f;
     QVERIFY(f.exposed);
     f.window->onAddLayer();
-    QCOMPARE(f.panel()->list()->count(), 6);
+    QTRY_COMPARE(f.panel()->list()->count(), 6);
     QVERIFY(f.window->closeDocumentAt(0, false));
     QVERIFY(!f.window->currentDocument());
     QCOMPARE(f.panel()->list()->count(), 0);

@@ -549,6 +549,8 @@ void TestMainWindowOverlaySync::modifierPanelDropsStaleEditor() {
         window.removeLayerAt(own);
     else
         window.addDocument(MainWindow::makeBlankDocument(32, 32), QString(), true);
+    // The views follow a removal once its event is over (the window's queued refresh).
+    QCoreApplication::sendPostedEvents(&window, QEvent::MetaCall);
     QCOMPARE(window.modifierPanel()->content() == editor.data(), kept);
     settle();
     QCOMPARE(editor.isNull(), !kept);

@@ -10,6 +10,10 @@ History& DocumentUndo::history() {
     return *doc_.history;
 }
 
+void DocumentUndo::postChange(DocumentChanges changes) {
+    doc_.postChange(changes);
+}
+
 TiledCanvas* DocumentUndo::editTarget(int32_t code) {
     return doc_.editTarget(code);
 }

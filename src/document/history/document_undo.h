@@ -15,6 +15,7 @@ public:
     explicit DocumentUndo(Document& document) : doc_(document) {}
 
     History& history() override;
+    void postChange(DocumentChanges changes) override;
     TiledCanvas* editTarget(int32_t code) override;
     void markModified() override;
     bool undoRedoBlocked() const override;

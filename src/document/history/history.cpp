@@ -49,6 +49,8 @@ History::~History() {
     workAvailable_.notify_all();
     if (worker_.joinable())
         worker_.join();
+    // Going away is no change anyone is told of; the listener may be gone already.
+    changeNotice_ = nullptr;
     clear();
 }
 
@@ -102,10 +104,12 @@ void History::push(HistoryEntryPtr entry) {
     dropAllRedo();
     HistoryEntry* raw = entry.get();
     charge(*raw);
+    const DocumentChanges changes = changesOfEntry(*raw) | DocumentChange::History;
     undoList_.push_back(std::move(entry));
     ++pushCount_;
     queueForCompression(raw);
     enforceBudget();
+    postChange(changes);
 }
 
 void History::enforceBudget() {
@@ -171,6 +175,7 @@ void History::clear() {
     pendingEntry_.reset();
     bytesInMemory_ = 0;
     earlierDiscarded_ = true;
+    postChange(DocumentChange::History);
 }
 
 void History::trimRedoStates(int count) {
@@ -180,6 +185,7 @@ void History::trimRedoStates(int count) {
         undoList_.pop_back();
     }
     dropAllRedo();
+    postChange(DocumentChange::History);
 }
 
 bool History::dropNewestUndo() {
@@ -187,6 +193,7 @@ bool History::dropNewestUndo() {
         return false;
     releaseEntry(*undoList_.back());
     undoList_.pop_back();
+    postChange(DocumentChange::History);
     return true;
 }
 
@@ -196,6 +203,7 @@ void History::popOldest() {
     releaseEntry(*undoList_.front());
     undoList_.pop_front();
     earlierDiscarded_ = true;
+    postChange(DocumentChange::History);
 }
 
 int History::dropNewestUndoWithOlder() {
@@ -204,8 +212,10 @@ int History::dropNewestUndoWithOlder() {
         releaseEntry(*undoList_.back());
         undoList_.pop_back();
     }
-    if (n > 0)
+    if (n > 0) {
         earlierDiscarded_ = true;
+        postChange(DocumentChange::History);
+    }
     return n;
 }
 
@@ -214,6 +224,8 @@ int History::dropAllRedo() {
     for (HistoryEntryPtr& e : redoList_)
         releaseEntry(*e);
     redoList_.clear();
+    if (n > 0)
+        postChange(DocumentChange::History);
     return n;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/document_change.h"
 #include "document/history/history_entry.h"
 #include "document/tiles/tile_key.h"
 
@@ -9,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -62,6 +64,17 @@ public:
     ~History();
     History(const History&) = delete;
     History& operator=(const History&) = delete;
+
+    // --- The change notice
+    // Called on the main thread after every push, clear and drop, and by the undo commands
+    // after every undo, redo and jump, with what the step changed; the document posts it to
+    // its views. Empty by default (a history of its own, a test).
+    using ChangeNotice = std::function<void(DocumentChanges)>;
+    void setChangeNotice(ChangeNotice notice) { changeNotice_ = std::move(notice); }
+    void postChange(DocumentChanges changes) const {
+        if (changeNotice_)
+            changeNotice_(changes);
+    }
 
     // --- Recording
     // Takes ownership and records the entry as the newest undo step. A tile step without
@@ -295,6 +308,7 @@ private:
     std::deque<HistoryEntryPtr> undoList_;
     std::deque<HistoryEntryPtr> redoList_;
     HistoryEntryPtr pendingEntry_;
+    ChangeNotice changeNotice_;
     uint64_t budget_;
     uint64_t bytesInMemory_ = 0;
     uint32_t groupCounter_ = 0;

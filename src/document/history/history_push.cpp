@@ -89,10 +89,12 @@ void History::pushLayerMove(int32_t target, int32_t dx, int32_t dy, const std::s
         if (top.kind == HistoryEntryKind::LayerMoved && top.mergeable && top.target == target) {
             top.dx += dx;
             top.dy += dy;
+            const DocumentChanges changes = changesOfEntry(top) | DocumentChange::History;
             if (top.dx == 0 && top.dy == 0) {
                 releaseEntry(top);
                 undoList_.pop_back();
             }
+            postChange(changes);
             return;
         }
     }

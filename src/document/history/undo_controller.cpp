@@ -130,7 +130,21 @@ void UndoController::onRedo() {
     dispatch(*doc, false);
 }
 
+// Every step undone or redone (or dropped because it could not be) reaches the views through
+// the document's change notice, whichever applier ran.
 void UndoController::dispatch(UndoDocument& doc, bool undo) {
+    History& h = doc.history();
+    const HistoryEntry* top = undo ? h.undoTop() : h.redoTop();
+    const DocumentChanges changes = (top ? changesOfEntry(*top) : kEveryDocumentChange) |
+                                    DocumentChange::History | DocumentChange::FileState;
+    const int undoBefore = h.undoCount();
+    const int redoBefore = h.redoCount();
+    applyStep(doc, undo);
+    if (h.undoCount() != undoBefore || h.redoCount() != redoBefore)
+        doc.postChange(changes);
+}
+
+void UndoController::applyStep(UndoDocument& doc, bool undo) {
     History& h = doc.history();
     const uint32_t kind = undo ? h.undoTopKind() : h.redoTopKind();
     switch (HistoryEntryKind(kind)) {

@@ -27,6 +27,8 @@ public:
     virtual ~UndoDocument() = default;
 
     virtual History& history() = 0;
+    // The document's change notice after a step was undone or redone.
+    virtual void postChange(DocumentChanges /*changes*/) {}
     // The canvas an edit-target code designates (a layer's pixels, its mask, the quick
     // mask); null when it no longer resolves.
     virtual TiledCanvas* editTarget(int32_t code) = 0;
@@ -235,6 +237,7 @@ public:
 private:
     // Applies the newest entry of one list by its kind.
     void dispatch(UndoDocument& doc, bool undo);
+    void applyStep(UndoDocument& doc, bool undo);
     void tileStepLoop(UndoDocument& doc, bool undo);
     void applyMovedEntry(UndoDocument& doc, bool undo);
     // Structure steps: the stack changes, then the filter stacks follow the layers.

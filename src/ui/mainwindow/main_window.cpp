@@ -277,6 +277,9 @@ MainWindow::~MainWindow() {
     for (QTabBar* bar : findChildren<QTabBar*>(QString(), Qt::FindDirectChildrenOnly))
         if (bar != tabBar_)
             bar->setParent(nullptr);
+    // A painting held elsewhere (a test, a job) must not call back into a window that is gone.
+    if (const std::shared_ptr<Document> watched = watchedDocument_.lock(); watched && watchedListener_ != 0)
+        watched->removeChangeListener(watchedListener_);
     // 6. The members go in reverse order of declaration, then the base takes the children.
     // The controller refers to its adapter, so it goes first.
     undo_.reset();

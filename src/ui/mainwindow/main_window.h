@@ -9,6 +9,7 @@
 #include "core/colour.h"
 #include "core/core_types.h"
 #include "core/quantise_settings.h"
+#include "document/document_change.h"
 #include "gallery/obscured_file_set.h"
 #include "io/clipboard_image.h"
 #include "io/recovery_copies.h"
@@ -623,6 +624,8 @@ private:
 
 public:
     // --- Refreshing after document changes
+    // The current painting's change notice folds into one refresh on the event loop; these
+    // three run the same refresh at once, for their share and whatever is waiting.
     void refreshLayerUi();
     // Points the layer filter panel at the current document's active layer, or at nothing.
     void syncLayerFilterPanel();
@@ -1153,7 +1156,28 @@ public:
     // The painting thumbnail of at most 256 pixels on its long side, the navigator's picture.
     static QImage navigatorThumbnailImage(const LayerStack& stack, Colour background);
 
+    // The picture revision of the current painting that the navigator shows (0 for none).
+    uint64_t navigatorPictureRevision() const { return navigatorPictureRevision_; }
+
 private:
+    // --- One road from a document change to every view (main_window_document_changes.cpp)
+    // Listens to the current painting only; a painting that is not shown (a background
+    // save's, a preloaded page) is never listened to.
+    void watchCurrentDocument();
+    void onDocumentChanged(Document& document, DocumentChanges changes);
+    void runQueuedDocumentChanges();
+    // In this order: modifier panel, layer rows, history list, layer filter panel, navigator,
+    // transform-again and stored selections; then the titles, the tab mark and the menus.
+    void refreshDocumentViews(DocumentChanges changes);
+    void refreshLayerViews();
+    void refreshHistoryList();
+    void refreshTitles();
+    std::weak_ptr<Document> watchedDocument_;
+    int watchedListener_ = 0;
+    DocumentChanges queuedDocumentChanges_;
+    bool documentRefreshQueued_ = false;
+    uint64_t navigatorPictureRevision_ = 0;
+
     // The history, navigator and canvas links of the docked panels.
     void connectHistoryAndNavigator();
     // The camera, zoom and rotation of the view on the navigator, while it shows.

@@ -80,18 +80,6 @@ void MainWindow::onQuickMaskChanged(bool active) {
 }
 
 // The document's list, or while quick mask runs the session's own steps over its base.
-void MainWindow::refreshHistoryPanel() {
-    UndoHistoryPanel* history = panels_.historyPanel;
-    if (!history || !current_)
-        return;
-    const History& h = *current_->history;
-    if (canvas_ && canvas_->isQuickMaskActive()) {
-        history->showQuickMaskHistory(std::max(0, canvas_->quickMaskUndoBase()), h.undoLabels(), h.redoLabels());
-        return;
-    }
-    history->rebuild(h);
-}
-
 void MainWindow::refreshLiquifyHistory() {
     if (canvas_ && panels_.historyPanel && canvas_->modalEdits().liquify)
         panels_.historyPanel->showLiquifyHistory(canvas_->liquifyHistoryCount(), canvas_->liquifyActiveFlag());

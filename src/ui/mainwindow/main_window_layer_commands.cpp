@@ -49,7 +49,13 @@ public:
             w_.canvas_->finishActiveEdits();
     }
     // Lasso paint: Clear takes the last corner of an open click-mode outline.
-    bool trimLassoPaintShape() override { return w_.canvas_ && w_.canvas_->trimLassoPaintShape(); }
+    bool trimLassoPaintShape() override {
+        if (!w_.canvas_ || !w_.canvas_->trimLassoPaintShape())
+            return false;
+        // The outline is the canvas's own, not the painting's.
+        w_.canvas_->update();
+        return true;
+    }
     Colour foregroundColour() const override {
         return w_.canvas_ ? w_.canvas_->engine().foregroundColour : LayerCommandHost::foregroundColour();
     }
@@ -75,22 +81,6 @@ public:
         w_.withCanvasRenderer([layer](PaneRenderer& r) { r.invalidateCanvas(layer); });
     }
     void invalidateAll() override { w_.invalidateCanvasCaches(); }
-    void refreshLayerUi() override { w_.refreshLayerUi(); }
-    void rebuildLayerPanel() override { w_.refreshLayerUi(); }
-    void syncLayerFilterPanel() override { w_.syncLayerFilterPanel(); }
-    void repaint() override {
-        if (w_.canvas_)
-            w_.canvas_->update();
-    }
-    void updateWindowTitle() override { w_.updateWindowTitle(); }
-    void selectionChanged() override {
-        if (w_.canvas_)
-            emit w_.canvas_->selectionChanged();
-    }
-    void maskChanged() override {
-        if (w_.canvas_)
-            emit w_.canvas_->maskChanged();
-    }
 
     // --- Adjustment, filter, selection and last-stroke commands
     void showInformation(const QString& title, const QString& text) override {

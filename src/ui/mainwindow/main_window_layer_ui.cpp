@@ -8,7 +8,10 @@
 #include "document/document.h"
 #include "document/history/history.h"
 #include "document/history/undo_controller.h"
+#include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
+#include "filters/filter.h"
+#include "filters/layer_filter_stacks.h"
 #include "ui/panels/layer_filter_panel.h"
 #include "ui/panels/layer_panel.h"
 #include "ui/panels/layer_pick_popup.h"
@@ -21,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace vesk {
 
@@ -33,34 +37,47 @@ int channelByte(float v) {
     return int(std::clamp(v, 0.0f, 1.0f) * 255.0f);
 }
 
-} // namespace
-
-// Cheap but for the navigator's picture, which waits for 250 ms of quiet, and is skipped while
-// its dock is hidden or a history jump replays its steps one by one.
-void MainWindow::refreshLayerUi() {
-    // An editor in the modifier panel whose layer went (or belongs to another painting) lets go first.
-    syncModifierPanel();
-    if (panels_.layerFilterPanel) {
-        panels_.layerFilterPanel->setDocument(current_);
-        syncLayerFilterPanel();
+// The stack as the canvas shows it when live filters are on: each visible layer with a filter
+// switched on stands in as a filtered copy. The filters run on the CPU over the whole layer at
+// its full size, since their settings are in canvas pixels and a filter run on the small picture
+// would blur or mosaic far too much; this is the costly part of a picture with live filters,
+// and it runs only after the navigator's quiet wait. Null when no layer has a filter on.
+std::unique_ptr<LayerStack> filteredStack(const LayerStack& stack, const LayerFilterStacks* filters) {
+    if (!filters || stack.width <= 0 || stack.height <= 0)
+        return nullptr;
+    std::unique_ptr<LayerStack> view;
+    const Rect rect{0, 0, stack.width, stack.height};
+    for (int i = 0; i < stack.count(); ++i) {
+        const LayerPtr& layer = stack.layerAt(i);
+        const std::vector<LayerFilterEntry>* entries = filters->stackOf(layer.get());
+        if (!entries || !layer->visible || !layer->isOrdinary())
+            continue;
+        if (std::none_of(entries->begin(), entries->end(),
+                         [](const LayerFilterEntry& e) { return e.enabled && e.filter; }))
+            continue;
+        QImage source = layer->pixels->copyRectToImage(rect);
+        // The filters read and write 8-bit pixels; a layer held in another format is shown as it is.
+        if (source.isNull() || source.format() != QImage::Format_RGBA8888)
+            continue;
+        QImage destination(source.size(), source.format());
+        for (const LayerFilterEntry& e : *entries) {
+            if (!e.enabled || !e.filter)
+                continue;
+            e.filter->applyCpu(source, destination);
+            std::swap(source, destination);
+        }
+        if (!view) {
+            view = std::make_unique<LayerStack>(stack.width, stack.height, stack.tileSize, stack.tileFormat);
+            view->layers = stack.layers;
+        }
+        LayerPtr shown = layer->duplicate();
+        shown->pixels->writeImage(rect, source);
+        view->layers[size_t(i)] = std::move(shown);
     }
-    if (!current_) {
-        if (canvas_)
-            canvas_->update();
-        return;
-    }
-    if (panels_.layerPanel)
-        panels_.layerPanel->rebuild(current_->layers.get());
-    const bool jumping = undo_ && undo_->jumpingHistory();
-    if (!jumping)
-        refreshHistoryPanel();
-    if (!jumping && panels_.navigatorPanel && panels_.navigatorDock && panels_.navigatorDock->isVisible())
-        requestNavigatorThumbnail();
-    updateTransformAgainActions();
-    syncSelectionStorePanel();
-    if (canvas_)
-        canvas_->update();
+    return view;
 }
+
+} // namespace
 
 void MainWindow::requestNavigatorThumbnail() {
     if (!navigatorThumbnailTimer_) {
@@ -94,7 +111,7 @@ void MainWindow::onActiveLayerChanged(int index) {
     if (current_->layers->contains(index))
         current_->layers->setActiveIndex(index);
     refreshLayerUi();
-    // The layer filter panel's sync joins here with its panel.
+    syncLayerFilterPanel();
     if (canvas_)
         canvas_->update();
 }
@@ -133,7 +150,10 @@ void MainWindow::updateNavigatorThumbnail(NavigatorPanel* navigator, const Layer
         return;
     }
     navigator->setCanvasInfo(stack.width, stack.height, round);
-    navigator->setThumbnail(navigatorThumbnailImage(stack, background), heat);
+    const std::unique_ptr<LayerStack> filtered = filteredStack(stack, filterStacks_.get());
+    navigator->setThumbnail(navigatorThumbnailImage(filtered ? *filtered : stack, background), heat);
+    if (current_ && &stack == current_->layers.get())
+        navigatorPictureRevision_ = current_->pictureRevision();
 }
 
 QImage MainWindow::canvasSampleImage() const {
@@ -212,6 +232,10 @@ void MainWindow::connectHistoryAndNavigator() {
             },
             Qt::QueuedConnection);
         connect(history, &UndoHistoryPanel::liquifyJumpRequested, canvas_, &CanvasWidget::jumpLiquifyHistory);
+        // Undo cancels an open transform, so its button follows the transform too.
+        connect(canvas_, &CanvasWidget::transformModeChanged, this, &MainWindow::refreshHistoryPanel);
+        connect(canvas_, &CanvasWidget::selectionTransformModeChanged, this,
+                &MainWindow::refreshHistoryPanel);
     }
     if (NavigatorPanel* navigator = panels_.navigatorPanel) {
         connect(navigator, &NavigatorPanel::zoomChanged, canvas_, &CanvasWidget::setZoom);

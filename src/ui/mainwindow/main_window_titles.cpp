@@ -16,7 +16,7 @@
 
 namespace vesk {
 
-void MainWindow::updateWindowTitle() {
+void MainWindow::refreshTitles() {
     QString title = QStringLiteral("Vesk Paint");
     if (current_) {
         title += QStringLiteral(" - ") + documents_.titleFor(current_.get());

@@ -110,12 +110,31 @@ void LayerFilterPanel::setDocument(std::shared_ptr<Document> document) {
     rebuild();
 }
 
+// The same layer again is rebuilt only when what the panel shows of it has changed (a new
+// name, filters added or taken away elsewhere), so an open editor and the rows a click is in
+// stay where they are.
 void LayerFilterPanel::setLayer(Layer* layer) {
-    if (layer == layer_)
+    if (layer == layer_) {
+        if (shownState() != shownState_)
+            rebuild();
         return;
+    }
     closeEditor();
     layer_ = layer;
     rebuild();
+}
+
+QString LayerFilterPanel::shownState() const {
+    if (!layer_ || !stacks_)
+        return QString();
+    QString state = QString::fromStdString(layer_->name);
+    const int count = stacks_->count(layer_);
+    for (int i = 0; i < count; ++i) {
+        const Filter* filter = stacks_->filterAt(layer_, i);
+        state += QChar(0) + (filter ? filter->name() : QString()) +
+                 (stacks_->isEnabled(layer_, i) ? QStringLiteral("+") : QStringLiteral("-"));
+    }
+    return state;
 }
 
 bool LayerFilterPanel::closeEditor() {
@@ -150,6 +169,7 @@ void LayerFilterPanel::rebuild() {
     } else {
         headingText_ = QStringLiteral("Filters (no layer)");
     }
+    shownState_ = shownState();
     updateHeading();
 }
 

@@ -109,6 +109,9 @@ private:
     TextureLibrary* textureLibrary_ = nullptr;
     QLabel* heading_ = nullptr;
     QString headingText_;
+    // The layer's name and its filters as the rows show them, to tell a stale panel.
+    QString shownState() const;
+    QString shownState_;
     QToolButton* addButton_ = nullptr;
     QMenu* addMenu_ = nullptr;
     QToolButton* bakeButton_ = nullptr;

@@ -200,6 +200,7 @@ private:
     void sweepEyeTo(QPoint globalPos);
     void moveMaskDragCursor(QPoint globalPos);
     void dropMask(QPoint globalPos);
+    void showPassThroughInCombo(bool passThrough);
     void setActiveLayerControls(const Layer* active);
     // The row's record, or null past either the list or the records.
     const LayerRowInfo* recordOf(int row) const;

@@ -171,11 +171,28 @@ void LayerPanel::setActiveLayerControls(const Layer* active) {
     // Rounded, as every percent slider writes its value back: truncating would show a layer
     // at 0.53 (0.52999...) as 52 %, and the next refresh would snap a 53 % choice to 52 %.
     opacitySlider_->setValue(int(std::lround(double(active->opacity) * 100.0)));
-    ui::selectComboItemByData(blendCombo_, uint8_t(active->blendMode));
+    showPassThroughInCombo(active->isGroupFolder() && active->passThrough);
+    if (!(active->isGroupFolder() && active->passThrough))
+        ui::selectComboItemByData(blendCombo_, uint8_t(active->blendMode));
     const bool normal = active->blendMode == BlendMode::Normal;
     hueBlendRow_->setVisible(normal);
     if (normal)
         hueBlendSlider_->setValue(int(active->hueBlend * 100.0f + 0.5f));
+}
+
+// A pass-through group has no blend mode of its own, so the combo says what its row says. The
+// entry carries no mode: choosing a real mode from the list ends the pass-through.
+void LayerPanel::showPassThroughInCombo(bool passThrough) {
+    const QString text = QStringLiteral("Pass Through");
+    const bool present =
+        blendCombo_->count() > 0 && !blendCombo_->itemData(0).isValid() && blendCombo_->itemText(0) == text;
+    if (passThrough) {
+        if (!present)
+            blendCombo_->insertItem(0, text);
+        blendCombo_->setCurrentIndex(0);
+    } else if (present) {
+        blendCombo_->removeItem(0);
+    }
 }
 
 // --- Row wiring

@@ -169,6 +169,12 @@ void UndoHistoryPanel::showNoDocument() {
         b->setEnabled(false);
 }
 
+void UndoHistoryPanel::setButtonsEnabled(bool undo, bool redo, bool clear) {
+    undoButton_->setEnabled(undo);
+    redoButton_->setEnabled(redo);
+    clearButton_->setEnabled(clear);
+}
+
 void UndoHistoryPanel::setLiquifyLook(bool on) {
     if (on) {
         setStyleSheet(QStringLiteral("QListWidget { background: rgb(24, 34, 48); }"

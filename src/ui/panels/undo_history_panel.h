@@ -41,6 +41,9 @@ public:
     void boldLastRow();
     // No painting open: an empty list, "Memory: 0 MB / 0 MB" and the three buttons off.
     void showNoDocument();
+    // After a rebuild: what the window's Undo, Redo and Clear can do now, which the list alone
+    // does not tell (challenge mode, an open transform).
+    void setButtonsEnabled(bool undo, bool redo, bool clear);
     // The blue look of a liquify session, its caption in place of the memory line and Clear
     // off; off again, the plain look and an empty list until the next rebuild.
     void setLiquifyLook(bool on);

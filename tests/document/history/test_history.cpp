@@ -64,6 +64,8 @@ private slots:
     void groupEvictedTogether();
     void queuedOldestIsNotEvicted();
     void trimAndDrop();
+    void changeNoticeOfEachChange_data();
+    void changeNoticeOfEachChange();
 
     void spillOldestFirstThenEvict();
     void spilledEntryReloadsByteEqual();
@@ -316,6 +318,68 @@ void TestHistory::trimAndDrop() {
     QCOMPARE(h.undoCount(), 0);
     QVERIFY(!h.dropNewestUndo());
     QCOMPARE(h.bytesInMemory(), uint64_t(0));
+}
+
+// Every change of the lists posts one notice naming what changed; a push that is dropped (a
+// tile step without tiles) or a drop of nothing posts none.
+void TestHistory::changeNoticeOfEachChange_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("expected"); // the flags, or -1 for no notice
+    using C = DocumentChange;
+    QTest::newRow("pixels") << "tiles" << int((C::Pixels | C::History).toInt());
+    QTest::newRow("quick mask pixels") << "quickMask" << int((C::QuickMask | C::History).toInt());
+    QTest::newRow("selection") << "selection" << int((C::Selection | C::History).toInt());
+    QTest::newRow("layer properties")
+        << "props" << int((C::LayerProperties | C::Pixels | C::History).toInt());
+    QTest::newRow("layer structure") << "structure"
+                                     << int((C::LayerStructure | C::Pixels | C::History).toInt());
+    QTest::newRow("empty tile step") << "empty" << -1;
+    QTest::newRow("clear") << "clear" << int(DocumentChanges(C::History).toInt());
+    QTest::newRow("drop the newest") << "dropNewest" << int(DocumentChanges(C::History).toInt());
+    QTest::newRow("drop nothing") << "dropNothing" << -1;
+    QTest::newRow("trim") << "trim" << int(DocumentChanges(C::History).toInt());
+}
+
+void TestHistory::changeNoticeOfEachChange() {
+    QFETCH(QString, change);
+    QFETCH(int, expected);
+    History h(1 << 20);
+    h.setCompressionEnabled(false);
+    h.push(tileStep("before", {10}));
+    std::vector<DocumentChanges> notices;
+    h.setChangeNotice([&notices](DocumentChanges c) { notices.push_back(c); });
+    auto entry = [](HistoryEntryKind kind, int32_t target) {
+        auto e = tileStep("step", {10});
+        e->kind = kind;
+        e->target = target;
+        return e;
+    };
+    if (change == QLatin1String("tiles"))
+        h.push(entry(HistoryEntryKind::TileStep, 0));
+    else if (change == QLatin1String("quickMask"))
+        h.push(entry(HistoryEntryKind::TileStep, kEditTargetQuickMask));
+    else if (change == QLatin1String("selection"))
+        h.pushSelectionChange("Select All", std::vector<uint8_t>(16, 0), 4, 4);
+    else if (change == QLatin1String("props"))
+        h.push(entry(HistoryEntryKind::LayerProperties, 0));
+    else if (change == QLatin1String("structure"))
+        h.push(entry(HistoryEntryKind::Structure, 0));
+    else if (change == QLatin1String("empty"))
+        h.push(tileStep("nothing", {}));
+    else if (change == QLatin1String("clear"))
+        h.clear();
+    else if (change == QLatin1String("dropNewest"))
+        QVERIFY(h.dropNewestUndo());
+    else if (change == QLatin1String("dropNothing"))
+        QCOMPARE(h.dropAllRedo(), 0);
+    else if (change == QLatin1String("trim"))
+        h.trimRedoStates(0);
+    if (expected < 0) {
+        QVERIFY(notices.empty());
+        return;
+    }
+    QCOMPARE(int(notices.size()), 1);
+    QCOMPARE(int(notices.front().toInt()), expected);
 }
 
 // --- Scratch files

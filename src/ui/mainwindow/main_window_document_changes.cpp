@@ -1,0 +1,168 @@
+// One road from a change of the current painting to every view: the painting posts its change
+// notice, the window folds a burst of notices into one refresh on the event loop and brings
+// the panels, the titles and the menus in step. Main thread only.
+#include "ui/mainwindow/main_window.h"
+
+#include "canvas/canvas_widget.h"
+#include "document/document.h"
+#include "document/history/document_undo.h"
+#include "document/history/history.h"
+#include "document/history/undo_controller.h"
+#include "document/layers/layer_stack.h"
+#include "tools/transform_session.h"
+#include "ui/panels/layer_filter_panel.h"
+#include "ui/panels/layer_panel.h"
+#include "ui/panels/navigator_panel.h"
+#include "ui/panels/undo_history_panel.h"
+
+#include <QDockWidget>
+#include <QMetaObject>
+
+namespace vesk {
+
+namespace {
+
+constexpr DocumentChanges kLayerViewChanges =
+    DocumentChange::Pixels | DocumentChange::LayerProperties | DocumentChange::LayerStructure;
+constexpr DocumentChanges kHistoryViewChanges =
+    DocumentChange::History | DocumentChange::Selection | DocumentChange::QuickMask;
+
+} // namespace
+
+void MainWindow::watchCurrentDocument() {
+    const std::shared_ptr<Document> watched = watchedDocument_.lock();
+    if (watched == current_ && (watchedListener_ != 0 || !current_))
+        return;
+    if (watched && watchedListener_ != 0)
+        watched->removeChangeListener(watchedListener_);
+    watchedListener_ = 0;
+    watchedDocument_ = current_;
+    if (current_)
+        watchedListener_ = current_->addChangeListener(
+            [this](Document& document, DocumentChanges changes) { onDocumentChanged(document, changes); });
+}
+
+// A drag or a command of several steps posts many notices; the views follow once, after the
+// event that caused them. Nothing here runs per frame of a stroke: a stroke posts once, when
+// it is committed.
+void MainWindow::onDocumentChanged(Document& document, DocumentChanges changes) {
+    if (&document != current_.get())
+        return;
+    queuedDocumentChanges_ |= changes;
+    if (documentRefreshQueued_)
+        return;
+    documentRefreshQueued_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { runQueuedDocumentChanges(); }, Qt::QueuedConnection);
+}
+
+void MainWindow::runQueuedDocumentChanges() {
+    documentRefreshQueued_ = false;
+    const DocumentChanges changes = queuedDocumentChanges_;
+    if (changes)
+        refreshDocumentViews(changes);
+}
+
+void MainWindow::refreshDocumentViews(DocumentChanges changes) {
+    watchCurrentDocument();
+    changes |= queuedDocumentChanges_;
+    queuedDocumentChanges_ = {};
+    const bool jumping = undo_ && undo_->jumpingHistory();
+    if (changes == DocumentChanges(DocumentChange::Pixels)) {
+        // A live edit without a step (a drag, a preview): the picture follows now, the rows
+        // and the list when its step is pushed.
+        if (!jumping && panels_.navigatorPanel && panels_.navigatorDock && panels_.navigatorDock->isVisible())
+            requestNavigatorThumbnail();
+        if (canvas_)
+            canvas_->update();
+    } else if (changes & kLayerViewChanges) {
+        refreshLayerViews();
+    } else if (changes & kHistoryViewChanges) {
+        if (!jumping)
+            refreshHistoryList();
+        syncSelectionStorePanel();
+        if (canvas_)
+            canvas_->update();
+    }
+    // The canvas's own selection signal drives the marching ants' neighbours (the transform
+    // edges, the stored-selection buttons).
+    if ((changes & DocumentChange::Selection) && canvas_)
+        emit canvas_->selectionChanged();
+    refreshTitles();
+    if (layerCommands_)
+        refreshLayerMenuState();
+}
+
+void MainWindow::refreshLayerUi() {
+    refreshDocumentViews(kLayerViewChanges | DocumentChange::History);
+}
+
+void MainWindow::refreshHistoryPanel() {
+    refreshDocumentViews(DocumentChange::History);
+}
+
+void MainWindow::updateWindowTitle() {
+    refreshDocumentViews(DocumentChange::FileState);
+}
+
+// Cheap but for the navigator's picture, which waits for 250 ms of quiet, and is skipped while
+// its dock is hidden or a history jump replays its steps one by one.
+void MainWindow::refreshLayerViews() {
+    // An editor in the modifier panel whose layer went (or belongs to another painting) lets go first.
+    syncModifierPanel();
+    if (!current_) {
+        if (panels_.layerFilterPanel) {
+            panels_.layerFilterPanel->setDocument(current_);
+            syncLayerFilterPanel();
+        }
+        if (panels_.historyPanel)
+            panels_.historyPanel->showNoDocument();
+        if (canvas_)
+            canvas_->update();
+        return;
+    }
+    if (panels_.layerPanel)
+        panels_.layerPanel->rebuild(current_->layers.get());
+    const bool jumping = undo_ && undo_->jumpingHistory();
+    if (!jumping)
+        refreshHistoryList();
+    if (panels_.layerFilterPanel) {
+        panels_.layerFilterPanel->setDocument(current_);
+        syncLayerFilterPanel();
+    }
+    if (!jumping && panels_.navigatorPanel && panels_.navigatorDock && panels_.navigatorDock->isVisible())
+        requestNavigatorThumbnail();
+    updateTransformAgainActions();
+    syncSelectionStorePanel();
+    if (canvas_)
+        canvas_->update();
+}
+
+void MainWindow::refreshHistoryList() {
+    UndoHistoryPanel* history = panels_.historyPanel;
+    if (!history)
+        return;
+    if (!current_) {
+        history->showNoDocument();
+        return;
+    }
+    const History& h = *current_->history;
+    if (canvas_ && canvas_->isQuickMaskActive()) {
+        history->showQuickMaskHistory(std::max(0, canvas_->quickMaskUndoBase()), h.undoLabels(),
+                                      h.redoLabels());
+        return;
+    }
+    history->rebuild(h);
+    if (history->isLiquifySession())
+        return;
+    // The buttons do what Ctrl+Z and Ctrl+Y would: nothing while challenge mode blocks undo,
+    // and Undo cancels an open transform even before the first step.
+    const bool blocked = current_->undoTarget().undoRedoBlocked();
+    const bool transformOpen = canvas_ && (canvas_->transformState().isOpen() ||
+                                           canvas_->transformState().isSelectionTransformOpen());
+    history->setButtonsEnabled(!blocked && (h.undoCount() > 0 || transformOpen),
+                               !blocked && h.redoCount() > 0,
+                               !blocked && (h.undoCount() > 0 || h.redoCount() > 0));
+}
+
+} // namespace vesk
