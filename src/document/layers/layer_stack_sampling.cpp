@@ -45,6 +45,8 @@ void LayerStack::compositeColourAt(Colour& acc, int32_t from, int32_t to, int32_
             const int32_t j = groupFolderOfEndMarker(a);
             if (j < 0 || j >= to)
                 continue; // composited as if ungrouped; the clip state is kept
+            // A clipped group is clipped to the base below it, as the flattener clips it.
+            const float groupClip = haveClipBase && layers[size_t(j)]->clipped ? clipBase : 1.0f;
             haveClipBase = false;
             const Layer& folder = *layers[size_t(j)];
             if (!folder.visible) {
@@ -55,7 +57,7 @@ void LayerStack::compositeColourAt(Colour& acc, int32_t from, int32_t to, int32_
                 Colour tmp;
                 compositeColourAt(tmp, a + 1, j, x, y, Colour{}, baked);
                 if (tmp.a > 0.0f) {
-                    float op = folder.maskCoverageAt(x, y) * folder.opacity;
+                    float op = folder.maskCoverageAt(x, y) * folder.opacity * groupClip;
                     if (!folder.blendIf.isDefault())
                         op *= blendIfWeight(folder.blendIf, tmp, acc);
                     if (op > 0.0f)
