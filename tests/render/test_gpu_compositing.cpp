@@ -314,8 +314,9 @@ private slots:
         }
         case 6: {
             // A group clipped to a base of uneven alpha, with a clipping run of its own inside;
-            // a Multiply group clipped to a base with an enabled mask; a clipped group above
-            // a hidden base, which nothing clips.
+            // a Multiply group clipped to a base with an enabled mask; a group clipped to a
+            // base at 60 %, which shows at that strength; a clipped group above a hidden base,
+            // which nothing clips.
             add("alpha base", BlendMode::Normal, 1.0f, 0);
             add("inner base", BlendMode::Screen, 0.8f, 0);
             add("inner clip", BlendMode::Normal, 1.0f, 0)->clipped = true;
@@ -329,6 +330,10 @@ private slots:
             stack.layerAt(folder)->clipped = true;
             stack.layerAt(folder)->blendMode = BlendMode::Multiply;
             stack.layerAt(folder)->passThrough = false;
+            add("translucent base", BlendMode::Normal, 0.6f, 0);
+            add("in translucent", BlendMode::Normal, 1.0f, 0);
+            folder = stack.groupLayers(stack.count() - 1, 1, "group over translucent");
+            stack.layerAt(folder)->clipped = true;
             add("hidden base", BlendMode::Normal, 1.0f, 0)->visible = false;
             add("unclipped member", BlendMode::Normal, 0.7f, 0);
             folder = stack.groupLayers(stack.count() - 1, 1, "group over hidden");

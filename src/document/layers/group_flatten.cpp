@@ -355,7 +355,7 @@ void compositeLayerOnto(const Layer& layer, int32_t width, int32_t height, uint8
 
 void compositeBufferOnto(const uint8_t* src, const Layer& layer, int32_t width, int32_t height, uint8_t* dst,
                          int32_t step, bool useMask, int32_t rowBegin, int32_t rowEnd, Origin origin,
-                         const float* clipIn) {
+                         const float* clipIn, float clipOpacity) {
     const float* T = byteToFloatTable();
     const Blender blender(layer.blendMode, layer.hueBlend, &layer.blendIf);
     const bool maskCounts = useMask && layer.mask && layer.maskEnabled;
@@ -380,7 +380,7 @@ void compositeBufferOnto(const uint8_t* src, const Layer& layer, int32_t width, 
             if (maskCounts)
                 op = mask.at(origin.x + bx * step, origin.y + by * step, T) * layer.opacity;
             if (clipIn)
-                op *= clipIn[J];
+                op *= clipIn[J] * clipOpacity;
             if (op <= 0.0f)
                 continue;
             blender.apply(dst + J * 4, s, op, T);
@@ -408,6 +408,7 @@ void flattenRange(const LayerStack& stack, int32_t from, int32_t to, int32_t wid
         anyClipped = anyClipped || stack.layers[size_t(i)]->clipped;
     std::unique_ptr<BandBuffer<float>> clipAlpha;
     bool haveClipBase = false;
+    float clipOpacity = 1.0f; // the base's: a clipped group shows at its strength
 
     for (int32_t a = from; a < to; ++a) {
         const Layer& L = *stack.layers[size_t(a)];
@@ -429,7 +430,7 @@ void flattenRange(const LayerStack& stack, int32_t from, int32_t to, int32_t wid
                 flattenRange(stack, a + 1, j, width, height, tmp.data.get(), step, rowBegin, rowEnd, baked,
                              origin);
                 compositeBufferOnto(tmp.data.get(), folder, width, height, dst, step, true, rowBegin, rowEnd,
-                                    origin, clipGroup ? clipAlpha->data.get() : nullptr);
+                                    origin, clipGroup ? clipAlpha->data.get() : nullptr, clipOpacity);
                 a = j;
             }
             continue; // pass-through: the contents land directly on dst
@@ -476,6 +477,7 @@ void flattenRange(const LayerStack& stack, int32_t from, int32_t to, int32_t wid
             compositeLayerOnto(L, width, height, dst, step, false, nullptr, clipAlpha->data.get(), rowBegin,
                                rowEnd, origin);
             haveClipBase = true;
+            clipOpacity = L.opacity;
             continue;
         }
         // An isolated clipping group: the base's mode, opacity and blend-if apply to the base

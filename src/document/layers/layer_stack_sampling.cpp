@@ -36,6 +36,7 @@ void LayerStack::compositeColourAt(Colour& acc, int32_t from, int32_t to, int32_
                                    Colour background, const BakedAdjustmentList* baked) const {
     acc = background;
     float clipBase = 0.0f;
+    float clipOpacity = 1.0f; // the base's: a clipped group shows at its strength
     bool haveClipBase = false;
     const int32_t n = count();
     for (int32_t a = std::max(from, 0); a < to && a < n; ++a) {
@@ -46,7 +47,8 @@ void LayerStack::compositeColourAt(Colour& acc, int32_t from, int32_t to, int32_
             if (j < 0 || j >= to)
                 continue; // composited as if ungrouped; the clip state is kept
             // A clipped group is clipped to the base below it, as the flattener clips it.
-            const float groupClip = haveClipBase && layers[size_t(j)]->clipped ? clipBase : 1.0f;
+            const float groupClip =
+                haveClipBase && layers[size_t(j)]->clipped ? clipBase * clipOpacity : 1.0f;
             haveClipBase = false;
             const Layer& folder = *layers[size_t(j)];
             if (!folder.visible) {
@@ -162,6 +164,7 @@ void LayerStack::compositeColourAt(Colour& acc, int32_t from, int32_t to, int32_
         const bool clippedUse = L.clipped && a > 0;
         if (!clippedUse) {
             clipBase = px.a * cov;
+            clipOpacity = L.opacity;
             haveClipBase = true;
         }
         if (px.a <= 0.0f)
