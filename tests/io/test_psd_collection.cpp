@@ -93,8 +93,6 @@ const Listed kListed[] = {
     {"empty-layer.psb", PsdVectorMasks, ""},
     {"gradient-sizes.psd", PsdVectorMasks, ""},
     {"gradient-styles.psd", PsdVectorMasks, ""},
-    {"group-clipping/group-clipping.psd", 0,
-     "a group clipped to the layer below it, which the flattener does not clip"},
     {"group.psb", PsdVectorMasks, ""},
     {"group.psd", PsdVectorMasks, ""},
     {"hidden-groups.psb", PsdVectorMasks, ""},
@@ -132,7 +130,8 @@ const Listed kListed[] = {
     {"note.psd", PsdVectorMasks, ""},
     {"passthrough_clipping_mask_adjustment.psd", PsdAdjustmentKinds, ""},
     {"passthrough_clipping_mask_blendmode.psd", 0,
-     "a masked pass-through group over Linear Dodge layers (cause not found)"},
+     "a masked pass-through group is composited isolated here, its Linear Dodge layers over nothing; "
+     "its maker blends them with what lies below and masks the result"},
     {"passthrough_opacity.psd", PsdAdjustmentKinds, ""},
     {"passthrough_vector_mask.psd", PsdVectorMasks | PsdAdjustmentKinds, ""},
     {"path-operations/combine.psd", PsdVectorMasks, ""},

@@ -192,6 +192,7 @@ private slots:
         QTest::newRow("nine nested isolated groups") << 3;
         QTest::newRow("masks black, white and 128") << 4;
         QTest::newRow("blend-if ranges and custom channels") << 5;
+        QTest::newRow("clipped groups") << 6;
     }
     void stacksMatchTheCpu() {
         QFETCH(int, kind);
@@ -309,6 +310,34 @@ private slots:
             add("group member", BlendMode::Normal, 1.0f, 0);
             const int folder = stack.groupLayers(stack.count() - 1, 1, "blend-if group");
             stack.layerAt(folder)->blendIf.underlying[BlendIfData::Blue] = {20, 60, 255, 255};
+            break;
+        }
+        case 6: {
+            // A group clipped to a base of uneven alpha, with a clipping run of its own inside;
+            // a Multiply group clipped to a base with an enabled mask; a group clipped to a
+            // base at 60 %, which shows at that strength; a clipped group above a hidden base,
+            // which nothing clips.
+            add("alpha base", BlendMode::Normal, 1.0f, 0);
+            add("inner base", BlendMode::Screen, 0.8f, 0);
+            add("inner clip", BlendMode::Normal, 1.0f, 0)->clipped = true;
+            int folder = stack.groupLayers(stack.count() - 2, 2, "clipped group");
+            stack.layerAt(folder)->clipped = true;
+            LayerPtr masked = add("masked base", BlendMode::Normal, 1.0f, 60);
+            paintMask(
+                *masked, [](int x, int) { return x < 20 ? 1.0f : 0.3f; }, W, H);
+            add("in multiply group", BlendMode::Normal, 1.0f, 0);
+            folder = stack.groupLayers(stack.count() - 1, 1, "multiply group");
+            stack.layerAt(folder)->clipped = true;
+            stack.layerAt(folder)->blendMode = BlendMode::Multiply;
+            stack.layerAt(folder)->passThrough = false;
+            add("translucent base", BlendMode::Normal, 0.6f, 0);
+            add("in translucent", BlendMode::Normal, 1.0f, 0);
+            folder = stack.groupLayers(stack.count() - 1, 1, "group over translucent");
+            stack.layerAt(folder)->clipped = true;
+            add("hidden base", BlendMode::Normal, 1.0f, 0)->visible = false;
+            add("unclipped member", BlendMode::Normal, 0.7f, 0);
+            folder = stack.groupLayers(stack.count() - 1, 1, "group over hidden");
+            stack.layerAt(folder)->clipped = true;
             break;
         }
         }

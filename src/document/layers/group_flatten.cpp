@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 
-#include "settings/startup_facts.h"
 #include "core/colour_math.h"
 #include "core/compositing.h"
 #include "core/huge_pages.h"
@@ -15,6 +14,7 @@
 #include "core/shader_constants.h"
 #include "document/layers/flatten_row_kernels.h"
 #include "document/layers/layer_stack.h"
+#include "settings/startup_facts.h"
 
 #if defined(__linux__)
 #endif
@@ -354,13 +354,14 @@ void compositeLayerOnto(const Layer& layer, int32_t width, int32_t height, uint8
 }
 
 void compositeBufferOnto(const uint8_t* src, const Layer& layer, int32_t width, int32_t height, uint8_t* dst,
-                         int32_t step, bool useMask, int32_t rowBegin, int32_t rowEnd, Origin origin) {
+                         int32_t step, bool useMask, int32_t rowBegin, int32_t rowEnd, Origin origin,
+                         const float* clipIn, float clipOpacity) {
     const float* T = byteToFloatTable();
     const Blender blender(layer.blendMode, layer.hueBlend, &layer.blendIf);
     const bool maskCounts = useMask && layer.mask && layer.maskEnabled;
     MaskReader mask(layer);
     const int32_t r1 = std::min(rowEnd, height);
-    if (blender.rowKernel && !maskCounts) {
+    if (blender.rowKernel && !maskCounts && !clipIn) {
         if (layer.opacity > 0.0f) {
             for (int32_t by = std::max(rowBegin, 0); by < r1; ++by) {
                 const size_t J = size_t(by) * width;
@@ -376,11 +377,12 @@ void compositeBufferOnto(const uint8_t* src, const Layer& layer, int32_t width, 
             if (s[3] == 0)
                 continue;
             float op = layer.opacity;
-            if (maskCounts) {
+            if (maskCounts)
                 op = mask.at(origin.x + bx * step, origin.y + by * step, T) * layer.opacity;
-                if (op <= 0.0f)
-                    continue;
-            }
+            if (clipIn)
+                op *= clipIn[J] * clipOpacity;
+            if (op <= 0.0f)
+                continue;
             blender.apply(dst + J * 4, s, op, T);
         }
     }
@@ -406,6 +408,7 @@ void flattenRange(const LayerStack& stack, int32_t from, int32_t to, int32_t wid
         anyClipped = anyClipped || stack.layers[size_t(i)]->clipped;
     std::unique_ptr<BandBuffer<float>> clipAlpha;
     bool haveClipBase = false;
+    float clipOpacity = 1.0f; // the base's: a clipped group shows at its strength
 
     for (int32_t a = from; a < to; ++a) {
         const Layer& L = *stack.layers[size_t(a)];
@@ -413,6 +416,9 @@ void flattenRange(const LayerStack& stack, int32_t from, int32_t to, int32_t wid
             const int32_t j = stack.groupFolderOfEndMarker(a);
             if (j < 0 || j >= to)
                 continue; // flattened as if ungrouped
+            // A clipped group is clipped to the base below it, as a clipped layer is; its
+            // contents clip among themselves on their own.
+            const bool clipGroup = haveClipBase && stack.layers[size_t(j)]->clipped;
             haveClipBase = false;
             const Layer& folder = *stack.layers[size_t(j)];
             if (!folder.visible) {
@@ -424,7 +430,7 @@ void flattenRange(const LayerStack& stack, int32_t from, int32_t to, int32_t wid
                 flattenRange(stack, a + 1, j, width, height, tmp.data.get(), step, rowBegin, rowEnd, baked,
                              origin);
                 compositeBufferOnto(tmp.data.get(), folder, width, height, dst, step, true, rowBegin, rowEnd,
-                                    origin);
+                                    origin, clipGroup ? clipAlpha->data.get() : nullptr, clipOpacity);
                 a = j;
             }
             continue; // pass-through: the contents land directly on dst
@@ -471,6 +477,7 @@ void flattenRange(const LayerStack& stack, int32_t from, int32_t to, int32_t wid
             compositeLayerOnto(L, width, height, dst, step, false, nullptr, clipAlpha->data.get(), rowBegin,
                                rowEnd, origin);
             haveClipBase = true;
+            clipOpacity = L.opacity;
             continue;
         }
         // An isolated clipping group: the base's mode, opacity and blend-if apply to the base

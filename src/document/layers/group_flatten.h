@@ -60,9 +60,12 @@ void compositeLayerOnto(const Layer& layer, int32_t width, int32_t height, uint8
                         Origin origin = {});
 
 // A flattened group buffer onto dst with the properties of layer (a group folder, or the
-// base of a clipping group); the layer's mask counts only with useMask.
+// base of a clipping group); the layer's mask counts only with useMask. clipIn, when given,
+// scales its opacity per pixel, and clipOpacity with it: a group clipped to the base below it
+// shows where that base does, at the base's opacity.
 void compositeBufferOnto(const uint8_t* src, const Layer& layer, int32_t width, int32_t height, uint8_t* dst,
-                         int32_t step, bool useMask, int32_t rowBegin, int32_t rowEnd, Origin origin = {});
+                         int32_t step, bool useMask, int32_t rowBegin, int32_t rowEnd, Origin origin = {},
+                         const float* clipIn = nullptr, float clipOpacity = 1.0f);
 
 // An adjustment layer applied to what dst holds, through baked when given (compiled from
 // the layer's record otherwise).

@@ -36,6 +36,7 @@ void LayerStack::compositeColourAt(Colour& acc, int32_t from, int32_t to, int32_
                                    Colour background, const BakedAdjustmentList* baked) const {
     acc = background;
     float clipBase = 0.0f;
+    float clipOpacity = 1.0f; // the base's: a clipped group shows at its strength
     bool haveClipBase = false;
     const int32_t n = count();
     for (int32_t a = std::max(from, 0); a < to && a < n; ++a) {
@@ -45,6 +46,9 @@ void LayerStack::compositeColourAt(Colour& acc, int32_t from, int32_t to, int32_
             const int32_t j = groupFolderOfEndMarker(a);
             if (j < 0 || j >= to)
                 continue; // composited as if ungrouped; the clip state is kept
+            // A clipped group is clipped to the base below it, as the flattener clips it.
+            const float groupClip =
+                haveClipBase && layers[size_t(j)]->clipped ? clipBase * clipOpacity : 1.0f;
             haveClipBase = false;
             const Layer& folder = *layers[size_t(j)];
             if (!folder.visible) {
@@ -55,7 +59,7 @@ void LayerStack::compositeColourAt(Colour& acc, int32_t from, int32_t to, int32_
                 Colour tmp;
                 compositeColourAt(tmp, a + 1, j, x, y, Colour{}, baked);
                 if (tmp.a > 0.0f) {
-                    float op = folder.maskCoverageAt(x, y) * folder.opacity;
+                    float op = folder.maskCoverageAt(x, y) * folder.opacity * groupClip;
                     if (!folder.blendIf.isDefault())
                         op *= blendIfWeight(folder.blendIf, tmp, acc);
                     if (op > 0.0f)
@@ -160,6 +164,7 @@ void LayerStack::compositeColourAt(Colour& acc, int32_t from, int32_t to, int32_
         const bool clippedUse = L.clipped && a > 0;
         if (!clippedUse) {
             clipBase = px.a * cov;
+            clipOpacity = L.opacity;
             haveClipBase = true;
         }
         if (px.a <= 0.0f)

@@ -178,6 +178,8 @@ private slots:
     void hiddenGroupContributesNothing();
     void isolatedGroupHalvesAsOneUnit();
     void clippedLayerWithoutBaseIsUnclipped();
+    void clippedGroupClipsToTheBaseBelow_data();
+    void clippedGroupClipsToTheBaseBelow();
     void clippedAdjustmentAdjustsWholeImage();
     void reducedSizeSamplesEveryStepPixel();
     void reducedSizeOfWideCanvas();
@@ -640,6 +642,56 @@ void TestGroupFlatten::clippedLayerWithoutBaseIsUnclipped() {
     out = groupflat::flattenRegion(stack, 16, 16, -1, Colour{}, 1);
     QCOMPARE(int(out[(5 * 16 + 5) * 4 + 3]), 0); // the base has no pixel there: clip alpha 0
     QCOMPARE(int(out[2]), 255);                  // but it shows over the base's pixel
+}
+
+void TestGroupFlatten::clippedGroupClipsToTheBaseBelow_data() {
+    QTest::addColumn<bool>("clipped");
+    QTest::addColumn<bool>("baseVisible");
+    QTest::addColumn<bool>("outsideShows");
+    QTest::newRow("clipped group") << true << true << false;
+    QTest::newRow("group not clipped") << false << true << true;
+    QTest::newRow("clipped group over a hidden base") << true << false << true;
+}
+
+// A group clipped to a base that covers the left half shows only there, in the flattener and
+// in the point sampler alike; a clipping run inside the group clips to the group's own base.
+void TestGroupFlatten::clippedGroupClipsToTheBaseBelow() {
+    QFETCH(bool, clipped);
+    QFETCH(bool, baseVisible);
+    QFETCH(bool, outsideShows);
+    constexpr int W = 32;
+    LayerStack stack(W, 8, 16, uint8_t(TileFormat::Rgba8));
+    LayerPtr base = stack.addLayer("base");
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < W / 2; ++x)
+            base->pixels->setPixel(x, y, Colour{1, 1, 1, 1});
+    base->visible = baseVisible;
+    LayerPtr red = stack.addLayer("red"); // the group's own base: the top half
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < W; ++x)
+            red->pixels->setPixel(x, y, Colour{1, 0, 0, 1});
+    LayerPtr blue = test::opaqueLayer(stack, Colour{0, 0, 1, 1});
+    blue->clipped = true;
+    const int32_t folder = stack.groupLayers(1, 2, "");
+    stack.layers[size_t(folder)]->clipped = clipped;
+    QVERIFY(stack.isIsolatedGroup(folder) == clipped);
+
+    const std::vector<uint8_t> out = groupflat::flattenRegion(stack, W, 8, -1, Colour{}, 1);
+    const uint32_t blueOpaque = Colour{0, 0, 1, 1}.toRgba8();
+    const uint32_t baseWhite = baseVisible ? Colour{1, 1, 1, 1}.toRgba8() : 0u;
+    for (const bool sampler : {false, true}) {
+        auto pixel = [&](int x, int y) {
+            if (sampler)
+                return stack.sampleMergedAt(x, y, false, Colour{}, nullptr).toRgba8();
+            uint32_t p;
+            std::memcpy(&p, &out[(size_t(y) * W + x) * 4], 4);
+            return p;
+        };
+        QCOMPARE(pixel(3, 1), blueOpaque); // over the base, inside the group's own base
+        QCOMPARE(pixel(3, 6), baseWhite);  // outside the group's base
+        QCOMPARE(pixel(W - 3, 1), outsideShows ? blueOpaque : 0u);
+        QCOMPARE(pixel(W - 3, 6), 0u);
+    }
 }
 
 // The flattener applies a clipped adjustment to everything below; the point sampler limits
