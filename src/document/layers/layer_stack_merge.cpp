@@ -164,8 +164,7 @@ bool LayerStack::mergeDown(int32_t index) {
         }
         // Tiles with no mask tile or clip to weigh their pixels take whole rows through the
         // flattener's row kernels, which give the same bytes as the pixel loop below.
-        const bool rowsAllowed =
-            !clipCanvas && !blendIfOn && opacity > 0.0f && groupflat::rowKernelCovers(mode, hueBlend);
+        const bool rowsAllowed = !clipCanvas && !blendIfOn && opacity > 0.0f && groupflat::rowKernelCovers(mode, hueBlend);
         parallel::forEachIndex(int64_t(jobs.size()), 0, 1, [&](int64_t j) {
             MergeJob& job = jobs[size_t(j)];
             uint8_t* out = job.lower ? job.lower : job.scratch.data();
@@ -174,23 +173,16 @@ bool LayerStack::mergeDown(int32_t index) {
             if (rowsAllowed && !job.mask.present) {
                 const int32_t x0 = std::max(0, -ox);
                 const int32_t x1 = std::min(size, cw - ox);
-                const int32_t y0 = std::max(0, -oy);
-                const int32_t y1 = std::min(size, ch - oy);
-                // Rows of the whole tile width lie end to end: the kernel, which reads and
-                // writes each pixel alone, takes them as one run instead of a call a row.
-                const bool wholeRows = x0 == 0 && x1 == size;
-                const int32_t rowStep = wholeRows ? std::max(y1 - y0, 1) : 1;
-                for (int32_t py = y0; py < y1 && x0 < x1; py += rowStep) {
+                for (int32_t py = std::max(0, -oy); py < std::min(size, ch - oy) && x0 < x1; ++py) {
                     const size_t rowStart = size_t(py) * size + size_t(x0);
                     const uint8_t* s = job.upper + rowStart * 4;
-                    const int32_t n = wholeRows ? (y1 - y0) * size : x1 - x0;
+                    const int32_t n = x1 - x0;
                     int32_t k = 0;
                     while (k < n && s[size_t(k) * 4 + 3] == 0)
                         ++k;
                     if (k == n)
                         continue;
-                    groupflat::blendRow(mode, out + (rowStart + size_t(k)) * 4, s + size_t(k) * 4, n - k,
-                                        opacity);
+                    groupflat::blendRow(mode, out + (rowStart + size_t(k)) * 4, s + size_t(k) * 4, n - k, opacity);
                     job.changed = true;
                 }
                 return;
