@@ -45,7 +45,8 @@ struct Fixture {
                     for (int32_t y = 0; y < kTile; ++y)
                         for (int32_t x = 0; x < kTile; ++x)
                             p[y * kTile + x] =
-                                hashPixel(uint32_t(tx * kTile + x), uint32_t(ty * kTile + y), i) | 0xFF000000u;
+                                hashPixel(uint32_t(tx * kTile + x), uint32_t(ty * kTile + y), i) |
+                                0xFF000000u;
                     tile->recordWrite();
                 }
             }
@@ -66,7 +67,7 @@ void wholeCanvasThenCrop(benchmark::State& state) {
     const int threads = int(state.range(0));
     std::vector<uint8_t> out(size_t(kArea.width) * kArea.height * 4);
     for (auto _ : state) {
-        const std::vector<uint8_t> flat =
+        const PixelBytes flat =
             groupflat::flattenRegion(f.stack, kSide, kSide, -1, Colour{0, 0, 0, 0}, threads);
         for (int32_t y = 0; y < kArea.height; ++y)
             std::memcpy(out.data() + size_t(y) * kArea.width * 4,

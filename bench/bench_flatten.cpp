@@ -100,7 +100,7 @@ void ourFlatten(benchmark::State& state, BlendMode mode, float opacity, int thre
     Fixture& f = fixture();
     f.setLayers(mode, opacity);
     for (auto _ : state) {
-        std::vector<uint8_t> out = groupflat::flattenRegion(f.stack, kSide, kSide, -1, kBackground, threads);
+        PixelBytes out = groupflat::flattenRegion(f.stack, kSide, kSide, -1, kBackground, threads);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide * kLayers);

@@ -3,8 +3,8 @@
 // premultiplied as pixman works, through its fastest road for each operator (see
 // bench_pixman_bands.h): our merge on one core against pixman on one thread (`_one_core`,
 // `_one_thread`), and on all threads against pixman in bands on as many (`_threads`), in the
-// same run. And Layer via Copy of a 4096 x 4096 selection through the command. Items are
-// canvas pixels.
+// same run. And Merge Down through its command (with the undo capture), and Layer via Copy of a 4096 x 4096
+// selection through the command. Items are canvas pixels.
 
 #include "bench_one_core.h"
 #include "bench_pixman_bands.h"
@@ -164,8 +164,31 @@ void layerViaCopy(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
 }
 
+// Merge Down as the painter gives it, through the command: the undo capture of the lower
+// layer beside the merge, on all threads.
+void mergeDownCommand(benchmark::State& state) {
+    MergeFixture& f = mergeFixture();
+    BenchHost host;
+    host.doc =
+        std::make_shared<Document>(kSide, kSide, 256, uint8_t(TileFormat::Rgba8), CanvasShape::Rectangle);
+    LayerStack& stack = *host.doc->layers;
+    LayerCommands commands(host);
+    for (auto _ : state) {
+        state.PauseTiming();
+        host.doc->history->clear();
+        stack.layers.clear();
+        stack.insertLayerPtr(0, f.lower->duplicate());
+        stack.insertLayerPtr(1, f.upper->duplicate());
+        stack.setActiveIndex(1);
+        state.ResumeTiming();
+        commands.onMergeDown();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
+}
+
 } // namespace
 
+BENCHMARK(mergeDownCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(ourMergeDown, normal_100_threads, BlendMode::Normal, 1.0f, false)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -52,7 +52,7 @@ Document& fixture() {
     return *doc;
 }
 
-bool writeWithLibpng(const char* path, const std::vector<uint8_t>& rgba, int w, int h) {
+bool writeWithLibpng(const char* path, const PixelBytes& rgba, int w, int h) {
     FILE* f = std::fopen(path, "wb");
     if (!f)
         return false;
@@ -90,8 +90,7 @@ void BM_PngLibpng(benchmark::State& state) {
     const std::string path = dir.filePath("libpng.png").toStdString();
     for (auto _ : state) {
         // The same work as the export: flatten, then encode and write.
-        const std::vector<uint8_t> rgba =
-            groupflat::flattenRegion(*doc.layers, kSide, kSide, -1, doc.backgroundColour);
+        const PixelBytes rgba = groupflat::flattenRegion(*doc.layers, kSide, kSide, -1, doc.backgroundColour);
         if (!writeWithLibpng(path.c_str(), rgba, kSide, kSide))
             state.SkipWithError("libpng failed");
     }

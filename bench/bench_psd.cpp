@@ -207,7 +207,7 @@ struct Fixture {
         // merged image is the flatten our save writes, so that both write ten layers.
         {
             const std::unique_ptr<Document> doc = paintingOfLayers();
-            std::vector<uint8_t> flat = PsdWriter::flattenComposite(*doc->layers, kSide, kSide);
+            PixelBytes flat = PsdWriter::flattenComposite(*doc->layers, kSide, kSide);
             const QImage merged(flat.data(), kSide, kSide, kSide * 4, QImage::Format_RGBA8888);
             const QString png = dir.filePath("merged.png");
             if (!merged.save(png, "PNG", 90)) {

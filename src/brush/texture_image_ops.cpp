@@ -346,8 +346,7 @@ QImage flattenForTexture(const Document& document) {
     if (!stack || stack->width < 1 || stack->height < 1)
         return QImage();
     const int w = stack->width, h = stack->height;
-    const std::vector<uint8_t> pixels =
-        groupflat::flattenRegion(*stack, w, h, -1, Colour{0.0f, 0.0f, 0.0f, 0.0f});
+    const PixelBytes pixels = groupflat::flattenRegion(*stack, w, h, -1, Colour{0.0f, 0.0f, 0.0f, 0.0f});
     const size_t rowBytes = size_t(w) * 4;
     if (pixels.size() < rowBytes * size_t(h))
         return QImage();

@@ -451,7 +451,7 @@ QImage greyscaleSoftLight(const HeatMap& map, const QImage& painting) {
 }
 
 QImage renderGreyscaleComposite(const Document& document) {
-    const std::vector<uint8_t> rows = groupflat::flattenWithCanvasColour(document);
+    const PixelBytes rows = groupflat::flattenWithCanvasColour(document);
     if (rows.empty())
         return {};
     const QImage image(rows.data(), document.width(), document.height(), document.width() * 4,

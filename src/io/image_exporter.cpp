@@ -1,6 +1,5 @@
 #include "io/image_exporter.h"
 
-#include "settings/app_settings.h"
 #include "core/durable_save_file.h"
 #include "document/document.h"
 #include "document/layers/group_flatten.h"
@@ -8,6 +7,7 @@
 #include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"
 #include "io/round_canvas_alpha.h"
+#include "settings/app_settings.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -63,16 +63,16 @@ bool writeEncoded(const std::string& path, const QByteArray& bytes) {
     return !bytes.isEmpty() && saveFileDurably(QString::fromStdString(path), bytes);
 }
 
-bool writePng(const std::string& path, const std::vector<unsigned char>& rgba, int width, int height) {
+bool writePng(const std::string& path, const unsigned char* rgba, int width, int height) {
     QByteArray bytes;
-    if (!stbi_write_png_to_func(appendBytes, &bytes, width, height, 4, rgba.data(), width * 4))
+    if (!stbi_write_png_to_func(appendBytes, &bytes, width, height, 4, rgba, width * 4))
         return false;
     return writeEncoded(path, bytes);
 }
 
-void cutToShape(const Document& document, std::vector<unsigned char>& rgba, int width, int height) {
+void cutToShape(const Document& document, unsigned char* rgba, int width, int height) {
     if (document.canvasShape == CanvasShape::Round)
-        applyRoundCanvasAlpha(rgba.data(), rgba.size(), width, height);
+        applyRoundCanvasAlpha(rgba, size_t(width) * size_t(height) * 4, width, height);
 }
 
 } // namespace
@@ -95,9 +95,9 @@ bool ImageExporter::exportPng(const Document& document, const std::string& path,
     if (w <= 0 || h <= 0)
         return false;
     const Colour background = transparent ? Colour{0.0f, 0.0f, 0.0f, 0.0f} : document.backgroundColour;
-    std::vector<unsigned char> rgba = groupflat::flattenRegion(stack, w, h, -1, background);
-    cutToShape(document, rgba, w, h);
-    return writePng(path, rgba, w, h);
+    PixelBytes rgba = groupflat::flattenRegion(stack, w, h, -1, background);
+    cutToShape(document, rgba.data(), w, h);
+    return writePng(path, rgba.data(), w, h);
 }
 
 bool ImageExporter::exportJpeg(const Document& document, const std::string& path, int quality) {
@@ -106,10 +106,10 @@ bool ImageExporter::exportJpeg(const Document& document, const std::string& path
     if (w <= 0 || h <= 0)
         return false;
     const Colour bg = document.backgroundColour;
-    std::vector<unsigned char> rgba = groupflat::flattenRegion(stack, w, h, -1, bg);
+    PixelBytes rgba = groupflat::flattenRegion(stack, w, h, -1, bg);
     float matte[3] = {bg.r, bg.g, bg.b};
     if (document.canvasShape == CanvasShape::Round) {
-        cutToShape(document, rgba, w, h);
+        cutToShape(document, rgba.data(), w, h);
         AppSettings::instance().roundCanvasFill(bg.r, bg.g, bg.b, &matte[0], &matte[1], &matte[2]);
     }
     std::vector<unsigned char> rgb(size_t(w) * size_t(h) * 3);
@@ -142,8 +142,8 @@ bool ImageExporter::exportLayers(const Document& document, const std::string& pa
         const QString file =
             QDir(folder).filePath(stem + "_" + number + "_" + QString::fromStdString(safe) + ".png");
         std::vector<unsigned char> rgba = layerToRGBA8(document, i);
-        cutToShape(document, rgba, stack.width, stack.height);
-        if (!writePng(file.toStdString(), rgba, stack.width, stack.height))
+        cutToShape(document, rgba.data(), stack.width, stack.height);
+        if (!writePng(file.toStdString(), rgba.data(), stack.width, stack.height))
             all = false;
     }
     return all;

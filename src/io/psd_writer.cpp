@@ -411,7 +411,7 @@ std::unique_ptr<WriteJob> mergedOf(const Document& document, bool psb, bool& tra
     auto job = std::make_unique<WriteJob>();
     job->small.reserve(2);
     {
-        std::vector<uint8_t> composite = mergedImage(document);
+        PixelBytes composite = mergedImage(document);
         transparent = blendOverWhite(composite);
         job->planes = psdpack::packPlanes(psdpack::imageSource(composite.data(), width, height), width,
                                           height, psb, true);
@@ -650,20 +650,20 @@ void appendUnicodeName(std::vector<uint8_t>& out, const std::string& name) {
         appendU16(out, unit.unicode());
 }
 
-std::vector<uint8_t> flattenComposite(const LayerStack& stack, int32_t width, int32_t height) {
+PixelBytes flattenComposite(const LayerStack& stack, int32_t width, int32_t height) {
     return groupflat::flattenRegion(stack, width, height, -1, Colour{0.0f, 0.0f, 0.0f, 0.0f});
 }
 
-std::vector<uint8_t> mergedImage(const Document& document) {
+PixelBytes mergedImage(const Document& document) {
     const LayerStack& stack = *document.layers;
-    std::vector<uint8_t> rgba =
+    PixelBytes rgba =
         groupflat::flattenRegion(stack, stack.width, stack.height, -1, document.backgroundColour);
     if (document.canvasShape == CanvasShape::Round)
         applyRoundCanvasAlpha(rgba.data(), rgba.size(), stack.width, stack.height);
     return rgba;
 }
 
-bool blendOverWhite(std::vector<uint8_t>& rgba) {
+bool blendOverWhite(PixelBytes& rgba) {
     bool transparent = false;
     for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
         const uint32_t a = rgba[i + 3];

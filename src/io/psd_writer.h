@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/colour.h"
+#include "core/pixel_bytes.h"
 
 #include <cstdint>
 #include <string>
@@ -66,13 +67,13 @@ void appendLayerName(std::vector<uint8_t>& out, const std::string& name);
 // The "luni" block: the name's UTF-16 code units, their count first.
 void appendUnicodeName(std::vector<uint8_t>& out, const std::string& name);
 // Every layer composited bottom to top onto transparency, RGBA8 straight alpha.
-std::vector<uint8_t> flattenComposite(const LayerStack& stack, int32_t width, int32_t height);
+PixelBytes flattenComposite(const LayerStack& stack, int32_t width, int32_t height);
 // The picture the merged image shows: the flattening the PNG export writes (every layer over
 // the paper, a round canvas cut to its ellipse), RGBA8 straight alpha.
-std::vector<uint8_t> mergedImage(const Document& document);
+PixelBytes mergedImage(const Document& document);
 // The merged image's colour as readers of it expect it where it is not opaque: blended over
 // white by its alpha (they take the white back out). True when any pixel is not opaque.
-bool blendOverWhite(std::vector<uint8_t>& rgba);
+bool blendOverWhite(PixelBytes& rgba);
 
 } // namespace PsdWriter
 } // namespace vesk

@@ -2,8 +2,8 @@
 
 #include "core/durable_save_file.h"
 #include "document/document.h"
-#include "document/layers/group_flatten.h"
 #include "document/heat_map.h"
+#include "document/layers/group_flatten.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -80,7 +80,7 @@ QString heatmapExportFileName(const QString& chosen, HeatmapExport kind) {
 QImage heatmapExportImage(const Document& document, HeatmapExport kind) {
     switch (kind) {
     case HeatmapExport::Overlay: {
-        const std::vector<uint8_t> rows = groupflat::flattenWithCanvasColour(document);
+        const PixelBytes rows = groupflat::flattenWithCanvasColour(document);
         if (rows.empty())
             return {};
         const QImage painting(rows.data(), document.width(), document.height(), document.width() * 4,

@@ -13,14 +13,14 @@
 #include <cstring>
 #include <memory>
 
-#include "settings/app_settings.h"
-#include "settings/startup_facts.h"
 #include "canvas/canvas_widget.h"
 #include "canvas/gpu_pane_renderer.h"
 #include "document/layers/group_flatten.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"
+#include "settings/app_settings.h"
+#include "settings/startup_facts.h"
 #include "support/gl_test_context.h"
 #include "support/image_compare.h"
 #include "support/stroke_road_override.h"
@@ -85,7 +85,7 @@ std::shared_ptr<CanvasDocument> makeDocument() {
 
 // The CPU flattener's picture of the document over its paper.
 QImage flattened(const CanvasDocument& doc) {
-    const std::vector<uint8_t> bytes = groupflat::flattenRegion(*doc.layers, kW, kH, -1, doc.paper, 1);
+    const PixelBytes bytes = groupflat::flattenRegion(*doc.layers, kW, kH, -1, doc.paper, 1);
     QImage image(kW, kH, QImage::Format_RGBA8888);
     for (int y = 0; y < kH; ++y)
         std::memcpy(image.scanLine(y), bytes.data() + size_t(y) * kW * 4, size_t(kW) * 4);

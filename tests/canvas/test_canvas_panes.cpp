@@ -7,7 +7,6 @@
 #include <cstring>
 #include <memory>
 
-#include "settings/app_settings.h"
 #include "canvas/canvas_widget.h"
 #include "canvas/gpu_pane_renderer.h"
 #include "document/document.h"
@@ -15,6 +14,7 @@
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"
+#include "settings/app_settings.h"
 #include "support/gl_test_context.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"
@@ -33,9 +33,10 @@ std::shared_ptr<CanvasDocument> makeDocument(int seed) {
     LayerPtr base = stack->addLayer("base");
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x)
-            base->pixels->setPixel(x, y, Colour::fromRgba8(uint32_t((x * 4 + seed * 90) % 256) |
-                                                            uint32_t((y * 5) % 256) << 8 |
-                                                            uint32_t((seed * 70 + 30) % 256) << 16 | 0xff000000u));
+            base->pixels->setPixel(x, y,
+                                   Colour::fromRgba8(uint32_t((x * 4 + seed * 90) % 256) |
+                                                     uint32_t((y * 5) % 256) << 8 |
+                                                     uint32_t((seed * 70 + 30) % 256) << 16 | 0xff000000u));
     LayerPtr band = stack->addLayer("band");
     band->opacity = 0.6f;
     for (int y = 10; y < 30; ++y)
@@ -49,7 +50,7 @@ std::shared_ptr<CanvasDocument> makeDocument(int seed) {
 }
 
 QImage flattened(const CanvasDocument& doc) {
-    const std::vector<uint8_t> bytes = groupflat::flattenRegion(*doc.layers, kW, kH, -1, doc.paper, 1);
+    const PixelBytes bytes = groupflat::flattenRegion(*doc.layers, kW, kH, -1, doc.paper, 1);
     QImage image(kW, kH, QImage::Format_RGBA8888);
     for (int y = 0; y < kH; ++y)
         std::memcpy(image.scanLine(y), bytes.data() + size_t(y) * kW * 4, size_t(kW) * 4);
@@ -377,7 +378,8 @@ void TestCanvasPanes::warmListIsWarmedWhileIdle() {
     QVERIFY(frames.wait(2000)); // the hand-over repaints
     auto* gpu = dynamic_cast<GpuPaneRenderer*>(w.renderer());
     QVERIFY(gpu);
-    QVERIFY(QTest::qWaitFor([&] { return gpu->layerStackProxiesReady(*w.preloadedDocuments.front()); }, 5000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return gpu->layerStackProxiesReady(*w.preloadedDocuments.front()); }, 5000));
 }
 
 QTEST_MAIN(TestCanvasPanes)

@@ -186,15 +186,15 @@ int64_t offPixels(const std::vector<uint8_t>& ours, const QImage& merged, bool a
 // Flattened over a transparent canvas, as the layers stand in the file, then laid on white:
 // a layer in Screen over a white canvas would show nothing of itself.
 std::vector<uint8_t> flattenOverWhite(const Document& doc) {
-    std::vector<uint8_t> rgba = groupflat::flattenRegion(*doc.layers, doc.layers->width, doc.layers->height,
-                                                         -1, Colour{1.0f, 1.0f, 1.0f, 0.0f});
+    PixelBytes rgba = groupflat::flattenRegion(*doc.layers, doc.layers->width, doc.layers->height, -1,
+                                               Colour{1.0f, 1.0f, 1.0f, 0.0f});
     for (size_t i = 0; i < rgba.size(); i += 4) {
         const int a = rgba[i + 3];
         for (int c = 0; c < 3; ++c)
             rgba[i + size_t(c)] = uint8_t((rgba[i + size_t(c)] * a + 255 * (255 - a) + 127) / 255);
         rgba[i + 3] = 255;
     }
-    return rgba;
+    return std::vector<uint8_t>(rgba.begin(), rgba.end());
 }
 
 } // namespace

@@ -162,8 +162,7 @@ double compositeAgreement(const QString& path, const Document& doc) {
     if (merged.size() != QSize(W, H))
         return -1.0;
     merged = merged.convertToFormat(QImage::Format_RGBA8888);
-    const std::vector<uint8_t> ours =
-        groupflat::flattenRegion(*doc.layers, W, H, -1, Colour{1.0f, 1.0f, 1.0f, 0.0f});
+    const PixelBytes ours = groupflat::flattenRegion(*doc.layers, W, H, -1, Colour{1.0f, 1.0f, 1.0f, 0.0f});
     int64_t agree = 0;
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {

@@ -230,7 +230,8 @@ std::vector<uint8_t> referenceChannel(const uint8_t* plane, int w, int h, bool p
     return out;
 }
 
-std::vector<uint8_t> planeOf(const std::vector<uint8_t>& rgba, int c) {
+// Rgba: any vector of bytes (the merged image is PixelBytes).
+template <typename Rgba> std::vector<uint8_t> planeOf(const Rgba& rgba, int c) {
     std::vector<uint8_t> plane(rgba.size() / 4);
     for (size_t p = 0; p < plane.size(); ++p)
         plane[p] = rgba[p * 4 + size_t(c)];
@@ -364,7 +365,7 @@ std::vector<uint8_t> referenceFile(const Document& doc, bool psb) {
     appendLength(out, info, psb);
     // The merged image: the PNG export's picture, over white where it is not opaque, which the
     // negative count announces.
-    std::vector<uint8_t> flat = mergedImage(doc);
+    PixelBytes flat = mergedImage(doc);
     bool transparent = false;
     for (size_t i = 0; i < flat.size(); i += 4) {
         const int a = flat[i + 3];
@@ -667,7 +668,7 @@ void TestPsdWriter::outsideReadersAndOurs() {
     QCOMPARE(int(layers.size()), int(expected.size()));
     // The merged image as stored: the PNG export's flattening, blended over white where it is
     // not opaque (this painting's paper is opaque, so nowhere).
-    std::vector<uint8_t> flat = PsdWriter::mergedImage(*doc);
+    PixelBytes flat = PsdWriter::mergedImage(*doc);
     PsdWriter::blendOverWhite(flat);
     int written = 0;
     for (int k = 0; k < int(expected.size()); ++k) {

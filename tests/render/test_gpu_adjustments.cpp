@@ -332,7 +332,7 @@ private slots:
         renderer.initialise();
         renderer.workspace().shadow = false;
         const std::vector<Colour> gpu = renderStack(renderer, stack);
-        const std::vector<uint8_t> flat = groupflat::flattenRegion(stack, W, H, -1, Colour{}, 1);
+        const PixelBytes flat = groupflat::flattenRegion(stack, W, H, -1, Colour{}, 1);
         // The flattener rounds to 8 bits after every layer and group: one step more.
         const Comparison c = compare(
             gpu,

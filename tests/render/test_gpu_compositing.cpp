@@ -354,7 +354,7 @@ private slots:
         renderer.render(stack, viewOf(W, H, target.framebuffer(), white));
         QCOMPARE(renderer.lastFrameRoad(), FrameRoad::Composite);
         const QImage image = target.read();
-        const std::vector<uint8_t> flat = groupflat::flattenRegion(stack, W, H, -1, white, 1);
+        const PixelBytes flat = groupflat::flattenRegion(stack, W, H, -1, white, 1);
         // The flattener rounds after every layer and group, the sampler once: the GPU may be
         // as far from the flattener as the sampler is, plus one step.
         int worstSampler = 0;

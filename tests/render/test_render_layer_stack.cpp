@@ -138,8 +138,9 @@ private slots:
         const Colour white{1, 1, 1, 1};
         std::vector<uint8_t> cpu(size_t(kW) * kH * 4);
         if (flattener) {
-            cpu = groupflat::flattenRegion(*stack, kW, kH, -1, white, 1);
-            QCOMPARE(cpu.size(), size_t(kW) * kH * 4);
+            const PixelBytes flat = groupflat::flattenRegion(*stack, kW, kH, -1, white, 1);
+            QCOMPARE(flat.size(), size_t(kW) * kH * 4);
+            cpu.assign(flat.begin(), flat.end());
         } else {
             for (int y = 0; y < kH; ++y) {
                 for (int x = 0; x < kW; ++x) {

@@ -1,17 +1,17 @@
 // The clipboard commands of the main window (Copy, Copy Merged, Cut, Paste, New from
 // Clipboard) through the application clipboard, and the canvas-wide Flip Canvas Horizontal
 // and Transform Again, on the offscreen platform.
-#include "settings/app_settings.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
+#include "document/history/history.h"
 #include "document/layers/fill_data.h"
 #include "document/layers/group_flatten.h"
-#include "document/history/history.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 #include "document/selection/selection.h"
 #include "document/tiles/tiled_canvas.h"
 #include "main_window_test_util.h"
+#include "settings/app_settings.h"
 #include "support/test_settings.h"
 #include "ui/mainwindow/main_window.h"
 
@@ -166,7 +166,7 @@ void TestMainWindowClipboard::copyMergedOfAnAreaIsTheWholeFlattenThere() {
     const Rect bounds = f.doc->selectionBounds();
     const QImage copied = f.window->selectedPixelsImage(true);
     QCOMPARE(copied.size(), QSize(bounds.width, bounds.height));
-    const std::vector<uint8_t> whole = groupflat::flattenRegion(stack, 300, 200, -1, Colour{0, 0, 0, 0});
+    const PixelBytes whole = groupflat::flattenRegion(stack, 300, 200, -1, Colour{0, 0, 0, 0});
     for (int y = 0; y < bounds.height; ++y) {
         for (int x = 0; x < bounds.width; ++x) {
             const int cx = bounds.x + x;
@@ -211,7 +211,8 @@ void TestMainWindowClipboard::cutRefusals_data() {
     QTest::addColumn<bool>("alphaLock");
     QTest::addColumn<QString>("message");
     QTest::newRow("no selection") << false << false << "Cut needs a selection - select an area first";
-    QTest::newRow("alpha locked") << true << true << "Transparency is locked on this layer - unlock it to cut!";
+    QTest::newRow("alpha locked") << true << true
+                                  << "Transparency is locked on this layer - unlock it to cut!";
 }
 
 void TestMainWindowClipboard::cutRefusals() {
@@ -252,11 +253,12 @@ void TestMainWindowClipboard::pastePositions_data() {
     QTest::addColumn<bool>("zoomedCorner");
     QTest::addColumn<bool>("visibleCentre"); // the expected spot is worked out from the view
     QTest::addColumn<QPoint>("expected");
-    QTest::newRow("centred on selection") << QRect(20, 30, 41, 21) << QSize(10, 7) << false << false << QPoint(35, 37);
+    QTest::newRow("centred on selection")
+        << QRect(20, 30, 41, 21) << QSize(10, 7) << false << false << QPoint(35, 37);
     QTest::newRow("canvas size at origin") << QRect() << QSize(256, 256) << true << false << QPoint(0, 0);
     QTest::newRow("visible centre") << QRect() << QSize(30, 20) << true << true << QPoint();
-    QTest::newRow("selection wins over size") << QRect(100, 100, 10, 10) << QSize(256, 256) << false << false
-                                              << QPoint(-23, -23);
+    QTest::newRow("selection wins over size")
+        << QRect(100, 100, 10, 10) << QSize(256, 256) << false << false << QPoint(-23, -23);
 }
 
 void TestMainWindowClipboard::pastePositions() {
@@ -351,7 +353,8 @@ void TestMainWindowClipboard::pasteNamesPlaceholder() {
         return ClipboardImage{solidImage(4, 4, Qt::white), QStringLiteral("a placeholder note"), true};
     });
     f.window->onPaste();
-    QCOMPARE(QString::fromStdString(f.doc->layers->activeLayer()->name), QStringLiteral("Clipboard placeholder"));
+    QCOMPARE(QString::fromStdString(f.doc->layers->activeLayer()->name),
+             QStringLiteral("Clipboard placeholder"));
     QCOMPARE(f.status(), QStringLiteral("a placeholder note"));
     // A new painting from a placeholder is refused with the note.
     f.window->onNewFromClipboard();
@@ -361,7 +364,9 @@ void TestMainWindowClipboard::pasteNamesPlaceholder() {
 
 void TestMainWindowClipboard::pasteWithEmptyClipboardSaysWhy() {
     Fixture f;
-    f.window->setClipboardReader([] { return ClipboardImage{QImage(), QStringLiteral("no image formats"), false}; });
+    f.window->setClipboardReader([] {
+        return ClipboardImage{QImage(), QStringLiteral("no image formats"), false};
+    });
     f.window->onPaste();
     QCOMPARE(f.status(), QStringLiteral("Nothing to paste - no image formats"));
     QCOMPARE(f.doc->layers->count(), 1);
@@ -448,7 +453,8 @@ void TestMainWindowClipboard::flipCanvasTwiceRestores() {
     QVERIFY(f.doc->modified);
     f.window->onFlipCanvasHorizontal();
     QCOMPARE(f.doc->history->undoCount(), steps + 2);
-    QCOMPARE(QString::fromStdString(f.doc->history->undoTop()->label), QStringLiteral("Flip Canvas Horizontal"));
+    QCOMPARE(QString::fromStdString(f.doc->history->undoTop()->label),
+             QStringLiteral("Flip Canvas Horizontal"));
     QCOMPARE(test::alphaAt(*f.doc, 3, 5), 1.0f);
     QCOMPARE(f.doc->selection->at(0, 0), uint8_t(255));
     f.window->onUndo();

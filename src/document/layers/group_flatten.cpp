@@ -674,14 +674,18 @@ std::vector<uint8_t> flattenArea(const LayerStack& stack, Rect area, int32_t lay
     return out;
 }
 
-std::vector<uint8_t> flattenRegion(const LayerStack& stack, int32_t width, int32_t height, int32_t layerCount,
-                                   Colour background, int maxThreads) {
-    std::vector<uint8_t> out = outputBuffer(size_t(std::max(width, 0)) * size_t(std::max(height, 0)) * 4);
+PixelBytes flattenRegion(const LayerStack& stack, int32_t width, int32_t height, int32_t layerCount,
+                         Colour background, int maxThreads) {
+    // Left as the allocator hands it over (fresh pages for a large result): zeroing or
+    // prefaulting it here would walk the whole buffer on this thread before any worker starts.
+    const size_t bytes = size_t(std::max(width, 0)) * size_t(std::max(height, 0)) * 4;
+    PixelBytes out(bytes);
+    adviseHugePages(out.data(), bytes);
     flattenRegionInto(stack, width, height, layerCount, background, out.data(), maxThreads);
     return out;
 }
 
-std::vector<uint8_t> flattenWithCanvasColour(const Document& document) {
+PixelBytes flattenWithCanvasColour(const Document& document) {
     const LayerStack* stack = document.layers.get();
     if (!stack || stack->count() == 0 || stack->width < 1 || stack->height < 1)
         return {};

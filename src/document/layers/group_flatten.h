@@ -6,6 +6,7 @@
 
 #include "core/colour.h"
 #include "core/core_types.h"
+#include "core/pixel_bytes.h"
 
 namespace vesk {
 class Document;
@@ -88,9 +89,10 @@ std::vector<uint8_t> flattenDocument(const LayerStack& stack, int32_t canvasWidt
 
 // width * height at step 1 over background. When an isolated group needs group buffers, the
 // thread count is capped so that one full-size buffer per thread fits in 1 to 4 GiB
-// (a sixteenth of physical memory).
-std::vector<uint8_t> flattenRegion(const LayerStack& stack, int32_t width, int32_t height, int32_t layerCount,
-                                   Colour background, int maxThreads = 0);
+// (a sixteenth of physical memory). The result's memory is neither zeroed nor touched before
+// the band workers write it: each faults in and fills its own bands.
+PixelBytes flattenRegion(const LayerStack& stack, int32_t width, int32_t height, int32_t layerCount,
+                         Colour background, int maxThreads = 0);
 
 // flattenRegion into dst, width * height * 4 bytes the caller owns (every byte is
 // written), for callers that reuse one buffer from frame to frame.
@@ -118,7 +120,7 @@ void flattenAreaInto(const LayerStack& stack, Rect area, int32_t layerCount, Col
 
 // The document's whole stack at canvas size over its canvas colour (width * 4 bytes a row,
 // top row first); empty when it has no layers or no pixels.
-std::vector<uint8_t> flattenWithCanvasColour(const Document& document);
+PixelBytes flattenWithCanvasColour(const Document& document);
 
 // byte / 255, from a table built once (thread-safe).
 const float* byteToFloatTable();

@@ -1,22 +1,42 @@
 #include "document/layers/layer_canvas_ops.h"
 
+#include "core/parallel_for.h"
 #include "document/tiles/tile_buffer_pool.h"
 
 #include <cstring>
+#include <deque>
 
 namespace vesk {
 
 void copyTiles(const TiledCanvas& source, TiledCanvas& destination) {
+    struct TileCopy {
+        const uint8_t* from;
+        std::shared_ptr<Tile> to;
+        PixelBytes bytes;
+    };
+    std::vector<TileCopy> copies;
+    copies.reserve(source.tiles().size());
+    // Each source tile stays resident until its bytes are copied: paging in a later one may
+    // run the pager's budget pass, which would otherwise pack an earlier one away.
+    std::deque<TileReadPin> pins;
     for (const auto& [key, tile] : source.tiles()) {
         std::shared_ptr<Tile> target = destination.tileAt(key.tx, key.ty);
+        pins.emplace_back(*tile);
         const uint8_t* bytes = tile->pixelsForRead();
         if (tile->byteSize() != target->byteSize())
             continue;
-        // adoptData settles the save hand-off, forgets a stored copy and records the write.
-        PixelBytes copy = tilebuffers::take(size_t(tile->byteSize()));
-        std::memcpy(copy.data(), bytes, copy.size());
-        target->adoptData(std::move(copy));
+        copies.push_back({bytes, std::move(target), tilebuffers::take(size_t(tile->byteSize()))});
     }
+    // The bytes move on all threads: a whole layer's copy (the undo capture of Merge Down,
+    // Duplicate Layer) is a walk over as much memory as the merge it goes with, and on one
+    // thread it took longer.
+    parallel::forEachIndex(int64_t(copies.size()), 0, 4, [&](int64_t i) {
+        TileCopy& c = copies[size_t(i)];
+        std::memcpy(c.bytes.data(), c.from, c.bytes.size());
+    });
+    // adoptData settles the save hand-off, forgets a stored copy and records the write.
+    for (TileCopy& c : copies)
+        c.to->adoptData(std::move(c.bytes));
 }
 
 void copyCanvasContent(const TiledCanvas& source, TiledCanvas& destination) {

@@ -54,7 +54,8 @@ inline void paintMaskRamp(TiledCanvas& mask, int32_t x0, int32_t x1) {
     }
 }
 
-inline QImage bufferToImage(const std::vector<uint8_t>& bytes, int32_t width, int32_t height) {
+// Bytes: any vector of bytes (a flatten gives PixelBytes).
+template <typename Bytes> QImage bufferToImage(const Bytes& bytes, int32_t width, int32_t height) {
     QImage image(width, height, QImage::Format_RGBA8888);
     for (int32_t y = 0; y < height; ++y)
         std::memcpy(image.scanLine(y), bytes.data() + size_t(y) * width * 4, size_t(width) * 4);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <new>
 
 #include "core/compositing.h"
@@ -166,6 +167,8 @@ private slots:
     void flattenMatchesPointSampler();
     void threadsGiveIdenticalBytes_data() { scenarios_data(); }
     void threadsGiveIdenticalBytes();
+    void freshResultIsWrittenWhole_data() { scenarios_data(); }
+    void freshResultIsWrittenWhole();
     void normalFastPathMatchesCompositePixel_data();
     void normalFastPathMatchesCompositePixel();
     void rowKernelsMatchCompositePixel_data();
@@ -204,7 +207,7 @@ void TestGroupFlatten::flattenMatchesPointSampler() {
     // 40 x 24 in 16-pixel tiles: partial tiles on the right and at the bottom.
     auto stack = test::buildScenario(sc, 40, 24, 16);
     const Colour background = test::scenarioBackground(sc);
-    const std::vector<uint8_t> flat = groupflat::flattenRegion(*stack, 40, 24, -1, background, 1);
+    const PixelBytes flat = groupflat::flattenRegion(*stack, 40, 24, -1, background, 1);
     const BakedAdjustmentList baked = stack->bakeAdjustments();
     const QImage expected = test::sampleStackImage(*stack, background, &baked);
     const QImage actual = test::bufferToImage(flat, 40, 24);
@@ -222,18 +225,18 @@ void TestGroupFlatten::threadsGiveIdenticalBytes() {
     const test::StackScenario& sc = test::stackScenarios()[size_t(scenario)];
     auto stack = test::buildScenario(sc, 203, 157, 64);
     const Colour background = test::scenarioBackground(sc);
-    const std::vector<uint8_t> one = groupflat::flattenRegion(*stack, 203, 157, -1, background, 1);
-    const std::vector<uint8_t> many = groupflat::flattenRegion(*stack, 203, 157, -1, background, 8);
+    const PixelBytes one = groupflat::flattenRegion(*stack, 203, 157, -1, background, 1);
+    const PixelBytes many = groupflat::flattenRegion(*stack, 203, 157, -1, background, 8);
     QCOMPARE(one.size(), size_t(203 * 157 * 4));
     QVERIFY(one == many);
     // Uneven bands by hand: the result must not depend on where the bands split.
-    std::vector<uint8_t> banded = groupflat::flattenRegion(*stack, 203, 157, 0, background, 1);
+    PixelBytes banded = groupflat::flattenRegion(*stack, 203, 157, 0, background, 1);
     groupflat::runBands(*stack, stack->count(), 203, 157, banded.data(), 1, 13, 13, 8);
     QVERIFY(one == banded);
     // Into a reused buffer: every byte is written, whatever it held.
     std::vector<uint8_t> reused(one.size(), 0xAB);
     groupflat::flattenRegionInto(*stack, 203, 157, -1, background, reused.data(), 5);
-    QVERIFY(one == reused);
+    QVERIFY(std::equal(one.begin(), one.end(), reused.begin(), reused.end()));
 
     int32_t w1 = 0, h1 = 0, w2 = 0, h2 = 0;
     const std::vector<uint8_t> smallOne =
@@ -245,6 +248,37 @@ void TestGroupFlatten::threadsGiveIdenticalBytes() {
     QCOMPARE(w2, w1);
     QCOMPARE(h2, h1);
     QVERIFY(smallOne == smallMany);
+}
+
+void TestGroupFlatten::freshResultIsWrittenWhole() {
+    QFETCH(int, scenario);
+    const test::StackScenario& sc = test::stackScenarios()[size_t(scenario)];
+    // 60 x 40 in 16-pixel tiles: partial tiles, tiles with no pixels, and a result small
+    // enough for the allocator's heap (its large blocks are fresh pages, which read as zero).
+    constexpr int32_t W = 60, H = 40;
+    auto stack = test::buildScenario(sc, W, H, 16);
+    const Colour background = test::scenarioBackground(sc);
+    const size_t bytes = size_t(W) * H * 4;
+    // Whatever the buffer held, every byte is written: two opposite fills end alike.
+    std::vector<uint8_t> overZeros(bytes, 0x00), overOnes(bytes, 0xFF);
+    groupflat::flattenRegionInto(*stack, W, H, -1, background, overZeros.data(), 3);
+    groupflat::flattenRegionInto(*stack, W, H, -1, background, overOnes.data(), 3);
+    QVERIFY(overZeros == overOnes);
+    // The fresh result is left unzeroed for the workers: with the allocator filling every new
+    // block with a pattern, a byte they missed would keep it.
+    for (int threads : {1, 3}) {
+        mallopt(M_PERTURB, 0x5A);
+        const PixelBytes probe(bytes);
+        const bool poisoned =
+            std::all_of(probe.begin(), probe.end(), [](uint8_t b) { return b == uint8_t(~0x5A); });
+        const PixelBytes fresh = groupflat::flattenRegion(*stack, W, H, -1, background, threads);
+        mallopt(M_PERTURB, 0);
+        if (!poisoned)
+            QSKIP("the allocator does not fill new blocks here (a sanitizer's runtime serves them)");
+        QCOMPARE(fresh.size(), bytes);
+        QVERIFY2(std::equal(fresh.begin(), fresh.end(), overZeros.begin()),
+                 qPrintable(QString::number(threads)));
+    }
 }
 
 void TestGroupFlatten::normalFastPathMatchesCompositePixel_data() {
@@ -598,7 +632,7 @@ void TestGroupFlatten::passThroughGroupEqualsUngrouped() {
 void TestGroupFlatten::hiddenGroupContributesNothing() {
     LayerStack stack(32, 32, 16, uint8_t(TileFormat::Rgba8));
     test::noiseLayer(stack, 1);
-    const std::vector<uint8_t> before = groupflat::flattenRegion(stack, 32, 32, -1, Colour{}, 1);
+    const PixelBytes before = groupflat::flattenRegion(stack, 32, 32, -1, Colour{}, 1);
     test::noiseLayer(stack, 2, BlendMode::Multiply);
     test::noiseLayer(stack, 3);
     const int32_t f = stack.groupLayers(1, 2, "");
@@ -617,7 +651,7 @@ void TestGroupFlatten::isolatedGroupHalvesAsOneUnit() {
     const int32_t f = stack.groupLayers(0, 2, "");
     stack.layers[size_t(f)]->opacity = 0.5f;
     QVERIFY(stack.isIsolatedGroup(f));
-    const std::vector<uint8_t> out = groupflat::flattenRegion(stack, 16, 16, -1, Colour{1, 1, 1, 1}, 1);
+    const PixelBytes out = groupflat::flattenRegion(stack, 16, 16, -1, Colour{1, 1, 1, 1}, 1);
     // The group is opaque blue as a unit: half blue over white, no red showing through.
     QCOMPARE(int(out[0]), 128);
     QCOMPARE(int(out[1]), 128);
@@ -633,7 +667,7 @@ void TestGroupFlatten::clippedLayerWithoutBaseIsUnclipped() {
     hidden->visible = false;
     LayerPtr clipped = test::opaqueLayer(stack, Colour{0, 0, 1, 1});
     clipped->clipped = true;
-    std::vector<uint8_t> out = groupflat::flattenRegion(stack, 16, 16, -1, Colour{}, 1);
+    PixelBytes out = groupflat::flattenRegion(stack, 16, 16, -1, Colour{}, 1);
     QCOMPARE(int(out[(5 * 16 + 5) * 4 + 2]), 255); // after a hidden unclipped layer: drawn everywhere
     hidden->visible = true;
     hidden->opacity = 1.0f;
@@ -701,7 +735,7 @@ void TestGroupFlatten::clippedAdjustmentAdjustsWholeImage() {
     LayerPtr base = stack.addLayer("");
     base->pixels->setPixel(0, 0, Colour{1, 1, 1, 1});
     stack.addAdjustmentLayer(AdjustmentType::Invert, "")->clipped = true;
-    const std::vector<uint8_t> out = groupflat::flattenRegion(stack, 16, 16, -1, Colour{1, 1, 1, 1}, 1);
+    const PixelBytes out = groupflat::flattenRegion(stack, 16, 16, -1, Colour{1, 1, 1, 1}, 1);
     QCOMPARE(int(out[(3 * 16 + 3) * 4]), 0); // inverted white background, outside the base
     const BakedAdjustmentList baked = stack.bakeAdjustments();
     QCOMPARE(stack.sampleMergedAt(3, 3, true, Colour{1, 1, 1, 1}, &baked).toRgba8(), 0xFFFFFFFFu);
@@ -742,10 +776,10 @@ void TestGroupFlatten::layerCountLimitsTheLayers() {
     LayerStack stack(16, 16, 16, uint8_t(TileFormat::Rgba8));
     test::opaqueLayer(stack, Colour{1, 0, 0, 1});
     test::opaqueLayer(stack, Colour{0, 1, 0, 1});
-    const std::vector<uint8_t> first = groupflat::flattenRegion(stack, 16, 16, 1, Colour{}, 1);
+    const PixelBytes first = groupflat::flattenRegion(stack, 16, 16, 1, Colour{}, 1);
     QCOMPARE(int(first[0]), 255);
     QCOMPARE(int(first[1]), 0);
-    const std::vector<uint8_t> none = groupflat::flattenRegion(stack, 16, 16, 0, Colour{0, 0, 1, 1}, 1);
+    const PixelBytes none = groupflat::flattenRegion(stack, 16, 16, 0, Colour{0, 0, 1, 1}, 1);
     QCOMPARE(int(none[2]), 255);
 }
 
@@ -812,7 +846,7 @@ void TestGroupFlatten::areaEqualsCropOfWholeFlatten() {
     const int32_t W = 203, H = 157;
     auto stack = test::buildScenario(sc, W, H, 64);
     const Colour background = test::scenarioBackground(sc);
-    const std::vector<uint8_t> whole = groupflat::flattenRegion(*stack, W, H, -1, background, 1);
+    const PixelBytes whole = groupflat::flattenRegion(*stack, W, H, -1, background, 1);
     const Rect r{area.x(), area.y(), area.width(), area.height()};
     for (int threads : {1, 4}) {
         const std::vector<uint8_t> part = groupflat::flattenArea(*stack, r, -1, background, threads);

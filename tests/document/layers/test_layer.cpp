@@ -19,6 +19,7 @@ class TestLayer : public QObject {
 private slots:
     void newLayerDefaults();
     void duplicateIsIndependent();
+    void copyTilesCopiesEveryTileWhole();
     void maskLifecycle();
     void maskFromSelection();
     void maskCoverage();
@@ -46,6 +47,27 @@ void TestLayer::newLayerDefaults() {
     QVERIFY(l.blendIf.isDefault());
     QVERIFY(!l.isAdjustmentLayer() && !l.isFillLayer() && !l.isTypeLayer());
     QCOMPARE(l.fill.kind, FillKind::None);
+}
+
+void TestLayer::copyTilesCopiesEveryTileWhole() {
+    // Many tiles, each pixel its own value, copied on several workers into a canvas whose
+    // tiles held something else: every tile ends byte for byte as its source, and a tile
+    // that only the destination had keeps its bytes.
+    TiledCanvas source(200, 150, 16, kRgba8);
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; x += 3)
+            source.setPixel(x, y, Colour::fromRgba8(uint32_t(x * 2654435761u ^ y * 40503u) | 0x01000000u));
+    TiledCanvas destination(200, 150, 16, kRgba8);
+    destination.setPixel(5, 5, Colour{0, 1, 0, 1});
+    source.removeTile(TileKey{0, 0});
+    copyTiles(source, destination);
+    QCOMPARE(destination.tileCount(), source.tileCount() + 1);
+    for (const auto& [key, tile] : source.tiles()) {
+        const std::shared_ptr<Tile> copy = destination.findTile(key.tx, key.ty);
+        QVERIFY(copy && copy != tile);
+        QVERIFY(std::memcmp(copy->pixelsForRead(), tile->pixelsForRead(), size_t(tile->byteSize())) == 0);
+    }
+    QCOMPARE(destination.pixelAt(5, 5).toRgba8(), Colour(Colour{0, 1, 0, 1}).toRgba8());
 }
 
 void TestLayer::duplicateIsIndependent() {
