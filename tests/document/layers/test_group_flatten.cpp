@@ -710,7 +710,7 @@ void TestGroupFlatten::clippedGroupClipsToTheBaseBelow() {
     stack.layers[size_t(folder)]->clipped = clipped;
     QVERIFY(stack.isIsolatedGroup(folder) == clipped);
 
-    const std::vector<uint8_t> out = groupflat::flattenRegion(stack, W, 8, -1, Colour{}, 1);
+    const PixelBytes out = groupflat::flattenRegion(stack, W, 8, -1, Colour{}, 1);
     const uint32_t blueOpaque = Colour{0, 0, 1, 1}.toRgba8();
     const uint32_t baseWhite = baseVisible ? Colour{1, 1, 1, 1}.toRgba8() : 0u;
     for (const bool sampler : {false, true}) {
