@@ -21,6 +21,7 @@
 #include <QDoubleSpinBox>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QPushButton>
 #include <QTest>
 
 #include <cmath>
