@@ -120,8 +120,10 @@ def run_moc(files, commands, jobs):
 # The errors a missing include gives. Others (clang 14 lacks a few C++20 forms GCC takes, such as
 # an aggregate built with parentheses) are reported apart and fail nothing.
 INCLUDE_ERRORS = re.compile(
-    r"error: (.*incomplete (type|definition)|.*file not found|use of undeclared identifier|unknown type name"
-    r"|no (type|template|member) named|implicit instantiation of undefined template)"
+    r"incomplete (type|definition)|error: (.*file not found|use of undeclared identifier|unknown type name"
+    r"|no (type|template|member) named|implicit instantiation of undefined template"
+    # a class known only by its forward declaration is not known to derive from its base
+    r"|cannot initialize .* with an [lr]value of type|incompatible operand types)"
 )
 
 
