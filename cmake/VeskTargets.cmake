@@ -24,6 +24,14 @@ if(VESK_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_precompile_headers(vesk_pch_gui PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/gui.h)
 endif()
 
+set(VESK_LIBRARY_TYPE STATIC)
+if(VESK_SHARED_LIBS)
+    set(VESK_LIBRARY_TYPE SHARED)
+    # A changed library does not relink the executables that use it: the dynamic loader reads
+    # its new code at their next start.
+    set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
+endif()
+
 # vesk_use_pch(<target> engine|gui): the target reads the named precompiled header. A gui
 # user must see the widget and OpenGL headers itself (it links those modules).
 function(vesk_use_pch target kind)
@@ -34,7 +42,7 @@ endfunction()
 
 # vesk_folder_library(<target> <folder> [DEPS targets...] [QT modules...])
 # Builds every .cpp under src/<folder> (not recursing into folders that hold their
-# own library) into a static library. A folder with no sources yet becomes an
+# own library) into a library, static or (VESK_SHARED_LIBS) shared. A folder with no sources yet becomes an
 # interface library, so the link graph is already in place.
 function(vesk_folder_library target folder)
     cmake_parse_arguments(ARG "RECURSE" "" "DEPS;QT;EXCLUDE" ${ARGN})
@@ -54,8 +62,10 @@ function(vesk_folder_library target folder)
         list(APPEND qt_targets Qt6::${m})
     endforeach()
     if(cpp)
-        add_library(${target} STATIC ${sources})
-        set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON)
+        add_library(${target} ${VESK_LIBRARY_TYPE} ${sources})
+        # No <target>_EXPORTS definition: every symbol is visible already, and without it the
+        # objects of a shared build are the static build's, so the compiler cache serves both.
+        set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON DEFINE_SYMBOL "")
         target_compile_options(${target} PRIVATE ${VESK_WARNINGS})
         target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
         target_include_directories(${target} SYSTEM PRIVATE ${STB_INCLUDE_DIR})
@@ -74,7 +84,8 @@ endfunction()
 
 # vesk_test(<name> LABEL engine|gui|gl SOURCES files... [LIBS targets...])
 # One QtTest executable registered with ctest. Engine and gui tests run on the
-# offscreen platform; gl tests need the X display that scripts/test.sh provides.
+# offscreen platform; gl tests each on a virtual X display of their own (Xvfb).
+set(VESK_OWN_DISPLAY ${PROJECT_SOURCE_DIR}/tests/support/own_display.sh)
 function(vesk_test name)
     cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
     if(NOT ARG_LABEL)
@@ -87,7 +98,17 @@ function(vesk_test name)
     target_include_directories(${name} SYSTEM PRIVATE ${STB_INCLUDE_DIR})
     target_link_libraries(${name} PRIVATE vesk_test_support ${ARG_LIBS} Qt6::Test)
     vesk_use_pch(${name} gui)
-    add_test(NAME ${name} COMMAND ${name})
+    if(ARG_LABEL STREQUAL "gl")
+        # Each window test gets an X display of its own, so the ones that read the screen back
+        # or move the pointer need not run one at a time: the folder's RUN_SERIAL, set after
+        # this call, is taken back once the folder is read.
+        add_test(NAME ${name} COMMAND ${VESK_OWN_DISPLAY} $<TARGET_FILE:${name}>)
+        # (EVAL: a deferred call's arguments are read when it runs, where ${name} is unset.)
+        cmake_language(EVAL CODE
+            "cmake_language(DEFER CALL set_tests_properties [[${name}]] PROPERTIES RUN_SERIAL FALSE)")
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+    endif()
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()

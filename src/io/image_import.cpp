@@ -41,6 +41,35 @@ std::shared_ptr<Document> documentFromImage(const QImage& image) {
     return document;
 }
 
+bool pngChunksFitFile(QIODevice& device) {
+    static const QByteArray kSignature("\x89PNG\r\n\x1a\n", 8);
+    const qint64 start = device.pos();
+    const qint64 size = device.size();
+    bool fits = true;
+    if (device.seek(0) && device.read(8) == kSignature) {
+        qint64 at = 8;
+        while (at + 8 <= size && device.seek(at)) {
+            const QByteArray header = device.read(8);
+            if (header.size() < 8)
+                break;
+            const auto* b = reinterpret_cast<const uint8_t*>(header.constData());
+            const qint64 length =
+                (qint64(b[0]) << 24) | (qint64(b[1]) << 16) | (qint64(b[2]) << 8) | qint64(b[3]);
+            const QByteArray type = header.mid(4, 4);
+            if (type == "IEND")
+                break;
+            // The length, the type, the data and the checksum.
+            if (type != "IDAT" && length > size - at - 12) {
+                fits = false;
+                break;
+            }
+            at += 12 + length;
+        }
+    }
+    device.seek(start);
+    return fits;
+}
+
 QImage readImageFile(const QString& path) {
     // The plain 8-bit PNG a painting is usually opened from takes the one-pass road; every
     // other file, and any PNG that road leaves, goes to Qt's readers.
@@ -62,6 +91,11 @@ QImage readImageFile(const QString& path) {
                     return std::move(read.image);
             }
         }
+    }
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && !pngChunksFitFile(file))
+            return {};
     }
     QImageReader reader(path);
     reader.setAutoTransform(true);

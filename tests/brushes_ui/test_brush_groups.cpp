@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDialog>
 #include <QInputDialog>
 #include <QMenu>

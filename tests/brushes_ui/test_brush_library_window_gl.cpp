@@ -17,6 +17,7 @@
 #include "ui/mainwindow/main_window.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QInputDialog>
 #include <QLineEdit>

@@ -19,6 +19,7 @@
 
 #include <QComboBox>
 #include <QDockWidget>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollArea>

@@ -9,6 +9,7 @@
 #include "ui/brushes/brush_panel.h"
 #include "ui/brushes/brush_preset_widget.h"
 
+#include <QAbstractButton>
 #include <QColorDialog>
 #include <QContextMenuEvent>
 #include <QMenu>

@@ -23,6 +23,7 @@
 #include <QDoubleSpinBox>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QPushButton>
 #include <QTest>
 
 #include <cmath>

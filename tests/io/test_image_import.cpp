@@ -1,7 +1,7 @@
-#include "settings/app_settings.h"
 #include "document/document.h"
 #include "io/document_paths.h"
 #include "io/image_import.h"
+#include "settings/app_settings.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"
 
@@ -15,6 +15,7 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -88,6 +89,18 @@ QByteArray pngClaiming(uint32_t width, uint32_t height) {
     appendPngChunk(out, "IDAT", qCompress(row).mid(4)); // qCompress puts a length before the stream
     appendPngChunk(out, "IEND", {});
     return out;
+}
+
+// A small PNG with a chunk of `type` between its header and its image data whose length field
+// claims `claimed` bytes of data; `present` bytes follow its type (a chunk that fits has
+// claimed + 4, its data and checksum).
+QByteArray pngWithChunkClaiming(const char* type, uint32_t claimed, int present) {
+    QByteArray png = pngClaiming(16, 1);
+    QByteArray chunk;
+    appendBe32(chunk, claimed);
+    chunk += QByteArray(type, 4);
+    chunk += QByteArray(present, char(0x41));
+    return png.left(8 + 25) + chunk + png.mid(8 + 25);
 }
 
 // A BMP file header and info header claiming width x height at 24 bits, with a few bytes.
@@ -404,6 +417,41 @@ private slots:
         QTest::newRow("bmp wider than any canvas") << "wide.bmp" << bmpClaiming(100000, 10) << -1;
         QTest::newRow("bmp of 50000 square") << "huge.bmp" << bmpClaiming(50000, 50000) << -1;
         QTest::newRow("missing file") << "" << QByteArray() << -1;
+        QTest::newRow("png chunk claiming 1.5 GiB")
+            << "exif.png" << pngWithChunkClaiming("eXIf", 0x60000000, 40) << -1;
+        QFile found(QStringLiteral(VESK_FUZZ_CASES "/fuzz_image_import/exif_past_end.png"));
+        QVERIFY(found.open(QIODevice::ReadOnly));
+        QTest::newRow("fuzz case: eXIf past the end") << "found.png" << found.readAll() << -1;
+    }
+
+    // Only a chunk the PNG library reserves whole is held to the file's length: image data cut
+    // short is the decoder's to judge, and so is anything that is not a PNG.
+    void pngChunksFitFile_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("whole png") << pngClaiming(16, 1) << true;
+        QTest::newRow("text chunk that fits") << pngWithChunkClaiming("tEXt", 36, 40) << true;
+        QTest::newRow("exif past the end") << pngWithChunkClaiming("eXIf", 0x60000000, 40) << false;
+        // The file ends in the chunk: 40 bytes after its type hold 36 of data and the checksum.
+        const QByteArray lastChunk = pngWithChunkClaiming("iCCP", 36, 40).left(8 + 25 + 8 + 40);
+        QTest::newRow("last chunk ending the file") << lastChunk << true;
+        QByteArray oneOver = lastChunk;
+        oneOver[8 + 25 + 3] = char(37);
+        QTest::newRow("last chunk one byte past the end") << oneOver << false;
+        QTest::newRow("image data cut short") << pngClaiming(16, 1).left(8 + 25 + 8 + 4) << true;
+        QTest::newRow("not a png") << QByteArray(64, char(0x7f)) << true;
+        QTest::newRow("empty") << QByteArray() << true;
+    }
+
+    void pngChunksFitFile() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, fits);
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        const qint64 start = std::min<qint64>(3, bytes.size());
+        QVERIFY(buffer.seek(start));
+        QCOMPARE(vesk::pngChunksFitFile(buffer), fits);
+        QCOMPARE(buffer.pos(), start);
     }
 
     void unreadableImagesAreNull() {

@@ -9,6 +9,7 @@
 #include "ui/widgets/content_scroll_area.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>

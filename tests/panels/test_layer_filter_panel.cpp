@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QtTest>

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
@@ -384,6 +385,9 @@ void TestLayerPanelRebuild::pressedRowBecomesActiveAtRelease() {
     for (int i = 1; i <= 8; ++i)
         QTest::mouseMove(window, from + (to - from) * i / 8);
     QVERIFY(f.panel->list()->isDragging());
+    // Held still for a few auto-scroll steps, as a busy machine holds it between the events: the
+    // steps go by where the drag's pointer is, so the drop row stays where the pointer left it.
+    QTest::qWait(150);
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to);
     QCOMPARE(reorder.count(), 1);
     QCOMPARE(f.stack->layerAt(3)->name, std::string("Layer 3"));

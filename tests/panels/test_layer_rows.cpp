@@ -9,6 +9,7 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMetaMethod>
 #include <QPushButton>

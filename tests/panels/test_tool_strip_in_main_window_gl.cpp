@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QMenu>
 #include <QScreen>
 #include <QToolButton>
 #include <QtTest>

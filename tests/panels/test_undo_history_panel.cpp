@@ -5,6 +5,7 @@
 #include "ui/panels/undo_history_panel.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>

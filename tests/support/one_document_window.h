@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/document.h"
+#include "document/history/document_undo.h"
 #include "document/history/undo_controller.h"
 
 namespace vesk::test {

@@ -18,6 +18,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QSlider>
 #include <QStyleOptionSlider>

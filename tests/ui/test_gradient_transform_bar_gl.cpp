@@ -20,6 +20,7 @@
 #include "ui/mainwindow/main_window.h"
 #include "ui/panels/tool_options_panel.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>

@@ -16,6 +16,7 @@
 #include "ui/timelapse/recording_indicator.h"
 #include "ui/timelapse/timelapse_browser_dialog.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QMenu>

@@ -3,9 +3,9 @@
 // parameters, OK is one undo step, Cancel leaves all as it was), and what a painter sees of
 // Hue/Saturation with its hue slider dragged by mouse events. Screenshots are read back from the
 // X server into the test's artefact folder and checked at sample points.
-#include "settings/app_settings.h"
 #include "app/theme.h"
 #include "filters/filter.h"
+#include "settings/app_settings.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"
 #include "support/widget_events.h"
@@ -17,6 +17,7 @@
 
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -28,6 +29,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -80,6 +82,42 @@ int dominant(const QColor& c) {
 bool near(const QColor& a, const QColor& b, int tolerance = 8) {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// The screen read back until the three bands of the preview pass `check` (a busy machine draws
+// late), or for five seconds; the last read is returned either way and the caller checks it.
+QImage screenWhen(QWidget* editor, const TextureTileView* view,
+                  const std::function<bool(const QColor*)>& check) {
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const QImage shot = grabScreen(editor);
+        QColor shown[3];
+        for (int i = 0; i < 3; ++i)
+            shown[i] = bandOnScreen(shot, view, i);
+        if (check(shown) || clock.elapsed() > 5000)
+            return shot;
+        QTest::qWait(50);
+    }
+}
+
+// Puts the dialog beside the preview's picture, on the screen, so that reading the picture back
+// reads no part of the dialog (on a small screen the editor is small, and the dialog at its right
+// edge would cover the picture).
+void moveClearOf(QWidget* dialog, const TextureTileView* view) {
+    const QRectF image = view->imageRect();
+    const QRect picture(view->mapToGlobal(image.topLeft().toPoint()),
+                        view->mapToGlobal(image.bottomRight().toPoint()));
+    const QRect screen = view->screen()->geometry();
+    const QSize size = dialog->frameGeometry().size();
+    const int y =
+        std::clamp(picture.top(), screen.top(), std::max(screen.top(), screen.bottom() - size.height()));
+    if (picture.right() + 16 + size.width() <= screen.right())
+        dialog->move(picture.right() + 16, y);
+    else if (picture.left() - 16 - size.width() >= screen.left())
+        dialog->move(picture.left() - 16 - size.width(), y);
+    else
+        dialog->move(std::max(screen.left(), picture.left()), picture.bottom() + 16);
 }
 
 QAction* menuEntry(const TextureEditorDialog& editor, const char* buttonName, const QString& text) {
@@ -187,12 +225,17 @@ void TestTextureEditorFiltersGl::blurThroughTheFilterDialog() {
     bool followed = false;
     whenModal<FilterDialog>([&](FilterDialog* dialog) {
         dialog->move(editor.x() + 40, editor.y() + 40);
-        QTest::qWait(400); // the first preview and at least two polls
-        const QImage first = view->grab().toImage();
-        dialog->spinAt(0)->setValue(dialog->spinAt(0)->value() + 6.0);
+        // The first preview, then one that follows the changed radius: each waited for, as long
+        // as a busy machine takes to draw it.
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 500 && view->grab().toImage() == first)
+        while (clock.elapsed() < 5000 && view->grab().toImage() == sharp)
+            QTest::qWait(20);
+        QTest::qWait(100); // two polls more: the first preview is whole
+        const QImage first = view->grab().toImage();
+        dialog->spinAt(0)->setValue(dialog->spinAt(0)->value() + 6.0);
+        clock.start();
+        while (clock.elapsed() < 5000 && view->grab().toImage() == first)
             QTest::qWait(20);
         followed = view->grab().toImage() != first && first != sharp;
         save(grabScreen(&editor), QStringLiteral("texture_filter_1_blur_open.png"));
@@ -232,8 +275,10 @@ void TestTextureEditorFiltersGl::thePainterTurnsTheHue() {
     // Untiled, so each band has one place on screen.
     editor.findChild<QAbstractButton*>(QStringLiteral("tileCheck"))->click();
     TextureTileView* view = editor.tileView();
-    QTest::qWait(200);
-    QImage shot = grabScreen(&editor);
+    const auto shownAsPainted = [](const QColor* shown) {
+        return near(shown[0], kBands[0]) && near(shown[1], kBands[1]) && near(shown[2], kBands[2]);
+    };
+    QImage shot = screenWhen(&editor, view, shownAsPainted);
     save(shot, QStringLiteral("texture_hue_1_before.png"));
     for (int i = 0; i < 3; ++i)
         QVERIFY2(near(bandOnScreen(shot, view, i), kBands[i]),
@@ -242,14 +287,15 @@ void TestTextureEditorFiltersGl::thePainterTurnsTheHue() {
     QColor whileOpen[3];
     int hue = 0;
     whenModal<TextureAdjustDialog>([&](TextureAdjustDialog* dialog) {
-        dialog->move(editor.x() + editor.width() - dialog->width() - 20, editor.y() + 60);
+        moveClearOf(dialog, view);
         QTest::qWait(200);
         auto* slider = dialog->pages()->currentWidget()->findChild<QSlider*>(QStringLiteral("Hue"));
         QVERIFY(slider);
         dragSlider(slider, 0.83); // about +120 degrees
         hue = slider->value();
-        QTest::qWait(200);
-        const QImage open = grabScreen(&editor);
+        const QImage open = screenWhen(&editor, view, [](const QColor* shown) {
+            return dominant(shown[0]) == 1 && dominant(shown[1]) == 2 && dominant(shown[2]) == 0;
+        });
         save(open, QStringLiteral("texture_hue_2_dialog_open.png"));
         for (int i = 0; i < 3; ++i)
             whileOpen[i] = bandOnScreen(open, view, i);
@@ -262,16 +308,17 @@ void TestTextureEditorFiltersGl::thePainterTurnsTheHue() {
         QVERIFY2(dominant(whileOpen[i]) == (i + 1) % 3,
                  qPrintable(QStringLiteral("band %1 showed %2").arg(i).arg(whileOpen[i].name())));
 
-    QTest::qWait(200);
-    shot = grabScreen(&editor);
+    shot = screenWhen(&editor, view, [&whileOpen](const QColor* shown) {
+        return near(shown[0], whileOpen[0], 4) && near(shown[1], whileOpen[1], 4) &&
+               near(shown[2], whileOpen[2], 4);
+    });
     save(shot, QStringLiteral("texture_hue_3_after_ok.png"));
     for (int i = 0; i < 3; ++i)
         QVERIFY(near(bandOnScreen(shot, view, i), whileOpen[i], 4));
     QCOMPARE(editor.undoDepth(), 1);
 
     editor.findChild<QAbstractButton*>(QStringLiteral("undoButton"))->click();
-    QTest::qWait(200);
-    shot = grabScreen(&editor);
+    shot = screenWhen(&editor, view, shownAsPainted);
     save(shot, QStringLiteral("texture_hue_4_undone.png"));
     for (int i = 0; i < 3; ++i)
         QVERIFY(near(bandOnScreen(shot, view, i), kBands[i]));

@@ -7,6 +7,7 @@
 #include "render/gpu_tile_cache.h"
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QStandardItemModel>
 #include <QWidget>
 

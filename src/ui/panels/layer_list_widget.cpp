@@ -101,6 +101,7 @@ void LayerListWidget::mouseMoveEvent(QMouseEvent* event) {
             autoScrollTimer_->start();
         }
         if (dragging_) {
+            dragPoint_ = pos;
             dropRow_ = dropRowAt(pos);
             const bool alt = event->modifiers() & Qt::AltModifier;
             if (alt != copy_) {
@@ -165,7 +166,7 @@ void LayerListWidget::autoScrollStep() {
             autoScrollTimer_->stop();
         return;
     }
-    const QPoint pos = viewport()->mapFromGlobal(QCursor::pos());
+    const QPoint pos = dragPoint_;
     const int h = viewport()->height();
     int step = 0;
     if (pos.y() < kAutoScrollMargin)

@@ -55,6 +55,9 @@ private:
     bool overrideCursorSet_ = false;
     bool copy_ = false;
     QPoint pressPoint_;
+    // Where the drag's pointer was last seen, in viewport coordinates: the auto-scroll steps
+    // read it, not the system cursor, which a synthesised or queued move may not have moved yet.
+    QPoint dragPoint_;
     int dropRow_ = -1;
     QTimer* autoScrollTimer_ = nullptr;
     QWidget* dropLine_ = nullptr;
