@@ -7,6 +7,8 @@
 // the OK road at most twice the kernel.
 //
 // Needs an X display with OpenGL 4.5 (DISPLAY=:N LIBGL_ALWAYS_SOFTWARE=1).
+#include "bench_window_main.h"
+
 #include "app/main_window_factory.h"
 #include "canvas/canvas_widget.h"
 #include "commands/filter_dialog_run.h"
@@ -22,8 +24,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QSurfaceFormat>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -155,23 +155,5 @@ BENCHMARK(BM_GaussianOkRoad)->Unit(benchmark::kMillisecond)->UseManualTime()->It
 } // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QSurfaceFormat format;
-    format.setVersion(4, 5);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    format.setOption(QSurfaceFormat::DeprecatedFunctions);
-    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
-    QSurfaceFormat::setDefaultFormat(format);
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Quorrin Studios"));
-    QCoreApplication::setApplicationName(QStringLiteral("Vesk Paint"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vesk::bench::runWindowBenchmarks(argc, argv);
 }

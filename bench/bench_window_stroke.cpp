@@ -10,6 +10,8 @@
 //
 // Needs an X display with OpenGL 4.5 (DISPLAY=:N LIBGL_ALWAYS_SOFTWARE=1); settings and
 // libraries go to a folder of the run's own.
+#include "bench_window_main.h"
+
 #include "app/main_window_factory.h"
 #include "brush/brush_engine.h"
 #include "canvas/canvas_widget.h"
@@ -22,8 +24,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
-#include <QSurfaceFormat>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -155,24 +155,5 @@ BENCHMARK(BM_WindowStrokeFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 } // namespace
 
 int main(int argc, char** argv) {
-    // A first start's settings, in a folder of the run's own.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QSurfaceFormat format;
-    format.setVersion(4, 5);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    format.setOption(QSurfaceFormat::DeprecatedFunctions);
-    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
-    QSurfaceFormat::setDefaultFormat(format);
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Quorrin Studios"));
-    QCoreApplication::setApplicationName(QStringLiteral("Vesk Paint"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vesk::bench::runWindowBenchmarks(argc, argv);
 }
