@@ -744,7 +744,8 @@ void TestBrushPresetOperations::brushModeRules() {
 
     QCOMPARE(libraryChanged.count(), changed ? 1 : 0);
     QCOMPARE(selected.count(), changed ? 1 : 0);
-    const BrushPreset* stored = reread(p).findByUuid("u-a");
+    const BrushPresetLibrary fresh = reread(p);
+    const BrushPreset* stored = fresh.findByUuid("u-a");
     QVERIFY(stored);
     QCOMPARE(int(stored->brushType), to);
     QCOMPARE(stored->blending, blendingAfter);

@@ -203,7 +203,7 @@ private:
 
     FilterDialogMode mode_ = FilterDialogMode::Destructive;
     std::shared_ptr<Document> document_;
-    CanvasWidget* canvas_ = nullptr;
+    QPointer<CanvasWidget> canvas_; // the window may go first: the dialog is deleted later
     Filter* filter_ = nullptr;
     std::unique_ptr<Filter> ownedFilter_;
     bool cannotOpen_ = false;

@@ -99,6 +99,10 @@ LayerFilterPanel::~LayerFilterPanel() {
     // into a panel that is half gone.
     if (editor_)
         editor_->disconnect(this);
+    // So must an earlier editor that was let go of but not deleted yet, which goes with the
+    // panel's children after this body has run.
+    for (FilterDialog* earlier : findChildren<FilterDialog*>())
+        earlier->disconnect(this);
 }
 
 void LayerFilterPanel::setDocument(std::shared_ptr<Document> document) {
