@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QIcon>
 #include <QImage>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
