@@ -29,6 +29,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QtTest>
 
 #include <functional>

@@ -11,6 +11,7 @@
 #include "ui/widgets/blend_mode_picker.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
