@@ -4,10 +4,11 @@
 // folder of the run's own, the xcb platform (the window needs a GL 4.5 context) and the
 // program's own names, so the window reads the settings the program would.
 
+#include "app/startup.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QString>
-#include <QSurfaceFormat>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -21,12 +22,7 @@ inline int runWindowBenchmarks(int argc, char** argv) {
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
     qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "xcb");
-    QSurfaceFormat format;
-    format.setVersion(4, 5);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    format.setOption(QSurfaceFormat::DeprecatedFunctions);
-    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
-    QSurfaceFormat::setDefaultFormat(format);
+    setDefaultSurfaceFormat();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Quorrin Studios"));
     QCoreApplication::setApplicationName(QStringLiteral("Vesk Paint"));

@@ -39,15 +39,6 @@ namespace vesk {
 
 namespace {
 
-void setDefaultSurfaceFormat() {
-    QSurfaceFormat format;
-    format.setVersion(4, 5);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    format.setOption(QSurfaceFormat::DeprecatedFunctions);
-    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
-    QSurfaceFormat::setDefaultFormat(format);
-}
-
 void takeStockOfMachine() {
     const platform::MemoryStatus memory = platform::queryMemoryStatus();
     startupFacts().ramMB = memory.ok ? int64_t(memory.totalBytes >> 20) : 0;
@@ -172,6 +163,15 @@ int runApplication(int argc, char** argv) {
     removeWintabFilter(app.get(), std::move(wintab));
     app.reset();
     return result;
+}
+
+void setDefaultSurfaceFormat() {
+    QSurfaceFormat format;
+    format.setVersion(4, 5);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    format.setOption(QSurfaceFormat::DeprecatedFunctions);
+    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    QSurfaceFormat::setDefaultFormat(format);
 }
 
 } // namespace vesk

@@ -11,4 +11,8 @@ inline constexpr const char* kApplicationVersion = "0.1.24b";
 // relaunches when a restart was asked for. Returns the event loop's result. Main thread.
 int runApplication(int argc, char** argv);
 
+// The OpenGL 4.5 core format every window of the program asks for; set before the application
+// object is made (the window benchmarks make theirs the same way).
+void setDefaultSurfaceFormat();
+
 } // namespace vesk
