@@ -236,8 +236,6 @@ bool UndoController::undoOneTileState() {
     if (target == kEditTargetQuickMask && !window_.quickMaskActive())
         doc->flattenQuickMaskToSelection();
     doc->markModified();
-    window_.refreshLayerUi();
-    window_.repaintCanvas();
     return true;
 }
 
@@ -271,8 +269,6 @@ bool UndoController::redoOneTileState() {
     if (target == kEditTargetQuickMask && !window_.quickMaskActive())
         doc->flattenQuickMaskToSelection();
     doc->markModified();
-    window_.refreshLayerUi();
-    window_.repaintCanvas();
     return true;
 }
 
@@ -289,7 +285,6 @@ void UndoController::dropUnreadable(UndoDocument& doc, bool undo) {
     const QString text = unreadableStepMessage();
     window_.showMessage(text, 4000);
     window_.showToast(text, 4000);
-    window_.refreshLayerUi();
 }
 
 void UndoController::applyMovedEntry(UndoDocument& doc, bool undo) {
@@ -334,8 +329,6 @@ void UndoController::applyMovedEntry(UndoDocument& doc, bool undo) {
         window_.invalidateCanvas(e->target);
         window_.invalidateAllTiles();
         doc.markModified();
-        window_.refreshLayerUi();
-        window_.repaintCanvas();
         return;
     }
     default:
@@ -362,11 +355,8 @@ void UndoController::restoreMultiLayerStep(UndoDocument& doc, bool undo) {
             stacks->setStack(layer.get(), std::move(stackCopy));
     }
     window_.invalidateAllTiles();
-    window_.refreshLayerUi();
     window_.pointFilterPanelAtActiveLayer();
     doc.markModified();
-    window_.repaintCanvas();
-    window_.updateWindowTitle();
 }
 
 void UndoController::applyMaskStep(UndoDocument& doc, bool undo) {
@@ -400,8 +390,6 @@ void UndoController::applyMaskStep(UndoDocument& doc, bool undo) {
     window_.invalidateLayer(layer.get());
     window_.invalidateAllTiles();
     doc.markModified();
-    window_.refreshLayerUi();
-    window_.repaintCanvas();
 }
 
 HistoryFilterStacks* UndoController::filterStacksOf(UndoDocument& doc) {
@@ -417,8 +405,6 @@ void UndoController::applyFilterStep(UndoDocument& doc, bool undo) {
     if (r != HistoryStepResult::Applied)
         return;
     window_.rebuildFilterPanel();
-    window_.repaintCanvas();
-    window_.refreshLayerUi();
 }
 
 void UndoController::applySelectionStep(UndoDocument& doc, bool undo) {
@@ -430,8 +416,6 @@ void UndoController::applySelectionStep(UndoDocument& doc, bool undo) {
     if (r != HistoryStepResult::Applied)
         return;
     window_.emitSelectionChanged();
-    window_.refreshLayerUi();
-    window_.repaintCanvas();
 }
 
 void UndoController::reportSelectionNotRestored(const HistoryEntry& step) {
@@ -509,7 +493,6 @@ void UndoController::undoResizeStep(UndoDocument& doc) {
     case resizestep::UndoResult::NoStep:
         return;
     case resizestep::UndoResult::Dropped:
-        window_.refreshLayerUi();
         return;
     case resizestep::UndoResult::Applied:
         break;
@@ -535,7 +518,6 @@ void UndoController::redoResizeStep(UndoDocument& doc) {
     if (!applied) {
         // Cancelled: the step stays to be redone; the canvases were put back as they were.
         window_.invalidateAllTiles();
-        window_.repaintCanvas();
         return;
     }
     window_.refreshAfterCanvasChange(oldWidth, oldHeight, newWidth, newHeight, resample);
@@ -577,9 +559,9 @@ void UndoController::onJumpToHistoryState(int index) {
                 break;
         }
     }
+    // The steps' notices are folded into one refresh after this event, when the list is no
+    // longer skipping its rebuilds.
     jumpingHistory_ = false;
-    window_.refreshLayerUi();
-    window_.repaintCanvas();
 }
 
 void UndoController::onClearHistory() {
@@ -600,7 +582,6 @@ void UndoController::onClearHistory() {
     window_.closeFilterEditor();
     window_.flushPendingOpacityStep();
     h.clear();
-    window_.refreshLayerUi();
     window_.showToast(QStringLiteral("History cleared - %1 MB freed").arg(megabytes), 4500);
 }
 

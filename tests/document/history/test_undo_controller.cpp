@@ -21,6 +21,8 @@ namespace {
 class FakeDocument : public UndoDocument {
 public:
     History hist{1ull << 30};
+    int notices = 0;
+    void postChange(DocumentChanges) override { ++notices; }
     std::map<int32_t, std::unique_ptr<TiledCanvas>> canvases;
     bool blocked = false;
     bool timeUp = false;
@@ -88,6 +90,8 @@ public:
 class CanvasDocument : public UndoDocument {
 public:
     History hist{1ull << 30};
+    int notices = 0;
+    void postChange(DocumentChanges) override { ++notices; }
     LayerStack stack{200, 150, 64, kRgba8Format};
     std::unique_ptr<Selection> sel = std::make_unique<Selection>(200, 150);
     CanvasShape shape = CanvasShape::Rectangle;
@@ -447,7 +451,9 @@ void TestUndoController::undoRedoUndoRestoresPixels() {
     QCOMPARE(f.window.dropped.size(), size_t(3));
     QCOMPARE(f.window.dropped[0].first, 0);
     QCOMPARE(f.window.dropped[0].second, size_t(2));
-    QVERIFY(f.window.refreshes >= 3);
+    // Each step reaches the views through the painting's notice alone.
+    QCOMPARE(f.doc.notices, 3);
+    QCOMPARE(f.window.refreshes + f.window.repaints, 0);
     QCOMPARE(f.doc.modified, 3);
 }
 
@@ -790,8 +796,7 @@ void TestUndoController::selectionStepUndoRedoUndo() {
     QVERIFY(stateOf(f.doc, false) == start);
     QCOMPARE(f.doc.hist.redoCount(), 1);
     QCOMPARE(f.window.selectionSignals, 1);
-    QVERIFY(f.window.repaints >= 1);
-    QVERIFY(f.window.refreshes >= 1);
+    QCOMPARE(f.doc.notices, 1);
     f.undo.onRedo();
     QVERIFY(stateOf(f.doc, false) == changed);
     f.undo.onUndo();
@@ -938,12 +943,13 @@ void TestUndoController::imageResizeRedoCancelled() {
     const CanvasState start = stateOf(f.doc, false);
     f.window.cancelAtCall = 0;
     f.window.canvasChanges.clear();
+    const int noticesBefore = f.doc.notices;
     f.undo.onRedo();
     QVERIFY(stateOf(f.doc, false) == start);
     QCOMPARE(f.doc.hist.redoCount(), 1);
     QCOMPARE(f.doc.hist.undoCount(), 0);
     QCOMPARE(f.window.allTilesDropped, 1);
-    QVERIFY(f.window.repaints >= 1);
+    QCOMPARE(f.doc.notices, noticesBefore); // nothing changed
     QVERIFY(f.window.canvasChanges.isEmpty());
     // The step is still there to be redone.
     f.window.cancelAtCall = -1;
@@ -965,7 +971,7 @@ void TestUndoController::imageResizeThatNoLongerApplies() {
     QCOMPARE(f.doc.hist.undoCount(), 0);
     QCOMPARE(f.doc.hist.redoCount(), 0);
     QVERIFY(f.window.canvasChanges.isEmpty());
-    QVERIFY(f.window.refreshes >= 1);
+    QCOMPARE(f.doc.notices, 1); // the dropped step leaves the list
 }
 
 void TestUndoController::resizeWithUnreadableSelection() {
