@@ -398,21 +398,25 @@ __attribute__((target("avx2,fma"))) inline __m256i packPixels(const EightResults
 // alpha 255. The sums fit 16 bits (at most 255 * 255 + 127), and x / 255 is
 // (x + 1 + (x >> 8)) >> 8 for every such x. A = 0 gives D and A = 255 gives S, so empty and
 // opaque lanes need no blend of their own.
-__attribute__((target("avx2"))) inline __m256i overOpaqueBackdrop(__m256i sv, __m256i dv) {
-    const __m256i zero = _mm256_setzero_si256();
+// One half of overOpaqueBackdrop: four pixels widened to 16-bit lanes. A function of its own,
+// not a lambda, so that every compiler builds it for AVX2 (clang does not hand a function's
+// target on to the lambdas inside it).
+__attribute__((target("avx2"))) inline __m256i overOpaqueBackdropHalf(__m256i s16, __m256i d16) {
     const __m256i full = _mm256_set1_epi16(255);
     const __m256i half = _mm256_set1_epi16(127);
     const __m256i oneW = _mm256_set1_epi16(1);
-    auto half4 = [&](__m256i s16, __m256i d16) {
-        // Each pixel's alpha in all four of its 16-bit lanes.
-        const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s16, 0xFF), 0xFF);
-        const __m256i x = _mm256_add_epi16(
-            _mm256_add_epi16(_mm256_mullo_epi16(s16, a), _mm256_mullo_epi16(d16, _mm256_sub_epi16(full, a))),
-            half);
-        return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, oneW), _mm256_srli_epi16(x, 8)), 8);
-    };
-    const __m256i lo = half4(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(dv, zero));
-    const __m256i hi = half4(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(dv, zero));
+    // Each pixel's alpha in all four of its 16-bit lanes.
+    const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s16, 0xFF), 0xFF);
+    const __m256i x = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(s16, a), _mm256_mullo_epi16(d16, _mm256_sub_epi16(full, a))),
+        half);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, oneW), _mm256_srli_epi16(x, 8)), 8);
+}
+
+__attribute__((target("avx2"))) inline __m256i overOpaqueBackdrop(__m256i sv, __m256i dv) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lo = overOpaqueBackdropHalf(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(dv, zero));
+    const __m256i hi = overOpaqueBackdropHalf(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(dv, zero));
     return _mm256_or_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(int(0xFF000000u)));
 }
 
