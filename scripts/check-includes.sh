@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks that every source and header includes what it uses. The GCC builds read precompiled
 # Qt and standard headers, which hide a missing include until a build without them (the clang
-# fuzz build, -DVESK_PCH=OFF) stops at it; this parses each file alone with clang, no
-# precompiled header, no code generated.
+# fuzz build, -DVESK_PCH=OFF) stops at it; this compiles each file alone with clang, no
+# precompiled header, to unoptimised assembly that is thrown away (a header: parsed alone).
 # Usage: scripts/check-includes.sh [--all | files...]
 #   no argument: the .cpp and .h files changed since the branch left main, and uncommitted ones
 #                (on main itself: those of the last commit)

@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Parses each named file alone with clang (-fsyntax-only) using its build's flags.
+"""Compiles each named file alone with clang using its build's flags: a .cpp to unoptimised
+assembly thrown away (the code generator is what refuses a vector intrinsic outside a function
+built for its instruction set), a header parsed alone (-fsyntax-only).
 
 A .cpp takes its own compile command; a header takes the command of the .cpp of the same name,
 else of another .cpp in its folder (or the nearest folder above), and is parsed as the first
@@ -124,6 +126,9 @@ INCLUDE_ERRORS = re.compile(
     r"|no (type|template|member) named|implicit instantiation of undefined template"
     # a class known only by its forward declaration is not known to derive from its base
     r"|cannot initialize .* with an [lr]value of type|incompatible operand types)"
+    # an intrinsic in code not built for its instruction set: GCC takes a function's target on
+    # to the lambdas inside it, clang does not
+    r"|requires target feature|needs target feature|without '[a-z0-9]+' enabled changes the ABI"
 )
 
 
@@ -132,9 +137,11 @@ def check(path, commands):
     if not found:
         return path, None, "no compile command (not part of the build)"
     directory, args = found
-    cmd = flags_of(args) + ["-fsyntax-only", "-w"]
+    cmd = flags_of(args) + ["-w"]
     if real.endswith(".h"):
-        cmd += ["-x", "c++", "-Wno-pragma-once-outside-header"]
+        cmd += ["-fsyntax-only", "-x", "c++", "-Wno-pragma-once-outside-header"]
+    else:
+        cmd += ["-S", "-O0", "-g0", "-o", os.devnull]
     cmd.append(real)
     run = subprocess.run(cmd, cwd=directory, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     return path, run.returncode == 0, run.stdout
