@@ -369,7 +369,7 @@ BENCHMARK(BM_OpenCvGaussianBlurStraight)
 #endif
 BENCHMARK(BM_VeskSquareMedianStrip)
     ->ArgNames({"radius", "strip"})
-    ->ArgsProduct({{5, 15}, {48, 96, 192}})
+    ->ArgsProduct({{5, 15}, {96, 192, 384}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_VeskSquareMedian)
