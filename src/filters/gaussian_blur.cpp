@@ -710,9 +710,10 @@ public:
         const int64_t ringRows = std::min<int64_t>(2 * int64_t(r_) + 4, src_.height());
         // Whole rows unless told (tests): strips of 512 to 2048 pixels, which keep the ring in
         // a core's own cache, measured no quicker at 4096 pixels (bench_filters), the source
-        // and destination then streaming from memory in pieces.
+        // and destination then streaming from memory in pieces. Rows wider than 8192 pixels
+        // are cut all the same, so that a worker's ring stays within a few megabytes.
         if (stripColumns <= 0)
-            stripColumns = w_;
+            stripColumns = std::min<int64_t>(w_, 8192);
         const int64_t strips = std::max<int64_t>(1, (w_ + stripColumns - 1) / stripColumns);
         stripW_ = (w_ + strips - 1) / strips;
         const bool oneThread = parallel::insideParallelWorker() || parallel::hardwareThreads() <= 1;

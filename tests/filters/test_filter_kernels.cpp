@@ -386,6 +386,7 @@ private slots:
             {"painted 257x130", paintedImage(257, 130)},
             {"transparent 70x33", flatImage(70, 33, 0, 0, 0, 0)},
             {"opaque random 131x67", randomImage(131, 67, 15, 255)},
+            {"random 8200x9, rows cut into strips", randomImage(8200, 9, 17)},
         };
         for (const Input& in : inputs)
             for (float sigma : {0.5f, 0.8f, 1.5f, 2.0f, 3.0f, 5.0f, 6.0f, 6.5f, 10.0f, 40.0f})
