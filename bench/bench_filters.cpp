@@ -6,14 +6,19 @@
 // radius 15 and the limited palette run for the record.
 //
 // Small sigmas and the square median beside OpenCV (when its core and imgproc are there) on
-// the same pixels, on one thread and on all: GaussianBlur at the same sigma (its own kernel
-// size for it, on the straight 8-bit pixels) and medianBlur at the same square window. Rows
-// are named by their argument pairs (sigma or radius, threads; 0: all hardware threads); their
+// the same pixels, on one thread and on all. The blur races OpenCV doing the same job:
+// premultiplied (cvtColor to mRGBA), GaussianBlur at the same sigma (its own kernel size for
+// 8-bit pixels, 2 * ceil(3 sigma) + 1 taps as ours), edges repeated, and back to straight
+// colour; in 8 bits, where ours is in floats. Its blur alone on the straight bytes is there for
+// the record: it is not the same result (colour under low alpha bleeds into its neighbours).
+// medianBlur runs at the same square window on the straight bytes, as ours does. Rows are
+// named by their argument pairs (sigma or radius, threads; 0: all hardware threads); their
 // CPU column is the whole process's, which on a busy machine says more than the wall clock.
 
 #include "core/parallel_for.h"
 #include "filters/filter.h"
 #include "filters/gaussian_blur.h"
+#include "filters/median_filter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -211,16 +216,19 @@ void BM_VeskGaussianSmall(benchmark::State& state) {
     state.counters["threads"] = threads == 1 ? 1 : parallel::hardwareThreads();
 }
 
-// The blur's two roads on one thread, sigma by sigma (road 0: banded, 1: streamed): where the
-// streamed road stops winning is the switch point gaussianBlurImage uses.
+// The blur's roads on one thread, sigma by sigma (road 0: banded boxes, 1: streamed boxes,
+// 2: the sampled Gaussian): where the streamed road stops winning over the banded one, and
+// what the sampled kernel costs against the boxes near its limit.
 void BM_VeskGaussianRoad(benchmark::State& state) {
     const QImage& src = paintedImage();
     QImage dst(src.size(), QImage::Format_RGBA8888);
     const float sigma = float(state.range(0));
-    const bool streamed = state.range(1) == 1;
+    const int64_t road = state.range(1);
     for (auto _ : state) {
         onThreads(1, [&] {
-            if (streamed)
+            if (road == 2)
+                blurdetail::gaussianBlurSampled(src, dst, sigma);
+            else if (road == 1)
                 blurdetail::gaussianBlurStreamed(src, dst, sigma);
             else
                 blurdetail::gaussianBlurBanded(src, dst, sigma);
@@ -243,6 +251,18 @@ void BM_VeskSquareMedian(benchmark::State& state) {
     state.counters["threads"] = threads == 1 ? 1 : parallel::hardwareThreads();
 }
 
+// The square median's strips on one thread, by width: the columns' histograms of a strip
+// (2 KiB a column) against a core's own caches.
+void BM_VeskSquareMedianStrip(benchmark::State& state) {
+    const QImage& src = paintedImage();
+    QImage dst(src.size(), QImage::Format_RGBA8888);
+    for (auto _ : state) {
+        onThreads(1,
+                  [&] { mediandetail::squareMedian(src, dst, int(state.range(0)), 0, int(state.range(1))); });
+        benchmark::DoNotOptimize(dst.constBits());
+    }
+}
+
 #ifdef VESK_HAVE_OPENCV
 cv::Mat openCvImage() {
     const QImage& src = paintedImage();
@@ -257,6 +277,20 @@ int openCvThreads(int threads) {
 }
 
 void BM_OpenCvGaussianBlur(benchmark::State& state) {
+    const cv::Mat image = openCvImage();
+    cv::Mat premultiplied, blurred, out;
+    const double sigma = double(state.range(0));
+    const int threads = openCvThreads(int(state.range(1)));
+    for (auto _ : state) {
+        cv::cvtColor(image, premultiplied, cv::COLOR_RGBA2mRGBA);
+        cv::GaussianBlur(premultiplied, blurred, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
+        cv::cvtColor(blurred, out, cv::COLOR_mRGBA2RGBA);
+        benchmark::DoNotOptimize(out.data);
+    }
+    state.counters["threads"] = threads;
+}
+
+void BM_OpenCvGaussianBlurStraight(benchmark::State& state) {
     const cv::Mat image = openCvImage();
     cv::Mat out;
     const double sigma = double(state.range(0));
@@ -315,8 +349,9 @@ BENCHMARK(BM_VeskGaussianSmall)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(BM_VeskGaussianRoad)
-    ->ArgNames({"sigma", "streamed"})
-    ->ArgsProduct({{1, 2, 3, 5, 10, 20, 50, 100, 200, 400}, {0, 1}})
+    ->ArgNames({"sigma", "road"})
+    ->ArgsProduct({{1, 2, 3, 5, 6, 7, 10, 20, 50, 100, 200, 400}, {0, 1}})
+    ->ArgsProduct({{1, 2, 3, 5, 6}, {2}})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
@@ -326,7 +361,17 @@ BENCHMARK(BM_OpenCvGaussianBlur)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
+BENCHMARK(BM_OpenCvGaussianBlurStraight)
+    ->Apply(smallSigmas)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 #endif
+BENCHMARK(BM_VeskSquareMedianStrip)
+    ->ArgNames({"radius", "strip"})
+    ->ArgsProduct({{5, 15}, {96, 192, 384}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_VeskSquareMedian)
     ->Apply(medianRadii)
     ->Unit(benchmark::kMillisecond)

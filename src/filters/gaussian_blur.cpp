@@ -6,10 +6,12 @@
 #include "filters/filter_image.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #ifdef __SSE2__
@@ -25,6 +27,12 @@ namespace {
 typedef float Px __attribute__((vector_size(16)));
 
 constexpr float kInv255 = 0.003921569f;
+
+// Added to every result (in levels) before it is truncated: a flat area's sums come out a few
+// units in the last place either side of its value, and truncated as they were, most flat
+// colours turned a level darker or more transparent (alpha 1 vanished). 1/1024 of a level
+// covers that and moves no other byte further than it moves the truncation.
+constexpr float kWriteBias = 1.0f / 1024.0f;
 
 // One running-sum box pass along a row of n pixels. The window reads clamped positions, so
 // edge pixels repeat; the loop is split where the clamps stop and start mattering.
@@ -142,13 +150,13 @@ inline void writeBackPixels(const Px* in, uint8_t* out, int64_t from, int64_t to
         const Px p = in[x];
         const float a = p[3];
         if (a > 0.0001f) {
-            out[4 * x] = filterimage::truncByte(p[0] / a * 255.0f);
-            out[4 * x + 1] = filterimage::truncByte(p[1] / a * 255.0f);
-            out[4 * x + 2] = filterimage::truncByte(p[2] / a * 255.0f);
+            out[4 * x] = filterimage::truncByte(p[0] / a * 255.0f + kWriteBias);
+            out[4 * x + 1] = filterimage::truncByte(p[1] / a * 255.0f + kWriteBias);
+            out[4 * x + 2] = filterimage::truncByte(p[2] / a * 255.0f + kWriteBias);
         } else {
             out[4 * x] = out[4 * x + 1] = out[4 * x + 2] = 0;
         }
-        out[4 * x + 3] = filterimage::truncByte(a * 255.0f);
+        out[4 * x + 3] = filterimage::truncByte(a * 255.0f + kWriteBias);
     }
 }
 
@@ -177,10 +185,11 @@ inline void convertRowSse(const uint8_t* in, Px* out, int64_t w) {
     convertPixels(in, out, x, w);
 }
 
-// Four pixels a step. truncByte is max(x, 0) (which gives 0 for NaN, maxps returning its
-// second operand then), min(x, 255) and a truncating conversion; colours of pixels whose alpha
-// is not above 0.0001 are masked to 0 after the division.
+// Four pixels a step. truncByte of x + kWriteBias is max(x + kWriteBias, 0) (which gives 0 for
+// NaN, maxps returning its second operand then), min(x, 255) and a truncating conversion;
+// colours of pixels whose alpha is not above 0.0001 are masked to 0 after the division.
 inline void writeBackRowSse(const Px* in, uint8_t* out, int64_t outW) {
+    const __m128 add = _mm_set1_ps(kWriteBias);
     const __m128 zero = _mm_setzero_ps();
     const __m128 k255 = _mm_set1_ps(255.0f);
     const __m128 minAlpha = _mm_set1_ps(0.0001f);
@@ -194,7 +203,7 @@ inline void writeBackRowSse(const Px* in, uint8_t* out, int64_t outW) {
             const __m128 colour = _mm_and_ps(_mm_mul_ps(_mm_div_ps(p, a), k255), _mm_cmpgt_ps(a, minAlpha));
             __m128 v =
                 _mm_or_ps(_mm_andnot_ps(alphaLane, colour), _mm_and_ps(alphaLane, _mm_mul_ps(a, k255)));
-            v = _mm_min_ps(_mm_max_ps(v, zero), k255);
+            v = _mm_min_ps(_mm_max_ps(_mm_add_ps(v, add), zero), k255);
             q[k] = _mm_cvttps_epi32(v);
         }
         const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(q[0], q[1]), _mm_packs_epi32(q[2], q[3]));
@@ -216,7 +225,12 @@ __attribute__((target("avx2"))) void convertRowAvx2(const uint8_t* in, Px* out, 
     convertPixels(in, out, x, w);
 }
 
-__attribute__((target("avx2"))) void writeBackRowAvx2(const Px* in, uint8_t* out, int64_t outW) {
+// stream: past the caches where out allows (a result larger than the caches; the caller
+// fences).
+__attribute__((target("avx2"))) void writeBackRowAvx2(const Px* in, uint8_t* out, int64_t outW,
+                                                      bool stream = false) {
+    stream = stream && reinterpret_cast<uintptr_t>(out) % 32 == 0;
+    const __m256 add = _mm256_set1_ps(kWriteBias);
     const __m256 zero = _mm256_setzero_ps();
     const __m256 k255 = _mm256_set1_ps(255.0f);
     const __m256 minAlpha = _mm256_set1_ps(0.0001f);
@@ -231,13 +245,16 @@ __attribute__((target("avx2"))) void writeBackRowAvx2(const Px* in, uint8_t* out
             const __m256 colour = _mm256_and_ps(_mm256_mul_ps(_mm256_div_ps(p, a), k255),
                                                 _mm256_cmp_ps(a, minAlpha, _CMP_GT_OQ));
             __m256 v = _mm256_blend_ps(colour, _mm256_mul_ps(a, k255), 0x88);
-            v = _mm256_min_ps(_mm256_max_ps(v, zero), k255);
+            v = _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(v, add), zero), k255);
             q[k] = _mm256_cvttps_epi32(v);
         }
         const __m256i packed =
             _mm256_packus_epi16(_mm256_packs_epi32(q[0], q[1]), _mm256_packs_epi32(q[2], q[3]));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * x),
-                            _mm256_permutevar8x32_epi32(packed, order));
+        const __m256i bytes = _mm256_permutevar8x32_epi32(packed, order);
+        if (stream)
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(out + 4 * x), bytes);
+        else
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * x), bytes);
     }
     writeBackRowSse(in + x, out + 4 * x, outW - x);
 }
@@ -252,9 +269,9 @@ inline void convertRow(const uint8_t* in, Px* out, int64_t w) {
         convertRowSse(in, out, w);
 }
 
-inline void writeBackRow(const Px* in, uint8_t* out, int64_t outW) {
+inline void writeBackRow(const Px* in, uint8_t* out, int64_t outW, bool stream = false) {
     if (useAvx2)
-        writeBackRowAvx2(in, out, outW);
+        writeBackRowAvx2(in, out, outW, stream);
     else
         writeBackRowSse(in, out, outW);
 }
@@ -262,7 +279,7 @@ inline void writeBackRow(const Px* in, uint8_t* out, int64_t outW) {
 inline void convertRow(const uint8_t* in, Px* out, int64_t w) {
     convertPixels(in, out, 0, w);
 }
-inline void writeBackRow(const Px* in, uint8_t* out, int64_t outW) {
+inline void writeBackRow(const Px* in, uint8_t* out, int64_t outW, bool = false) {
     writeBackPixels(in, out, 0, outW);
 }
 #endif
@@ -516,6 +533,297 @@ private:
     std::unique_ptr<Px[]> out_;
 };
 
+// The sampled Gaussian of small blurs. Its sums are not running sums: every output float is
+// its own sum of taps, so a pixel's value does not depend on where a band or strip begins,
+// and the image is cut into bands of rows and strips of columns, each done whole in the
+// caches by one worker (its horizontal rows in a ring of 2R + 4, the vertical sums of four
+// rows at a time made from the ring and written back as bytes at once).
+
+// The widest kernel the sampled road's tap pointers hold: 2 * 63 + 1 taps.
+constexpr int kSampledMaxTaps = 64;
+static_assert(3.0f * blurdetail::kSampledSigmaLimit < float(kSampledMaxTaps - 1));
+
+// out[j] = c[j] * k[0], then for i = 1 .. R: out[j] = out[j] + (lo[i][j] + hi[i][j]) * k[i],
+// over the floats [from, n): the plain road's operations in its order (no fused multiply-add,
+// so that every processor's road gives the same floats).
+inline void tapFloats(const float* const* lo, const float* const* hi, const float* c, float* out,
+                      int64_t from, int64_t n, const float* k, int r) {
+    for (int64_t j = from; j < n; ++j) {
+        float s = c[j] * k[0];
+        for (int i = 1; i <= r; ++i)
+            s = s + (lo[i][j] + hi[i][j]) * k[i];
+        out[j] = s;
+    }
+}
+
+// The vector taps for a radius known when compiled, eight vectors in flight (so that the
+// sums' chains do not wait on the latency of their additions); with the taps unrolled, a
+// vector two taps share is loaded once. Written once for AVX2 and once for SSE2 (L lanes).
+#define VESK_HORIZONTAL_TAPS(V, L, load, store, set1, add, mul)                                              \
+    int64_t j = 0;                                                                                           \
+    for (; j + 8 * (L) <= n; j += 8 * (L)) {                                                                 \
+        V a[8];                                                                                              \
+        const V k0 = set1(k[0]);                                                                             \
+        _Pragma("GCC unroll 8") for (int u = 0; u < 8; ++u) a[u] = mul(load(c + j + (L)*u), k0);             \
+        _Pragma("GCC unroll 64") for (int i = 1; i <= R; ++i) {                                              \
+            const V ki = set1(k[i]);                                                                         \
+            _Pragma("GCC unroll 8") for (int u = 0; u < 8; ++u) a[u] =                                       \
+                add(a[u], mul(add(load(c + j + (L)*u - 4 * i), load(c + j + (L)*u + 4 * i)), ki));           \
+        }                                                                                                    \
+        _Pragma("GCC unroll 8") for (int u = 0; u < 8; ++u) store(out + j + (L)*u, a[u]);                    \
+    }                                                                                                        \
+    const float* lo[kSampledMaxTaps];                                                                        \
+    const float* hi[kSampledMaxTaps];                                                                        \
+    for (int i = 1; i <= R; ++i) {                                                                           \
+        lo[i] = c - 4 * i;                                                                                   \
+        hi[i] = c + 4 * i;                                                                                   \
+    }                                                                                                        \
+    tapFloats(lo, hi, c, out, j, n, k, R);
+
+// Four output rows of the vertical taps: rows[m] is input row y - R + m (m < 2R + 4), out[u]
+// row y + u. Two vectors of each of the four rows in flight: a row's piece is read once for
+// the four.
+#define VESK_VERTICAL_TAPS_FOUR(V, L, load, store, set1, add, mul)                                           \
+    int64_t j = 0;                                                                                           \
+    for (; j + 2 * (L) <= n; j += 2 * (L)) {                                                                 \
+        V a[4][2];                                                                                           \
+        const V k0 = set1(k[0]);                                                                             \
+        _Pragma("GCC unroll 4") for (int u = 0; u < 4; ++u)                                                  \
+            _Pragma("GCC unroll 2") for (int v = 0; v < 2; ++v) a[u][v] =                                    \
+                mul(load(rows[R + u] + j + (L)*v), k0);                                                      \
+        _Pragma("GCC unroll 64") for (int i = 1; i <= R; ++i) {                                              \
+            const V ki = set1(k[i]);                                                                         \
+            _Pragma("GCC unroll 4") for (int u = 0; u < 4; ++u)                                              \
+                _Pragma("GCC unroll 2") for (int v = 0; v < 2; ++v) a[u][v] =                                \
+                    add(a[u][v],                                                                             \
+                        mul(add(load(rows[R + u - i] + j + (L)*v), load(rows[R + u + i] + j + (L)*v)), ki)); \
+        }                                                                                                    \
+        _Pragma("GCC unroll 4") for (int u = 0; u < 4; ++u)                                                  \
+            _Pragma("GCC unroll 2") for (int v = 0; v < 2; ++v) store(out[u] + j + (L)*v, a[u][v]);          \
+    }                                                                                                        \
+    for (int u = 0; u < 4; ++u) {                                                                            \
+        const float* lo[kSampledMaxTaps];                                                                    \
+        const float* hi[kSampledMaxTaps];                                                                    \
+        for (int i = 1; i <= R; ++i) {                                                                       \
+            lo[i] = rows[R + u - i];                                                                         \
+            hi[i] = rows[R + u + i];                                                                         \
+        }                                                                                                    \
+        tapFloats(lo, hi, rows[R + u], out[u], j, n, k, R);                                                  \
+    }
+
+using HorizontalTaps = void (*)(const float*, float*, int64_t, const float*);
+using VerticalTapsFour = void (*)(const float* const*, float* const*, int64_t, const float*);
+
+#ifdef __SSE2__
+template <int R> void horizontalTapsSse(const float* c, float* out, int64_t n, const float* k) {
+    VESK_HORIZONTAL_TAPS(__m128, 4, _mm_loadu_ps, _mm_storeu_ps, _mm_set1_ps, _mm_add_ps, _mm_mul_ps)
+}
+template <int R>
+void verticalTapsFourSse(const float* const* rows, float* const* out, int64_t n, const float* k) {
+    VESK_VERTICAL_TAPS_FOUR(__m128, 4, _mm_loadu_ps, _mm_storeu_ps, _mm_set1_ps, _mm_add_ps, _mm_mul_ps)
+}
+template <int R>
+__attribute__((target("avx2"))) void horizontalTapsAvx2(const float* c, float* out, int64_t n,
+                                                        const float* k) {
+    VESK_HORIZONTAL_TAPS(__m256, 8, _mm256_loadu_ps, _mm256_storeu_ps, _mm256_set1_ps, _mm256_add_ps,
+                         _mm256_mul_ps)
+}
+template <int R>
+__attribute__((target("avx2"))) void verticalTapsFourAvx2(const float* const* rows, float* const* out,
+                                                          int64_t n, const float* k) {
+    VESK_VERTICAL_TAPS_FOUR(__m256, 8, _mm256_loadu_ps, _mm256_storeu_ps, _mm256_set1_ps, _mm256_add_ps,
+                            _mm256_mul_ps)
+}
+#undef VESK_HORIZONTAL_TAPS
+#undef VESK_VERTICAL_TAPS_FOUR
+
+// The unrolled kernels cover the sampled road's radii; wider ones (tests) take the plain loop.
+constexpr int kUnrolledRadii = 18;
+static_assert(3.0f * blurdetail::kSampledSigmaLimit <= float(kUnrolledRadii));
+
+template <int... I> constexpr auto horizontalTable(bool avx2, std::integer_sequence<int, I...>) {
+    return avx2 ? std::array<HorizontalTaps, sizeof...(I)>{horizontalTapsAvx2<I + 1>...}
+                : std::array<HorizontalTaps, sizeof...(I)>{horizontalTapsSse<I + 1>...};
+}
+template <int... I> constexpr auto verticalTable(bool avx2, std::integer_sequence<int, I...>) {
+    return avx2 ? std::array<VerticalTapsFour, sizeof...(I)>{verticalTapsFourAvx2<I + 1>...}
+                : std::array<VerticalTapsFour, sizeof...(I)>{verticalTapsFourSse<I + 1>...};
+}
+constexpr auto kHorizontalAvx2 = horizontalTable(true, std::make_integer_sequence<int, kUnrolledRadii>());
+constexpr auto kHorizontalSse = horizontalTable(false, std::make_integer_sequence<int, kUnrolledRadii>());
+constexpr auto kVerticalAvx2 = verticalTable(true, std::make_integer_sequence<int, kUnrolledRadii>());
+constexpr auto kVerticalSse = verticalTable(false, std::make_integer_sequence<int, kUnrolledRadii>());
+#endif
+
+// Row taps over n floats around c (a pixel's neighbours 4 floats apart).
+inline void horizontalTaps(const float* c, float* out, int64_t n, const float* k, int r) {
+#ifdef __SSE2__
+    if (r <= kUnrolledRadii) {
+        (useAvx2 ? kHorizontalAvx2 : kHorizontalSse)[size_t(r - 1)](c, out, n, k);
+        return;
+    }
+#endif
+    const float* lo[kSampledMaxTaps];
+    const float* hi[kSampledMaxTaps];
+    for (int i = 1; i <= r; ++i) {
+        lo[i] = c - 4 * i;
+        hi[i] = c + 4 * i;
+    }
+    tapFloats(lo, hi, c, out, 0, n, k, r);
+}
+
+// Column taps of one output row (lo[i], hi[i]: the rows i above and below).
+inline void verticalTaps(const float* const* lo, const float* const* hi, const float* c, float* out,
+                         int64_t n, const float* k, int r) {
+    tapFloats(lo, hi, c, out, 0, n, k, r);
+}
+
+inline void verticalTapsFour(const float* const* rows, float* const* out, int64_t n, const float* k, int r) {
+#ifdef __SSE2__
+    if (r <= kUnrolledRadii) {
+        (useAvx2 ? kVerticalAvx2 : kVerticalSse)[size_t(r - 1)](rows, out, n, k);
+        return;
+    }
+#endif
+    for (int u = 0; u < 4; ++u) {
+        const float* lo[kSampledMaxTaps];
+        const float* hi[kSampledMaxTaps];
+        for (int i = 1; i <= r; ++i) {
+            lo[i] = rows[r + u - i];
+            hi[i] = rows[r + u + i];
+        }
+        tapFloats(lo, hi, rows[r + u], out[u], 0, n, k, r);
+    }
+}
+
+class SampledBlur {
+public:
+    SampledBlur(const QImage& src, uint8_t* bytes, qsizetype stride, int64_t outW, int64_t outH, float sigma)
+        : src_(src), bytes_(bytes), stride_(stride), w_(outW), h_(outH), r_(blurdetail::sampledRadius(sigma)),
+          k_(blurdetail::sampledWeights(sigma)),
+          // A result larger than the last-level cache would only push the rings out of it.
+          stream_(outH * stride > (int64_t(32) << 20)) {}
+
+    // Bands of bandRows and strips of about stripColumns (0: whole rows, and bands as the
+    // threads suit); false when a worker's buffers could not be had.
+    bool run(int64_t bandRows, int64_t stripColumns) {
+        const int64_t ringRows = std::min<int64_t>(2 * int64_t(r_) + 4, src_.height());
+        // Whole rows unless told (tests): strips of 512 to 2048 pixels, which keep the ring in
+        // a core's own cache, measured no quicker at 4096 pixels (bench_filters), the source
+        // and destination then streaming from memory in pieces. Rows wider than 8192 pixels
+        // are cut all the same, so that a worker's ring stays within a few megabytes.
+        if (stripColumns <= 0)
+            stripColumns = std::min<int64_t>(w_, 8192);
+        const int64_t strips = std::max<int64_t>(1, (w_ + stripColumns - 1) / stripColumns);
+        stripW_ = (w_ + strips - 1) / strips;
+        const bool oneThread = parallel::insideParallelWorker() || parallel::hardwareThreads() <= 1;
+        if (bandRows <= 0)
+            // Each band's horizontal pass repeats 2R rows of its neighbours': bands eight times
+            // that keep the repeat small, and enough bands to share out among busy cores.
+            bandRows = oneThread ? h_ : std::max<int64_t>(128, 8 * int64_t(r_));
+        bandRows_ = bandRows;
+        const int64_t bands = (h_ + bandRows - 1) / bandRows;
+        const int64_t tasks = bands * strips;
+        const int workers = oneThread ? 1 : parallel::workerCount(tasks, 0, 1);
+        std::atomic<int64_t> next{0};
+        std::atomic<bool> failed{false};
+        parallel::forChunks(workers, workers, 1, [&](int64_t, int64_t) {
+            Buffers buffers;
+            if (!buffers.allocate(ringRows, stripW_ + 4, stripW_ + 2 * int64_t(r_))) {
+                failed = true;
+                return;
+            }
+            for (int64_t t = next++; t < tasks && !failed; t = next++)
+                runTask(buffers, t / strips, t % strips);
+        });
+        return !failed;
+    }
+
+private:
+    struct Buffers {
+        int64_t ringRows = 0;
+        int64_t pitch = 0;
+        std::unique_ptr<Px[]> ring;    // horizontal rows of the strip, row y at y % ringRows
+        std::unique_ptr<Px[]> scratch; // a source row's strip and its margins as floats
+        std::unique_ptr<Px[]> rows;    // the vertical sums of four output rows
+        bool allocate(int64_t ringCount, int64_t rowPitch, int64_t scratchPixels) {
+            ringRows = ringCount;
+            pitch = rowPitch;
+            ring.reset(new (std::nothrow) Px[size_t(ringCount * rowPitch)]);
+            scratch.reset(new (std::nothrow) Px[size_t(scratchPixels)]);
+            rows.reset(new (std::nothrow) Px[size_t(4 * rowPitch)]);
+            return ring && scratch && rows;
+        }
+        float* ringRow(int64_t y) const {
+            return reinterpret_cast<float*>(ring.get() + (y % ringRows) * pitch);
+        }
+    };
+
+    // Row y's horizontal taps over the strip [x0, x0 + sw), its margins clamped to the image.
+    void horizontalRow(const Buffers& b, int64_t y, int64_t x0, int64_t sw) const {
+        const int64_t r = r_;
+        const int64_t from = std::max<int64_t>(x0 - r, 0);
+        const int64_t to = std::min<int64_t>(x0 + sw + r, src_.width());
+        Px* scratch = b.scratch.get();
+        const int64_t at = from - (x0 - r);
+        convertRow(src_.constScanLine(int(y)) + 4 * from, scratch + at, to - from);
+        std::fill(scratch, scratch + at, scratch[at]);
+        std::fill(scratch + at + (to - from), scratch + sw + 2 * r, scratch[at + (to - from) - 1]);
+        horizontalTaps(reinterpret_cast<const float*>(scratch + r), b.ringRow(y), 4 * sw, k_.data(), r_);
+    }
+
+    void runTask(const Buffers& b, int64_t band, int64_t strip) const {
+        const int64_t x0 = strip * stripW_;
+        const int64_t sw = std::min(stripW_, w_ - x0);
+        const int64_t y0 = band * bandRows_;
+        const int64_t y1 = std::min(y0 + bandRows_, h_);
+        if (sw <= 0 || y0 >= y1)
+            return;
+        const int64_t last = src_.height() - 1;
+        int64_t made = std::max<int64_t>(y0 - r_, 0);
+        const float* rows[2 * kSampledMaxTaps + 4];
+        float* out[4];
+        for (int u = 0; u < 4; ++u)
+            out[u] = reinterpret_cast<float*>(b.rows.get() + u * b.pitch);
+        for (int64_t y = y0; y < y1; y += 4) {
+            const int64_t count = std::min<int64_t>(4, y1 - y);
+            for (const int64_t need = std::min<int64_t>(y + count - 1 + r_, last); made <= need; ++made)
+                horizontalRow(b, made, x0, sw);
+            if (count == 4) {
+                for (int m = 0; m < 2 * r_ + 4; ++m)
+                    rows[m] = b.ringRow(std::clamp<int64_t>(y - r_ + m, 0, last));
+                verticalTapsFour(rows, out, 4 * sw, k_.data(), r_);
+            } else {
+                for (int64_t u = 0; u < count; ++u) {
+                    const float* lo[kSampledMaxTaps];
+                    const float* hi[kSampledMaxTaps];
+                    for (int i = 1; i <= r_; ++i) {
+                        lo[i] = b.ringRow(std::max<int64_t>(y + u - i, 0));
+                        hi[i] = b.ringRow(std::min<int64_t>(y + u + i, last));
+                    }
+                    verticalTaps(lo, hi, b.ringRow(y + u), out[u], 4 * sw, k_.data(), r_);
+                }
+            }
+            for (int64_t u = 0; u < count; ++u)
+                writeBackRow(b.rows.get() + u * b.pitch, bytes_ + (y + u) * stride_ + 4 * x0, sw, stream_);
+        }
+#ifdef __SSE2__
+        _mm_sfence();
+#endif
+    }
+
+    const QImage& src_;
+    uint8_t* const bytes_;
+    const qsizetype stride_;
+    const int64_t w_;
+    const int64_t h_;
+    const int r_;
+    const std::vector<float> k_;
+    const bool stream_;
+    int64_t stripW_ = 0;
+    int64_t bandRows_ = 0;
+};
+
 } // namespace
 
 namespace blurdetail {
@@ -544,6 +852,94 @@ std::array<int, 3> boxWidths(float sigma) {
     for (int i = 0; i < 3; ++i)
         widths[size_t(i)] = i < m ? wl : wu;
     return widths;
+}
+
+int sampledRadius(float sigma) {
+    return std::max(1, int(std::ceil(3.0f * sigma)));
+}
+
+std::vector<float> sampledWeights(float sigma) {
+    const int r = sampledRadius(sigma);
+    std::vector<double> w(size_t(r) + 1);
+    double total = 0.0;
+    for (int i = 0; i <= r; ++i) {
+        w[size_t(i)] = std::exp(-double(i) * double(i) / (2.0 * double(sigma) * double(sigma)));
+        total += i == 0 ? w[0] : 2.0 * w[size_t(i)];
+    }
+    std::vector<float> k(w.size());
+    for (size_t i = 0; i < w.size(); ++i)
+        k[i] = float(w[i] / total);
+    return k;
+}
+
+bool takesSampledRoad(float sigma) {
+    return sigma >= 0.5f && sigma <= kSampledSigmaLimit;
+}
+
+void sampledGaussianReference(const QImage& source, QImage& destination, float sigma) {
+    if (source.width() <= 0 || source.height() <= 0)
+        return;
+    if (!(sigma >= 0.5f)) {
+        filterimage::copyInto(source, destination);
+        return;
+    }
+    const QImage src = filterimage::prepare(source, destination);
+    if (destination.isNull())
+        return;
+    const int64_t w = src.width();
+    const int64_t h = src.height();
+    const int r = sampledRadius(sigma);
+    const std::vector<float> k = sampledWeights(sigma);
+    std::unique_ptr<Px[]> work(new (std::nothrow) Px[size_t(w * h)]);
+    std::unique_ptr<Px[]> temp(new (std::nothrow) Px[size_t(w * h)]);
+    if (!work || !temp) {
+        filterimage::copyInto(source, destination);
+        return;
+    }
+    for (int64_t y = 0; y < h; ++y)
+        convertPixels(src.constScanLine(int(y)), work.get() + y * w, 0, w);
+    const auto at = [](int64_t i, int64_t n) { return std::clamp<int64_t>(i, 0, n - 1); };
+    for (int64_t y = 0; y < h; ++y)
+        for (int64_t x = 0; x < w; ++x) {
+            const Px* row = work.get() + y * w;
+            Px s = row[x] * k[0];
+            for (int i = 1; i <= r; ++i)
+                s = s + (row[at(x - i, w)] + row[at(x + i, w)]) * k[size_t(i)];
+            temp[size_t(y * w + x)] = s;
+        }
+    for (int64_t y = 0; y < h; ++y)
+        for (int64_t x = 0; x < w; ++x) {
+            Px s = temp[size_t(y * w + x)] * k[0];
+            for (int i = 1; i <= r; ++i)
+                s = s +
+                    (temp[size_t(at(y - i, h) * w + x)] + temp[size_t(at(y + i, h) * w + x)]) * k[size_t(i)];
+            work[size_t(y * w + x)] = s;
+        }
+    for (int64_t y = 0; y < std::min<int64_t>(destination.height(), h); ++y)
+        writeBackPixels(work.get() + y * w, destination.scanLine(int(y)), 0,
+                        std::min<int64_t>(destination.width(), w));
+}
+
+void gaussianBlurSampled(const QImage& source, QImage& destination, float sigma, int bandRows,
+                         int stripColumns) {
+    if (source.width() <= 0 || source.height() <= 0)
+        return;
+    if (!(sigma >= 0.5f)) {
+        filterimage::copyInto(source, destination);
+        return;
+    }
+    if (sampledRadius(sigma) >= kSampledMaxTaps) {
+        sampledGaussianReference(source, destination, sigma);
+        return;
+    }
+    const QImage src = filterimage::prepare(source, destination);
+    if (destination.isNull())
+        return;
+    SampledBlur blur(src, destination.bits(), destination.bytesPerLine(),
+                     std::min<int64_t>(destination.width(), src.width()),
+                     std::min<int64_t>(destination.height(), src.height()), sigma);
+    if (!blur.run(bandRows, stripColumns))
+        filterimage::copyInto(source, destination);
 }
 
 } // namespace blurdetail
@@ -609,13 +1005,13 @@ void gaussianBlurReference(const QImage& source, QImage& destination, float sigm
                 const Px p = in[x];
                 const float a = p[3];
                 if (a > 0.0001f) {
-                    out[4 * x] = filterimage::truncByte(p[0] / a * 255.0f);
-                    out[4 * x + 1] = filterimage::truncByte(p[1] / a * 255.0f);
-                    out[4 * x + 2] = filterimage::truncByte(p[2] / a * 255.0f);
+                    out[4 * x] = filterimage::truncByte(p[0] / a * 255.0f + kWriteBias);
+                    out[4 * x + 1] = filterimage::truncByte(p[1] / a * 255.0f + kWriteBias);
+                    out[4 * x + 2] = filterimage::truncByte(p[2] / a * 255.0f + kWriteBias);
                 } else {
                     out[4 * x] = out[4 * x + 1] = out[4 * x + 2] = 0;
                 }
-                out[4 * x + 3] = filterimage::truncByte(a * 255.0f);
+                out[4 * x + 3] = filterimage::truncByte(a * 255.0f + kWriteBias);
             }
         }
     });
@@ -734,7 +1130,14 @@ void gaussianBlurStreamed(const QImage& source, QImage& destination, float sigma
 } // namespace blurdetail
 
 void gaussianBlurImage(const QImage& source, QImage& destination, float sigma) {
-    // On one thread the streamed road is the quicker at every sigma measured (bench_filters,
+    // Small blurs are the Gaussian itself: its taps are few, and with no running sums it
+    // spreads over the threads in bands that never meet (the box roads' sums chain a whole row
+    // or column, and their threaded forms pass rows between the cores).
+    if (blurdetail::takesSampledRoad(sigma)) {
+        blurdetail::gaussianBlurSampled(source, destination, sigma);
+        return;
+    }
+    // Above it, on one thread the streamed road is the quicker at every sigma measured (bench_filters,
     // BM_VeskGaussianRoad, sigma 1 to 400); it is left to the banded road only where its rings
     // would hold more rows than the banded road's one working image. With threads to spare it
     // is still taken for small boxes, where its rings are a small part of the image: the banded

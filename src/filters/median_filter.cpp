@@ -71,22 +71,29 @@ void squareStrip(const QImage& src, uint8_t* dstBits, qsizetype dstStride, int r
     const int64_t lo = std::max<int64_t>(0, x0 - r);
     const int64_t hi = std::min<int64_t>(w - 1, x1 - 1 + r);
     const int64_t columns = hi - lo + 1;
-    // Per column and channel: 256 fine counts, then 16 coarse.
-    constexpr int64_t kPer = 256 + 16;
-    store.assign(size_t(columns * 4 * kPer), 0);
-    uint16_t* const hist = store.data();
-    auto fineOf = [&](int64_t column, int c) { return hist + ((column - lo) * 4 + c) * kPer; };
-    auto coarseOf = [&](int64_t column, int c) { return hist + ((column - lo) * 4 + c) * kPer + 256; };
+    // Sixteen counts a block: per channel, the coarse blocks of all columns side by side, and
+    // per channel and coarse bin the fine blocks of all columns side by side, so that the
+    // window's slide along a row reads the next block of the same run (not a column's own
+    // counts, two kilobytes apart from its neighbour's).
+    store.assign(size_t(columns * 4 * (16 + 256)), 0);
+    uint16_t* const coarseBase = store.data();
+    uint16_t* const fineBase = coarseBase + columns * 4 * 16;
+    auto coarseOf = [&](int64_t column, int c) { return coarseBase + (c * columns + (column - lo)) * 16; };
+    auto fineOf = [&](int64_t column, int c, int b) {
+        return fineBase + ((c * 16 + b) * columns + (column - lo)) * 16;
+    };
     auto clampX = [w](int64_t x) { return std::clamp<int64_t>(x, 0, w - 1); };
     auto clampY = [h](int64_t y) { return std::clamp<int64_t>(y, 0, h - 1); };
     auto addRow = [&](int64_t y, int delta) {
         const uint8_t* row = src.constScanLine(int(clampY(y)));
         for (int64_t x = lo; x <= hi; ++x) {
             const uint8_t* p = row + 4 * x;
-            uint16_t* f = fineOf(x, 0);
-            for (int c = 0; c < 4; ++c, f += kPer) {
-                f[p[c]] = uint16_t(f[p[c]] + delta);
-                f[256 + (p[c] >> 4)] = uint16_t(f[256 + (p[c] >> 4)] + delta);
+            for (int c = 0; c < 4; ++c) {
+                const int v = p[c];
+                uint16_t* f = fineOf(x, c, v >> 4) + (v & 15);
+                uint16_t* k = coarseOf(x, c) + (v >> 4);
+                *f = uint16_t(*f + delta);
+                *k = uint16_t(*k + delta);
             }
         }
     };
@@ -133,11 +140,10 @@ void squareStrip(const QImage& src, uint8_t* dstBits, qsizetype dstStride, int r
                 if (x - since >= span) {
                     f = Bins{};
                     for (int dx = -r; dx <= r; ++dx)
-                        addBins(f, fineOf(clampX(x + dx), c) + 16 * b);
+                        addBins(f, fineOf(clampX(x + dx), c, b));
                 } else {
                     for (int64_t t = since + 1; t <= x; ++t)
-                        slideBins(f, fineOf(clampX(t + r), c) + 16 * b,
-                                  fineOf(clampX(t - 1 - r), c) + 16 * b);
+                        slideBins(f, fineOf(clampX(t + r), c, b), fineOf(clampX(t - 1 - r), c, b));
                 }
                 kept[c][b] = x;
                 int v = 0;

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -36,7 +37,9 @@ namespace {
 
 using Plane = std::vector<std::array<double, 4>>;
 
-// The three boxes of the blur, summed directly over each window in double.
+// The blur summed directly in double: up to the sampled limit the Gaussian's taps to
+// ceil(3 sigma) (exp(-i^2 / 2 sigma^2), over their sum), above it the three boxes, each
+// summed over its whole window.
 QImage referenceBlur(const QImage& src, float sigma) {
     const int w = src.width(), h = src.height();
     Plane a(size_t(w * h)), b(size_t(w * h));
@@ -46,9 +49,30 @@ QImage referenceBlur(const QImage& src, float sigma) {
             const double alpha = p[3] / 255.0;
             a[size_t(y * w + x)] = {p[0] / 255.0 * alpha, p[1] / 255.0 * alpha, p[2] / 255.0 * alpha, alpha};
         }
+    if (sigma <= blurdetail::kSampledSigmaLimit) {
+        const int r = int(std::ceil(3.0 * sigma));
+        std::vector<double> k(size_t(2 * r + 1));
+        double total = 0.0;
+        for (int i = -r; i <= r; ++i)
+            total += k[size_t(i + r)] = std::exp(-double(i * i) / (2.0 * double(sigma) * double(sigma)));
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    std::array<double, 4> sum{};
+                    for (int i = -r; i <= r; ++i) {
+                        const int xx = pass == 0 ? std::clamp(x + i, 0, w - 1) : x;
+                        const int yy = pass == 1 ? std::clamp(y + i, 0, h - 1) : y;
+                        for (int c = 0; c < 4; ++c)
+                            sum[size_t(c)] += a[size_t(yy * w + xx)][size_t(c)] * k[size_t(i + r)] / total;
+                    }
+                    b[size_t(y * w + x)] = sum;
+                }
+            std::swap(a, b);
+        }
+    }
     for (int width : blurdetail::boxWidths(sigma)) {
         const int r = (width - 1) / 2;
-        if (r <= 0)
+        if (r <= 0 || sigma <= blurdetail::kSampledSigmaLimit)
             continue;
         for (int pass = 0; pass < 2; ++pass) {
             for (int y = 0; y < h; ++y)
@@ -131,9 +155,12 @@ private slots:
         QFETCH(float, radius);
         const QImage src = randomImage(30, 20, 1, 1);
         QCOMPARE(maxDifference(run(*makeFilter("blur", {{0, radius}}), src), src), 0);
-        // At 0.5 no box runs: only the premultiplied round trip, at most one level lower.
+        // At 0.5 the Gaussian begins: a light blur (its neighbours weigh 0.11), which leaves a
+        // flat colour as it was, within the premultiplied round trip's level.
         const QImage half = run(*makeFilter("blur", {{0, 0.5f}}), src);
-        QVERIFY(maxDifference(half, src) <= 1);
+        QVERIFY(maxDifference(half, src) > 8);
+        const QImage flat = flatImage(30, 20, 200, 90, 17, 180);
+        QVERIFY(maxDifference(run(*makeFilter("blur", {{0, 0.5f}}), flat), flat) <= 1);
     }
 
     // Random images against the direct sums, within the truncation of the write-back.
@@ -143,6 +170,8 @@ private slots:
         QTest::addColumn<int>("h");
         QTest::newRow("0.6") << 0.6f << 31 << 17;
         QTest::newRow("2.5") << 2.5f << 40 << 33;
+        QTest::newRow("6, the widest sampled kernel") << 6.0f << 45 << 41;
+        QTest::newRow("6.5, the boxes") << 6.5f << 45 << 41;
         QTest::newRow("8, narrower than the box") << 8.0f << 9 << 140;
         QTest::newRow("one pixel wide") << 3.0f << 1 << 50;
         QTest::newRow("one pixel high") << 3.0f << 50 << 1;
@@ -161,19 +190,19 @@ private slots:
         }
     }
 
-    // The alpha is truncated, not rounded: one opaque pixel in a row under three 3-wide boxes
-    // spreads as 1 3 6 7 6 3 1 over 27, and 6/27 of 255 is 56.67.
+    // The alpha is truncated, not rounded: one opaque pixel in a row spreads by the sampled
+    // weights exp(-i^2 / 4.5) / 3.7592, and 255 times them is 67.8, 54.3, 27.9, 9.2 and 1.9
+    // (rounding would give 68, 54, 28, 9, 2).
     void blurTruncatesAlpha() {
         QImage src = flatImage(9, 1, 0, 0, 0, 0);
         uint8_t* spot = src.scanLine(0) + 4 * 4;
         spot[0] = 200, spot[1] = 60, spot[2] = 10, spot[3] = 255;
-        QCOMPARE(blurdetail::boxWidths(1.5f), (std::array<int, 3>{3, 3, 3}));
         QImage out(src.size(), QImage::Format_RGBA8888);
         gaussianBlurImage(src, out, 1.5f);
         QList<int> alpha;
         for (int x = 0; x < 9; ++x)
             alpha << out.constScanLine(0)[4 * x + 3];
-        QCOMPARE(alpha, (QList<int>{0, 9, 28, 56, 66, 56, 28, 9, 0}));
+        QCOMPARE(alpha, (QList<int>{1, 9, 27, 54, 67, 54, 27, 9, 1}));
     }
 
     void blurKeepsColourOutOfTransparency() {
@@ -196,6 +225,32 @@ private slots:
         QCOMPARE(out.constScanLine(5)[4 * 5], uint8_t(0));
         QVERIFY(out.constScanLine(20)[4 * 20 + 3] < 255);
         QVERIFY(out.constScanLine(20)[4 * 23 + 3] > 0);
+    }
+
+    // A flat colour stays exactly as it was under every kernel: a flat area of a painting must
+    // not turn a level darker or more transparent for being blurred.
+    void blurKeepsFlatColour_data() {
+        QTest::addColumn<float>("sigma");
+        for (float sigma : {0.5f, 1.5f, 2.0f, 3.7f, 5.0f, 6.0f, 6.5f, 12.0f})
+            QTest::addRow("%.1f", double(sigma)) << sigma;
+    }
+
+    void blurKeepsFlatColour() {
+        QFETCH(float, sigma);
+        int failures = 0;
+        QString first;
+        for (int a = 1; a < 256; a += 2)
+            for (int c = 0; c < 256; c += 5) {
+                const QImage flat =
+                    flatImage(40, 3, uint8_t(c), uint8_t(255 - c), uint8_t((c * 7) & 255), uint8_t(a));
+                QImage out;
+                gaussianBlurImage(flat, out, sigma);
+                QString where;
+                if (maxDifference(out, flat, &where) != 0 && failures++ == 0)
+                    first = QStringLiteral("colour %1 alpha %2: %3").arg(c).arg(a).arg(where);
+            }
+        QVERIFY2(failures == 0,
+                 qPrintable(QStringLiteral("%1 flat images changed, first %2").arg(failures).arg(first)));
     }
 
     void blurOfEmptyImageLeavesDestination() {
@@ -312,9 +367,9 @@ private slots:
             QCOMPARE(maxDifference(out, src), 0);
     }
 
-    // The blur against its plain road, byte for byte: odd sizes, images narrower or shorter
-    // than the boxes, flat, transparent and opaque images, sigmas whose boxes are one pixel
-    // wide, small, and wider than the image.
+    // The blur against its plain roads, byte for byte: odd sizes, images narrower or shorter
+    // than the kernels, flat, transparent and opaque images, sigmas whose boxes are one pixel
+    // wide, small, and wider than the image, and the widest sampled kernel.
     void blurMatchesReference_data() {
         QTest::addColumn<QImage>("image");
         QTest::addColumn<float>("sigma");
@@ -331,34 +386,58 @@ private slots:
             {"painted 257x130", paintedImage(257, 130)},
             {"transparent 70x33", flatImage(70, 33, 0, 0, 0, 0)},
             {"opaque random 131x67", randomImage(131, 67, 15, 255)},
+            {"random 8200x9, rows cut into strips", randomImage(8200, 9, 17)},
         };
         for (const Input& in : inputs)
-            for (float sigma : {0.5f, 0.8f, 1.5f, 2.0f, 3.0f, 5.0f, 10.0f, 40.0f})
+            for (float sigma : {0.5f, 0.8f, 1.5f, 2.0f, 3.0f, 5.0f, 6.0f, 6.5f, 10.0f, 40.0f})
                 QTest::addRow("%s sigma %.1f", in.name, double(sigma)) << in.image << sigma;
     }
 
-    // Each road on its own (the streamed one on images shorter than its rings, narrower than
-    // a box, one row or one column high), and the road the blur picks by itself.
+    // Each road on its own against the plain road of its kernel: the box roads at every sigma
+    // (the streamed one on images shorter than its rings, narrower than a box, one row or one
+    // column high), the sampled one, in bands and strips of a few pixels too
+    // (so that their margins cross several neighbours and the image's edges), and the road
+    // the blur picks by itself.
     void blurMatchesReference() {
         QFETCH(QImage, image);
         QFETCH(float, sigma);
-        QImage reference;
-        blurdetail::gaussianBlurReference(image, reference, sigma);
+        QImage boxes;
+        blurdetail::gaussianBlurReference(image, boxes, sigma);
+        const bool sampledRoad = blurdetail::takesSampledRoad(sigma);
+        // The sampled road on its own a little past its limit too, where its radius outgrows
+        // the unrolled kernels.
+        const bool checkSampled = sigma <= 10.0f;
+        QImage sampled;
+        if (checkSampled)
+            blurdetail::sampledGaussianReference(image, sampled, sigma);
         const struct {
             const char* name;
-            void (*blur)(const QImage&, QImage&, float);
-        } roads[] = {{"chosen", gaussianBlurImage},
-                     {"banded", blurdetail::gaussianBlurBanded},
-                     {"streamed", blurdetail::gaussianBlurStreamed}};
+            std::function<void(const QImage&, QImage&)> blur;
+            bool sampled;
+        } roads[] = {
+            {"chosen", [&](const QImage& in, QImage& out) { gaussianBlurImage(in, out, sigma); },
+             sampledRoad},
+            {"banded", [&](const QImage& in, QImage& out) { blurdetail::gaussianBlurBanded(in, out, sigma); },
+             false},
+            {"streamed",
+             [&](const QImage& in, QImage& out) { blurdetail::gaussianBlurStreamed(in, out, sigma); }, false},
+            {"sampled",
+             [&](const QImage& in, QImage& out) { blurdetail::gaussianBlurSampled(in, out, sigma); }, true},
+            {"sampled in bands of 5 and strips of 7",
+             [&](const QImage& in, QImage& out) { blurdetail::gaussianBlurSampled(in, out, sigma, 5, 7); },
+             true},
+        };
         const bool hadAvx2 = blurdetail::setVectorRoadForTests(true);
         const auto restore = qScopeGuard([hadAvx2] { blurdetail::setVectorRoadForTests(hadAvx2); });
         for (bool avx2 : {true, false}) {
             blurdetail::setVectorRoadForTests(avx2);
             for (const auto& road : roads) {
+                if (road.sampled && !checkSampled)
+                    continue;
                 QImage out;
-                road.blur(image, out, sigma);
+                road.blur(image, out);
                 QString where;
-                QVERIFY2(maxDifference(out, reference, &where) == 0,
+                QVERIFY2(maxDifference(out, road.sampled ? sampled : boxes, &where) == 0,
                          qPrintable(QString::fromLatin1(road.name) + (avx2 ? " avx2: " : " sse2: ") + where));
             }
         }

@@ -6,8 +6,10 @@
 // carry a coarse colour after the GPU blur (its middle image is 8-bit), which premultiplied
 // shows as at most one level. Sobel and the copy are held to the filters' own applyCpu. The
 // GPU blur is a sampled Gaussian to ceil(3 sigma) with clamped edges and 8-bit rounding
-// between its passes, unlike the CPU's three box passes, so Blur, Sharpen and High Pass are
-// held to a CPU model of that kernel; the largest difference to the box blur is logged.
+// between its passes, so Blur, Sharpen and High Pass are held to a CPU model of that kernel.
+// The CPU's blur is the same Gaussian up to sigma 6 (in floats throughout, truncated at the
+// end), so there the preview and the applied result lie within two levels; above it the CPU
+// takes three box passes, and the largest difference is logged.
 #include "render/filter_compute_program.h"
 #include "render/filter_gpu.h"
 #include "render/renderer_filter_pass.h"
@@ -16,6 +18,7 @@
 #include "document/document.h"
 #include "document/layers/layer_stack.h"
 #include "filters/filter.h"
+#include "filters/gaussian_blur.h"
 #include "filters/layer_filter_stacks.h"
 #include "filters/limited_palette_filter.h"
 #include "render_test_support.h"
@@ -365,9 +368,16 @@ private slots:
         }
         VESK_COMPARE_IMAGES(premultipliedBytes(gpu), premultipliedBytes(expected), 1, 0,
                             QStringLiteral("gpu_filter_") + QTest::currentDataTag());
-        if (!againstApplyCpu)
-            qInfo("%s: largest premultiplied difference to applyCpu (box blur): %d levels",
-                  QTest::currentDataTag(), maxPremultipliedDifference(gpu, cpuResult(*filter, source)));
+        if (!againstApplyCpu) {
+            const int difference = maxPremultipliedDifference(gpu, cpuResult(*filter, source));
+            const float sigma = id == "sharpen" ? values[1] : values[0];
+            if (sigma <= blurdetail::kSampledSigmaLimit)
+                QVERIFY2(difference <= 2,
+                         qPrintable(QStringLiteral("%1 levels from applyCpu").arg(difference)));
+            else
+                qInfo("%s: largest premultiplied difference to applyCpu (box blur): %d levels",
+                      QTest::currentDataTag(), difference);
+        }
 
         // Transparent pixels out of the kernel's reach of any coverage keep colour 0.
         if (id == "blur" && values[0] >= 0.5f && values[0] <= 2.5f) {
