@@ -1,7 +1,9 @@
 #include "document/layers/flatten_row_kernels.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "core/colour.h"
 #include "core/colour_math.h"
@@ -444,10 +446,210 @@ __attribute__((target("avx2,fma"))) inline __m256i normalOverOpaqueBytes(__m256i
     return px;
 }
 
-__attribute__((target("avx2,fma"))) void normalRowAvx2(uint8_t* d, const uint8_t* s, int64_t n, float opc) {
-    const PackTable& pack = packTable();
-    const bool copyOpaque = opc >= 1.0f; // sa is then exactly 1 where alpha is 255
+// normalOverOpaqueBytes in integers, where they give its bytes. Over an opaque backdrop each
+// channel of the float rule is x = S sa + D (1 - sa) in byte units, and the float rule's byte
+// is floor(x + 1/2) except where x + 1/2 lies within 9e-5 of an integer: its six roundings
+// (S / 255, D / 255, 1 - sa, two products, their sum, the scale by 255) move x by at most
+// 7.6e-5, and the sum with one half by 7.6e-6 more. Here x + 1/2 is (S W + D (2^24 - W) +
+// 2^23) / 2^24 with W = sa 2^24 rounded, off by at most 255 * 2^-25 = 7.6e-6; the sum is below
+// 2^32, so 32-bit lanes hold it whatever the products' wrap, and the byte is its top byte.
+// Where the fraction of some lane's sum lies within kTieMargin / 2^24 = 1.2e-4 of an integer,
+// which takes in both error bounds (9.2e-5) with room, the rounding could go either way: false, and
+// the caller takes the float rule for the eight. The margin is added to the sum before its top
+// byte is read, which changes no byte of a lane that keeps the margin. An empty source lane
+// (W = 0) gives D and alpha 255, the backdrop's own bytes.
+constexpr int32_t kTieMargin = 2048;
+
+// How a row below full opacity over an opaque backdrop is blended at one opacity.
+enum class TieRoad {
+    Clear,   // integers, unchecked: no lane can come within the margin at this opacity
+    Checked, // integers, the rare close call through the float rule
+    Float,   // the float rule: close calls are common at this opacity
+};
+
+// The road for opacity opc. A lane's fraction is that of (S - D) W + 2^23 (its D 2^24 is
+// whole), so whether it comes within the margin depends only on the source alpha (through W)
+// and S - D: all 255 alphas by all 511 differences settle it, in the integers the vector code
+// computes. Most opacities keep clear or nearly so; at one where many products land on a half
+// (0.5, 0.25, 0.3: an opaque pixel's S op + D (1 - op) is a tie for every tenth difference or
+// more), an eight with an opaque pixel would mostly fail the check and pay for both forms.
+TieRoad tieRoadFor(float opc) {
+    const float* T = unitTable();
+    int64_t close = 0;
+    int64_t closeOpaque = 0;
+    for (int a = 1; a < 256; ++a) {
+        const float sa = T[a] * opc;
+        const auto w = int64_t(std::nearbyint(sa * 16777216.0f));
+        for (int64_t diff = -255; diff <= 255; ++diff) {
+            const int64_t fraction = (diff * w + (1 << 23) + kTieMargin) & 0xFFFFFF;
+            if (fraction < 2 * kTieMargin) {
+                ++close;
+                closeOpaque += a == 255;
+            }
+        }
+    }
+    if (close == 0)
+        return TieRoad::Clear;
+    // At most about one difference in sixty for an opaque source, and one in a thousand over all.
+    if (closeOpaque <= 8 && close * 1000 <= 255 * 511)
+        return TieRoad::Checked;
+    return TieRoad::Float;
+}
+
+// tieRoadFor, worked out once per opacity in the process (a fifth of a millisecond each): the
+// last opacities asked on this thread first, as a flatten asks once per layer and row with a
+// handful of them, then those any thread has worked out.
+TieRoad tieRoadCached(float opc) {
+    struct Entry {
+        float opacity = -1.0f;
+        TieRoad road = TieRoad::Float;
+    };
+    thread_local Entry recent[4];
+    thread_local int next = 0;
+    for (const Entry& e : recent)
+        if (e.opacity == opc)
+            return e.road;
+    static std::mutex sharedLock;
+    static Entry shared[64];
+    static int sharedNext = 0;
+    Entry found{opc, TieRoad::Float};
+    bool known = false;
+    {
+        const std::lock_guard<std::mutex> hold(sharedLock);
+        for (const Entry& e : shared) {
+            if (e.opacity == opc) {
+                found = e;
+                known = true;
+                break;
+            }
+        }
+    }
+    if (!known) {
+        found.road = tieRoadFor(opc);
+        const std::lock_guard<std::mutex> hold(sharedLock);
+        shared[sharedNext] = found;
+        sharedNext = (sharedNext + 1) % 64;
+    }
+    recent[next] = found;
+    next = (next + 1) % 4;
+    return found.road;
+}
+
+struct OverOpaqueLanes {
+    __m256i pick[3];  // byte c of each pixel, alone in its 32-bit lane
+    __m256i place[3]; // the top byte of each 32-bit lane to byte c
+};
+
+struct OverOpaqueMasks {
+    alignas(32) int8_t pick[3][32];
+    alignas(32) int8_t place[3][32];
+    constexpr OverOpaqueMasks() : pick{}, place{} {
+        for (int c = 0; c < 3; ++c) {
+            for (int i = 0; i < 32; ++i) {
+                pick[c][i] = i % 4 == 0 ? int8_t((i & 15) + c) : int8_t(-1);
+                place[c][i] = i % 4 == c ? int8_t((i & 15) - c + 3) : int8_t(-1);
+            }
+        }
+    }
+};
+
+constexpr OverOpaqueMasks kOverOpaqueMasks{};
+
+__attribute__((target("avx2"))) inline OverOpaqueLanes overOpaqueLanes() {
+    OverOpaqueLanes l;
+    for (int c = 0; c < 3; ++c) {
+        l.pick[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(kOverOpaqueMasks.pick[c]));
+        l.place[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(kOverOpaqueMasks.place[c]));
+    }
+    return l;
+}
+
+// kCheck false: the caller knows that no lane's fraction can come within the margin at this
+// opacity (tieRoadFor), so the check is left out.
+template <bool kCheck>
+__attribute__((target("avx2,fma"))) inline bool
+normalOverOpaqueInteger(__m256i sv, __m256i dv, __m256 vop, const OverOpaqueLanes& lanes, __m256i& px) {
+    const __m256 sa = _mm256_mul_ps(unitOf(_mm256_srli_epi32(sv, 24)), vop);
+    const __m256i w = _mm256_cvtps_epi32(_mm256_mul_ps(sa, _mm256_set1_ps(16777216.0f)));
+    const __m256i v = _mm256_sub_epi32(_mm256_set1_epi32(1 << 24), w);
+    const __m256i bias = _mm256_set1_epi32((1 << 23) + kTieMargin);
+    // The least of ((fraction + margin) mod 2^24) << 8 over the channels, unsigned: at least
+    // 2 margin << 8 where every fraction keeps the margin from both integers.
+    __m256i nearest = _mm256_set1_epi32(-1);
+    __m256i out = _mm256_set1_epi32(int(0xFF000000u));
+    for (int c = 0; c < 3; ++c) {
+        const __m256i sc = _mm256_shuffle_epi8(sv, lanes.pick[c]);
+        const __m256i dc = _mm256_shuffle_epi8(dv, lanes.pick[c]);
+        const __m256i x =
+            _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(sc, w), _mm256_mullo_epi32(dc, v)), bias);
+        if constexpr (kCheck)
+            nearest = _mm256_min_epu32(nearest, _mm256_slli_epi32(x, 8));
+        out = _mm256_or_si256(out, _mm256_shuffle_epi8(x, lanes.place[c]));
+    }
+    px = out;
+    if constexpr (!kCheck)
+        return true;
+    const __m256i least = _mm256_set1_epi32(2 * kTieMargin << 8);
+    return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_max_epu32(nearest, least), nearest)) == -1;
+}
+
+// Eight pixels below full opacity, blended where they lie (empty lanes compute what is
+// dropped): over a backdrop opaque throughout in integers, or in the float rule's shorter form
+// where a rounding is too close to call; otherwise the float rule.
+template <TieRoad kRoad>
+__attribute__((target("avx2,fma"))) inline __m256i normalEightTranslucent(__m256i sv, __m256i dv, __m256 vop,
+                                                                          const OverOpaqueLanes& lanes) {
+    const __m256i alphaBits = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i sEmpty = _mm256_cmpeq_epi32(_mm256_and_si256(sv, alphaBits), _mm256_setzero_si256());
+    const __m256i dOpaque = _mm256_cmpeq_epi32(_mm256_and_si256(dv, alphaBits), alphaBits);
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(dOpaque)) == 0xFF) {
+        if constexpr (kRoad != TieRoad::Float) {
+            __m256i px;
+            if (normalOverOpaqueInteger<kRoad == TieRoad::Checked>(sv, dv, vop, lanes, px))
+                return px;
+        }
+        return _mm256_blendv_epi8(normalOverOpaqueBytes(sv, dv, vop), dv, sEmpty);
+    }
+    return _mm256_blendv_epi8(packPixels(normalEight<false>(sv, dv, vop)), dv, sEmpty);
+}
+
+// Normal below full opacity: every pixel that is not empty needs the arithmetic, so there is
+// nothing to pack; groups of eight wholly empty source pixels are skipped. The row's last
+// pixels go through the same eight-lane rule with empty source lanes after them.
+template <TieRoad kRoad>
+__attribute__((target("avx2,fma"))) void normalRowTranslucentAvx2(uint8_t* d, const uint8_t* s, int64_t n,
+                                                                  float opc) {
     const __m256 vop = _mm256_set1_ps(opc);
+    const OverOpaqueLanes lanes = overOpaqueLanes();
+    const __m256i alphaBits = _mm256_set1_epi32(int(0xFF000000u));
+    int64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i * 4));
+        if (_mm256_testz_si256(sv, alphaBits))
+            continue;
+        __m256i* dq = reinterpret_cast<__m256i*>(d + i * 4);
+        _mm256_storeu_si256(dq, normalEightTranslucent<kRoad>(sv, _mm256_loadu_si256(dq), vop, lanes));
+    }
+    if (i < n) {
+        const int rest = int(n - i);
+        alignas(32) uint32_t sp[8] = {}, dp[8] = {};
+        std::memcpy(sp, s + i * 4, size_t(rest) * 4);
+        std::memcpy(dp, d + i * 4, size_t(rest) * 4);
+        for (int l = rest; l < 8; ++l)
+            dp[l] = dp[0]; // a backdrop like the row's; the empty source lanes leave it
+        const __m256i px = normalEightTranslucent<kRoad>(
+            _mm256_load_si256(reinterpret_cast<const __m256i*>(sp)),
+            _mm256_load_si256(reinterpret_cast<const __m256i*>(dp)), vop, lanes);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(dp), px);
+        std::memcpy(d + i * 4, dp, size_t(rest) * 4);
+    }
+}
+
+// Normal at full opacity: sa is exactly 1 where the source alpha is 255, so opaque source
+// pixels are copied.
+__attribute__((target("avx2,fma"))) void normalRowOpaqueAvx2(uint8_t* d, const uint8_t* s, int64_t n) {
+    const PackTable& pack = packTable();
+    const __m256 vop = _mm256_set1_ps(1.0f);
     const __m256i zero = _mm256_setzero_si256();
     const __m256i opaqueAlpha = _mm256_set1_epi32(int(0xFF000000u));
     const __m256i alphaBits = opaqueAlpha;
@@ -474,15 +676,6 @@ __attribute__((target("avx2,fma"))) void normalRowAvx2(uint8_t* d, const uint8_t
             const __m256i da8 = _mm256_and_si256(dv, alphaBits);
             const __m256i dOpaque = _mm256_cmpeq_epi32(da8, opaqueAlpha);
             const int backdrop = _mm256_movemask_ps(_mm256_castsi256_ps(dOpaque));
-            if (!copyOpaque) {
-                // Below full opacity every pixel that is not empty needs the arithmetic: the
-                // eight are blended where they lie (empty lanes compute what is dropped), in
-                // the shorter form where the backdrop is opaque throughout.
-                const __m256i px = backdrop == 0xFF ? normalOverOpaqueBytes(sv, dv, vop)
-                                                    : packPixels(normalEight<false>(sv, dv, vop));
-                _mm256_storeu_si256(dq, _mm256_blendv_epi8(px, dv, sEmpty));
-                continue;
-            }
             if (backdrop == 0xFF) {
                 // The common case of a flatten: its background is opaque.
                 _mm256_storeu_si256(dq, overOpaqueBackdrop(sv, dv));
@@ -514,7 +707,7 @@ __attribute__((target("avx2,fma"))) void normalRowAvx2(uint8_t* d, const uint8_t
             const uint8_t a = sb[j * 4 + 3];
             if (a == 0)
                 continue;
-            if (copyOpaque && a == 255) {
+            if (a == 255) {
                 std::memcpy(db + j * 4, sb + j * 4, 4);
                 continue;
             }
@@ -794,8 +987,20 @@ void normalRowOn(int road, uint8_t* d, const uint8_t* s, int64_t n, float opacit
             scalarRow(BlendMode::Normal, d, s, n, opacity);
         else if (road >= 2 && opc < 1.0f)
             normalRowAvx512(d, s, n, opc);
-        else
-            normalRowAvx2(d, s, n, opc);
+        else if (opc < 1.0f) {
+            switch (tieRoadCached(opc)) {
+            case TieRoad::Clear:
+                normalRowTranslucentAvx2<TieRoad::Clear>(d, s, n, opc);
+                break;
+            case TieRoad::Checked:
+                normalRowTranslucentAvx2<TieRoad::Checked>(d, s, n, opc);
+                break;
+            case TieRoad::Float:
+                normalRowTranslucentAvx2<TieRoad::Float>(d, s, n, opc);
+                break;
+            }
+        } else
+            normalRowOpaqueAvx2(d, s, n);
         return;
     }
 #else

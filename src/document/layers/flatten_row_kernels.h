@@ -12,9 +12,10 @@
 // scalar code, and nothing of that is fused or reordered (the AVX2 and AVX-512 roads for
 // Normal compute byte / 255 with a fused refinement that gives the same correctly rounded
 // quotient, and leave out only operations whose result is known exactly: a product by 1, a
-// division by 1; at full opacity over an opaque backdrop the AVX2 road works in integers,
-// whose bytes equal the float rule's for every input). Pixels whose source alpha is 0 keep
-// the destination's bytes.
+// division by 1; over an opaque backdrop the AVX2 road works in integers: at full opacity
+// with bytes equal to the float rule's for every input, below it where the integer sum keeps a
+// margin from every rounding tie larger than the float rule's own error, the float rule taking
+// the close calls). Pixels whose source alpha is 0 keep the destination's bytes.
 //
 // Pure functions of their arguments, safe on any thread; s and d may not overlap.
 namespace vesk::groupflat {
