@@ -535,19 +535,16 @@ TieRoad tieRoadCached(float opc) {
     return found.road;
 }
 
-struct OverOpaqueLanes {
-    __m256i pick[3];  // byte c of each pixel, alone in its 32-bit lane
-    __m256i place[3]; // the top byte of each 32-bit lane to byte c
-};
-
 struct OverOpaqueMasks {
-    alignas(32) int8_t pick[3][32];
-    alignas(32) int8_t place[3][32];
-    constexpr OverOpaqueMasks() : pick{}, place{} {
+    alignas(32) int8_t pick[3][32];  // byte c of each pixel, alone in its 32-bit lane
+    alignas(32) int8_t place[3][32]; // the top byte of each 32-bit lane to byte c
+    alignas(32) int8_t high[3][32];  // byte c of each pixel to the top of its lane, D 2^24
+    constexpr OverOpaqueMasks() : pick{}, place{}, high{} {
         for (int c = 0; c < 3; ++c) {
             for (int i = 0; i < 32; ++i) {
                 pick[c][i] = i % 4 == 0 ? int8_t((i & 15) + c) : int8_t(-1);
                 place[c][i] = i % 4 == c ? int8_t((i & 15) - c + 3) : int8_t(-1);
+                high[c][i] = i % 4 == 3 ? int8_t((i & 15) - 3 + c) : int8_t(-1);
             }
         }
     }
@@ -555,12 +552,36 @@ struct OverOpaqueMasks {
 
 constexpr OverOpaqueMasks kOverOpaqueMasks{};
 
+// The constants of the integer form, made once a row and kept in registers: left to itself
+// the compiler builds several of them again in every group.
+struct OverOpaqueLanes {
+    __m256i pick[3];
+    __m256i place[3];
+    __m256i high[3];
+    __m256i alphaBits;
+    __m256i bias;       // one half and the margin
+    __m256 weightScale; // 2^24
+    __m256 inverse255;
+    __m256 k255;
+};
+
 __attribute__((target("avx2"))) inline OverOpaqueLanes overOpaqueLanes() {
     OverOpaqueLanes l;
     for (int c = 0; c < 3; ++c) {
         l.pick[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(kOverOpaqueMasks.pick[c]));
         l.place[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(kOverOpaqueMasks.place[c]));
+        l.high[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(kOverOpaqueMasks.high[c]));
     }
+    l.alphaBits = _mm256_set1_epi32(int(0xFF000000u));
+    l.bias = _mm256_set1_epi32((1 << 23) + kTieMargin);
+    l.weightScale = _mm256_set1_ps(16777216.0f);
+    l.inverse255 = _mm256_set1_ps(1.0f / 255.0f);
+    l.k255 = _mm256_set1_ps(255.0f);
+    // Values the compiler cannot see through, so that it keeps them rather than rebuilding.
+    for (int c = 0; c < 3; ++c)
+        asm("" : "+x"(l.pick[c]), "+x"(l.place[c]), "+x"(l.high[c]));
+    asm("" : "+x"(l.alphaBits), "+x"(l.bias));
+    asm("" : "+x"(l.weightScale), "+x"(l.inverse255), "+x"(l.k255));
     return l;
 }
 
@@ -569,22 +590,25 @@ __attribute__((target("avx2"))) inline OverOpaqueLanes overOpaqueLanes() {
 template <bool kCheck>
 __attribute__((target("avx2,fma"))) inline bool
 normalOverOpaqueInteger(__m256i sv, __m256i dv, __m256 vop, const OverOpaqueLanes& lanes, __m256i& px) {
-    const __m256 sa = _mm256_mul_ps(unitOf(_mm256_srli_epi32(sv, 24)), vop);
-    const __m256i w = _mm256_cvtps_epi32(_mm256_mul_ps(sa, _mm256_set1_ps(16777216.0f)));
-    const __m256i v = _mm256_sub_epi32(_mm256_set1_epi32(1 << 24), w);
-    const __m256i bias = _mm256_set1_epi32((1 << 23) + kTieMargin);
+    // unitOf with the row's constants.
+    const __m256 x = _mm256_cvtepi32_ps(_mm256_srli_epi32(sv, 24));
+    const __m256 q = _mm256_mul_ps(x, lanes.inverse255);
+    const __m256 unit = _mm256_fmadd_ps(_mm256_fnmadd_ps(q, lanes.k255, x), lanes.inverse255, q);
+    const __m256 sa = _mm256_mul_ps(unit, vop);
+    const __m256i w = _mm256_cvtps_epi32(_mm256_mul_ps(sa, lanes.weightScale));
     // The least of ((fraction + margin) mod 2^24) << 8 over the channels, unsigned: at least
     // 2 margin << 8 where every fraction keeps the margin from both integers.
     __m256i nearest = _mm256_set1_epi32(-1);
-    __m256i out = _mm256_set1_epi32(int(0xFF000000u));
+    __m256i out = lanes.alphaBits;
     for (int c = 0; c < 3; ++c) {
-        const __m256i sc = _mm256_shuffle_epi8(sv, lanes.pick[c]);
-        const __m256i dc = _mm256_shuffle_epi8(dv, lanes.pick[c]);
-        const __m256i x =
-            _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(sc, w), _mm256_mullo_epi32(dc, v)), bias);
+        // S W + D (2^24 - W) as D 2^24 + (S - D) W: one product in place of two.
+        const __m256i diff =
+            _mm256_sub_epi32(_mm256_shuffle_epi8(sv, lanes.pick[c]), _mm256_shuffle_epi8(dv, lanes.pick[c]));
+        const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(diff, w), lanes.bias),
+                                             _mm256_shuffle_epi8(dv, lanes.high[c]));
         if constexpr (kCheck)
-            nearest = _mm256_min_epu32(nearest, _mm256_slli_epi32(x, 8));
-        out = _mm256_or_si256(out, _mm256_shuffle_epi8(x, lanes.place[c]));
+            nearest = _mm256_min_epu32(nearest, _mm256_slli_epi32(sum, 8));
+        out = _mm256_or_si256(out, _mm256_shuffle_epi8(sum, lanes.place[c]));
     }
     px = out;
     if constexpr (!kCheck)
@@ -599,17 +623,16 @@ normalOverOpaqueInteger(__m256i sv, __m256i dv, __m256 vop, const OverOpaqueLane
 template <TieRoad kRoad>
 __attribute__((target("avx2,fma"))) inline __m256i normalEightTranslucent(__m256i sv, __m256i dv, __m256 vop,
                                                                           const OverOpaqueLanes& lanes) {
-    const __m256i alphaBits = _mm256_set1_epi32(int(0xFF000000u));
-    const __m256i sEmpty = _mm256_cmpeq_epi32(_mm256_and_si256(sv, alphaBits), _mm256_setzero_si256());
-    const __m256i dOpaque = _mm256_cmpeq_epi32(_mm256_and_si256(dv, alphaBits), alphaBits);
-    if (_mm256_movemask_ps(_mm256_castsi256_ps(dOpaque)) == 0xFF) {
+    if (_mm256_testc_si256(dv, lanes.alphaBits)) { // every backdrop alpha 255
         if constexpr (kRoad != TieRoad::Float) {
             __m256i px;
             if (normalOverOpaqueInteger<kRoad == TieRoad::Checked>(sv, dv, vop, lanes, px))
                 return px;
         }
-        return _mm256_blendv_epi8(normalOverOpaqueBytes(sv, dv, vop), dv, sEmpty);
     }
+    const __m256i sEmpty = _mm256_cmpeq_epi32(_mm256_and_si256(sv, lanes.alphaBits), _mm256_setzero_si256());
+    if (_mm256_testc_si256(dv, lanes.alphaBits))
+        return _mm256_blendv_epi8(normalOverOpaqueBytes(sv, dv, vop), dv, sEmpty);
     return _mm256_blendv_epi8(packPixels(normalEight<false>(sv, dv, vop)), dv, sEmpty);
 }
 
@@ -621,11 +644,10 @@ __attribute__((target("avx2,fma"))) void normalRowTranslucentAvx2(uint8_t* d, co
                                                                   float opc) {
     const __m256 vop = _mm256_set1_ps(opc);
     const OverOpaqueLanes lanes = overOpaqueLanes();
-    const __m256i alphaBits = _mm256_set1_epi32(int(0xFF000000u));
     int64_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i * 4));
-        if (_mm256_testz_si256(sv, alphaBits))
+        if (_mm256_testz_si256(sv, lanes.alphaBits))
             continue;
         __m256i* dq = reinterpret_cast<__m256i*>(d + i * 4);
         _mm256_storeu_si256(dq, normalEightTranslucent<kRoad>(sv, _mm256_loadu_si256(dq), vop, lanes));
