@@ -641,9 +641,8 @@ __attribute__((target("avx2,fma"))) inline __m256i normalEightTranslucent(__m256
 // pixels go through the same eight-lane rule with empty source lanes after them.
 template <TieRoad kRoad>
 __attribute__((target("avx2,fma"))) void normalRowTranslucentAvx2(uint8_t* d, const uint8_t* s, int64_t n,
-                                                                  float opc) {
+                                                                  float opc, const OverOpaqueLanes& lanes) {
     const __m256 vop = _mm256_set1_ps(opc);
-    const OverOpaqueLanes lanes = overOpaqueLanes();
     int64_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i * 4));
@@ -959,6 +958,82 @@ int bestRoad() {
 }
 #endif
 
+// A block of rows: the same run of pixels in each, at byte strides of their own, and where the
+// source rows that follow the block begin (for prefetching; may be null).
+struct Rows {
+    uint8_t* d;
+    int64_t dStride;
+    const uint8_t* s;
+    int64_t sStride;
+    int64_t count;
+    const uint8_t* after;
+};
+
+// fn(d, s) for each row of the block, with the source row two ahead asked for first: the rows
+// of a tile a band meets are short runs the processor's own prefetch hardly ramps up on.
+template <typename Fn> inline void eachRow(const Rows& rows, int64_t n, Fn&& fn) {
+    for (int64_t y = 0; y < rows.count; ++y) {
+        const uint8_t* ahead = y + 2 < rows.count ? rows.s + (y + 2) * rows.sStride
+                               : rows.after       ? rows.after + (y + 2 - rows.count) * rows.sStride
+                                                  : nullptr;
+        if (ahead)
+            for (int64_t b = 0; b < n * 4; b += 64)
+                __builtin_prefetch(ahead + b);
+        fn(rows.d + y * rows.dStride, rows.s + y * rows.sStride);
+    }
+}
+
+void normalRowsOn(int road, const Rows& rows, int64_t n, float opacity) {
+    if (n <= 0 || rows.count <= 0)
+        return;
+#if defined(VESK_FLATTEN_AVX2)
+    road = std::min(road, bestRoad());
+    if (road > 0) {
+        const float opc = colourmath::clampUnitOrZero(opacity);
+        // So small an opacity that some sa may round to 0: the scalar rule's. At full opacity
+        // the AVX2 road serves AVX-512 too: its integer form over an opaque backdrop, which
+        // is what a flatten meets, does less than sixteen lanes of the float rule.
+        if (!(unitTable()[1] * opc > 0.0f)) {
+            eachRow(rows, n,
+                    [&](uint8_t* d, const uint8_t* s) { scalarRow(BlendMode::Normal, d, s, n, opacity); });
+        } else if (road >= 2 && opc < 1.0f) {
+            eachRow(rows, n, [&](uint8_t* d, const uint8_t* s) { normalRowAvx512(d, s, n, opc); });
+        } else if (opc < 1.0f) {
+            const OverOpaqueLanes lanes = overOpaqueLanes();
+            switch (tieRoadCached(opc)) {
+            case TieRoad::Clear:
+                eachRow(rows, n, [&](uint8_t* d, const uint8_t* s) {
+                    normalRowTranslucentAvx2<TieRoad::Clear>(d, s, n, opc, lanes);
+                });
+                break;
+            case TieRoad::Checked:
+                eachRow(rows, n, [&](uint8_t* d, const uint8_t* s) {
+                    normalRowTranslucentAvx2<TieRoad::Checked>(d, s, n, opc, lanes);
+                });
+                break;
+            case TieRoad::Float:
+                eachRow(rows, n, [&](uint8_t* d, const uint8_t* s) {
+                    normalRowTranslucentAvx2<TieRoad::Float>(d, s, n, opc, lanes);
+                });
+                break;
+            }
+        } else {
+            eachRow(rows, n, [&](uint8_t* d, const uint8_t* s) { normalRowOpaqueAvx2(d, s, n); });
+        }
+        return;
+    }
+#else
+    (void)road;
+#endif
+#if defined(__SSE2__)
+    eachRow(rows, n, [&](uint8_t* d, const uint8_t* s) {
+        vectorRow<NormalRule>(BlendMode::Normal, d, s, n, opacity);
+    });
+#else
+    eachRow(rows, n, [&](uint8_t* d, const uint8_t* s) { scalarRow(BlendMode::Normal, d, s, n, opacity); });
+#endif
+}
+
 } // namespace
 
 bool rowKernelCovers(BlendMode mode, float hueBlend) {
@@ -998,41 +1073,7 @@ int bestRowKernelRoad() {
 }
 
 void normalRowOn(int road, uint8_t* d, const uint8_t* s, int64_t n, float opacity) {
-#if defined(VESK_FLATTEN_AVX2)
-    road = std::min(road, bestRoad());
-    if (road > 0) {
-        const float opc = colourmath::clampUnitOrZero(opacity);
-        // So small an opacity that some sa may round to 0: the scalar rule's. At full opacity
-        // the AVX2 road serves AVX-512 too: its integer form over an opaque backdrop, which
-        // is what a flatten meets, does less than sixteen lanes of the float rule.
-        if (!(unitTable()[1] * opc > 0.0f))
-            scalarRow(BlendMode::Normal, d, s, n, opacity);
-        else if (road >= 2 && opc < 1.0f)
-            normalRowAvx512(d, s, n, opc);
-        else if (opc < 1.0f) {
-            switch (tieRoadCached(opc)) {
-            case TieRoad::Clear:
-                normalRowTranslucentAvx2<TieRoad::Clear>(d, s, n, opc);
-                break;
-            case TieRoad::Checked:
-                normalRowTranslucentAvx2<TieRoad::Checked>(d, s, n, opc);
-                break;
-            case TieRoad::Float:
-                normalRowTranslucentAvx2<TieRoad::Float>(d, s, n, opc);
-                break;
-            }
-        } else
-            normalRowOpaqueAvx2(d, s, n);
-        return;
-    }
-#else
-    (void)road;
-#endif
-#if defined(__SSE2__)
-    vectorRow<NormalRule>(BlendMode::Normal, d, s, n, opacity);
-#else
-    scalarRow(BlendMode::Normal, d, s, n, opacity);
-#endif
+    normalRowsOn(road, Rows{d, 0, s, 0, 1, nullptr}, n, opacity);
 }
 
 bool normalFloatsOn(int road, float* out, const uint8_t* d, const uint8_t* s, int64_t n, float opacity) {
@@ -1074,15 +1115,19 @@ bool normalFloatsOn(int road, float* out, const uint8_t* d, const uint8_t* s, in
     X(GrainMerge)                                                                                            \
     X(LinearLight)
 
-void blendRow(BlendMode mode, uint8_t* d, const uint8_t* s, int64_t n, float opacity) {
+void blendRows(BlendMode mode, uint8_t* d, int64_t dStride, const uint8_t* s, int64_t sStride, int64_t rows,
+               int64_t n, float opacity, const uint8_t* after) {
+    const Rows block{d, dStride, s, sStride, rows, after};
 #if defined(__SSE2__)
     switch (mode) {
 #define VESK_ROW_CASE(M)                                                                                     \
     case BlendMode::M:                                                                                       \
-        vectorRow<SeparableRule<BlendMode::M>>(mode, d, s, n, opacity);                                      \
+        eachRow(block, n, [&](uint8_t* dr, const uint8_t* sr) {                                              \
+            vectorRow<SeparableRule<BlendMode::M>>(mode, dr, sr, n, opacity);                                \
+        });                                                                                                  \
         return;
     case BlendMode::Normal:
-        normalRowOn(bestRowKernelRoad(), d, s, n, opacity);
+        normalRowsOn(bestRowKernelRoad(), block, n, opacity);
         return;
         VESK_SEPARABLE_ROW_MODES(VESK_ROW_CASE)
 #undef VESK_ROW_CASE
@@ -1090,7 +1135,11 @@ void blendRow(BlendMode mode, uint8_t* d, const uint8_t* s, int64_t n, float opa
         break;
     }
 #endif
-    scalarRow(mode, d, s, n, opacity);
+    eachRow(block, n, [&](uint8_t* dr, const uint8_t* sr) { scalarRow(mode, dr, sr, n, opacity); });
+}
+
+void blendRow(BlendMode mode, uint8_t* d, const uint8_t* s, int64_t n, float opacity) {
+    blendRows(mode, d, 0, s, 0, 1, n, opacity);
 }
 
 bool blendRowFloats(BlendMode mode, float* out, const uint8_t* d, const uint8_t* s, int64_t n,

@@ -31,6 +31,13 @@ bool rowKernelCovers(BlendMode mode, float hueBlend);
 // n pixels of s over the n pixels of d at opacity, for a mode hasRowKernel accepts.
 void blendRow(BlendMode mode, uint8_t* d, const uint8_t* s, int64_t n, float opacity);
 
+// blendRow on each of rows rows, d and s stepping by their strides in bytes: the choices a row
+// makes (the road, the opacity's rounding class) made once for the block. after, when given,
+// is where the source rows that follow the block begin, at the same stride: the block asks for
+// each source row two ahead of the one it blends, the first two past its end from there.
+void blendRows(BlendMode mode, uint8_t* d, int64_t dStride, const uint8_t* s, int64_t sStride, int64_t rows,
+               int64_t n, float opacity, const uint8_t* after = nullptr);
+
 // For tests: the unrounded R, G, B and alpha that blendRow's vector arithmetic computes for
 // the first n / 4 * 4 pixels (whatever their alphas), into out (4 floats a pixel), so they
 // can be compared bit for bit with compositePixel's. False where there is no vector code.
