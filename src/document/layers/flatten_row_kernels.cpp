@@ -397,24 +397,27 @@ __attribute__((target("avx2,fma"))) inline __m256i packPixels(const EightResults
 // Normal at full opacity over an opaque backdrop in integers. There sa = A / 255 and dA = 1, and
 // the float rule's byte equals (S A + D (255 - A) + 127) / 255 for every source byte S,
 // destination byte D and source alpha A (the row kernel tests walk all 256^3), with result
-// alpha 255. The sums fit 16 bits (at most 255 * 255 + 127), and x / 255 is
-// (x + 1 + (x >> 8)) >> 8 for every such x. A = 0 gives D and A = 255 gives S, so empty and
-// opaque lanes need no blend of their own.
+// alpha 255. A = 0 gives D and A = 255 gives S, so empty and opaque lanes need no blend of
+// their own. The weighted sum is one multiply-add of byte pairs: (S - 128) A + (D - 128)
+// (255 - A) lies in -32640..32385, a signed 16-bit lane without saturation, and adding
+// 128 * 255 + 127 makes it the sum above, at most 65152, unsigned. x / 255 is
+// (x * 0x8081) >> 23 for every 16-bit x.
 __attribute__((target("avx2"))) inline __m256i overOpaqueBackdrop(__m256i sv, __m256i dv) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i full = _mm256_set1_epi16(255);
-    const __m256i half = _mm256_set1_epi16(127);
-    const __m256i oneW = _mm256_set1_epi16(1);
-    auto half4 = [&](__m256i s16, __m256i d16) {
-        // Each pixel's alpha in all four of its 16-bit lanes.
-        const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s16, 0xFF), 0xFF);
-        const __m256i x = _mm256_add_epi16(
-            _mm256_add_epi16(_mm256_mullo_epi16(s16, a), _mm256_mullo_epi16(d16, _mm256_sub_epi16(full, a))),
-            half);
-        return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, oneW), _mm256_srli_epi16(x, 8)), 8);
+    const __m256i flip = _mm256_set1_epi8(char(0x80));
+    const __m256i alphaOfPixel = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3,
+                                                  3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+    const __m256i a = _mm256_shuffle_epi8(sv, alphaOfPixel);
+    const __m256i rest = _mm256_xor_si256(a, _mm256_set1_epi8(char(0xFF))); // 255 - A
+    const __m256i sc = _mm256_xor_si256(sv, flip);
+    const __m256i dc = _mm256_xor_si256(dv, flip);
+    const __m256i bias = _mm256_set1_epi16(32767);
+    const __m256i inverse = _mm256_set1_epi16(short(0x8081));
+    auto half8 = [&](__m256i weights, __m256i values) {
+        const __m256i x = _mm256_add_epi16(_mm256_maddubs_epi16(weights, values), bias);
+        return _mm256_srli_epi16(_mm256_mulhi_epu16(x, inverse), 7);
     };
-    const __m256i lo = half4(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(dv, zero));
-    const __m256i hi = half4(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(dv, zero));
+    const __m256i lo = half8(_mm256_unpacklo_epi8(a, rest), _mm256_unpacklo_epi8(sc, dc));
+    const __m256i hi = half8(_mm256_unpackhi_epi8(a, rest), _mm256_unpackhi_epi8(sc, dc));
     return _mm256_or_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(int(0xFF000000u)));
 }
 
