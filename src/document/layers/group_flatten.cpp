@@ -555,7 +555,20 @@ void flattenBands(const LayerStack& stack, int32_t layers, int32_t width, int32_
             std::min<int64_t>(rows, std::max<int64_t>(1, height / (threads * 4))); // a few bands per thread
     const int64_t bands = (height + rows - 1) / rows;
     const BakedList baked = stack.bakeAdjustments();
-    parallel::forEachIndex(bands, int(std::min<int64_t>(threads, bands)), 1, [&](int64_t i) {
+    // The bands in an order that takes one band of each 2 MiB of output before a second: a
+    // fresh result's pages fault in on the first write, a huge page zeroed whole by the worker
+    // that meets it while the others that meet it wait, so workers starting side by side in one
+    // page would zero it one at a time.
+    const int64_t bandsPerPage = std::max<int64_t>(1, (int64_t(2) << 20) / (rows * rowBytes));
+    const int64_t pages = (bands + bandsPerPage - 1) / bandsPerPage;
+    std::vector<int32_t> order;
+    order.reserve(size_t(bands));
+    for (int64_t k = 0; k < bandsPerPage; ++k)
+        for (int64_t page = 0; page < pages; ++page)
+            if (page * bandsPerPage + k < bands)
+                order.push_back(int32_t(page * bandsPerPage + k));
+    parallel::forEachIndex(bands, int(std::min<int64_t>(threads, bands)), 1, [&](int64_t taken) {
+        const int64_t i = threads > 1 ? order[size_t(taken)] : taken;
         const int64_t begin = i * rows;
         const int64_t end = std::min<int64_t>(begin + rows, height);
         uint32_t* p = reinterpret_cast<uint32_t*>(dst + begin * rowBytes);
