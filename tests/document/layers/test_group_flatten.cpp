@@ -179,6 +179,8 @@ private slots:
     void fullOpacityBackdropsEveryByte();
     void partialOpacityOverOpaqueBackdropEveryByte_data();
     void partialOpacityOverOpaqueBackdropEveryByte();
+    void rowBlocksMatchTheReferenceRowByRow_data();
+    void rowBlocksMatchTheReferenceRowByRow();
     void passThroughGroupEqualsUngrouped();
     void hiddenGroupContributesNothing();
     void isolatedGroupHalvesAsOneUnit();
@@ -661,6 +663,51 @@ void TestGroupFlatten::partialOpacityOverOpaqueBackdropEveryByte() {
             }
         }
     }
+}
+
+// A block of rows at strides of their own (a tile's rows onto a wider output, as the flattener
+// and Merge Down hand them over): each row gets the reference's bytes, the bytes between the
+// rows stay as they were.
+void TestGroupFlatten::rowBlocksMatchTheReferenceRowByRow_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<float>("opacity");
+    for (BlendMode m : {BlendMode::Normal, BlendMode::Multiply})
+        for (float op : {1.0f, 0.6f, 0.5f, 0.37f})
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(blendModeName(m)).arg(double(op))))
+                << int(m) << op;
+}
+
+void TestGroupFlatten::rowBlocksMatchTheReferenceRowByRow() {
+    QFETCH(int, mode);
+    QFETCH(float, opacity);
+    constexpr int kRows = 13, kWidth = 77, kSourceStride = 80, kOutputStride = 101;
+    std::vector<uint32_t> src(size_t(kSourceStride) * (kRows + 2)); // two rows past the block
+    std::vector<uint32_t> dst(size_t(kOutputStride) * kRows);
+    for (size_t i = 0; i < src.size(); ++i) {
+        const uint32_t h = test::hashPixel(int(i), 3, 41);
+        const uint32_t k = (h >> 24) % 10;
+        src[i] = (h & 0xFFFFFFu) | ((k < 3 ? 0u : k < 7 ? 255u : 1 + (h >> 16) % 254) << 24);
+    }
+    for (size_t i = 0; i < dst.size(); ++i) {
+        const uint32_t h = test::hashPixel(int(i), 4, 42);
+        dst[i] = (h & 0xFFFFFFu) | ((i / kOutputStride) % 2 ? 0xFF000000u : (h >> 24) << 24);
+    }
+    std::vector<uint32_t> reference = dst;
+    for (int y = 0; y < kRows; ++y)
+        groupflat::blendRowReference(
+            BlendMode(mode), reinterpret_cast<uint8_t*>(reference.data() + y * kOutputStride + 2),
+            reinterpret_cast<const uint8_t*>(src.data() + y * kSourceStride + 1), kWidth, opacity);
+    std::vector<uint32_t> block = dst;
+    groupflat::blendRows(BlendMode(mode), reinterpret_cast<uint8_t*>(block.data() + 2), kOutputStride * 4,
+                         reinterpret_cast<const uint8_t*>(src.data() + 1), kSourceStride * 4, kRows, kWidth,
+                         opacity, reinterpret_cast<const uint8_t*>(src.data() + kRows * kSourceStride + 1));
+    for (size_t i = 0; i < block.size(); ++i)
+        if (block[i] != reference[i])
+            QFAIL(qPrintable(QStringLiteral("row %1 pixel %2: %3, reference %4")
+                                 .arg(i / kOutputStride)
+                                 .arg(i % kOutputStride)
+                                 .arg(block[i], 8, 16, QChar('0'))
+                                 .arg(reference[i], 8, 16, QChar('0'))));
 }
 
 void TestGroupFlatten::passThroughGroupEqualsUngrouped() {
