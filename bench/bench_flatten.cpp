@@ -137,7 +137,9 @@ void pixmanFlatten(benchmark::State& state, pixman_op_t op, float opacity, int t
 }
 
 // pixmanFlatten making its result afresh each time, as ourFlatten does: a new zeroed 64 MiB
-// buffer and its images, then the same fill and composites.
+// buffer and its images, then the same fill and composites. On all threads too: the peer of our
+// fresh result there, whose fresh pages cost what they cost pixman here (pixmanFlatten refills a
+// buffer it keeps, the peer of ourFlattenIntoBuffer).
 void pixmanFlattenFresh(benchmark::State& state, pixman_op_t op, float opacity, int threads) {
     Fixture& f = fixture();
     std::vector<uint32_t*> sources;
@@ -164,6 +166,12 @@ BENCHMARK_CAPTURE(pixmanFlatten, over_100_threads, PIXMAN_OP_OVER, 1.0f, 0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(pixmanFlatten, over_100_one_thread, PIXMAN_OP_OVER, 1.0f, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(pixmanFlattenFresh, over_100_threads, PIXMAN_OP_OVER, 1.0f, 0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(pixmanFlattenFresh, over_60_threads, PIXMAN_OP_OVER, 0.6f, 0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(pixmanFlattenFresh, over_100_one_thread, PIXMAN_OP_OVER, 1.0f, 1)

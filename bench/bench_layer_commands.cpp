@@ -13,6 +13,7 @@
 
 #include <pixman.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -128,9 +129,19 @@ void pixmanMergeDown(benchmark::State& state, pixman_op_t op, float opacity, int
     bench::PixmanBands bands(dst.data(), {src.data()}, kSide, threads, opacity);
     for (auto _ : state) {
         state.PauseTiming();
-        dst = f.lowerPre;
+        // Refilled as our merge's lower layer is made: copied on all threads (a layer's
+        // duplicate copies its tiles so), not on this one, whose caches would then hold the
+        // last part of the destination warm for pixman alone.
+        parallel::forEachIndex(64, 0, 4, [&](int64_t i) {
+            const size_t part = dst.size() / 64;
+            std::memcpy(dst.data() + size_t(i) * part, f.lowerPre.data() + size_t(i) * part, part * 4);
+        });
         state.ResumeTiming();
-        bands.composite(op, false, 0);
+        // One thread on one core, pinned as our one-core merge is.
+        if (threads == 1)
+            bench::onOneCore([&] { bands.composite(op, false, 0); });
+        else
+            bands.composite(op, false, 0);
         benchmark::DoNotOptimize(dst.data());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);

@@ -17,14 +17,19 @@ template <typename Fn> void onOneCore(Fn&& fn) {
     CPU_ZERO(&allowed);
     const bool pinned = pthread_getaffinity_np(pthread_self(), sizeof allowed, &allowed) == 0;
     if (pinned) {
+        // The core this thread runs on now, which the scheduler picked among the allowed ones:
+        // a fixed pick (the first allowed core) puts every one-core run of a shared machine on
+        // the same core, where the waits for it count as our time.
+        int core = sched_getcpu();
+        if (core < 0 || core >= CPU_SETSIZE || !CPU_ISSET(core, &allowed)) {
+            core = -1;
+            for (int c = 0; c < CPU_SETSIZE && core < 0; ++c)
+                if (CPU_ISSET(c, &allowed))
+                    core = c;
+        }
         cpu_set_t one;
         CPU_ZERO(&one);
-        for (int c = 0; c < CPU_SETSIZE; ++c) {
-            if (CPU_ISSET(c, &allowed)) {
-                CPU_SET(c, &one);
-                break;
-            }
-        }
+        CPU_SET(core, &one);
         pthread_setaffinity_np(pthread_self(), sizeof one, &one);
     }
     // Two chunks on two workers: the first, on this thread, does the work inside a worker's

@@ -1,7 +1,9 @@
 #include "document/layers/flatten_row_kernels.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "core/colour.h"
 #include "core/colour_math.h"
@@ -395,28 +397,32 @@ __attribute__((target("avx2,fma"))) inline __m256i packPixels(const EightResults
 // Normal at full opacity over an opaque backdrop in integers. There sa = A / 255 and dA = 1, and
 // the float rule's byte equals (S A + D (255 - A) + 127) / 255 for every source byte S,
 // destination byte D and source alpha A (the row kernel tests walk all 256^3), with result
-// alpha 255. The sums fit 16 bits (at most 255 * 255 + 127), and x / 255 is
-// (x + 1 + (x >> 8)) >> 8 for every such x. A = 0 gives D and A = 255 gives S, so empty and
-// opaque lanes need no blend of their own.
-// One half of overOpaqueBackdrop: four pixels widened to 16-bit lanes. A function of its own,
-// not a lambda, so that every compiler builds it for AVX2 (clang does not hand a function's
-// target on to the lambdas inside it).
-__attribute__((target("avx2"))) inline __m256i overOpaqueBackdropHalf(__m256i s16, __m256i d16) {
-    const __m256i full = _mm256_set1_epi16(255);
-    const __m256i half = _mm256_set1_epi16(127);
-    const __m256i oneW = _mm256_set1_epi16(1);
-    // Each pixel's alpha in all four of its 16-bit lanes.
-    const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s16, 0xFF), 0xFF);
-    const __m256i x = _mm256_add_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(s16, a), _mm256_mullo_epi16(d16, _mm256_sub_epi16(full, a))),
-        half);
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, oneW), _mm256_srli_epi16(x, 8)), 8);
+// alpha 255. A = 0 gives D and A = 255 gives S, so empty and opaque lanes need no blend of
+// their own. The weighted sum is one multiply-add of byte pairs: (S - 128) A + (D - 128)
+// (255 - A) lies in -32640..32385, a signed 16-bit lane without saturation, and adding
+// 128 * 255 + 127 makes it the sum above, at most 65152, unsigned. x / 255 is
+// (x * 0x8081) >> 23 for every 16-bit x.
+//
+// One half of it: eight byte pairs weighted and divided. A function of its own, not a lambda,
+// so that every compiler builds it for AVX2 (clang does not hand a function's target on to the
+// lambdas inside it).
+__attribute__((target("avx2"))) inline __m256i overOpaqueBackdropHalf(__m256i weights, __m256i values) {
+    const __m256i bias = _mm256_set1_epi16(32767);
+    const __m256i inverse = _mm256_set1_epi16(short(0x8081));
+    const __m256i x = _mm256_add_epi16(_mm256_maddubs_epi16(weights, values), bias);
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(x, inverse), 7);
 }
 
 __attribute__((target("avx2"))) inline __m256i overOpaqueBackdrop(__m256i sv, __m256i dv) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i lo = overOpaqueBackdropHalf(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(dv, zero));
-    const __m256i hi = overOpaqueBackdropHalf(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(dv, zero));
+    const __m256i flip = _mm256_set1_epi8(char(0x80));
+    const __m256i alphaOfPixel = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3,
+                                                  3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+    const __m256i a = _mm256_shuffle_epi8(sv, alphaOfPixel);
+    const __m256i rest = _mm256_xor_si256(a, _mm256_set1_epi8(char(0xFF))); // 255 - A
+    const __m256i sc = _mm256_xor_si256(sv, flip);
+    const __m256i dc = _mm256_xor_si256(dv, flip);
+    const __m256i lo = overOpaqueBackdropHalf(_mm256_unpacklo_epi8(a, rest), _mm256_unpacklo_epi8(sc, dc));
+    const __m256i hi = overOpaqueBackdropHalf(_mm256_unpackhi_epi8(a, rest), _mm256_unpackhi_epi8(sc, dc));
     return _mm256_or_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(int(0xFF000000u)));
 }
 
@@ -448,10 +454,231 @@ __attribute__((target("avx2,fma"))) inline __m256i normalOverOpaqueBytes(__m256i
     return px;
 }
 
-__attribute__((target("avx2,fma"))) void normalRowAvx2(uint8_t* d, const uint8_t* s, int64_t n, float opc) {
-    const PackTable& pack = packTable();
-    const bool copyOpaque = opc >= 1.0f; // sa is then exactly 1 where alpha is 255
+// normalOverOpaqueBytes in integers, where they give its bytes. Over an opaque backdrop each
+// channel of the float rule is x = S sa + D (1 - sa) in byte units, and the float rule's byte
+// is floor(x + 1/2) except where x + 1/2 lies within 9e-5 of an integer: its six roundings
+// (S / 255, D / 255, 1 - sa, two products, their sum, the scale by 255) move x by at most
+// 7.6e-5, and the sum with one half by 7.6e-6 more. Here x + 1/2 is (S W + D (2^24 - W) +
+// 2^23) / 2^24 with W = sa 2^24 rounded, off by at most 255 * 2^-25 = 7.6e-6; the sum is below
+// 2^32, so 32-bit lanes hold it whatever the products' wrap, and the byte is its top byte.
+// Where the fraction of some lane's sum lies within kTieMargin / 2^24 = 1.2e-4 of an integer,
+// which takes in both error bounds (9.2e-5) with room, the rounding could go either way: false, and
+// the caller takes the float rule for the eight. The margin is added to the sum before its top
+// byte is read, which changes no byte of a lane that keeps the margin. An empty source lane
+// (W = 0) gives D and alpha 255, the backdrop's own bytes.
+constexpr int32_t kTieMargin = 2048;
+
+// How a row below full opacity over an opaque backdrop is blended at one opacity.
+enum class TieRoad {
+    Clear,   // integers, unchecked: no lane can come within the margin at this opacity
+    Checked, // integers, the rare close call through the float rule
+    Float,   // the float rule: close calls are common at this opacity
+};
+
+// The road for opacity opc. A lane's fraction is that of (S - D) W + 2^23 (its D 2^24 is
+// whole), so whether it comes within the margin depends only on the source alpha (through W)
+// and S - D: all 255 alphas by all 511 differences settle it, in the integers the vector code
+// computes. Most opacities keep clear or nearly so; at one where many products land on a half
+// (0.5, 0.25, 0.3: an opaque pixel's S op + D (1 - op) is a tie for every tenth difference or
+// more), an eight with an opaque pixel would mostly fail the check and pay for both forms.
+TieRoad tieRoadFor(float opc) {
+    const float* T = unitTable();
+    int64_t close = 0;
+    int64_t closeOpaque = 0;
+    for (int a = 1; a < 256; ++a) {
+        const float sa = T[a] * opc;
+        const auto w = int64_t(std::nearbyint(sa * 16777216.0f));
+        for (int64_t diff = -255; diff <= 255; ++diff) {
+            const int64_t fraction = (diff * w + (1 << 23) + kTieMargin) & 0xFFFFFF;
+            if (fraction < 2 * kTieMargin) {
+                ++close;
+                closeOpaque += a == 255;
+            }
+        }
+    }
+    if (close == 0)
+        return TieRoad::Clear;
+    // At most about one difference in sixty for an opaque source, and one in a thousand over all.
+    if (closeOpaque <= 8 && close * 1000 <= 255 * 511)
+        return TieRoad::Checked;
+    return TieRoad::Float;
+}
+
+// tieRoadFor, worked out once per opacity in the process (a fifth of a millisecond each): the
+// last opacities asked on this thread first, as a flatten asks once per layer and row with a
+// handful of them, then those any thread has worked out.
+TieRoad tieRoadCached(float opc) {
+    struct Entry {
+        float opacity = -1.0f;
+        TieRoad road = TieRoad::Float;
+    };
+    thread_local Entry recent[4];
+    thread_local int next = 0;
+    for (const Entry& e : recent)
+        if (e.opacity == opc)
+            return e.road;
+    static std::mutex sharedLock;
+    static Entry shared[64];
+    static int sharedNext = 0;
+    Entry found{opc, TieRoad::Float};
+    bool known = false;
+    {
+        const std::lock_guard<std::mutex> hold(sharedLock);
+        for (const Entry& e : shared) {
+            if (e.opacity == opc) {
+                found = e;
+                known = true;
+                break;
+            }
+        }
+    }
+    if (!known) {
+        found.road = tieRoadFor(opc);
+        const std::lock_guard<std::mutex> hold(sharedLock);
+        shared[sharedNext] = found;
+        sharedNext = (sharedNext + 1) % 64;
+    }
+    recent[next] = found;
+    next = (next + 1) % 4;
+    return found.road;
+}
+
+struct OverOpaqueMasks {
+    alignas(32) int8_t pick[3][32];  // byte c of each pixel, alone in its 32-bit lane
+    alignas(32) int8_t place[3][32]; // the top byte of each 32-bit lane to byte c
+    alignas(32) int8_t high[3][32];  // byte c of each pixel to the top of its lane, D 2^24
+    constexpr OverOpaqueMasks() : pick{}, place{}, high{} {
+        for (int c = 0; c < 3; ++c) {
+            for (int i = 0; i < 32; ++i) {
+                pick[c][i] = i % 4 == 0 ? int8_t((i & 15) + c) : int8_t(-1);
+                place[c][i] = i % 4 == c ? int8_t((i & 15) - c + 3) : int8_t(-1);
+                high[c][i] = i % 4 == 3 ? int8_t((i & 15) - 3 + c) : int8_t(-1);
+            }
+        }
+    }
+};
+
+constexpr OverOpaqueMasks kOverOpaqueMasks{};
+
+// The constants of the integer form, made once a row and kept in registers: left to itself
+// the compiler builds several of them again in every group.
+struct OverOpaqueLanes {
+    __m256i pick[3];
+    __m256i place[3];
+    __m256i high[3];
+    __m256i alphaBits;
+    __m256i bias;       // one half and the margin
+    __m256 weightScale; // 2^24
+    __m256 inverse255;
+    __m256 k255;
+};
+
+__attribute__((target("avx2"))) inline OverOpaqueLanes overOpaqueLanes() {
+    OverOpaqueLanes l;
+    for (int c = 0; c < 3; ++c) {
+        l.pick[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(kOverOpaqueMasks.pick[c]));
+        l.place[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(kOverOpaqueMasks.place[c]));
+        l.high[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(kOverOpaqueMasks.high[c]));
+    }
+    l.alphaBits = _mm256_set1_epi32(int(0xFF000000u));
+    l.bias = _mm256_set1_epi32((1 << 23) + kTieMargin);
+    l.weightScale = _mm256_set1_ps(16777216.0f);
+    l.inverse255 = _mm256_set1_ps(1.0f / 255.0f);
+    l.k255 = _mm256_set1_ps(255.0f);
+    // Values the compiler cannot see through, so that it keeps them rather than rebuilding.
+    for (int c = 0; c < 3; ++c)
+        asm("" : "+x"(l.pick[c]), "+x"(l.place[c]), "+x"(l.high[c]));
+    asm("" : "+x"(l.alphaBits), "+x"(l.bias));
+    asm("" : "+x"(l.weightScale), "+x"(l.inverse255), "+x"(l.k255));
+    return l;
+}
+
+// kCheck false: the caller knows that no lane's fraction can come within the margin at this
+// opacity (tieRoadFor), so the check is left out.
+template <bool kCheck>
+__attribute__((target("avx2,fma"))) inline bool
+normalOverOpaqueInteger(__m256i sv, __m256i dv, __m256 vop, const OverOpaqueLanes& lanes, __m256i& px) {
+    // unitOf with the row's constants.
+    const __m256 x = _mm256_cvtepi32_ps(_mm256_srli_epi32(sv, 24));
+    const __m256 q = _mm256_mul_ps(x, lanes.inverse255);
+    const __m256 unit = _mm256_fmadd_ps(_mm256_fnmadd_ps(q, lanes.k255, x), lanes.inverse255, q);
+    const __m256 sa = _mm256_mul_ps(unit, vop);
+    const __m256i w = _mm256_cvtps_epi32(_mm256_mul_ps(sa, lanes.weightScale));
+    // The least of ((fraction + margin) mod 2^24) << 8 over the channels, unsigned: at least
+    // 2 margin << 8 where every fraction keeps the margin from both integers.
+    __m256i nearest = _mm256_set1_epi32(-1);
+    __m256i out = lanes.alphaBits;
+    for (int c = 0; c < 3; ++c) {
+        // S W + D (2^24 - W) as D 2^24 + (S - D) W: one product in place of two.
+        const __m256i diff =
+            _mm256_sub_epi32(_mm256_shuffle_epi8(sv, lanes.pick[c]), _mm256_shuffle_epi8(dv, lanes.pick[c]));
+        const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(diff, w), lanes.bias),
+                                             _mm256_shuffle_epi8(dv, lanes.high[c]));
+        if constexpr (kCheck)
+            nearest = _mm256_min_epu32(nearest, _mm256_slli_epi32(sum, 8));
+        out = _mm256_or_si256(out, _mm256_shuffle_epi8(sum, lanes.place[c]));
+    }
+    px = out;
+    if constexpr (!kCheck)
+        return true;
+    const __m256i least = _mm256_set1_epi32(2 * kTieMargin << 8);
+    return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_max_epu32(nearest, least), nearest)) == -1;
+}
+
+// Eight pixels below full opacity, blended where they lie (empty lanes compute what is
+// dropped): over a backdrop opaque throughout in integers, or in the float rule's shorter form
+// where a rounding is too close to call; otherwise the float rule.
+template <TieRoad kRoad>
+__attribute__((target("avx2,fma"))) inline __m256i normalEightTranslucent(__m256i sv, __m256i dv, __m256 vop,
+                                                                          const OverOpaqueLanes& lanes) {
+    if (_mm256_testc_si256(dv, lanes.alphaBits)) { // every backdrop alpha 255
+        if constexpr (kRoad != TieRoad::Float) {
+            __m256i px;
+            if (normalOverOpaqueInteger<kRoad == TieRoad::Checked>(sv, dv, vop, lanes, px))
+                return px;
+        }
+    }
+    const __m256i sEmpty = _mm256_cmpeq_epi32(_mm256_and_si256(sv, lanes.alphaBits), _mm256_setzero_si256());
+    if (_mm256_testc_si256(dv, lanes.alphaBits))
+        return _mm256_blendv_epi8(normalOverOpaqueBytes(sv, dv, vop), dv, sEmpty);
+    return _mm256_blendv_epi8(packPixels(normalEight<false>(sv, dv, vop)), dv, sEmpty);
+}
+
+// Normal below full opacity: every pixel that is not empty needs the arithmetic, so there is
+// nothing to pack; groups of eight wholly empty source pixels are skipped. The row's last
+// pixels go through the same eight-lane rule with empty source lanes after them.
+template <TieRoad kRoad>
+__attribute__((target("avx2,fma"))) void normalRowTranslucentAvx2(uint8_t* d, const uint8_t* s, int64_t n,
+                                                                  float opc, const OverOpaqueLanes& lanes) {
     const __m256 vop = _mm256_set1_ps(opc);
+    int64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i * 4));
+        if (_mm256_testz_si256(sv, lanes.alphaBits))
+            continue;
+        __m256i* dq = reinterpret_cast<__m256i*>(d + i * 4);
+        _mm256_storeu_si256(dq, normalEightTranslucent<kRoad>(sv, _mm256_loadu_si256(dq), vop, lanes));
+    }
+    if (i < n) {
+        const int rest = int(n - i);
+        alignas(32) uint32_t sp[8] = {}, dp[8] = {};
+        std::memcpy(sp, s + i * 4, size_t(rest) * 4);
+        std::memcpy(dp, d + i * 4, size_t(rest) * 4);
+        for (int l = rest; l < 8; ++l)
+            dp[l] = dp[0]; // a backdrop like the row's; the empty source lanes leave it
+        const __m256i px = normalEightTranslucent<kRoad>(
+            _mm256_load_si256(reinterpret_cast<const __m256i*>(sp)),
+            _mm256_load_si256(reinterpret_cast<const __m256i*>(dp)), vop, lanes);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(dp), px);
+        std::memcpy(d + i * 4, dp, size_t(rest) * 4);
+    }
+}
+
+// Normal at full opacity: sa is exactly 1 where the source alpha is 255, so opaque source
+// pixels are copied.
+__attribute__((target("avx2,fma"))) void normalRowOpaqueAvx2(uint8_t* d, const uint8_t* s, int64_t n) {
+    const PackTable& pack = packTable();
+    const __m256 vop = _mm256_set1_ps(1.0f);
     const __m256i zero = _mm256_setzero_si256();
     const __m256i opaqueAlpha = _mm256_set1_epi32(int(0xFF000000u));
     const __m256i alphaBits = opaqueAlpha;
@@ -478,15 +705,6 @@ __attribute__((target("avx2,fma"))) void normalRowAvx2(uint8_t* d, const uint8_t
             const __m256i da8 = _mm256_and_si256(dv, alphaBits);
             const __m256i dOpaque = _mm256_cmpeq_epi32(da8, opaqueAlpha);
             const int backdrop = _mm256_movemask_ps(_mm256_castsi256_ps(dOpaque));
-            if (!copyOpaque) {
-                // Below full opacity every pixel that is not empty needs the arithmetic: the
-                // eight are blended where they lie (empty lanes compute what is dropped), in
-                // the shorter form where the backdrop is opaque throughout.
-                const __m256i px = backdrop == 0xFF ? normalOverOpaqueBytes(sv, dv, vop)
-                                                    : packPixels(normalEight<false>(sv, dv, vop));
-                _mm256_storeu_si256(dq, _mm256_blendv_epi8(px, dv, sEmpty));
-                continue;
-            }
             if (backdrop == 0xFF) {
                 // The common case of a flatten: its background is opaque.
                 _mm256_storeu_si256(dq, overOpaqueBackdrop(sv, dv));
@@ -518,7 +736,7 @@ __attribute__((target("avx2,fma"))) void normalRowAvx2(uint8_t* d, const uint8_t
             const uint8_t a = sb[j * 4 + 3];
             if (a == 0)
                 continue;
-            if (copyOpaque && a == 255) {
+            if (a == 255) {
                 std::memcpy(db + j * 4, sb + j * 4, 4);
                 continue;
             }
@@ -748,6 +966,82 @@ int bestRoad() {
 }
 #endif
 
+// A block of rows: the same run of pixels in each, at byte strides of their own, and where the
+// source rows that follow the block begin (for prefetching; may be null).
+struct Rows {
+    uint8_t* d;
+    int64_t dStride;
+    const uint8_t* s;
+    int64_t sStride;
+    int64_t count;
+    const uint8_t* after;
+};
+
+// fn(d, s) for each row of the block, with the source row two ahead asked for first: the rows
+// of a tile a band meets are short runs the processor's own prefetch hardly ramps up on.
+template <typename Fn> inline void eachRow(const Rows& rows, int64_t n, Fn&& fn) {
+    for (int64_t y = 0; y < rows.count; ++y) {
+        const uint8_t* ahead = y + 2 < rows.count ? rows.s + (y + 2) * rows.sStride
+                               : rows.after       ? rows.after + (y + 2 - rows.count) * rows.sStride
+                                                  : nullptr;
+        if (ahead)
+            for (int64_t b = 0; b < n * 4; b += 64)
+                __builtin_prefetch(ahead + b);
+        fn(rows.d + y * rows.dStride, rows.s + y * rows.sStride);
+    }
+}
+
+void normalRowsOn(int road, const Rows& rows, int64_t n, float opacity) {
+    if (n <= 0 || rows.count <= 0)
+        return;
+#if defined(VESK_FLATTEN_AVX2)
+    road = std::min(road, bestRoad());
+    if (road > 0) {
+        const float opc = colourmath::clampUnitOrZero(opacity);
+        // So small an opacity that some sa may round to 0: the scalar rule's. At full opacity
+        // the AVX2 road serves AVX-512 too: its integer form over an opaque backdrop, which
+        // is what a flatten meets, does less than sixteen lanes of the float rule.
+        if (!(unitTable()[1] * opc > 0.0f)) {
+            eachRow(rows, n,
+                    [&](uint8_t* d, const uint8_t* s) { scalarRow(BlendMode::Normal, d, s, n, opacity); });
+        } else if (road >= 2 && opc < 1.0f) {
+            eachRow(rows, n, [&](uint8_t* d, const uint8_t* s) { normalRowAvx512(d, s, n, opc); });
+        } else if (opc < 1.0f) {
+            const OverOpaqueLanes lanes = overOpaqueLanes();
+            switch (tieRoadCached(opc)) {
+            case TieRoad::Clear:
+                eachRow(rows, n, [&](uint8_t* d, const uint8_t* s) {
+                    normalRowTranslucentAvx2<TieRoad::Clear>(d, s, n, opc, lanes);
+                });
+                break;
+            case TieRoad::Checked:
+                eachRow(rows, n, [&](uint8_t* d, const uint8_t* s) {
+                    normalRowTranslucentAvx2<TieRoad::Checked>(d, s, n, opc, lanes);
+                });
+                break;
+            case TieRoad::Float:
+                eachRow(rows, n, [&](uint8_t* d, const uint8_t* s) {
+                    normalRowTranslucentAvx2<TieRoad::Float>(d, s, n, opc, lanes);
+                });
+                break;
+            }
+        } else {
+            eachRow(rows, n, [&](uint8_t* d, const uint8_t* s) { normalRowOpaqueAvx2(d, s, n); });
+        }
+        return;
+    }
+#else
+    (void)road;
+#endif
+#if defined(__SSE2__)
+    eachRow(rows, n, [&](uint8_t* d, const uint8_t* s) {
+        vectorRow<NormalRule>(BlendMode::Normal, d, s, n, opacity);
+    });
+#else
+    eachRow(rows, n, [&](uint8_t* d, const uint8_t* s) { scalarRow(BlendMode::Normal, d, s, n, opacity); });
+#endif
+}
+
 } // namespace
 
 bool rowKernelCovers(BlendMode mode, float hueBlend) {
@@ -787,29 +1081,7 @@ int bestRowKernelRoad() {
 }
 
 void normalRowOn(int road, uint8_t* d, const uint8_t* s, int64_t n, float opacity) {
-#if defined(VESK_FLATTEN_AVX2)
-    road = std::min(road, bestRoad());
-    if (road > 0) {
-        const float opc = colourmath::clampUnitOrZero(opacity);
-        // So small an opacity that some sa may round to 0: the scalar rule's. At full opacity
-        // the AVX2 road serves AVX-512 too: its integer form over an opaque backdrop, which
-        // is what a flatten meets, does less than sixteen lanes of the float rule.
-        if (!(unitTable()[1] * opc > 0.0f))
-            scalarRow(BlendMode::Normal, d, s, n, opacity);
-        else if (road >= 2 && opc < 1.0f)
-            normalRowAvx512(d, s, n, opc);
-        else
-            normalRowAvx2(d, s, n, opc);
-        return;
-    }
-#else
-    (void)road;
-#endif
-#if defined(__SSE2__)
-    vectorRow<NormalRule>(BlendMode::Normal, d, s, n, opacity);
-#else
-    scalarRow(BlendMode::Normal, d, s, n, opacity);
-#endif
+    normalRowsOn(road, Rows{d, 0, s, 0, 1, nullptr}, n, opacity);
 }
 
 bool normalFloatsOn(int road, float* out, const uint8_t* d, const uint8_t* s, int64_t n, float opacity) {
@@ -851,15 +1123,19 @@ bool normalFloatsOn(int road, float* out, const uint8_t* d, const uint8_t* s, in
     X(GrainMerge)                                                                                            \
     X(LinearLight)
 
-void blendRow(BlendMode mode, uint8_t* d, const uint8_t* s, int64_t n, float opacity) {
+void blendRows(BlendMode mode, uint8_t* d, int64_t dStride, const uint8_t* s, int64_t sStride, int64_t rows,
+               int64_t n, float opacity, const uint8_t* after) {
+    const Rows block{d, dStride, s, sStride, rows, after};
 #if defined(__SSE2__)
     switch (mode) {
 #define VESK_ROW_CASE(M)                                                                                     \
     case BlendMode::M:                                                                                       \
-        vectorRow<SeparableRule<BlendMode::M>>(mode, d, s, n, opacity);                                      \
+        eachRow(block, n, [&](uint8_t* dr, const uint8_t* sr) {                                              \
+            vectorRow<SeparableRule<BlendMode::M>>(mode, dr, sr, n, opacity);                                \
+        });                                                                                                  \
         return;
     case BlendMode::Normal:
-        normalRowOn(bestRowKernelRoad(), d, s, n, opacity);
+        normalRowsOn(bestRowKernelRoad(), block, n, opacity);
         return;
         VESK_SEPARABLE_ROW_MODES(VESK_ROW_CASE)
 #undef VESK_ROW_CASE
@@ -867,7 +1143,11 @@ void blendRow(BlendMode mode, uint8_t* d, const uint8_t* s, int64_t n, float opa
         break;
     }
 #endif
-    scalarRow(mode, d, s, n, opacity);
+    eachRow(block, n, [&](uint8_t* dr, const uint8_t* sr) { scalarRow(mode, dr, sr, n, opacity); });
+}
+
+void blendRow(BlendMode mode, uint8_t* d, const uint8_t* s, int64_t n, float opacity) {
+    blendRows(mode, d, 0, s, 0, 1, n, opacity);
 }
 
 bool blendRowFloats(BlendMode mode, float* out, const uint8_t* d, const uint8_t* s, int64_t n,

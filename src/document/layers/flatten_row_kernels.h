@@ -12,9 +12,10 @@
 // scalar code, and nothing of that is fused or reordered (the AVX2 and AVX-512 roads for
 // Normal compute byte / 255 with a fused refinement that gives the same correctly rounded
 // quotient, and leave out only operations whose result is known exactly: a product by 1, a
-// division by 1; at full opacity over an opaque backdrop the AVX2 road works in integers,
-// whose bytes equal the float rule's for every input). Pixels whose source alpha is 0 keep
-// the destination's bytes.
+// division by 1; over an opaque backdrop the AVX2 road works in integers: at full opacity
+// with bytes equal to the float rule's for every input, below it where the integer sum keeps a
+// margin from every rounding tie larger than the float rule's own error, the float rule taking
+// the close calls). Pixels whose source alpha is 0 keep the destination's bytes.
 //
 // Pure functions of their arguments, safe on any thread; s and d may not overlap.
 namespace vesk::groupflat {
@@ -29,6 +30,13 @@ bool rowKernelCovers(BlendMode mode, float hueBlend);
 
 // n pixels of s over the n pixels of d at opacity, for a mode hasRowKernel accepts.
 void blendRow(BlendMode mode, uint8_t* d, const uint8_t* s, int64_t n, float opacity);
+
+// blendRow on each of rows rows, d and s stepping by their strides in bytes: the choices a row
+// makes (the road, the opacity's rounding class) made once for the block. after, when given,
+// is where the source rows that follow the block begin, at the same stride: the block asks for
+// each source row two ahead of the one it blends, the first two past its end from there.
+void blendRows(BlendMode mode, uint8_t* d, int64_t dStride, const uint8_t* s, int64_t sStride, int64_t rows,
+               int64_t n, float opacity, const uint8_t* after = nullptr);
 
 // For tests: the unrounded R, G, B and alpha that blendRow's vector arithmetic computes for
 // the first n / 4 * 4 pixels (whatever their alphas), into out (4 floats a pixel), so they

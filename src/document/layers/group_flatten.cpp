@@ -257,6 +257,23 @@ void compositeLayerOnto(const Layer& layer, int32_t width, int32_t height, uint8
             rowKernel && following && following->isRgba8() && following->size() == size
                 ? following->pixelsForRead()
                 : nullptr;
+        if (rowKernel) {
+            // The band's rows of this tile as one block; the source rows after it, for the
+            // block's prefetch, are the following tile's first ones.
+            const int64_t yBegin = std::max(firstRow, bandTop);
+            const int64_t yEnd = std::min<int64_t>(y0 + size, oy + int64_t(std::min(rowEnd, height)));
+            const int64_t end = std::min<int64_t>(x0 + size, outRight);
+            if (yEnd > yBegin && end > firstColumn) {
+                const int64_t rowBytes = int64_t(size) * 4;
+                const uint8_t* after =
+                    followingPixels ? followingPixels + (yBegin - y0) * rowBytes + (firstColumn - x0) * 4
+                                    : nullptr;
+                blendRows(blender.mode, dst + ((yBegin - oy) * int64_t(width) + (firstColumn - ox)) * 4,
+                          int64_t(width) * 4, src + (yBegin - y0) * rowBytes + (firstColumn - x0) * 4,
+                          rowBytes, yEnd - yBegin, end - firstColumn, opacity, after);
+            }
+            return;
+        }
         for (int64_t y = std::max(firstRow, bandTop); y < y0 + size; y += step) {
             const int64_t by = (y - oy) / step;
             if (by >= height || by >= rowEnd)
@@ -265,28 +282,6 @@ void compositeLayerOnto(const Layer& layer, int32_t width, int32_t height, uint8
             const uint8_t* maskRow = maskBytes ? maskBytes + size_t(y - y0) * size * 4 : nullptr;
             uint8_t* dstRow = dst + size_t(by) * width * 4;
             const size_t rowJ = size_t(by) * width;
-            if (rowKernel) {
-                const int64_t end = std::min<int64_t>(x0 + size, outRight);
-                // The kernels outrun the memory: the band's rows of a tile are short runs the
-                // processor's own prefetch hardly ramps up on, so the rows two ahead are asked
-                // for, past the band's last row the following tile's first ones.
-                const int64_t aheadY = y + 2 * step;
-                const int64_t bandEnd =
-                    std::min<int64_t>(y0 + size, oy + int64_t(std::min(rowEnd, height)) * step);
-                const uint8_t* ahead = nullptr;
-                if (aheadY < bandEnd)
-                    ahead = srcRow + size_t(2 * step) * size * 4;
-                else if (followingPixels)
-                    ahead = followingPixels +
-                            size_t(std::max(firstRow, bandTop) - y0 + (aheadY - bandEnd)) * size * 4;
-                if (ahead)
-                    for (int64_t b = 0; b < int64_t(size) * 4; b += 64)
-                        __builtin_prefetch(ahead + b);
-                if (end > firstColumn)
-                    blendRow(blender.mode, dstRow + size_t(firstColumn - ox) * 4,
-                             srcRow + size_t(firstColumn - x0) * 4, end - firstColumn, opacity);
-                continue;
-            }
             for (int64_t x = firstColumn; x < x0 + size; x += step) {
                 const int64_t bx = (x - ox) / step;
                 if (bx >= width)
@@ -560,7 +555,20 @@ void flattenBands(const LayerStack& stack, int32_t layers, int32_t width, int32_
             std::min<int64_t>(rows, std::max<int64_t>(1, height / (threads * 4))); // a few bands per thread
     const int64_t bands = (height + rows - 1) / rows;
     const BakedList baked = stack.bakeAdjustments();
-    parallel::forEachIndex(bands, int(std::min<int64_t>(threads, bands)), 1, [&](int64_t i) {
+    // The bands in an order that takes one band of each 2 MiB of output before a second: a
+    // fresh result's pages fault in on the first write, a huge page zeroed whole by the worker
+    // that meets it while the others that meet it wait, so workers starting side by side in one
+    // page would zero it one at a time.
+    const int64_t bandsPerPage = std::max<int64_t>(1, (int64_t(2) << 20) / (rows * rowBytes));
+    const int64_t pages = (bands + bandsPerPage - 1) / bandsPerPage;
+    std::vector<int32_t> order;
+    order.reserve(size_t(bands));
+    for (int64_t k = 0; k < bandsPerPage; ++k)
+        for (int64_t page = 0; page < pages; ++page)
+            if (page * bandsPerPage + k < bands)
+                order.push_back(int32_t(page * bandsPerPage + k));
+    parallel::forEachIndex(bands, int(std::min<int64_t>(threads, bands)), 1, [&](int64_t taken) {
+        const int64_t i = threads > 1 ? order[size_t(taken)] : taken;
         const int64_t begin = i * rows;
         const int64_t end = std::min<int64_t>(begin + rows, height);
         uint32_t* p = reinterpret_cast<uint32_t*>(dst + begin * rowBytes);

@@ -164,30 +164,47 @@ bool LayerStack::mergeDown(int32_t index) {
         }
         // Tiles with no mask tile or clip to weigh their pixels take whole rows through the
         // flattener's row kernels, which give the same bytes as the pixel loop below.
-        const bool rowsAllowed = !clipCanvas && !blendIfOn && opacity > 0.0f && groupflat::rowKernelCovers(mode, hueBlend);
-        parallel::forEachIndex(int64_t(jobs.size()), 0, 1, [&](int64_t j) {
-            MergeJob& job = jobs[size_t(j)];
+        const bool rowsAllowed =
+            !clipCanvas && !blendIfOn && opacity > 0.0f && groupflat::rowKernelCovers(mode, hueBlend);
+        // Each tile in a few parts of rows: a layer of a few dozen tiles then spreads evenly
+        // over the workers, which finish together.
+        constexpr int32_t kParts = 4;
+        std::vector<uint8_t> partChanged(jobs.size() * kParts, 0);
+        parallel::forEachIndex(int64_t(jobs.size()) * kParts, 0, 1, [&](int64_t index) {
+            MergeJob& job = jobs[size_t(index / kParts)];
+            const auto part = int32_t(index % kParts);
+            uint8_t& changed = partChanged[size_t(index)];
             uint8_t* out = job.lower ? job.lower : job.scratch.data();
             const int32_t ox = job.key.tx * size;
             const int32_t oy = job.key.ty * size;
+            const int32_t partBegin = int32_t(int64_t(size) * part / kParts);
+            const int32_t partEnd = int32_t(int64_t(size) * (part + 1) / kParts);
             if (rowsAllowed && !job.mask.present) {
                 const int32_t x0 = std::max(0, -ox);
                 const int32_t x1 = std::min(size, cw - ox);
-                for (int32_t py = std::max(0, -oy); py < std::min(size, ch - oy) && x0 < x1; ++py) {
-                    const size_t rowStart = size_t(py) * size + size_t(x0);
-                    const uint8_t* s = job.upper + rowStart * 4;
-                    const int32_t n = x1 - x0;
-                    int32_t k = 0;
-                    while (k < n && s[size_t(k) * 4 + 3] == 0)
-                        ++k;
-                    if (k == n)
-                        continue;
-                    groupflat::blendRow(mode, out + (rowStart + size_t(k)) * 4, s + size_t(k) * 4, n - k, opacity);
-                    job.changed = true;
+                const int32_t y0 = std::max(partBegin, -oy);
+                const int32_t y1 = std::min(partEnd, ch - oy);
+                if (x0 >= x1 || y0 >= y1)
+                    return;
+                // The part's rows as one block; a part whose upper pixels are all empty there is
+                // left as it is.
+                const int64_t rowBytes = int64_t(size) * 4;
+                const uint8_t* first = job.upper + (int64_t(y0) * size + x0) * 4;
+                for (int32_t py = y0; py < y1 && !changed; ++py) {
+                    const uint8_t* s = first + int64_t(py - y0) * rowBytes;
+                    for (int32_t k = 0; k < x1 - x0; ++k) {
+                        if (s[size_t(k) * 4 + 3] != 0) {
+                            changed = 1;
+                            break;
+                        }
+                    }
                 }
+                if (changed)
+                    groupflat::blendRows(mode, out + (int64_t(y0) * size + x0) * 4, rowBytes, first, rowBytes,
+                                         y1 - y0, x1 - x0, opacity);
                 return;
             }
-            for (int32_t py = 0; py < size; ++py) {
+            for (int32_t py = partBegin; py < partEnd; ++py) {
                 const int32_t y = oy + py;
                 if (y < 0 || y >= ch)
                     continue;
@@ -214,10 +231,13 @@ bool LayerStack::mergeDown(int32_t index) {
                             continue;
                     }
                     store(out, p, compositePixel(mode, src, dst, w, hueBlend, kLayerBand).toRgba8());
-                    job.changed = true;
+                    changed = 1;
                 }
             }
         });
+        for (size_t j = 0; j < jobs.size(); ++j)
+            for (int32_t part = 0; part < kParts; ++part)
+                jobs[j].changed = jobs[j].changed || partChanged[j * kParts + size_t(part)] != 0;
         for (MergeJob& job : jobs) {
             if (!job.changed)
                 continue;

@@ -177,6 +177,10 @@ private slots:
     void rowKernelsMatchReferenceOnRows();
     void fullOpacityBackdropsEveryByte_data();
     void fullOpacityBackdropsEveryByte();
+    void partialOpacityOverOpaqueBackdropEveryByte_data();
+    void partialOpacityOverOpaqueBackdropEveryByte();
+    void rowBlocksMatchTheReferenceRowByRow_data();
+    void rowBlocksMatchTheReferenceRowByRow();
     void passThroughGroupEqualsUngrouped();
     void hiddenGroupContributesNothing();
     void isolatedGroupHalvesAsOneUnit();
@@ -613,6 +617,97 @@ void TestGroupFlatten::fullOpacityBackdropsEveryByte() {
             }
         }
     }
+}
+
+// Below full opacity over an opaque backdrop the kernels work in integers where that gives the
+// float rule's byte and hand the close calls back to it: every source byte S, destination byte
+// D and source alpha A against compositePixel, at opacities whose products keep clear of
+// halves (0.6, 1/3), come near one now and then (0.37, 0.999, 0.0123) or land on one often
+// (0.5, 0.3, 0.25, 0.75), through blendRow and every vector road.
+void TestGroupFlatten::partialOpacityOverOpaqueBackdropEveryByte_data() {
+    QTest::addColumn<float>("opacity");
+    for (float op : {0.6f, 0.5f, 0.3f, 0.25f, 1.0f / 3.0f, 0.75f, 0.37f, 0.999f, 0.0123f})
+        QTest::newRow(qPrintable(QString::number(double(op), 'g', 9))) << op;
+}
+
+void TestGroupFlatten::partialOpacityOverOpaqueBackdropEveryByte() {
+    QFETCH(float, opacity);
+    std::vector<uint32_t> src(65536 + 1), dst(65536 + 1);
+    for (uint32_t a = 0; a < 256; ++a) {
+        for (uint32_t i = 0; i < 65536; ++i) {
+            const uint32_t sc = i & 0xFF, dc = i >> 8;
+            src[i + 1] = sc | ((255 - sc) << 8) | ((sc ^ 0x5A) << 16) | (a << 24);
+            dst[i + 1] = dc | ((dc ^ 0xA5) << 8) | ((255 - dc) << 16) | 0xFF000000u;
+        }
+        std::vector<uint32_t> reference = dst;
+        groupflat::blendRowReference(BlendMode::Normal, reinterpret_cast<uint8_t*>(reference.data() + 1),
+                                     reinterpret_cast<const uint8_t*>(src.data() + 1), 65536, opacity);
+        for (int road = -1; road <= groupflat::bestRowKernelRoad(); ++road) {
+            std::vector<uint32_t> fast = dst;
+            auto* d = reinterpret_cast<uint8_t*>(fast.data() + 1);
+            const auto* sp = reinterpret_cast<const uint8_t*>(src.data() + 1);
+            if (road < 0)
+                groupflat::blendRow(BlendMode::Normal, d, sp, 65536, opacity);
+            else
+                groupflat::normalRowOn(road, d, sp, 65536, opacity);
+            if (fast != reference) {
+                const auto at =
+                    size_t(std::mismatch(fast.begin(), fast.end(), reference.begin()).first - fast.begin());
+                QFAIL(qPrintable(QStringLiteral("road %1 alpha %2: src %3 dst %4 gives %5, reference %6")
+                                     .arg(road)
+                                     .arg(a)
+                                     .arg(src[at], 8, 16, QChar('0'))
+                                     .arg(dst[at], 8, 16, QChar('0'))
+                                     .arg(fast[at], 8, 16, QChar('0'))
+                                     .arg(reference[at], 8, 16, QChar('0'))));
+            }
+        }
+    }
+}
+
+// A block of rows at strides of their own (a tile's rows onto a wider output, as the flattener
+// and Merge Down hand them over): each row gets the reference's bytes, the bytes between the
+// rows stay as they were.
+void TestGroupFlatten::rowBlocksMatchTheReferenceRowByRow_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<float>("opacity");
+    for (BlendMode m : {BlendMode::Normal, BlendMode::Multiply})
+        for (float op : {1.0f, 0.6f, 0.5f, 0.37f})
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(blendModeName(m)).arg(double(op))))
+                << int(m) << op;
+}
+
+void TestGroupFlatten::rowBlocksMatchTheReferenceRowByRow() {
+    QFETCH(int, mode);
+    QFETCH(float, opacity);
+    constexpr int kRows = 13, kWidth = 77, kSourceStride = 80, kOutputStride = 101;
+    std::vector<uint32_t> src(size_t(kSourceStride) * (kRows + 2)); // two rows past the block
+    std::vector<uint32_t> dst(size_t(kOutputStride) * kRows);
+    for (size_t i = 0; i < src.size(); ++i) {
+        const uint32_t h = test::hashPixel(int(i), 3, 41);
+        const uint32_t k = (h >> 24) % 10;
+        src[i] = (h & 0xFFFFFFu) | ((k < 3 ? 0u : k < 7 ? 255u : 1 + (h >> 16) % 254) << 24);
+    }
+    for (size_t i = 0; i < dst.size(); ++i) {
+        const uint32_t h = test::hashPixel(int(i), 4, 42);
+        dst[i] = (h & 0xFFFFFFu) | ((i / kOutputStride) % 2 ? 0xFF000000u : (h >> 24) << 24);
+    }
+    std::vector<uint32_t> reference = dst;
+    for (int y = 0; y < kRows; ++y)
+        groupflat::blendRowReference(
+            BlendMode(mode), reinterpret_cast<uint8_t*>(reference.data() + y * kOutputStride + 2),
+            reinterpret_cast<const uint8_t*>(src.data() + y * kSourceStride + 1), kWidth, opacity);
+    std::vector<uint32_t> block = dst;
+    groupflat::blendRows(BlendMode(mode), reinterpret_cast<uint8_t*>(block.data() + 2), kOutputStride * 4,
+                         reinterpret_cast<const uint8_t*>(src.data() + 1), kSourceStride * 4, kRows, kWidth,
+                         opacity, reinterpret_cast<const uint8_t*>(src.data() + kRows * kSourceStride + 1));
+    for (size_t i = 0; i < block.size(); ++i)
+        if (block[i] != reference[i])
+            QFAIL(qPrintable(QStringLiteral("row %1 pixel %2: %3, reference %4")
+                                 .arg(i / kOutputStride)
+                                 .arg(i % kOutputStride)
+                                 .arg(block[i], 8, 16, QChar('0'))
+                                 .arg(reference[i], 8, 16, QChar('0'))));
 }
 
 void TestGroupFlatten::passThroughGroupEqualsUngrouped() {

@@ -392,6 +392,7 @@ void TestLayerStack::mergeDownIsExactPerPixel_data() {
     QTest::addColumn<bool>("partialMask");
     QTest::newRow("normal") << int(BlendMode::Normal) << 1.0f << 0.0f << false;
     QTest::newRow("normal 35 %") << int(BlendMode::Normal) << 0.35f << 0.0f << false;
+    QTest::newRow("normal 60 %") << int(BlendMode::Normal) << 0.6f << 0.0f << false;
     QTest::newRow("normal hue blending") << int(BlendMode::Normal) << 1.0f << 0.5f << false;
     QTest::newRow("multiply 60 %") << int(BlendMode::Multiply) << 0.6f << 0.0f << false;
     QTest::newRow("linear light, mask on one tile") << int(BlendMode::LinearLight) << 0.8f << 0.0f << true;
@@ -413,7 +414,8 @@ void TestLayerStack::mergeDownIsExactPerPixel() {
         upper->ensureMask();
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x)
-                upper->mask->setPixel(16 + x, y, Colour{float(x) / 15.0f, float(x) / 15.0f, float(x) / 15.0f, 1});
+                upper->mask->setPixel(16 + x, y,
+                                      Colour{float(x) / 15.0f, float(x) / 15.0f, float(x) / 15.0f, 1});
     }
     std::vector<uint32_t> expected;
     for (int y = 0; y < stack.height; ++y) {
