@@ -1,0 +1,132 @@
+// What the start hands back once its window settles: the shader compiler of the window's
+// OpenGL contexts is released, and a program compiled after that still draws.
+
+#include "app/start_memory_release.h"
+#include "app/startup.h"
+#include "support/gl_test_context.h"
+
+#include <QApplication>
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLShaderProgram>
+#include <QOpenGLWidget>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace vesk;
+
+namespace {
+
+// A flat colour over the whole target, from a vertex stage that needs no buffers; each call
+// brings its own constant, so the driver sees a new source and compiles it.
+bool drawsFlatColour(QOpenGLContext& gl, const QColor& colour, QString* why) {
+    QOpenGLShaderProgram program;
+    const QByteArray vertex =
+        "#version 450 core\n"
+        "void main() {\n"
+        "    vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));\n"
+        "    gl_Position = vec4(p, 0.0, 1.0);\n"
+        "}\n";
+    const QByteArray fragment = QStringLiteral("#version 450 core\n"
+                                               "out vec4 colour;\n"
+                                               "void main() { colour = vec4(%1, %2, %3, 1.0); }\n")
+                                    .arg(colour.redF())
+                                    .arg(colour.greenF())
+                                    .arg(colour.blueF())
+                                    .toLatin1();
+    if (!program.addShaderFromSourceCode(QOpenGLShader::Vertex, vertex) ||
+        !program.addShaderFromSourceCode(QOpenGLShader::Fragment, fragment) || !program.link()) {
+        *why = program.log();
+        return false;
+    }
+    QOpenGLFramebufferObject target(8, 8);
+    QOpenGLFunctions* const f = gl.functions();
+    GLuint vao = 0;
+    auto* const core = gl.extraFunctions();
+    core->glGenVertexArrays(1, &vao);
+    core->glBindVertexArray(vao);
+    target.bind();
+    f->glViewport(0, 0, 8, 8);
+    f->glClearColor(0, 0, 0, 0);
+    f->glClear(GL_COLOR_BUFFER_BIT);
+    program.bind();
+    f->glDrawArrays(GL_TRIANGLES, 0, 3);
+    program.release();
+    target.release();
+    core->glBindVertexArray(0);
+    core->glDeleteVertexArrays(1, &vao);
+    const QColor drawn = target.toImage().pixelColor(4, 4);
+    if (qAbs(drawn.red() - colour.red()) > 1 || qAbs(drawn.green() - colour.green()) > 1 ||
+        qAbs(drawn.blue() - colour.blue()) > 1) {
+        *why = QStringLiteral("drew %1 for %2").arg(drawn.name(), colour.name());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class TestAppStartMemory : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        test::GlTestContext probe;
+        VESK_REQUIRE_GL45(probe);
+    }
+
+    // The start screen covers the canvas, whose view has made no context yet: the release must
+    // leave it so. A view that has drawn keeps drawing, with programs compiled after the release.
+    void compilesAfterRelease_data() {
+        QTest::addColumn<bool>("viewShown");
+        QTest::newRow("view drawn") << true;
+        QTest::newRow("view hidden, never drawn") << false;
+    }
+    void compilesAfterRelease() {
+        QFETCH(bool, viewShown);
+        QWidget window;
+        window.resize(200, 150);
+        auto* layout = new QVBoxLayout(&window);
+        auto* view = new QOpenGLWidget(&window);
+        layout->addWidget(view);
+        view->setVisible(viewShown);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (viewShown)
+            QTRY_VERIFY(view->isValid());
+        QCoreApplication::processEvents();
+
+        // Something of the test's own is current, as a frame leaves the compositor's.
+        test::GlTestContext own;
+        QString why;
+        QVERIFY2(own.create(&why), qPrintable(why));
+        own.makeCurrent();
+        QVERIFY2(drawsFlatColour(*own.context(), QColor(40, 120, 200), &why), qPrintable(why));
+
+        releaseShaderCompilers(&window);
+        QCOMPARE(QOpenGLContext::currentContext(), own.context());
+        QCOMPARE(view->isValid(), viewShown);
+
+        QVERIFY2(drawsFlatColour(*own.context(), QColor(200, 60, 20), &why), qPrintable(why));
+        own.doneCurrent();
+        if (viewShown) {
+            view->makeCurrent();
+            QVERIFY2(drawsFlatColour(*view->context(), QColor(10, 220, 90), &why), qPrintable(why));
+            view->doneCurrent();
+            // The window still composes its view after the release.
+            view->update();
+            const QImage frame = view->grabFramebuffer();
+            QVERIFY(!frame.isNull());
+        }
+    }
+};
+
+int main(int argc, char** argv) {
+    setDefaultSurfaceFormat();
+    QApplication app(argc, argv);
+    TestAppStartMemory test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_app_start_memory.moc"
