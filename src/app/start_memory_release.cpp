@@ -1,9 +1,11 @@
 #include "app/start_memory_release.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QOpenGLWidget>
+#include <QPaintEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -14,23 +16,43 @@ namespace vesk {
 StartMemoryRelease::StartMemoryRelease(QWidget* window, QObject* parent) : QObject(parent), window_(window) {
     quiet_.setSingleShot(true);
     quiet_.setInterval(kQuietMs);
-    connect(&quiet_, &QTimer::timeout, this, [this] {
-        if (window_)
-            releaseShaderCompilers(window_);
-        malloc_trim(0);
-    });
-    window->installEventFilter(this);
+    connect(&quiet_, &QTimer::timeout, this, &StartMemoryRelease::settle);
+    // The paints of the window's widgets reach it only through the application.
+    qApp->installEventFilter(this);
     quiet_.start();
-    QTimer::singleShot(kWatchMs, this, [this] {
-        if (window_)
-            window_->removeEventFilter(this);
-    });
+    QTimer::singleShot(kWatchMs, this, &StartMemoryRelease::stopWatching);
+}
+
+void StartMemoryRelease::stopWatching() {
+    // A settle under way still ends: its timer runs on without the watch.
+    qApp->removeEventFilter(this);
 }
 
 bool StartMemoryRelease::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::UpdateRequest)
+    if (event->type() == QEvent::UpdateRequest && watched == window_) {
         quiet_.start();
+    } else if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+               static_cast<QWidget*>(watched)->window() == window_) {
+        // The settle's own pixel (two at a fractional scale) leaves a copy of no weight.
+        const QRect painted = static_cast<QPaintEvent*>(event)->rect();
+        if (painted.width() > 2 || painted.height() > 2)
+            painted_ = true;
+    }
     return QObject::eventFilter(watched, event);
+}
+
+void StartMemoryRelease::settle() {
+    if (!window_)
+        return;
+    if (painted_) {
+        painted_ = false;
+        window_->update(QRect(0, 0, 1, 1));
+        // Its frame restarts the wait; a window that draws no frame (minimised) settles anyway.
+        quiet_.start();
+        return;
+    }
+    releaseShaderCompilers(window_);
+    malloc_trim(0);
 }
 
 void releaseShaderCompilers(QWidget* window) {

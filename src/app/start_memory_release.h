@@ -14,6 +14,10 @@ namespace vesk {
 // - Each of the start's frames copies the whole window on its way to the screen (the composed
 //   backing store), and malloc keeps what the start frees for reuse, so an idle program would
 //   hold tens of megabytes for nothing: the heap is trimmed.
+// - The compositor keeps its copy of a frame's changed area for the texture upload until the
+//   next frame, which after a repaint of the whole window is the size of the window (8 MiB at
+//   1920 x 1080). When something larger than a pixel was painted since the last settle, one
+//   pixel is repainted first, and the settle waits for that frame.
 // - On a first start, with no program binaries stored yet, the window's compositor compiles
 //   its programs from GLSL, and Mesa's compiler keeps its library of built-in functions (about
 //   6 MiB) for as long as a context that compiled holds on to it; a warm start links from the
@@ -31,8 +35,12 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void settle();
+    void stopWatching();
+
     QPointer<QWidget> window_;
     QTimer quiet_;
+    bool painted_ = true; // something larger than the settle's own pixel since the last settle
 };
 
 // Tells each OpenGL context that serves `window` (the one current on this thread, which is the

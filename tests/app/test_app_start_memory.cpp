@@ -1,5 +1,7 @@
-// What the start hands back once its window settles: the shader compiler of the window's
-// OpenGL contexts is released, and a program compiled after that still draws.
+// What the start hands back once its window settles: the compositor's copy of the last frame
+// is made small by a one-pixel frame, asked once per paint and not again and again; the shader
+// compiler of the window's OpenGL contexts is released, and a program compiled after that
+// still draws.
 
 #include "app/start_memory_release.h"
 #include "app/startup.h"
@@ -11,6 +13,8 @@
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLWidget>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -65,6 +69,20 @@ bool drawsFlatColour(QOpenGLContext& gl, const QColor& colour, QString* why) {
     return true;
 }
 
+// Counts the paints of the one-pixel frames the settle asks for, apart from every other paint.
+class PaintRecorder : public QWidget {
+public:
+    using QWidget::QWidget;
+    int onePixel = 0;
+    int larger = 0;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        ++(event->rect().size() == QSize(1, 1) ? onePixel : larger);
+        QPainter(this).fillRect(event->rect(), Qt::darkCyan);
+    }
+};
+
 } // namespace
 
 class TestAppStartMemory : public QObject {
@@ -74,6 +92,29 @@ private slots:
     void initTestCase() {
         test::GlTestContext probe;
         VESK_REQUIRE_GL45(probe);
+    }
+
+    void onePixelFrameOncePerPaint() {
+        QWidget window;
+        window.resize(200, 150);
+        auto* recorder = new PaintRecorder(&window);
+        recorder->setGeometry(0, 0, 200, 150);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(recorder->larger > 0);
+
+        QObject owner;
+        new StartMemoryRelease(&window, &owner);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder->onePixel, 1, 5000);
+        // Its own frame paints no more than a pixel, so the settle ends there.
+        QTest::qWait(4 * StartMemoryRelease::kQuietMs);
+        QCOMPARE(recorder->onePixel, 1);
+
+        // A later paint of the window asks for one more.
+        recorder->update();
+        QTRY_COMPARE_WITH_TIMEOUT(recorder->onePixel, 2, 5000);
+        QTest::qWait(4 * StartMemoryRelease::kQuietMs);
+        QCOMPARE(recorder->onePixel, 2);
     }
 
     // The start screen covers the canvas, whose view has made no context yet: the release must
