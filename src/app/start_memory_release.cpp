@@ -30,7 +30,13 @@ void StartMemoryRelease::stopWatching() {
 
 bool StartMemoryRelease::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::UpdateRequest && watched == window_) {
-        quiet_.start();
+        if (nudged_) {
+            // The settle's frame: the release follows it at once, once it is drawn.
+            nudged_ = false;
+            QTimer::singleShot(0, this, &StartMemoryRelease::afterNudge);
+        } else {
+            quiet_.start();
+        }
     } else if (event->type() == QEvent::Paint && watched->isWidgetType() &&
                static_cast<QWidget*>(watched)->window() == window_) {
         // The settle's own pixel (two at a fractional scale) leaves a copy of no weight.
@@ -46,12 +52,28 @@ void StartMemoryRelease::settle() {
         return;
     if (painted_) {
         painted_ = false;
+        nudged_ = true;
         window_->update(QRect(0, 0, 1, 1));
-        // Its frame restarts the wait; a window that draws no frame (minimised) settles anyway.
+        // A window that draws no frame (minimised) settles when the wait runs out.
         quiet_.start();
         return;
     }
-    releaseShaderCompilers(window_);
+    release();
+}
+
+void StartMemoryRelease::afterNudge() {
+    if (painted_) {
+        quiet_.start(); // more than the pixel came with it: settle again
+        return;
+    }
+    quiet_.stop();
+    release();
+}
+
+void StartMemoryRelease::release() {
+    nudged_ = false;
+    if (window_)
+        releaseShaderCompilers(window_);
     malloc_trim(0);
 }
 

@@ -17,7 +17,7 @@ namespace vesk {
 // - The compositor keeps its copy of a frame's changed area for the texture upload until the
 //   next frame, which after a repaint of the whole window is the size of the window (8 MiB at
 //   1920 x 1080). When something larger than a pixel was painted since the last settle, one
-//   pixel is repainted first, and the settle waits for that frame.
+//   pixel is repainted first, and the rest follows that frame.
 // - On a first start, with no program binaries stored yet, the window's compositor compiles
 //   its programs from GLSL, and Mesa's compiler keeps its library of built-in functions (about
 //   6 MiB) for as long as a context that compiled holds on to it; a warm start links from the
@@ -36,11 +36,14 @@ public:
 
 private:
     void settle();
+    void afterNudge();
+    void release();
     void stopWatching();
 
     QPointer<QWidget> window_;
     QTimer quiet_;
     bool painted_ = true; // something larger than the settle's own pixel since the last settle
+    bool nudged_ = false; // the pixel is asked for and its frame not yet begun
 };
 
 // Tells each OpenGL context that serves `window` (the one current on this thread, which is the
