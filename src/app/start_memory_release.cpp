@@ -13,18 +13,37 @@
 
 namespace vesk {
 
-StartMemoryRelease::StartMemoryRelease(QWidget* window, QObject* parent) : QObject(parent), window_(window) {
+StartMemoryRelease::StartMemoryRelease(QWidget* window, QObject* parent, int watchMs)
+    : QObject(parent), window_(window) {
     quiet_.setSingleShot(true);
     quiet_.setInterval(kQuietMs);
     connect(&quiet_, &QTimer::timeout, this, &StartMemoryRelease::settle);
-    // The paints of the window's widgets reach it only through the application.
-    qApp->installEventFilter(this);
+    watch_.setSingleShot(true);
+    watch_.setInterval(watchMs);
+    connect(&watch_, &QTimer::timeout, this, &StartMemoryRelease::stopWatching);
+    // A view that has not drawn yet builds its programs with its first frame.
+    for (QOpenGLWidget* view : window->findChildren<QOpenGLWidget*>()) {
+        if (!view->isValid())
+            connect(view, &QOpenGLWidget::frameSwapped, this, &StartMemoryRelease::watch,
+                    Qt::SingleShotConnection);
+    }
+    watch();
+}
+
+void StartMemoryRelease::watch() {
+    if (!watching_) {
+        watching_ = true;
+        // The paints of the window's widgets reach it only through the application.
+        qApp->installEventFilter(this);
+    }
+    painted_ = true;
     quiet_.start();
-    QTimer::singleShot(kWatchMs, this, &StartMemoryRelease::stopWatching);
+    watch_.start();
 }
 
 void StartMemoryRelease::stopWatching() {
     // A settle under way still ends: its timer runs on without the watch.
+    watching_ = false;
     qApp->removeEventFilter(this);
 }
 

@@ -9,7 +9,9 @@ class QWidget;
 namespace vesk {
 
 // Hands back what the start leaves behind once the window has asked for no frame for a moment,
-// for as long as the start lasts (later work keeps malloc's reuse and the compiler's library):
+// for as long as the start lasts, and once more for a while after the window's OpenGL views (the
+// canvas, which the start screen covers) draw their first frame, whenever that comes: the first
+// painting's programs are built then. Later work keeps malloc's reuse and the compiler's library.
 //
 // - Each of the start's frames copies the whole window on its way to the screen (the composed
 //   backing store), and malloc keeps what the start frees for reuse, so an idle program would
@@ -30,7 +32,8 @@ public:
     static constexpr int kQuietMs = 300;
     static constexpr int kWatchMs = 10000;
 
-    StartMemoryRelease(QWidget* window, QObject* parent);
+    // `watchMs` is how long each watch lasts (tests shorten it).
+    StartMemoryRelease(QWidget* window, QObject* parent, int watchMs = kWatchMs);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -38,10 +41,13 @@ private:
     void settle();
     void afterNudge();
     void release();
+    void watch();
     void stopWatching();
 
     QPointer<QWidget> window_;
     QTimer quiet_;
+    QTimer watch_;
+    bool watching_ = false;
     bool painted_ = true; // something larger than the settle's own pixel since the last settle
     bool nudged_ = false; // the pixel is asked for and its frame not yet begun
 };

@@ -1,7 +1,7 @@
 // What the start hands back once its window settles: the compositor's copy of the last frame
-// is made small by a one-pixel frame, asked once per paint and not again and again; the shader
-// compiler of the window's OpenGL contexts is released, and a program compiled after that
-// still draws.
+// is made small by a one-pixel frame, asked once per paint and not again and again, during the
+// start and again once the canvas first draws; the shader compiler of the window's OpenGL
+// contexts is released, and a program compiled after that still draws.
 
 #include "app/start_memory_release.h"
 #include "app/startup.h"
@@ -115,6 +115,39 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(recorder->onePixel, 2, 5000);
         QTest::qWait(4 * StartMemoryRelease::kQuietMs);
         QCOMPARE(recorder->onePixel, 2);
+    }
+
+    // The canvas, covered by the start screen, draws its first frame (and builds its programs)
+    // whenever the first painting opens: that frame starts a watch of its own, after the
+    // start's has ended.
+    void watchesAgainAtViewsFirstFrame() {
+        QWidget window;
+        window.resize(200, 300);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* recorder = new PaintRecorder(&window);
+        auto* view = new QOpenGLWidget(&window);
+        layout->addWidget(recorder);
+        layout->addWidget(view);
+        view->hide();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(recorder->larger > 0);
+
+        QObject owner;
+        constexpr int watchMs = 600;
+        new StartMemoryRelease(&window, &owner, watchMs);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder->onePixel, 1, 5000);
+        QTest::qWait(watchMs + StartMemoryRelease::kQuietMs);
+
+        // The start's watch is over: a paint now is left alone.
+        recorder->update();
+        QTest::qWait(4 * StartMemoryRelease::kQuietMs);
+        QCOMPARE(recorder->onePixel, 1);
+
+        view->show();
+        QTRY_VERIFY(view->isValid());
+        QTRY_COMPARE_WITH_TIMEOUT(recorder->onePixel, 2, 5000);
     }
 
     // The start screen covers the canvas, whose view has made no context yet: the release must
