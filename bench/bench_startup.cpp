@@ -2,8 +2,9 @@
 // window (found on the X display by the _NET_WM_PID of the started pid, and transient for no
 // other window of it) is mapped and viewable; then, after two idle seconds, its resident
 // memory (VmRSS, and the anonymous part of it) as idle RSS. Ten starts after one untimed
-// warm-up start, with the median of each figure; and five first starts, each in an empty home. Goal: under
-// 0.2 s warm and idle RSS under 175 MB (another painting program's idle figure on this kind of machine).
+// warm-up start, with the median of each figure; and five first starts, each in an empty home. Goals:
+// idle RSS under 165.7 MiB on a first start as on a warm one (another painting program's idle figure,
+// measured the same way on this kind of machine), with the start to the window kept at 0.27-0.40 s.
 //
 // Needs an X display (DISPLAY; scripts/bench.sh and scripts/test.sh start Xvfb). The starts
 // share one settings and data folder made for the run (the warm-up start writes what the

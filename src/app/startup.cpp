@@ -8,6 +8,7 @@
 #include "app/pen_startup.h"
 #include "app/press_hold_disabler.h"
 #include "app/relaunch.h"
+#include "app/start_memory_release.h"
 #include "app/theme.h"
 #include "canvas/wintab_filter.h"
 #include "platform/crash_handler.h"
@@ -25,15 +26,11 @@
 
 #include <QApplication>
 #include <QDebug>
-#include <QEvent>
 #include <QImageReader>
-#include <QPointer>
 #include <QSurfaceFormat>
 #include <QTimer>
 
 #include <memory>
-
-#include <malloc.h>
 
 namespace vesk {
 
@@ -68,38 +65,6 @@ void surveyGraphicsAdapters() {
     if (survey.vramMB != before)
         emit AppSettings::instance().tilePagingSettingsChanged(); // the tile cache's default follows VRAM
 }
-
-// Each of the start's frames copies the whole window on its way to the screen (the composed
-// backing store), and malloc keeps what the start frees for reuse, so an idle program would
-// hold tens of megabytes for nothing. The heap goes back once the window has asked for no
-// frame for a moment, for as long as the start lasts; later work keeps malloc's reuse.
-class StartHeapTrim : public QObject {
-public:
-    static constexpr int kQuietMs = 300;
-    static constexpr int kWatchMs = 10000;
-
-    StartHeapTrim(QWidget* window, QObject* parent) : QObject(parent), window_(window) {
-        quiet_.setSingleShot(true);
-        quiet_.setInterval(kQuietMs);
-        connect(&quiet_, &QTimer::timeout, this, [] { malloc_trim(0); });
-        window->installEventFilter(this);
-        quiet_.start();
-        QTimer::singleShot(kWatchMs, this, [this] {
-            if (window_)
-                window_->removeEventFilter(this);
-        });
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::UpdateRequest)
-            quiet_.start();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QPointer<QWidget> window_;
-    QTimer quiet_;
-};
 
 } // namespace
 
@@ -149,7 +114,7 @@ int runApplication(int argc, char** argv) {
 
     openStartupDocuments(window.get(), commandLineFiles(QCoreApplication::arguments()));
     QTimer::singleShot(0, app.get(), surveyGraphicsAdapters);
-    new StartHeapTrim(window.get(), app.get());
+    new StartMemoryRelease(window.get(), app.get());
 
     const int result = QApplication::exec();
 
