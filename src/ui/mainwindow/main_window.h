@@ -908,6 +908,7 @@ private:
     QTimer* fpsTimer_ = nullptr;
     // The pointer read-outs of the status bar while a stroke paints (x, y, pressure).
     QTimer* pointerReadoutTimer_ = nullptr;
+    QElapsedTimer pointerReadoutClock_; // since the read-outs were last written
     std::array<float, 3> pointerReadout_{};
     QTimer* backupTimer_ = nullptr;
     QTimer* challengeTimer_ = nullptr;

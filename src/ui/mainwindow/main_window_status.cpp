@@ -12,6 +12,7 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <iterator>
 
 namespace vesk {
@@ -36,6 +37,18 @@ QLabel* makeLabel(const QString& text, int minimumWidth, QWidget* parent) {
 void setLabelText(QLabel* label, const QString& text) {
     if (label && label->text() != text)
         label->setText(text);
+}
+
+// A read-out that changes while the user paints keeps one size, wide enough for its widest
+// text: a label whose size hint moves with its text lays the whole window out again (and
+// repaints the dock separators) each time it is rewritten, and a fixed size stops that at the
+// label.
+void keepReadoutSize(QLabel* label, const QString& widest) {
+    label->ensurePolished();
+    const QMargins m = label->contentsMargins();
+    const int text =
+        label->fontMetrics().horizontalAdvance(widest) + 2 * label->margin() + m.left() + m.right();
+    label->setFixedSize(std::max(label->minimumWidth(), text + 4), label->sizeHint().height());
 }
 
 constexpr qint64 kIdleCutOffMs = 60000;
@@ -88,15 +101,21 @@ void MainWindow::createStatusBar() {
     versionLabel_ = makeLabel(QStringLiteral("v") + QCoreApplication::applicationVersion(), 0, bar);
     versionLabel_->setStyleSheet(QStringLiteral("QLabel { color: #808a96; padding: 0 4px; }"));
     bar->addPermanentWidget(versionLabel_);
+    keepReadoutSize(positionLabel_, QStringLiteral("X: -00000  Y: -00000"));
+    keepReadoutSize(pressureLabel_, QStringLiteral("Pressure: 100%"));
+    keepReadoutSize(fpsLabel_, QStringLiteral("FPS: 000"));
+    keepReadoutSize(paintTimeLabel_, QStringLiteral("Time: 0000:00:00"));
     refreshPaintTimeLabel();
 }
 
 void MainWindow::onCursorPosition(float x, float y, float pressure) {
     idleClock_.restart();
     pointerReadout_ = {x, y, pressure};
-    // While a stroke paints, the read-outs follow at a pace of their own: rewriting them (and
-    // laying the status bar out again) with every pen sample takes its time from the stroke's
-    // frames. The last sample's values show at the latest one period after it.
+    // While a stroke paints, the read-outs follow at a pace of their own. Each repaint of the
+    // status bar makes the window compose itself again, which on a software rasteriser costs as
+    // much as the canvas's frame: so they are rewritten from a pen sample, at most once a
+    // period, and Qt draws them in the same composite as the frame that sample asks for. The
+    // timer only brings the last sample's values, at the latest one period after it.
     if (canvas_ && canvas_->isStroking()) {
         if (!pointerReadoutTimer_) {
             pointerReadoutTimer_ = new QTimer(this);
@@ -104,7 +123,9 @@ void MainWindow::onCursorPosition(float x, float y, float pressure) {
             pointerReadoutTimer_->setInterval(kPointerReadoutMs);
             connect(pointerReadoutTimer_, &QTimer::timeout, this, &MainWindow::showPointerReadout);
         }
-        if (!pointerReadoutTimer_->isActive())
+        if (!pointerReadoutClock_.isValid() || pointerReadoutClock_.elapsed() >= kPointerReadoutMs)
+            showPointerReadout();
+        else if (!pointerReadoutTimer_->isActive())
             pointerReadoutTimer_->start();
         return;
     }
@@ -114,6 +135,9 @@ void MainWindow::onCursorPosition(float x, float y, float pressure) {
 }
 
 void MainWindow::showPointerReadout() {
+    pointerReadoutClock_.start();
+    if (pointerReadoutTimer_)
+        pointerReadoutTimer_->stop();
     const auto [x, y, pressure] = pointerReadout_;
     setLabelText(positionLabel_, QStringLiteral("X: %1  Y: %2").arg(int(x)).arg(int(y)));
     setLabelText(pressureLabel_, QStringLiteral("Pressure: %1%").arg(int(pressure * 100.0f)));
