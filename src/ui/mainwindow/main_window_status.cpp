@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace vesk {
 
@@ -141,14 +142,28 @@ void MainWindow::showPointerReadout() {
     const auto [x, y, pressure] = pointerReadout_;
     setLabelText(positionLabel_, QStringLiteral("X: %1  Y: %2").arg(int(x)).arg(int(y)));
     setLabelText(pressureLabel_, QStringLiteral("Pressure: %1%").arg(int(pressure * 100.0f)));
+    // What the status bar's clocks brought while the stroke painted shows in the same frame.
+    if (!pendingFpsText_.isEmpty())
+        setLabelText(fpsLabel_, std::exchange(pendingFpsText_, QString()));
+    if (std::exchange(paintTimePending_, false))
+        refreshPaintTimeLabel();
 }
 
 // Shows frames the canvas really drew: a canvas that does not repaint reads 0.
 void MainWindow::onFpsUpdate() {
     const qint64 elapsed = fpsClock_.elapsed();
-    if (elapsed > 0)
-        setLabelText(fpsLabel_, QStringLiteral("FPS: %1").arg(
-                                    int(double(frameCount_) * 1000.0 / double(elapsed) + 0.5)));
+    if (elapsed > 0) {
+        const QString text =
+            QStringLiteral("FPS: %1").arg(int(double(frameCount_) * 1000.0 / double(elapsed) + 0.5));
+        // During a stroke the read-out waits for the next pen sample's frame (see
+        // onCursorPosition) rather than composing the window once more of its own.
+        if (canvas_ && canvas_->isStroking()) {
+            pendingFpsText_ = text;
+        } else {
+            pendingFpsText_.clear();
+            setLabelText(fpsLabel_, text);
+        }
+    }
     frameCount_ = 0;
     fpsClock_.restart();
 }
@@ -180,7 +195,10 @@ void MainWindow::onPaintClockTick() {
     if (idle > kIdleCutOffMs)
         return;
     addStat(&current_->stats, &PaintStats::msOnScreen, uint64_t(1000));
-    refreshPaintTimeLabel();
+    if (canvas_ && canvas_->isStroking())
+        paintTimePending_ = true; // shown with the next pen sample's frame
+    else
+        refreshPaintTimeLabel();
     if (canvas_) {
         const float z = canvas_->zoom();
         if (canvas_->viewSettled())
