@@ -7,6 +7,9 @@
 // the pen sample's part, ms_to_canvas_paint the time until the canvas had drawn its part (the
 // rest is the window composing and swapping), frames_per_sample how many frames the window drew
 // per sample.
+// Beside it, the same window composing and swapping a frame in which only a status-bar message
+// changed and the canvas drew nothing: the floor under every canvas frame while the canvas is a
+// widget that the window composes with the rest of its contents.
 //
 // Needs an X display with OpenGL 4.5 (DISPLAY=:N LIBGL_ALWAYS_SOFTWARE=1); settings and
 // libraries go to a folder of the run's own.
@@ -24,6 +27,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QStatusBar>
 
 #include <benchmark/benchmark.h>
 
@@ -56,6 +60,7 @@ struct Window {
     MainWindow* main = nullptr;
     CanvasWidget* canvas = nullptr;
     int swapped = 0;
+    int painted = 0; // canvas paints
     QElapsedTimer clock;
     qint64 renderedAt = 0; // nanoseconds on the clock when the canvas last finished its paint
 
@@ -70,8 +75,10 @@ struct Window {
         canvas = main->canvasWidget();
         QObject::connect(canvas, &QOpenGLWidget::frameSwapped, canvas, [this] { ++swapped; });
         clock.start();
-        QObject::connect(canvas, &CanvasWidget::frameRendered, canvas,
-                         [this] { renderedAt = clock.nsecsElapsed(); });
+        QObject::connect(canvas, &CanvasWidget::frameRendered, canvas, [this] {
+            renderedAt = clock.nsecsElapsed();
+            ++painted;
+        });
         settle(3000);
     }
     bool ok() const { return canvas && canvas->isGlInitialised(); }
@@ -151,6 +158,30 @@ void BM_WindowStrokeFrame(benchmark::State& state) {
     state.counters["frames_per_sample"] = double(frames) / double(state.iterations());
 }
 BENCHMARK(BM_WindowStrokeFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(120);
+
+void BM_WindowComposeOnly(benchmark::State& state) {
+    Window w;
+    if (!w.ok())
+        return state.SkipWithError("no main window with an OpenGL 4.5 canvas");
+    w.canvas->zoomToActualSize();
+    w.settle(3000);
+    QStatusBar* bar = w.main->statusBar();
+    int n = 0;
+    const int paintsBefore = w.painted;
+    for (auto _ : state) {
+        const int before = w.swapped;
+        bar->showMessage(QString::number(++n));
+        if (!w.waitForFrame(before)) {
+            state.SkipWithError("the window drew no frame after a status-bar message");
+            break;
+        }
+    }
+    bar->clearMessage();
+    w.settle(1000);
+    // Zero when the frames were the window's alone.
+    state.counters["canvas_paints"] = double(w.painted - paintsBefore) / double(state.iterations());
+}
+BENCHMARK(BM_WindowComposeOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
 
 } // namespace
 

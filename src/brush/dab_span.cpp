@@ -138,6 +138,11 @@ RoundProfile roundProfile(float hardness, float falloff) {
                           1.0f, 2.0f);
     p.coreBelow = p.h >= 1.0f ? p.touchBelow
                               : lowestWhere([&](float x) { return !(std::sqrt(x) < p.h); }, p.h * p.h, 2.0f);
+    if (p.exponential) {
+        p.k = 8.0f * std::clamp(falloff, 0.0f, 1.0f);
+        p.expK = std::exp(-p.k);
+        p.expDenom = 1.0f - p.expK;
+    }
     return p;
 }
 
@@ -146,11 +151,21 @@ bool roundCoverage(const float* dx, int n, float dy, const RoundProfile& prof, f
     const float h = prof.h;
     bool any = false;
     if (prof.exponential) {
-        // The exponential ramp, pixel by pixel through the tips' own profile.
+        // The exponential ramp, pixel by pixel, as tipFalloff computes it (below touchBelow the
+        // distance is at most 1 and the ramp is bent) but with its two constant exponentials
+        // taken once: one exp a pixel instead of three, the same bits.
         for (int i = 0; i < n; ++i) {
             const float d2 = dx[i] * dx[i] + dy2;
-            const float c =
-                d2 < prof.touchBelow ? tipFalloff(std::sqrt(d2), prof.hardness, prof.falloff) : 0.0f;
+            float c = 0.0f;
+            if (d2 < prof.touchBelow) {
+                const float d = std::sqrt(d2);
+                if (d < h) {
+                    c = 1.0f;
+                } else {
+                    const float t = (d - h) / (1.0f - h);
+                    c = std::clamp((std::exp(-prof.k * t) - prof.expK) / prof.expDenom, 0.0f, 1.0f);
+                }
+            }
             cov[i] = c > 0.0f ? c : 0.0f;
             any = any || c > 0.0f;
         }

@@ -87,6 +87,11 @@ struct RoundProfile {
     float rampScale = 0.0f;   // 1 / (1 - h)
     float touchBelow = 1.0f;
     float coreBelow = 1.0f;
+    // The bent ramp's constants, exp(-k) and 1 - exp(-k) for k = 8 x falloff: the tip's
+    // profile takes them for every pixel, the span road once per dab, to the same bits.
+    float k = 0.0f;
+    float expK = 0.0f;
+    float expDenom = 1.0f;
 };
 RoundProfile roundProfile(float hardness, float falloff);
 

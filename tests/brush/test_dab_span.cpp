@@ -1,8 +1,10 @@
 #include <QTest>
 
+#include "brush/brush_tip.h"
 #include "brush/dab_span.h"
 #include "document/tiles/tiled_canvas.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -114,6 +116,8 @@ private slots:
     void tileEndIgnoresStackBytes();
     void batchMatchesOneByOne_data();
     void batchMatchesOneByOne();
+    void coverageIsTheTipsProfile_data();
+    void coverageIsTheTipsProfile();
 };
 
 void TestDabSpan::eightWideMatchesFourWide_data() {
@@ -312,4 +316,41 @@ void TestDabSpan::tileEndIgnoresStackBytes() {
 }
 
 QTEST_MAIN(TestDabSpan)
+void TestDabSpan::coverageIsTheTipsProfile_data() {
+    QTest::addColumn<float>("hardness");
+    QTest::addColumn<float>("falloff");
+    QTest::newRow("soft, bent") << 0.0f << 0.15f;
+    QTest::newRow("soft, fully bent") << 0.0f << 1.0f;
+    QTest::newRow("half core, bent") << 0.5f << 0.6f;
+    QTest::newRow("falloff past one") << 0.25f << 1.7f;
+    QTest::newRow("barely bent") << 0.3f << 0.0011f;
+    QTest::newRow("straight cone") << 0.2f << 0.0f;
+    QTest::newRow("hard") << 1.0f << 0.5f;
+}
+
+// The span road's coverage against the tip's own profile, bit for bit, across a dab from
+// rim to rim and beyond it (every d2 of a fine grid, the rows at many heights).
+void TestDabSpan::coverageIsTheTipsProfile() {
+    QFETCH(float, hardness);
+    QFETCH(float, falloff);
+    const dabspan::RoundProfile profile = dabspan::roundProfile(hardness, falloff);
+    constexpr int n = 2203;
+    std::vector<float> dx(size_t(dabspan::paddedLength(n))), cov(dx.size());
+    for (int i = 0; i < n; ++i)
+        dx[size_t(i)] = -1.1f + 2.2f * float(i) / float(n - 1);
+    int mismatches = 0;
+    for (int row = 0; row <= 220; ++row) {
+        const float dy = -1.1f + 0.01f * float(row);
+        dabspan::roundCoverage(dx.data(), n, dy, profile, cov.data());
+        for (int i = 0; i < n; ++i) {
+            const float d2 = dx[size_t(i)] * dx[size_t(i)] + dy * dy;
+            const float want = std::max(tipFalloff(std::sqrt(d2), hardness, falloff), 0.0f);
+            if (std::memcmp(&want, &cov[size_t(i)], sizeof want) != 0 && ++mismatches <= 3)
+                qWarning("dx %.9g dy %.9g: %.9g, the tip says %.9g", double(dx[size_t(i)]), double(dy),
+                         double(cov[size_t(i)]), double(want));
+        }
+    }
+    QCOMPARE(mismatches, 0);
+}
+
 #include "test_dab_span.moc"

@@ -8,8 +8,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDockWidget>
 #include <QLabel>
 #include <QLayout>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -80,6 +82,17 @@ QImage coordinateSample(int w, int h) {
             image.setPixelColor(x, y, QColor(x % 256, y % 256, 90));
     return image;
 }
+
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject {
+    int count = 0;
+    explicit PaintCounter(QWidget& w) { w.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
 
 struct Pixel {
     QPoint at;
@@ -218,6 +231,59 @@ private slots:
         panel.show();
         QTRY_VERIFY_WITH_TIMEOUT(owner.fetches > 0, 1000);
         QVERIFY(byText<QLabel>(panel, owner.status));
+    }
+
+    // Behind another tab of its dock the panel is visible to Qt but not on screen: each refresh
+    // there would only make the window compose itself again for nothing.
+    void timerWaitsBehindAnotherTab() {
+        QMainWindow window;
+        auto* cloneDock = new QDockWidget(QStringLiteral("Clone Source"), &window);
+        auto* panel = new CloneSourcePanel(cloneDock);
+        cloneDock->setWidget(panel);
+        auto* layersDock = new QDockWidget(QStringLiteral("Layers"), &window);
+        layersDock->setWidget(new QLabel(QStringLiteral("layers"), layersDock));
+        window.addDockWidget(Qt::RightDockWidgetArea, cloneDock);
+        window.tabifyDockWidget(cloneDock, layersDock);
+        window.resize(600, 500);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        layersDock->raise();
+        QTRY_VERIFY(panel->visibleRegion().isEmpty());
+        FakeOwner owner;
+        owner.install(*panel);
+        QTest::qWait(900);
+        QCOMPARE(owner.fetches, 0);
+        cloneDock->raise();
+        QTRY_VERIFY_WITH_TIMEOUT(owner.fetches > 0, 1000);
+    }
+
+    // The panel polls: a poll that brings the same sample and marker repaints nothing.
+    void unchangedSampleRepaintsNothing() {
+        CloneSourceView view;
+        view.resize(120, 90);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QImage sample = coordinateSample(16, 12);
+        CloneSourceOverlay overlay;
+        overlay.valid = 1;
+        overlay.radius = 3.0f;
+        view.setImage(sample);
+        view.setOverlay(overlay);
+        QCoreApplication::processEvents();
+        PaintCounter paints(view);
+        view.setImage(sample.copy()); // the same pixels in another image
+        view.setOverlay(overlay);
+        QTest::qWait(50);
+        QCOMPARE(paints.count, 0);
+        overlay.x = 2.0f;
+        view.setOverlay(overlay);
+        QTRY_VERIFY(paints.count > 0);
+        const int afterMarker = paints.count;
+        QImage changed = sample.copy();
+        changed.setPixelColor(0, 0, Qt::red);
+        view.setImage(changed);
+        QTRY_VERIFY(paints.count > afterMarker);
+        QCOMPARE(view.image(), changed);
     }
 
     void narrowPanelsMoveRows() {

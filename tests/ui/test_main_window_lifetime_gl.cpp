@@ -1,8 +1,6 @@
 // The main window's life under Xvfb: the stored layout, closing and restart,
 // the reactions to preferences, the status bar's read-outs and the window's own reactions to
 // the canvas, the gallery and the application.
-#include "settings/app_settings.h"
-#include "settings/startup_facts.h"
 #include "canvas/canvas_widget.h"
 #include "canvas/pane_renderer.h"
 #include "document/document.h"
@@ -12,6 +10,8 @@
 #include "main_window_test_util.h"
 #include "platform/pen_interface_status.h"
 #include "platform/scripted_pen_driver.h"
+#include "settings/app_settings.h"
+#include "settings/startup_facts.h"
 #include "support/test_settings.h"
 #include "ui/mainwindow/doc_tab_bar.h"
 #include "ui/mainwindow/main_window.h"
@@ -107,6 +107,7 @@ private slots:
 
     void statusBarOrder();
     void pointerReadOut();
+    void pointerReadOutWhileStroking();
     void paintTimeText_data();
     void paintTimeText();
     void paintTimeLabelFollowsSettings();
@@ -537,6 +538,35 @@ void TestMainWindowLifetime::pointerReadOut() {
     window.onCursorPosition(-1.5f, 3.0f, 0.5f);
     QCOMPARE(window.positionLabel()->text(), QStringLiteral("X: -1  Y: 3"));
     QCOMPARE(window.pressureLabel()->text(), QStringLiteral("Pressure: 50%"));
+}
+
+// While a stroke paints, a sample rewrites the read-outs at most once a period (so Qt draws
+// them in that sample's frame); a sample within the period leaves them to the timer, which
+// brings the last values.
+void TestMainWindowLifetime::pointerReadOutWhileStroking() {
+    MainWindow window;
+    window.resize(900, 700);
+    window.addDocument(smallDoc(), QString());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    CanvasWidget* canvas = window.canvasWidget();
+    canvas->setTool(ToolType::Brush);
+    const QPoint at = canvas->canvasToView(QPointF(32, 32)).toPoint();
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, at);
+    QVERIFY(canvas->isStroking());
+    QTest::qWait(150);
+    window.onCursorPosition(10.0f, 20.0f, 0.25f);
+    QCOMPARE(window.positionLabel()->text(), QStringLiteral("X: 10  Y: 20"));
+    QCOMPARE(window.pressureLabel()->text(), QStringLiteral("Pressure: 25%"));
+    window.onCursorPosition(11.0f, 21.0f, 0.5f);
+    QCOMPARE(window.positionLabel()->text(), QStringLiteral("X: 10  Y: 20"));
+    QTRY_COMPARE_WITH_TIMEOUT(window.positionLabel()->text(), QStringLiteral("X: 11  Y: 21"), 1000);
+    QCOMPARE(window.pressureLabel()->text(), QStringLiteral("Pressure: 50%"));
+    QTest::qWait(150);
+    window.onCursorPosition(12.0f, 22.0f, 0.75f);
+    QCOMPARE(window.positionLabel()->text(), QStringLiteral("X: 12  Y: 22"));
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, at);
+    QVERIFY(!canvas->isStroking());
 }
 
 void TestMainWindowLifetime::paintTimeText_data() {

@@ -908,6 +908,9 @@ private:
     QTimer* fpsTimer_ = nullptr;
     // The pointer read-outs of the status bar while a stroke paints (x, y, pressure).
     QTimer* pointerReadoutTimer_ = nullptr;
+    QElapsedTimer pointerReadoutClock_; // since the read-outs were last written
+    QString pendingFpsText_;            // the frame rate measured while a stroke painted
+    bool paintTimePending_ = false;     // the painting time advanced while a stroke painted
     std::array<float, 3> pointerReadout_{};
     QTimer* backupTimer_ = nullptr;
     QTimer* challengeTimer_ = nullptr;

@@ -12,7 +12,9 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace vesk {
 
@@ -36,6 +38,18 @@ QLabel* makeLabel(const QString& text, int minimumWidth, QWidget* parent) {
 void setLabelText(QLabel* label, const QString& text) {
     if (label && label->text() != text)
         label->setText(text);
+}
+
+// A read-out that changes while the user paints keeps one size, wide enough for its widest
+// text: a label whose size hint moves with its text lays the whole window out again (and
+// repaints the dock separators) each time it is rewritten, and a fixed size stops that at the
+// label.
+void keepReadoutSize(QLabel* label, const QString& widest) {
+    label->ensurePolished();
+    const QMargins m = label->contentsMargins();
+    const int text =
+        label->fontMetrics().horizontalAdvance(widest) + 2 * label->margin() + m.left() + m.right();
+    label->setFixedSize(std::max(label->minimumWidth(), text + 4), label->sizeHint().height());
 }
 
 constexpr qint64 kIdleCutOffMs = 60000;
@@ -88,15 +102,21 @@ void MainWindow::createStatusBar() {
     versionLabel_ = makeLabel(QStringLiteral("v") + QCoreApplication::applicationVersion(), 0, bar);
     versionLabel_->setStyleSheet(QStringLiteral("QLabel { color: #808a96; padding: 0 4px; }"));
     bar->addPermanentWidget(versionLabel_);
+    keepReadoutSize(positionLabel_, QStringLiteral("X: -00000  Y: -00000"));
+    keepReadoutSize(pressureLabel_, QStringLiteral("Pressure: 100%"));
+    keepReadoutSize(fpsLabel_, QStringLiteral("FPS: 000"));
+    keepReadoutSize(paintTimeLabel_, QStringLiteral("Time: 0000:00:00"));
     refreshPaintTimeLabel();
 }
 
 void MainWindow::onCursorPosition(float x, float y, float pressure) {
     idleClock_.restart();
     pointerReadout_ = {x, y, pressure};
-    // While a stroke paints, the read-outs follow at a pace of their own: rewriting them (and
-    // laying the status bar out again) with every pen sample takes its time from the stroke's
-    // frames. The last sample's values show at the latest one period after it.
+    // While a stroke paints, the read-outs follow at a pace of their own. Each repaint of the
+    // status bar makes the window compose itself again, which on a software rasteriser costs as
+    // much as the canvas's frame: so they are rewritten from a pen sample, at most once a
+    // period, and Qt draws them in the same composite as the frame that sample asks for. The
+    // timer only brings the last sample's values, at the latest one period after it.
     if (canvas_ && canvas_->isStroking()) {
         if (!pointerReadoutTimer_) {
             pointerReadoutTimer_ = new QTimer(this);
@@ -104,7 +124,9 @@ void MainWindow::onCursorPosition(float x, float y, float pressure) {
             pointerReadoutTimer_->setInterval(kPointerReadoutMs);
             connect(pointerReadoutTimer_, &QTimer::timeout, this, &MainWindow::showPointerReadout);
         }
-        if (!pointerReadoutTimer_->isActive())
+        if (!pointerReadoutClock_.isValid() || pointerReadoutClock_.elapsed() >= kPointerReadoutMs)
+            showPointerReadout();
+        else if (!pointerReadoutTimer_->isActive())
             pointerReadoutTimer_->start();
         return;
     }
@@ -114,17 +136,34 @@ void MainWindow::onCursorPosition(float x, float y, float pressure) {
 }
 
 void MainWindow::showPointerReadout() {
+    pointerReadoutClock_.start();
+    if (pointerReadoutTimer_)
+        pointerReadoutTimer_->stop();
     const auto [x, y, pressure] = pointerReadout_;
     setLabelText(positionLabel_, QStringLiteral("X: %1  Y: %2").arg(int(x)).arg(int(y)));
     setLabelText(pressureLabel_, QStringLiteral("Pressure: %1%").arg(int(pressure * 100.0f)));
+    // What the status bar's clocks brought while the stroke painted shows in the same frame.
+    if (!pendingFpsText_.isEmpty())
+        setLabelText(fpsLabel_, std::exchange(pendingFpsText_, QString()));
+    if (std::exchange(paintTimePending_, false))
+        refreshPaintTimeLabel();
 }
 
 // Shows frames the canvas really drew: a canvas that does not repaint reads 0.
 void MainWindow::onFpsUpdate() {
     const qint64 elapsed = fpsClock_.elapsed();
-    if (elapsed > 0)
-        setLabelText(fpsLabel_, QStringLiteral("FPS: %1").arg(
-                                    int(double(frameCount_) * 1000.0 / double(elapsed) + 0.5)));
+    if (elapsed > 0) {
+        const QString text =
+            QStringLiteral("FPS: %1").arg(int(double(frameCount_) * 1000.0 / double(elapsed) + 0.5));
+        // During a stroke the read-out waits for the next pen sample's frame (see
+        // onCursorPosition) rather than composing the window once more of its own.
+        if (canvas_ && canvas_->isStroking()) {
+            pendingFpsText_ = text;
+        } else {
+            pendingFpsText_.clear();
+            setLabelText(fpsLabel_, text);
+        }
+    }
     frameCount_ = 0;
     fpsClock_.restart();
 }
@@ -156,7 +195,10 @@ void MainWindow::onPaintClockTick() {
     if (idle > kIdleCutOffMs)
         return;
     addStat(&current_->stats, &PaintStats::msOnScreen, uint64_t(1000));
-    refreshPaintTimeLabel();
+    if (canvas_ && canvas_->isStroking())
+        paintTimePending_ = true; // shown with the next pen sample's frame
+    else
+        refreshPaintTimeLabel();
     if (canvas_) {
         const float z = canvas_->zoom();
         if (canvas_->viewSettled())

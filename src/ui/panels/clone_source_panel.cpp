@@ -133,10 +133,11 @@ CloneSourcePanel::CloneSourcePanel(QWidget* parent) : QWidget(parent) {
             resample();
         refresh();
     });
-    // The canvas tells the panel nothing; polling follows its clone changes within 400 ms.
+    // The canvas tells the panel nothing; polling follows its clone changes within 400 ms. A
+    // panel behind another tab of its dock is visible to Qt but not on screen: it waits.
     refreshTimer_.setInterval(400);
     connect(&refreshTimer_, &QTimer::timeout, this, [this] {
-        if (isVisible())
+        if (isVisible() && !visibleRegion().isEmpty())
             refresh();
     });
     refreshTimer_.start();
@@ -157,16 +158,15 @@ QSlider* CloneSourcePanel::addSliderRow(QGridLayout* grid, int row, const QStrin
 }
 
 void CloneSourcePanel::refresh() {
-    if (fetchSample) {
+    if (fetchSample)
         view_->setImage(fetchSample());
-        view_->update();
+    if (fetchStatus) {
+        const QString status = fetchStatus();
+        if (statusLabel_->text() != status)
+            statusLabel_->setText(status);
     }
-    if (fetchStatus)
-        statusLabel_->setText(fetchStatus());
-    if (fetchOverlay) {
+    if (fetchOverlay)
         view_->setOverlay(fetchOverlay());
-        view_->update();
-    }
 }
 
 void CloneSourcePanel::applyShift() {

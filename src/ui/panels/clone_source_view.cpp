@@ -13,12 +13,19 @@ CloneSourceView::CloneSourceView(QWidget* parent) : QWidget(parent) {
     setCursor(Qt::CrossCursor);
 }
 
+// The panel polls these while the program runs: a repaint that shows nothing new still makes
+// the window compose itself again, which on a software rasteriser costs as much as a canvas
+// frame, so an unchanged sample or marker asks for none.
 void CloneSourceView::setImage(const QImage& image) {
+    if (image.cacheKey() == image_.cacheKey() || image == image_)
+        return;
     image_ = image;
     update();
 }
 
 void CloneSourceView::setOverlay(const CloneSourceOverlay& overlay) {
+    if (overlay == overlay_)
+        return;
     overlay_ = overlay;
     update();
 }

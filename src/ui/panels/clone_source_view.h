@@ -16,6 +16,7 @@ struct CloneSourceOverlay {
     float x = 0;             // the current sample point, in sample pixels
     float y = 0;
     float radius = 0; // half the brush size, in sample pixels
+    bool operator==(const CloneSourceOverlay&) const = default;
 };
 
 // The clone sample on a dark ground, fitted to the view (or at actual size, centred), over a
