@@ -10,7 +10,8 @@
 // - warming the four layers' proxies afresh (four full builds in one batch);
 // - the full proxy build of one layer: the block downsample on the worker threads, with and
 //   without its upload, beside OpenCV's area resize of the same pixels on as many threads
-//   (when OpenCV is there), at 1, 8 and all hardware threads, at factor 2 and at factor 4.
+//   (when OpenCV is there), at 1, 2, 4 and 8 threads and on every core the process may use,
+//   at factor 2 and at factor 4.
 //   Goal: the downsample at least level with OpenCV at each thread count. The upload and the
 //   mip chain are timed on their own as well: with the downsample they make up the build.
 // Needs a display with OpenGL 4.5 (DISPLAY=:N LIBGL_ALWAYS_SOFTWARE=1).
@@ -34,6 +35,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <sched.h>
 #include <vector>
 
 using namespace vesk;
@@ -172,10 +174,21 @@ void BM_FrameZoomedIn(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameZoomedIn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
-// The argument is the thread count, for the downsample and OpenCV alike.
+// The cores this process may run on (13 under `taskset -c 2-14`): more threads than that
+// only queue behind each other, and the row would time the scheduler.
+int coresAllowed() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return parallel::hardwareThreads();
+    return std::clamp(CPU_COUNT(&allowed), 1, parallel::hardwareThreads());
+}
+
+// The argument is the thread count, for the downsample and OpenCV alike: one, two, four, eight
+// and every core the process may use.
 void threadCounts(benchmark::internal::Benchmark* b) {
-    const int most = parallel::hardwareThreads();
-    for (int threads : {1, 8})
+    const int most = coresAllowed();
+    for (int threads : {1, 2, 4, 8})
         if (threads < most)
             b->Arg(threads);
     b->Arg(most);

@@ -413,6 +413,37 @@ private slots:
         QVERIFY(tileContent(*read.document->layers->layerAt(0)->pixels) == tileContent(c));
     }
 
+    void recordsOfManyCanvasesDecodeTogether() {
+        // More tile records than one decode batch holds, from three layers and a mask: the
+        // first batch ends inside the mask, and each batch holds records of several canvases,
+        // which must each land in their own canvas, in file order.
+        Document doc(256, 256, 8, 0, CanvasShape::Rectangle);
+        LayerStack& stack = *doc.layers;
+        paintPattern(*stack.layerAt(0)->pixels, 0, 0, 256, 256, 1); // 1024 tiles
+        LayerPtr second = stack.addLayer("Second");
+        paintPattern(*second->pixels, 8, 8, 240, 240, 2); // 900 tiles
+        second->ensureMask();
+        second->editMask = false;
+        paintPattern(*second->mask, 0, 0, 128, 256, 3); // 512 tiles
+        LayerPtr third = stack.addLayer("Third");
+        paintPattern(*third->pixels, 0, 0, 256, 200, 4); // 800 tiles
+        QVERIFY(1024 + 900 < wip::kFlushEvery && wip::kFlushEvery < 1024 + 900 + 512);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath("many.wip");
+        QVERIFY(DocumentIO::saveWip(doc, utf8(path), nullptr));
+        const WipReadResult read = DocumentIO::readWip(utf8(path));
+        QVERIFY(read.document);
+        QCOMPARE(read.document->layers->count(), stack.count());
+        for (int32_t i = 0; i < stack.count(); ++i) {
+            const QString diff = compareLayers(*stack.layerAt(i), *read.document->layers->layerAt(i));
+            QVERIFY2(diff.isEmpty(), qPrintable(diff));
+            QCOMPARE(read.document->layers->layerAt(i)->pixels->tileCount(),
+                     stack.layerAt(i)->pixels->tileCount());
+        }
+        QCOMPARE(read.document->layers->layerAt(1)->mask->tileCount(), second->mask->tileCount());
+    }
+
     // Each row breaks one limit in a file that is otherwise whole: with the check gone, the
     // reader would find everything it needs and load the file, so only the check fails it.
     void limits_data() {
