@@ -12,6 +12,8 @@
 //   without its upload, beside OpenCV's area resize of the same pixels on as many threads
 //   (when OpenCV is there), at 1, 2, 4 and 8 threads and on every core the process may use,
 //   at factor 2 and at factor 4.
+//   The downsample takes at most six of the threads it is given (kMostDownsampleWorkers: more
+//   found no more memory bandwidth here, only their start and join), OpenCV all of them.
 //   Goal: the downsample at least level with OpenCV at each thread count. The upload and the
 //   mip chain are timed on their own as well: with the downsample they make up the build.
 // Needs a display with OpenGL 4.5 (DISPLAY=:N LIBGL_ALWAYS_SOFTWARE=1).
