@@ -136,15 +136,18 @@ const std::array<uint32_t, 256> greyTable = [] {
 }();
 
 // Decodes one pixel record on a worker: it touches only its own record.
-void decodePixelTile(PendingTile& t, size_t expected, int bpp) {
+void decodePixelTile(PendingTile& t, size_t expected, int bpp, bool prefault) {
     if (t.empty)
         return;
     if (t.kind == int32_t(wip::TileKind::Raw)) {
-        if (size_t(t.rawSize) == expected && t.length == expected)
-            t.decoded.assign(t.payload, t.payload + t.length);
+        if (size_t(t.rawSize) == expected && t.length == expected) {
+            sizeForFreshWrite(t.decoded, expected, prefault);
+            std::memcpy(t.decoded.data(), t.payload, expected);
+        }
         return;
     }
-    if (size_t(t.rawSize) != expected || !inflateTilePayload(t.payload, t.length, expected, t.decoded)) {
+    if (size_t(t.rawSize) != expected ||
+        !inflateTilePayload(t.payload, t.length, expected, t.decoded, prefault)) {
         t.ok = false;
         return;
     }
@@ -152,7 +155,7 @@ void decodePixelTile(PendingTile& t, size_t expected, int bpp) {
 }
 
 // The same for a mask record (grey bytes, expanded to opaque grey pixels).
-void decodeMaskTile(PendingTile& t, const TiledCanvas& canvas) {
+void decodeMaskTile(PendingTile& t, const TiledCanvas& canvas, bool prefault) {
     const size_t luma = size_t(canvas.tileSize()) * size_t(canvas.tileSize());
     const int64_t tileBytes = Tile::byteSizeFor(canvas.tileSize(), canvas.format());
     if (t.empty && !insideGrid(canvas, t.tx, t.ty)) {
@@ -172,7 +175,7 @@ void decodeMaskTile(PendingTile& t, const TiledCanvas& canvas) {
     PixelBytes grey;
     if (t.empty) {
         // All zero: opaque black throughout, written a pixel at a time.
-        t.decoded.resize(luma * 4);
+        sizeForFreshWrite(t.decoded, luma * 4, prefault);
         auto* out = reinterpret_cast<uint32_t*>(t.decoded.data());
         std::fill(out, out + luma, Colour{0.0f, 0.0f, 0.0f, 1.0f}.toRgba8());
         return;
@@ -188,7 +191,7 @@ void decodeMaskTile(PendingTile& t, const TiledCanvas& canvas) {
     } else {
         return;
     }
-    t.decoded.resize(luma * 4);
+    sizeForFreshWrite(t.decoded, luma * 4, prefault);
     auto* out = reinterpret_cast<uint32_t*>(t.decoded.data());
     for (size_t i = 0; i < luma; ++i)
         out[i] = greyTable[grey[i]];
@@ -229,14 +232,18 @@ public:
         for (Group& g : groups_)
             for (PendingTile& t : g.tiles)
                 work.emplace_back(&g, &t);
-        parallel::forEachIndex(int64_t(work.size()), 0, 1, [&](int64_t i) {
+        // New tile memory is faulted in ahead only by a decode on one thread (see
+        // sizeForFreshWrite).
+        const int workers = parallel::workerCount(int64_t(work.size()), 0, 1);
+        const bool prefault = workers == 1;
+        parallel::forEachIndex(int64_t(work.size()), workers, 1, [&](int64_t i) {
             const auto& [g, t] = work[size_t(i)];
             const TiledCanvas& c = *g->canvas;
             if (g->mask) {
-                decodeMaskTile(*t, c);
+                decodeMaskTile(*t, c, prefault);
             } else {
                 const int bpp = c.format() == uint8_t(TileFormat::RgbaHalf) ? 8 : 4;
-                decodePixelTile(*t, size_t(bpp) * size_t(c.tileSize()) * size_t(c.tileSize()), bpp);
+                decodePixelTile(*t, size_t(bpp) * size_t(c.tileSize()) * size_t(c.tileSize()), bpp, prefault);
             }
         });
         for (Group& g : groups_) {
