@@ -30,11 +30,10 @@ namespace {
 constexpr int64_t kRebuildCutOffMs = 39;
 // Proxy mips are regenerated at most this often (besides forced and factor-1 frames).
 constexpr int64_t kProxyUpdateIntervalMs = 120;
-// Workers of a whole-canvas downsample at most. The halving reads four bytes of memory for
-// each byte it writes and does little with them: on the 15-core machine it was measured on,
-// four to six threads took all the memory bandwidth there was (16-20 ms for 256 MiB of tiles,
-// about what eight or thirteen took at best), and every thread past that only added its
-// start and join, which on a busy machine came to several milliseconds a call.
+// Workers of a whole-canvas downsample at most. A full build of an 8192-pixel layer is 10-30
+// ms of reading tiles, and each worker is a thread started and joined for it: on the 15-core
+// machine it was measured on, busy with other work, six did as well as eight or thirteen or
+// better, since the later threads' start and join took longer than their share of the reads.
 constexpr int kMostDownsampleWorkers = 6;
 
 uint64_t proxyBytesFor(int proxyWidth, int proxyHeight, bool withMask) {
