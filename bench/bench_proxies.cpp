@@ -10,7 +10,12 @@
 // - warming the four layers' proxies afresh (four full builds in one batch);
 // - the full proxy build of one layer: the block downsample on the worker threads, with and
 //   without its upload, beside OpenCV's area resize of the same pixels on as many threads
-//   (when OpenCV is there), at 1, 8 and all hardware threads, at factor 2 and at factor 4.
+//   (when OpenCV is there), at 1, 2, 4 and 8 threads and on every core the process may use,
+//   at factor 2 and at factor 4.
+//   The downsample takes at most six of the threads it is given (kMostDownsampleWorkers), each
+//   started and joined for the call; OpenCV all of them, from its pool of threads kept alive
+//   (and spinning between the calls of a benchmark loop). BM_ProxyHalvingBesideOpenCv runs the
+//   two in turn within each iteration, for a ratio the machine's drifting load touches less.
 //   Goal: the downsample at least level with OpenCV at each thread count. The upload and the
 //   mip chain are timed on their own as well: with the downsample they make up the build.
 // Needs a display with OpenGL 4.5 (DISPLAY=:N LIBGL_ALWAYS_SOFTWARE=1).
@@ -32,8 +37,10 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <sched.h>
 #include <vector>
 
 using namespace vesk;
@@ -172,10 +179,21 @@ void BM_FrameZoomedIn(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameZoomedIn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
-// The argument is the thread count, for the downsample and OpenCV alike.
+// The cores this process may run on (13 under `taskset -c 2-14`): more threads than that
+// only queue behind each other, and the row would time the scheduler.
+int coresAllowed() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return parallel::hardwareThreads();
+    return std::clamp(CPU_COUNT(&allowed), 1, parallel::hardwareThreads());
+}
+
+// The argument is the thread count, for the downsample and OpenCV alike: one, two, four, eight
+// and every core the process may use.
 void threadCounts(benchmark::internal::Benchmark* b) {
-    const int most = parallel::hardwareThreads();
-    for (int threads : {1, 8})
+    const int most = coresAllowed();
+    for (int threads : {1, 2, 4, 8})
         if (threads < most)
             b->Arg(threads);
     b->Arg(most);
@@ -184,8 +202,11 @@ void threadCounts(benchmark::internal::Benchmark* b) {
 void proxyDownsample(benchmark::State& state, int factor) {
     TiledCanvas& canvas = *painting().canvases.front();
     const int threads = int(state.range(0));
-    // Aligned as the proxy build's own buffer is.
+    // Aligned as the proxy build's own buffer is, and written once before the timing, as
+    // OpenCV's result is below: faulting in a new buffer is no part of either's work.
     const auto out = CanvasRenderer::proxyBuffer(kSide / factor, kSide / factor);
+    CanvasRenderer::downsampleCanvas(canvas, factor, kSide / factor, kSide / factor, true, out.get(),
+                                     threads);
     for (auto _ : state) {
         CanvasRenderer::downsampleCanvas(canvas, factor, kSide / factor, kSide / factor, true, out.get(),
                                          threads);
@@ -277,8 +298,8 @@ void BM_WarmFourLayers(benchmark::State& state) {
 BENCHMARK(BM_WarmFourLayers)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 #ifdef VESK_HAVE_OPENCV
-// The same pixels as one premultiplied image, reduced by OpenCV's area resize.
-void openCvAreaResize(benchmark::State& state, int factor) {
+// The first layer's pixels as one premultiplied image, as OpenCV's resize takes them.
+cv::Mat premultipliedImage() {
     TiledCanvas& canvas = *painting().canvases.front();
     cv::Mat image(kSide, kSide, CV_8UC4);
     canvas.readRect(0, 0, kSide, kSide, image.data, int64_t(image.step));
@@ -288,8 +309,15 @@ void openCvAreaResize(benchmark::State& state, int factor) {
             for (int c = 0; c < 3; ++c)
                 p[c] = uint8_t((p[c] * p[3] + 127) / 255);
     }
+    return image;
+}
+
+// The same pixels as one premultiplied image, reduced by OpenCV's area resize.
+void openCvAreaResize(benchmark::State& state, int factor) {
+    const cv::Mat image = premultipliedImage();
     cv::setNumThreads(int(state.range(0)));
     cv::Mat out;
+    cv::resize(image, out, cv::Size(kSide / factor, kSide / factor), 0, 0, cv::INTER_AREA); // out made
     for (auto _ : state) {
         cv::resize(image, out, cv::Size(kSide / factor, kSide / factor), 0, 0, cv::INTER_AREA);
         benchmark::DoNotOptimize(out.data);
@@ -306,6 +334,51 @@ void BM_OpenCvAreaResizeQuarter(benchmark::State& state) {
     openCvAreaResize(state, 4);
 }
 BENCHMARK(BM_OpenCvAreaResizeQuarter)->Apply(threadCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The halving and OpenCV's in turn within each iteration (the order swapped every other one),
+// at the same thread count: on a shared machine whose load drifts over seconds, rows run one
+// after the other can meet different machines, and pairs cannot. The row's time is ours;
+// ours_ms and peer_ms are the means of each, ratio their quotient (peer / ours).
+void BM_ProxyHalvingBesideOpenCv(benchmark::State& state) {
+    TiledCanvas& canvas = *painting().canvases.front();
+    const int threads = int(state.range(0));
+    const auto out = CanvasRenderer::proxyBuffer(kSide / 2, kSide / 2);
+    const cv::Mat image = premultipliedImage();
+    cv::Mat resized;
+    cv::setNumThreads(threads);
+    CanvasRenderer::downsampleCanvas(canvas, 2, kSide / 2, kSide / 2, true, out.get(), threads);
+    cv::resize(image, resized, cv::Size(kSide / 2, kSide / 2), 0, 0, cv::INTER_AREA);
+    using Clock = std::chrono::steady_clock;
+    double ours = 0, peer = 0;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        double oursNow = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            const auto t0 = Clock::now();
+            if ((turn == 0) == oursFirst) {
+                CanvasRenderer::downsampleCanvas(canvas, 2, kSide / 2, kSide / 2, true, out.get(), threads);
+                benchmark::DoNotOptimize(out.get());
+                oursNow = std::chrono::duration<double>(Clock::now() - t0).count();
+            } else {
+                cv::resize(image, resized, cv::Size(kSide / 2, kSide / 2), 0, 0, cv::INTER_AREA);
+                benchmark::DoNotOptimize(resized.data);
+                peer += std::chrono::duration<double>(Clock::now() - t0).count();
+            }
+        }
+        ours += oursNow;
+        oursFirst = !oursFirst;
+        state.SetIterationTime(oursNow);
+    }
+    const double n = double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["ours_ms"] = ours / n * 1e3;
+    state.counters["peer_ms"] = peer / n * 1e3;
+    state.counters["ratio"] = ours > 0 ? peer / ours : 0;
+}
+BENCHMARK(BM_ProxyHalvingBesideOpenCv)
+    ->Apply(threadCounts)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(40);
 #endif
 
 } // namespace

@@ -2,7 +2,10 @@
 // library a user would pick for these streams) inflating the file's own tile streams alone,
 // on one core against one core and on all threads against all threads; the save beside zlib
 // level 1 deflating the same tiles, the same way. Every row of ours runs on all threads and on
-// one core (`_one_core`), in one run with the peer's.
+// one core (`_one_core`), in one run with the peer's; openBesideInflate runs the open and the
+// inflate in turn within each iteration, for a ratio the machine's drifting load touches less.
+// The open does more than the peer: it maps the file, checks every record, undoes the delta,
+// makes the tiles and fills new memory for each, where the peer inflates into warm buffers.
 #include "bench_one_core.h"
 #include "core/parallel_for.h"
 #include "document/document.h"
@@ -19,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -96,21 +100,28 @@ void saveWip(benchmark::State& state, bool oneCore) {
 BENCHMARK_CAPTURE(saveWip, threads, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(saveWip, one_core, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
+// One open of the fixture's file, as the program's open reads it (the painting kept until the
+// caller drops it: freeing it is not the open's work).
+WipReadResult openOnce(const Fixture& f, bool oneCore) {
+    WipReadResult r;
+    if (oneCore)
+        bench::onOneCore([&] { r = DocumentIO::readWip(f.path); });
+    else
+        r = DocumentIO::readWip(f.path);
+    return r;
+}
+
 void openWip(benchmark::State& state, bool oneCore) {
     Fixture& f = fixture();
     if (!DocumentIO::saveWip(*f.doc, f.path, nullptr))
         state.SkipWithError("save failed");
     for (auto _ : state) {
-        WipReadResult r;
-        if (oneCore)
-            bench::onOneCore([&] { r = DocumentIO::readWip(f.path); });
-        else
-            r = DocumentIO::readWip(f.path);
+        WipReadResult r = openOnce(f, oneCore);
         if (!r.document)
             state.SkipWithError("open failed");
         benchmark::DoNotOptimize(r.document.get());
         state.PauseTiming();
-        r = WipReadResult{}; // a real open keeps the painting: freeing it is not the open's work
+        r = WipReadResult{};
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * f.rawBytes);
@@ -118,45 +129,8 @@ void openWip(benchmark::State& state, bool oneCore) {
 BENCHMARK_CAPTURE(openWip, threads, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(openWip, one_core, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// Every painted tile through zlib level 1 (no delta, no writing), as the save's yardstick.
-void zlibDeflate(benchmark::State& state, bool oneCore) {
-    Fixture& f = fixture();
-    std::vector<std::shared_ptr<Tile>> tiles;
-    for (const LayerPtr& l : f.doc->layers->layers)
-        for (const auto& [key, tile] : l->pixels->tiles())
-            tiles.push_back(tile);
-    const int threads = oneCore ? 1 : 0;
-    for (auto _ : state) {
-        std::atomic<size_t> out{0};
-        auto run = [&] {
-            parallel::forEachIndex(int64_t(tiles.size()), threads, 1, [&](int64_t i) {
-                Tile& t = *tiles[size_t(i)];
-                out += size_t(qCompress(t.residentPixels(), qsizetype(t.byteSize()), 1).size());
-            });
-        };
-        if (oneCore)
-            bench::onOneCore(run);
-        else
-            run();
-        benchmark::DoNotOptimize(out.load());
-    }
-    state.SetBytesProcessed(state.iterations() * f.rawBytes);
-}
-BENCHMARK_CAPTURE(zlibDeflate, level1_threads, false)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(2);
-BENCHMARK_CAPTURE(zlibDeflate, level1_one_core, true)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(2);
-
-// The open's yardstick: the file's own tile streams (delta-coded bytes in zlib form, exactly
-// as the save writes them) inflated by zlib and nothing else: no file, no delta, no tiles made.
-// Each stream goes into one warm buffer per thread, which flatters the peer: the open must
-// fill new memory for every tile of the painting it makes.
-void zlibInflate(benchmark::State& state, bool oneCore) {
-    Fixture& f = fixture();
+// The file's own tile streams (delta-coded bytes in zlib form, exactly as the save writes them).
+std::vector<std::vector<uint8_t>> tileStreams(const Fixture& f) {
     std::vector<std::vector<uint8_t>> streams;
     for (const LayerPtr& l : f.doc->layers->layers)
         for (const auto& [key, tile] : l->pixels->tiles()) {
@@ -165,35 +139,92 @@ void zlibInflate(benchmark::State& state, bool oneCore) {
             if (e.kind == int32_t(wip::TileKind::Compressed))
                 streams.push_back(std::move(e.payload));
         }
+    return streams;
+}
+
+// Every stream inflated by zlib, each into one warm buffer per thread; false when one fails.
+bool inflateAll(const std::vector<std::vector<uint8_t>>& streams, bool oneCore) {
     const size_t tileBytes = 256 * 256 * 4;
-    const int threads = oneCore ? 1 : 0;
-    for (auto _ : state) {
-        std::atomic<size_t> out{0};
-        std::atomic<bool> failed{false};
-        auto run = [&] {
-            parallel::forEachIndex(int64_t(streams.size()), threads, 1, [&](int64_t i) {
-                thread_local std::vector<uint8_t> buffer(tileBytes);
-                const std::vector<uint8_t>& s = streams[size_t(i)];
-                uLongf length = uLongf(buffer.size());
-                // The 4-byte length prefix comes first; the zlib stream follows.
-                if (uncompress(buffer.data(), &length, s.data() + 4, uLong(s.size() - 4)) != Z_OK)
-                    failed = true;
-                out += length;
-            });
-        };
-        if (oneCore)
-            bench::onOneCore(run);
-        else
-            run();
-        if (failed)
+    std::atomic<size_t> out{0};
+    std::atomic<bool> failed{false};
+    auto run = [&] {
+        parallel::forEachIndex(int64_t(streams.size()), oneCore ? 1 : 0, 1, [&](int64_t i) {
+            thread_local std::vector<uint8_t> buffer(tileBytes);
+            const std::vector<uint8_t>& s = streams[size_t(i)];
+            uLongf length = uLongf(buffer.size());
+            // The 4-byte length prefix comes first; the zlib stream follows.
+            if (uncompress(buffer.data(), &length, s.data() + 4, uLong(s.size() - 4)) != Z_OK)
+                failed = true;
+            out += length;
+        });
+    };
+    if (oneCore)
+        bench::onOneCore(run);
+    else
+        run();
+    benchmark::DoNotOptimize(out.load());
+    return !failed;
+}
+
+// The open's yardstick: the file's tile streams inflated by zlib and nothing else: no file, no
+// delta, no tiles made. Each stream goes into one warm buffer per thread, which flatters the
+// peer: the open must fill new memory for every tile of the painting it makes.
+void zlibInflate(benchmark::State& state, bool oneCore) {
+    Fixture& f = fixture();
+    const std::vector<std::vector<uint8_t>> streams = tileStreams(f);
+    for (auto _ : state)
+        if (!inflateAll(streams, oneCore))
             state.SkipWithError("zlib could not inflate a stream");
-        benchmark::DoNotOptimize(out.load());
-    }
     state.SetBytesProcessed(state.iterations() * f.rawBytes);
     state.counters["streams"] = double(streams.size());
 }
 BENCHMARK_CAPTURE(zlibInflate, threads, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(zlibInflate, one_core, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The open and zlib's inflate in pairs, in turn within each iteration (the order swapped every
+// other one): on a shared machine whose load drifts over seconds, rows run one after the other
+// can meet different machines, and pairs cannot. The row's time is the open's; peer_ms and
+// ours_ms are the means of each, ratio their quotient (peer / ours, above 1 the open leads).
+void openBesideInflate(benchmark::State& state, bool oneCore) {
+    Fixture& f = fixture();
+    if (!DocumentIO::saveWip(*f.doc, f.path, nullptr))
+        state.SkipWithError("save failed");
+    const std::vector<std::vector<uint8_t>> streams = tileStreams(f);
+    using Clock = std::chrono::steady_clock;
+    double ours = 0, peer = 0;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        double oursNow = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            const auto t0 = Clock::now();
+            if ((turn == 0) == oursFirst) {
+                WipReadResult r = openOnce(f, oneCore);
+                oursNow = std::chrono::duration<double>(Clock::now() - t0).count();
+                if (!r.document)
+                    state.SkipWithError("open failed");
+            } else {
+                if (!inflateAll(streams, oneCore))
+                    state.SkipWithError("zlib could not inflate a stream");
+                peer += std::chrono::duration<double>(Clock::now() - t0).count();
+            }
+        }
+        ours += oursNow;
+        oursFirst = !oursFirst;
+        state.SetIterationTime(oursNow);
+    }
+    const double n = double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["ours_ms"] = ours / n * 1e3;
+    state.counters["peer_ms"] = peer / n * 1e3;
+    state.counters["ratio"] = ours > 0 ? peer / ours : 0;
+}
+BENCHMARK_CAPTURE(openBesideInflate, threads, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(6);
+BENCHMARK_CAPTURE(openBesideInflate, one_core, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(4);
 
 // The save's own tile encoding (delta, zlib stream through libdeflate) without the file:
 // on all hardware threads, and on one.

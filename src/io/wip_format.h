@@ -32,8 +32,9 @@ inline constexpr int32_t kMaxListEntries = 4096; // gradient stops and path node
 inline constexpr int32_t kMinLutSize = 2;
 inline constexpr int32_t kMaxLutSize = 256;
 inline constexpr int32_t kBookmarkBytes = 120;
-// Decoded tiles held at once per canvas while reading.
-inline constexpr size_t kFlushEvery = 512;
+// Tile records queued while reading before they are decoded, in one parallel pass for all the
+// canvases they belong to.
+inline constexpr size_t kFlushEvery = 2048;
 
 enum class TileKind : int32_t {
     Raw = 0,

@@ -125,43 +125,6 @@ bool readPendingRecord(WipByteReader& in, PendingTile& t) {
     return in.ok();
 }
 
-// Decodes on the parallel workers: each touches only its own record.
-void decodeAll(std::vector<PendingTile>& pending, const std::function<void(PendingTile&)>& decode) {
-    parallel::forEachIndex(int64_t(pending.size()), 0, 1, [&](int64_t i) { decode(pending[size_t(i)]); });
-}
-
-bool flushPixelTiles(std::vector<PendingTile>& pending, TiledCanvas& canvas, TileMemory& memory) {
-    const int bpp = canvas.format() == uint8_t(TileFormat::RgbaHalf) ? 8 : 4;
-    const size_t expected = size_t(bpp) * size_t(canvas.tileSize()) * size_t(canvas.tileSize());
-    if (!chargeBatch(pending, canvas, expected, expected, false, memory))
-        return false;
-    decodeAll(pending, [&](PendingTile& t) {
-        if (t.empty)
-            return;
-        if (t.kind == int32_t(wip::TileKind::Raw)) {
-            if (size_t(t.rawSize) == expected && t.length == expected)
-                t.decoded.assign(t.payload, t.payload + t.length);
-            return;
-        }
-        if (size_t(t.rawSize) != expected || !inflateTilePayload(t.payload, t.length, expected, t.decoded)) {
-            t.ok = false;
-            return;
-        }
-        undoByteDelta(t.decoded.data(), t.decoded.size(), bpp);
-    });
-    for (PendingTile& t : pending) {
-        if (!t.ok)
-            return false;
-        // An all-zero record, or a raw one of the wrong size, stands for a transparent tile,
-        // which is what a position without a tile shows: none is made, so that twelve bytes of
-        // file cannot ask for a whole tile of memory each.
-        if (!t.decoded.empty())
-            canvas.tileForLoad(t.tx, t.ty, std::move(t.decoded));
-    }
-    pending.clear();
-    return true;
-}
-
 // Grey value v as the packed opaque pixel (v, v, v, 255) of an 8-bit tile.
 const std::array<uint32_t, 256> greyTable = [] {
     std::array<uint32_t, 256> table{};
@@ -172,59 +135,143 @@ const std::array<uint32_t, 256> greyTable = [] {
     return table;
 }();
 
-bool flushMaskTiles(std::vector<PendingTile>& pending, TiledCanvas& canvas, TileMemory& memory) {
+// Decodes one pixel record on a worker: it touches only its own record.
+void decodePixelTile(PendingTile& t, size_t expected, int bpp, bool prefault) {
+    if (t.empty)
+        return;
+    if (t.kind == int32_t(wip::TileKind::Raw)) {
+        if (size_t(t.rawSize) == expected && t.length == expected) {
+            sizeForFreshWrite(t.decoded, expected, prefault);
+            std::memcpy(t.decoded.data(), t.payload, expected);
+        }
+        return;
+    }
+    if (size_t(t.rawSize) != expected ||
+        !inflateTilePayload(t.payload, t.length, expected, t.decoded, prefault)) {
+        t.ok = false;
+        return;
+    }
+    undoByteDelta(t.decoded.data(), t.decoded.size(), bpp);
+}
+
+// The same for a mask record (grey bytes, expanded to opaque grey pixels).
+void decodeMaskTile(PendingTile& t, const TiledCanvas& canvas, bool prefault) {
     const size_t luma = size_t(canvas.tileSize()) * size_t(canvas.tileSize());
     const int64_t tileBytes = Tile::byteSizeFor(canvas.tileSize(), canvas.format());
-    if (!chargeBatch(pending, canvas, luma, luma * 5, true, memory)) // grey bytes and their expansion
-        return false;
-    decodeAll(pending, [&](PendingTile& t) {
-        if (t.empty && !insideGrid(canvas, t.tx, t.ty)) {
-            // As with pixel records: a record without bytes outside the tile grid is not made,
-            // so that a few bytes of file cannot ask for a whole tile each.
-            return;
-        }
-        if (int64_t(luma) * 4 != tileBytes) {
-            // Expanded mask tiles are 8-bit: a half-float mask canvas takes none, but a record
-            // that does not decode still fails the read.
-            std::vector<uint8_t> grey;
-            if (!t.empty && t.kind == int32_t(wip::TileKind::Compressed) &&
-                (size_t(t.rawSize) != luma || !inflateTilePayload(t.payload, t.length, luma, grey)))
-                t.ok = false;
-            return;
-        }
-        PixelBytes grey;
-        if (t.empty) {
-            // All zero: opaque black throughout, written a pixel at a time.
-            t.decoded.resize(luma * 4);
-            auto* out = reinterpret_cast<uint32_t*>(t.decoded.data());
-            std::fill(out, out + luma, Colour{0.0f, 0.0f, 0.0f, 1.0f}.toRgba8());
-            return;
-        }
-        if (t.kind == int32_t(wip::TileKind::Compressed)) {
-            if (size_t(t.rawSize) != luma || !inflateTilePayload(t.payload, t.length, luma, grey)) {
-                t.ok = false;
-                return;
-            }
-            undoByteDelta(grey.data(), grey.size(), 1);
-        } else if (size_t(t.rawSize) == luma && t.length == luma) {
-            grey.assign(t.payload, t.payload + t.length);
-        } else {
-            return;
-        }
-        t.decoded.resize(luma * 4);
-        auto* out = reinterpret_cast<uint32_t*>(t.decoded.data());
-        for (size_t i = 0; i < luma; ++i)
-            out[i] = greyTable[grey[i]];
-    });
-    for (PendingTile& t : pending) {
-        if (!t.ok)
-            return false;
-        if (!t.decoded.empty())
-            canvas.tileForLoad(t.tx, t.ty, std::move(t.decoded));
+    if (t.empty && !insideGrid(canvas, t.tx, t.ty)) {
+        // As with pixel records: a record without bytes outside the tile grid is not made,
+        // so that a few bytes of file cannot ask for a whole tile each.
+        return;
     }
-    pending.clear();
-    return true;
+    if (int64_t(luma) * 4 != tileBytes) {
+        // Expanded mask tiles are 8-bit: a half-float mask canvas takes none, but a record
+        // that does not decode still fails the read.
+        std::vector<uint8_t> grey;
+        if (!t.empty && t.kind == int32_t(wip::TileKind::Compressed) &&
+            (size_t(t.rawSize) != luma || !inflateTilePayload(t.payload, t.length, luma, grey)))
+            t.ok = false;
+        return;
+    }
+    PixelBytes grey;
+    if (t.empty) {
+        // All zero: opaque black throughout, written a pixel at a time.
+        sizeForFreshWrite(t.decoded, luma * 4, prefault);
+        auto* out = reinterpret_cast<uint32_t*>(t.decoded.data());
+        std::fill(out, out + luma, Colour{0.0f, 0.0f, 0.0f, 1.0f}.toRgba8());
+        return;
+    }
+    if (t.kind == int32_t(wip::TileKind::Compressed)) {
+        if (size_t(t.rawSize) != luma || !inflateTilePayload(t.payload, t.length, luma, grey)) {
+            t.ok = false;
+            return;
+        }
+        undoByteDelta(grey.data(), grey.size(), 1);
+    } else if (size_t(t.rawSize) == luma && t.length == luma) {
+        grey.assign(t.payload, t.payload + t.length);
+    } else {
+        return;
+    }
+    sizeForFreshWrite(t.decoded, luma * 4, prefault);
+    auto* out = reinterpret_cast<uint32_t*>(t.decoded.data());
+    for (size_t i = 0; i < luma; ++i)
+        out[i] = greyTable[grey[i]];
 }
+
+// The tile records of every canvas read so far and not decoded yet, in file order. They are
+// decoded in one parallel pass for all canvases together rather than one pass per canvas: a
+// painting of many layers with a few hundred tiles each paid for starting and joining the
+// workers once a layer, and for each layer's slowest tile, which on a busy machine cost more
+// than the decoding. Flushed when kFlushEvery records wait and at the end of the tiles.
+class PendingTiles {
+public:
+    explicit PendingTiles(TileMemory& memory) : memory_(memory) {}
+
+    // Queues one record of canvas; false when a flush it set off failed.
+    bool add(TiledCanvas& canvas, bool mask, PendingTile&& t) {
+        if (groups_.empty() || groups_.back().canvas != &canvas || groups_.back().mask != mask)
+            groups_.push_back(Group{&canvas, mask, {}});
+        groups_.back().tiles.push_back(std::move(t));
+        return ++count_ < wip::kFlushEvery || flush();
+    }
+
+    // Charges, decodes and stores every queued record; false for a record that does not
+    // decode or for tiles beyond the memory left (the read then fails whole).
+    bool flush() {
+        for (const Group& g : groups_) {
+            const TiledCanvas& c = *g.canvas;
+            const size_t tileBytes = size_t(Tile::byteSizeFor(c.tileSize(), c.format()));
+            const size_t luma = size_t(c.tileSize()) * size_t(c.tileSize());
+            // Mask records decode to their grey bytes and the expansion of those.
+            const bool fits = g.mask ? chargeBatch(g.tiles, c, luma, luma * 5, true, memory_)
+                                     : chargeBatch(g.tiles, c, tileBytes, tileBytes, false, memory_);
+            if (!fits)
+                return false;
+        }
+        std::vector<std::pair<const Group*, PendingTile*>> work;
+        work.reserve(count_);
+        for (Group& g : groups_)
+            for (PendingTile& t : g.tiles)
+                work.emplace_back(&g, &t);
+        // New tile memory is faulted in ahead only by a decode on one thread (see
+        // sizeForFreshWrite).
+        const int workers = parallel::workerCount(int64_t(work.size()), 0, 1);
+        const bool prefault = workers == 1;
+        parallel::forEachIndex(int64_t(work.size()), workers, 1, [&](int64_t i) {
+            const auto& [g, t] = work[size_t(i)];
+            const TiledCanvas& c = *g->canvas;
+            if (g->mask) {
+                decodeMaskTile(*t, c, prefault);
+            } else {
+                const int bpp = c.format() == uint8_t(TileFormat::RgbaHalf) ? 8 : 4;
+                decodePixelTile(*t, size_t(bpp) * size_t(c.tileSize()) * size_t(c.tileSize()), bpp, prefault);
+            }
+        });
+        for (Group& g : groups_) {
+            for (PendingTile& t : g.tiles) {
+                if (!t.ok)
+                    return false;
+                // An all-zero pixel record, or a raw one of the wrong size, stands for a
+                // transparent tile, which is what a position without a tile shows: none is
+                // made, so that twelve bytes of file cannot ask for a whole tile of memory each.
+                if (!t.decoded.empty())
+                    g.canvas->tileForLoad(t.tx, t.ty, std::move(t.decoded));
+            }
+        }
+        groups_.clear();
+        count_ = 0;
+        return true;
+    }
+
+private:
+    struct Group {
+        TiledCanvas* canvas = nullptr;
+        bool mask = false;
+        std::vector<PendingTile> tiles;
+    };
+    TileMemory& memory_;
+    std::vector<Group> groups_;
+    size_t count_ = 0;
+};
 
 bool readLegacyPixelTiles(WipByteReader& in, int32_t count, TiledCanvas& canvas, TileMemory& memory) {
     for (int32_t i = 0; i < count && in.ok(); ++i) {
@@ -272,7 +319,10 @@ bool readLegacyMaskTiles(WipByteReader& in, int32_t count, TiledCanvas& canvas, 
     return in.ok();
 }
 
-bool readTileRecords(WipByteReader& in, int32_t version, TiledCanvas& canvas, bool mask, TileMemory& memory) {
+// Reads one canvas's tile records: version-14 ones are queued on pending (decoded with those
+// of the canvases around it), older ones stored at once.
+bool readTileRecords(WipByteReader& in, int32_t version, TiledCanvas& canvas, bool mask, TileMemory& memory,
+                     PendingTiles& pending) {
     const int32_t count = in.readInt32();
     // Every record takes at least 12 bytes: a count the rest of the file cannot hold fails
     // before anything is made for it.
@@ -281,18 +331,12 @@ bool readTileRecords(WipByteReader& in, int32_t version, TiledCanvas& canvas, bo
     if (version <= 13)
         return mask ? readLegacyMaskTiles(in, count, canvas, memory)
                     : readLegacyPixelTiles(in, count, canvas, memory);
-    std::vector<PendingTile> pending;
-    pending.reserve(std::min<size_t>(size_t(count), wip::kFlushEvery));
     for (int32_t i = 0; i < count; ++i) {
         PendingTile t;
-        if (!readPendingRecord(in, t))
-            return false;
-        pending.push_back(std::move(t));
-        if (pending.size() >= wip::kFlushEvery &&
-            !(mask ? flushMaskTiles(pending, canvas, memory) : flushPixelTiles(pending, canvas, memory)))
+        if (!readPendingRecord(in, t) || !pending.add(canvas, mask, std::move(t)))
             return false;
     }
-    return mask ? flushMaskTiles(pending, canvas, memory) : flushPixelTiles(pending, canvas, memory);
+    return true;
 }
 
 bool readFilters(WipByteReader& in, int32_t version, const LayerPtr& layer,
@@ -322,7 +366,7 @@ bool readFilters(WipByteReader& in, int32_t version, const LayerPtr& layer,
 }
 
 bool readLayer(WipByteReader& in, int32_t version, Document& doc, int32_t index, WipReadResult& result,
-               TileMemory& memory) {
+               TileMemory& memory, PendingTiles& pending) {
     bool tooLong = false;
     std::string name = in.readString(wip::kMaxNameBytes, &tooLong);
     if (tooLong || !in.ok())
@@ -362,7 +406,7 @@ bool readLayer(WipByteReader& in, int32_t version, Document& doc, int32_t index,
     }
     if (version >= 7 && !wipcodec::readAdjustment(in, version, layer->adjustment))
         return false;
-    if (!in.ok() || !readTileRecords(in, version, *layer->pixels, false, memory))
+    if (!in.ok() || !readTileRecords(in, version, *layer->pixels, false, memory, pending))
         return false;
     if (version >= 6 && in.readBool()) {
         layer->ensureMask();
@@ -372,7 +416,7 @@ bool readLayer(WipByteReader& in, int32_t version, Document& doc, int32_t index,
         // A position without a mask tile reveals fully, exactly as the opaque white the
         // format gives it, so the positions the file left out are not filled: a mask costs
         // the tiles it stores, not the canvas area.
-        if (!in.ok() || !readTileRecords(in, version, *layer->mask, true, memory))
+        if (!in.ok() || !readTileRecords(in, version, *layer->mask, true, memory, pending))
             return false;
     }
     if (version >= 9 && !readFilters(in, version, layer, result.filters))
@@ -476,9 +520,12 @@ WipReadResult readWipChecked(const uint8_t* data, size_t size, const std::string
     doc->backgroundColour = background;
     doc->modified = true;
     TileMemory memory(tileMemory);
+    PendingTiles pending(memory);
     for (int32_t i = 0; i < layerCount; ++i)
-        if (!readLayer(in, version, *doc, i, result, memory))
+        if (!readLayer(in, version, *doc, i, result, memory, pending))
             return {};
+    if (!pending.flush())
+        return {};
     if (version >= 15) {
         const std::vector<uint8_t> heat = in.readBlob(wip::kMaxBlobBytes);
         const std::vector<uint8_t> stats = in.readBlob(wip::kMaxBlobBytes);

@@ -13,6 +13,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace vesk::DocumentIO {
 
@@ -84,8 +87,32 @@ bool inflateTilePayload(const uint8_t* payload, size_t length, size_t expected, 
     return tilepack::unpackExact(payload, length, expected, out);
 }
 
-bool inflateTilePayload(const uint8_t* payload, size_t length, size_t expected, PixelBytes& out) {
+bool inflateTilePayload(const uint8_t* payload, size_t length, size_t expected, PixelBytes& out,
+                        bool prefault) {
+    // The prefix is checked here as well, so that a stream naming another length has nothing
+    // made for it; the unpack checks it again and reuses the buffer.
+    if (expected == 0 || length < 4 ||
+        (uint32_t(payload[0]) << 24 | uint32_t(payload[1]) << 16 | uint32_t(payload[2]) << 8 | payload[3]) !=
+            expected)
+        return false;
+    sizeForFreshWrite(out, expected, prefault);
     return tilepack::unpackExact(payload, length, expected, out);
+}
+
+void sizeForFreshWrite(PixelBytes& out, size_t n, bool prefault) {
+    const bool fresh = prefault && out.capacity() < n;
+    out.resize(n);
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    // Only the whole pages inside the buffer; a kernel without the advice (before 5.14), or
+    // one short of memory, refuses it, and the writes fault the pages in as before.
+    constexpr uintptr_t kPage = 4096;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(out.data()) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(out.data()) + n) & ~(kPage - 1);
+    if (fresh && end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)fresh;
+#endif
 }
 
 void undoByteDelta(uint8_t* bytes, size_t n, int stride) {

@@ -30,7 +30,16 @@ EncodedTile encodeMaskTile(const uint8_t* rgba, size_t n);
 // is checked against `expected` before anything is allocated; false for any other length, a
 // damaged stream or a stream of another length.
 bool inflateTilePayload(const uint8_t* payload, size_t length, size_t expected, std::vector<uint8_t>& out);
-bool inflateTilePayload(const uint8_t* payload, size_t length, size_t expected, PixelBytes& out);
+// The PixelBytes form sizes out as sizeForFreshWrite does, with prefault.
+bool inflateTilePayload(const uint8_t* payload, size_t length, size_t expected, PixelBytes& out,
+                        bool prefault = false);
+// out sized to n bytes of unspecified value, about to be written whole. With prefault, a new
+// buffer's pages are faulted in by one call rather than one fault a page as the writes reach
+// them: opening a painting fills hundreds of megabytes of new memory, and on one thread the
+// faults alone were a third of the open. Only for a caller that is the one thread filling
+// buffers: the call holds the address space's lock, which every other thread's allocation
+// then waits for (on thirteen threads the open took twice as long with it).
+void sizeForFreshWrite(PixelBytes& out, size_t n, bool prefault);
 // Undoes the byte delta in place.
 void undoByteDelta(uint8_t* bytes, size_t n, int stride);
 

@@ -8,6 +8,8 @@
 // (y + 1 + (y >> 8)) >> 8 does exactly for y < 65535 (y here is at most 65152).
 #include "render/proxy_block_rule.h"
 
+#include <algorithm>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -22,12 +24,10 @@ namespace vesk::proxy_block_rule {
 
 namespace {
 
-// How far ahead of its use, in row pairs, the AVX2 halving fetches a tile's bytes: a line of
-// each row a step into L2 (12 KiB ahead at a 256-pixel tile), and a whole row pair at once
-// into L1 at the start of each pair. The L1 bursts alone (the earlier form) measured about a
-// fifth slower on one thread and on all; the L2 stream alone a little slower on one thread.
-constexpr int kPairsAheadToL2 = 6;
-constexpr int kPairsAheadToL1 = 4;
+// How far ahead of its use, in row pairs, the AVX2 halving fetches a tile's bytes towards L2
+// (6 KiB at a 256-pixel tile). Distances of 2 to 12 KiB measured alike on one thread; none at
+// all, or bursts of a whole pair into L1 at once, measured a third slower.
+constexpr int kPairsAhead = 3;
 
 int log2Of(int v) {
     int k = 0;
@@ -129,10 +129,12 @@ void reduce(const Kernel& k, const uint8_t* pixels, int n, int f, uint8_t* out, 
 
 #if defined(VESK_PROXY_AVX2)
 
-// Per lane of eight pixels (two rows of four): the sums of the texels of pixels 0-1 and 2-3,
-// already shifted by log2(4) with the rounding bias added.
-__attribute__((target("avx2"), always_inline)) inline void pairSumsAvx2(const uint8_t* p0, const uint8_t* p1,
-                                                                        __m256i& low, __m256i& high) {
+// The eight pixels at p (one row) as the sums (R A, G A, B A, 255 A) of their pixel pairs:
+// pairs 0-1 and 4-5 in low (one a 128-bit lane), 2-3 and 6-7 in high. Their eight alphas are
+// tested once: all clear gives zeros, all opaque weighs every channel by 255 without
+// gathering the alphas.
+__attribute__((target("avx2"), always_inline)) inline void rowPairSumsAvx2(const uint8_t* p, __m256i& low,
+                                                                           __m256i& high) {
     constexpr char z = char(0x80);
     const __m256i pairsLow = _mm256_setr_epi8(0, z, 4, z, 1, z, 5, z, 2, z, 6, z, 3, z, 7, z, //
                                               0, z, 4, z, 1, z, 5, z, 2, z, 6, z, 3, z, 7, z);
@@ -143,38 +145,22 @@ __attribute__((target("avx2"), always_inline)) inline void pairSumsAvx2(const ui
     const __m256i alphasHigh = _mm256_setr_epi8(11, z, 15, z, 11, z, 15, z, 11, z, 15, z, z, z, z, z, //
                                                 11, z, 15, z, 11, z, 15, z, 11, z, 15, z, z, z, z, z);
     const __m256i alphaWeight = _mm256_setr_epi32(0, 0, 0, 0x00FF00FF, 0, 0, 0, 0x00FF00FF);
-    const __m256i bias = _mm256_set1_epi32(510);
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p0));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p1));
-    // The sixteen alphas tested once. All clear: every sum is 0, and so is every texel. All
-    // opaque: every weight is 255, so the two rows are added before the one weighting.
     const __m256i alphaBits = _mm256_set1_epi32(int(0xFF000000u));
-    if (_mm256_testz_si256(_mm256_or_si256(a, b), alphaBits)) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    if (_mm256_testz_si256(a, alphaBits)) {
         low = high = _mm256_setzero_si256();
         return;
     }
-    if (_mm256_testc_si256(_mm256_and_si256(a, b), alphaBits)) {
+    if (_mm256_testc_si256(a, alphaBits)) {
         const __m256i opaqueWeight = _mm256_set1_epi16(255);
-        low = _mm256_madd_epi16(
-            _mm256_add_epi16(_mm256_shuffle_epi8(a, pairsLow), _mm256_shuffle_epi8(b, pairsLow)),
-            opaqueWeight);
-        high = _mm256_madd_epi16(
-            _mm256_add_epi16(_mm256_shuffle_epi8(a, pairsHigh), _mm256_shuffle_epi8(b, pairsHigh)),
-            opaqueWeight);
-        low = _mm256_srli_epi32(_mm256_add_epi32(low, bias), 2);
-        high = _mm256_srli_epi32(_mm256_add_epi32(high, bias), 2);
+        low = _mm256_madd_epi16(_mm256_shuffle_epi8(a, pairsLow), opaqueWeight);
+        high = _mm256_madd_epi16(_mm256_shuffle_epi8(a, pairsHigh), opaqueWeight);
         return;
     }
-    const __m256i aw0 = _mm256_or_si256(_mm256_shuffle_epi8(a, alphasLow), alphaWeight);
-    const __m256i aw1 = _mm256_or_si256(_mm256_shuffle_epi8(a, alphasHigh), alphaWeight);
-    const __m256i bw0 = _mm256_or_si256(_mm256_shuffle_epi8(b, alphasLow), alphaWeight);
-    const __m256i bw1 = _mm256_or_si256(_mm256_shuffle_epi8(b, alphasHigh), alphaWeight);
-    low = _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(a, pairsLow), aw0),
-                           _mm256_madd_epi16(_mm256_shuffle_epi8(b, pairsLow), bw0));
-    high = _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(a, pairsHigh), aw1),
-                            _mm256_madd_epi16(_mm256_shuffle_epi8(b, pairsHigh), bw1));
-    low = _mm256_srli_epi32(_mm256_add_epi32(low, bias), 2);
-    high = _mm256_srli_epi32(_mm256_add_epi32(high, bias), 2);
+    low = _mm256_madd_epi16(_mm256_shuffle_epi8(a, pairsLow),
+                            _mm256_or_si256(_mm256_shuffle_epi8(a, alphasLow), alphaWeight));
+    high = _mm256_madd_epi16(_mm256_shuffle_epi8(a, pairsHigh),
+                             _mm256_or_si256(_mm256_shuffle_epi8(a, alphasHigh), alphaWeight));
 }
 
 // The row pair `ahead` pairs after pair oy of a tile of side n, running on into the following
@@ -191,14 +177,65 @@ inline const uint8_t* rowPairAhead(const uint8_t* pixels, const uint8_t* followi
     return nullptr;
 }
 
-// Factor 2 on AVX2, chosen at run time: the pairs are gathered with one byte shuffle each
-// (each 128-bit lane holds four pixels, as in the SSE2 kernel), and the division by 255 runs
-// on 16-bit lanes as a multiply-high, exact for y < 66299: floor(y * 32897 / 2^23).
+// floor((sum + 510) / 4): the bias of 255 f^2 / 2 and the division by f^2 at factor 2. The
+// division by 255 that follows runs on 16-bit lanes as a multiply-high, exact for y < 66299:
+// floor(y * 32897 / 2^23).
+__attribute__((target("avx2"), always_inline)) inline __m256i texelSums(__m256i sums) {
+    return _mm256_srli_epi32(_mm256_add_epi32(sums, _mm256_set1_epi32(510)), 2);
+}
+
+// The texels of up to kSpan of one texel row, from the first row's sums in partial and the
+// second row at r1, into o: eight at a time, then two (the row's remainder, on the low lane).
+__attribute__((target("avx2"), always_inline)) inline void
+finishSpanAvx2(const __m256i* partial, const uint8_t* r1, int texels, uint8_t* o, bool stream) {
+    const __m256i by255 = _mm256_set1_epi16(short(32897));
+    int ox = 0;
+    for (; ox + 8 <= texels; ox += 8, partial += 4) {
+        __m256i l0, h0, l1, h1;
+        rowPairSumsAvx2(r1 + size_t(ox) * 8, l0, h0);
+        rowPairSumsAvx2(r1 + size_t(ox) * 8 + 32, l1, h1);
+        const __m256i t02 = texelSums(_mm256_add_epi32(l0, partial[0])); // texels 0 and 2, one a lane
+        const __m256i t13 = texelSums(_mm256_add_epi32(h0, partial[1]));
+        const __m256i t46 = texelSums(_mm256_add_epi32(l1, partial[2]));
+        const __m256i t57 = texelSums(_mm256_add_epi32(h1, partial[3]));
+        const __m256i y0 = _mm256_packus_epi32(t02, t13); // lanes: t0 t1 | t2 t3
+        const __m256i y1 = _mm256_packus_epi32(t46, t57); // lanes: t4 t5 | t6 t7
+        const __m256i q0 = _mm256_srli_epi16(_mm256_mulhi_epu16(y0, by255), 7);
+        const __m256i q1 = _mm256_srli_epi16(_mm256_mulhi_epu16(y1, by255), 7);
+        const __m256i bytes = _mm256_packus_epi16(q0, q1); // t0 t1 t4 t5 | t2 t3 t6 t7
+        const __m256i ordered = _mm256_permute4x64_epi64(bytes, _MM_SHUFFLE(3, 1, 2, 0));
+        if (stream)
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(o + size_t(ox) * 4), ordered);
+        else
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + size_t(ox) * 4), ordered);
+    }
+    for (; ox < texels; ox += 2, partial += 2) {
+        alignas(32) uint8_t b[32] = {};
+        __builtin_memcpy(b, r1 + size_t(ox) * 8, 16);
+        __m256i l, h;
+        rowPairSumsAvx2(b, l, h);
+        const __m256i y = _mm256_packus_epi32(texelSums(_mm256_add_epi32(l, partial[0])),
+                                              texelSums(_mm256_add_epi32(h, partial[1])));
+        const __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(y, by255), 7);
+        const __m256i bytes = _mm256_packus_epi16(q, q);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o + size_t(ox) * 4), _mm256_castsi256_si128(bytes));
+    }
+}
+
+// Factor 2 on AVX2, chosen at run time. A texel row takes its two pixel rows one after the
+// other rather than side by side: the first row's pair sums go to a small buffer in L1, the
+// second row adds its own and finishes. So a tile is read front to back in one stream, which
+// the core's own prefetchers follow; two rows read side by side were two streams of one row
+// each, broken at every row, and left to themselves they fetched at half the speed. Spans of
+// kSpan texels keep the buffer small for large tiles (a 256-pixel tile's rows are one span).
 __attribute__((target("avx2"))) void halveAvx2(const uint8_t* pixels, int n, uint8_t* out, size_t outStride,
                                                const uint8_t* following) {
+    constexpr int kSpan = 128;
+    // Four sums a step of eight texels, two a step of two: a span that ends in steps of two
+    // (at most three of them) takes up to six more than kSpan / 2.
+    alignas(32) __m256i partial[kSpan / 2 + 8];
     const int s = n / 2;
     const size_t row = size_t(n) * 4;
-    const __m256i by255 = _mm256_set1_epi16(short(32897));
     // The proxy buffer is written once and read back only by the upload: stores that bypass
     // the cache spare reading its lines in first. Only where every row start is aligned.
     const bool stream = (reinterpret_cast<uintptr_t>(out) % 32) == 0 && outStride % 32 == 0;
@@ -206,45 +243,30 @@ __attribute__((target("avx2"))) void halveAvx2(const uint8_t* pixels, int n, uin
         const uint8_t* r0 = pixels + size_t(2 * oy) * row;
         const uint8_t* r1 = r0 + row;
         uint8_t* o = out + size_t(oy) * outStride;
-        // Left to itself the core keeps too few lines in flight to feed this loop (it stalled
-        // at half the read bandwidth), so the rows ahead are fetched by hand; near the end of
-        // the tile, the first rows of the following one.
-        const uint8_t* toL2 = rowPairAhead(pixels, following, n, oy, kPairsAheadToL2);
-        if (const uint8_t* toL1 = rowPairAhead(pixels, following, n, oy, kPairsAheadToL1)) {
-            for (size_t b = 0; b < 2 * row; b += 64)
-                _mm_prefetch(reinterpret_cast<const char*>(toL1 + b), _MM_HINT_T0);
-        }
-        int ox = 0;
-        for (; ox + 8 <= s; ox += 8) {
-            if (toL2) {
-                _mm_prefetch(reinterpret_cast<const char*>(toL2 + size_t(ox) * 8), _MM_HINT_T2);
-                _mm_prefetch(reinterpret_cast<const char*>(toL2 + row + size_t(ox) * 8), _MM_HINT_T2);
+        // The row pair kPairsAhead on (at the end of the tile, the following tile's first
+        // ones), fetched front to back while the first row is summed, two lines a step: the
+        // core's prefetchers stop at the end of a tile and take a while to start on the next,
+        // and fetches in address order kept up where a line of each row a step did not.
+        const uint8_t* ahead = rowPairAhead(pixels, following, n, oy, kPairsAhead);
+        for (int x0 = 0; x0 < s; x0 += kSpan) {
+            const int texels = std::min(kSpan, s - x0);
+            __m256i* p = partial;
+            int ox = 0;
+            for (; ox + 8 <= texels; ox += 8, p += 4) {
+                const size_t at = size_t(x0 + ox) * 8;
+                if (ahead) {
+                    _mm_prefetch(reinterpret_cast<const char*>(ahead + 2 * at), _MM_HINT_T2);
+                    _mm_prefetch(reinterpret_cast<const char*>(ahead + 2 * at + 64), _MM_HINT_T2);
+                }
+                rowPairSumsAvx2(r0 + at, p[0], p[1]);
+                rowPairSumsAvx2(r0 + at + 32, p[2], p[3]);
             }
-            __m256i t02, t13, t46, t57; // texels 0 and 2 (one a lane), 1 and 3, ...
-            pairSumsAvx2(r0 + size_t(ox) * 8, r1 + size_t(ox) * 8, t02, t13);
-            pairSumsAvx2(r0 + size_t(ox) * 8 + 32, r1 + size_t(ox) * 8 + 32, t46, t57);
-            const __m256i y0 = _mm256_packus_epi32(t02, t13); // lanes: t0 t1 | t2 t3
-            const __m256i y1 = _mm256_packus_epi32(t46, t57); // lanes: t4 t5 | t6 t7
-            const __m256i q0 = _mm256_srli_epi16(_mm256_mulhi_epu16(y0, by255), 7);
-            const __m256i q1 = _mm256_srli_epi16(_mm256_mulhi_epu16(y1, by255), 7);
-            const __m256i bytes = _mm256_packus_epi16(q0, q1); // t0 t1 t4 t5 | t2 t3 t6 t7
-            const __m256i ordered = _mm256_permute4x64_epi64(bytes, _MM_SHUFFLE(3, 1, 2, 0));
-            if (stream)
-                _mm256_stream_si256(reinterpret_cast<__m256i*>(o + size_t(ox) * 4), ordered);
-            else
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + size_t(ox) * 4), ordered);
-        }
-        for (; ox < s; ox += 2) {
-            // Two texels from four pixels of each row, on the low lane only.
-            alignas(32) uint8_t a[32] = {}, b[32] = {};
-            __builtin_memcpy(a, r0 + size_t(ox) * 8, 16);
-            __builtin_memcpy(b, r1 + size_t(ox) * 8, 16);
-            __m256i t0, t1;
-            pairSumsAvx2(a, b, t0, t1);
-            const __m256i y = _mm256_packus_epi32(t0, t1);
-            const __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(y, by255), 7);
-            const __m256i bytes = _mm256_packus_epi16(q, q);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(o + size_t(ox) * 4), _mm256_castsi256_si128(bytes));
+            for (; ox < texels; ox += 2, p += 2) {
+                alignas(32) uint8_t a[32] = {};
+                __builtin_memcpy(a, r0 + size_t(x0 + ox) * 8, 16);
+                rowPairSumsAvx2(a, p[0], p[1]);
+            }
+            finishSpanAvx2(partial, r1 + size_t(x0) * 8, texels, o + size_t(x0) * 4, stream);
         }
     }
     if (stream)

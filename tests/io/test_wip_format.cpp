@@ -1,3 +1,4 @@
+#include "core/parallel_for.h"
 #include "document/tiles/tile_save_snapshots.h"
 #include "io/wip_format.h"
 #include "io/wip_layer_codec.h"
@@ -411,6 +412,53 @@ private slots:
         QVERIFY(read.document);
         QCOMPARE(read.document->layers->layerAt(1)->pixels->tileCount(), size_t(0));
         QVERIFY(tileContent(*read.document->layers->layerAt(0)->pixels) == tileContent(c));
+    }
+
+    void recordsOfManyCanvasesDecodeTogether_data() {
+        QTest::addColumn<bool>("oneThread");
+        QTest::newRow("on the workers") << false;
+        // A decode on one thread faults its new tile memory in ahead of the writes.
+        QTest::newRow("on one thread") << true;
+    }
+    void recordsOfManyCanvasesDecodeTogether() {
+        // More tile records than one decode batch holds, from three layers and a mask: the
+        // first batch ends inside the mask, and each batch holds records of several canvases,
+        // which must each land in their own canvas, in file order.
+        QFETCH(bool, oneThread);
+        Document doc(256, 256, 8, 0, CanvasShape::Rectangle);
+        LayerStack& stack = *doc.layers;
+        paintPattern(*stack.layerAt(0)->pixels, 0, 0, 256, 256, 1); // 1024 tiles
+        LayerPtr second = stack.addLayer("Second");
+        paintPattern(*second->pixels, 8, 8, 240, 240, 2); // 900 tiles
+        second->ensureMask();
+        second->editMask = false;
+        paintPattern(*second->mask, 0, 0, 128, 256, 3); // 512 tiles
+        LayerPtr third = stack.addLayer("Third");
+        paintPattern(*third->pixels, 0, 0, 256, 200, 4); // 800 tiles
+        QVERIFY(1024 + 900 < wip::kFlushEvery && wip::kFlushEvery < 1024 + 900 + 512);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath("many.wip");
+        QVERIFY(DocumentIO::saveWip(doc, utf8(path), nullptr));
+        WipReadResult read;
+        if (oneThread) {
+            // A loop started from inside a worker runs inline on it.
+            parallel::forChunks(2, 2, 1, [&](int64_t begin, int64_t) {
+                if (begin == 0)
+                    read = DocumentIO::readWip(utf8(path));
+            });
+        } else {
+            read = DocumentIO::readWip(utf8(path));
+        }
+        QVERIFY(read.document);
+        QCOMPARE(read.document->layers->count(), stack.count());
+        for (int32_t i = 0; i < stack.count(); ++i) {
+            const QString diff = compareLayers(*stack.layerAt(i), *read.document->layers->layerAt(i));
+            QVERIFY2(diff.isEmpty(), qPrintable(diff));
+            QCOMPARE(read.document->layers->layerAt(i)->pixels->tileCount(),
+                     stack.layerAt(i)->pixels->tileCount());
+        }
+        QCOMPARE(read.document->layers->layerAt(1)->mask->tileCount(), second->mask->tileCount());
     }
 
     // Each row breaks one limit in a file that is otherwise whole: with the check gone, the

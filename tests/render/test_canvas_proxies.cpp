@@ -236,6 +236,8 @@ private slots:
             const char* p = pre ? "premultiplied" : "straight";
             QTest::addRow("1000 x 700, tiles 256, factor 2, %s", p) << 1000 << 700 << 256 << 2 << pre << 0;
             QTest::addRow("999 x 301, tiles 20, factor 2, %s", p) << 999 << 301 << 20 << 2 << pre << 0;
+            // Rows of 260 texels: the halving kernel's spans of 128 and a remainder of four.
+            QTest::addRow("1100 x 530, tiles 520, factor 2, %s", p) << 1100 << 530 << 520 << 2 << pre << 0;
             QTest::addRow("1031 x 517, tiles 64, factor 4, %s", p) << 1031 << 517 << 64 << 4 << pre << 0;
             QTest::addRow("700 x 300, tiles 64, factor 16, %s", p) << 700 << 300 << 64 << 16 << pre << 0;
         }
@@ -260,7 +262,7 @@ private slots:
         const int runs = std::max(1, qEnvironmentVariableIntValue("VESK_DIFFERENTIAL_RUNS"));
         for (int run = 0; run < runs; ++run) {
             std::mt19937 rng(uint32_t(width * 31 + tileSize * 7 + factor + run * 1000003));
-            std::uniform_int_distribution<int> byte(0, 255), kindOf(0, 6);
+            std::uniform_int_distribution<int> byte(0, 255), kindOf(0, 7);
             TiledCanvas canvas(width, height, tileSize, uint8_t(0));
             const int columns = (width + tileSize - 1) / tileSize;
             const int rows = (height + tileSize - 1) / tileSize;
@@ -275,11 +277,13 @@ private slots:
                             px[c] = uint8_t(byte(rng));
                         // Clear, opaque (the largest sums) and anything between; and runs of
                         // eight pixels of one kind on two rows, so that steps of all clear,
-                        // all opaque and mixed pixels lie side by side in one tile.
-                        const int run = ((i % tileSize) / 8 + i / tileSize / 2) % 3;
+                        // all opaque and mixed pixels lie side by side in one tile; or on one
+                        // row, so that a clear or opaque step lies over one of another kind.
+                        const int run = kind == 6 ? ((i % tileSize) / 8 + i / tileSize / 2) % 3
+                                                  : ((i % tileSize) / 8 + i / tileSize) % 3;
                         px[3] = kind == 1   ? 0
                                 : kind == 2 ? 255
-                                : kind == 6 ? (run == 0   ? 0
+                                : kind >= 6 ? (run == 0   ? 0
                                                : run == 1 ? 255
                                                           : uint8_t(byte(rng)))
                                             : uint8_t(byte(rng));
