@@ -136,13 +136,14 @@ void Document::resizeCanvas(int32_t newWidth, int32_t newHeight, int32_t dx, int
 
 // --- Image size
 
-bool Document::resizeImage(int32_t newWidth, int32_t newHeight, int mode, const ResampleProgress& progress) {
+bool Document::resizeImage(int32_t newWidth, int32_t newHeight, int mode, const ResampleProgress& progress,
+                           const ResamplePass& runPass) {
     std::vector<LayerPtr> copies;
     copies.reserve(layers->layers.size());
     for (const LayerPtr& layer : layers->layers)
         copies.push_back(layer->duplicate());
     const int32_t oldWidth = width(), oldHeight = height();
-    if (!layers->resampleCanvas(newWidth, newHeight, mode, progress))
+    if (!layers->resampleCanvas(newWidth, newHeight, mode, progress, runPass))
         return false;
     auto step = std::make_unique<HistoryEntry>();
     step->label = "Image Size";
