@@ -55,7 +55,8 @@ void LayerStack::flipAll(bool horizontal) {
 
 bool LayerStack::resampleCanvas(int32_t newWidth, int32_t newHeight, int mode,
                                 const std::function<bool(int done, int total)>& progress,
-                                const std::function<void(const std::function<void()>& pass)>& runPass) {
+                                const std::function<void(const std::function<void()>& pass)>& runPass,
+                                std::vector<imageresize::CanvasRollback>* before) {
     std::vector<ResampleItem> items;
     for (int32_t i = 0; i < count(); ++i) {
         Layer& layer = *layers[size_t(i)];
@@ -109,6 +110,8 @@ bool LayerStack::resampleCanvas(int32_t newWidth, int32_t newHeight, int mode,
     height = newHeight;
     if (progress)
         progress(count(), count());
+    if (before)
+        *before = std::move(rollback);
     return true;
 }
 
