@@ -2,6 +2,7 @@
 
 #include "commands/pixel_step.h"
 #include "core/compositing.h"
+#include "core/parallel_for.h"
 #include "document/document.h"
 #include "document/document_stats.h"
 #include "document/layers/baked_adjustment.h"
@@ -108,18 +109,27 @@ void AdjustmentCommands::onDestructiveAdjustment(AdjustmentType type) {
     doc->postChange(DocumentChange::Pixels);
 
     bool addAsLayer = false;
-    preview_ = DestructivePreview{target, adjLayer, rect, &snaps, &source, false};
+    preview_ = DestructivePreview{};
+    preview_.target = target;
+    preview_.adjLayer = adjLayer;
+    preview_.rect = rect;
+    preview_.snaps = &snaps;
+    preview_.source = &source;
     const bool ok = host_.runAdjustmentDialog(adjLayer.get(), 0, &addAsLayer);
-    restorePreviewedPixels();
+    // A preview of the settings as they stand is OK's bake already.
+    const bool keep = ok && !addAsLayer && previewMatchesLayer() && doc->layers->indexOf(target.get()) >= 0;
+    if (!keep)
+        restorePreviewedPixels();
     preview_ = DestructivePreview{};
     finishDestructiveAdjustment(ok, addAsLayer, type, targetIdx, target, adjLayer, rect, std::move(snaps),
-                                source);
+                                source, keep);
 }
 
 void AdjustmentCommands::finishDestructiveAdjustment(bool ok, bool addAsLayer, AdjustmentType type,
                                                      int targetIdx, const std::shared_ptr<Layer>& target,
                                                      const std::shared_ptr<Layer>& adjLayer, Rect rect,
-                                                     std::vector<TileRecord> snaps, const QImage& source) {
+                                                     std::vector<TileRecord> snaps, const QImage& source,
+                                                     bool previewKept) {
     const std::shared_ptr<Document> doc = host_.currentDocument();
     if (!doc || !target || !adjLayer)
         return;
@@ -156,18 +166,29 @@ void AdjustmentCommands::finishDestructiveAdjustment(bool ok, bool addAsLayer, A
     // The target may have left the stack while the editor ran; its pixels are then no one's.
     const int targetNow = stack.indexOf(target.get());
     if (ok && data.type != AdjustmentType::None && targetNow >= 0 && !source.isNull()) {
-        const QImage result = bakeAdjustment(source, data, mode, opacity);
-        if (doc->hasSelection()) {
-            const Selection& sel = *doc->selection;
-            const CoverageMask mask{sel.mask().data(), sel.width(), sel.height()};
-            target->pixels->writeImage(rect, result, &mask);
-        } else {
-            target->pixels->writeImage(rect, result);
+        if (!previewKept) {
+            QImage result;
+            host_.runOnWorker(
+                QStringLiteral("Applying %1...").arg(QString::fromUtf8(adjustmentTypeName(data.type))),
+                [&] { result = bakeAdjustment(source, data, mode, opacity); });
+            if (doc->hasSelection()) {
+                const Selection& sel = *doc->selection;
+                const CoverageMask mask{sel.mask().data(), sel.width(), sel.height()};
+                target->pixels->writeImage(rect, result, &mask);
+            } else {
+                target->pixels->writeImage(rect, result);
+            }
+            target->pixels->touchAllTiles();
+            // The renderer sees the written tiles by their revisions; only the layer's proxy
+            // is rebuilt whole. A kept preview's proxy was rebuilt as it was written.
+            host_.invalidateLayer(target.get());
         }
-        target->pixels->touchAllTiles();
-        host_.invalidateLayer(target.get());
         pushPixelStep(*doc, adjustmentTypeName(data.type), targetNow, std::move(snaps));
         doc->modified = true;
+        // The editor's layer was hidden and drew nothing: no cache holds anything of it, and
+        // dropping them all would upload every layer of the painting again.
+        doc->postChange(DocumentChange::LayerStructure | DocumentChange::Pixels);
+        return;
     }
     // Labels follow the kept data: the editor may have switched the type it opened with.
     (void)type;
@@ -197,9 +218,18 @@ void AdjustmentCommands::refreshDestructivePreview(bool show) {
         }
         pixels.touchAllTiles();
         preview_.written = true;
+        preview_.writtenData = data;
+        preview_.writtenMode = preview_.adjLayer->blendMode;
+        preview_.writtenOpacity = preview_.adjLayer->opacity;
     }
     host_.invalidateLayer(preview_.target.get());
     doc->postChange(DocumentChange::Pixels);
+}
+
+bool AdjustmentCommands::previewMatchesLayer() const {
+    return preview_.written && preview_.adjLayer && preview_.writtenData == preview_.adjLayer->adjustment &&
+           preview_.writtenMode == preview_.adjLayer->blendMode &&
+           preview_.writtenOpacity == preview_.adjLayer->opacity;
 }
 
 void AdjustmentCommands::restorePreviewedPixels() {
@@ -219,10 +249,25 @@ QImage AdjustmentCommands::bakeAdjustment(const QImage& source, const Adjustment
     if (out.isNull())
         return out;
     const BakedAdjustment baked = compileAdjustment(data);
-    for (int y = 0; y < src.height(); ++y) {
-        const uchar* s = src.constScanLine(y);
-        uchar* d = out.scanLine(y);
-        for (int x = 0; x < src.width(); ++x, s += 4, d += 4) {
+    // Row pointers taken here: scanLine on the workers would each ask the image to detach.
+    const uchar* srcBits = src.constBits();
+    uchar* outBits = out.bits();
+    const qsizetype srcStride = src.bytesPerLine(), outStride = out.bytesPerLine();
+    const int width = src.width();
+    parallel::forChunks(src.height(), 0, 16, [&](int64_t begin, int64_t end) {
+        for (int64_t y = begin; y < end; ++y) {
+            const uchar* s = srcBits + y * srcStride;
+            uchar* d = outBits + y * outStride;
+            bakeRow(s, d, width, int(y), baked, mode, opacity);
+        }
+    });
+    return out;
+}
+
+void AdjustmentCommands::bakeRow(const uchar* s, uchar* d, int width, int y, const BakedAdjustment& baked,
+                                 BlendMode mode, float opacity) {
+    {
+        for (int x = 0; x < width; ++x, s += 4, d += 4) {
             if (s[3] == 0) {
                 std::copy(s, s + 4, d);
                 continue;
@@ -242,7 +287,6 @@ QImage AdjustmentCommands::bakeAdjustment(const QImage& source, const Adjustment
             d[3] = s[3];
         }
     }
-    return out;
 }
 
 } // namespace vesk

@@ -13,6 +13,7 @@
 
 namespace vesk {
 
+struct BakedAdjustment;
 class Layer;
 
 // The adjustment commands: new adjustment layers, editing the active one, and the Image
@@ -29,11 +30,14 @@ public:
     void onDestructiveAdjustment(AdjustmentType type);
     // After the editor of onDestructiveAdjustment closed: keeps the temporary layer as an
     // adjustment layer, or removes it and, when accepted, bakes its adjustment into target's
-    // pixels within rect (snaps and source are those pixels from before).
+    // pixels within rect (snaps and source are those pixels from before). previewKept: the
+    // target already holds that bake, written by the preview, and only the step is recorded.
+    // The bake runs through the host's worker.
     void finishDestructiveAdjustment(bool ok, bool addAsLayer, AdjustmentType type, int targetIdx,
                                      const std::shared_ptr<Layer>& target,
                                      const std::shared_ptr<Layer>& adjLayer, Rect rect,
-                                     std::vector<TileRecord> snaps, const QImage& source);
+                                     std::vector<TileRecord> snaps, const QImage& source,
+                                     bool previewKept = false);
 
     // While the editor of onDestructiveAdjustment is open: puts the target's pixels back as
     // they were and, when show is set, writes over them what OK will bake with the temporary
@@ -42,11 +46,16 @@ public:
     bool destructivePreviewActive() const { return preview_.target != nullptr; }
 
     // The pixels of source (straight RGBA8) with the adjustment composited over each, by the
-    // blend mode and opacity; fully transparent pixels come back unchanged.
+    // blend mode and opacity; fully transparent pixels come back unchanged. Rows go to all
+    // threads; each pixel's result depends on nothing but its own bytes and place.
     static QImage bakeAdjustment(const QImage& source, const AdjustmentData& data, BlendMode mode,
                                  float opacity);
 
 private:
+    // One row of bakeAdjustment: width pixels of s into d, row y of the image.
+    static void bakeRow(const uchar* s, uchar* d, int width, int y, const BakedAdjustment& baked,
+                        BlendMode mode, float opacity);
+
     // The destructive road's preview: the temporary layer is hidden from every compositor (it
     // would adjust the layers below the target too) and the target shows OK's bake instead.
     struct DestructivePreview {
@@ -56,7 +65,14 @@ private:
         const std::vector<TileRecord>* snaps = nullptr;
         const QImage* source = nullptr;
         bool written = false;
+        // What the written preview was baked with: an OK with the same settings keeps it as
+        // its result instead of baking the layer a second time.
+        AdjustmentData writtenData;
+        BlendMode writtenMode = BlendMode::Normal;
+        float writtenOpacity = 1.0f;
     };
+    // The written preview is what OK would bake with the temporary layer as it stands.
+    bool previewMatchesLayer() const;
     void restorePreviewedPixels();
 
     LayerCommandHost& host_;

@@ -124,10 +124,13 @@ void FilterCommands::onLastFilterRedo() {
     // The filter is held for the run: nothing below replaces it, but a copy of the pointer
     // keeps that true whatever the host does.
     const std::shared_ptr<Filter> filter = lastFilter_;
-    if (!applyFilter(*doc, *filter, lastFilterKeepsAlpha_, hardwareThreads_))
+    const QString label = QStringLiteral("Applying %1...").arg(filter->name());
+    if (!applyFilter(*doc, *filter, lastFilterKeepsAlpha_, hardwareThreads_,
+                     [this, &label](const std::function<void()>& pass) { host_.runOnWorker(label, pass); }))
         return;
+    // The renderer sees the written tiles by their revisions; only the layer's proxy is
+    // rebuilt whole. Dropping every cache would upload every layer of the painting again.
     host_.invalidateCanvas(canvas);
-    host_.invalidateAll();
     host_.showStatus(QStringLiteral("Applied %1").arg(filter->name()), 2000);
 }
 
@@ -137,7 +140,7 @@ void FilterCommands::onLastFilterWithSettings() {
 }
 
 bool FilterCommands::applyFilter(Document& document, const Filter& filter, bool keepAlpha,
-                                 int hardwareThreads) {
+                                 int hardwareThreads, const PassRunner& runPass) {
     TiledCanvas* canvas = document.editTargetCanvas();
     if (!canvas)
         return false;
@@ -154,14 +157,19 @@ bool FilterCommands::applyFilter(Document& document, const Filter& filter, bool 
     QImage out(image.size(), QImage::Format_RGBA8888);
     if (out.isNull())
         return false;
-    filter.applyCpu(image, out);
-    if (quickMask) {
-        lumaGreyscaleInPlace(out);
-    } else if (keepAlpha) {
-        if (hardwareThreads <= 0)
-            hardwareThreads = int(std::thread::hardware_concurrency());
-        parallelForFilterRows(image, out, hardwareThreads);
-    }
+    if (hardwareThreads <= 0)
+        hardwareThreads = int(std::thread::hardware_concurrency());
+    const auto pass = [&] {
+        filter.applyCpu(image, out);
+        if (quickMask)
+            lumaGreyscaleInPlace(out);
+        else if (keepAlpha)
+            parallelForFilterRows(image, out, hardwareThreads);
+    };
+    if (runPass)
+        runPass(pass);
+    else
+        pass();
     if (document.hasSelection()) {
         const Selection& sel = *document.selection;
         const CoverageMask mask{sel.mask().data(), sel.width(), sel.height()};

@@ -4,6 +4,7 @@
 #include "commands/layer_command_host.h"
 #include "core/quantise_settings.h"
 
+#include <functional>
 #include <memory>
 
 namespace vesk {
@@ -40,7 +41,12 @@ public:
     // alpha when asked; in quick mask the grey coverage goes in and comes out grey. One step
     // labelled with the filter's name. False, changing nothing, without an edit target canvas
     // (adjustment, type and fill layers).
-    static bool applyFilter(Document& document, const Filter& filter, bool keepAlpha, int hardwareThreads);
+    // The pass itself (the filter, the kept alpha, the quick mask's grey) goes through
+    // runPass, when given, which must run it and return once it is done; the canvas is read
+    // and written on the calling thread.
+    using PassRunner = std::function<void(const std::function<void()>& pass)>;
+    static bool applyFilter(Document& document, const Filter& filter, bool keepAlpha, int hardwareThreads,
+                            const PassRunner& runPass = {});
 
 private:
     // "Layer is locked." for a missing or locked active layer outside quick mask.

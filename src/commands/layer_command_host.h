@@ -51,6 +51,11 @@ public:
     // GPU objects.
     virtual void withGlContext(const std::function<void()>& work) { work(); }
 
+    // Runs work, a pass over images that touches no widget and no part of a painting, and
+    // returns once it is done. The window runs it on a thread of its own and goes on drawing,
+    // with progress labelled label past a moment, while input waits; the default runs it here.
+    virtual void runOnWorker(const QString& /*label*/, const std::function<void()>& work) { work(); }
+
     // --- The canvas widget's state
     virtual bool liquifyActive() const { return false; }
     // While a lasso-paint shape is being drawn: takes back its rubber-band point, then its last

@@ -36,6 +36,9 @@ struct TabletInput;
 
 // (done, total) before each batch of an image resample and once at the end; false cancels.
 using ResampleProgress = std::function<bool(int done, int total)>;
+// Runs an image resample's scaling pass (over copies of the pixels, touching no canvas) and
+// returns once it is done; a window runs it on a worker and goes on drawing.
+using ResamplePass = std::function<void(const std::function<void()>& pass)>;
 
 // One open painting: its layers, undo history, selection and quick mask, the last stroke
 // for Fade and Extract, its file identity, the per-painting settings and records that travel
@@ -239,7 +242,8 @@ public:
     // --- Image size
     // Scales every layer, then the side data, and records one "Image Size" step holding
     // copies of the layers as they were. False when cancelled: nothing changed or recorded.
-    bool resizeImage(int32_t newWidth, int32_t newHeight, int mode, const ResampleProgress& progress = {});
+    bool resizeImage(int32_t newWidth, int32_t newHeight, int mode, const ResampleProgress& progress = {},
+                     const ResamplePass& runPass = {});
     // Selection, quick mask and heat map to a new size; the last stroke goes.
     void resizeSideData(int32_t newWidth, int32_t newHeight, int mode);
 

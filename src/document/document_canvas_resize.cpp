@@ -1,6 +1,7 @@
 #include "document/canvas_flip.h"
 #include "document/document.h"
 #include "document/history/document_undo.h"
+#include "document/image_resize.h"
 
 #include <algorithm>
 
@@ -136,14 +137,27 @@ void Document::resizeCanvas(int32_t newWidth, int32_t newHeight, int32_t dx, int
 
 // --- Image size
 
-bool Document::resizeImage(int32_t newWidth, int32_t newHeight, int mode, const ResampleProgress& progress) {
+bool Document::resizeImage(int32_t newWidth, int32_t newHeight, int mode, const ResampleProgress& progress,
+                           const ResamplePass& runPass) {
+    const int32_t oldWidth = width(), oldHeight = height();
+    // The step keeps the canvases' own tiles from before: the resample loads fresh ones and
+    // never writes the old, so they need neither a copy first nor freeing after.
+    std::vector<imageresize::CanvasRollback> before;
+    if (!layers->resampleCanvas(newWidth, newHeight, mode, progress, runPass, &before))
+        return false;
     std::vector<LayerPtr> copies;
     copies.reserve(layers->layers.size());
-    for (const LayerPtr& layer : layers->layers)
-        copies.push_back(layer->duplicate());
-    const int32_t oldWidth = width(), oldHeight = height();
-    if (!layers->resampleCanvas(newWidth, newHeight, mode, progress))
-        return false;
+    for (const LayerPtr& layer : layers->layers) {
+        LayerPtr copy = layer->duplicateWithoutPixels();
+        for (imageresize::CanvasRollback& old : before) {
+            TiledCanvas* into = old.canvas == layer->pixels.get()                ? copy->pixels.get()
+                                : layer->mask && old.canvas == layer->mask.get() ? copy->mask.get()
+                                                                                 : nullptr;
+            if (into)
+                into->restoreTiles(std::move(old.tiles), old.width, old.height);
+        }
+        copies.push_back(std::move(copy));
+    }
     auto step = std::make_unique<HistoryEntry>();
     step->label = "Image Size";
     step->resample = true;

@@ -9,9 +9,9 @@
 #include "document/document.h"
 #include "document/history/document_undo.h"
 #include "document/history/history_entry.h"
+#include "document/history/undo_controller.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
-#include "document/history/undo_controller.h"
 #include "filters/filter.h"
 #include "filters/layer_filter_history.h"
 #include "filters/layer_filter_stacks.h"
@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace vesk::test {
@@ -89,6 +90,14 @@ public:
     }
     bool quickMaskActive() const override { return quickMask; }
     void invalidateAll() override { ++invalidateAlls; }
+    // As the window does, on a thread of its own: a pass that reached back into anything
+    // thread-bound would show here.
+    QStringList workerLabels;
+    void runOnWorker(const QString& label, const std::function<void()>& work) override {
+        workerLabels << label;
+        std::thread worker(work);
+        worker.join();
+    }
     void invalidateTiles(int slot, const std::vector<TileKey>& keys) override {
         invalidatedTiles.emplace_back(slot, keys);
     }

@@ -6,14 +6,19 @@
 #include "commands/last_stroke_commands.h"
 #include "commands/quick_mask_adjustment.h"
 #include "commands/selection_commands.h"
+#include "core/parallel_for.h"
 #include "document/selection/quick_mask.h"
 #include "filters/blur_filter.h"
+#include "filters/high_pass_filter.h"
+#include "filters/sharpen_filter.h"
 
 #include "layer_commands_fixture.h"
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace vesk;
 using namespace vesk::test;
@@ -128,6 +133,101 @@ AdjustmentData levels() {
     d.type = AdjustmentType::Levels;
     d.levels.inBlack = 0.25f;
     d.levels.gamma = 0.6f;
+    return d;
+}
+
+// 80 x 72 pixels (5 x 5 tiles of 16, the last row and column cut) whose bytes differ at every
+// pixel, with every kind of alpha from clear to opaque.
+std::shared_ptr<Document> patternedDocument() {
+    auto doc = std::make_shared<Document>(80, 72, 16, 0, CanvasShape::Rectangle);
+    doc->layers->layers.clear();
+    LayerPtr a = doc->layers->addLayer("A");
+    QImage image(80, 72, QImage::Format_RGBA8888);
+    for (int y = 0; y < 72; ++y)
+        for (int x = 0; x < 80; ++x) {
+            uchar* p = image.scanLine(y) + x * 4;
+            p[0] = uchar(x * 3 + y);
+            p[1] = uchar(255 - y * 3);
+            p[2] = uchar((x * y) & 0xFF);
+            p[3] = (x + y) % 9 == 0 ? 0 : uchar(40 + (x * 7 + y * 5) % 216);
+        }
+    a->pixels->writeImage(Rect{0, 0, 80, 72}, image);
+    doc->layers->setActiveIndex(0);
+    return doc;
+}
+
+// The soft ellipse selection the tables use: clear outside, every weight at its rim, whole
+// inside, so the write takes all three of its rules.
+void selectSoftEllipse(Document& doc) {
+    Selection& sel = *doc.selection;
+    std::vector<uint8_t>& m = sel.mutableMask();
+    for (int y = 0; y < sel.height(); ++y)
+        for (int x = 0; x < sel.width(); ++x) {
+            const double dx = (x - 41.5) / 30.0, dy = (y - 33.5) / 26.0;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            m[size_t(y * sel.width() + x)] = uint8_t(std::clamp((1.2 - d) / 0.4, 0.0, 1.0) * 255.0);
+        }
+    sel.markChanged();
+}
+
+// The filter's result put into the pixels as the synchronous command did, a pixel at a time:
+// through the selection's weight when there is one (clear keeps, 253 and up replaces, the rest
+// mixes), and only inside the selection's bounds.
+QImage writtenAsBefore(const QImage& before, const QImage& result, const Document& doc) {
+    QImage out = before.copy();
+    const Rect r = doc.selectionBounds();
+    for (int y = 0; y < r.height; ++y)
+        for (int x = 0; x < r.width; ++x) {
+            const int cx = r.x + x, cy = r.y + y;
+            const int a = doc.hasSelection() ? doc.selection->mask()[size_t(cy * doc.width() + cx)] : 255;
+            uchar* d = out.scanLine(cy) + cx * 4;
+            const uchar* p = result.constScanLine(y) + x * 4;
+            if (a == 0)
+                continue;
+            if (a >= 253) {
+                std::memcpy(d, p, 4);
+                continue;
+            }
+            const float t = float(a) / 255.0f;
+            for (int c = 0; c < 4; ++c)
+                d[c] = uint8_t(std::clamp(float(d[c]) * (1.0f - t) + float(p[c]) * t, 0.0f, 255.0f));
+        }
+    return out;
+}
+
+// The bake on one thread, as the command made it before: a loop started inside another
+// parallel loop's worker runs inline.
+QImage bakedOnOneThread(const QImage& source, const AdjustmentData& data) {
+    QImage out;
+    parallel::forEachIndex(2, 2, 1, [&](int64_t i) {
+        if (i == 0) {
+            QVERIFY(parallel::insideParallelWorker());
+            out = AdjustmentCommands::bakeAdjustment(source, data, BlendMode::Normal, 1.0f);
+        }
+    });
+    return out;
+}
+
+AdjustmentData tableAdjustment(int row) {
+    AdjustmentData d;
+    switch (row) {
+    case 0:
+        d.type = AdjustmentType::HueSaturation;
+        d.hueSaturation.hue = 50.0f;
+        d.hueSaturation.saturation = 30.0f;
+        d.hueSaturation.lightness = -12.0f;
+        break;
+    case 1:
+        d.type = AdjustmentType::Curves;
+        d.curves.master = {{0.0f, 0.1f}, {0.4f, 0.7f}, {1.0f, 0.9f}};
+        break;
+    case 2:
+        d = levels();
+        break;
+    default:
+        d.type = AdjustmentType::Invert;
+        break;
+    }
     return d;
 }
 
@@ -846,6 +946,125 @@ private slots:
         QCOMPARE(doc.history->undoLabels(), QStringList{QStringLiteral("Hue/Saturation Layer")});
         QCOMPARE(doc.layers->layerAt(1)->adjustment.type, AdjustmentType::HueSaturation);
         QCOMPARE(doc.stats.adjustmentLayers, uint64_t(1));
+    }
+
+    // OK of a destructive adjustment: the pixels it leaves are the single-threaded bake of the
+    // settings, written through the selection a pixel at a time, whether the preview of those
+    // settings is kept, the preview is off, or the settings changed after the last preview
+    // (both baked on the host's worker); undo puts the pixels back and redo brings the result.
+    void adjustmentOkMatchesTheSynchronousBake_data() {
+        QTest::addColumn<int>("adjustment");
+        QTest::addColumn<int>("preview"); // 0 kept, 1 off, 2 stale
+        QTest::addColumn<bool>("selected");
+        const char* names[] = {"hue/saturation", "curves", "levels", "invert"};
+        const char* previews[] = {"preview kept", "no preview", "settings changed after the preview"};
+        for (int a = 0; a < 4; ++a)
+            for (int p = 0; p < 3; ++p)
+                for (bool selected : {false, true})
+                    QTest::newRow(
+                        qPrintable(QStringLiteral("%1, %2%3")
+                                       .arg(QLatin1String(names[a]), QLatin1String(previews[p]),
+                                            selected ? QStringLiteral(", soft selection") : QString())))
+                        << a << p << selected;
+    }
+    void adjustmentOkMatchesTheSynchronousBake() {
+        QFETCH(int, adjustment);
+        QFETCH(int, preview);
+        QFETCH(bool, selected);
+        Bench b;
+        b.host.doc = patternedDocument();
+        Document& doc = *b.host.doc;
+        if (selected)
+            selectSoftEllipse(doc);
+        const TiledCanvas& pixels = *doc.layers->layerAt(0)->pixels;
+        const Rect all{0, 0, 80, 72};
+        const QImage before = pixels.copyRectToImage(all);
+        const AdjustmentData data = tableAdjustment(adjustment);
+        b.host.adjustmentDialog = [&](Layer* layer, int, bool*) {
+            if (preview == 2) {
+                layer->adjustment = tableAdjustment((adjustment + 1) % 3);
+                b.adjustments.refreshDestructivePreview(true);
+            }
+            layer->adjustment = data;
+            if (preview == 0)
+                b.adjustments.refreshDestructivePreview(true);
+            return true;
+        };
+        b.adjustments.onDestructiveAdjustment(data.type);
+        const Rect r = doc.selectionBounds();
+        const QImage expected =
+            writtenAsBefore(before, bakedOnOneThread(before.copy(r.x, r.y, r.width, r.height), data), doc);
+        QVERIFY(!expected.isNull() && expected != before);
+        QCOMPARE(pixels.copyRectToImage(all), expected);
+        QCOMPARE(doc.layers->count(), 1); // the editor's layer went
+        QCOMPARE(doc.history->undoLabels().last(), QString::fromUtf8(adjustmentTypeName(data.type)));
+        // A kept preview is the result already: nothing is baked again.
+        QCOMPARE(b.host.workerLabels.size(), preview == 0 ? 0 : 1);
+        b.undo.onUndo();
+        QCOMPARE(pixels.copyRectToImage(all), before);
+        b.undo.onRedo();
+        QCOMPARE(pixels.copyRectToImage(all), expected);
+    }
+
+    // Last Filter (Ctrl+F): the filter's pass runs on the host's worker, and the pixels are those
+    // of the filter run on the layer's bytes written through the selection a pixel at a time;
+    // undo puts them back.
+    void lastFilterOnTheWorkerMatchesTheSynchronousRun_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<bool>("keepAlpha");
+        QTest::addColumn<bool>("selected");
+        for (const char* f : {"blur", "sharpen", "highpass"})
+            for (bool keep : {false, true})
+                for (bool selected : {false, true})
+                    QTest::newRow(qPrintable(QStringLiteral("%1%2%3").arg(
+                        QLatin1String(f), keep ? QStringLiteral(", transparency kept") : QString(),
+                        selected ? QStringLiteral(", soft selection") : QString())))
+                        << QString::fromLatin1(f) << keep << selected;
+    }
+    void lastFilterOnTheWorkerMatchesTheSynchronousRun() {
+        QFETCH(QString, filter);
+        QFETCH(bool, keepAlpha);
+        QFETCH(bool, selected);
+        Bench b;
+        b.host.doc = patternedDocument();
+        Document& doc = *b.host.doc;
+        if (selected)
+            selectSoftEllipse(doc);
+        const TiledCanvas& pixels = *doc.layers->layerAt(0)->pixels;
+        const Rect all{0, 0, 80, 72};
+        const QImage before = pixels.copyRectToImage(all);
+        std::unique_ptr<Filter> made;
+        if (filter == QLatin1String("blur")) {
+            made = std::make_unique<BlurFilter>();
+            made->setParameter(0, 3.0f);
+        } else if (filter == QLatin1String("sharpen")) {
+            made = std::make_unique<SharpenFilter>();
+        } else {
+            made = std::make_unique<HighPassFilter>();
+        }
+        b.host.filterDialog = [&](FilterDialogRequest& request) {
+            FilterDialogOutcome out;
+            out.accepted = true;
+            out.preserveTransparency = keepAlpha;
+            out.filter = std::move(request.filter);
+            return out;
+        };
+        b.filters.runFilterDialog(made->clone());
+        QVERIFY(b.filters.lastFilter());
+        b.filters.onLastFilterRedo();
+        const Rect r = doc.selectionBounds();
+        const QImage source = before.copy(r.x, r.y, r.width, r.height);
+        QImage result(source.size(), QImage::Format_RGBA8888);
+        made->applyCpu(source, result);
+        if (keepAlpha)
+            for (int y = 0; y < result.height(); ++y)
+                for (int x = 0; x < result.width(); ++x)
+                    result.scanLine(y)[x * 4 + 3] = source.constScanLine(y)[x * 4 + 3];
+        QCOMPARE(pixels.copyRectToImage(all), writtenAsBefore(before, result, doc));
+        QCOMPARE(b.host.workerLabels, QStringList{QStringLiteral("Applying %1...").arg(made->name())});
+        QCOMPARE(b.host.invalidateAlls, 0); // the tiles follow by their revisions
+        b.undo.onUndo();
+        QCOMPARE(pixels.copyRectToImage(all), before);
     }
 
     // --- Filters

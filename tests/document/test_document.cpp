@@ -1,13 +1,16 @@
 #include "document/document.h"
 #include "document/history/document_undo.h"
+#include "document/history/undo_controller.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"
-#include "document/history/undo_controller.h"
 
 #include "document_test_util.h"
 
 #include <QtTest>
+
+#include <functional>
+#include <thread>
 
 using namespace vesk;
 using namespace vesk::test;
@@ -338,6 +341,74 @@ private slots:
         QCOMPARE(doc.width(), 50);
         QCOMPARE(doc.history->redoCount(), 0);
         QCOMPARE(window.progressTitles.last(), QStringLiteral("Resize Image / Resampling layers..."));
+    }
+
+    // Image Size with its scaling pass on another thread, as the window runs it: every layer's
+    // pixels and mask are those of a resample on the calling thread (nearest and smooth, down
+    // and up); undo gives back the very bytes from before, and redo the result again.
+    void imageSizeOnAWorkerMatchesTheInlineResample_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("newWidth");
+        QTest::addColumn<int>("newHeight");
+        QTest::newRow("smooth, smaller") << 1 << 91 << 47;
+        QTest::newRow("smooth, larger") << 1 << 260 << 170;
+        QTest::newRow("nearest, smaller") << 0 << 91 << 47;
+    }
+    void imageSizeOnAWorkerMatchesTheInlineResample() {
+        QFETCH(int, mode);
+        QFETCH(int, newWidth);
+        QFETCH(int, newHeight);
+        const auto painted = [] {
+            auto doc = std::make_unique<Document>(150, 100, 32, kRgba8, CanvasShape::Rectangle);
+            LayerStack& stack = *doc->layers;
+            stack.addLayer("top");
+            for (int i = 0; i < stack.count(); ++i) {
+                Layer& layer = *stack.layerAt(i);
+                for (int y = 0; y < 100; ++y)
+                    for (int x = (i * 17) % 40; x < 150; x += 1 + i)
+                        setPacked(*layer.pixels, x, y,
+                                  packed(uint8_t(x * 3 + i), uint8_t(y * 2), uint8_t(x ^ y),
+                                         uint8_t(60 + (x + y) % 196)));
+            }
+            Layer& top = *stack.layerAt(stack.count() - 1);
+            top.addWhiteMask();
+            for (int y = 10; y < 60; ++y)
+                for (int x = 20; x < 90; ++x)
+                    setPacked(*top.mask, x, y, packed(uint8_t(x * 2), uint8_t(x * 2), uint8_t(x * 2), 255));
+            return doc;
+        };
+        const auto pictures = [](const Document& doc) {
+            std::vector<QImage> out;
+            for (const LayerPtr& layer : doc.layers->layers) {
+                out.push_back(layer->pixels->toImage());
+                out.push_back(layer->mask ? layer->mask->toImage() : QImage());
+            }
+            return out;
+        };
+        auto inlineDoc = painted();
+        auto workerDoc = painted();
+        const std::vector<QImage> before = pictures(*workerDoc);
+        QVERIFY(inlineDoc->resizeImage(newWidth, newHeight, mode));
+        int passes = 0;
+        QVERIFY(workerDoc->resizeImage(newWidth, newHeight, mode, {},
+                                       [&passes](const std::function<void()>& pass) {
+                                           ++passes;
+                                           std::thread worker(pass);
+                                           worker.join();
+                                       }));
+        QVERIFY(passes >= 1);
+        const std::vector<QImage> result = pictures(*workerDoc);
+        QCOMPARE(result, pictures(*inlineDoc));
+        QCOMPARE(result[0].size(), QSize(newWidth, newHeight));
+        QVERIFY(!result.back().isNull()); // the mask was resampled too
+
+        OneDocumentWindow window(*workerDoc);
+        UndoController undo(window);
+        undo.onUndo();
+        QCOMPARE(workerDoc->width(), 150);
+        QCOMPARE(pictures(*workerDoc), before);
+        undo.onRedo();
+        QCOMPARE(pictures(*workerDoc), result);
     }
 
     void challengeModeBlocksUndo() {

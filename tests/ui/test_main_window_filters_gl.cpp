@@ -2,7 +2,8 @@
 // dialog, a drag of its radius slider blurs the painting while the dialog is open, OK keeps
 // it as one step that Ctrl+Z takes back, Last Filter then names the blur, and "Add as Layer
 // Filter" leaves the pixels and puts the blur into the layer's stack, where the renderer
-// shows it. Screenshots of the screen go to the test artefact folder.
+// shows it. A long Last Filter keeps the window drawing. Screenshots of the screen go to the
+// test artefact folder.
 #include "app/main_window_factory.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
@@ -10,22 +11,28 @@
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"
+#include "filters/filter.h"
 #include "filters/layer_filter_stacks.h"
 #include "scratch_home_window.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"
 #include "ui/filters/filter_dialog.h"
 #include "ui/mainwindow/main_window.h"
+#include "ui/widgets/run_on_worker.h"
 
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <chrono>
+#include <thread>
 
 using namespace vesk;
 
@@ -63,6 +70,26 @@ void dragSlider(QSlider* slider) {
     QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, QPoint(to, y));
 }
 
+// Inverts the colours after a pause long enough for the window to show its progress.
+class SlowInvertFilter final : public Filter {
+public:
+    QString name() const override { return QStringLiteral("Slow Invert"); }
+    QString id() const override { return QStringLiteral("slowinvert"); }
+    std::unique_ptr<Filter> clone() const override { return std::make_unique<SlowInvertFilter>(); }
+    std::vector<FilterParam> parameters() const override { return {}; }
+    void setParameter(int32_t, float) override {}
+    void applyCpu(const QImage& source, QImage& destination) const override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ui::kProgressAfterMs + 500));
+        destination = source.copy();
+        for (int y = 0; y < destination.height(); ++y) {
+            uchar* p = destination.scanLine(y);
+            for (int x = 0; x < destination.width(); ++x)
+                for (int c = 0; c < 3; ++c)
+                    p[x * 4 + c] = uchar(255 - p[x * 4 + c]);
+        }
+    }
+};
+
 } // namespace
 
 class TestMainWindowFiltersGl : public QObject {
@@ -71,6 +98,7 @@ class TestMainWindowFiltersGl : public QObject {
 private slots:
     void initTestCase() { QGuiApplication::setQuitOnLastWindowClosed(false); }
     void blurFromTheFilterMenu();
+    void longLastFilterKeepsTheWindowDrawing();
 };
 
 void TestMainWindowFiltersGl::blurFromTheFilterMenu() {
@@ -171,6 +199,83 @@ void TestMainWindowFiltersGl::blurFromTheFilterMenu() {
     screenshot(widget.get(), QStringLiteral("filter_added_as_layer_filter"));
     QVERIFY(canvas->grabFramebuffer() != frameSharp);
 
+    widget.reset();
+}
+
+// Last Filter (Ctrl+F) with a pass that takes longer than the progress delay: the window goes
+// on drawing frames while it runs, shows its progress, and counts the running OK as an open
+// edit (the backup tick waits); the result then arrives in the painting as one step that
+// Ctrl+Z takes back.
+void TestMainWindowFiltersGl::longLastFilterKeepsTheWindowDrawing() {
+    test::ScratchHomeWindow scratch(QSize(1100, 760), QPoint(0, 0));
+    QVERIFY(scratch.exposed());
+    MainWindow* window = scratch.window;
+    std::unique_ptr<QWidget>& widget = scratch.widget;
+    auto doc = MainWindow::makeBlankDocument(240, 160);
+    LayerPtr ink = doc->layers->addLayer("ink");
+    doc->layers->activeIndex = 1;
+    for (int y = 20; y < 140; ++y)
+        for (int x = 20; x < 220; ++x)
+            ink->pixels->setPixel(x, y, Colour{float(x) / 240.0f, float(y) / 160.0f, 0.3f, 1.0f});
+    window->addDocument(doc, QStringLiteral("ink"), true);
+    CanvasWidget* canvas = window->canvasWidget();
+    QVERIFY(QTest::qWaitFor([&] { return canvas->isGlInitialised(); }, 5000));
+    const QImage before = layerPixels(*doc);
+    // The dialog's OK is not what this test drives: it hands the filter back as applied.
+    window->setFilterDialogHook([](FilterDialogRequest request) {
+        FilterDialogOutcome outcome;
+        outcome.accepted = true;
+        outcome.filter = std::move(request.filter);
+        return outcome;
+    });
+    window->runFilterDialog(std::make_unique<SlowInvertFilter>());
+    QAction* last = window->commandMenuActions().lastFilter;
+    QVERIFY(last && last->isEnabled());
+    const int undoBefore = doc->history->undoCount();
+
+    int frames = 0, framesWhileRunning = 0;
+    connect(canvas, &QOpenGLWidget::frameSwapped, canvas, [&] {
+        ++frames;
+        if (ui::workerRunning())
+            ++framesWhileRunning;
+    });
+    bool progressSeen = false, settlerKnew = false, shot = false;
+    int ticksShown = 0; // the screenshot waits a few ticks, for the dialog to be drawn
+    QTimer tick;
+    tick.setInterval(20);
+    connect(&tick, &QTimer::timeout, canvas, [&] {
+        if (!ui::workerRunning())
+            return;
+        settlerKnew = settlerKnew || window->openEditsPending();
+        canvas->update(); // something asks for a frame meanwhile, as a pan or a panel would
+        for (QProgressDialog* d : widget->findChildren<QProgressDialog*>())
+            if (d->isVisible()) {
+                progressSeen = true;
+                if (!shot && ++ticksShown == 5) {
+                    shot = true;
+                    screenshot(widget.get(), QStringLiteral("last_filter_progress"));
+                }
+            }
+    });
+    tick.start();
+    QApplication::setActiveWindow(widget.get());
+    QTest::keyClick(widget.get(), Qt::Key_F, Qt::ControlModifier);
+    tick.stop();
+    QVERIFY(!ui::workerRunning());
+    QVERIFY2(framesWhileRunning >= 3, qPrintable(QString::number(framesWhileRunning)));
+    QVERIFY(progressSeen);
+    QVERIFY(settlerKnew);
+    QCOMPARE(doc->history->undoCount(), undoBefore + 1);
+    QCOMPARE(doc->history->undoLabels().last(), QStringLiteral("Slow Invert"));
+    const QImage inverted = layerPixels(*doc);
+    QCOMPARE(inverted.pixelColor(100, 80).red(), 255 - before.pixelColor(100, 80).red());
+    canvas->update();
+    QTest::qWait(100);
+    screenshot(widget.get(), QStringLiteral("last_filter_done"));
+    // The progress dialog had the activation; no window manager hands it back under Xvfb.
+    QApplication::setActiveWindow(widget.get());
+    QTest::keyClick(widget.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(layerPixels(*doc), before);
     widget.reset();
 }
 

@@ -18,6 +18,8 @@ private slots:
     void progressOnlyPastItsDelay_data();
     void progressOnlyPastItsDelay();
     void workerExceptionReachesTheCaller();
+    void knownAsRunningWhileTheWorkRuns_data();
+    void knownAsRunningWhileTheWorkRuns();
 };
 
 void TestRunOnWorker::progressOnlyPastItsDelay_data() {
@@ -66,6 +68,44 @@ void TestRunOnWorker::workerExceptionReachesTheCaller() {
         caught = true;
     }
     QVERIFY(caught);
+}
+
+void TestRunOnWorker::knownAsRunningWhileTheWorkRuns_data() {
+    QTest::addColumn<bool>("ownProgress");
+    QTest::newRow("runOnWorker: its own progress") << true;
+    QTest::newRow("waitForWorker: the caller's progress") << false;
+}
+
+// The window's open-edit settler asks workerRunning while the GUI thread's timers run during
+// the work (a backup tick must wait); waitForWorker, for callers with a progress dialog of
+// their own, shows none however long the work runs.
+void TestRunOnWorker::knownAsRunningWhileTheWorkRuns() {
+    QFETCH(bool, ownProgress);
+    QWidget parent;
+    parent.show();
+    QVERIFY(!ui::workerRunning());
+    int ticksRunning = 0, ticksIdle = 0;
+    bool dialogSeen = false;
+    QTimer tick;
+    tick.setInterval(10);
+    connect(&tick, &QTimer::timeout, &parent, [&] {
+        ++(ui::workerRunning() ? ticksRunning : ticksIdle);
+        if (auto* d = parent.findChild<QProgressDialog*>(); d && d->isVisible())
+            dialogSeen = true;
+    });
+    tick.start();
+    const auto work = [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ui::kProgressAfterMs + 200));
+    };
+    if (ownProgress)
+        ui::runOnWorker(&parent, QStringLiteral("Working..."), work);
+    else
+        ui::waitForWorker(work);
+    tick.stop();
+    QVERIFY2(ticksRunning >= 10, qPrintable(QString::number(ticksRunning)));
+    QCOMPARE(ticksIdle, 0);
+    QCOMPARE(dialogSeen, ownProgress);
+    QVERIFY(!ui::workerRunning());
 }
 
 QTEST_MAIN(TestRunOnWorker)

@@ -22,6 +22,15 @@ Layer::Layer(std::string layerName, int32_t width, int32_t height, int32_t tileS
 Layer::~Layer() = default;
 
 LayerPtr Layer::duplicate() const {
+    LayerPtr copy = duplicateWithoutPixels();
+    copyTiles(*pixels, *copy->pixels);
+    if (mask)
+        copyTiles(*mask, *copy->mask);
+    copy->pixels->touchAllTiles();
+    return copy;
+}
+
+LayerPtr Layer::duplicateWithoutPixels() const {
     auto copy = std::make_shared<Layer>(name, pixels->width(), pixels->height(), pixels->tileSize(),
                                         pixels->format());
     copy->opacity = opacity;
@@ -41,14 +50,11 @@ LayerPtr Layer::duplicate() const {
     copy->passThrough = passThrough;
     copy->groupOpen = groupOpen;
     copy->maskEnabled = maskEnabled;
-    copyTiles(*pixels, *copy->pixels);
     if (mask) {
         copy->mask =
             std::make_unique<TiledCanvas>(mask->width(), mask->height(), mask->tileSize(), mask->format());
-        copyTiles(*mask, *copy->mask);
         copy->editMask = editMask;
     }
-    copy->pixels->touchAllTiles();
     return copy;
 }
 

@@ -82,6 +82,9 @@ public:
     // A deep copy with the same name: separate canvases holding the same bytes, every tile
     // marked new. pageable stays false until a stack inserts the copy.
     LayerPtr duplicate() const;
+    // The same with empty canvases (an empty mask where this layer has one): for a caller
+    // that hands the copy tiles of its own.
+    LayerPtr duplicateWithoutPixels() const;
 
     // An empty (fully revealing) mask of the pixels' geometry; editMask and maskEnabled on.
     // Nothing when a mask exists.

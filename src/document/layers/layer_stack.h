@@ -15,6 +15,10 @@
 
 namespace vesk {
 
+namespace imageresize {
+struct CanvasRollback;
+}
+
 // A run of stack entries [first, first + count).
 struct LayerBlock {
     int32_t first = 0;
@@ -148,9 +152,14 @@ public:
     // progress (first layer of the batch, layer count) before each batch and (count, count)
     // at the end. A cancel puts every canvas already done back as it was (the same tile
     // objects) and returns false; otherwise the stack takes the new size. Mode 0 is nearest
-    // neighbour, anything else smooth.
+    // neighbour, anything else smooth. runPass, when given, runs each batch's scaling (a pass
+    // over copies of the pixels that touches no canvas) and returns once it is done. before,
+    // when given, takes each canvas's tiles and size from before a completed resample: no
+    // canvas holds those tiles any more.
     bool resampleCanvas(int32_t newWidth, int32_t newHeight, int mode,
-                        const std::function<bool(int done, int total)>& progress = {});
+                        const std::function<bool(int done, int total)>& progress = {},
+                        const std::function<void(const std::function<void()>& pass)>& runPass = {},
+                        std::vector<imageresize::CanvasRollback>* before = nullptr);
     // Copies the pixels and masks of saved layers into the layers at the same indices and
     // sets the size; false, changing nothing, when the counts differ.
     bool restoreCanvases(const std::vector<LayerPtr>& saved, int32_t newWidth, int32_t newHeight);

@@ -54,7 +54,9 @@ void LayerStack::flipAll(bool horizontal) {
 }
 
 bool LayerStack::resampleCanvas(int32_t newWidth, int32_t newHeight, int mode,
-                                const std::function<bool(int done, int total)>& progress) {
+                                const std::function<bool(int done, int total)>& progress,
+                                const std::function<void(const std::function<void()>& pass)>& runPass,
+                                std::vector<imageresize::CanvasRollback>* before) {
     std::vector<ResampleItem> items;
     for (int32_t i = 0; i < count(); ++i) {
         Layer& layer = *layers[size_t(i)];
@@ -89,7 +91,13 @@ bool LayerStack::resampleCanvas(int32_t newWidth, int32_t newHeight, int mode,
             if (canvas.tileCount() > 0)
                 images[i - first] = canvas.toImage();
         }
-        imageresize::scaleImages(images, newWidth, newHeight, mode, std::min(batch, threads));
+        const auto scale = [&] {
+            imageresize::scaleImages(images, newWidth, newHeight, mode, std::min(batch, threads));
+        };
+        if (runPass)
+            runPass(scale);
+        else
+            scale();
         for (size_t i = first; i < end; ++i) {
             TiledCanvas& canvas = *items[i].canvas;
             if (!images[i - first].isNull())
@@ -102,6 +110,8 @@ bool LayerStack::resampleCanvas(int32_t newWidth, int32_t newHeight, int mode,
     height = newHeight;
     if (progress)
         progress(count(), count());
+    if (before)
+        *before = std::move(rollback);
     return true;
 }
 

@@ -199,6 +199,13 @@ void Tile::recordWrite() {
     }
 }
 
+void Tile::recordWrites(int64_t count) {
+    if (count <= 0)
+        return;
+    revision_ += count - 1;
+    recordWrite();
+}
+
 void Tile::markDirty(bool flag) {
     if (flag) {
         ++revision_;

@@ -141,6 +141,9 @@ public:
     // Ends every operation that changed pixels: revision, dirty, and one change-log entry
     // until the consumer clears inChangeLog.
     void recordWrite();
+    // As `count` calls of recordWrite: a writer that fills the bytes on other threads records
+    // its pixel writes here afterwards, on the tile's own thread.
+    void recordWrites(int64_t count);
 
     void setChangeLog(std::weak_ptr<TileChangeLog> log) { changeLog_ = std::move(log); }
 

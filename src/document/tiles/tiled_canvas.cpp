@@ -194,36 +194,41 @@ void TiledCanvas::setPageable(bool flag) {
     }
 }
 
+namespace {
+
+// One tile's part of a rectangle copy: [x0, x1) x [y0, y1) in canvas pixels, tile origin
+// (ox, oy).
+struct TileSpan {
+    Tile* tile = nullptr;
+    const uint8_t* read = nullptr; // a copy's source
+    uint8_t* pixels = nullptr;     // a write's target
+    int64_t ox = 0, oy = 0, x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    bool written = false;
+    int64_t writes = 0; // pixels written, as the revision counts them
+};
+
+// Tiles are small and of even cost: a few per worker keeps the threads' start worth it.
+constexpr int64_t kTilesPerWorker = 4;
+
+} // namespace
+
 QImage TiledCanvas::toImage() const {
-    QImage image(std::max(width_, 0), std::max(height_, 0), QImage::Format_RGBA8888);
-    if (image.isNull())
+    if (format_ == uint8_t(TileFormat::RgbaHalf)) {
+        QImage image(std::max(width_, 0), std::max(height_, 0), QImage::Format_RGBA8888);
+        if (!image.isNull())
+            image.fill(Qt::transparent);
         return image;
-    image.fill(Qt::transparent);
-    if (format_ == uint8_t(TileFormat::RgbaHalf))
-        return image;
-    const int32_t s = tileSize_;
-    for (const auto& [key, tile] : tiles_) {
-        const int64_t ox = int64_t(key.tx) * s;
-        const int64_t oy = int64_t(key.ty) * s;
-        const int64_t x0 = std::max<int64_t>(0, ox), x1 = std::min<int64_t>(width_, ox + s);
-        const int64_t y0 = std::max<int64_t>(0, oy), y1 = std::min<int64_t>(height_, oy + s);
-        if (x0 >= x1 || y0 >= y1)
-            continue;
-        const uint8_t* src = tile->pixelsForRead();
-        for (int64_t y = y0; y < y1; ++y) {
-            std::memcpy(image.scanLine(int(y)) + x0 * 4, src + ((y - oy) * s + (x0 - ox)) * 4,
-                        size_t(x1 - x0) * 4);
-        }
     }
-    return image;
+    return copyRectToImage(Rect{0, 0, std::max(width_, 0), std::max(height_, 0)});
 }
 
 QImage TiledCanvas::copyRectToImage(const Rect& rect) const {
     QImage image(std::max(rect.width, 0), std::max(rect.height, 0), QImage::Format_RGBA8888);
     if (image.isNull())
         return image;
-    image.fill(Qt::transparent);
     const int32_t s = tileSize_;
+    // Tiles are paged in here; the workers only copy resident bytes.
+    std::vector<TileSpan> spans;
     for (const TileKey& key : tileKeysInRect(rect)) {
         auto it = tiles_.find(key);
         if (it == tiles_.end())
@@ -231,20 +236,34 @@ QImage TiledCanvas::copyRectToImage(const Rect& rect) const {
         Tile& tile = *it->second;
         if (!tile.isRgba8())
             continue; // half-float tiles copy as 0
-        const int64_t ox = int64_t(key.tx) * s;
-        const int64_t oy = int64_t(key.ty) * s;
-        const int64_t x0 = std::max<int64_t>(rect.x, ox),
-                      x1 = std::min<int64_t>(int64_t(rect.x) + rect.width, ox + s);
-        const int64_t y0 = std::max<int64_t>(rect.y, oy),
-                      y1 = std::min<int64_t>(int64_t(rect.y) + rect.height, oy + s);
-        if (x0 >= x1 || y0 >= y1)
+        TileSpan span;
+        span.tile = &tile;
+        span.ox = int64_t(key.tx) * s;
+        span.oy = int64_t(key.ty) * s;
+        span.x0 = std::max<int64_t>(rect.x, span.ox);
+        span.x1 = std::min<int64_t>(int64_t(rect.x) + rect.width, span.ox + s);
+        span.y0 = std::max<int64_t>(rect.y, span.oy);
+        span.y1 = std::min<int64_t>(int64_t(rect.y) + rect.height, span.oy + s);
+        if (span.x0 >= span.x1 || span.y0 >= span.y1)
             continue;
-        const uint8_t* src = tile.pixelsForRead();
-        for (int64_t y = y0; y < y1; ++y) {
-            std::memcpy(image.scanLine(int(y - rect.y)) + (x0 - rect.x) * 4,
-                        src + ((y - oy) * s + (x0 - ox)) * 4, size_t(x1 - x0) * 4);
-        }
+        span.read = tile.pixelsForRead();
+        spans.push_back(span);
     }
+    // Row pointers taken here: scanLine on the workers would each ask the image to detach.
+    uint8_t* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const size_t rowBytes = size_t(image.width()) * 4;
+    parallel::forChunks(image.height(), 0, 64, [&](int64_t begin, int64_t end) {
+        for (int64_t y = begin; y < end; ++y)
+            std::memset(bits + y * stride, 0, rowBytes);
+    });
+    parallel::forEachIndex(int64_t(spans.size()), 0, kTilesPerWorker, [&](int64_t i) {
+        const TileSpan& span = spans[size_t(i)];
+        for (int64_t y = span.y0; y < span.y1; ++y)
+            std::memcpy(bits + (y - rect.y) * stride + (span.x0 - rect.x) * 4,
+                        span.read + ((y - span.oy) * s + (span.x0 - span.ox)) * 4,
+                        size_t(span.x1 - span.x0) * 4);
+    });
     return image;
 }
 
@@ -254,26 +273,62 @@ void TiledCanvas::writeImage(const Rect& rect, const QImage& image, const Covera
     // Only the part of the rectangle the image covers can be written.
     const int64_t rx1 = int64_t(rect.x) + std::min(rect.width, src.width());
     const int64_t ry1 = int64_t(rect.y) + std::min(rect.height, src.height());
+    std::vector<TileSpan> spans;
     for (const TileKey& key : tileKeysInRect(rect)) {
-        std::shared_ptr<Tile> tile = tileAt(key.tx, key.ty);
+        const std::shared_ptr<Tile> tile = tileAt(key.tx, key.ty);
         if (!tile->isRgba8())
             continue;
-        const int64_t ox = int64_t(key.tx) * s;
-        const int64_t oy = int64_t(key.ty) * s;
-        const int64_t x0 = std::max<int64_t>(rect.x, ox), x1 = std::min<int64_t>(rx1, ox + s);
-        const int64_t y0 = std::max<int64_t>(rect.y, oy), y1 = std::min<int64_t>(ry1, oy + s);
-        if (x0 >= x1 || y0 >= y1)
+        TileSpan span;
+        span.tile = tile.get();
+        span.ox = int64_t(key.tx) * s;
+        span.oy = int64_t(key.ty) * s;
+        span.x0 = std::max<int64_t>(rect.x, span.ox);
+        span.x1 = std::min<int64_t>(rx1, span.ox + s);
+        span.y0 = std::max<int64_t>(rect.y, span.oy);
+        span.y1 = std::min<int64_t>(ry1, span.oy + s);
+        if (span.x0 >= span.x1 || span.y0 >= span.y1)
             continue;
-        uint8_t* dst = nullptr;
-        for (int64_t y = y0; y < y1; ++y) {
-            const uint8_t* srow = src.constScanLine(int(y - rect.y));
-            for (int64_t x = x0; x < x1; ++x) {
-                const int a = selection ? selection->at(int32_t(x), int32_t(y)) : 255;
+        span.written = !selection;
+        spans.push_back(span); // the map holds the tile
+    }
+    // A tile takes bytes of its own only where the selection lets a pixel through.
+    if (selection) {
+        parallel::forEachIndex(int64_t(spans.size()), 0, kTilesPerWorker, [&](int64_t i) {
+            TileSpan& span = spans[size_t(i)];
+            for (int64_t y = span.y0; y < span.y1 && !span.written; ++y)
+                for (int64_t x = span.x0; x < span.x1; ++x)
+                    if (selection->at(int32_t(x), int32_t(y)) != 0) {
+                        span.written = true;
+                        break;
+                    }
+        });
+    }
+    // The write gate (paging in, the save hand-off, fresh bytes) on this thread; the workers
+    // only write into bytes the tile already owns.
+    for (TileSpan& span : spans)
+        if (span.written)
+            span.pixels = span.tile->pixelsForWrite();
+    const uint8_t* srcBits = src.constBits();
+    const qsizetype srcStride = src.bytesPerLine();
+    parallel::forEachIndex(int64_t(spans.size()), 0, kTilesPerWorker, [&](int64_t i) {
+        TileSpan& span = spans[size_t(i)];
+        if (!span.written)
+            return;
+        for (int64_t y = span.y0; y < span.y1; ++y) {
+            const uint8_t* srow = srcBits + (y - rect.y) * srcStride;
+            uint8_t* drow = span.pixels + (y - span.oy) * s * 4;
+            if (!selection) {
+                std::memcpy(drow + (span.x0 - span.ox) * 4, srow + (span.x0 - rect.x) * 4,
+                            size_t(span.x1 - span.x0) * 4);
+                span.writes += span.x1 - span.x0;
+                continue;
+            }
+            for (int64_t x = span.x0; x < span.x1; ++x) {
+                const int a = selection->at(int32_t(x), int32_t(y));
                 if (a == 0)
                     continue;
-                if (!dst)
-                    dst = tile->pixelsForWrite();
-                uint8_t* d = dst + ((y - oy) * s + (x - ox)) * 4;
+                ++span.writes;
+                uint8_t* d = drow + (x - span.ox) * 4;
                 const uint8_t* p = srow + (x - rect.x) * 4;
                 if (a >= 253) {
                     std::memcpy(d, p, 4);
@@ -284,10 +339,12 @@ void TiledCanvas::writeImage(const Rect& rect, const QImage& image, const Covera
                         d[c] = uint8_t(std::clamp(v, 0.0f, 255.0f));
                     }
                 }
-                tile->recordWrite();
             }
         }
-    }
+    });
+    // The revision moves by one a pixel written, and the change log hears of the tile.
+    for (const TileSpan& span : spans)
+        span.tile->recordWrites(span.writes);
 }
 
 void TiledCanvas::loadFromImage(const QImage& image) {
@@ -301,32 +358,53 @@ void TiledCanvas::loadFromImage(const QImage& image) {
     const int32_t s = tileSize_;
     const int32_t columns = (width_ + s - 1) / s;
     const int32_t rows = (height_ + s - 1) / s;
-    for (int32_t ty = 0; ty < rows; ++ty) {
-        for (int32_t tx = 0; tx < columns; ++tx) {
-            const int32_t x0 = tx * s, x1 = std::min(width_, x0 + s);
-            const int32_t y0 = ty * s, y1 = std::min(height_, y0 + s);
-            bool visible = false;
-            for (int32_t y = y0; y < y1 && !visible; ++y) {
-                const uint8_t* row = src.constScanLine(y);
-                for (int32_t x = x0; x < x1; ++x) {
-                    if (row[x * 4 + 3] != 0) {
-                        visible = true;
-                        break;
-                    }
+    const uint8_t* srcBits = src.constBits();
+    const qsizetype srcStride = src.bytesPerLine();
+    const auto spanOf = [&](int64_t i) {
+        TileSpan span;
+        span.ox = (i % columns) * s;
+        span.oy = (i / columns) * s;
+        span.x0 = span.ox;
+        span.x1 = std::min<int64_t>(width_, span.ox + s);
+        span.y0 = span.oy;
+        span.y1 = std::min<int64_t>(height_, span.oy + s);
+        return span;
+    };
+    // Which tiles hold a visible pixel: only those are made.
+    std::vector<uint8_t> visible(size_t(columns) * size_t(rows), 0);
+    parallel::forEachIndex(int64_t(visible.size()), 0, kTilesPerWorker, [&](int64_t i) {
+        const TileSpan span = spanOf(i);
+        for (int64_t y = span.y0; y < span.y1; ++y) {
+            const uint8_t* row = srcBits + y * srcStride;
+            for (int64_t x = span.x0; x < span.x1; ++x) {
+                if (row[x * 4 + 3] != 0) {
+                    visible[size_t(i)] = 1;
+                    return;
                 }
             }
-            if (!visible)
-                continue;
-            std::shared_ptr<Tile> tile = tileAt(tx, ty);
-            if (!tile->isRgba8())
-                continue;
-            uint8_t* dst = tile->pixelsForWrite();
-            for (int32_t y = y0; y < y1; ++y)
-                std::memcpy(dst + size_t(y - y0) * s * 4, src.constScanLine(y) + size_t(x0) * 4,
-                            size_t(x1 - x0) * 4);
-            tile->markDirty(true);
         }
+    });
+    // The tiles and their write gate on this thread, in row order; the workers only copy.
+    std::vector<TileSpan> spans;
+    for (int64_t i = 0; i < int64_t(visible.size()); ++i) {
+        if (!visible[size_t(i)])
+            continue;
+        const std::shared_ptr<Tile> tile = tileAt(int32_t(i % columns), int32_t(i / columns));
+        if (!tile->isRgba8())
+            continue;
+        TileSpan span = spanOf(i);
+        span.tile = tile.get(); // the map holds the tile
+        span.pixels = tile->pixelsForWrite();
+        spans.push_back(span);
     }
+    parallel::forEachIndex(int64_t(spans.size()), 0, kTilesPerWorker, [&](int64_t i) {
+        const TileSpan& span = spans[size_t(i)];
+        for (int64_t y = span.y0; y < span.y1; ++y)
+            std::memcpy(span.pixels + size_t(y - span.y0) * size_t(s) * 4,
+                        srcBits + y * srcStride + span.x0 * 4, size_t(span.x1 - span.x0) * 4);
+    });
+    for (const TileSpan& span : spans)
+        span.tile->markDirty(true);
 }
 
 void TiledCanvas::blitImage(const QImage& image, int x, int y, int canvasWidth, int canvasHeight) {

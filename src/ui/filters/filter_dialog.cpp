@@ -651,7 +651,10 @@ void FilterDialog::accept() {
                     computePreview(true);
                 if (!savedTiles_.empty()) {
                     const std::string label = filter_ ? filter_->name().toStdString() : std::string("Filter");
-                    pushPixelStep(*document_, label, editTargetId_, savedTiles_);
+                    // The step takes the tiles from before; the dialog has ended and puts
+                    // nothing back after this.
+                    pushPixelStep(*document_, label, editTargetId_, std::move(savedTiles_));
+                    savedTiles_.clear();
                 }
             }
             document_->modified = true;

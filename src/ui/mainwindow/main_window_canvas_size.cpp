@@ -10,6 +10,7 @@
 #include "document/document.h"
 #include "ui/dialogs/resize_canvas_dialog.h"
 #include "ui/dialogs/resize_image_dialog.h"
+#include "ui/widgets/run_on_worker.h"
 
 #include <optional>
 
@@ -64,11 +65,13 @@ void MainWindow::onResizeImage() {
     const int newHeight = dialog.newHeight();
     if (newWidth != oldWidth || newHeight != oldHeight) {
         const int mode = dialog.resampleIndex() == 0 ? 0 : 1;
-        const bool done =
-            runWithProgress(QStringLiteral("Resize Image"), QStringLiteral("Resampling layers..."),
-                            [&](const ProgressReporter& report) {
-                                return doc->resizeImage(newWidth, newHeight, mode, report);
-                            });
+        const bool done = runWithProgress(
+            QStringLiteral("Resize Image"), QStringLiteral("Resampling layers..."),
+            [&](const ProgressReporter& report) {
+                // The window draws while the layers' pixels are scaled.
+                return doc->resizeImage(newWidth, newHeight, mode, report,
+                                        [](const std::function<void()>& pass) { ui::waitForWorker(pass); });
+            });
         if (done) {
             refreshAfterCanvasChange(oldWidth, oldHeight, newWidth, newHeight, true);
         } else {

@@ -15,6 +15,7 @@
 #include "ui/mainwindow/doc_tab_bar.h"
 #include "ui/panels/layer_filter_panel.h"
 #include "ui/panels/tool_options_panel.h"
+#include "ui/widgets/run_on_worker.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -236,6 +237,12 @@ bool MainWindow::drainSavesForClose(const std::vector<std::shared_ptr<Document>>
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // The window manager's close reaches the window while an OK's pass runs on a worker; the
+    // command that waits for it lower on this stack still holds the painting part-way.
+    if (ui::workerRunning()) {
+        event->ignore();
+        return;
+    }
     for (int i = documents_.count() - 1; i >= 0; --i) {
         if (!confirmCloseUnsaved(i)) {
             event->ignore();

@@ -13,6 +13,7 @@
 #include "filters/layer_filter_stacks.h"
 #include "ui/mainwindow/shortcut_registry.h"
 #include "ui/panels/layer_panel.h"
+#include "ui/widgets/run_on_worker.h"
 
 #include <QAction>
 
@@ -42,6 +43,9 @@ public:
         work();
         if (gl)
             canvas->doneCurrent();
+    }
+    void runOnWorker(const QString& label, const std::function<void()>& work) override {
+        ui::runOnWorker(&w_, label, work);
     }
     bool liquifyActive() const override { return w_.canvas_ && w_.canvas_->modalEdits().liquify; }
     void finishActiveEdits() override {

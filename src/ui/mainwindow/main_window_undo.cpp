@@ -216,6 +216,10 @@ bool MainWindow::runWithProgress(const QString& title, const QString& label,
             if (dialog.maximum() != total)
                 dialog.setMaximum(total);
             dialog.setValue(std::min(done, total));
+            // The end leaves nothing to cancel; a frame drawn now would show the painting
+            // before the task's own refresh and be drawn again after it.
+            if (done >= total)
+                return true;
         }
         // User input included: excluding it would leave the Cancel button unpressable.
         QApplication::processEvents();

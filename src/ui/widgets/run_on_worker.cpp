@@ -12,7 +12,23 @@
 
 namespace vesk::ui {
 
-void runOnWorker(QWidget* parent, const QString& label, const std::function<void()>& work) {
+namespace {
+
+int& runningWorkers() {
+    static int count = 0;
+    return count;
+}
+
+struct Running {
+    Running() { ++runningWorkers(); }
+    ~Running() { --runningWorkers(); }
+};
+
+// The work on its own thread while a loop on this one runs the events flags allow, calling
+// onPoll, when given, every 10 ms with the time so far.
+void runWhileLooping(const std::function<void()>& work, QEventLoop::ProcessEventsFlags flags,
+                     const std::function<void(qint64 elapsedMs)>& onPoll) {
+    const Running running;
     std::atomic<bool> done{false};
     std::exception_ptr error;
     std::thread worker([&] {
@@ -25,7 +41,6 @@ void runOnWorker(QWidget* parent, const QString& label, const std::function<void
     });
     QElapsedTimer clock;
     clock.start();
-    std::unique_ptr<QProgressDialog> progress;
     QEventLoop loop;
     QTimer poll;
     poll.setInterval(10);
@@ -34,7 +49,32 @@ void runOnWorker(QWidget* parent, const QString& label, const std::function<void
             loop.quit();
             return;
         }
-        if (!progress && clock.elapsed() >= kProgressAfterMs) {
+        if (onPoll)
+            onPoll(clock.elapsed());
+    });
+    poll.start();
+    if (!done.load(std::memory_order_acquire))
+        loop.exec(flags);
+    poll.stop();
+    worker.join();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+} // namespace
+
+bool workerRunning() {
+    return runningWorkers() > 0;
+}
+
+void waitForWorker(const std::function<void()>& work) {
+    runWhileLooping(work, QEventLoop::AllEvents, {});
+}
+
+void runOnWorker(QWidget* parent, const QString& label, const std::function<void()>& work) {
+    std::unique_ptr<QProgressDialog> progress;
+    runWhileLooping(work, QEventLoop::ExcludeUserInputEvents, [&](qint64 elapsedMs) {
+        if (!progress && elapsedMs >= kProgressAfterMs) {
             // No range: the work reports no steps, and the bar shows it is going on.
             progress = std::make_unique<QProgressDialog>(label, QString(), 0, 0, parent);
             progress->setWindowModality(Qt::WindowModal);
@@ -43,15 +83,6 @@ void runOnWorker(QWidget* parent, const QString& label, const std::function<void
             progress->show();
         }
     });
-    poll.start();
-    // Paint, timers and the window system's own events go on; clicks and keys wait.
-    if (!done.load(std::memory_order_acquire))
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    poll.stop();
-    worker.join();
-    progress.reset();
-    if (error)
-        std::rethrow_exception(error);
 }
 
 } // namespace vesk::ui

@@ -16,5 +16,12 @@ namespace vesk::ui {
 // here once the thread has ended.
 inline constexpr int kProgressAfterMs = 300;
 void runOnWorker(QWidget* parent, const QString& label, const std::function<void()>& work);
+// As runOnWorker for a caller that shows progress of its own in an application-modal dialog:
+// no dialog here, and the events of that dialog (its Cancel button) go on while the work runs.
+void waitForWorker(const std::function<void()>& work);
+// True while a runOnWorker or waitForWorker call of any window has work on its thread: the
+// command that started it has left the painting part-way and finishes it once the call
+// returns. GUI thread only.
+bool workerRunning();
 
 } // namespace vesk::ui

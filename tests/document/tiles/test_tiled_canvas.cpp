@@ -4,7 +4,9 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <random>
 #include <set>
 
@@ -58,6 +60,17 @@ QImage shifted(const QImage& src, int dx, int dy) {
     return out;
 }
 
+// The canvas's pixels as the per-pixel readers see them: the reference for the threaded copies.
+QImage pixelByPixel(const TiledCanvas& c, const Rect& r) {
+    QImage out(r.width, r.height, QImage::Format_RGBA8888);
+    for (int y = 0; y < r.height; ++y)
+        for (int x = 0; x < r.width; ++x) {
+            const uint32_t p = c.pixelAt(r.x + x, r.y + y).toRgba8();
+            std::memcpy(out.scanLine(y) + x * 4, &p, 4);
+        }
+    return out;
+}
+
 } // namespace
 
 class TestTiledCanvas : public QObject {
@@ -87,6 +100,8 @@ private slots:
     void opaqueBounds();
     void visitTilesInRectBothWalks();
     void snapshotRect();
+    void threadedCopiesMatchThePixelRule_data();
+    void threadedCopiesMatchThePixelRule();
 };
 
 void TestTiledCanvas::tileIndexRoundsDown_data() {
@@ -461,6 +476,83 @@ void TestTiledCanvas::snapshotRect() {
     QCOMPARE(records[1].data.size(), size_t(32 * 32 * 4));
     QCOMPARE(records[1].data[(1 * 32 + 8) * 4 + 2], uint8_t(255));
     QVERIFY(!records[1].compressed);
+}
+
+void TestTiledCanvas::threadedCopiesMatchThePixelRule_data() {
+    QTest::addColumn<int>("tileSize");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<bool>("selected");
+    // 400 x 300 in tiles of 32 or 64: hundreds of tiles, so the work is split over threads.
+    QTest::newRow("whole canvas, tiles of 64") << 64 << QRect(0, 0, 400, 300) << false;
+    QTest::newRow("inner rectangle across tiles, 32") << 32 << QRect(37, 21, 301, 255) << false;
+    QTest::newRow("inner rectangle through a soft selection") << 32 << QRect(37, 21, 301, 255) << true;
+    QTest::newRow("whole canvas through a soft selection, 64") << 64 << QRect(0, 0, 400, 300) << true;
+}
+
+// writeImage, copyRectToImage, toImage and loadFromImage split their tiles over threads: each
+// gives the bytes the pixel-at-a-time rule gives (the write through the selection's weight:
+// clear keeps, 253 and up replaces, the rest mixes), and the write moves each tile's revision
+// by one a pixel written.
+void TestTiledCanvas::threadedCopiesMatchThePixelRule() {
+    QFETCH(int, tileSize);
+    QFETCH(QRect, area);
+    const Rect rect{area.x(), area.y(), area.width(), area.height()};
+    QFETCH(bool, selected);
+    const int w = 400, h = 300;
+    const QImage start = randomImage(w, h, 17);
+    TiledCanvas c(w, h, tileSize, kRgba8);
+    c.loadFromImage(start);
+    VESK_COMPARE_IMAGES(pixelByPixel(c, Rect{0, 0, w, h}), start, 0, 0, QStringLiteral("threaded_load"));
+    VESK_COMPARE_IMAGES(c.toImage(), start, 0, 0, QStringLiteral("threaded_to_image"));
+    VESK_COMPARE_IMAGES(c.copyRectToImage(rect), pixelByPixel(c, rect), 0, 0,
+                        QStringLiteral("threaded_copy"));
+
+    // A band of rows no tile holds yet: a write through a clear selection makes no bytes there.
+    std::vector<uint8_t> mask(size_t(w) * size_t(h), 255);
+    if (selected)
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                mask[size_t(y * w + x)] = x < 120 ? 0 : uint8_t(std::min(255, (x - 120) * 2 + (y % 5)));
+    const CoverageMask sel{mask.data(), w, h};
+    const QImage source = randomImage(rect.width, rect.height, 99, false);
+    QImage expected = pixelByPixel(c, Rect{0, 0, w, h});
+    for (int y = 0; y < rect.height; ++y)
+        for (int x = 0; x < rect.width; ++x) {
+            const int cx = rect.x + x, cy = rect.y + y;
+            const int a = selected ? mask[size_t(cy * w + cx)] : 255;
+            uchar* d = expected.scanLine(cy) + cx * 4;
+            const uchar* p = source.constScanLine(y) + x * 4;
+            if (a == 0)
+                continue;
+            if (a >= 253) {
+                std::memcpy(d, p, 4);
+                continue;
+            }
+            const float t = float(a) / 255.0f;
+            for (int k = 0; k < 4; ++k)
+                d[k] = uint8_t(std::clamp(float(d[k]) * (1.0f - t) + float(p[k]) * t, 0.0f, 255.0f));
+        }
+    std::map<std::pair<int, int>, int64_t> revisions;
+    for (const auto& [key, tile] : c.tiles())
+        revisions[std::make_pair(key.tx, key.ty)] = tile->revision();
+    const size_t tilesBefore = c.tileCount();
+    c.writeImage(rect, source, selected ? &sel : nullptr);
+    VESK_COMPARE_IMAGES(pixelByPixel(c, Rect{0, 0, w, h}), expected, 0, 0, QStringLiteral("threaded_write"));
+    QCOMPARE(c.tileCount(), tilesBefore); // every tile of the rectangle held content already
+    for (const auto& [key, tile] : c.tiles()) {
+        const int64_t x0 = int64_t(key.tx) * tileSize, y0 = int64_t(key.ty) * tileSize;
+        const bool inRect = x0 < rect.x + rect.width && x0 + tileSize > rect.x && y0 < rect.y + rect.height &&
+                            y0 + tileSize > rect.y;
+        // One revision step a pixel written, as the pixel-at-a-time write counted them.
+        int64_t written = 0;
+        for (int64_t y = std::max<int64_t>(y0, rect.y);
+             inRect && y < std::min<int64_t>(y0 + tileSize, rect.y + rect.height); ++y)
+            for (int64_t x = std::max<int64_t>(x0, rect.x);
+                 x < std::min<int64_t>(x0 + tileSize, rect.x + rect.width); ++x)
+                written += !selected || mask[size_t(y * w + x)] != 0;
+        const int64_t moved = tile->revision() - revisions[std::make_pair(key.tx, key.ty)];
+        QCOMPARE(moved, written);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTiledCanvas)
