@@ -1,44 +1,16 @@
 // Switching tools on a painting with everything selected: the selection mask is copied only
-// when an open lasso polygon is committed by the switch. Every allocation of the process
-// passes through the operator new below, which notes the largest block while watched.
+// when an open lasso polygon is committed by the switch. Every allocation of the process, Qt's
+// and the GL driver's included, is seen by the largest-allocation counter.
 #include <QTest>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "document/selection/selection.h"
 #include "image_pane_renderer.h"
+#include "support/largest_allocation.h"
 #include "support/test_settings.h"
-
-namespace {
-
-std::atomic<bool> watching{false};
-std::atomic<std::size_t> largest{0};
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    if (watching.load(std::memory_order_relaxed)) {
-        std::size_t seen = largest.load(std::memory_order_relaxed);
-        while (size > seen && !largest.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
-        }
-    }
-    if (void* block = std::malloc(size ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* block) noexcept {
-    std::free(block);
-}
-
-void operator delete(void* block, std::size_t) noexcept {
-    std::free(block);
-}
 
 using namespace vesk;
 
@@ -77,12 +49,12 @@ void TestCanvasToolSwitch::switchingToolsCopiesNoSelection() {
 
     const ToolType tools[] = {ToolType::RectMarquee, ToolType::Brush, ToolType::Lasso,
                               ToolType::Move,        ToolType::Zoom,  ToolType::PolygonalLasso};
-    largest = 0;
-    watching = true;
+    QVERIFY(test::largestAllocationCounted());
+    test::resetLargestAllocation();
     for (int round = 0; round < 20; ++round)
         canvas.setTool(tools[round % 6]);
-    watching = false;
-    QVERIFY2(largest.load() < maskBytes, qPrintable(QString::number(largest.load())));
+    const std::size_t largest = test::largestAllocation();
+    QVERIFY2(largest < maskBytes, qPrintable(QString::number(largest)));
 }
 
 QTEST_MAIN(TestCanvasToolSwitch)

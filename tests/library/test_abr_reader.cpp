@@ -182,10 +182,10 @@ private slots:
         QTest::newRow("16385 wide") << qb(oldSampled(1, 25, 16385, 1, 8, {}, false))
                                     << "implausible brush bounds (16385x1)";
         Bytes shortRaw = oldSampled(1, 25, 4, 4, 8, Bytes(16, 9), false);
-        shortRaw.resize(shortRaw.size() - 1);
+        shortRaw.pop_back();
         QTest::newRow("raw cut") << qb(shortRaw) << "truncated raw bitmap";
         Bytes shortRle = oldSampled(1, 25, 4, 4, 8, grey(4, 4), true);
-        shortRle.resize(shortRle.size() - 1);
+        shortRle.pop_back();
         QTest::newRow("rle cut") << qb(shortRle) << "truncated rle bitmap";
         // Row counts and a few bytes that claim a 16384 x 16384 16-bit tip: 512 MiB from 32 KiB,
         // refused before the bitmap is sized.

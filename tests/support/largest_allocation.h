@@ -3,11 +3,13 @@
 // For tests that show a reader asks only for what its input pays for: malloc and realloc of the
 // whole test program, Qt's own included, pass through here and the largest single request since
 // the last reset is kept. Include it in exactly one source file of a test program (it defines
-// malloc and realloc). Under a sanitizer, which owns the allocator, nothing is counted and
-// largestAllocationCounted() is false: a test skips there.
+// malloc and realloc). Under a sanitizer, which owns the allocator, the sanitizer's allocation
+// hook counts instead, and sees calloc as well.
 
 #include <atomic>
 #include <cstddef>
+
+#include "sanitizer_allocator_hooks.h"
 
 namespace vesk::test {
 
@@ -27,19 +29,30 @@ inline void noteAllocation(size_t n) {
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool largestAllocationCounted() {
-    return false;
+#if defined(VESK_SANITIZER_ALLOCATOR)
+inline void noteSanitizerAllocation(const volatile void*, size_t n) {
+    noteAllocation(n);
+}
+
+inline void ignoreSanitizerFree(const volatile void*) {}
+
+// Installed before main, with the program's first static objects.
+inline const bool sanitizerAllocationHookInstalled =
+    __sanitizer_install_malloc_and_free_hooks(noteSanitizerAllocation, ignoreSanitizerFree) != 0;
+
+// False only where the sanitizer had no room left for the hook: nothing is counted then.
+inline bool largestAllocationCounted() {
+    return sanitizerAllocationHookInstalled;
 }
 #else
-constexpr bool largestAllocationCounted() {
+inline bool largestAllocationCounted() {
     return true;
 }
 #endif
 
 } // namespace vesk::test
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if !defined(VESK_SANITIZER_ALLOCATOR)
 extern "C" {
 void* __libc_malloc(size_t n) noexcept;
 void* __libc_realloc(void* p, size_t n) noexcept;

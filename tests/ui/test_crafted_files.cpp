@@ -5,6 +5,7 @@
 #include "document/document.h"
 #include "io/wip_legacy_writer.h"
 #include "io/wip_test_util.h"
+#include "support/sanitizer_allocator_hooks.h"
 #include "support/test_settings.h"
 #include "ui/mainwindow/main_window.h"
 
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -39,15 +41,50 @@ qint64 mappedBytes() {
     return 0;
 }
 
-qint64 peakResidentKiB() {
+#if defined(VESK_SANITIZER_ALLOCATOR)
+// Under a sanitizer the resident set also holds the sanitizer's shadow memory, the red zones
+// around every block and the quarantine of freed ones, which grow with the program's use but
+// are not its own. There the peak is the most heap the program itself held at once since the
+// child started, from the sanitizer's allocation hooks.
+std::atomic<qint64> liveHeapBytes{0};
+std::atomic<qint64> peakHeapBytes{0};
+
+void noteHeapAllocation(const volatile void*, size_t n) {
+    const qint64 live = liveHeapBytes.fetch_add(qint64(n), std::memory_order_relaxed) + qint64(n);
+    qint64 peak = peakHeapBytes.load(std::memory_order_relaxed);
+    while (live > peak && !peakHeapBytes.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
+    }
+}
+
+void noteHeapFree(const volatile void* block) {
+    if (block)
+        liveHeapBytes.fetch_sub(qint64(__sanitizer_get_allocated_size(block)), std::memory_order_relaxed);
+}
+
+bool startPeakCount() {
+    return __sanitizer_install_malloc_and_free_hooks(noteHeapAllocation, noteHeapFree) != 0;
+}
+
+qint64 peakKiB() {
+    return peakHeapBytes.load(std::memory_order_relaxed) / 1024;
+}
+#else
+bool startPeakCount() {
+    return true;
+}
+
+qint64 peakKiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
+#endif
 
 // The child: a main window whose boxes are recorded, the address space limited, one open,
 // then a small painting opened and edited to show the program is still working.
 int runChild(const QString& crafted, const QString& sound) {
+    if (!startPeakCount())
+        return 4;
     QStandardPaths::setTestModeEnabled(true);
     MainWindow window;
     QStringList boxes;
@@ -69,7 +106,7 @@ int runChild(const QString& crafted, const QString& sound) {
         window.currentDocument()->layers->addLayer("After");
     std::printf("opened %d\nboxes %s\nalive %d\npeakKiB %lld\n", int(opened),
                 qPrintable(boxes.join(QLatin1Char(','))),
-                int(alive && window.currentDocument()->layers->count() == 2), peakResidentKiB());
+                int(alive && window.currentDocument()->layers->count() == 2), peakKiB());
     std::fflush(stdout);
     return 0;
 }

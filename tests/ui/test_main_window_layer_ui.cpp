@@ -8,9 +8,9 @@
 #include "commands/layer_commands.h"
 #include "document/document.h"
 #include "document/history/history.h"
+#include "document/history/undo_controller.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
-#include "document/history/undo_controller.h"
 #include "support/test_settings.h"
 #include "ui/layers/layer_item_widget.h"
 #include "ui/mainwindow/main_window.h"
@@ -179,8 +179,9 @@ void TestMainWindowLayerUi::navigatorPictureWaitsForQuiet() {
     Fixture f;
     QVERIFY(f.exposed);
     QVERIFY(f.window->dockPanels().navigatorDock->isVisible());
-    // Whatever the opening started is over first.
-    QTest::qWait(400);
+    // Whatever the opening started is over first: its own wait, however long a loaded machine
+    // takes to reach its end, would otherwise end among the steps below.
+    QTRY_VERIFY(f.window->navigatorThumbnailTimer() && !f.window->navigatorThumbnailTimer()->isActive());
     QSignalSpy pictures(f.navigator(), &NavigatorPanel::thumbnailShown);
     for (int i = 0; i < 10; ++i)
         f.window->onAddLayer();

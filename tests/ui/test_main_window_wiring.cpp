@@ -33,6 +33,7 @@
 #include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
@@ -205,6 +206,7 @@ private slots:
     void brushStrokePreviewReadsTheCanvasSample();
     void brushChangesAreCounted();
     void selectionMenuOffersItsActions();
+    void selectMenuMaskEntriesReachTheCanvas();
     void transformMenuOnlyInAFreeTransform();
     void canvasToolReachesTheStripAndTheBar();
     void canvasToolReceiversRunInOrder();
@@ -381,6 +383,34 @@ void TestMainWindowWiring::selectionMenuOffersItsActions() {
     QVERIFY(f.openMenu());
     QVERIFY(actions.transformSelection->isEnabled());
     f.openMenu()->close();
+}
+
+// The two entries that run the canvas's own commands, each triggered twice: on, then off.
+void TestMainWindowWiring::selectMenuMaskEntriesReachTheCanvas() {
+    Fixture f;
+    f.window->show();
+    QMenu* select = nullptr;
+    for (QAction* a : f.window->menuBar()->actions())
+        if (a->text() == QStringLiteral("&Select"))
+            select = a->menu();
+    QVERIFY(select);
+    QAction* quickMask = nullptr;
+    QAction* preview = nullptr;
+    for (QAction* a : select->actions()) {
+        if (a->text().startsWith(QStringLiteral("&Quick Mask")))
+            quickMask = a;
+        if (a->text().startsWith(QStringLiteral("Mask &Preview")))
+            preview = a;
+    }
+    QVERIFY(quickMask && preview);
+    quickMask->trigger();
+    QVERIFY(f.canvas()->isQuickMaskActive());
+    preview->trigger();
+    QVERIFY(f.canvas()->isMaskPreviewOn());
+    preview->trigger();
+    QVERIFY(!f.canvas()->isMaskPreviewOn());
+    quickMask->trigger();
+    QVERIFY(!f.canvas()->isQuickMaskActive());
 }
 
 void TestMainWindowWiring::transformMenuOnlyInAFreeTransform() {

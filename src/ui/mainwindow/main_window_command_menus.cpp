@@ -56,13 +56,15 @@ void MainWindow::createSelectMenu() {
         return makeEntry(menu, keyId.isEmpty() ? label : ShortcutRegistry::withShortcutColumn(label, keyId),
                          QString(), this, [this, command] {
                              if (canvas_)
-                                 (canvas_->*command)();
+                                 command(*canvas_);
                          });
     };
+    // Lambdas, not member pointers: GCC's sanitizer build warns that a captured member pointer
+    // may be used uninitialised.
     canvasCommand(m, QStringLiteral("&Quick Mask"), QStringLiteral("select.quickMask"),
-                  &CanvasWidget::toggleQuickMask);
+                  [](CanvasWidget& canvas) { canvas.toggleQuickMask(); });
     canvasCommand(m, QStringLiteral("Mask &Preview (greyscale)"), QStringLiteral("select.maskPreview"),
-                  &CanvasWidget::toggleMaskPreview);
+                  [](CanvasWidget& canvas) { canvas.toggleMaskPreview(); });
     connect(m, &QMenu::aboutToShow, this, &MainWindow::refreshSelectMenu);
 }
 
