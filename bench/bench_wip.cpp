@@ -129,6 +129,39 @@ void openWip(benchmark::State& state, bool oneCore) {
 BENCHMARK_CAPTURE(openWip, threads, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(openWip, one_core, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// Every painted tile through zlib level 1 (no delta, no writing), as the save's yardstick.
+void zlibDeflate(benchmark::State& state, bool oneCore) {
+    Fixture& f = fixture();
+    std::vector<std::shared_ptr<Tile>> tiles;
+    for (const LayerPtr& l : f.doc->layers->layers)
+        for (const auto& [key, tile] : l->pixels->tiles())
+            tiles.push_back(tile);
+    const int threads = oneCore ? 1 : 0;
+    for (auto _ : state) {
+        std::atomic<size_t> out{0};
+        auto run = [&] {
+            parallel::forEachIndex(int64_t(tiles.size()), threads, 1, [&](int64_t i) {
+                Tile& t = *tiles[size_t(i)];
+                out += size_t(qCompress(t.residentPixels(), qsizetype(t.byteSize()), 1).size());
+            });
+        };
+        if (oneCore)
+            bench::onOneCore(run);
+        else
+            run();
+        benchmark::DoNotOptimize(out.load());
+    }
+    state.SetBytesProcessed(state.iterations() * f.rawBytes);
+}
+BENCHMARK_CAPTURE(zlibDeflate, level1_threads, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
+BENCHMARK_CAPTURE(zlibDeflate, level1_one_core, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
+
 // The file's own tile streams (delta-coded bytes in zlib form, exactly as the save writes them).
 std::vector<std::vector<uint8_t>> tileStreams(const Fixture& f) {
     std::vector<std::vector<uint8_t>> streams;
