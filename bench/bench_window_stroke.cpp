@@ -73,7 +73,7 @@ struct Window {
         widget->resize(1600, 1000);
         widget->show();
         canvas = main->canvasWidget();
-        QObject::connect(canvas, &QOpenGLWidget::frameSwapped, canvas, [this] { ++swapped; });
+        QObject::connect(canvas, &CanvasWidget::frameSwapped, canvas, [this] { ++swapped; });
         clock.start();
         QObject::connect(canvas, &CanvasWidget::frameRendered, canvas, [this] {
             renderedAt = clock.nsecsElapsed();
