@@ -90,7 +90,7 @@ struct Window {
         widget->resize(1600, 1000);
         widget->show();
         canvas = main->canvasWidget();
-        QObject::connect(canvas, &QOpenGLWidget::frameSwapped, canvas, [this] { ++swapped; });
+        QObject::connect(canvas, &CanvasWidget::frameSwapped, canvas, [this] { ++swapped; });
         settle(5000);
     }
     bool ok() const { return canvas && canvas->isGlInitialised(); }

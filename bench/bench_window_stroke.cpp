@@ -1,15 +1,16 @@
 // The window's own frame during a stroke: the real main window with its default panels
 // (1600 x 1000, a first start's settings) on a 3000 x 4000 painting of five layers, the view at
 // actual size. One iteration is one pen sample 8 px further along a stroke, sent to the canvas
-// as the mouse sends it, until the window has composed and swapped the frame that shows it.
+// as the mouse sends it, until the window has drawn and flushed the frame that shows it.
 // The brush is bench_live_stroke's pen-sample row's (64 px, spacing 0.1, opacity 0.5), so the
 // two figures set the window's work beside the renderer's alone, like with like; ms_sample is
 // the pen sample's part, ms_to_canvas_paint the time until the canvas had drawn its part (the
-// rest is the window composing and swapping), frames_per_sample how many frames the window drew
+// rest is the window's own paint and flush), frames_per_sample how many frames the window drew
 // per sample.
-// Beside it, the same window composing and swapping a frame in which only a status-bar message
-// changed and the canvas drew nothing: the floor under every canvas frame while the canvas is a
-// widget that the window composes with the rest of its contents.
+// Beside it, the same window drawing and flushing an update in which only a status-bar message
+// changed and the canvas drew nothing: the floor under every frame of the window (it was 30-40
+// ms on llvmpipe while the canvas was a QOpenGLWidget, which made Qt compose the whole window
+// through OpenGL after every update).
 //
 // Needs an X display with OpenGL 4.5 (DISPLAY=:N LIBGL_ALWAYS_SOFTWARE=1); settings and
 // libraries go to a folder of the run's own.
@@ -55,10 +56,23 @@ void sendMouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton butto
     QApplication::sendEvent(w, &e);
 }
 
+// Counts the window's updates: Qt paints and flushes a top-level window's dirty region while
+// it handles the window's UpdateRequest, so a count seen after the event loop returns is a
+// frame on the screen.
+struct UpdateCounter : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::UpdateRequest)
+            ++count;
+        return false;
+    }
+};
+
 struct Window {
     std::unique_ptr<QWidget> widget;
     MainWindow* main = nullptr;
     CanvasWidget* canvas = nullptr;
+    UpdateCounter updates;
     int swapped = 0;
     int painted = 0; // canvas paints
     QElapsedTimer clock;
@@ -73,7 +87,8 @@ struct Window {
         widget->resize(1600, 1000);
         widget->show();
         canvas = main->canvasWidget();
-        QObject::connect(canvas, &QOpenGLWidget::frameSwapped, canvas, [this] { ++swapped; });
+        widget->installEventFilter(&updates);
+        QObject::connect(canvas, &CanvasWidget::frameSwapped, canvas, [this] { ++swapped; });
         clock.start();
         QObject::connect(canvas, &CanvasWidget::frameRendered, canvas, [this] {
             renderedAt = clock.nsecsElapsed();
@@ -98,6 +113,14 @@ struct Window {
                 return;
             }
         }
+    }
+    // Events until the window has handled an update after `before` updates; false after 5 s.
+    bool waitForUpdate(int before) {
+        QElapsedTimer t;
+        t.start();
+        while (updates.count == before && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
+        return updates.count != before;
     }
     // Events until the window swaps a frame after `before` frames; false after 5 s.
     bool waitForFrame(int before) {
@@ -169,9 +192,9 @@ void BM_WindowComposeOnly(benchmark::State& state) {
     int n = 0;
     const int paintsBefore = w.painted;
     for (auto _ : state) {
-        const int before = w.swapped;
+        const int before = w.updates.count;
         bar->showMessage(QString::number(++n));
-        if (!w.waitForFrame(before)) {
+        if (!w.waitForUpdate(before)) {
             state.SkipWithError("the window drew no frame after a status-bar message");
             break;
         }

@@ -4,12 +4,12 @@
 #include <QEvent>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
-#include <QOpenGLWidget>
 #include <QPaintEvent>
 #include <QWidget>
-#include <QWindow>
 
 #include <malloc.h>
+
+#include "canvas/gl_surface_widget.h"
 
 namespace vesk {
 
@@ -22,9 +22,9 @@ StartMemoryRelease::StartMemoryRelease(QWidget* window, QObject* parent, int wat
     watch_.setInterval(watchMs);
     connect(&watch_, &QTimer::timeout, this, &StartMemoryRelease::stopWatching);
     // A view that has not drawn yet builds its programs with its first frame.
-    for (QOpenGLWidget* view : window->findChildren<QOpenGLWidget*>()) {
+    for (GlSurfaceWidget* view : window->findChildren<GlSurfaceWidget*>()) {
         if (!view->isValid())
-            connect(view, &QOpenGLWidget::frameSwapped, this, &StartMemoryRelease::watch,
+            connect(view, &GlSurfaceWidget::frameSwapped, this, &StartMemoryRelease::watch,
                     Qt::SingleShotConnection);
     }
     watch();
@@ -99,28 +99,18 @@ void StartMemoryRelease::release() {
 void releaseShaderCompilers(QWidget* window) {
     QOpenGLContext* const current = QOpenGLContext::currentContext();
     QSurface* const currentSurface = current ? current->surface() : nullptr;
-    // Qt leaves the compositor's context current after each frame it draws; an OpenGL view
-    // that has drawn brings its own context and names the compositor's as the one it shares
-    // with.
     if (current)
         current->functions()->glReleaseShaderCompiler();
+    // Each OpenGL view of the window draws with a context of its own; the window itself is a
+    // raster window with no context to release.
     QList<QOpenGLContext*> done{current};
-    QWindow* const surface = window->windowHandle();
-    for (QOpenGLWidget* view : window->findChildren<QOpenGLWidget*>()) {
+    for (GlSurfaceWidget* view : window->findChildren<GlSurfaceWidget*>()) {
         QOpenGLContext* const own = view->isValid() ? view->context() : nullptr;
         if (own && !done.contains(own)) {
             done << own;
             view->makeCurrent();
             own->functions()->glReleaseShaderCompiler();
             view->doneCurrent();
-        }
-        QOpenGLContext* const compositor = own ? own->shareContext() : nullptr;
-        if (compositor && surface && !done.contains(compositor)) {
-            done << compositor;
-            if (compositor->makeCurrent(surface)) {
-                compositor->functions()->glReleaseShaderCompiler();
-                compositor->doneCurrent();
-            }
         }
     }
     if (current && QOpenGLContext::currentContext() != current)

@@ -49,7 +49,7 @@ void CanvasWidget::setMessageBoxHook(MessageBoxHook hook) {
     messageBoxHook() = hook ? std::move(hook) : MessageBoxHook(showCriticalBox);
 }
 
-CanvasWidget::CanvasWidget(QWidget* parent) : QOpenGLWidget(parent, Qt::WindowFlags()) {
+CanvasWidget::CanvasWidget(QWidget* parent) : GlSurfaceWidget(parent, Qt::WindowFlags()) {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_TabletTracking, true);
@@ -64,10 +64,9 @@ CanvasWidget::CanvasWidget(QWidget* parent) : QOpenGLWidget(parent, Qt::WindowFl
     format.setSamples(0);
     format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
     format.setSwapInterval(settings.vsyncEnabled() ? 1 : 0);
-    setFormat(format);
     // The framebuffer keeps its content between paints: a frame skipped by the frame-rate
-    // cap leaves the previous image on screen.
-    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
+    // cap leaves the previous image on screen, and a stroke's frame draws only what changed.
+    setFormat(format);
 
     ViewPane first;
     if (rendererFactoryStore())
@@ -100,10 +99,6 @@ CanvasWidget::CanvasWidget(QWidget* parent) : QOpenGLWidget(parent, Qt::WindowFl
 }
 
 CanvasWidget::~CanvasWidget() {
-    // The base class destroys the context after this body has run; its last signal must
-    // not reach a half-destroyed widget.
-    if (QOpenGLContext* c = context())
-        disconnect(c, &QOpenGLContext::aboutToBeDestroyed, this, &CanvasWidget::releaseContextGl);
     // GL objects go while the context is current; the members (renderers included) are
     // destroyed afterwards in reverse order of declaration and find nothing left to free.
     makeCurrent();

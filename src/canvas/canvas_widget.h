@@ -6,7 +6,6 @@
 #include <QMatrix4x4>
 #include <QObject>
 #include <QOpenGLFunctions_4_5_Core>
-#include <QOpenGLWidget>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPoint>
@@ -35,6 +34,7 @@ class QTimer;
 #include "canvas/alt_drag_adjust.h"
 #include "canvas/canvas_document.h"
 #include "canvas/canvas_tool_host.h"
+#include "canvas/gl_surface_widget.h"
 #include "canvas/pane_renderer.h"
 #include "canvas/stroke_frame_region.h"
 #include "canvas/tablet_manager.h"
@@ -90,7 +90,7 @@ struct ViewPane {
 // transform, owns one renderer per pane and tears the GL side down in a fixed order.
 // Everything here runs on the GUI thread; GL is current only inside initializeGL,
 // paintGL, the destructor and the operations that make the context current first.
-class CanvasWidget : public QOpenGLWidget, protected QOpenGLFunctions_4_5_Core {
+class CanvasWidget : public GlSurfaceWidget, protected QOpenGLFunctions_4_5_Core {
     Q_OBJECT
 
 public:
@@ -722,8 +722,6 @@ private:
     FrameSettings readFrameSettings(bool seamless) const;
     bool viewLocked(bool blocked) const;
     void reportGlUnavailable();
-    // The widget's context is about to go (the widget moved to another window).
-    void releaseContextGl();
 
     // Steps of the paint cycle that belong to subsystems built elsewhere. Each is a
     // no-op until its subsystem lands; the order of the calls in paintGL is fixed.

@@ -62,7 +62,7 @@ bool CanvasWidget::event(QEvent* e) {
             return true;
         }
     }
-    return QOpenGLWidget::event(e);
+    return GlSurfaceWidget::event(e);
 }
 
 void CanvasWidget::enterEvent(QEnterEvent* event) {
@@ -80,14 +80,14 @@ void CanvasWidget::enterEvent(QEnterEvent* event) {
     updateCursor();
     penEngaged = false;
     takeFocusOnHover(false);
-    QOpenGLWidget::enterEvent(event);
+    GlSurfaceWidget::enterEvent(event);
 }
 
 void CanvasWidget::leaveEvent(QEvent* event) {
     unsetCursor();
     pointerOverCanvas = false;
     update();
-    QOpenGLWidget::leaveEvent(event);
+    GlSurfaceWidget::leaveEvent(event);
 }
 
 void CanvasWidget::takeFocusOnHover(bool force) {

@@ -67,11 +67,8 @@ void CanvasWidget::initializeGL() {
             p.renderer->initialise();
     }
     strokeRegion.invalidate(); // a new framebuffer holds nothing to draw on
-    // Moving to another window gives the widget a new context and destroys this one with
-    // every name in it; the renderers must not keep names (and caches of them) past it.
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &CanvasWidget::releaseContextGl,
-            Qt::UniqueConnection);
-    // A new context rebuilds the renderers, but the selection overlay only once.
+    // The context is the widget's own for its whole life (a move to another window keeps it),
+    // so this runs once; the guard keeps the selection overlay to one build all the same.
     if (!glReady) {
         initSelectionOverlay();
         antsClock.start();
@@ -81,20 +78,6 @@ void CanvasWidget::initializeGL() {
     layoutPanes();
     updateViewTransform();
     glInitialised = true;
-}
-
-void CanvasWidget::releaseContextGl() {
-    // Qt still lets the dying context be made current here. The renderers go back to their
-    // constructed state, and the next initializeGL builds them again on the new context.
-    makeCurrent();
-    releaseOverlayGl();
-    releaseLiquifyGl();
-    for (ViewPane& p : panes) {
-        if (p.renderer)
-            p.renderer->releaseGlResources();
-    }
-    doneCurrent();
-    glInitialised = false;
 }
 
 void CanvasWidget::reportGlUnavailable() {
@@ -192,8 +175,10 @@ void CanvasWidget::paintGL() {
     if (!glInitialised)
         return;
     // 2. A document is opening: its thumbnail, once, and nothing else this frame.
-    if (paintLoadingPreview())
+    if (paintLoadingPreview()) {
+        addFrameArea(rect());
         return;
+    }
     // 3. Frame-rate cap: skip the frame and come back when the period is over; the
     // framebuffer keeps showing the previous image.
     const int delay = frameCapDelay(AppSettings::instance().fpsCap(), frameClock.elapsed());
@@ -217,6 +202,9 @@ void CanvasWidget::paintGL() {
         const StrokeFrameRegion::View shown{viewMatrix, QSize(deviceWidth(), deviceHeight()), doc};
         const QRect cursor = cursorFootprint();
         partialFrame = strokeFrameRegion(shown, cursor);
+        // Only what this frame draws is read back: the stroke's region on the kept framebuffer
+        // (a pixel around it, as its scissor has), or all of a whole frame.
+        addFrameArea(partialFrame ? partialFrame->adjusted(-1, -1, 1, 1) : rect());
         flushGpuDabs();                                                                     // 5.1
         copyLiveStroke();                                                                   // 5.2
         r.setPaintTargetMarker(stroking && doc->source ? doc->source->editTargetId() : -1); // 5.3
@@ -294,6 +282,7 @@ void CanvasWidget::paintGL() {
             warmIdleProxies(); // 5.24
     } else {
         strokeRegion.invalidate();
+        addFrameArea(rect());
         // 6. No document in the active pane: black. With several panes the clear stays
         // inside the active pane, so the other panes drawn above keep their documents.
         setPaneScissor(true);

@@ -175,7 +175,7 @@ void CanvasWidget::keyPressEvent(QKeyEvent* event) {
     }
     if (e.isAutoRepeat() && !(lenient("paint.brushSizeDown", e) || lenient("paint.brushSizeUp", e) ||
                               exact("paint.brushAngleCCW", e) || exact("paint.brushAngleCW", e))) {
-        QOpenGLWidget::keyPressEvent(event);
+        GlSurfaceWidget::keyPressEvent(event);
         return;
     }
     if (isInteractionActive() && isSwallowedDuringInteraction(e)) {
@@ -414,7 +414,7 @@ void CanvasWidget::keyActionTable(QKeyEvent* event) {
             rotateDragged = false;
             updateCursor();
         } else {
-            QOpenGLWidget::keyPressEvent(event);
+            GlSurfaceWidget::keyPressEvent(event);
             return;
         }
     }
@@ -433,7 +433,7 @@ void CanvasWidget::setHeldKeyReleaseGraceForTests(int ms) {
 void CanvasWidget::keyReleaseEvent(QKeyEvent* event) {
     const QKeyEvent& e = *event;
     if (e.isAutoRepeat()) {
-        QOpenGLWidget::keyReleaseEvent(event);
+        GlSurfaceWidget::keyReleaseEvent(event);
         return;
     }
     // X11 sends the repeats of a held key as release and press pairs, and Qt does not always
@@ -537,7 +537,7 @@ void CanvasWidget::handleKeyRelease(QKeyEvent* event) {
     }
     if (key == Qt::Key_Shift)
         shiftHeld = false;
-    QOpenGLWidget::keyReleaseEvent(event);
+    GlSurfaceWidget::keyReleaseEvent(event);
 }
 
 // ---------------------------------------------------------------------------------------------

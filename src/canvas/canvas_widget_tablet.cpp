@@ -10,8 +10,8 @@
 #include <QPointingDevice>
 #include <QTabletEvent>
 
-#include "settings/app_settings.h"
 #include "canvas/pen_log.h"
+#include "settings/app_settings.h"
 
 namespace vesk {
 
@@ -44,7 +44,7 @@ TabletInput CanvasWidget::tabletInputFromEvent(const QTabletEvent* event) const 
 
 void CanvasWidget::tabletEvent(QTabletEvent* event) {
     if (AppSettings::instance().penApi() == 1) {
-        QOpenGLWidget::tabletEvent(event); // Wintab only
+        GlSurfaceWidget::tabletEvent(event); // Wintab only
         return;
     }
     const QEvent::Type type = event->type();
@@ -52,7 +52,7 @@ void CanvasWidget::tabletEvent(QTabletEvent* event) {
     const bool release = type == QEvent::TabletRelease;
     const bool move = type == QEvent::TabletMove && (event->buttons() != Qt::NoButton || inkPenDown);
     if (!press && !release && !move) {
-        QOpenGLWidget::tabletEvent(event);
+        GlSurfaceWidget::tabletEvent(event);
         return;
     }
     if (tablet.sinceLastPacket.isValid() && tablet.sinceLastPacket.elapsed() < kWintabQuietMs) {
@@ -96,7 +96,7 @@ void CanvasWidget::tabletEvent(QTabletEvent* event) {
     if (tablet.context)
         event->accept(); // the Wintab road owns the pen
     else
-        QOpenGLWidget::tabletEvent(event);
+        GlSurfaceWidget::tabletEvent(event);
 }
 
 } // namespace vesk

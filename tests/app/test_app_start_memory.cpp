@@ -5,6 +5,7 @@
 
 #include "app/start_memory_release.h"
 #include "app/startup.h"
+#include "canvas/gl_surface_widget.h"
 #include "support/gl_test_context.h"
 
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLShaderProgram>
-#include <QOpenGLWidget>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -126,7 +126,7 @@ private slots:
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         auto* recorder = new PaintRecorder(&window);
-        auto* view = new QOpenGLWidget(&window);
+        auto* view = new GlSurfaceWidget(&window);
         layout->addWidget(recorder);
         layout->addWidget(view);
         view->hide();
@@ -162,7 +162,7 @@ private slots:
         QWidget window;
         window.resize(200, 150);
         auto* layout = new QVBoxLayout(&window);
-        auto* view = new QOpenGLWidget(&window);
+        auto* view = new GlSurfaceWidget(&window);
         layout->addWidget(view);
         view->setVisible(viewShown);
         window.show();

@@ -165,7 +165,7 @@ private slots:
     void documentWithoutLayersShowsItsPaper();
     void resizeKeepsTheCanvasOnTheWindow();
     void newDocumentDropsTheCachedTiles();
-    void newWindowRebuildsTheRenderer();
+    void newWindowKeepsTheContext();
     void loadingPreviewOverTheWorkspace();
 
 private:
@@ -483,9 +483,9 @@ void TestCanvasGpu::loadingPreviewOverTheWorkspace() {
         QVERIFY2(std::abs(edge.blue() - left.blue()) <= 1, qPrintable(edge.name() + " " + left.name()));
 }
 
-// The renderer's caches name textures of the context they were made in; after a move to
-// another window they must be rebuilt, not drawn from.
-void TestCanvasGpu::newWindowRebuildsTheRenderer() {
+// The canvas draws with a context of its own, not its window's: a move to another window keeps
+// the context, the renderer and its caches, and the frames stay right.
+void TestCanvasGpu::newWindowKeepsTheContext() {
     auto first = std::make_unique<QWidget>();
     auto* layout = new QHBoxLayout(first.get());
     layout->setContentsMargins(0, 0, 0, 0);
@@ -499,8 +499,8 @@ void TestCanvasGpu::newWindowRebuildsTheRenderer() {
     w->setDocument(doc);
     const QImage canvas = flattened(*doc);
     COMPARE_WITH_DRIFT(grab(*w), expectedFrame(*w, canvas), QStringLiteral("gpu_first_window"));
-    // Qt gives the widget a new context in the new window and destroys this one.
-    QSignalSpy contextGone(w->context(), &QOpenGLContext::aboutToBeDestroyed);
+    QOpenGLContext* const context = w->context();
+    QSignalSpy contextGone(context, &QOpenGLContext::aboutToBeDestroyed);
 
     QWidget second;
     auto* layout2 = new QHBoxLayout(&second);
@@ -510,8 +510,10 @@ void TestCanvasGpu::newWindowRebuildsTheRenderer() {
     second.show();
     QVERIFY(QTest::qWaitForWindowExposed(&second));
     first.reset();
-    QTRY_COMPARE(contextGone.count(), 1);
-    QTRY_VERIFY(w->isGlInitialised());
+    QTest::qWait(50);
+    QCOMPARE(contextGone.count(), 0);
+    QCOMPARE(w->context(), context);
+    QVERIFY(w->isGlInitialised());
     QVERIFY(gpuOf(*w)->isInitialised());
     COMPARE_WITH_DRIFT(grab(*w), expectedFrame(*w, canvas), QStringLiteral("gpu_second_window"));
 }

@@ -11,13 +11,13 @@
 #include <cmath>
 #include <memory>
 
-#include "settings/app_settings.h"
 #include "canvas/canvas_widget.h"
 #include "canvas/gl_context_info.h"
 #include "document/document.h"
 #include "image_pane_renderer.h"
 #include "platform/gpu_adapters.h"
 #include "platform/local_data_paths.h"
+#include "settings/app_settings.h"
 #include "support/gl_test_context.h"
 #include "support/image_compare.h"
 #include "support/test_settings.h"
@@ -255,7 +255,6 @@ void TestCanvasWidget::surfaceFormat() {
     QCOMPARE(f.profile(), QSurfaceFormat::CoreProfile);
     QCOMPARE(f.samples(), 0);
     QCOMPARE(f.swapBehavior(), QSurfaceFormat::DoubleBuffer);
-    QCOMPARE(w.updateBehavior(), QOpenGLWidget::PartialUpdate);
     QCOMPARE(w.focusPolicy(), Qt::StrongFocus);
     QVERIFY(w.hasMouseTracking());
     QVERIFY(!w.isGlInitialised());
