@@ -234,7 +234,7 @@ void TestMainWindowFiltersGl::longLastFilterKeepsTheWindowDrawing() {
     const int undoBefore = doc->history->undoCount();
 
     int frames = 0, framesWhileRunning = 0;
-    connect(canvas, &QOpenGLWidget::frameSwapped, canvas, [&] {
+    connect(canvas, &CanvasWidget::frameSwapped, canvas, [&] {
         ++frames;
         if (ui::workerRunning())
             ++framesWhileRunning;
