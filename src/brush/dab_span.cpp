@@ -1050,19 +1050,26 @@ void paintBatch(const std::vector<RoundDab>& dabs, TiledCanvas& target, int maxT
         }
     }
     // Each tile's rows in bands: a band takes every dab in order, and no two bands share a
-    // pixel, so the bytes are those of the dabs painted one by one.
+    // pixel, so the bytes are those of the dabs painted one by one. A row's last group may
+    // read a few pixels past the row's end and write them back unchanged (the kernels' room),
+    // which reaches the first row of the band below: the even bands are painted first and
+    // the odd ones after, so that a band never runs beside the band it reaches into.
     constexpr int32_t kBandRows = 32;
     const int32_t bands = std::max<int32_t>(1, (grid.ts + kBandRows - 1) / kBandRows);
-    const int64_t jobs = int64_t(tiles.size()) * bands;
     // Below a few small dabs' worth of pixels the threads would cost more than they save.
     const int threads = area < (int64_t(1) << 16) ? 1 : maxThreads;
-    parallel::forEachIndex(jobs, threads, 1, [&](int64_t job) {
-        const TilePart& part = tiles[size_t(job / bands)];
-        const int32_t lo = part.ty * grid.ts + int32_t(job % bands) * kBandRows;
-        const int32_t hi = lo + kBandRows - 1;
-        for (const uint32_t d : part.dabs)
-            piece(prepared[d], arena.data(), grid.ts, part.tx, part.ty, part.bytes, lo, hi);
-    });
+    for (int32_t parity = 0; parity < std::min<int32_t>(bands, 2); ++parity) {
+        const int32_t phaseBands = (bands - parity + 1) / 2;
+        const int64_t jobs = int64_t(tiles.size()) * phaseBands;
+        parallel::forEachIndex(jobs, threads, 1, [&](int64_t job) {
+            const TilePart& part = tiles[size_t(job / phaseBands)];
+            const int32_t band = parity + 2 * int32_t(job % phaseBands);
+            const int32_t lo = part.ty * grid.ts + band * kBandRows;
+            const int32_t hi = lo + kBandRows - 1;
+            for (const uint32_t d : part.dabs)
+                piece(prepared[d], arena.data(), grid.ts, part.tx, part.ty, part.bytes, lo, hi);
+        });
+    }
     for (const size_t s : writes)
         tiles[s].tile->recordWrite();
 }
