@@ -30,10 +30,10 @@ fi
 # the parallel-for users, gallery thumbnails, the timelapse recorder and export, lasso paint
 # tasks, the GPU read-back copies, the log writer and the clipboard's encoder, the widgets'
 # worker helper, the brush stroke preview's pool, the filter dialog's preview rows, the
-# palette search, the adjustment row plan, the stroke's parallel passes, the GL driver preload
+# palette search, the adjustment row plan, the stroke's parallel passes and batched dabs, the GL driver preload
 # and the window's file reads behind a progress box.
 tsan_tests='^test_(tile|tile_pager|history|history_apply|history_structure|save_queue|wip_save|parallel_for'
-tsan_tests+='|filters|filter_kernels|filter_undo|adjustments|brush_texture|stroke_passes|pickup_cache|image_resize'
+tsan_tests+='|dab_span|filters|filter_kernels|filter_undo|adjustments|brush_texture|stroke_passes|pickup_cache|image_resize'
 tsan_tests+='|magic_wand|group_flatten|transform_resampler|gradient_tool|psd_reader|psd_writer|wip_format'
 tsan_tests+='|gallery_index|page_preloader|timelapse_recorder|timelapse_export_job|lasso_paint_commit'
 tsan_tests+='|canvas_lasso_paint|readback_ring|canvas_proxies|app_log|clipboard_image'
