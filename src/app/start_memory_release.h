@@ -16,15 +16,16 @@ namespace vesk {
 // - Each of the start's frames copies the whole window on its way to the screen (the composed
 //   backing store), and malloc keeps what the start frees for reuse, so an idle program would
 //   hold tens of megabytes for nothing: the heap is trimmed.
-// - The compositor keeps its copy of a frame's changed area for the texture upload until the
-//   next frame, which after a repaint of the whole window is the size of the window (8 MiB at
-//   1920 x 1080). When something larger than a pixel was painted since the last settle, one
-//   pixel is repainted first, and the rest follows that frame.
-// - On a first start, with no program binaries stored yet, the window's compositor compiles
-//   its programs from GLSL, and Mesa's compiler keeps its library of built-in functions (about
-//   6 MiB) for as long as a context that compiled holds on to it; a warm start links from the
-//   stored binaries and never loads it. The compiler is released in the window's contexts;
-//   a later compile loads the library again.
+// - A window that composes through OpenGL keeps its copy of a frame's changed area for the
+//   texture upload until the next frame, after a repaint of the whole window the size of the
+//   window (8 MiB at 1920 x 1080). Since the canvas draws on a surface of its own the main
+//   window is a raster window and has no such copy; the one-pixel repaint before the trim
+//   (when something larger than a pixel was painted since the last settle) costs a pixel and
+//   stays for windows that do compose.
+// - With no program binaries stored yet, a context compiles its programs from GLSL, and Mesa's
+//   compiler keeps its library of built-in functions (about 6 MiB) for as long as a context
+//   that compiled holds on to it. The compiler is released in the window's contexts (the
+//   canvas's own); a later compile loads the library again.
 //
 // Main thread; watches the window it is given and goes with its parent.
 class StartMemoryRelease : public QObject {
@@ -52,10 +53,9 @@ private:
     bool nudged_ = false; // the pixel is asked for and its frame not yet begun
 };
 
-// Tells each OpenGL context that serves `window` (the one current on this thread, which is the
-// window's compositor between frames, and those of its OpenGL views and the compositor they
-// share with) that no more shaders will be compiled for now, then puts back the context that
-// was current. A later compile in any of them still works. Main thread.
+// Tells each OpenGL context that serves `window` (the one current on this thread and those of
+// its OpenGL surfaces) that no more shaders will be compiled for now, then puts back the context
+// that was current. A later compile in any of them still works. Main thread.
 void releaseShaderCompilers(QWidget* window);
 
 } // namespace vesk
