@@ -104,6 +104,23 @@ void downsampleTileInto(Tile& tile, int factor, int canvasWidth, int canvasHeigh
     if (premultiplied && x0 == 0 && y0 == 0 && x1 == n && y1 == n && proxy_block_rule::fastPathFor(n, f))
         return proxy_block_rule::wholeTilePremultiplied(px, n, f, out, outStride, following);
     clearOut();
+    if (f == 1) {
+        // The rule over blocks of one pixel: a division per texel in the loop below, where a
+        // layer's mask (straight) and a cut tile take these few integer steps.
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* p = px + (size_t(y) * size_t(n) + size_t(x0)) * 4;
+            uint8_t* o = out + size_t(y) * outStride + size_t(x0) * 4;
+            for (int x = x0; x < x1; ++x, p += 4, o += 4) {
+                const unsigned a = p[3];
+                if (a == 0)
+                    continue;
+                for (int c = 0; c < 3; ++c)
+                    o[c] = premultiplied ? uint8_t((unsigned(p[c]) * a + 127u) / 255u) : p[c];
+                o[3] = uint8_t(a);
+            }
+        }
+        return;
+    }
     const uint64_t area = uint64_t(f) * uint64_t(f);
     const RoundedDivider colourOf(255 * area);
     const RoundedDivider alphaOf(area);

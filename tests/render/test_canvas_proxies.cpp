@@ -176,7 +176,7 @@ private slots:
     void blockRuleRoundsExactly_data() {
         QTest::addColumn<int>("factor");
         QTest::addColumn<bool>("premultiplied");
-        for (int f : {2, 4, 16, 256})
+        for (int f : {1, 2, 4, 16, 256})
             for (bool pre : {true, false})
                 QTest::addRow("factor %d %s", f, pre ? "premultiplied" : "straight") << f << pre;
     }
@@ -192,6 +192,19 @@ private slots:
             px[i] = uint8_t(byte(rng));
         for (int i = 3; i < kTile * kTile * 4; i += 4 * 97)
             px[i] = 255; // some opaque pixels: the largest sums
+        if (factor == 1) {
+            // Every colour byte under every alpha: pixel (x, y) has alpha y and colours x,
+            // 255 - x and x ^ 0x5A; rows 0 and 255 are steps of all clear and all opaque.
+            for (int y = 0; y < kTile; ++y) {
+                for (int x = 0; x < kTile; ++x) {
+                    uint8_t* p = px + (size_t(y) * kTile + size_t(x)) * 4;
+                    p[0] = uint8_t(x);
+                    p[1] = uint8_t(255 - x);
+                    p[2] = uint8_t(x ^ 0x5A);
+                    p[3] = uint8_t(y);
+                }
+            }
+        }
         const int s = kTile / factor;
         std::vector<uint8_t> out(size_t(s) * size_t(s) * 4);
         CanvasRenderer::downsampleTileBlock(tile, factor, kTile, kTile, premultiplied, out.data());
@@ -240,6 +253,10 @@ private slots:
             QTest::addRow("1100 x 530, tiles 520, factor 2, %s", p) << 1100 << 530 << 520 << 2 << pre << 0;
             QTest::addRow("1031 x 517, tiles 64, factor 4, %s", p) << 1031 << 517 << 64 << 4 << pre << 0;
             QTest::addRow("700 x 300, tiles 64, factor 16, %s", p) << 700 << 300 << 64 << 16 << pre << 0;
+            // Factor 1, the proxy of canvases up to 4096 a side: eight-pixel steps, then four,
+            // then single pixels (a 22-pixel tile), and tiles cut by the canvas's sides.
+            QTest::addRow("1000 x 700, tiles 256, factor 1, %s", p) << 1000 << 700 << 256 << 1 << pre << 0;
+            QTest::addRow("999 x 301, tiles 22, factor 1, %s", p) << 999 << 301 << 22 << 1 << pre << 0;
         }
         // One worker and two: every block still written once when a worker claims its next
         // tile ahead of the one it works on (the last claim finds nothing left).
