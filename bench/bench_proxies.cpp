@@ -12,14 +12,15 @@
 //   without its upload, beside OpenCV's area resize of the same pixels on as many threads
 //   (when OpenCV is there), at 1, 2, 4 and 8 threads and on every core the process may use,
 //   at factor 2 and at factor 4.
-//   The downsample takes at most six of the threads it is given (kMostDownsampleWorkers), each
-//   started and joined for the call; OpenCV all of them, from its pool of threads kept alive
-//   (and spinning between the calls of a benchmark loop). BM_ProxyHalvingBesideOpenCv runs the
-//   two in turn within each iteration, for a ratio the machine's drifting load touches less.
-//   Goal: the downsample at least level with OpenCV at each thread count. The upload and the
-//   mip chain are timed on their own as well: with the downsample they make up the build.
+//   Both take every thread they are given: the downsample's started and joined for the call,
+//   OpenCV's from its pool of threads kept alive (and spinning between the calls of a
+//   benchmark loop). At one thread both run on the caller, pinned to one core. BM_ProxyHalvingBesideOpenCv
+//   runs the two in turn within each iteration, for a ratio the machine's drifting load touches less. Goal:
+//   the downsample at least level with OpenCV at each thread count. The upload and the mip chain are timed on
+//   their own as well: with the downsample they make up the build.
 // Needs a display with OpenGL 4.5 (DISPLAY=:N LIBGL_ALWAYS_SOFTWARE=1).
 #include "bench_gl.h"
+#include "bench_one_core.h"
 #include "bench_render_target.h"
 #include "core/parallel_for.h"
 #include "document/tiles/tiled_canvas.h"
@@ -351,7 +352,7 @@ void BM_ProxyHalvingBesideOpenCv(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     double ours = 0, peer = 0;
     bool oursFirst = true;
-    for (auto _ : state) {
+    const auto pair = [&] {
         double oursNow = 0;
         for (int turn = 0; turn < 2; ++turn) {
             const auto t0 = Clock::now();
@@ -367,6 +368,16 @@ void BM_ProxyHalvingBesideOpenCv(benchmark::State& state) {
         }
         ours += oursNow;
         oursFirst = !oursFirst;
+        return oursNow;
+    };
+    for (auto _ : state) {
+        // One thread: both on the one core this thread is pinned to, so that neither meets a
+        // core the scheduler moved it to mid-run (OpenCV at one thread runs on the caller).
+        double oursNow = 0;
+        if (threads == 1)
+            bench::onOneCore([&] { oursNow = pair(); });
+        else
+            oursNow = pair();
         state.SetIterationTime(oursNow);
     }
     const double n = double(std::max<int64_t>(state.iterations(), 1));

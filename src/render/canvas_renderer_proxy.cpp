@@ -30,11 +30,6 @@ namespace {
 constexpr int64_t kRebuildCutOffMs = 39;
 // Proxy mips are regenerated at most this often (besides forced and factor-1 frames).
 constexpr int64_t kProxyUpdateIntervalMs = 120;
-// Workers of a whole-canvas downsample at most. A full build of an 8192-pixel layer is 10-30
-// ms of reading tiles, and each worker is a thread started and joined for it: on the 15-core
-// machine it was measured on, busy with other work, six did as well as eight or thirteen or
-// better, since the later threads' start and join took longer than their share of the reads.
-constexpr int kMostDownsampleWorkers = 6;
 
 uint64_t proxyBytesFor(int proxyWidth, int proxyHeight, bool withMask) {
     const uint64_t one = uint64_t(proxyWidth) * uint64_t(proxyHeight) * 16ull / 3ull;
@@ -230,8 +225,10 @@ void CanvasRenderer::downsampleCanvas(TiledCanvas& canvas, int factor, int proxy
     // busy machine the workers get unequal shares of the cores, and the slowest fixed chunk
     // would hold up the join. Each worker claims its next tile before working on the current
     // one, so that the kernel can fetch the next tile's first rows while it ends this one.
-    const int workers = parallel::workerCount(
-        count, maxThreads > 0 ? std::min(maxThreads, kMostDownsampleWorkers) : kMostDownsampleWorkers, 1);
+    // Every thread asked for: the reads are bound by memory, and each worker adds its core's
+    // share of it. A cap of six measured a fifth slower than thirteen on 13 cores (load 2-4),
+    // though each worker is a thread started and joined for the call.
+    const int workers = parallel::workerCount(count, maxThreads, 1);
     std::atomic<int64_t> next{0};
     parallel::forEachIndex(workers, workers, 1, [&](int64_t) {
         std::vector<uint8_t> edge;
