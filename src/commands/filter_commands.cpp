@@ -149,7 +149,7 @@ bool FilterCommands::applyFilter(Document& document, const Filter& filter, bool 
     const Rect rect = document.selectionBounds();
     if (rect.width <= 0 || rect.height <= 0)
         return false;
-    std::vector<TileRecord> before = canvas->snapshotRect(rect);
+    std::vector<TileRecord> before = passimages::snapshotRect(*canvas, rect);
     QImage image = passimages::canvasRect(*canvas, rect);
     if (image.isNull())
         return false;

@@ -63,4 +63,25 @@ QImage forResult(int width, int height) {
     return advised(width, height);
 }
 
+std::vector<TileRecord> snapshotRect(const TiledCanvas& canvas, const Rect& rect) {
+    const std::vector<TileKey> keys = canvas.tileKeysInRect(rect);
+    std::vector<TileRecord> records(keys.size());
+    std::vector<std::shared_ptr<Tile>> tiles(keys.size());
+    std::vector<const uint8_t*> bytes(keys.size(), nullptr);
+    // Paged in here; the workers only copy resident bytes.
+    for (size_t i = 0; i < keys.size(); ++i) {
+        records[i].key = keys[i];
+        tiles[i] = canvas.findTile(keys[i].tx, keys[i].ty);
+        if (tiles[i]) {
+            bytes[i] = tiles[i]->pixelsForRead();
+            records[i].present = true;
+        }
+    }
+    parallel::forEachIndex(int64_t(keys.size()), 0, 4, [&](int64_t i) {
+        if (const uint8_t* p = bytes[size_t(i)])
+            records[size_t(i)].data.assign(p, p + tiles[size_t(i)]->byteSize());
+    });
+    return records;
+}
+
 } // namespace vesk::passimages

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "core/core_types.h"
+#include "document/tiles/tile_record.h"
 
 #include <QImage>
+
+#include <vector>
 
 namespace vesk {
 
@@ -23,6 +26,11 @@ QImage canvasRect(const TiledCanvas& canvas, const Rect& rect);
 
 // An RGBA8888 image of that size for the pass to write whole; its bytes are left unset.
 QImage forResult(int width, int height);
+
+// What TiledCanvas::snapshotRect gives (the undo step's copy of the tiles a pass will
+// write), the copies made on every thread: one by one, the 192 tiles of a 3000 x 4000 layer
+// took 6-8 ms of the OK.
+std::vector<TileRecord> snapshotRect(const TiledCanvas& canvas, const Rect& rect);
 
 } // namespace passimages
 

@@ -1,5 +1,5 @@
-// The pass images of a filter or a resample: the canvas's pixels exactly as the canvas's own
-// copy gives them, over whole and cut rectangles, missing and half-float tiles.
+// The pass images of a filter or a resample and the undo step's tile copies: exactly what the
+// canvas's own copies give, over whole and cut rectangles, missing and half-float tiles.
 #include "document/canvas_pass_images.h"
 
 #include "document/tiles/tile.h"
@@ -14,6 +14,27 @@ using namespace vesk;
 
 Q_DECLARE_METATYPE(vesk::Rect)
 
+namespace {
+
+// 100 x 60 in tiles of 16 (the last column and row cut by the canvas), every byte random;
+// without everyTile a third of the tiles left out.
+void paintTiles(TiledCanvas& canvas, bool everyTile, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int ty = 0; ty < 4; ++ty) {
+        for (int tx = 0; tx < 7; ++tx) {
+            if (!everyTile && (tx + ty) % 3 == 0)
+                continue;
+            const auto tile = canvas.tileAt(tx, ty);
+            uint8_t* px = tile->pixelsForWrite();
+            for (int64_t i = 0; i < tile->byteSize(); ++i)
+                px[i] = uint8_t(byte(rng));
+        }
+    }
+}
+
+} // namespace
+
 class TestCanvasPassImages : public QObject {
     Q_OBJECT
 
@@ -22,7 +43,6 @@ private slots:
         QTest::addColumn<int>("format");
         QTest::addColumn<bool>("everyTile");
         QTest::addColumn<Rect>("rect");
-        // 100 x 60 in tiles of 16: the last column and row of tiles are cut by the canvas.
         QTest::newRow("whole canvas, every tile") << 0 << true << Rect{0, 0, 100, 60};
         QTest::newRow("whole canvas, tiles missing") << 0 << false << Rect{0, 0, 100, 60};
         QTest::newRow("cut rectangle, every tile") << 0 << true << Rect{7, 5, 61, 33};
@@ -35,18 +55,7 @@ private slots:
         QFETCH(bool, everyTile);
         QFETCH(Rect, rect);
         TiledCanvas canvas(100, 60, 16, uint8_t(format));
-        std::mt19937 rng(uint32_t(rect.x * 7 + rect.width + format * 3 + everyTile));
-        std::uniform_int_distribution<int> byte(0, 255);
-        for (int ty = 0; ty < 4; ++ty) {
-            for (int tx = 0; tx < 7; ++tx) {
-                if (!everyTile && (tx + ty) % 3 == 0)
-                    continue;
-                uint8_t* px = canvas.tileAt(tx, ty)->pixelsForWrite();
-                const size_t bytes = size_t(16) * 16 * (format == 0 ? 4 : 8);
-                for (size_t i = 0; i < bytes; ++i)
-                    px[i] = uint8_t(byte(rng));
-            }
-        }
+        paintTiles(canvas, everyTile, uint32_t(rect.x * 7 + rect.width + format * 3 + everyTile));
         // The canvas's copy, with what a cut tile holds past the canvas's sides clear: that is
         // no part of the painting.
         QImage want = canvas.copyRectToImage(rect);
@@ -66,6 +75,34 @@ private slots:
         for (int y = 0; y < want.height(); ++y)
             QVERIFY2(std::memcmp(got.constScanLine(y), want.constScanLine(y), size_t(want.width()) * 4) == 0,
                      qPrintable(QStringLiteral("row %1").arg(y)));
+    }
+
+    void snapshotEqualsTheCanvasOwn_data() {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<bool>("everyTile");
+        QTest::addColumn<Rect>("rect");
+        QTest::newRow("whole canvas, tiles missing") << 0 << false << Rect{0, 0, 100, 60};
+        QTest::newRow("cut rectangle, every tile") << 0 << true << Rect{7, 5, 61, 33};
+        QTest::newRow("half-float canvas, tiles missing") << 1 << false << Rect{0, 0, 100, 60};
+    }
+    void snapshotEqualsTheCanvasOwn() {
+        // The undo step's records: the same keys in the same order, the same bytes, absent
+        // tiles recorded absent.
+        QFETCH(int, format);
+        QFETCH(bool, everyTile);
+        QFETCH(Rect, rect);
+        TiledCanvas canvas(100, 60, 16, uint8_t(format));
+        paintTiles(canvas, everyTile, uint32_t(format * 5 + everyTile + rect.x));
+        const std::vector<TileRecord> want = canvas.snapshotRect(rect);
+        const std::vector<TileRecord> got = passimages::snapshotRect(canvas, rect);
+        QCOMPARE(got.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            QCOMPARE(got[i].key.tx, want[i].key.tx);
+            QCOMPARE(got[i].key.ty, want[i].key.ty);
+            QCOMPARE(got[i].present, want[i].present);
+            QCOMPARE(got[i].compressed, false);
+            QVERIFY(got[i].data == want[i].data);
+        }
     }
 
     void emptyRectangleGivesNoImage() {
