@@ -242,7 +242,7 @@ void BM_ProxyBuildWithUpload(benchmark::State& state) {
 BENCHMARK(BM_ProxyBuildWithUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // The two GL steps of a full build on their own, for the same 4096 x 4096 proxy: the upload
-// of level 0 from the CPU buffer, and the mip chain made from it.
+// of level 0 from the CPU buffer, and the mip chain made from it on the CPU and uploaded.
 void BM_ProxyUploadOnly(benchmark::State& state) {
     if (!gl().ok)
         return state.SkipWithError("no OpenGL 4.5 context");
@@ -273,9 +273,24 @@ void BM_ProxyMipmapsOnly(benchmark::State& state) {
     constexpr int kProxy = kSide / 2;
     GLuint texture = 0;
     r.buildProxyFull(texture, kProxy, kProxy, kTile / 2, 2, *painting().canvases.front(), true);
+    const auto level0 = CanvasRenderer::proxyBuffer(kProxy, kProxy);
+    CanvasRenderer::downsampleCanvas(*painting().canvases.front(), 2, kProxy, kProxy, true, level0.get());
+    const auto half = CanvasRenderer::proxyBuffer(kProxy / 2, kProxy / 2);
+    const auto scratch = CanvasRenderer::proxyBuffer(kProxy / 4, kProxy / 4);
     r.glBindTexture(GL_TEXTURE_2D, texture);
+    r.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    // The build's own road: each level halved on the CPU from the one above and uploaded.
     for (auto _ : state) {
-        r.glGenerateMipmap(GL_TEXTURE_2D);
+        const uint8_t* from = level0.get();
+        uint8_t* into = half.get();
+        int side = kProxy;
+        for (int level = 1; side > 1; ++level) {
+            CanvasRenderer::halveMipLevel(from, side, side, into);
+            side /= 2;
+            r.glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, side, side, GL_RGBA, GL_UNSIGNED_BYTE, into);
+            from = into;
+            into = into == half.get() ? scratch.get() : half.get();
+        }
         r.glFinish();
     }
     r.glDeleteTextures(1, &texture);

@@ -17,9 +17,13 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace vesk {
@@ -255,6 +259,53 @@ CanvasRenderer::ProxyBuffer CanvasRenderer::proxyBuffer(int proxyWidth, int prox
     return ProxyBuffer(p, AlignedFree{alignment});
 }
 
+void CanvasRenderer::halveMipLevel(const uint8_t* level, int width, int height, uint8_t* out,
+                                   int maxThreads) {
+    if (!level || !out || width <= 0 || height <= 0)
+        return;
+    const int w = std::max(1, width / 2);
+    const int h = std::max(1, height / 2);
+    const size_t rowBytes = size_t(width) * 4;
+    // The second texel of a pair: one on, or the same one where the side is a single texel.
+    const size_t nextColumn = width > 1 ? 4 : 0;
+    const size_t nextRow = height > 1 ? rowBytes : 0;
+    parallel::forChunks(h, maxThreads, 16, [&](int64_t begin, int64_t end) {
+        for (int64_t y = begin; y < end; ++y) {
+            const uint8_t* r0 = level + size_t(y) * 2 * nextRow;
+            const uint8_t* r1 = r0 + nextRow;
+            uint8_t* o = out + size_t(y) * size_t(w) * 4;
+            int x = 0;
+#if defined(__SSE2__)
+            // Two texels a step from four of each row: the rows summed on 16-bit lanes, then
+            // each texel's pair of columns.
+            if (nextColumn != 0) {
+                const __m128i zero = _mm_setzero_si128();
+                const __m128i two = _mm_set1_epi16(2);
+                for (; x + 2 <= w; x += 2) {
+                    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + size_t(x) * 8));
+                    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + size_t(x) * 8));
+                    const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+                    const __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+                    const __m128i sums = _mm_unpacklo_epi64(_mm_add_epi16(lo, _mm_srli_si128(lo, 8)),
+                                                            _mm_add_epi16(hi, _mm_srli_si128(hi, 8)));
+                    const __m128i texels = _mm_srli_epi16(_mm_add_epi16(sums, two), 2);
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(o + size_t(x) * 4),
+                                     _mm_packus_epi16(texels, texels));
+                }
+            }
+#endif
+            for (; x < w; ++x) {
+                const size_t at = size_t(x) * 2 * nextColumn;
+                for (int c = 0; c < 4; ++c)
+                    o[size_t(x) * 4 + size_t(c)] =
+                        uint8_t((unsigned(r0[at + size_t(c)]) + r0[at + nextColumn + size_t(c)] +
+                                 r1[at + size_t(c)] + r1[at + nextColumn + size_t(c)] + 2u) >>
+                                2);
+            }
+        }
+    });
+}
+
 // ---------------------------------------------------------------- textures
 
 void CanvasRenderer::setProxyFilter(GLuint texture) {
@@ -309,7 +360,22 @@ void CanvasRenderer::buildProxyFull(GLuint& texture, int proxyWidth, int proxyHe
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, proxyWidth, proxyHeight, GL_RGBA, GL_UNSIGNED_BYTE, buffer);
-    glGenerateMipmap(GL_TEXTURE_2D);
+    // The mip chain made here on every thread rather than by glGenerateMipmap, which on a
+    // software rasteriser runs on its own few threads: 57 ms for a 4096 x 4096 proxy with two
+    // of them, against a few ms here and the upload of a third more bytes. Each level comes
+    // from the one above, alternately into a buffer of the first level's size and into the
+    // full-size one, whose level 0 the upload has already copied.
+    ProxyBuffer half = proxyBuffer(std::max(1, proxyWidth / 2), std::max(1, proxyHeight / 2));
+    uint8_t* from = buffer;
+    uint8_t* into = half.get();
+    int w = proxyWidth, h = proxyHeight;
+    for (int level = 1; w > 1 || h > 1; ++level) {
+        halveMipLevel(from, w, h, into);
+        w = std::max(1, w / 2);
+        h = std::max(1, h / 2);
+        glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, into);
+        std::swap(from, into);
+    }
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 

@@ -391,6 +391,7 @@ private slots:
     // ------------------------------------------------------------ on the GPU
 
     void fullBuildEqualsCpuDownsample() {
+        // Level 0 against the CPU downsample, and the mip chain against its rule.
         GlTestContext ctx;
         VESK_RENDER_REQUIRE_GL(ctx);
         CanvasRenderer renderer;
@@ -409,9 +410,35 @@ private slots:
         QCOMPARE(proxy.proxyHeight, 350);
         QCOMPARE(proxy.bytes, uint64_t(2304) * 350 * 16 / 3);
         QVERIFY(!proxy.stale);
-        QCOMPARE(
-            largestDifference(readTexture(renderer, proxy.colourTexture, 2304, 350), cpuProxy(*layer.pixels)),
-            0);
+        std::vector<uint8_t> above = readTexture(renderer, proxy.colourTexture, 2304, 350);
+        QCOMPARE(largestDifference(above, cpuProxy(*layer.pixels)), 0);
+        // Every mip level down to 1 x 1 (odd sides from 175 rows on, sides of one texel from
+        // 9 x 1 on) the rounded 2 x 2 mean of the level above, in plain integers.
+        int w = 2304, h = 350;
+        for (int level = 1; w > 1 || h > 1; ++level) {
+            const int lw = std::max(1, w / 2), lh = std::max(1, h / 2);
+            std::vector<uint8_t> want(size_t(lw) * size_t(lh) * 4);
+            for (int y = 0; y < lh; ++y) {
+                for (int x = 0; x < lw; ++x) {
+                    for (int c = 0; c < 4; ++c) {
+                        unsigned sum = 0;
+                        for (int dy = 0; dy < 2; ++dy)
+                            for (int dx = 0; dx < 2; ++dx)
+                                sum += above[(size_t(std::min(2 * y + dy, h - 1)) * size_t(w) +
+                                              size_t(std::min(2 * x + dx, w - 1))) *
+                                                 4 +
+                                             size_t(c)];
+                        want[(size_t(y) * size_t(lw) + size_t(x)) * 4 + size_t(c)] = uint8_t((sum + 2) / 4);
+                    }
+                }
+            }
+            const std::vector<uint8_t> got = readTexture(renderer, proxy.colourTexture, lw, lh, level);
+            if (largestDifference(got, want) != 0)
+                QFAIL(qPrintable(QStringLiteral("mip level %1 (%2 x %3)").arg(level).arg(lw).arg(lh)));
+            above = got;
+            w = lw;
+            h = lh;
+        }
         renderer.releaseGlResources();
     }
 
