@@ -362,9 +362,9 @@ void CanvasRenderer::buildProxyFull(GLuint& texture, int proxyWidth, int proxyHe
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, proxyWidth, proxyHeight, GL_RGBA, GL_UNSIGNED_BYTE, buffer);
     // The mip chain made here on every thread rather than by glGenerateMipmap, which on a
     // software rasteriser runs on its own few threads: 57 ms for a 4096 x 4096 proxy with two
-    // of them, against a few ms here and the upload of a third more bytes. Each level comes
-    // from the one above, alternately into a buffer of the first level's size and into the
-    // full-size one, whose level 0 the upload has already copied.
+    // of them (14 ms with thirteen), against 10 ms here, the upload of a third more bytes
+    // included. Each level comes from the one above, alternately into a buffer of the first
+    // level's size and into the full-size one, whose level 0 the upload has already copied.
     ProxyBuffer half = proxyBuffer(std::max(1, proxyWidth / 2), std::max(1, proxyHeight / 2));
     uint8_t* from = buffer;
     uint8_t* into = half.get();
