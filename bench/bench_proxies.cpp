@@ -12,14 +12,15 @@
 //   without its upload, beside OpenCV's area resize of the same pixels on as many threads
 //   (when OpenCV is there), at 1, 2, 4 and 8 threads and on every core the process may use,
 //   at factor 2 and at factor 4.
-//   The downsample takes at most six of the threads it is given (kMostDownsampleWorkers), each
-//   started and joined for the call; OpenCV all of them, from its pool of threads kept alive
-//   (and spinning between the calls of a benchmark loop). BM_ProxyHalvingBesideOpenCv runs the
-//   two in turn within each iteration, for a ratio the machine's drifting load touches less.
-//   Goal: the downsample at least level with OpenCV at each thread count. The upload and the
-//   mip chain are timed on their own as well: with the downsample they make up the build.
+//   Both take every thread they are given: the downsample's started and joined for the call,
+//   OpenCV's from its pool of threads kept alive (and spinning between the calls of a
+//   benchmark loop). At one thread both run on the caller, pinned to one core. BM_ProxyHalvingBesideOpenCv
+//   runs the two in turn within each iteration, for a ratio the machine's drifting load touches less. Goal:
+//   the downsample at least level with OpenCV at each thread count. The upload and the mip chain are timed on
+//   their own as well: with the downsample they make up the build.
 // Needs a display with OpenGL 4.5 (DISPLAY=:N LIBGL_ALWAYS_SOFTWARE=1).
 #include "bench_gl.h"
+#include "bench_one_core.h"
 #include "bench_render_target.h"
 #include "core/parallel_for.h"
 #include "document/tiles/tiled_canvas.h"
@@ -241,7 +242,7 @@ void BM_ProxyBuildWithUpload(benchmark::State& state) {
 BENCHMARK(BM_ProxyBuildWithUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // The two GL steps of a full build on their own, for the same 4096 x 4096 proxy: the upload
-// of level 0 from the CPU buffer, and the mip chain made from it.
+// of level 0 from the CPU buffer, and the mip chain made from it on the CPU and uploaded.
 void BM_ProxyUploadOnly(benchmark::State& state) {
     if (!gl().ok)
         return state.SkipWithError("no OpenGL 4.5 context");
@@ -272,9 +273,24 @@ void BM_ProxyMipmapsOnly(benchmark::State& state) {
     constexpr int kProxy = kSide / 2;
     GLuint texture = 0;
     r.buildProxyFull(texture, kProxy, kProxy, kTile / 2, 2, *painting().canvases.front(), true);
+    const auto level0 = CanvasRenderer::proxyBuffer(kProxy, kProxy);
+    CanvasRenderer::downsampleCanvas(*painting().canvases.front(), 2, kProxy, kProxy, true, level0.get());
+    const auto half = CanvasRenderer::proxyBuffer(kProxy / 2, kProxy / 2);
+    const auto scratch = CanvasRenderer::proxyBuffer(kProxy / 4, kProxy / 4);
     r.glBindTexture(GL_TEXTURE_2D, texture);
+    r.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    // The build's own road: each level halved on the CPU from the one above and uploaded.
     for (auto _ : state) {
-        r.glGenerateMipmap(GL_TEXTURE_2D);
+        const uint8_t* from = level0.get();
+        uint8_t* into = half.get();
+        int side = kProxy;
+        for (int level = 1; side > 1; ++level) {
+            CanvasRenderer::halveMipLevel(from, side, side, into);
+            side /= 2;
+            r.glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, side, side, GL_RGBA, GL_UNSIGNED_BYTE, into);
+            from = into;
+            into = into == half.get() ? scratch.get() : half.get();
+        }
         r.glFinish();
     }
     r.glDeleteTextures(1, &texture);
@@ -351,7 +367,7 @@ void BM_ProxyHalvingBesideOpenCv(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     double ours = 0, peer = 0;
     bool oursFirst = true;
-    for (auto _ : state) {
+    const auto pair = [&] {
         double oursNow = 0;
         for (int turn = 0; turn < 2; ++turn) {
             const auto t0 = Clock::now();
@@ -367,6 +383,16 @@ void BM_ProxyHalvingBesideOpenCv(benchmark::State& state) {
         }
         ours += oursNow;
         oursFirst = !oursFirst;
+        return oursNow;
+    };
+    for (auto _ : state) {
+        // One thread: both on the one core this thread is pinned to, so that neither meets a
+        // core the scheduler moved it to mid-run (OpenCV at one thread runs on the caller).
+        double oursNow = 0;
+        if (threads == 1)
+            bench::onOneCore([&] { oursNow = pair(); });
+        else
+            oursNow = pair();
         state.SetIterationTime(oursNow);
     }
     const double n = double(std::max<int64_t>(state.iterations(), 1));

@@ -3,6 +3,7 @@
 #include "commands/filter_row_plan.h"
 #include "commands/luma_greyscale.h"
 #include "commands/pixel_step.h"
+#include "document/canvas_pass_images.h"
 #include "document/document.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
@@ -148,13 +149,13 @@ bool FilterCommands::applyFilter(Document& document, const Filter& filter, bool 
     const Rect rect = document.selectionBounds();
     if (rect.width <= 0 || rect.height <= 0)
         return false;
-    std::vector<TileRecord> before = canvas->snapshotRect(rect);
-    QImage image = canvas->copyRectToImage(rect);
+    std::vector<TileRecord> before = passimages::snapshotRect(*canvas, rect);
+    QImage image = passimages::canvasRect(*canvas, rect);
     if (image.isNull())
         return false;
     if (quickMask)
         lumaGreyscaleInPlace(image);
-    QImage out(image.size(), QImage::Format_RGBA8888);
+    QImage out = passimages::forResult(image.width(), image.height());
     if (out.isNull())
         return false;
     if (hardwareThreads <= 0)

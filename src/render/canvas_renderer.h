@@ -334,6 +334,11 @@ public:
     };
     using ProxyBuffer = std::unique_ptr<uint8_t[], AlignedFree>;
     static ProxyBuffer proxyBuffer(int proxyWidth, int proxyHeight);
+    // The next mip level of an RGBA8 level (rows width * 4 bytes apart) into out, of
+    // max(1, width / 2) x max(1, height / 2) texels: each the mean of its 2 x 2 block, rounded
+    // halves up, a side of one texel counted twice; the odd last column or row of the level
+    // above is left out, as GL's level sizes leave it. On up to maxThreads threads; no GL.
+    static void halveMipLevel(const uint8_t* level, int width, int height, uint8_t* out, int maxThreads = 0);
     // Brings one layer's proxy up to date (the frame's proxy walk); mask null unless enabled.
     void updateLayerProxy(const std::shared_ptr<const void>& layer, TiledCanvas* pixels, TiledCanvas* mask,
                           int layerIndex);

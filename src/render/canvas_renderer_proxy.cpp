@@ -17,9 +17,13 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace vesk {
@@ -30,11 +34,6 @@ namespace {
 constexpr int64_t kRebuildCutOffMs = 39;
 // Proxy mips are regenerated at most this often (besides forced and factor-1 frames).
 constexpr int64_t kProxyUpdateIntervalMs = 120;
-// Workers of a whole-canvas downsample at most. A full build of an 8192-pixel layer is 10-30
-// ms of reading tiles, and each worker is a thread started and joined for it: on the 15-core
-// machine it was measured on, busy with other work, six did as well as eight or thirteen or
-// better, since the later threads' start and join took longer than their share of the reads.
-constexpr int kMostDownsampleWorkers = 6;
 
 uint64_t proxyBytesFor(int proxyWidth, int proxyHeight, bool withMask) {
     const uint64_t one = uint64_t(proxyWidth) * uint64_t(proxyHeight) * 16ull / 3ull;
@@ -104,6 +103,23 @@ void downsampleTileInto(Tile& tile, int factor, int canvasWidth, int canvasHeigh
     if (premultiplied && x0 == 0 && y0 == 0 && x1 == n && y1 == n && proxy_block_rule::fastPathFor(n, f))
         return proxy_block_rule::wholeTilePremultiplied(px, n, f, out, outStride, following);
     clearOut();
+    if (f == 1) {
+        // The rule over blocks of one pixel: a division per texel in the loop below, where a
+        // layer's mask (straight) and a cut tile take these few integer steps.
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* p = px + (size_t(y) * size_t(n) + size_t(x0)) * 4;
+            uint8_t* o = out + size_t(y) * outStride + size_t(x0) * 4;
+            for (int x = x0; x < x1; ++x, p += 4, o += 4) {
+                const unsigned a = p[3];
+                if (a == 0)
+                    continue;
+                for (int c = 0; c < 3; ++c)
+                    o[c] = premultiplied ? uint8_t((unsigned(p[c]) * a + 127u) / 255u) : p[c];
+                o[3] = uint8_t(a);
+            }
+        }
+        return;
+    }
     const uint64_t area = uint64_t(f) * uint64_t(f);
     const RoundedDivider colourOf(255 * area);
     const RoundedDivider alphaOf(area);
@@ -213,8 +229,10 @@ void CanvasRenderer::downsampleCanvas(TiledCanvas& canvas, int factor, int proxy
     // busy machine the workers get unequal shares of the cores, and the slowest fixed chunk
     // would hold up the join. Each worker claims its next tile before working on the current
     // one, so that the kernel can fetch the next tile's first rows while it ends this one.
-    const int workers = parallel::workerCount(
-        count, maxThreads > 0 ? std::min(maxThreads, kMostDownsampleWorkers) : kMostDownsampleWorkers, 1);
+    // Every thread asked for: the reads are bound by memory, and each worker adds its core's
+    // share of it. A cap of six measured a fifth slower than thirteen on 13 cores (load 2-4),
+    // though each worker is a thread started and joined for the call.
+    const int workers = parallel::workerCount(count, maxThreads, 1);
     std::atomic<int64_t> next{0};
     parallel::forEachIndex(workers, workers, 1, [&](int64_t) {
         std::vector<uint8_t> edge;
@@ -239,6 +257,53 @@ CanvasRenderer::ProxyBuffer CanvasRenderer::proxyBuffer(int proxyWidth, int prox
         madvise(p, bytes / kHugePage * kHugePage, MADV_HUGEPAGE); // a hint: refused, it changes nothing
 #endif
     return ProxyBuffer(p, AlignedFree{alignment});
+}
+
+void CanvasRenderer::halveMipLevel(const uint8_t* level, int width, int height, uint8_t* out,
+                                   int maxThreads) {
+    if (!level || !out || width <= 0 || height <= 0)
+        return;
+    const int w = std::max(1, width / 2);
+    const int h = std::max(1, height / 2);
+    const size_t rowBytes = size_t(width) * 4;
+    // The second texel of a pair: one on, or the same one where the side is a single texel.
+    const size_t nextColumn = width > 1 ? 4 : 0;
+    const size_t nextRow = height > 1 ? rowBytes : 0;
+    parallel::forChunks(h, maxThreads, 16, [&](int64_t begin, int64_t end) {
+        for (int64_t y = begin; y < end; ++y) {
+            const uint8_t* r0 = level + size_t(y) * 2 * nextRow;
+            const uint8_t* r1 = r0 + nextRow;
+            uint8_t* o = out + size_t(y) * size_t(w) * 4;
+            int x = 0;
+#if defined(__SSE2__)
+            // Two texels a step from four of each row: the rows summed on 16-bit lanes, then
+            // each texel's pair of columns.
+            if (nextColumn != 0) {
+                const __m128i zero = _mm_setzero_si128();
+                const __m128i two = _mm_set1_epi16(2);
+                for (; x + 2 <= w; x += 2) {
+                    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + size_t(x) * 8));
+                    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + size_t(x) * 8));
+                    const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+                    const __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+                    const __m128i sums = _mm_unpacklo_epi64(_mm_add_epi16(lo, _mm_srli_si128(lo, 8)),
+                                                            _mm_add_epi16(hi, _mm_srli_si128(hi, 8)));
+                    const __m128i texels = _mm_srli_epi16(_mm_add_epi16(sums, two), 2);
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(o + size_t(x) * 4),
+                                     _mm_packus_epi16(texels, texels));
+                }
+            }
+#endif
+            for (; x < w; ++x) {
+                const size_t at = size_t(x) * 2 * nextColumn;
+                for (int c = 0; c < 4; ++c)
+                    o[size_t(x) * 4 + size_t(c)] =
+                        uint8_t((unsigned(r0[at + size_t(c)]) + r0[at + nextColumn + size_t(c)] +
+                                 r1[at + size_t(c)] + r1[at + nextColumn + size_t(c)] + 2u) >>
+                                2);
+            }
+        }
+    });
 }
 
 // ---------------------------------------------------------------- textures
@@ -295,7 +360,22 @@ void CanvasRenderer::buildProxyFull(GLuint& texture, int proxyWidth, int proxyHe
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, proxyWidth, proxyHeight, GL_RGBA, GL_UNSIGNED_BYTE, buffer);
-    glGenerateMipmap(GL_TEXTURE_2D);
+    // The mip chain made here on every thread rather than by glGenerateMipmap, which on a
+    // software rasteriser runs on its own few threads: 57 ms for a 4096 x 4096 proxy with two
+    // of them (14 ms with thirteen), against 10 ms here, the upload of a third more bytes
+    // included. Each level comes from the one above, alternately into a buffer of the first
+    // level's size and into the full-size one, whose level 0 the upload has already copied.
+    ProxyBuffer half = proxyBuffer(std::max(1, proxyWidth / 2), std::max(1, proxyHeight / 2));
+    uint8_t* from = buffer;
+    uint8_t* into = half.get();
+    int w = proxyWidth, h = proxyHeight;
+    for (int level = 1; w > 1 || h > 1; ++level) {
+        halveMipLevel(from, w, h, into);
+        w = std::max(1, w / 2);
+        h = std::max(1, h / 2);
+        glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, into);
+        std::swap(from, into);
+    }
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 

@@ -127,6 +127,48 @@ void reduce(const Kernel& k, const uint8_t* pixels, int n, int f, uint8_t* out, 
     }
 }
 
+// Factor 1: each texel is its pixel premultiplied, round(C A / 255) halves up, which is
+// floor((C A + 127) / 255) since C A + 127.5 is never a whole number; alpha passes as it is.
+inline void premultiplyPixel(const uint8_t* p, uint8_t* o) {
+    const unsigned a = p[3];
+    for (int c = 0; c < 3; ++c)
+        o[c] = uint8_t((unsigned(p[c]) * a + 127u) / 255u);
+    o[3] = uint8_t(a);
+}
+
+// Four pixels on 16-bit lanes: each channel times its pixel's alpha (alpha times 255), plus
+// 127, divided by 255 as the multiply-high floor(y * 32897 / 2^23), exact for y < 66299.
+inline __m128i premultiplyFour(__m128i x) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i rgbWords = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+    const __m128i alphaTimes = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+    const __m128i half = _mm_set1_epi16(127);
+    const __m128i by255 = _mm_set1_epi16(short(32897));
+    __m128i words[2] = {_mm_unpacklo_epi8(x, zero), _mm_unpackhi_epi8(x, zero)};
+    for (__m128i& v : words) {
+        const __m128i alphas = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF);
+        const __m128i weights = _mm_or_si128(_mm_and_si128(alphas, rgbWords), alphaTimes);
+        const __m128i y = _mm_add_epi16(_mm_mullo_epi16(v, weights), half);
+        v = _mm_srli_epi16(_mm_mulhi_epu16(y, by255), 7);
+    }
+    return _mm_packus_epi16(words[0], words[1]);
+}
+
+void premultiplyRow(const uint8_t* p, int n, uint8_t* o) {
+    int x = 0;
+    for (; x + 4 <= n; x += 4)
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(o + size_t(x) * 4),
+            premultiplyFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + size_t(x) * 4))));
+    for (; x < n; ++x)
+        premultiplyPixel(p + size_t(x) * 4, o + size_t(x) * 4);
+}
+
+void premultiplyTile(const uint8_t* pixels, int n, uint8_t* out, size_t outStride) {
+    for (int y = 0; y < n; ++y)
+        premultiplyRow(pixels + size_t(y) * size_t(n) * 4, n, out + size_t(y) * outStride);
+}
+
 #if defined(VESK_PROXY_AVX2)
 
 // The eight pixels at p (one row) as the sums (R A, G A, B A, 255 A) of their pixel pairs:
@@ -273,6 +315,51 @@ __attribute__((target("avx2"))) void halveAvx2(const uint8_t* pixels, int n, uin
         _mm_sfence();
 }
 
+// premultiplyFour on eight pixels a step. All opaque (the common case of a painted layer)
+// is the pixels themselves and all clear is zeros, with one test of the eight alphas.
+__attribute__((target("avx2"))) void premultiplyTileAvx2(const uint8_t* pixels, int n, uint8_t* out,
+                                                         size_t outStride) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alphaBits = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i rgbWords = _mm256_set1_epi64x(0x0000FFFFFFFFFFFFll);
+    const __m256i alphaTimes = _mm256_set1_epi64x(0x00FF000000000000ll);
+    const __m256i half = _mm256_set1_epi16(127);
+    const __m256i by255 = _mm256_set1_epi16(short(32897));
+    const bool stream = (reinterpret_cast<uintptr_t>(out) % 32) == 0 && outStride % 32 == 0;
+    for (int y = 0; y < n; ++y) {
+        const uint8_t* p = pixels + size_t(y) * size_t(n) * 4;
+        uint8_t* o = out + size_t(y) * outStride;
+        int x = 0;
+        for (; x + 8 <= n; x += 8) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + size_t(x) * 4));
+            __m256i texels;
+            if (_mm256_testc_si256(a, alphaBits)) {
+                texels = a;
+            } else if (_mm256_testz_si256(a, alphaBits)) {
+                texels = zero;
+            } else {
+                // Lane-wise unpacks and pack keep the pixels in their order.
+                __m256i lo = _mm256_unpacklo_epi8(a, zero);
+                __m256i hi = _mm256_unpackhi_epi8(a, zero);
+                for (__m256i* v : {&lo, &hi}) {
+                    const __m256i alphas = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(*v, 0xFF), 0xFF);
+                    const __m256i weights = _mm256_or_si256(_mm256_and_si256(alphas, rgbWords), alphaTimes);
+                    const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(*v, weights), half);
+                    *v = _mm256_srli_epi16(_mm256_mulhi_epu16(t, by255), 7);
+                }
+                texels = _mm256_packus_epi16(lo, hi);
+            }
+            if (stream)
+                _mm256_stream_si256(reinterpret_cast<__m256i*>(o + size_t(x) * 4), texels);
+            else
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + size_t(x) * 4), texels);
+        }
+        premultiplyRow(p + size_t(x) * 4, n - x, o + size_t(x) * 4);
+    }
+    if (stream)
+        _mm_sfence();
+}
+
 bool haveAvx2() {
     static const bool have = __builtin_cpu_supports("avx2");
     return have;
@@ -283,6 +370,8 @@ bool haveAvx2() {
 } // namespace
 
 bool fastPathFor(int tileSize, int factor) {
+    if (factor == 1)
+        return tileSize > 0;
     if (factor < 2 || factor > 256 || (factor & (factor - 1)) != 0 || tileSize <= 0 || tileSize % factor != 0)
         return false;
     return factor >= 4 || tileSize % 4 == 0;
@@ -291,11 +380,15 @@ bool fastPathFor(int tileSize, int factor) {
 void wholeTilePremultiplied(const uint8_t* pixels, int tileSize, int factor, uint8_t* out, size_t outStride,
                             const uint8_t* following) {
 #if defined(VESK_PROXY_AVX2)
+    if (factor == 1 && haveAvx2())
+        return premultiplyTileAvx2(pixels, tileSize, out, outStride);
     if (factor == 2 && haveAvx2())
         return halveAvx2(pixels, tileSize, out, outStride, following);
 #else
     (void)following;
 #endif
+    if (factor == 1)
+        return premultiplyTile(pixels, tileSize, out, outStride);
     const Kernel k(factor);
     if (factor == 2)
         halve(k, pixels, tileSize, out, outStride);

@@ -8,8 +8,9 @@
 // tiles that lie wholly inside the canvas and falls back to its general loop otherwise.
 namespace vesk::proxy_block_rule {
 
-// Whether wholeTilePremultiplied handles a tile of side tileSize at this factor: a power of
-// two of at least 2 that divides the tile (on this build's vector unit; false without one).
+// Whether wholeTilePremultiplied handles a tile of side tileSize at this factor: 1 (the
+// premultiplied pixels themselves, the proxy of canvases up to 4096 a side), or a power of two
+// of at least 2 that divides the tile (on this build's vector unit; false without one).
 bool fastPathFor(int tileSize, int factor);
 
 // out (rows outStride bytes apart) receives the (tileSize / factor)^2 texels of the tile's

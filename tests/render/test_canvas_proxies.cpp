@@ -176,7 +176,7 @@ private slots:
     void blockRuleRoundsExactly_data() {
         QTest::addColumn<int>("factor");
         QTest::addColumn<bool>("premultiplied");
-        for (int f : {2, 4, 16, 256})
+        for (int f : {1, 2, 4, 16, 256})
             for (bool pre : {true, false})
                 QTest::addRow("factor %d %s", f, pre ? "premultiplied" : "straight") << f << pre;
     }
@@ -192,6 +192,19 @@ private slots:
             px[i] = uint8_t(byte(rng));
         for (int i = 3; i < kTile * kTile * 4; i += 4 * 97)
             px[i] = 255; // some opaque pixels: the largest sums
+        if (factor == 1) {
+            // Every colour byte under every alpha: pixel (x, y) has alpha y and colours x,
+            // 255 - x and x ^ 0x5A; rows 0 and 255 are steps of all clear and all opaque.
+            for (int y = 0; y < kTile; ++y) {
+                for (int x = 0; x < kTile; ++x) {
+                    uint8_t* p = px + (size_t(y) * kTile + size_t(x)) * 4;
+                    p[0] = uint8_t(x);
+                    p[1] = uint8_t(255 - x);
+                    p[2] = uint8_t(x ^ 0x5A);
+                    p[3] = uint8_t(y);
+                }
+            }
+        }
         const int s = kTile / factor;
         std::vector<uint8_t> out(size_t(s) * size_t(s) * 4);
         CanvasRenderer::downsampleTileBlock(tile, factor, kTile, kTile, premultiplied, out.data());
@@ -240,6 +253,10 @@ private slots:
             QTest::addRow("1100 x 530, tiles 520, factor 2, %s", p) << 1100 << 530 << 520 << 2 << pre << 0;
             QTest::addRow("1031 x 517, tiles 64, factor 4, %s", p) << 1031 << 517 << 64 << 4 << pre << 0;
             QTest::addRow("700 x 300, tiles 64, factor 16, %s", p) << 700 << 300 << 64 << 16 << pre << 0;
+            // Factor 1, the proxy of canvases up to 4096 a side: eight-pixel steps, then four,
+            // then single pixels (a 22-pixel tile), and tiles cut by the canvas's sides.
+            QTest::addRow("1000 x 700, tiles 256, factor 1, %s", p) << 1000 << 700 << 256 << 1 << pre << 0;
+            QTest::addRow("999 x 301, tiles 22, factor 1, %s", p) << 999 << 301 << 22 << 1 << pre << 0;
         }
         // One worker and two: every block still written once when a worker claims its next
         // tile ahead of the one it works on (the last claim finds nothing left).
@@ -374,6 +391,7 @@ private slots:
     // ------------------------------------------------------------ on the GPU
 
     void fullBuildEqualsCpuDownsample() {
+        // Level 0 against the CPU downsample, and the mip chain against its rule.
         GlTestContext ctx;
         VESK_RENDER_REQUIRE_GL(ctx);
         CanvasRenderer renderer;
@@ -392,9 +410,35 @@ private slots:
         QCOMPARE(proxy.proxyHeight, 350);
         QCOMPARE(proxy.bytes, uint64_t(2304) * 350 * 16 / 3);
         QVERIFY(!proxy.stale);
-        QCOMPARE(
-            largestDifference(readTexture(renderer, proxy.colourTexture, 2304, 350), cpuProxy(*layer.pixels)),
-            0);
+        std::vector<uint8_t> above = readTexture(renderer, proxy.colourTexture, 2304, 350);
+        QCOMPARE(largestDifference(above, cpuProxy(*layer.pixels)), 0);
+        // Every mip level down to 1 x 1 (odd sides from 175 rows on, sides of one texel from
+        // 9 x 1 on) the rounded 2 x 2 mean of the level above, in plain integers.
+        int w = 2304, h = 350;
+        for (int level = 1; w > 1 || h > 1; ++level) {
+            const int lw = std::max(1, w / 2), lh = std::max(1, h / 2);
+            std::vector<uint8_t> want(size_t(lw) * size_t(lh) * 4);
+            for (int y = 0; y < lh; ++y) {
+                for (int x = 0; x < lw; ++x) {
+                    for (int c = 0; c < 4; ++c) {
+                        unsigned sum = 0;
+                        for (int dy = 0; dy < 2; ++dy)
+                            for (int dx = 0; dx < 2; ++dx)
+                                sum += above[(size_t(std::min(2 * y + dy, h - 1)) * size_t(w) +
+                                              size_t(std::min(2 * x + dx, w - 1))) *
+                                                 4 +
+                                             size_t(c)];
+                        want[(size_t(y) * size_t(lw) + size_t(x)) * 4 + size_t(c)] = uint8_t((sum + 2) / 4);
+                    }
+                }
+            }
+            const std::vector<uint8_t> got = readTexture(renderer, proxy.colourTexture, lw, lh, level);
+            if (largestDifference(got, want) != 0)
+                QFAIL(qPrintable(QStringLiteral("mip level %1 (%2 x %3)").arg(level).arg(lw).arg(lh)));
+            above = got;
+            w = lw;
+            h = lh;
+        }
         renderer.releaseGlResources();
     }
 

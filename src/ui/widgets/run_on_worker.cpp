@@ -31,6 +31,7 @@ void runWhileLooping(const std::function<void()>& work, QEventLoop::ProcessEvent
     const Running running;
     std::atomic<bool> done{false};
     std::exception_ptr error;
+    QEventLoop loop;
     std::thread worker([&] {
         try {
             work();
@@ -38,10 +39,15 @@ void runWhileLooping(const std::function<void()>& work, QEventLoop::ProcessEvent
             error = std::current_exception();
         }
         done.store(true, std::memory_order_release);
+        // The loop ends as soon as its thread takes this, not at the next poll: the caller's
+        // result (a filter's OK, a resample) waits on it. Posted after done, so a loop that
+        // has not started yet sees done and never runs; the loop outlives this thread (joined
+        // below), and a call still queued when it goes is dropped with it.
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
     QElapsedTimer clock;
     clock.start();
-    QEventLoop loop;
     QTimer poll;
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
