@@ -179,6 +179,8 @@ private slots:
     void fullOpacityBackdropsEveryByte();
     void partialOpacityOverOpaqueBackdropEveryByte_data();
     void partialOpacityOverOpaqueBackdropEveryByte();
+    void everyAlphaPairMatchesTheReference_data();
+    void everyAlphaPairMatchesTheReference();
     void rowBlocksMatchTheReferenceRowByRow_data();
     void rowBlocksMatchTheReferenceRowByRow();
     void passThroughGroupEqualsUngrouped();
@@ -661,6 +663,54 @@ void TestGroupFlatten::partialOpacityOverOpaqueBackdropEveryByte() {
                                      .arg(fast[at], 8, 16, QChar('0'))
                                      .arg(reference[at], 8, 16, QChar('0'))));
             }
+        }
+    }
+}
+
+// Every pair of source and backdrop alpha, mixed within each vector group (neighbouring pixels
+// take pairs far apart, so one group holds empty, opaque and translucent pixels over backdrops
+// of every kind), each pair with several colours: compositePixel's bytes through blendRow and
+// every vector road, at full opacity (Merge Down's Normal) and below it.
+void TestGroupFlatten::everyAlphaPairMatchesTheReference_data() {
+    QTest::addColumn<float>("opacity");
+    for (float op : {1.0f, 0.6f, 0.5f})
+        QTest::newRow(qPrintable(QString::number(double(op), 'g', 9))) << op;
+}
+
+void TestGroupFlatten::everyAlphaPairMatchesTheReference() {
+    QFETCH(float, opacity);
+    constexpr size_t kColoursPerPair = 8;
+    constexpr size_t n = 65536 * kColoursPerPair;
+    std::vector<uint32_t> src(n + 1), dst(n + 1);
+    for (size_t i = 0; i < n; ++i) {
+        // An odd step walks all 65536 pairs once in every 65536 pixels.
+        const auto pair = uint32_t(i * 40503u) & 0xFFFFu;
+        const uint32_t hs = test::hashPixel(int(i), 7, 51);
+        const uint32_t hd = test::hashPixel(int(i), 8, 52);
+        // From the second pixel on: unaligned rows, as elsewhere.
+        src[i + 1] = (hs & 0xFFFFFFu) | ((pair & 0xFFu) << 24);
+        dst[i + 1] = (hd & 0xFFFFFFu) | ((pair >> 8) << 24);
+    }
+    std::vector<uint32_t> reference = dst;
+    groupflat::blendRowReference(BlendMode::Normal, reinterpret_cast<uint8_t*>(reference.data() + 1),
+                                 reinterpret_cast<const uint8_t*>(src.data() + 1), int64_t(n), opacity);
+    for (int road = -1; road <= groupflat::bestRowKernelRoad(); ++road) {
+        std::vector<uint32_t> fast = dst;
+        auto* d = reinterpret_cast<uint8_t*>(fast.data() + 1);
+        const auto* sp = reinterpret_cast<const uint8_t*>(src.data() + 1);
+        if (road < 0)
+            groupflat::blendRow(BlendMode::Normal, d, sp, int64_t(n), opacity);
+        else
+            groupflat::normalRowOn(road, d, sp, int64_t(n), opacity);
+        if (fast != reference) {
+            const auto at =
+                size_t(std::mismatch(fast.begin(), fast.end(), reference.begin()).first - fast.begin());
+            QFAIL(qPrintable(QStringLiteral("road %1: src %2 dst %3 gives %4, reference %5")
+                                 .arg(road)
+                                 .arg(src[at], 8, 16, QChar('0'))
+                                 .arg(dst[at], 8, 16, QChar('0'))
+                                 .arg(fast[at], 8, 16, QChar('0'))
+                                 .arg(reference[at], 8, 16, QChar('0'))));
         }
     }
 }
