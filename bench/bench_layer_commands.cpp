@@ -127,15 +127,22 @@ void pixmanMergeDown(benchmark::State& state, pixman_op_t op, float opacity, int
     std::vector<uint32_t> dst(size_t(kSide) * kSide);
     std::vector<uint32_t> src = f.upperPre;
     bench::PixmanBands bands(dst.data(), {src.data()}, kSide, threads, opacity);
+    // Both images refilled as our merge's two layers are made, the destination (the lower layer)
+    // first and then the source (the upper one), each copied on all threads (a layer's duplicate
+    // copies its tiles so), not on this one, whose caches would then hold the last part warm for
+    // pixman alone. The source is copied afresh too: our upper layer is, so the cache holds the
+    // same freshly written (dirty) lines for both when the timing starts; a source left clean
+    // from the run before would spare pixman the write-back of those lines that ours pays.
+    auto refill = [](std::vector<uint32_t>& to, const std::vector<uint32_t>& from) {
+        parallel::forEachIndex(64, 0, 4, [&](int64_t i) {
+            const size_t part = to.size() / 64;
+            std::memcpy(to.data() + size_t(i) * part, from.data() + size_t(i) * part, part * 4);
+        });
+    };
     for (auto _ : state) {
         state.PauseTiming();
-        // Refilled as our merge's lower layer is made: copied on all threads (a layer's
-        // duplicate copies its tiles so), not on this one, whose caches would then hold the
-        // last part of the destination warm for pixman alone.
-        parallel::forEachIndex(64, 0, 4, [&](int64_t i) {
-            const size_t part = dst.size() / 64;
-            std::memcpy(dst.data() + size_t(i) * part, f.lowerPre.data() + size_t(i) * part, part * 4);
-        });
+        refill(dst, f.lowerPre);
+        refill(src, f.upperPre);
         state.ResumeTiming();
         // One thread on one core, pinned as our one-core merge is.
         if (threads == 1)

@@ -8,10 +8,19 @@
 #include "io/wip_layer_codec.h"
 #include "io/wip_side_blocks.h"
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <future>
+#include <mutex>
+#include <thread>
+
+#ifdef __unix__
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace vesk::DocumentIO {
 
@@ -89,6 +98,29 @@ void appendRecord(std::vector<uint8_t>& out, const WipSegment& segment, const En
     if (encoded.kind == int32_t(wip::TileKind::Compressed))
         w.i32(int32_t(encoded.payload.size()));
     w.raw(encoded.payload.data(), encoded.payload.size());
+}
+
+// Replacing a file in the rename frees the old file's blocks inside the call, tens of
+// milliseconds for a painting of a hundred megabytes. The old file is held open over the rename
+// and let go on a thread of its own, so the save is done once the new file is in place; after a
+// crash the system frees the unlinked file itself. (Not blocking: a pipe at that name must not
+// hold the save up.)
+bool commitKeepingOldFileAside(DurableSaveFile& file, const std::string& path) {
+#ifdef __unix__
+    const int old = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const bool committed = file.commit();
+    if (old >= 0) {
+        try {
+            std::thread([old] { ::close(old); }).detach();
+        } catch (...) {
+            ::close(old);
+        }
+    }
+    return committed;
+#else
+    (void)path;
+    return file.commit();
+#endif
 }
 
 } // namespace
@@ -211,81 +243,142 @@ bool writeSegments(WipSnapshot& snapshot) {
         return false;
     const std::vector<WipSegment>& segments = snapshot.segments();
 
-    // Blobs, and runs of tile segments of one kind cut into batches. The next batch is
-    // encoded (on every hardware thread) while the one before it is written, so the file's
-    // writing hides behind the compression; at most two batches are held at once.
+    // Blobs, and runs of tile segments of one kind cut into batches. One parallel loop encodes
+    // every tile in file order on every hardware thread while this thread writes each batch as
+    // soon as its last tile is done, so neither waits for the other: the encoders only stop
+    // when they are kAhead batches ahead of the file, which bounds what is held at once.
     struct Item {
         size_t begin = 0;
-        size_t end = 0; // begin + 1 for a blob
+        size_t end = 0;       // begin + 1 for a blob
+        size_t firstTile = 0; // the ordinal of its first tile among all tiles
         bool tiles = false;
-        std::vector<EncodedTile> encoded;
-        std::future<void> done;
-        bool started = false;
     };
-    constexpr size_t kBatch = 256;
+    // The first batches are short, so that the disk starts on the file while the encoders
+    // are still on their first tiles: the sync at the end can only be as early as the disk
+    // allows, and a shared disk writes a large painting slower than every core encodes it.
+    constexpr size_t kFirstBatch = 16;
+    constexpr size_t kBatch = 128;
+    constexpr size_t kAhead = 6;
+    size_t batchTiles = kFirstBatch;
     std::vector<Item> items;
+    std::vector<size_t> tileSegment;   // segment index of each tile, in file order
+    std::vector<uint32_t> batchOfTile; // the tile batch (counted among tile items only)
+    uint32_t batches = 0;
     for (size_t i = 0; i < segments.size();) {
         Item item;
         item.begin = i;
         item.tiles = bool(segments[i].tile);
+        item.firstTile = tileSegment.size();
         size_t end = i + 1;
         if (item.tiles)
-            while (end < segments.size() && end - i < kBatch && segments[end].tile &&
+            while (end < segments.size() && end - i < batchTiles && segments[end].tile &&
                    segments[end].isMask == segments[i].isMask)
                 ++end;
         item.end = end;
-        items.push_back(std::move(item));
+        if (item.tiles) {
+            for (size_t t = i; t < end; ++t) {
+                tileSegment.push_back(t);
+                batchOfTile.push_back(batches);
+            }
+            ++batches;
+            batchTiles = std::min(kBatch, batchTiles * 2);
+        }
+        items.push_back(item);
         i = end;
     }
-    const auto start = [&](Item& item) {
-        if (!item.tiles || item.started)
-            return;
-        item.started = true;
-        item.encoded.resize(item.end - item.begin);
-        item.done = std::async(std::launch::async, [&segments, &item] {
-            parallel::forEachIndex(int64_t(item.end - item.begin), 0, 1, [&](int64_t k) {
-                item.encoded[size_t(k)] = encodeSegmentTile(segments[item.begin + size_t(k)]);
+
+    struct Shared {
+        std::mutex lock;
+        std::condition_variable batchDone; // this thread waits for a batch
+        std::condition_variable room;      // the encoders wait for the file to catch up
+        std::vector<uint32_t> remaining;   // tiles of each batch not yet encoded
+        uint32_t written = 0;              // batches written to the file
+        bool stop = false;
+        std::exception_ptr error;
+    } shared;
+    std::vector<EncodedTile> encoded(tileSegment.size());
+    shared.remaining.assign(batches, 0);
+    for (uint32_t b : batchOfTile)
+        ++shared.remaining[b];
+
+    std::future<void> encoding;
+    if (!tileSegment.empty()) {
+        encoding = std::async(std::launch::async, [&] {
+            parallel::forEachIndex(int64_t(tileSegment.size()), 0, 1, [&](int64_t t) {
+                const uint32_t batch = batchOfTile[size_t(t)];
+                {
+                    std::unique_lock<std::mutex> hold(shared.lock);
+                    shared.room.wait(hold, [&] { return shared.stop || batch < shared.written + kAhead; });
+                    if (shared.stop)
+                        return;
+                }
+                // A tile left out after a failure ends its hand-off with the snapshot.
+                std::exception_ptr error;
+                try {
+                    encoded[size_t(t)] = encodeSegmentTile(segments[tileSegment[size_t(t)]]);
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                const std::lock_guard<std::mutex> hold(shared.lock);
+                if (error && !shared.error)
+                    shared.error = error;
+                if (--shared.remaining[batch] == 0 || error)
+                    shared.batchDone.notify_one();
             });
         });
-    };
-    // Waits for every batch still being encoded, whatever happens to the write.
+    }
+    // Stops the encoders and waits for them, whatever happens to the write.
     struct Join {
-        std::vector<Item>& items;
+        Shared& shared;
+        std::future<void>& encoding;
         ~Join() {
-            for (Item& item : items)
-                if (item.done.valid())
-                    item.done.wait();
+            {
+                const std::lock_guard<std::mutex> hold(shared.lock);
+                shared.stop = true;
+            }
+            shared.room.notify_all();
+            if (encoding.valid())
+                encoding.wait();
         }
-    } join{items};
+    } join{shared, encoding};
 
     std::vector<uint8_t> records;
-    for (size_t k = 0; k < items.size(); ++k) {
-        Item& item = items[k];
+    uint32_t batch = 0;
+    for (const Item& item : items) {
         if (!item.tiles) {
             const std::vector<uint8_t>& blob = segments[item.begin].blob;
             if (!file.write(blob.data(), blob.size()))
                 return false;
             continue;
         }
-        start(item);
-        for (size_t n = k + 1; n < items.size(); ++n) {
-            if (items[n].tiles) {
-                start(items[n]);
-                break;
+        {
+            std::unique_lock<std::mutex> hold(shared.lock);
+            shared.batchDone.wait(hold, [&] { return shared.remaining[batch] == 0 || shared.error; });
+            if (shared.error) {
+                const std::exception_ptr error = shared.error;
+                hold.unlock();
+                std::rethrow_exception(error); // what the encoding threw; join stops the rest
             }
         }
-        item.done.get(); // rethrows what the encoding threw
         records.clear();
-        for (size_t t = item.begin; t < item.end; ++t)
-            appendRecord(records, segments[t], item.encoded[t - item.begin]);
-        std::vector<EncodedTile>().swap(item.encoded);
+        for (size_t t = item.begin; t < item.end; ++t) {
+            EncodedTile& e = encoded[item.firstTile + (t - item.begin)];
+            appendRecord(records, segments[t], e);
+            EncodedTile().payload.swap(e.payload);
+        }
         if (!file.write(records.data(), records.size()))
             return false;
-        // The kernel starts writing this batch out now, while the next one is encoded, so the
+        // The kernel starts writing this batch out now, while the next ones are encoded, so the
         // commit's sync waits only for the last batch.
         file.startWriteback();
+        {
+            const std::lock_guard<std::mutex> hold(shared.lock);
+            ++shared.written;
+        }
+        shared.room.notify_all();
+        ++batch;
     }
-    return file.commit();
+    return commitKeepingOldFileAside(file, snapshot.path());
 }
 
 bool saveWip(Document& document, const std::string& path, const WipFilterProvider* filters) {

@@ -237,6 +237,30 @@ private slots:
         QVERIFY(tileContent(*read.document->layers->layerAt(0)->pixels) == before);
     }
 
+    void tilesOfManyBatchesComeBackInPlace() {
+        // Enough tiles for the save to write them in many batches while the encoders run ahead
+        // of the file: every tile's own pattern must come back at its own key, on each layer.
+        QTemporaryDir dir;
+        const std::string path = dir.filePath("many.wip").toStdString();
+        Document doc(768, 512, 16, 0, CanvasShape::Rectangle);
+        doc.layers->addLayer("Second");
+        std::vector<TileContent> before;
+        for (int32_t l = 0; l < 2; ++l) {
+            TiledCanvas& c = *doc.layers->layerAt(l)->pixels;
+            for (int32_t ty = 0; ty < 32; ++ty)
+                for (int32_t tx = 0; tx < 48; ++tx)
+                    if ((tx + ty + l) % 7 != 0) // a few tiles left out
+                        paintPattern(c, tx * 16, ty * 16, 16, 16, uint32_t(l * 4096 + ty * 48 + tx));
+            before.push_back(tileContent(c));
+        }
+        QVERIFY(DocumentIO::saveWip(doc, path, nullptr));
+        const WipReadResult read = DocumentIO::readWip(path);
+        QVERIFY(read.document);
+        QCOMPARE(read.document->layers->count(), 2);
+        for (int32_t l = 0; l < 2; ++l)
+            QVERIFY(tileContent(*read.document->layers->layerAt(l)->pixels) == before[size_t(l)]);
+    }
+
     void twoSnapshotsOfOneTile() {
         QTemporaryDir dir;
         Document doc(32, 32, 32, 0, CanvasShape::Rectangle);

@@ -292,45 +292,23 @@ void vectorFloats(float* out, const uint8_t* d, const uint8_t* s, int64_t n, flo
 
 #if defined(VESK_FLATTEN_AVX2)
 
-// Normal on AVX2, eight pixels a vector, chosen at run time. Per chunk of a row, a first pass
-// copies opaque source pixels (at full opacity), skips empty ones and packs the rest, with
-// their destination pixels and positions, into short arrays (a shuffle per eight pixels
-// picked by the lane mask); a second pass blends the packed pixels eight at a time with
-// contiguous loads and writes each result back to its position. The arithmetic is the
-// scalar rule's, lane by lane, in its order; the only additions:
+// Normal on AVX2, eight pixels a vector, chosen at run time. Below full opacity the float rule
+// runs lane by lane, in the scalar rule's order; the only additions:
 // - byte / 255 computed, not looked up: x * (1 / 255) refined by one fused Newton step gives
 //   the correctly rounded quotient, the value Colour::fromRgba8 divides out, for all 256
 //   bytes (the row kernel tests check every one);
 // - where the result alpha is exactly 1 in all eight lanes (an opaque destination always
 //   gives that), the division by it, which returns its dividend unchanged, is left out.
+// At full opacity the bytes come from exact integer and rational forms of the same rule (see
+// normalRowOpaqueAvx2), the float rule taking only the close calls.
 // Fused operations appear nowhere else: products and sums round one at a time as in the
 // scalar code.
 
 // C++ lets the compiler fuse a product and a sum where the target has FMA; here that would
-// change the bytes, so it is switched off for these functions. Nor may it turn the write-back
-// of packed results into a scatter, which is slower than plain stores on some processors.
+// change the bytes, so it is switched off for these functions. Nor may it vectorise the scalar
+// tails on its own.
 #pragma GCC push_options
 #pragma GCC optimize("fp-contract=off", "no-tree-vectorize")
-
-// The lane moves that pack the lanes set in an 8-bit mask to the front, for vpermd.
-struct PackTable {
-    alignas(32) int32_t lanes[256][8];
-    PackTable() {
-        for (int m = 0; m < 256; ++m) {
-            int k = 0;
-            for (int l = 0; l < 8; ++l)
-                if (m & (1 << l))
-                    lanes[m][k++] = l;
-            for (; k < 8; ++k)
-                lanes[m][k] = 0;
-        }
-    }
-};
-
-const PackTable& packTable() {
-    static const PackTable table; // thread-safe first use
-    return table;
-}
 
 __attribute__((target("avx2,fma"))) inline __m256 unitOf(__m256i bytes) {
     const __m256 x = _mm256_cvtepi32_ps(bytes);
@@ -674,15 +652,138 @@ __attribute__((target("avx2,fma"))) void normalRowTranslucentAvx2(uint8_t* d, co
     }
 }
 
-// Normal at full opacity: sa is exactly 1 where the source alpha is 255, so opaque source
-// pixels are copied.
+// Normal at full opacity for a translucent source pixel over a backdrop pixel that is not empty.
+// There sa = A / 255 and dA = B / 255 for the alpha bytes A and B, and the float rule's channel
+// is, in exact arithmetic, x = (255 S A + D B (255 - A)) / (255 A + B (255 - A)) in byte units:
+// num / den, both sums of products of integers below 2^24, which floats hold exactly. The float
+// rule's byte is floor(x + 1/2) except where x + 1/2 lies within 6.3e-5 of an integer (its
+// largest error over all 256^4 inputs at full opacity, as measured against x in double
+// precision). Here x + 1/2 is num (2^16 / den) + 2^15 in units of 2^-16, off by at most 3.1e-5
+// (the quotient, the fused product and sum, the conversion each round once), so the byte is the
+// lane's third byte; where some lane's fraction lies within kRationalMargin / 2^16 = 2.4e-4 of
+// an integer, more than both errors together with room, the float rule takes the eight. The
+// alpha byte is den / 255 rounded, whose fraction never comes within 1 / 510 of a half. The
+// same form holds for an opaque source (x = S) or backdrop (x = k / 255, never a close call).
+constexpr int32_t kRationalMargin = 16;
+
+struct RationalMasks {
+    alignas(32) int8_t pick[3][32];  // byte c of each pixel, alone in its 32-bit lane
+    alignas(32) int8_t place[3][32]; // the third byte of each 32-bit lane to byte c
+    constexpr RationalMasks() : pick{}, place{} {
+        for (int c = 0; c < 3; ++c) {
+            for (int i = 0; i < 32; ++i) {
+                pick[c][i] = i % 4 == 0 ? int8_t((i & 15) + c) : int8_t(-1);
+                place[c][i] = i % 4 == c ? int8_t((i & 15) - c + 2) : int8_t(-1);
+            }
+        }
+    }
+};
+
+constexpr RationalMasks kRationalMasks{};
+
+// The constants of the rational form, made once a row and kept in registers.
+struct RationalLanes {
+    __m256i pick[3];
+    __m256i place[3];
+    __m256i alphaBits;
+    __m256i margin;    // kRationalMargin in each 16-bit half
+    __m256i closeCall; // 2 kRationalMargin - 1 in each 16-bit half
+    __m256 k255;
+    __m256 inverse255;
+    __m256 half;
+    __m256 unit16; // 2^16
+    __m256 half16; // 2^15
+};
+
+__attribute__((target("avx2"))) inline RationalLanes rationalLanes() {
+    RationalLanes l;
+    for (int c = 0; c < 3; ++c) {
+        l.pick[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(kRationalMasks.pick[c]));
+        l.place[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(kRationalMasks.place[c]));
+    }
+    l.alphaBits = _mm256_set1_epi32(int(0xFF000000u));
+    l.margin = _mm256_set1_epi16(short(kRationalMargin));
+    l.closeCall = _mm256_set1_epi16(short(2 * kRationalMargin - 1));
+    l.k255 = _mm256_set1_ps(255.0f);
+    l.inverse255 = _mm256_set1_ps(1.0f / 255.0f);
+    l.half = _mm256_set1_ps(0.5f);
+    l.unit16 = _mm256_set1_ps(65536.0f);
+    l.half16 = _mm256_set1_ps(32768.0f);
+    // Values the compiler cannot see through, so that it keeps them rather than rebuilding.
+    for (int c = 0; c < 3; ++c)
+        asm("" : "+x"(l.pick[c]), "+x"(l.place[c]));
+    asm("" : "+x"(l.alphaBits), "+x"(l.margin), "+x"(l.closeCall));
+    asm("" : "+x"(l.k255), "+x"(l.inverse255), "+x"(l.half), "+x"(l.unit16), "+x"(l.half16));
+    return l;
+}
+
+// Eight pixels through the rational form (every source alpha above 0); false where a lane
+// comes within the margin of a rounding tie, px then not to be used.
+__attribute__((target("avx2,fma"))) inline bool normalRational(__m256i sv, __m256i dv, const RationalLanes& l,
+                                                               __m256i& px) {
+    const __m256 a = _mm256_cvtepi32_ps(_mm256_srli_epi32(sv, 24));
+    const __m256 b = _mm256_cvtepi32_ps(_mm256_srli_epi32(dv, 24));
+    const __m256 w1 = _mm256_mul_ps(a, l.k255);
+    const __m256 w2 = _mm256_mul_ps(b, _mm256_sub_ps(l.k255, a));
+    const __m256 den = _mm256_add_ps(w1, w2);
+    const __m256 scale = _mm256_div_ps(l.unit16, den);
+    __m256i out = _mm256_slli_epi32(_mm256_cvttps_epi32(_mm256_fmadd_ps(den, l.inverse255, l.half)), 24);
+    // Each channel's fraction plus the margin, mod 2^16, in the low half of its lane: below
+    // twice the margin where the rounding is a close call.
+    __m256i nearest = _mm256_set1_epi32(-1);
+    for (int c = 0; c < 3; ++c) {
+        const __m256 sc = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(sv, l.pick[c]));
+        const __m256 dc = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(dv, l.pick[c]));
+        const __m256 num = _mm256_fmadd_ps(sc, w1, _mm256_mul_ps(dc, w2)); // exact
+        const __m256i x = _mm256_cvtps_epi32(_mm256_fmadd_ps(num, scale, l.half16));
+        nearest = _mm256_min_epu16(nearest, _mm256_add_epi16(x, l.margin));
+        out = _mm256_or_si256(out, _mm256_shuffle_epi8(x, l.place[c]));
+    }
+    px = out;
+    const __m256i close = _mm256_cmpeq_epi16(_mm256_min_epu16(nearest, l.closeCall), nearest);
+    return (_mm256_movemask_epi8(close) & 0x33333333) == 0;
+}
+
+// normalRational where it holds, the float rule for the eight where it does not.
+__attribute__((target("avx2,fma"))) inline __m256i normalTranslucentPairs(__m256i sv, __m256i dv,
+                                                                          const RationalLanes& l) {
+    __m256i px;
+    if (!normalRational(sv, dv, l, px)) [[unlikely]]
+        px = packPixels(normalEightAny(sv, dv, _mm256_set1_ps(1.0f)));
+    return px;
+}
+
+// The lane moves that pack the lanes set in an 8-bit mask to the front, for vpermd.
+struct PackTable {
+    alignas(32) int32_t lanes[256][8];
+    PackTable() {
+        for (int m = 0; m < 256; ++m) {
+            int k = 0;
+            for (int l = 0; l < 8; ++l)
+                if (m & (1 << l))
+                    lanes[m][k++] = l;
+            for (; k < 8; ++k)
+                lanes[m][k] = 0;
+        }
+    }
+};
+
+const PackTable& packTable() {
+    static const PackTable table; // thread-safe first use
+    return table;
+}
+
+// Normal at full opacity. Per chunk of a row, a first pass skips groups of eight empty source
+// pixels, blends a group over a backdrop opaque throughout in integers, and otherwise copies the
+// pixels whose result is the source's bytes (an opaque source, an empty backdrop), keeps those
+// whose source is empty, and packs the rest, with their backdrop pixels and positions, into short
+// arrays (a shuffle per eight picked by the lane mask); a second pass blends the packed pixels
+// eight at a time through the rational form and writes each back to its position.
 __attribute__((target("avx2,fma"))) void normalRowOpaqueAvx2(uint8_t* d, const uint8_t* s, int64_t n) {
     const PackTable& pack = packTable();
-    const __m256 vop = _mm256_set1_ps(1.0f);
+    const RationalLanes lanes = rationalLanes();
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i opaqueAlpha = _mm256_set1_epi32(int(0xFF000000u));
-    const __m256i alphaBits = opaqueAlpha;
-    const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i eight = _mm256_set1_epi32(8);
     constexpr int kChunk = 256;
     alignas(32) uint32_t ps[kChunk + 8];
     alignas(32) uint32_t pd[kChunk + 8];
@@ -693,70 +794,57 @@ __attribute__((target("avx2,fma"))) void normalRowOpaqueAvx2(uint8_t* d, const u
         uint8_t* db = d + base * 4;
         int k = 0;
         int j = 0;
+        __m256i position = _mm256_setr_epi32(-8, -7, -6, -5, -4, -3, -2, -1);
         for (; j + 8 <= m; j += 8) {
+            position = _mm256_add_epi32(position, eight);
             const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sb + j * 4));
-            const __m256i sa8 = _mm256_and_si256(sv, alphaBits);
-            const __m256i sEmpty = _mm256_cmpeq_epi32(sa8, zero);
-            const int empty = _mm256_movemask_ps(_mm256_castsi256_ps(sEmpty));
-            if (empty == 0xFF)
+            if (_mm256_testz_si256(sv, lanes.alphaBits))
                 continue;
             __m256i* dq = reinterpret_cast<__m256i*>(db + j * 4);
             const __m256i dv = _mm256_loadu_si256(dq);
-            const __m256i da8 = _mm256_and_si256(dv, alphaBits);
-            const __m256i dOpaque = _mm256_cmpeq_epi32(da8, opaqueAlpha);
-            const int backdrop = _mm256_movemask_ps(_mm256_castsi256_ps(dOpaque));
-            if (backdrop == 0xFF) {
-                // The common case of a flatten: its background is opaque.
+            if (_mm256_testc_si256(dv, lanes.alphaBits)) {
                 _mm256_storeu_si256(dq, overOpaqueBackdrop(sv, dv));
                 continue;
             }
-            // Mixed backdrop: the integer form where it is opaque, the source's own bytes where
-            // the source is opaque or the backdrop empty (the float rule gives them exactly
-            // there), the destination where the source is empty, and the float rule for the
-            // rest, packed.
-            const __m256i sOpaque = _mm256_cmpeq_epi32(sa8, opaqueAlpha);
-            const __m256i dEmpty = _mm256_cmpeq_epi32(da8, zero);
-            __m256i out = _mm256_blendv_epi8(dv, overOpaqueBackdrop(sv, dv), dOpaque);
-            out = _mm256_blendv_epi8(out, sv, _mm256_andnot_si256(sEmpty, _mm256_or_si256(sOpaque, dEmpty)));
-            _mm256_storeu_si256(dq, out);
-            const int done = _mm256_movemask_ps(_mm256_castsi256_ps(
-                _mm256_or_si256(_mm256_or_si256(sEmpty, sOpaque), _mm256_or_si256(dOpaque, dEmpty))));
-            // Stored whether or not any lane is left: a branch here is a coin toss on layers
-            // where a tenth of the pixels are translucent over translucent.
-            const int rest = ~done & 0xFF;
+            const __m256i sa8 = _mm256_and_si256(sv, lanes.alphaBits);
+            const __m256i da8 = _mm256_and_si256(dv, lanes.alphaBits);
+            const __m256i sEmpty = _mm256_cmpeq_epi32(sa8, zero);
+            const __m256i copy =
+                _mm256_or_si256(_mm256_cmpeq_epi32(sa8, lanes.alphaBits), _mm256_cmpeq_epi32(da8, zero));
+            _mm256_storeu_si256(dq, _mm256_blendv_epi8(dv, sv, _mm256_andnot_si256(sEmpty, copy)));
+            const int rest = ~_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(sEmpty, copy))) & 0xFF;
             const __m256i move = _mm256_load_si256(reinterpret_cast<const __m256i*>(pack.lanes[rest]));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(ps + k), _mm256_permutevar8x32_epi32(sv, move));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(pd + k), _mm256_permutevar8x32_epi32(dv, move));
-            _mm256_storeu_si256(
-                reinterpret_cast<__m256i*>(at + k),
-                _mm256_permutevar8x32_epi32(_mm256_add_epi32(step, _mm256_set1_epi32(j)), move));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + k),
+                                _mm256_permutevar8x32_epi32(position, move));
             k += __builtin_popcount(unsigned(rest));
         }
         for (; j < m; ++j) {
-            const uint8_t a = sb[j * 4 + 3];
-            if (a == 0)
+            const uint32_t sv = load32(sb + j * 4);
+            const uint32_t dv = load32(db + j * 4);
+            if ((sv >> 24) == 0)
                 continue;
-            if (a == 255) {
-                std::memcpy(db + j * 4, sb + j * 4, 4);
+            if ((sv >> 24) == 255 || (dv >> 24) == 0) {
+                std::memcpy(db + j * 4, &sv, 4);
                 continue;
             }
-            ps[k] = load32(sb + j * 4);
-            pd[k] = load32(db + j * 4);
+            ps[k] = sv;
+            pd[k] = dv;
             at[k] = j;
             ++k;
         }
         for (int q = 0; q < k; q += 8) {
-            const int lanes = std::min(8, k - q);
-            for (int l = lanes; l < 8; ++l) {
-                // Filler lanes repeat the first pixel: their results are dropped.
+            const int count = std::min(8, k - q);
+            for (int l = count; l < 8; ++l) {
                 ps[q + l] = ps[q];
                 pd[q + l] = pd[q];
             }
             const __m256i sv = _mm256_load_si256(reinterpret_cast<const __m256i*>(ps + q));
             const __m256i dv = _mm256_load_si256(reinterpret_cast<const __m256i*>(pd + q));
             alignas(32) uint32_t out[8];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(out), packPixels(normalEightAny(sv, dv, vop)));
-            for (int l = 0; l < lanes; ++l)
+            _mm256_store_si256(reinterpret_cast<__m256i*>(out), normalTranslucentPairs(sv, dv, lanes));
+            for (int l = 0; l < count; ++l)
                 std::memcpy(db + size_t(at[q + l]) * 4, &out[l], 4);
         }
     }

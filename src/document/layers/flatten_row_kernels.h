@@ -15,7 +15,8 @@
 // division by 1; over an opaque backdrop the AVX2 road works in integers: at full opacity
 // with bytes equal to the float rule's for every input, below it where the integer sum keeps a
 // margin from every rounding tie larger than the float rule's own error, the float rule taking
-// the close calls). Pixels whose source alpha is 0 keep the destination's bytes.
+// the close calls; at full opacity over a translucent backdrop it takes the rule's exact
+// quotient in the same way). Pixels whose source alpha is 0 keep the destination's bytes.
 //
 // Pure functions of their arguments, safe on any thread; s and d may not overlap.
 namespace vesk::groupflat {

@@ -179,6 +179,9 @@ private slots:
     void fullOpacityBackdropsEveryByte();
     void partialOpacityOverOpaqueBackdropEveryByte_data();
     void partialOpacityOverOpaqueBackdropEveryByte();
+    void everyAlphaPairMatchesTheReference_data();
+    void everyAlphaPairMatchesTheReference();
+    void fullOpacityCloseCallsOverTranslucentBackdrops();
     void rowBlocksMatchTheReferenceRowByRow_data();
     void rowBlocksMatchTheReferenceRowByRow();
     void passThroughGroupEqualsUngrouped();
@@ -661,6 +664,118 @@ void TestGroupFlatten::partialOpacityOverOpaqueBackdropEveryByte() {
                                      .arg(fast[at], 8, 16, QChar('0'))
                                      .arg(reference[at], 8, 16, QChar('0'))));
             }
+        }
+    }
+}
+
+// Every pair of source and backdrop alpha, mixed within each vector group (neighbouring pixels
+// take pairs far apart, so one group holds empty, opaque and translucent pixels over backdrops
+// of every kind), each pair with several colours: compositePixel's bytes through blendRow and
+// every vector road, at full opacity (Merge Down's Normal) and below it.
+void TestGroupFlatten::everyAlphaPairMatchesTheReference_data() {
+    QTest::addColumn<float>("opacity");
+    for (float op : {1.0f, 0.6f, 0.5f})
+        QTest::newRow(qPrintable(QString::number(double(op), 'g', 9))) << op;
+}
+
+void TestGroupFlatten::everyAlphaPairMatchesTheReference() {
+    QFETCH(float, opacity);
+    constexpr size_t kColoursPerPair = 8;
+    constexpr size_t n = 65536 * kColoursPerPair;
+    std::vector<uint32_t> src(n + 1), dst(n + 1);
+    for (size_t i = 0; i < n; ++i) {
+        // An odd step walks all 65536 pairs once in every 65536 pixels.
+        const auto pair = uint32_t(i * 40503u) & 0xFFFFu;
+        const uint32_t hs = test::hashPixel(int(i), 7, 51);
+        const uint32_t hd = test::hashPixel(int(i), 8, 52);
+        // From the second pixel on: unaligned rows, as elsewhere.
+        src[i + 1] = (hs & 0xFFFFFFu) | ((pair & 0xFFu) << 24);
+        dst[i + 1] = (hd & 0xFFFFFFu) | ((pair >> 8) << 24);
+    }
+    std::vector<uint32_t> reference = dst;
+    groupflat::blendRowReference(BlendMode::Normal, reinterpret_cast<uint8_t*>(reference.data() + 1),
+                                 reinterpret_cast<const uint8_t*>(src.data() + 1), int64_t(n), opacity);
+    for (int road = -1; road <= groupflat::bestRowKernelRoad(); ++road) {
+        std::vector<uint32_t> fast = dst;
+        auto* d = reinterpret_cast<uint8_t*>(fast.data() + 1);
+        const auto* sp = reinterpret_cast<const uint8_t*>(src.data() + 1);
+        if (road < 0)
+            groupflat::blendRow(BlendMode::Normal, d, sp, int64_t(n), opacity);
+        else
+            groupflat::normalRowOn(road, d, sp, int64_t(n), opacity);
+        if (fast != reference) {
+            const auto at =
+                size_t(std::mismatch(fast.begin(), fast.end(), reference.begin()).first - fast.begin());
+            QFAIL(qPrintable(QStringLiteral("road %1: src %2 dst %3 gives %4, reference %5")
+                                 .arg(road)
+                                 .arg(src[at], 8, 16, QChar('0'))
+                                 .arg(dst[at], 8, 16, QChar('0'))
+                                 .arg(fast[at], 8, 16, QChar('0'))
+                                 .arg(reference[at], 8, 16, QChar('0'))));
+        }
+    }
+}
+
+// At full opacity a translucent source over a translucent backdrop has the exact channel value
+// x = (255 S A + D B (255 - A)) / (255 A + B (255 - A)), and the float rule's byte is x rounded
+// except where x lies within its rounding error of a half. The inputs whose x lies nearest a half
+// (within 4e-4 of a byte, both sides of the kernels' margin; every A and B, every S, a spread of
+// D) against compositePixel through blendRow and every vector road; among them are inputs whose
+// float byte is not x rounded, so a road that decided the close calls itself would fail. First
+// come the inputs where the float byte departs from x rounded farthest from a tie (3.6e-5 to
+// 3.9e-5 of a byte; found by walking all 256^4 inputs), which a margin too narrow would miss.
+void TestGroupFlatten::fullOpacityCloseCallsOverTranslucentBackdrops() {
+    std::vector<uint32_t> src(1), dst(1);
+    const int hardest[][4] = {{81, 104, 248, 142}, {11, 152, 174, 238}, {61, 126, 218, 209},
+                              {28, 208, 114, 232}, {103, 96, 254, 247}, {7, 159, 116, 243},
+                              {27, 151, 242, 239}, {4, 163, 61, 246},   {33, 151, 100, 252}};
+    for (const auto& [a, b, sc, dc] : hardest) {
+        src.push_back(uint32_t(sc * 0x010101) | uint32_t(a) << 24);
+        dst.push_back(uint32_t(dc * 0x010101) | uint32_t(b) << 24);
+    }
+    int64_t floatDiffers = 0;
+    for (int64_t a = 1; a < 255; ++a) {
+        for (int64_t b = 1; b < 255; ++b) {
+            const int64_t w1 = 255 * a, w2 = b * (255 - a), den = w1 + w2;
+            for (int64_t sc = 0; sc < 256; ++sc) {
+                for (int64_t dc : {0, 13, 37, 90, 128, 170, 201, 255}) {
+                    // (2 num + den) / (2 den) is x + 1/2: its remainder says how near x is to a half.
+                    const int64_t twice = 2 * (sc * w1 + dc * w2) + den;
+                    const int64_t r = twice % (2 * den);
+                    if (double(std::min(r, 2 * den - r)) / double(2 * den) >= 4e-4)
+                        continue;
+                    // The three channels alike, from the second pixel on (unaligned rows).
+                    src.push_back(uint32_t(sc * 0x010101) | uint32_t(a) << 24);
+                    dst.push_back(uint32_t(dc * 0x010101) | uint32_t(b) << 24);
+                    const Colour c = compositePixel(BlendMode::Normal, Colour::fromRgba8(src.back()),
+                                                    Colour::fromRgba8(dst.back()), 1.0f, 0.0f, 0.04f);
+                    floatDiffers += (c.toRgba8() & 0xFF) != uint32_t(twice / (2 * den));
+                }
+            }
+        }
+    }
+    QVERIFY(floatDiffers > 0);
+    const auto n = int64_t(src.size() - 1);
+    std::vector<uint32_t> reference = dst;
+    groupflat::blendRowReference(BlendMode::Normal, reinterpret_cast<uint8_t*>(reference.data() + 1),
+                                 reinterpret_cast<const uint8_t*>(src.data() + 1), n, 1.0f);
+    for (int road = -1; road <= groupflat::bestRowKernelRoad(); ++road) {
+        std::vector<uint32_t> fast = dst;
+        auto* d = reinterpret_cast<uint8_t*>(fast.data() + 1);
+        const auto* sp = reinterpret_cast<const uint8_t*>(src.data() + 1);
+        if (road < 0)
+            groupflat::blendRow(BlendMode::Normal, d, sp, n, 1.0f);
+        else
+            groupflat::normalRowOn(road, d, sp, n, 1.0f);
+        if (fast != reference) {
+            const auto at =
+                size_t(std::mismatch(fast.begin(), fast.end(), reference.begin()).first - fast.begin());
+            QFAIL(qPrintable(QStringLiteral("road %1: src %2 dst %3 gives %4, reference %5")
+                                 .arg(road)
+                                 .arg(src[at], 8, 16, QChar('0'))
+                                 .arg(dst[at], 8, 16, QChar('0'))
+                                 .arg(fast[at], 8, 16, QChar('0'))
+                                 .arg(reference[at], 8, 16, QChar('0'))));
         }
     }
 }
