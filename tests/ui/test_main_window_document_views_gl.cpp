@@ -340,14 +340,15 @@ void TestMainWindowDocumentViews::layerThumbnailsFollowPixelSteps() {
 
     f.trigger(&M::layerMenu, QStringLiteral("Fill with &Foreground"));
     Fixture::settle();
+    QVERIFY2(row, "the row was rebuilt for a change of pixels");
     QVERIFY(f.doc->layers->layerAt(paper)->pixels->tileCount() > 0);
     QVERIFY(expected() != empty);
     QTRY_COMPARE_WITH_TIMEOUT(shown(), expected(), 3000);
-    QVERIFY2(row, "the row was rebuilt for a change of pixels");
 
     f.window->onUndo();
-    QTRY_COMPARE_WITH_TIMEOUT(shown(), empty, 3000);
+    Fixture::settle();
     QVERIFY2(row, "the row was rebuilt for the undo of a change of pixels");
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), empty, 3000);
 }
 
 void TestMainWindowDocumentViews::historyButtonsDoWhatUndoCan_data() {
