@@ -15,6 +15,8 @@
 #include "settings/quantise_settings.h"
 #include "support/test_settings.h"
 #include "tools/transform_session.h"
+#include "ui/layers/layer_item_widget.h"
+#include "ui/layers/layer_thumbnails.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/panels/layer_filter_panel.h"
 #include "ui/panels/layer_list_widget.h"
@@ -29,6 +31,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -288,6 +291,7 @@ private slots:
     void historyButtonsDoWhatUndoCan_data();
     void historyButtonsDoWhatUndoCan();
     void navigatorShowsLiveFilter();
+    void layerThumbnailsFollowPixelSteps();
 };
 
 // A greyscale layer filter on a red layer: the canvas shows it grey, and so must the
@@ -313,6 +317,38 @@ void TestMainWindowDocumentViews::navigatorShowsLiveFilter() {
     const QColor grey = centre();
     QCOMPARE(grey.green(), grey.red());
     QCOMPARE(grey.blue(), grey.red());
+}
+
+// A step that changes pixels alone keeps the rows (rebuilding every row is what delayed the
+// frame of a filter's result); the row's thumbnail still follows the step and its undo.
+void TestMainWindowDocumentViews::layerThumbnailsFollowPixelSteps() {
+    Fixture f;
+    QVERIFY(f.exposed);
+    const int paper = f.indexOf("Paper");
+    const QPointer<LayerItemWidget> row = f.layers()->rowWidget(f.layers()->rowOfLayer(paper));
+    QVERIFY(row);
+    const auto shown = [&row] {
+        return row->layerThumbnail()->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const auto expected = [&f, paper] {
+        return renderLayerThumbnail(*f.doc->layers->layerAt(paper)->pixels, 32, 32)
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage empty = shown();
+    QCOMPARE(empty, expected());
+
+    f.trigger(&M::layerMenu, QStringLiteral("Fill with &Foreground"));
+    Fixture::settle();
+    QVERIFY2(row, "the row was rebuilt for a change of pixels");
+    QVERIFY(f.doc->layers->layerAt(paper)->pixels->tileCount() > 0);
+    QVERIFY(expected() != empty);
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), expected(), 3000);
+
+    f.window->onUndo();
+    Fixture::settle();
+    QVERIFY2(row, "the row was rebuilt for the undo of a change of pixels");
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), empty, 3000);
 }
 
 void TestMainWindowDocumentViews::historyButtonsDoWhatUndoCan_data() {

@@ -1143,6 +1143,10 @@ public:
     // Re-arms the 250 ms wait after which the navigator's picture is rendered.
     void requestNavigatorThumbnail();
     QTimer* navigatorThumbnailTimer() const { return navigatorThumbnailTimer_; }
+    // The layer rows' thumbnails follow a change of pixels at their own low rate, after the
+    // canvas has drawn it (main_window_document_changes.cpp).
+    void requestLayerThumbnails();
+    QTimer* layerThumbnailTimer() const { return layerThumbnailTimer_; }
     // The current painting as the thumbnail samples it; the brush preview's canvas background.
     QImage canvasSampleImage() const;
     // The stored-selections panel pointed at the current document's store.
@@ -1172,7 +1176,7 @@ private:
     // In this order: modifier panel, layer rows, history list, layer filter panel, navigator,
     // transform-again and stored selections; then the titles, the tab mark and the menus.
     void refreshDocumentViews(DocumentChanges changes);
-    void refreshLayerViews();
+    void refreshLayerViews(bool rowsChanged = true);
     void refreshHistoryList();
     void refreshTitles();
     std::weak_ptr<Document> watchedDocument_;
@@ -1188,6 +1192,10 @@ private:
     // The docked lists emptied when no document is left.
     void clearDocumentPanels();
     QTimer* navigatorThumbnailTimer_ = nullptr;
+    QTimer* layerThumbnailTimer_ = nullptr;
+    uint64_t canvasFramesSwapped_ = 0;
+    uint64_t layerThumbnailsAfterFrame_ = 0; // the frame count when they were last asked for
+    int layerThumbnailWaits_ = 0;
     QPointer<LayerPickPopup> layerPickPopup_;
     const SelectionStore* syncedSelectionStore_ = nullptr;
     uint64_t syncedSelectionRevision_ = 0;

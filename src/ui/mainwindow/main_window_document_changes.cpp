@@ -17,6 +17,7 @@
 
 #include <QDockWidget>
 #include <QMetaObject>
+#include <QTimer>
 
 namespace vesk {
 
@@ -26,6 +27,15 @@ constexpr DocumentChanges kLayerViewChanges =
     DocumentChange::Pixels | DocumentChange::LayerProperties | DocumentChange::LayerStructure;
 constexpr DocumentChanges kHistoryViewChanges =
     DocumentChange::History | DocumentChange::Selection | DocumentChange::QuickMask;
+// What changes the rows themselves, not only what their thumbnails show.
+constexpr DocumentChanges kLayerRowChanges = DocumentChange::LayerProperties | DocumentChange::LayerStructure;
+
+// The layer thumbnails' own rate: a burst of changes is followed once, this long after the
+// canvas has drawn the first of them.
+constexpr int kLayerThumbnailWaitMs = 100;
+// How many waits the thumbnails give the canvas to draw a frame before they render anyway
+// (a hidden or not yet shown canvas draws none).
+constexpr int kLayerThumbnailFrameWaits = 10;
 
 } // namespace
 
@@ -76,7 +86,7 @@ void MainWindow::refreshDocumentViews(DocumentChanges changes) {
         if (canvas_)
             canvas_->update();
     } else if (changes & kLayerViewChanges) {
-        refreshLayerViews();
+        refreshLayerViews(bool(changes & kLayerRowChanges));
     } else if (changes & kHistoryViewChanges) {
         if (!jumping)
             refreshHistoryList();
@@ -105,9 +115,11 @@ void MainWindow::updateWindowTitle() {
     refreshDocumentViews(DocumentChange::FileState);
 }
 
-// Cheap but for the navigator's picture, which waits for 250 ms of quiet, and is skipped while
-// its dock is hidden or a history jump replays its steps one by one.
-void MainWindow::refreshLayerViews() {
+// Cheap but for the pictures: the navigator's waits for 250 ms of quiet, and is skipped while
+// its dock is hidden or a history jump replays its steps one by one; the rows' thumbnails of a
+// change of pixels alone follow after the canvas's frame (a filter's OK would otherwise sample
+// every layer before the result is shown).
+void MainWindow::refreshLayerViews(bool rowsChanged) {
     // An editor in the modifier panel whose layer went (or belongs to another painting) lets go first.
     syncModifierPanel();
     if (!current_) {
@@ -121,8 +133,12 @@ void MainWindow::refreshLayerViews() {
             canvas_->update();
         return;
     }
-    if (panels_.layerPanel)
-        panels_.layerPanel->rebuild(current_->layers.get());
+    if (panels_.layerPanel) {
+        if (rowsChanged)
+            panels_.layerPanel->rebuild(current_->layers.get());
+        else
+            requestLayerThumbnails();
+    }
     const bool jumping = undo_ && undo_->jumpingHistory();
     if (!jumping)
         refreshHistoryList();
@@ -136,6 +152,35 @@ void MainWindow::refreshLayerViews() {
     syncSelectionStorePanel();
     if (canvas_)
         canvas_->update();
+}
+
+void MainWindow::requestLayerThumbnails() {
+    if (!layerThumbnailTimer_) {
+        layerThumbnailTimer_ = new QTimer(this);
+        layerThumbnailTimer_->setSingleShot(true);
+        layerThumbnailTimer_->setInterval(kLayerThumbnailWaitMs);
+        if (canvas_)
+            connect(canvas_, &CanvasWidget::frameSwapped, this, [this] { ++canvasFramesSwapped_; });
+        connect(layerThumbnailTimer_, &QTimer::timeout, this, [this] {
+            // A stroke's frames come first; the frame of the change itself too, unless the
+            // canvas draws none.
+            const bool awaitingFrame = canvasFramesSwapped_ == layerThumbnailsAfterFrame_ && canvas_ &&
+                                       canvas_->isVisible() &&
+                                       layerThumbnailWaits_ < kLayerThumbnailFrameWaits;
+            if ((canvas_ && canvas_->isStroking()) || awaitingFrame) {
+                ++layerThumbnailWaits_;
+                layerThumbnailTimer_->start();
+                return;
+            }
+            if (current_ && panels_.layerPanel)
+                panels_.layerPanel->refreshThumbnails(current_->layers.get());
+        });
+    }
+    if (layerThumbnailTimer_->isActive())
+        return;
+    layerThumbnailsAfterFrame_ = canvasFramesSwapped_;
+    layerThumbnailWaits_ = 0;
+    layerThumbnailTimer_->start();
 }
 
 void MainWindow::refreshHistoryList() {

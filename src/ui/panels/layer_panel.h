@@ -98,6 +98,9 @@ public:
     // layer, the scroll position (a list at the bottom stays at the bottom) and the controls
     // of the active layer. Nothing any control does is reported meanwhile.
     void rebuild(LayerStack* stack);
+    // Renders the thumbnails of the rows again from the layers they show, the rows themselves
+    // kept: for a change of pixels alone. Nothing while the rows show another stack.
+    void refreshThumbnails(const LayerStack* stack);
     // The mask menu of a row, run at a point of its mask thumbnail; its entries emit the row's
     // own signals. buildMaskMenu makes it without running it (the caller owns it).
     void showMaskMenu(LayerItemWidget* row, QPoint maskPoint);

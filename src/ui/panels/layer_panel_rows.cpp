@@ -67,7 +67,31 @@ int depthOf(const LayerStack& stack, int index) {
     return depth;
 }
 
+void showThumbnails(LayerItemWidget& row, const Layer& layer) {
+    row.setLayerThumbnail(layerThumbnailOf(layer));
+    row.setSelectedLook();
+    if (layer.mask) {
+        QPixmap mask = renderMaskThumbnail(*layer.mask, kThumbSize, kThumbSize);
+        row.setMaskThumbnail(layer.maskEnabled ? mask : crossedOut(mask));
+        row.setSelectedLook();
+    }
+}
+
 } // namespace
+
+void LayerPanel::refreshThumbnails(const LayerStack* stack) {
+    // Rows built from another stack wait for their rebuild.
+    if (!stack || stack != stack_)
+        return;
+    const int rows = rowCountWithRecords();
+    for (int r = 0; r < rows; ++r) {
+        const int index = rows_[size_t(r)].layerIndex;
+        LayerItemWidget* row = rowWidget(r);
+        // A row whose layer went without a rebuild yet is left for that rebuild.
+        if (row && stack_->contains(index) && row->layerIndex() == index)
+            showThumbnails(*row, *stack_->layerAt(index));
+    }
+}
 
 void LayerPanel::rebuild(LayerStack* stack) {
     const bool wasUpdating = updating_;
@@ -106,13 +130,7 @@ void LayerPanel::rebuild(LayerStack* stack) {
                                         layer.maskEnabled, layer.blendMode, layer.colourTag, list_);
         list_->setItemWidget(item, row);
 
-        row->setLayerThumbnail(layerThumbnailOf(layer));
-        row->setSelectedLook();
-        if (hasMask) {
-            QPixmap mask = renderMaskThumbnail(*layer.mask, kThumbSize, kThumbSize);
-            row->setMaskThumbnail(layer.maskEnabled ? mask : crossedOut(mask));
-            row->setSelectedLook();
-        }
+        showThumbnails(*row, layer);
         row->setIsAdjustment(layer.adjustment.type != AdjustmentType::None);
         row->setIsFill(layer.fill.kind != FillKind::None);
         row->setClipped(layer.clipped);
