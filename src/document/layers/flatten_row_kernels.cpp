@@ -784,7 +784,10 @@ __attribute__((target("avx2,fma"))) void normalRowOpaqueAvx2(uint8_t* d, const u
     const RationalLanes lanes = rationalLanes();
     const __m256i zero = _mm256_setzero_si256();
     const __m256i eight = _mm256_set1_epi32(8);
-    constexpr int kChunk = 256;
+    // Each chunk ends in a partly filled eight of packed pixels and a loop start: a chunk of
+    // 1024 pixels pays that a quarter as often as one of 256, and with its three short arrays
+    // (13 KB) still stays in the first-level cache beside the rows it blends.
+    constexpr int kChunk = 1024;
     alignas(32) uint32_t ps[kChunk + 8];
     alignas(32) uint32_t pd[kChunk + 8];
     alignas(32) int32_t at[kChunk + 8];
@@ -794,7 +797,7 @@ __attribute__((target("avx2,fma"))) void normalRowOpaqueAvx2(uint8_t* d, const u
         uint8_t* db = d + base * 4;
         int k = 0;
         int j = 0;
-        __m256i position = _mm256_setr_epi32(-8, -7, -6, -5, -4, -3, -2, -1);
+        __m256i position = _mm256_set1_epi32(-8); // the start of the eight, in every lane
         for (; j + 8 <= m; j += 8) {
             position = _mm256_add_epi32(position, eight);
             const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sb + j * 4));
@@ -816,8 +819,9 @@ __attribute__((target("avx2,fma"))) void normalRowOpaqueAvx2(uint8_t* d, const u
             const __m256i move = _mm256_load_si256(reinterpret_cast<const __m256i*>(pack.lanes[rest]));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(ps + k), _mm256_permutevar8x32_epi32(sv, move));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(pd + k), _mm256_permutevar8x32_epi32(dv, move));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + k),
-                                _mm256_permutevar8x32_epi32(position, move));
+            // The pack table's lane numbers are the picked lanes' places in the eight: added to
+            // the eight's start they are the positions, without a third shuffle.
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + k), _mm256_add_epi32(position, move));
             k += __builtin_popcount(unsigned(rest));
         }
         for (; j < m; ++j) {
@@ -1114,7 +1118,13 @@ void normalRowsOn(int road, const Rows& rows, int64_t n, float opacity) {
                 break;
             }
         } else {
-            eachRow(rows, n, [&](uint8_t* d, const uint8_t* s) { normalRowOpaqueAvx2(d, s, n); });
+            // Rows that follow each other without a gap in both (a whole tile's width, as a
+            // merge gives) are one run: each row of its own paid its set-up and its last, partly
+            // filled eight of packed pixels, again for every row of 256 pixels a tile has.
+            if (rows.count > 1 && rows.dStride == n * 4 && rows.sStride == n * 4)
+                normalRowOpaqueAvx2(rows.d, rows.s, n * rows.count);
+            else
+                eachRow(rows, n, [&](uint8_t* d, const uint8_t* s) { normalRowOpaqueAvx2(d, s, n); });
         }
         return;
     }

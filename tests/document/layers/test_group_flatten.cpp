@@ -786,16 +786,29 @@ void TestGroupFlatten::fullOpacityCloseCallsOverTranslucentBackdrops() {
 void TestGroupFlatten::rowBlocksMatchTheReferenceRowByRow_data() {
     QTest::addColumn<int>("mode");
     QTest::addColumn<float>("opacity");
+    QTest::addColumn<bool>("gapless");
     for (BlendMode m : {BlendMode::Normal, BlendMode::Multiply})
         for (float op : {1.0f, 0.6f, 0.5f, 0.37f})
             QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(blendModeName(m)).arg(double(op))))
-                << int(m) << op;
+                << int(m) << op << false;
+    // Rows with no gap between them in either buffer, as a merge's whole-width tile rows are:
+    // taken as one run, whose groups of eight and chunks cross from one row into the next.
+    for (float op : {1.0f, 0.6f})
+        QTest::newRow(qPrintable(QStringLiteral("Normal %1 gapless").arg(double(op))))
+            << int(BlendMode::Normal) << op << true;
 }
 
 void TestGroupFlatten::rowBlocksMatchTheReferenceRowByRow() {
     QFETCH(int, mode);
     QFETCH(float, opacity);
-    constexpr int kRows = 13, kWidth = 77, kSourceStride = 80, kOutputStride = 101;
+    QFETCH(bool, gapless);
+    // Gapless: 29 rows of 77, over two thousand pixels, more than one chunk of the kernels.
+    const int kRows = gapless ? 29 : 13;
+    constexpr int kWidth = 77;
+    const int kSourceStride = gapless ? kWidth : 80;
+    const int kOutputStride = gapless ? kWidth : 101;
+    const int sourceStart = gapless ? 0 : 1;
+    const int outputStart = gapless ? 0 : 2;
     std::vector<uint32_t> src(size_t(kSourceStride) * (kRows + 2)); // two rows past the block
     std::vector<uint32_t> dst(size_t(kOutputStride) * kRows);
     for (size_t i = 0; i < src.size(); ++i) {
@@ -810,12 +823,13 @@ void TestGroupFlatten::rowBlocksMatchTheReferenceRowByRow() {
     std::vector<uint32_t> reference = dst;
     for (int y = 0; y < kRows; ++y)
         groupflat::blendRowReference(
-            BlendMode(mode), reinterpret_cast<uint8_t*>(reference.data() + y * kOutputStride + 2),
-            reinterpret_cast<const uint8_t*>(src.data() + y * kSourceStride + 1), kWidth, opacity);
+            BlendMode(mode), reinterpret_cast<uint8_t*>(reference.data() + y * kOutputStride + outputStart),
+            reinterpret_cast<const uint8_t*>(src.data() + y * kSourceStride + sourceStart), kWidth, opacity);
     std::vector<uint32_t> block = dst;
-    groupflat::blendRows(BlendMode(mode), reinterpret_cast<uint8_t*>(block.data() + 2), kOutputStride * 4,
-                         reinterpret_cast<const uint8_t*>(src.data() + 1), kSourceStride * 4, kRows, kWidth,
-                         opacity, reinterpret_cast<const uint8_t*>(src.data() + kRows * kSourceStride + 1));
+    groupflat::blendRows(BlendMode(mode), reinterpret_cast<uint8_t*>(block.data() + outputStart),
+                         kOutputStride * 4, reinterpret_cast<const uint8_t*>(src.data() + sourceStart),
+                         kSourceStride * 4, kRows, kWidth, opacity,
+                         reinterpret_cast<const uint8_t*>(src.data() + kRows * kSourceStride + sourceStart));
     for (size_t i = 0; i < block.size(); ++i)
         if (block[i] != reference[i])
             QFAIL(qPrintable(QStringLiteral("row %1 pixel %2: %3, reference %4")
