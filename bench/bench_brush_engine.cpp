@@ -94,18 +94,17 @@ void BM_VeskRoundDabs(benchmark::State& state) {
     (void)s;
 }
 
-// The window's default brush (250 px, hardness 0, its bent ramp) over parts never painted:
-// a layer-sized canvas of 256 px tiles, made afresh inside the timing, so that the row pays
-// for the tiles' first touch as a fast drag over an empty painting does; on one thread and
-// on the batch's own threads (0: the hardware's), as the window paints.
+// The window's default brush (250 px, hardness 0, its bent ramp, spacing 2 %) over parts never
+// painted: a layer-sized canvas of 256 px tiles, made afresh inside the timing, so that the row
+// pays for the tiles' first touch as a fast drag over an empty painting does; on one thread
+// and on the batch's own threads (0: the hardware's), as the window paints.
 void BM_VeskSoftBrushFresh(benchmark::State& state) {
     const int threads = int(state.range(0));
     constexpr float kDiameter = 250.0f;
     BrushEngine engine(1);
     engine.cpuOnly = true;
     engine.setRasterThreads(threads);
-    engine.settings.size = kDiameter;
-    engine.settings.spacing = 0.1f;
+    engine.settings.size = kDiameter; // its spacing stays the default 2 %
     engine.settings.pressureSize = false;
     engine.settings.pressureFlow = false;
     engine.settings.flow = 1.0f;

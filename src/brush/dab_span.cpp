@@ -150,12 +150,25 @@ RoundProfile roundProfile(float hardness, float falloff) {
 
 namespace {
 
+// The ceiling mode leaves a pixel as it is where its alpha is already at or above the target
+// (target > byte / 255 fails, so alpha stays) and its colour bytes are the dab's: the stored
+// alpha byte reads back as the same byte (b / 255 x 255 + 0.5 truncates to b for every b).
+// Where every pixel of a group is so, the coverage passes give the group coverage 0, which
+// leaves it as it is too, without its square roots and exponentials: under a stroke at full
+// opacity most of each new dab lies on pixels the dabs before it have already raised.
+struct RaisedAlready {
+    const uint8_t* row = nullptr; // the row's pixels, n of them readable
+    uint32_t colourBytes = 0;
+    float target = 1.0f;
+};
+
 // The bent ramp of roundCoverage in lanes: each lane takes the float operations of the
 // pixel-by-pixel loop below in the same order (IEEE square root and division are exact at
 // any width, and nothing is contracted), and e^x comes from explanes, which gives
 // std::exp's bits. Lanes the ramp does not reach take e^0, whose value is then dropped.
 #if VESK_DAB_SSE2
-bool bentCoverage4(const float* dx, int n, float dy2, const RoundProfile& prof, float* cov) {
+bool bentCoverage4(const float* dx, int n, float dy2, const RoundProfile& prof, float* cov,
+                   const RaisedAlready* raised = nullptr) {
     const __m128 vdy2 = _mm_set1_ps(dy2);
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 zero = _mm_setzero_ps();
@@ -175,6 +188,17 @@ bool bentCoverage4(const float* dx, int n, float dy2, const RoundProfile& prof, 
         if (_mm_movemask_ps(touched) == 0) {
             _mm_storeu_ps(cov + i, zero);
             continue;
+        }
+        if (raised && i + 4 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raised->row + size_t(i) * 4));
+            const __m128 h = _mm_div_ps(_mm_cvtepi32_ps(_mm_srli_epi32(v, 24)), _mm_set1_ps(255.0f));
+            const __m128i sameColour = _mm_cmpeq_epi32(_mm_and_si128(v, _mm_set1_epi32(0x00ffffff)),
+                                                       _mm_set1_epi32(int(raised->colourBytes)));
+            const __m128 rises = _mm_cmpgt_ps(_mm_set1_ps(raised->target), h);
+            if (_mm_movemask_ps(_mm_andnot_ps(rises, _mm_castsi128_ps(sameColour))) == 15) {
+                _mm_storeu_ps(cov + i, zero);
+                continue;
+            }
         }
         const __m128 d = _mm_sqrt_ps(d2);
         const __m128 core = _mm_cmplt_ps(d, vh);
@@ -197,7 +221,7 @@ bool bentCoverage4(const float* dx, int n, float dy2, const RoundProfile& prof, 
 
 #if VESK_DAB_AVX2
 VESK_DAB_AVX2_TARGET bool bentCoverage8(const float* dx, int n, float dy2, const RoundProfile& prof,
-                                        float* cov) {
+                                        float* cov, const RaisedAlready* raised = nullptr) {
     const __m256 vdy2 = _mm256_set1_ps(dy2);
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 zero = _mm256_setzero_ps();
@@ -221,6 +245,19 @@ VESK_DAB_AVX2_TARGET bool bentCoverage8(const float* dx, int n, float dy2, const
             _mm256_storeu_ps(cov + i, zero);
             continue;
         }
+        if (raised && i + 8 <= n) {
+            const __m256i v =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(raised->row + size_t(i) * 4));
+            const __m256 h =
+                _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(v, 24)), _mm256_set1_ps(255.0f));
+            const __m256i sameColour = _mm256_cmpeq_epi32(_mm256_and_si256(v, _mm256_set1_epi32(0x00ffffff)),
+                                                          _mm256_set1_epi32(int(raised->colourBytes)));
+            const __m256 rises = _mm256_cmp_ps(_mm256_set1_ps(raised->target), h, _CMP_GT_OQ);
+            if (_mm256_movemask_ps(_mm256_andnot_ps(rises, _mm256_castsi256_ps(sameColour))) == 0xff) {
+                _mm256_storeu_ps(cov + i, zero);
+                continue;
+            }
+        }
         const __m256 d = _mm256_sqrt_ps(d2);
         const __m256 core = _mm256_cmp_ps(d, vh, _CMP_LT_OQ);
         const __m256 bent = _mm256_andnot_ps(core, touched);
@@ -238,8 +275,14 @@ VESK_DAB_AVX2_TARGET bool bentCoverage8(const float* dx, int n, float dy2, const
         _mm256_storeu_ps(cov + i, _mm256_and_ps(positive, c));
     }
     // The last group of four, where the padded row is not a whole number of eights.
-    if (i < np)
-        seen |= int(bentCoverage4(dx + i, n - i, dy2, prof, cov + i));
+    if (i < np) {
+        RaisedAlready rest;
+        if (raised) {
+            rest = *raised;
+            rest.row += size_t(i) * 4;
+        }
+        seen |= int(bentCoverage4(dx + i, n - i, dy2, prof, cov + i, raised ? &rest : nullptr));
+    }
     return seen != 0;
 }
 #endif
@@ -1223,7 +1266,25 @@ bool piece(const PreparedDab& p, const float* arena, int32_t ts, int32_t tx, int
 #if VESK_DAB_SSE2
         if (!p.fused) {
 #endif
-            if (!roundCoverage(rowDx, n, dy, prof, cov))
+            bool any = false;
+#if VESK_DAB_SSE2
+            if (!deciding && dab.op == Op::Raise && prof.exponential) {
+                RaisedAlready raised;
+                raised.row = bytes + (size_t(py - ty * ts) * size_t(ts) + size_t(sx0 - tx * ts)) * 4;
+                raised.colourBytes = uint32_t(dabpixel::toByte(dab.colour.r)) |
+                                     uint32_t(dabpixel::toByte(dab.colour.g)) << 8 |
+                                     uint32_t(dabpixel::toByte(dab.colour.b)) << 16;
+                raised.target = dab.dabOpacity;
+#if VESK_DAB_AVX2
+                if (p.eightWide)
+                    any = bentCoverage8(rowDx, n, dy * dy, prof, cov, &raised);
+                else
+#endif
+                    any = bentCoverage4(rowDx, n, dy * dy, prof, cov, &raised);
+            } else
+#endif
+                any = roundCoverage(rowDx, n, dy, prof, cov);
+            if (!any)
                 continue;
             if (deciding)
                 return true;

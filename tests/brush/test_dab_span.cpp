@@ -369,29 +369,36 @@ void TestDabSpan::softDabIsThePixelRule_data() {
     QTest::addColumn<float>("opacity");
     QTest::addColumn<float>("flow");
     QTest::addColumn<int>("tileSize");
+    QTest::addColumn<int>("coats"); // the dab painted this many times over itself
     const int over = int(dabspan::RoundDab::Op::Over), raise = int(dabspan::RoundDab::Op::Raise);
     QTest::newRow("ceiling, 250 px soft, on the grid")
-        << raise << 250.0f << 0.0f << 0.15f << 0.0f << 1.0f << 1.0f << 256;
+        << raise << 250.0f << 0.0f << 0.15f << 0.0f << 1.0f << 1.0f << 256 << 1;
     QTest::newRow("ceiling, 250 px soft, a third in, 60 %")
-        << raise << 250.0f << 0.0f << 0.15f << 0.33f << 0.6f << 0.8f << 256;
+        << raise << 250.0f << 0.0f << 0.15f << 0.33f << 0.6f << 0.8f << 256 << 1;
     QTest::newRow("ceiling, 25 px soft, half in, faint")
-        << raise << 25.0f << 0.0f << 0.15f << 0.5f << 0.05f << 0.3f << 32;
+        << raise << 25.0f << 0.0f << 0.15f << 0.5f << 0.05f << 0.3f << 32 << 1;
     QTest::newRow("ceiling, 25 px half core, bent hard")
-        << raise << 25.0f << 0.5f << 1.0f << 0.71f << 1.0f << 0.5f << 32;
-    QTest::newRow("ceiling, 3 px") << raise << 3.0f << 0.0f << 0.15f << 0.25f << 0.7f << 1.0f << 32;
-    QTest::newRow("ceiling, straight cone") << raise << 40.0f << 0.2f << 0.0f << 0.9f << 0.9f << 0.7f << 64;
+        << raise << 25.0f << 0.5f << 1.0f << 0.71f << 1.0f << 0.5f << 32 << 1;
+    QTest::newRow("ceiling, 3 px") << raise << 3.0f << 0.0f << 0.15f << 0.25f << 0.7f << 1.0f << 32 << 1;
+    QTest::newRow("ceiling, straight cone")
+        << raise << 40.0f << 0.2f << 0.0f << 0.9f << 0.9f << 0.7f << 64 << 1;
+    // Coats over coats: most pixels already at the target take the ceiling mode's early out.
+    QTest::newRow("ceiling, 250 px soft, three coats")
+        << raise << 250.0f << 0.0f << 0.15f << 0.4f << 1.0f << 1.0f << 256 << 3;
+    QTest::newRow("ceiling, 25 px soft, three coats at 60 %")
+        << raise << 25.0f << 0.0f << 0.15f << 0.2f << 0.6f << 1.0f << 32 << 3;
     QTest::newRow("over, 250 px soft, on the grid")
-        << over << 250.0f << 0.0f << 0.15f << 0.0f << 1.0f << 1.0f << 256;
+        << over << 250.0f << 0.0f << 0.15f << 0.0f << 1.0f << 1.0f << 256 << 1;
     QTest::newRow("over, 25 px soft, a third in, 60 %")
-        << over << 25.0f << 0.0f << 0.15f << 0.33f << 0.6f << 1.0f << 32;
+        << over << 25.0f << 0.0f << 0.15f << 0.33f << 0.6f << 1.0f << 32 << 1;
     QTest::newRow("over, 9 px bent hard, faint")
-        << over << 9.0f << 0.4f << 0.9f << 0.5f << 0.05f << 1.0f << 32;
+        << over << 9.0f << 0.4f << 0.9f << 0.5f << 0.05f << 1.0f << 32 << 1;
 }
 
 // One soft dab through the span road (the widest kernels and the four-pixel ones) against the
 // rule pixel by pixel, over a ground of random bytes: the tip's profile for the coverage, then
 // for the ceiling mode raiseAlphaToward and for source-over the four-pixel kernel on that one
-// pixel. Every byte the same.
+// pixel. Every byte the same, also where coats over coats have raised pixels to the target.
 void TestDabSpan::softDabIsThePixelRule() {
     QFETCH(int, op);
     QFETCH(float, diameter);
@@ -401,6 +408,7 @@ void TestDabSpan::softDabIsThePixelRule() {
     QFETCH(float, opacity);
     QFETCH(float, flow);
     QFETCH(int, tileSize);
+    QFETCH(int, coats);
     const int W = int(diameter) + 2 * tileSize, H = W;
     dabspan::RoundDab dab;
     dab.op = dabspan::RoundDab::Op(op);
@@ -422,27 +430,30 @@ void TestDabSpan::softDabIsThePixelRule() {
     TiledCanvas ground(W, H, tileSize, uint8_t(TileFormat::Rgba8));
     prepare(ground, Ground::Patches, 11);
     std::vector<uint32_t> want = pixels(ground);
-    for (int32_t py = dab.y0; py <= dab.y1; ++py) {
-        for (int32_t px = dab.x0; px <= dab.x1; ++px) {
-            const float dx = (float(px) + 0.5f - dab.x) / dab.r;
-            const float dy = (float(py) + 0.5f - dab.y) / dab.r;
-            float cov = std::max(tipFalloff(std::sqrt(dx * dx + dy * dy), hardness, falloff), 0.0f);
-            if (!(cov > 0.0f))
-                continue;
-            uint8_t* p = reinterpret_cast<uint8_t*>(&want[size_t(py) * size_t(W) + size_t(px)]);
-            if (dab.op == dabspan::RoundDab::Op::Raise) {
-                dabpixel::raiseAlphaToward(p, dab.colour, opacity, cov * flow,
-                                           dabpixel::ditherOffset(px, py, dab.dabIndex));
-            } else {
-                float amount = cov * dab.strength;
-                dabspan::over(p, 1, 1, &cov, &amount, dab.colour, 1.0f);
+    for (int coat = 0; coat < coats; ++coat) {
+        for (int32_t py = dab.y0; py <= dab.y1; ++py) {
+            for (int32_t px = dab.x0; px <= dab.x1; ++px) {
+                const float dx = (float(px) + 0.5f - dab.x) / dab.r;
+                const float dy = (float(py) + 0.5f - dab.y) / dab.r;
+                float cov = std::max(tipFalloff(std::sqrt(dx * dx + dy * dy), hardness, falloff), 0.0f);
+                if (!(cov > 0.0f))
+                    continue;
+                uint8_t* p = reinterpret_cast<uint8_t*>(&want[size_t(py) * size_t(W) + size_t(px)]);
+                if (dab.op == dabspan::RoundDab::Op::Raise) {
+                    dabpixel::raiseAlphaToward(p, dab.colour, opacity, cov * flow,
+                                               dabpixel::ditherOffset(px, py, dab.dabIndex));
+                } else {
+                    float amount = cov * dab.strength;
+                    dabspan::over(p, 1, 1, &cov, &amount, dab.colour, 1.0f);
+                }
             }
         }
     }
     for (const auto kernels : {dabspan::Kernels::Widest, dabspan::Kernels::FourWide}) {
         TiledCanvas c(W, H, tileSize, uint8_t(TileFormat::Rgba8));
         prepare(c, Ground::Patches, 11);
-        dabspan::paint(dab, c, kernels);
+        for (int coat = 0; coat < coats; ++coat)
+            dabspan::paint(dab, c, kernels);
         const std::vector<uint32_t> got = pixels(c);
         int wrong = 0;
         for (size_t i = 0; i < got.size(); ++i) {
