@@ -10,12 +10,14 @@
 // - 2: made afresh inside the timing (our tiles made as the stroke reaches them, libmypaint's
 //   whole surface allocated and zeroed): what a first stroke on an empty layer also pays.
 #include "brush/brush_engine.h"
+#include "brush/round_brush_tip.h"
 #include "brush/tablet_input.h"
 #include "document/tiles/tiled_canvas.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #ifdef VESK_HAVE_LIBMYPAINT
@@ -91,6 +93,52 @@ void BM_VeskRoundDabs(benchmark::State& state) {
     state.counters["dabs"] = double(engine.dabIndex());
     (void)s;
 }
+
+// The window's default brush (250 px, hardness 0, its bent ramp, spacing 2 %) over parts never
+// painted: a layer-sized canvas of 256 px tiles, made afresh inside the timing, so that the row
+// pays for the tiles' first touch as a fast drag over an empty painting does; on one thread
+// and on the batch's own threads (0: the hardware's), as the window paints.
+void BM_VeskSoftBrushFresh(benchmark::State& state) {
+    const int threads = int(state.range(0));
+    constexpr float kDiameter = 250.0f;
+    BrushEngine engine(1);
+    engine.cpuOnly = true;
+    engine.setRasterThreads(threads);
+    engine.settings.size = kDiameter; // its spacing stays the default 2 %
+    engine.settings.pressureSize = false;
+    engine.settings.pressureFlow = false;
+    engine.settings.flow = 1.0f;
+    engine.settings.opacity = 1.0f;
+    engine.settings.setTipHardness(0.0f);
+    if (auto* round = dynamic_cast<RoundBrushTip*>(engine.settings.tip.get()))
+        round->setFalloff(0.15f);
+    engine.colour = Colour{0.0f, 0.0f, 0.0f, 1.0f};
+    const float y = 2000.0f;
+    const float x0 = kMargin + kDiameter;
+    int64_t dabs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto canvas = std::make_unique<TiledCanvas>(3000, 4000, 256, uint8_t(TileFormat::Rgba8));
+        state.ResumeTiming();
+        TabletInput t;
+        t.x = x0;
+        t.y = y;
+        engine.beginStroke(t, *canvas);
+        // A fast drag at fit view: a pointer sample every 64 px of the painting.
+        for (float x = 64.0f; x <= kLength; x += 64.0f) {
+            t.x = x0 + x;
+            engine.continueStroke(t, *canvas);
+        }
+        engine.endStroke();
+        dabs += engine.dabIndex();
+        state.PauseTiming();
+        canvas.reset();
+        state.ResumeTiming();
+    }
+    state.counters["dabs/s"] = benchmark::Counter(double(dabs), benchmark::Counter::kIsRate);
+    state.counters["dabs"] = double(engine.dabIndex());
+}
+BENCHMARK(BM_VeskSoftBrushFresh)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 #ifdef VESK_HAVE_LIBMYPAINT
 void BM_LibmypaintRoundDabs(benchmark::State& state) {

@@ -7,6 +7,12 @@
 // the pen sample's part, ms_to_canvas_paint the time until the canvas had drawn its part (the
 // rest is the window's own paint and flush), frames_per_sample how many frames the window drew
 // per sample.
+// BM_WindowFastDragFresh is a painter's first drag over a new painting: a blank 3000 x 4000
+// painting at fit view, the default brush at 250 px, one pen sample every 14 view pixels (about
+// 64 px of the painting, as a fast drag gives them), each over parts not painted before; one
+// iteration is a sample and the frame that shows it (ms_sample the sample's own part, the dabs).
+// Where a sample and its frame take longer
+// than the pointer's own pace (about 5 ms a sample), the stroke falls behind the pointer.
 // Beside it, the same window drawing and flushing an update in which only a status-bar message
 // changed and the canvas drew nothing: the floor under every frame of the window (it was 30-40
 // ms on llvmpipe while the canvas was a QOpenGLWidget, which made Qt compose the whole window
@@ -78,12 +84,15 @@ struct Window {
     QElapsedTimer clock;
     qint64 renderedAt = 0; // nanoseconds on the clock when the canvas last finished its paint
 
-    Window() {
+    explicit Window(bool blank = false) {
         widget = createMainWindow();
         main = qobject_cast<MainWindow*>(widget.get());
         if (!main)
             return;
-        main->addDocument(fiveLayers(), QStringLiteral("five layers"), true);
+        if (blank)
+            main->addDocument(MainWindow::makeBlankDocument(kWidth, kHeight), QStringLiteral("blank"), true);
+        else
+            main->addDocument(fiveLayers(), QStringLiteral("five layers"), true);
         widget->resize(1600, 1000);
         widget->show();
         canvas = main->canvasWidget();
@@ -181,6 +190,45 @@ void BM_WindowStrokeFrame(benchmark::State& state) {
     state.counters["frames_per_sample"] = double(frames) / double(state.iterations());
 }
 BENCHMARK(BM_WindowStrokeFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(120);
+
+void BM_WindowFastDragFresh(benchmark::State& state) {
+    Window w(true);
+    if (!w.ok())
+        return state.SkipWithError("no main window with an OpenGL 4.5 canvas");
+    CanvasWidget* canvas = w.canvas;
+    canvas->zoomToFit();
+    w.settle(3000);
+    canvas->engine().settings.size = 250.0f;
+    const QRect area = canvas->rect();
+    const double left = area.width() * 0.3, right = area.width() * 0.7;
+    QPointF p(left, area.height() * 0.1);
+    sendMouse(canvas, QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton);
+    w.settle(1000);
+    sendMouse(canvas, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+    w.waitForFrame(w.swapped);
+    double sampleMs = 0.0;
+    for (auto _ : state) {
+        p.rx() += 14.0;
+        if (p.x() > right) {
+            // A new row below the last one's reach: parts not painted yet.
+            p.setX(left);
+            p.ry() += 70.0;
+        }
+        const int before = w.swapped;
+        const qint64 start = w.clock.nsecsElapsed();
+        sendMouse(canvas, QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton);
+        sampleMs += double(w.clock.nsecsElapsed() - start) / 1e6;
+        if (!w.waitForFrame(before)) {
+            state.SkipWithError("the window drew no frame after a pen sample");
+            break;
+        }
+    }
+    sendMouse(canvas, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+    w.settle(2000);
+    // The pen sample's part: the dabs painted into the layer's tiles.
+    state.counters["ms_sample"] = sampleMs / double(state.iterations());
+}
+BENCHMARK(BM_WindowFastDragFresh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 
 void BM_WindowComposeOnly(benchmark::State& state) {
     Window w;

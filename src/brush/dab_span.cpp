@@ -2,6 +2,7 @@
 
 #include "brush/brush_tip.h"
 #include "brush/dab_pixel.h"
+#include "brush/exp_lanes.h"
 #include "core/parallel_for.h"
 #include "document/tiles/tiled_canvas.h"
 
@@ -9,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -146,11 +148,159 @@ RoundProfile roundProfile(float hardness, float falloff) {
     return p;
 }
 
+namespace {
+
+// The ceiling mode leaves a pixel as it is where its alpha is already at or above the target
+// (target > byte / 255 fails, so alpha stays) and its colour bytes are the dab's: the stored
+// alpha byte reads back as the same byte (b / 255 x 255 + 0.5 truncates to b for every b).
+// Where every pixel of a group is so, the coverage passes give the group coverage 0, which
+// leaves it as it is too, without its square roots and exponentials: under a stroke at full
+// opacity most of each new dab lies on pixels the dabs before it have already raised.
+struct RaisedAlready {
+    const uint8_t* row = nullptr; // the row's pixels, n of them readable
+    uint32_t colourBytes = 0;
+    float target = 1.0f;
+};
+
+// The bent ramp of roundCoverage in lanes: each lane takes the float operations of the
+// pixel-by-pixel loop below in the same order (IEEE square root and division are exact at
+// any width, and nothing is contracted), and e^x comes from explanes, which gives
+// std::exp's bits. Lanes the ramp does not reach take e^0, whose value is then dropped.
+#if VESK_DAB_SSE2
+bool bentCoverage4(const float* dx, int n, float dy2, const RoundProfile& prof, float* cov,
+                   const RaisedAlready* raised = nullptr) {
+    const __m128 vdy2 = _mm_set1_ps(dy2);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 vh = _mm_set1_ps(prof.h);
+    const __m128 ramp = _mm_set1_ps(1.0f - prof.h);
+    const __m128 negK = _mm_set1_ps(-prof.k);
+    const __m128 expK = _mm_set1_ps(prof.expK);
+    const __m128 expDenom = _mm_set1_ps(prof.expDenom);
+    const __m128 touchBelow = _mm_set1_ps(prof.touchBelow);
+    const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
+    int seen = 0;
+    for (int i = 0, np = paddedLength(n); i < np; i += 4) {
+        const __m128 x = _mm_loadu_ps(dx + i);
+        const __m128 d2 = _mm_add_ps(_mm_mul_ps(x, x), vdy2);
+        const __m128 touched = _mm_and_ps(_mm_cmplt_ps(d2, touchBelow),
+                                          _mm_castsi128_ps(_mm_cmplt_epi32(lane, _mm_set1_epi32(n - i))));
+        if (_mm_movemask_ps(touched) == 0) {
+            _mm_storeu_ps(cov + i, zero);
+            continue;
+        }
+        if (raised && i + 4 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raised->row + size_t(i) * 4));
+            const __m128 h = _mm_div_ps(_mm_cvtepi32_ps(_mm_srli_epi32(v, 24)), _mm_set1_ps(255.0f));
+            const __m128i sameColour = _mm_cmpeq_epi32(_mm_and_si128(v, _mm_set1_epi32(0x00ffffff)),
+                                                       _mm_set1_epi32(int(raised->colourBytes)));
+            const __m128 rises = _mm_cmpgt_ps(_mm_set1_ps(raised->target), h);
+            if (_mm_movemask_ps(_mm_andnot_ps(rises, _mm_castsi128_ps(sameColour))) == 15) {
+                _mm_storeu_ps(cov + i, zero);
+                continue;
+            }
+        }
+        const __m128 d = _mm_sqrt_ps(d2);
+        const __m128 core = _mm_cmplt_ps(d, vh);
+        const __m128 bent = _mm_andnot_ps(core, touched);
+        __m128 c = one;
+        if (_mm_movemask_ps(bent) != 0) {
+            const __m128 t = _mm_div_ps(_mm_sub_ps(d, vh), ramp);
+            const __m128 e = explanes::exp4(_mm_and_ps(bent, _mm_mul_ps(negK, t)));
+            const __m128 f = _mm_min_ps(_mm_max_ps(_mm_div_ps(_mm_sub_ps(e, expK), expDenom), zero), one);
+            c = _mm_or_ps(_mm_and_ps(core, one), _mm_andnot_ps(core, f));
+        }
+        c = _mm_and_ps(touched, c);
+        const __m128 positive = _mm_cmpgt_ps(c, zero);
+        seen |= _mm_movemask_ps(positive);
+        _mm_storeu_ps(cov + i, _mm_and_ps(positive, c));
+    }
+    return seen != 0;
+}
+#endif
+
+#if VESK_DAB_AVX2
+VESK_DAB_AVX2_TARGET bool bentCoverage8(const float* dx, int n, float dy2, const RoundProfile& prof,
+                                        float* cov, const RaisedAlready* raised = nullptr) {
+    const __m256 vdy2 = _mm256_set1_ps(dy2);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 vh = _mm256_set1_ps(prof.h);
+    const __m256 ramp = _mm256_set1_ps(1.0f - prof.h);
+    const __m256 negK = _mm256_set1_ps(-prof.k);
+    const __m256 expK = _mm256_set1_ps(prof.expK);
+    const __m256 expDenom = _mm256_set1_ps(prof.expDenom);
+    const __m256 touchBelow = _mm256_set1_ps(prof.touchBelow);
+    const __m256i lane = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    const int np = paddedLength(n);
+    int seen = 0;
+    int i = 0;
+    for (; i + 8 <= np; i += 8) {
+        const __m256 x = _mm256_loadu_ps(dx + i);
+        const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(x, x), vdy2);
+        const __m256 touched =
+            _mm256_and_ps(_mm256_cmp_ps(d2, touchBelow, _CMP_LT_OQ),
+                          _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lane)));
+        if (_mm256_movemask_ps(touched) == 0) {
+            _mm256_storeu_ps(cov + i, zero);
+            continue;
+        }
+        if (raised && i + 8 <= n) {
+            const __m256i v =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(raised->row + size_t(i) * 4));
+            const __m256 h =
+                _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(v, 24)), _mm256_set1_ps(255.0f));
+            const __m256i sameColour = _mm256_cmpeq_epi32(_mm256_and_si256(v, _mm256_set1_epi32(0x00ffffff)),
+                                                          _mm256_set1_epi32(int(raised->colourBytes)));
+            const __m256 rises = _mm256_cmp_ps(_mm256_set1_ps(raised->target), h, _CMP_GT_OQ);
+            if (_mm256_movemask_ps(_mm256_andnot_ps(rises, _mm256_castsi256_ps(sameColour))) == 0xff) {
+                _mm256_storeu_ps(cov + i, zero);
+                continue;
+            }
+        }
+        const __m256 d = _mm256_sqrt_ps(d2);
+        const __m256 core = _mm256_cmp_ps(d, vh, _CMP_LT_OQ);
+        const __m256 bent = _mm256_andnot_ps(core, touched);
+        __m256 c = one;
+        if (_mm256_movemask_ps(bent) != 0) {
+            const __m256 t = _mm256_div_ps(_mm256_sub_ps(d, vh), ramp);
+            const __m256 e = explanes::exp8(_mm256_and_ps(bent, _mm256_mul_ps(negK, t)));
+            const __m256 f =
+                _mm256_min_ps(_mm256_max_ps(_mm256_div_ps(_mm256_sub_ps(e, expK), expDenom), zero), one);
+            c = _mm256_or_ps(_mm256_and_ps(core, one), _mm256_andnot_ps(core, f));
+        }
+        c = _mm256_and_ps(touched, c);
+        const __m256 positive = _mm256_cmp_ps(c, zero, _CMP_GT_OQ);
+        seen |= _mm256_movemask_ps(positive);
+        _mm256_storeu_ps(cov + i, _mm256_and_ps(positive, c));
+    }
+    // The last group of four, where the padded row is not a whole number of eights.
+    if (i < np) {
+        RaisedAlready rest;
+        if (raised) {
+            rest = *raised;
+            rest.row += size_t(i) * 4;
+        }
+        seen |= int(bentCoverage4(dx + i, n - i, dy2, prof, cov + i, raised ? &rest : nullptr));
+    }
+    return seen != 0;
+}
+#endif
+
+} // namespace
+
 bool roundCoverage(const float* dx, int n, float dy, const RoundProfile& prof, float* cov) {
     const float dy2 = dy * dy;
     const float h = prof.h;
     bool any = false;
     if (prof.exponential) {
+#if VESK_DAB_AVX2
+        if (wideKernelsAvailable())
+            return bentCoverage8(dx, n, dy2, prof, cov);
+#endif
+#if VESK_DAB_SSE2
+        return bentCoverage4(dx, n, dy2, prof, cov);
+#endif
         // The exponential ramp, pixel by pixel, as tipFalloff computes it (below touchBelow the
         // distance is at most 1 and the ramp is bent) but with its two constant exponentials
         // taken once: one exp a pixel instead of three, the same bits.
@@ -335,6 +485,74 @@ void tint(uint8_t* p, int n, int room, const float* cov, const float* amount, co
     for (int i = 0; i < n; ++i) {
         if (cov[i] > 0.0f)
             dabpixel::tint(p + size_t(i) * 4, c, amount[i]);
+    }
+#endif
+}
+
+#if VESK_DAB_SSE2
+namespace {
+
+// The low 32 bits of each lane's product, which SSE2 has only for unsigned pairs.
+inline __m128i mulLow32(__m128i a, __m128i b) {
+    const __m128i even = _mm_mul_epu32(a, b);
+    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                              _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+
+// dabpixel::ditherOffset of pixels x .. x + 3 of row y.
+inline __m128 ditherOffsets(int32_t x, int32_t y, int32_t dabIndex) {
+    using namespace shaderconst;
+    const uint32_t rowTerm =
+        uint32_t(y) * kBrushHashC - uint32_t(dabIndex) * kBrushDabIndexMul - kBrushDabDitherBias;
+    const __m128i xs = _mm_add_epi32(_mm_set1_epi32(x), _mm_set_epi32(3, 2, 1, 0));
+    __m128i h = _mm_add_epi32(mulLow32(xs, _mm_set1_epi32(int(kBrushHashK))), _mm_set1_epi32(int(rowTerm)));
+    h = _mm_xor_si128(h, _mm_srli_epi32(h, 13));
+    h = mulLow32(h, _mm_set1_epi32(int(kBrushHashMul)));
+    h = _mm_xor_si128(h, _mm_srli_epi32(h, 16));
+    const __m128 unit = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(h, _mm_set1_epi32(int(kBrushHashMask)))),
+                                   _mm_set1_ps(kBrushHashUnit));
+    return _mm_mul_ps(_mm_sub_ps(unit, _mm_set1_ps(0.5f)), _mm_set1_ps(kBrushDitherScale));
+}
+
+} // namespace
+#endif
+
+void raise(uint8_t* p, int n, int room, const float* cov, const Colour& c, float target, float flow,
+           int32_t x, int32_t y, int32_t dabIndex) {
+#if VESK_DAB_SSE2
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 k255 = _mm_set1_ps(255.0f);
+    const __m128 vtarget = _mm_set1_ps(target);
+    const __m128 vflow = _mm_set1_ps(flow);
+    const uint32_t colourBytes = uint32_t(dabpixel::toByte(c.r)) | uint32_t(dabpixel::toByte(c.g)) << 8 |
+                                 uint32_t(dabpixel::toByte(c.b)) << 16;
+    const __m128i vcolour = _mm_set1_epi32(int(colourBytes));
+    forGroups(p, n, room, [&](uint8_t* q, int i) {
+        const __m128 cv = _mm_loadu_ps(cov + i);
+        const __m128 touched = _mm_cmpgt_ps(cv, zero);
+        if (_mm_movemask_ps(touched) == 0)
+            return;
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        // byte / 255 as the table reads it, then raiseAlphaToward's operations in its order.
+        const __m128 h = _mm_div_ps(_mm_cvtepi32_ps(_mm_srli_epi32(v, 24)), k255);
+        const __m128 rate = _mm_mul_ps(cv, vflow);
+        const __m128 l = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(vtarget, h), rate), h),
+                                    ditherOffsets(x + i, y, dabIndex));
+        const __m128 raised = _mm_min_ps(vtarget, _mm_max_ps(l, h));
+        const __m128 rises = _mm_cmpgt_ps(vtarget, h);
+        const __m128 a = _mm_or_ps(_mm_and_ps(rises, raised), _mm_andnot_ps(rises, h));
+        const __m128i al = toBytes255(_mm_mul_ps(_mm_min_ps(_mm_max_ps(a, zero), one), k255));
+        const __m128i out = _mm_or_si128(vcolour, _mm_slli_epi32(al, 24));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q), select(_mm_castps_si128(touched), out, v));
+    });
+#else
+    (void)room;
+    for (int i = 0; i < n; ++i) {
+        if (cov[i] > 0.0f)
+            dabpixel::raiseAlphaToward(p + size_t(i) * 4, c, target, cov[i] * flow,
+                                       dabpixel::ditherOffset(x + i, y, dabIndex));
     }
 #endif
 }
@@ -642,6 +860,130 @@ VESK_DAB_AVX2_TARGET void overNarrowRows8(const NarrowRows& rows, const OverDab&
 }
 #endif
 
+#if VESK_DAB_AVX2
+// toBytes255 and channel eight lanes wide.
+VESK_DAB_AVX2_TARGET inline __m256i toBytes255x8(__m256 x) {
+    x = _mm256_min_ps(_mm256_max_ps(x, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
+    return _mm256_cvttps_epi32(_mm256_add_ps(x, _mm256_set1_ps(0.5f)));
+}
+
+template <int Shift> VESK_DAB_AVX2_TARGET inline __m256 channel8(__m256i v) {
+    return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, Shift), _mm256_set1_epi32(0xff)));
+}
+
+// over() eight pixels a step: lane for lane the same operations in the same order, and the
+// solid store still decided per group of four, so the bytes are over()'s. The last pixels of
+// a row that make no whole eight go to over() itself.
+VESK_DAB_AVX2_TARGET void over8(uint8_t* p, int n, int room, const float* cov, const float* amount,
+                                const Colour& c, float ceiling) {
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 k = _mm256_set1_ps(1.0f / 255.0f);
+    const __m256 k255 = _mm256_set1_ps(255.0f);
+    const __m256 ca = _mm256_set1_ps(c.a);
+    const __m256 cr = _mm256_set1_ps(c.r);
+    const __m256 cg = _mm256_set1_ps(c.g);
+    const __m256 cb = _mm256_set1_ps(c.b);
+    const __m256 cap = _mm256_set1_ps(ceiling);
+    const uint32_t solidBytes = uint32_t(dabpixel::toByte(c.r)) | uint32_t(dabpixel::toByte(c.g)) << 8 |
+                                uint32_t(dabpixel::toByte(c.b)) << 16 |
+                                uint32_t(dabpixel::toByte(1.0f < ceiling ? 1.0f : ceiling)) << 24;
+    const __m256i solid = _mm256_set1_epi32(int(solidBytes));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint8_t* q = p + size_t(i) * 4;
+        const __m256 touched = _mm256_cmp_ps(_mm256_loadu_ps(cov + i), zero, _CMP_GT_OQ);
+        const int lanes = _mm256_movemask_ps(touched);
+        if (lanes == 0)
+            continue;
+        const __m256 s = _mm256_mul_ps(_mm256_loadu_ps(amount + i), ca);
+        const int full = _mm256_movemask_ps(_mm256_and_ps(touched, _mm256_cmp_ps(s, one, _CMP_EQ_OQ)));
+        const int solidLow = (full & 0xf) == 0xf;
+        const int solidHigh = (full >> 4) == 0xf;
+        if (solidLow && solidHigh) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), solid);
+            continue;
+        }
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+        const __m256 da = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(v, 24)), k);
+        const __m256 t = _mm256_sub_ps(one, s);
+        const __m256 a = _mm256_add_ps(_mm256_mul_ps(t, da), s);
+        const __m256 write = _mm256_and_ps(touched, _mm256_cmp_ps(a, zero, _CMP_GT_OQ));
+        const __m256 inv = _mm256_div_ps(k255, a);
+        const __m256 keep = _mm256_mul_ps(_mm256_mul_ps(da, t), k);
+        const __m256i r = toBytes255x8(
+            _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(keep, channel8<0>(v)), _mm256_mul_ps(s, cr)), inv));
+        const __m256i g = toBytes255x8(
+            _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(keep, channel8<8>(v)), _mm256_mul_ps(s, cg)), inv));
+        const __m256i b = toBytes255x8(
+            _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(keep, channel8<16>(v)), _mm256_mul_ps(s, cb)), inv));
+        const __m256i al = toBytes255x8(_mm256_mul_ps(_mm256_min_ps(a, cap), k255));
+        const __m256i out =
+            _mm256_or_si256(_mm256_or_si256(r, _mm256_slli_epi32(g, 8)),
+                            _mm256_or_si256(_mm256_slli_epi32(b, 16), _mm256_slli_epi32(al, 24)));
+        __m256 result = _mm256_blendv_ps(_mm256_castsi256_ps(v), _mm256_castsi256_ps(out), write);
+        if (solidLow || solidHigh)
+            result = _mm256_blendv_ps(result, _mm256_castsi256_ps(solid), fours(solidLow, solidHigh));
+        _mm256_storeu_ps(reinterpret_cast<float*>(q), result);
+    }
+    if (i < n)
+        over(p + size_t(i) * 4, n - i, room - i, cov + i, amount + i, c, ceiling);
+}
+#endif
+
+#if VESK_DAB_AVX2
+// raise() eight pixels a step, lane for lane the same operations; the last pixels of a row
+// that make no whole eight go to raise() itself.
+VESK_DAB_AVX2_TARGET void raise8(uint8_t* p, int n, int room, const float* cov, const Colour& c, float target,
+                                 float flow, int32_t x, int32_t y, int32_t dabIndex) {
+    using namespace shaderconst;
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 k255 = _mm256_set1_ps(255.0f);
+    const __m256 vtarget = _mm256_set1_ps(target);
+    const __m256 vflow = _mm256_set1_ps(flow);
+    const uint32_t colourBytes = uint32_t(dabpixel::toByte(c.r)) | uint32_t(dabpixel::toByte(c.g)) << 8 |
+                                 uint32_t(dabpixel::toByte(c.b)) << 16;
+    const __m256i vcolour = _mm256_set1_epi32(int(colourBytes));
+    const uint32_t rowTerm =
+        uint32_t(y) * kBrushHashC - uint32_t(dabIndex) * kBrushDabIndexMul - kBrushDabDitherBias;
+    const __m256i lane = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint8_t* q = p + size_t(i) * 4;
+        const __m256 cv = _mm256_loadu_ps(cov + i);
+        const __m256 touched = _mm256_cmp_ps(cv, zero, _CMP_GT_OQ);
+        if (_mm256_movemask_ps(touched) == 0)
+            continue;
+        const __m256i xs = _mm256_add_epi32(_mm256_set1_epi32(x + i), lane);
+        __m256i hash = _mm256_add_epi32(_mm256_mullo_epi32(xs, _mm256_set1_epi32(int(kBrushHashK))),
+                                        _mm256_set1_epi32(int(rowTerm)));
+        hash = _mm256_xor_si256(hash, _mm256_srli_epi32(hash, 13));
+        hash = _mm256_mullo_epi32(hash, _mm256_set1_epi32(int(kBrushHashMul)));
+        hash = _mm256_xor_si256(hash, _mm256_srli_epi32(hash, 16));
+        const __m256 offset =
+            _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(
+                                                          hash, _mm256_set1_epi32(int(kBrushHashMask)))),
+                                                      _mm256_set1_ps(kBrushHashUnit)),
+                                        _mm256_set1_ps(0.5f)),
+                          _mm256_set1_ps(kBrushDitherScale));
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+        const __m256 h = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(v, 24)), k255);
+        const __m256 rate = _mm256_mul_ps(cv, vflow);
+        const __m256 l =
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(vtarget, h), rate), h), offset);
+        const __m256 raised = _mm256_min_ps(vtarget, _mm256_max_ps(l, h));
+        const __m256 a = _mm256_blendv_ps(h, raised, _mm256_cmp_ps(vtarget, h, _CMP_GT_OQ));
+        const __m256i al = toBytes255x8(_mm256_mul_ps(_mm256_min_ps(_mm256_max_ps(a, zero), one), k255));
+        const __m256i out = _mm256_or_si256(vcolour, _mm256_slli_epi32(al, 24));
+        _mm256_storeu_ps(reinterpret_cast<float*>(q),
+                         _mm256_blendv_ps(_mm256_castsi256_ps(v), _mm256_castsi256_ps(out), touched));
+    }
+    if (i < n)
+        raise(p + size_t(i) * 4, n - i, room - i, cov + i, c, target, flow, x + i, y, dabIndex);
+}
+#endif
+
 // out[i] = (first + i + 0.5 - centre) / r for i < count (a multiple of 4), with the
 // float operations of the per-pixel road.
 void offsets(float* out, int count, int32_t first, float centre, float r) {
@@ -924,14 +1266,32 @@ bool piece(const PreparedDab& p, const float* arena, int32_t ts, int32_t tx, int
 #if VESK_DAB_SSE2
         if (!p.fused) {
 #endif
-            if (!roundCoverage(rowDx, n, dy, prof, cov))
+            bool any = false;
+#if VESK_DAB_SSE2
+            if (!deciding && dab.op == Op::Raise && prof.exponential) {
+                RaisedAlready raised;
+                raised.row = bytes + (size_t(py - ty * ts) * size_t(ts) + size_t(sx0 - tx * ts)) * 4;
+                raised.colourBytes = uint32_t(dabpixel::toByte(dab.colour.r)) |
+                                     uint32_t(dabpixel::toByte(dab.colour.g)) << 8 |
+                                     uint32_t(dabpixel::toByte(dab.colour.b)) << 16;
+                raised.target = dab.dabOpacity;
+#if VESK_DAB_AVX2
+                if (p.eightWide)
+                    any = bentCoverage8(rowDx, n, dy * dy, prof, cov, &raised);
+                else
+#endif
+                    any = bentCoverage4(rowDx, n, dy * dy, prof, cov, &raised);
+            } else
+#endif
+                any = roundCoverage(rowDx, n, dy, prof, cov);
+            if (!any)
                 continue;
             if (deciding)
                 return true;
             const int np = paddedLength(n);
             for (int i = 0; i < np; ++i)
                 amount[i] = cov[i] * dab.strength;
-            if (dab.dither) {
+            if (dab.dither && dab.op != Op::Raise) {
                 for (int i = 0; i < n; ++i)
                     amount[i] = dabpixel::ditherAmount(true, amount[i], sx0 + i, py, dab.dabIndex);
             }
@@ -957,6 +1317,12 @@ bool piece(const PreparedDab& p, const float* arena, int32_t ts, int32_t tx, int
 #endif
         switch (dab.op) {
         case Op::Over:
+#if VESK_DAB_AVX2
+            if (p.eightWide) {
+                over8(row, n, room, cov, amount, dab.colour, 1.0f);
+                break;
+            }
+#endif
             over(row, n, room, cov, amount, dab.colour, 1.0f);
             break;
         case Op::Erase:
@@ -966,12 +1332,13 @@ bool piece(const PreparedDab& p, const float* arena, int32_t ts, int32_t tx, int
             tint(row, n, room, cov, amount, dab.colour);
             break;
         case Op::Raise:
-            for (int i = 0; i < n; ++i) {
-                if (cov[i] > 0.0f)
-                    dabpixel::raiseAlphaToward(row + size_t(i) * 4, dab.colour, dab.dabOpacity,
-                                               cov[i] * dab.flow,
-                                               dabpixel::ditherOffset(sx0 + i, py, dab.dabIndex));
+#if VESK_DAB_AVX2
+            if (p.eightWide) {
+                raise8(row, n, room, cov, dab.colour, dab.dabOpacity, dab.flow, sx0, py, dab.dabIndex);
+                break;
             }
+#endif
+            raise(row, n, room, cov, dab.colour, dab.dabOpacity, dab.flow, sx0, py, dab.dabIndex);
             break;
         }
     }
@@ -1057,7 +1424,13 @@ void paintBatch(const std::vector<RoundDab>& dabs, TiledCanvas& target, int maxT
     constexpr int32_t kBandRows = 32;
     const int32_t bands = std::max<int32_t>(1, (grid.ts + kBandRows - 1) / kBandRows);
     // Below a few small dabs' worth of pixels the threads would cost more than they save.
-    const int threads = area < (int64_t(1) << 16) ? 1 : maxThreads;
+    // Above, the loop starts its threads afresh for each of the two phases, one after the
+    // other on this thread (some tens of microseconds each), while the work shrinks with
+    // their number: the best count grows with the square root of the work, about
+    // sqrt(area / 10^4) for these kernels (two threads for a 250 px dab, ten for sixteen).
+    const int most = maxThreads > 0 ? maxThreads : int(std::max(1u, std::thread::hardware_concurrency()));
+    const int threads =
+        area < (int64_t(1) << 16) ? 1 : std::clamp(int(std::sqrt(double(area) / 1e4)), 1, std::max(1, most));
     for (int32_t parity = 0; parity < std::min<int32_t>(bands, 2); ++parity) {
         const int32_t phaseBands = (bands - parity + 1) / 2;
         const int64_t jobs = int64_t(tiles.size()) * phaseBands;

@@ -114,4 +114,10 @@ void erase(uint8_t* p, int n, int room, const float* cov, const float* amount);
 // Moves the colour of non-transparent pixels with cov[i] > 0 toward c by amount[i] x c.a.
 void tint(uint8_t* p, int n, int room, const float* cov, const float* amount, const Colour& c);
 
+// The ceiling mode on pixels with cov[i] > 0: the colour becomes c and alpha rises toward
+// target at rate cov[i] x flow, with the dither offset of pixel (x + i, y) of dab dabIndex;
+// the same bytes as dabpixel::raiseAlphaToward.
+void raise(uint8_t* p, int n, int room, const float* cov, const Colour& c, float target, float flow,
+           int32_t x, int32_t y, int32_t dabIndex);
+
 } // namespace vesk::dabspan

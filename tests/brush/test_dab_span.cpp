@@ -1,10 +1,13 @@
 #include <QTest>
 
 #include "brush/brush_tip.h"
+#include "brush/dab_pixel.h"
 #include "brush/dab_span.h"
+#include "brush/exp_lanes.h"
 #include "document/tiles/tiled_canvas.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -118,6 +121,10 @@ private slots:
     void batchMatchesOneByOne();
     void coverageIsTheTipsProfile_data();
     void coverageIsTheTipsProfile();
+    void softDabIsThePixelRule_data();
+    void softDabIsThePixelRule();
+    void expLanesAreStdExp_data();
+    void expLanesAreStdExp();
 };
 
 void TestDabSpan::eightWideMatchesFourWide_data() {
@@ -351,6 +358,162 @@ void TestDabSpan::coverageIsTheTipsProfile() {
         }
     }
     QCOMPARE(mismatches, 0);
+}
+
+void TestDabSpan::softDabIsThePixelRule_data() {
+    QTest::addColumn<int>("op");
+    QTest::addColumn<float>("diameter");
+    QTest::addColumn<float>("hardness");
+    QTest::addColumn<float>("falloff");
+    QTest::addColumn<float>("offset"); // of the centre from a pixel corner
+    QTest::addColumn<float>("opacity");
+    QTest::addColumn<float>("flow");
+    QTest::addColumn<int>("tileSize");
+    QTest::addColumn<int>("coats"); // the dab painted this many times over itself
+    const int over = int(dabspan::RoundDab::Op::Over), raise = int(dabspan::RoundDab::Op::Raise);
+    QTest::newRow("ceiling, 250 px soft, on the grid")
+        << raise << 250.0f << 0.0f << 0.15f << 0.0f << 1.0f << 1.0f << 256 << 1;
+    QTest::newRow("ceiling, 250 px soft, a third in, 60 %")
+        << raise << 250.0f << 0.0f << 0.15f << 0.33f << 0.6f << 0.8f << 256 << 1;
+    QTest::newRow("ceiling, 25 px soft, half in, faint")
+        << raise << 25.0f << 0.0f << 0.15f << 0.5f << 0.05f << 0.3f << 32 << 1;
+    QTest::newRow("ceiling, 25 px half core, bent hard")
+        << raise << 25.0f << 0.5f << 1.0f << 0.71f << 1.0f << 0.5f << 32 << 1;
+    QTest::newRow("ceiling, 3 px") << raise << 3.0f << 0.0f << 0.15f << 0.25f << 0.7f << 1.0f << 32 << 1;
+    QTest::newRow("ceiling, straight cone")
+        << raise << 40.0f << 0.2f << 0.0f << 0.9f << 0.9f << 0.7f << 64 << 1;
+    // Coats over coats: most pixels already at the target take the ceiling mode's early out.
+    QTest::newRow("ceiling, 250 px soft, three coats")
+        << raise << 250.0f << 0.0f << 0.15f << 0.4f << 1.0f << 1.0f << 256 << 3;
+    QTest::newRow("ceiling, 25 px soft, three coats at 60 %")
+        << raise << 25.0f << 0.0f << 0.15f << 0.2f << 0.6f << 1.0f << 32 << 3;
+    QTest::newRow("over, 250 px soft, on the grid")
+        << over << 250.0f << 0.0f << 0.15f << 0.0f << 1.0f << 1.0f << 256 << 1;
+    QTest::newRow("over, 25 px soft, a third in, 60 %")
+        << over << 25.0f << 0.0f << 0.15f << 0.33f << 0.6f << 1.0f << 32 << 1;
+    QTest::newRow("over, 9 px bent hard, faint")
+        << over << 9.0f << 0.4f << 0.9f << 0.5f << 0.05f << 1.0f << 32 << 1;
+}
+
+// One soft dab through the span road (the widest kernels and the four-pixel ones) against the
+// rule pixel by pixel, over a ground of random bytes: the tip's profile for the coverage, then
+// for the ceiling mode raiseAlphaToward and for source-over the four-pixel kernel on that one
+// pixel. Every byte the same, also where coats over coats have raised pixels to the target.
+void TestDabSpan::softDabIsThePixelRule() {
+    QFETCH(int, op);
+    QFETCH(float, diameter);
+    QFETCH(float, hardness);
+    QFETCH(float, falloff);
+    QFETCH(float, offset);
+    QFETCH(float, opacity);
+    QFETCH(float, flow);
+    QFETCH(int, tileSize);
+    QFETCH(int, coats);
+    const int W = int(diameter) + 2 * tileSize, H = W;
+    dabspan::RoundDab dab;
+    dab.op = dabspan::RoundDab::Op(op);
+    dab.r = diameter * 0.5f;
+    // Near a tile corner, so that the dab spans tiles and rows end on a tile's edge.
+    dab.x = float(tileSize) + offset;
+    dab.y = float(tileSize) + 0.5f * offset;
+    dab.hardness = hardness;
+    dab.falloff = falloff;
+    dab.colour = Colour{0.1f, 0.45f, 0.8f, 1.0f};
+    dab.strength = opacity * flow;
+    dab.dabOpacity = opacity;
+    dab.flow = flow;
+    dab.dabIndex = 7;
+    dab.x0 = int32_t(std::floor(dab.x - dab.r));
+    dab.y0 = int32_t(std::floor(dab.y - dab.r));
+    dab.x1 = int32_t(std::ceil(dab.x + dab.r));
+    dab.y1 = int32_t(std::ceil(dab.y + dab.r));
+    TiledCanvas ground(W, H, tileSize, uint8_t(TileFormat::Rgba8));
+    prepare(ground, Ground::Patches, 11);
+    std::vector<uint32_t> want = pixels(ground);
+    for (int coat = 0; coat < coats; ++coat) {
+        for (int32_t py = dab.y0; py <= dab.y1; ++py) {
+            for (int32_t px = dab.x0; px <= dab.x1; ++px) {
+                const float dx = (float(px) + 0.5f - dab.x) / dab.r;
+                const float dy = (float(py) + 0.5f - dab.y) / dab.r;
+                float cov = std::max(tipFalloff(std::sqrt(dx * dx + dy * dy), hardness, falloff), 0.0f);
+                if (!(cov > 0.0f))
+                    continue;
+                uint8_t* p = reinterpret_cast<uint8_t*>(&want[size_t(py) * size_t(W) + size_t(px)]);
+                if (dab.op == dabspan::RoundDab::Op::Raise) {
+                    dabpixel::raiseAlphaToward(p, dab.colour, opacity, cov * flow,
+                                               dabpixel::ditherOffset(px, py, dab.dabIndex));
+                } else {
+                    float amount = cov * dab.strength;
+                    dabspan::over(p, 1, 1, &cov, &amount, dab.colour, 1.0f);
+                }
+            }
+        }
+    }
+    for (const auto kernels : {dabspan::Kernels::Widest, dabspan::Kernels::FourWide}) {
+        TiledCanvas c(W, H, tileSize, uint8_t(TileFormat::Rgba8));
+        prepare(c, Ground::Patches, 11);
+        for (int coat = 0; coat < coats; ++coat)
+            dabspan::paint(dab, c, kernels);
+        const std::vector<uint32_t> got = pixels(c);
+        int wrong = 0;
+        for (size_t i = 0; i < got.size(); ++i) {
+            if (got[i] != want[i] && ++wrong <= 3)
+                qWarning("%s kernels, pixel %d,%d: %08x, the rule gives %08x",
+                         kernels == dabspan::Kernels::Widest ? "widest" : "four-pixel", int(i % size_t(W)),
+                         int(i / size_t(W)), got[i], want[i]);
+        }
+        QCOMPARE(wrong, 0);
+    }
+}
+
+void TestDabSpan::expLanesAreStdExp_data() {
+    QTest::addColumn<float>("from");
+    QTest::addColumn<float>("to");
+    QTest::newRow("the bent ramp's arguments") << -8.0f << 0.0f;
+    QTest::newRow("further down, to the lanes' floor") << -80.0f << -8.0f;
+    QTest::newRow("positive, to the lanes' ceiling") << 0.0f << 80.0f;
+    QTest::newRow("past the floor: the library's own") << -110.0f << -80.0f;
+    QTest::newRow("past the ceiling") << 80.0f << 100.0f;
+}
+
+// Every float of a range (VESK_EXP_EVERY_FLOAT=1), else a dense, evenly spread sample of it
+// with both ends, through the lanes in runs of every length up to 19 (each tail road), bit
+// for bit against std::exp.
+void TestDabSpan::expLanesAreStdExp() {
+    QFETCH(float, from);
+    QFETCH(float, to);
+    const bool every = qEnvironmentVariableIntValue("VESK_EXP_EVERY_FLOAT") == 1;
+    // Floats of one sign are ordered as their bits; walk the magnitudes from |a| to |b|.
+    const float lo = std::min(std::fabs(from), std::fabs(to)), hi = std::max(std::fabs(from), std::fabs(to));
+    const float sign = from < 0.0f ? -1.0f : 1.0f;
+    const uint32_t first = std::bit_cast<uint32_t>(lo), last = std::bit_cast<uint32_t>(hi);
+    const uint32_t stride = every ? 1u : std::max(1u, (last - first) / (1u << 21));
+    // In chunks, so that every float of a range needs no more memory than a sample of it.
+    std::vector<float> x, y(1u << 16);
+    x.reserve(y.size());
+    int64_t mismatches = 0;
+    int run = 1;
+    auto check = [&] {
+        for (size_t at = 0; at < x.size(); run = run % 19 + 1) {
+            const int n = int(std::min(size_t(run), x.size() - at));
+            explanes::exp(x.data() + at, n, y.data() + at);
+            at += size_t(n);
+        }
+        for (size_t i = 0; i < x.size(); ++i) {
+            const float want = std::exp(x[i]);
+            if (std::memcmp(&want, &y[i], sizeof want) != 0 && ++mismatches <= 3)
+                qWarning("e^%.9g: %.9g, std::exp gives %.9g", double(x[i]), double(y[i]), double(want));
+        }
+        x.clear();
+    };
+    for (uint64_t b = first; b <= last; b += stride) {
+        x.push_back(sign * std::bit_cast<float>(uint32_t(b)));
+        if (x.size() == y.size())
+            check();
+    }
+    x.push_back(sign * hi);
+    check();
+    QCOMPARE(mismatches, int64_t(0));
 }
 
 #include "test_dab_span.moc"
