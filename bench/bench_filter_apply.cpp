@@ -313,6 +313,36 @@ void BM_ImageSizeKernel(benchmark::State& state) {
 }
 BENCHMARK(BM_ImageSizeKernel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
+// The tail of Image Size's pass on its own: the five resampled pictures become the layers'
+// tiles. The canvases filled in the iteration before stay alive while the next ones load, as
+// the undo step keeps the old tiles.
+void BM_ImageSizeLoadTiles(benchmark::State& state) {
+    const std::shared_ptr<Document> doc = fiveLayers(paintedImage());
+    std::vector<QImage> images;
+    for (const LayerPtr& layer : doc->layers->layers) {
+        std::vector<QImage> one{layer->pixels->toImage()};
+        imageresize::scaleImages(one, kResizedWidth, kResizedHeight, 1, parallel::hardwareThreads());
+        images.push_back(one.front());
+    }
+    std::vector<std::unique_ptr<TiledCanvas>> kept, older;
+    for (auto _ : state) {
+        state.PauseTiming();
+        older = std::move(kept);
+        std::vector<std::unique_ptr<TiledCanvas>> canvases;
+        for (size_t i = 0; i < images.size(); ++i)
+            canvases.push_back(
+                std::make_unique<TiledCanvas>(kWidth, kHeight, doc->tileSize, uint8_t(TileFormat::Rgba8)));
+        state.ResumeTiming();
+        for (size_t i = 0; i < images.size(); ++i)
+            canvases[i]->loadFromImage(images[i]);
+        benchmark::DoNotOptimize(canvases.data());
+        state.PauseTiming();
+        kept = std::move(canvases);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ImageSizeLoadTiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
+
 // Image > Image Size to three quarters, smooth: from OK until the window has drawn the
 // smaller painting. Undo between the runs puts the full size back.
 void BM_ImageSizeOkRoad(benchmark::State& state) {

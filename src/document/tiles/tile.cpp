@@ -134,6 +134,21 @@ uint8_t* Tile::pixelsForWrite() {
     return pixels_.data();
 }
 
+uint8_t* Tile::pixelsForWholeWrite(bool& fresh) {
+    fresh = false;
+    pixelsForRead();
+    if (tileCopyOnWriteActive.load(std::memory_order_acquire)) {
+        const uint8_t s = saveState_.load(std::memory_order_acquire);
+        if (s == uint8_t(TileSaveState::Pending) || s == uint8_t(TileSaveState::Saving))
+            waitForSaveHandoff();
+    }
+    if (pixels_.empty() && byteSize_ > 0) {
+        pixels_ = tilebuffers::take(size_t(byteSize_));
+        fresh = true;
+    }
+    return pixels_.data();
+}
+
 void Tile::waitForSaveHandoff() {
     for (;;) {
         uint8_t s = saveState_.load(std::memory_order_acquire);

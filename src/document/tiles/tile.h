@@ -111,6 +111,11 @@ public:
     // shared empty bytes, mapped read-only: writing through them faults.
     uint8_t* pixelsForRead();
     uint8_t* pixelsForWrite();
+    // The write gate for a writer about to set every byte of the tile, possibly on another
+    // thread: a tile without a buffer gets one whose bytes are unspecified, not zeroed, and
+    // `fresh` says so; the writer then writes the bytes it does not copy as zero. The fresh
+    // buffer's pages are first touched by that writer, not here.
+    uint8_t* pixelsForWholeWrite(bool& fresh);
     // Resident bytes without a gate, for code that has already passed one (parallel jobs).
     uint8_t* residentPixels() { return pixels_.empty() ? emptyBytes() : pixels_.data(); }
     const uint8_t* residentPixels() const { return pixels_.empty() ? emptyBytes() : pixels_.data(); }

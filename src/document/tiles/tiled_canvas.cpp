@@ -204,8 +204,32 @@ struct TileSpan {
     uint8_t* pixels = nullptr;     // a write's target
     int64_t ox = 0, oy = 0, x0 = 0, x1 = 0, y0 = 0, y1 = 0;
     bool written = false;
+    bool fresh = false; // pixels are unspecified bytes: every byte outside the copy is zeroed
     int64_t writes = 0; // pixels written, as the revision counts them
 };
+
+// Copies the span's rows of an 8-bit source whose pixel (sx, sy) sits at `origin`, on a
+// worker. A fresh tile's other bytes are zeroed here too, so its new pages are first touched
+// by the thread that fills them.
+void copyIntoTile(const TileSpan& span, int64_t s, const uint8_t* origin, qsizetype stride, int64_t sx,
+                  int64_t sy) {
+    const size_t rowBytes = size_t(s) * 4;
+    const size_t left = size_t(span.x0 - span.ox) * 4;
+    const size_t copied = size_t(span.x1 - span.x0) * 4;
+    for (int64_t y = span.oy; y < span.oy + s; ++y) {
+        uint8_t* drow = span.pixels + size_t(y - span.oy) * rowBytes;
+        if (y < span.y0 || y >= span.y1) {
+            if (span.fresh)
+                std::memset(drow, 0, rowBytes);
+            continue;
+        }
+        std::memcpy(drow + left, origin + (y - sy) * stride + (span.x0 - sx) * 4, copied);
+        if (span.fresh) {
+            std::memset(drow, 0, left);
+            std::memset(drow + left + copied, 0, rowBytes - left - copied);
+        }
+    }
+}
 
 // Tiles are small and of even cost: a few per worker keeps the threads' start worth it.
 constexpr int64_t kTilesPerWorker = 4;
@@ -304,25 +328,26 @@ void TiledCanvas::writeImage(const Rect& rect, const QImage& image, const Covera
         });
     }
     // The write gate (paging in, the save hand-off, fresh bytes) on this thread; the workers
-    // only write into bytes the tile already owns.
+    // only write into bytes the tile already owns. Without a selection a tile that had no
+    // bytes takes them unzeroed, and its worker writes every byte of it.
     for (TileSpan& span : spans)
         if (span.written)
-            span.pixels = span.tile->pixelsForWrite();
+            span.pixels =
+                selection ? span.tile->pixelsForWrite() : span.tile->pixelsForWholeWrite(span.fresh);
     const uint8_t* srcBits = src.constBits();
     const qsizetype srcStride = src.bytesPerLine();
     parallel::forEachIndex(int64_t(spans.size()), 0, kTilesPerWorker, [&](int64_t i) {
         TileSpan& span = spans[size_t(i)];
         if (!span.written)
             return;
+        if (!selection) {
+            copyIntoTile(span, s, srcBits, srcStride, rect.x, rect.y);
+            span.writes = (span.x1 - span.x0) * (span.y1 - span.y0);
+            return;
+        }
         for (int64_t y = span.y0; y < span.y1; ++y) {
             const uint8_t* srow = srcBits + (y - rect.y) * srcStride;
             uint8_t* drow = span.pixels + (y - span.oy) * s * 4;
-            if (!selection) {
-                std::memcpy(drow + (span.x0 - span.ox) * 4, srow + (span.x0 - rect.x) * 4,
-                            size_t(span.x1 - span.x0) * 4);
-                span.writes += span.x1 - span.x0;
-                continue;
-            }
             for (int64_t x = span.x0; x < span.x1; ++x) {
                 const int a = selection->at(int32_t(x), int32_t(y));
                 if (a == 0)
@@ -384,7 +409,9 @@ void TiledCanvas::loadFromImage(const QImage& image) {
             }
         }
     });
-    // The tiles and their write gate on this thread, in row order; the workers only copy.
+    // The tiles and their write gate on this thread, in row order. Their bytes come unzeroed:
+    // the workers copy the picture in and zero the rest (the edge tiles past the canvas), so
+    // each new page is first touched by the worker that fills it.
     std::vector<TileSpan> spans;
     for (int64_t i = 0; i < int64_t(visible.size()); ++i) {
         if (!visible[size_t(i)])
@@ -394,15 +421,11 @@ void TiledCanvas::loadFromImage(const QImage& image) {
             continue;
         TileSpan span = spanOf(i);
         span.tile = tile.get(); // the map holds the tile
-        span.pixels = tile->pixelsForWrite();
+        span.pixels = tile->pixelsForWholeWrite(span.fresh);
         spans.push_back(span);
     }
-    parallel::forEachIndex(int64_t(spans.size()), 0, kTilesPerWorker, [&](int64_t i) {
-        const TileSpan& span = spans[size_t(i)];
-        for (int64_t y = span.y0; y < span.y1; ++y)
-            std::memcpy(span.pixels + size_t(y - span.y0) * size_t(s) * 4,
-                        srcBits + y * srcStride + span.x0 * 4, size_t(span.x1 - span.x0) * 4);
-    });
+    parallel::forEachIndex(int64_t(spans.size()), 0, kTilesPerWorker,
+                           [&](int64_t i) { copyIntoTile(spans[size_t(i)], s, srcBits, srcStride, 0, 0); });
     for (const TileSpan& span : spans)
         span.tile->markDirty(true);
 }

@@ -69,6 +69,8 @@ private slots:
     void blitImageMatchesPixelRoad_data();
     void blitImageMatchesPixelRoad();
     void blitImageKeepsExistingPixels();
+    void wholeWritesZeroWhatTheyDoNotCopy_data();
+    void wholeWritesZeroWhatTheyDoNotCopy();
 };
 
 void TestTileBuffers::cleanup() {
@@ -290,6 +292,78 @@ void TestTileBuffers::blitImageKeepsExistingPixels() {
     QCOMPARE(tile->pixel(200, 100), 0xFF030201u);
     QCOMPARE(tile->pixel(201, 100), 0u);
     QCOMPARE(canvas.tileCount(), size_t(1));
+}
+
+void TestTileBuffers::wholeWritesZeroWhatTheyDoNotCopy_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRect>("clearArea");
+    QTest::addColumn<QRect>("written"); // empty: loadFromImage of the whole picture
+    // Tiles of 128 px (64 KiB, pooled): sizes that are not tile multiples leave edge tiles
+    // only partly covered.
+    QTest::newRow("load, exact tiles") << QSize(256, 128) << QRect() << QRect();
+    QTest::newRow("load, edge tiles both ways") << QSize(301, 259) << QRect() << QRect();
+    QTest::newRow("load, one pixel past a tile") << QSize(129, 129) << QRect() << QRect();
+    QTest::newRow("load, a transparent tile among painted ones")
+        << QSize(300, 200) << QRect(128, 0, 128, 128) << QRect();
+    QTest::newRow("write, part of new tiles") << QSize(400, 300) << QRect() << QRect(70, 90, 150, 101);
+    QTest::newRow("write, canvas edge tiles") << QSize(301, 259) << QRect() << QRect(200, 150, 101, 109);
+}
+
+// Loading a picture and writing an image without a selection give new tiles bytes unzeroed,
+// to be filled whole: every byte they do not copy must still read zero, with the pool's
+// buffers full of another byte.
+void TestTileBuffers::wholeWritesZeroWhatTheyDoNotCopy() {
+    QFETCH(QSize, size);
+    QFETCH(QRect, clearArea);
+    QFETCH(QRect, written);
+    constexpr int kTile = 128;
+    const size_t tileBytes = size_t(kTile) * kTile * 4;
+    QImage picture(written.isEmpty() ? size : written.size(), QImage::Format_RGBA8888);
+    std::mt19937 rng(7);
+    for (int y = 0; y < picture.height(); ++y) {
+        uchar* row = picture.scanLine(y);
+        for (int x = 0; x < picture.width(); ++x) {
+            const bool clear = clearArea.contains(x, y);
+            for (int k = 0; k < 4; ++k)
+                row[x * 4 + k] = clear ? 0 : uchar(rng() | (k == 3 ? 1 : 0));
+        }
+    }
+    dirtyPool(tileBytes, 64);
+    TiledCanvas canvas(size.width(), size.height(), kTile, kRgba8);
+    if (written.isEmpty())
+        canvas.loadFromImage(picture);
+    else
+        canvas.writeImage(Rect{written.x(), written.y(), written.width(), written.height()}, picture);
+    const QPoint origin = written.isEmpty() ? QPoint(0, 0) : written.topLeft();
+    const QRect covered(origin, picture.size());
+    size_t expectedTiles = 0;
+    for (int ty = 0; ty * kTile < size.height(); ++ty)
+        for (int tx = 0; tx * kTile < size.width(); ++tx) {
+            const QRect area = QRect(tx * kTile, ty * kTile, kTile, kTile) & covered;
+            expectedTiles += !area.isEmpty() && !clearArea.translated(origin).contains(area);
+        }
+    QCOMPARE(canvas.tileCount(), expectedTiles);
+    for (const auto& [key, tile] : canvas.tiles()) {
+        const uint8_t* bytes = tile->pixelsForRead();
+        for (int y = 0; y < kTile; ++y)
+            for (int x = 0; x < kTile; ++x) {
+                const QPoint at(key.tx * kTile + x, key.ty * kTile + y);
+                uint32_t want = 0;
+                if (covered.contains(at) && at.x() < size.width() && at.y() < size.height())
+                    std::memcpy(&want, picture.constScanLine(at.y() - origin.y()) + (at.x() - origin.x()) * 4,
+                                4);
+                uint32_t got;
+                std::memcpy(&got, bytes + (size_t(y) * kTile + x) * 4, 4);
+                if (got != want)
+                    QFAIL(qPrintable(QStringLiteral("tile %1,%2 pixel %3,%4: %5, want %6")
+                                         .arg(key.tx)
+                                         .arg(key.ty)
+                                         .arg(x)
+                                         .arg(y)
+                                         .arg(got, 8, 16)
+                                         .arg(want, 8, 16)));
+            }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTileBuffers)
