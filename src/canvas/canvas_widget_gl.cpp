@@ -380,11 +380,10 @@ void CanvasWidget::warmIdleProxies() {
 
 void CanvasWidget::warmStrokeRoad() {
     // After a frame that left nothing owed, so the shown window and the painting come first.
-    if (strokeRoadWarmed || !currentRenderer || !currentDocument || !currentDocument->source || stroking ||
-        isInteractionActive())
+    if (strokeRoadWarmed || !currentRenderer || !currentDocument || stroking || isInteractionActive())
         return;
     CanvasDocument& doc = *currentDocument;
-    const LayerStack* layers = doc.source->layers.get();
+    const LayerStack* layers = doc.layers.get();
     if (!layers || layers->count() == 0)
         return;
     strokeRoadWarmed = true;
@@ -409,6 +408,7 @@ void CanvasWidget::warmStrokeRoad() {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
         PaneRenderer& r = *currentRenderer;
+        r.warmStrokeCommitPasses();
         r.setLiveStroke(stroke);
         r.setPaneViewport(0, 0, true, QRect(0, 0, 1, 1));
         const ViewCanvas c = viewCanvas();
