@@ -855,6 +855,9 @@ private:
 
     bool paintLoadingPreview();
     void warmIdleProxies();
+    // Draws a stroke of one pixel through the live stroke's road once, off screen, so that its
+    // programs are built and the rasteriser's code for them generated before the first stroke.
+    void warmStrokeRoad();
 
     // 2. Mask display (quick mask and mask preview).
     bool quickMaskOn = false;
@@ -882,6 +885,7 @@ private:
     BrushEngine brushEngine;
     // 9. Selection overlay readiness and the marching-ants clock.
     bool glReady = false;
+    bool strokeRoadWarmed = false; // the context has drawn the live stroke's road once
     QElapsedTimer antsClock;
     // 10.
     QMatrix4x4 viewMatrix;

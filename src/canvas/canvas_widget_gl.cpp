@@ -15,11 +15,14 @@
 
 #include "canvas/gl_context_info.h"
 #include "document/document.h"
+#include "document/layers/layer_stack.h"
 #include "document/tiles/tile.h"
 #include "document/tiles/tile_pager.h"
+#include "document/tiles/tiled_canvas.h"
 #include "platform/gpu_adapters.h"
 #include "platform/local_data_paths.h"
 #include "platform/stroke_road.h"
+#include "render/live_stroke.h"
 #include "settings/app_settings.h"
 
 namespace vesk {
@@ -278,8 +281,10 @@ void CanvasWidget::paintGL() {
         partialFrame.reset();
         if (needsAnotherFrame)
             update(); // 5.23
-        else
+        else {
             warmIdleProxies(); // 5.24
+            warmStrokeRoad();
+        }
     } else {
         strokeRegion.invalidate();
         addFrameArea(rect());
@@ -371,6 +376,50 @@ void CanvasWidget::warmIdleProxies() {
     if (currentRenderer->warmLayerStackProxies(*preloadedDocuments[warmIndex], 30))
         ++warmIndex;
     update(); // one document per frame
+}
+
+void CanvasWidget::warmStrokeRoad() {
+    // After a frame that left nothing owed, so the shown window and the painting come first.
+    if (strokeRoadWarmed || !currentRenderer || !currentDocument || stroking || isInteractionActive())
+        return;
+    CanvasDocument& doc = *currentDocument;
+    const LayerStack* layers = doc.layers.get();
+    if (!layers || layers->count() == 0)
+        return;
+    strokeRoadWarmed = true;
+    // A software rasteriser generates a program's code at its first draw, not at its link:
+    // the first stroke's frames would pay for it while the pointer runs ahead. The same draws
+    // go into a pixel of their own, with a stroke buffer like the one a stroke paints into.
+    TiledCanvas scratch(doc.width, doc.height, layers->tileSize, layers->tileFormat);
+    const QRectF shown = visibleCanvasRect();
+    const QPointF centre = shown.isValid() ? shown.center() : QPointF(doc.width / 2.0, doc.height / 2.0);
+    scratch.setPixel(int32_t(std::clamp(centre.x(), 0.0, double(doc.width - 1))),
+                     int32_t(std::clamp(centre.y(), 0.0, double(doc.height - 1))), Colour{0, 0, 0, 1});
+    LiveStroke stroke;
+    stroke.canvas = &scratch;
+    stroke.targetLayer = std::clamp(int(layers->activeIndex), 0, layers->count() - 1);
+    GLuint texture = 0, fbo = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 1, 1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+        PaneRenderer& r = *currentRenderer;
+        r.warmStrokeCommitPasses();
+        r.setLiveStroke(stroke);
+        r.setPaneViewport(0, 0, true, QRect(0, 0, 1, 1));
+        const ViewCanvas c = viewCanvas();
+        const Rect visible = ViewTransform::clipToCanvas(visibleCanvasBounds(), c);
+        r.render(doc, viewMatrix, deviceWidth(), deviceHeight(), visible, doc.shape, doc.paper, fbo);
+        r.resetStrokeOverlay();
+        glFinish(); // the scratch buffer goes with this function
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteTextures(1, &texture);
 }
 
 bool CanvasWidget::warmProxies(CanvasDocument* document, int budgetMs) {

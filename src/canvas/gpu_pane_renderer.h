@@ -78,7 +78,9 @@ public:
         renderer_.workspace().greyscaleProof = on;
     }
     bool gpuBrushAvailable() override { return renderer_.gpuBrushAvailable(); }
-    bool dabPassServes(const BrushEngine& engine) const override { return CanvasRenderer::dabPassServes(engine); }
+    bool dabPassServes(const BrushEngine& engine) const override {
+        return CanvasRenderer::dabPassServes(engine);
+    }
     void flushGpuDabs(BrushEngine& engine, TiledCanvas& target, int slot) override {
         renderer_.flushGpuDabs(engine, target, slot);
     }
@@ -97,6 +99,10 @@ public:
 
     // The renderer's warming, told the other way round: true once nothing is left to build.
     bool warmLayerStackProxies(const CanvasDocument& document, int budgetMs) override;
+    void warmStrokeCommitPasses() override {
+        if (renderer_.initialised())
+            renderer_.warmProxyDownsample();
+    }
     bool layerStackProxiesReady(const CanvasDocument& document) const override;
     int64_t proxyBytes() const override;
     int64_t proxyBudgetBytes() const override;
@@ -111,12 +117,13 @@ public:
     void switchOffQuickMaskAdjustment() override { renderer_.switchOffQuickMaskAdjustment(); }
     bool quickMaskAdjustmentOn() const override { return renderer_.quickMaskAdjustmentOn(); }
     void renderQuickMaskOverlay(TiledCanvas* maskCanvas, int slot, const QMatrix4x4& viewProjection,
-                                int viewportWidth, int viewportHeight, CanvasShape shape, unsigned targetFramebuffer,
-                                const Selection* adjustmentClip, MaskOverlay mode, const Selection* previewSelection,
-                                int canvasWidth, int canvasHeight, const MaskFloat* maskFloat) override {
-        renderer_.renderQuickMaskOverlay(maskCanvas, slot, viewProjection, viewportWidth, viewportHeight, shape,
-                                         targetFramebuffer, adjustmentClip, mode, previewSelection, canvasWidth,
-                                         canvasHeight, maskFloat);
+                                int viewportWidth, int viewportHeight, CanvasShape shape,
+                                unsigned targetFramebuffer, const Selection* adjustmentClip, MaskOverlay mode,
+                                const Selection* previewSelection, int canvasWidth, int canvasHeight,
+                                const MaskFloat* maskFloat) override {
+        renderer_.renderQuickMaskOverlay(maskCanvas, slot, viewProjection, viewportWidth, viewportHeight,
+                                         shape, targetFramebuffer, adjustmentClip, mode, previewSelection,
+                                         canvasWidth, canvasHeight, maskFloat);
     }
     bool drawFloatingImage(const uchar* rgba, int width, int height, quint64 cacheKey, int x, int y,
                            const QMatrix4x4& viewProjection, float opacity) override {
@@ -125,8 +132,8 @@ public:
         renderer_.drawFloatingImage(rgba, width, height, cacheKey, x, y, viewProjection, opacity);
         return true;
     }
-    void drawBrushCircle(float centreX, float centreY, float innerRadius, float outerRadius, int viewportWidth,
-                         int viewportHeight, float opacity) override {
+    void drawBrushCircle(float centreX, float centreY, float innerRadius, float outerRadius,
+                         int viewportWidth, int viewportHeight, float opacity) override {
         renderer_.drawBrushCircle(centreX, centreY, innerRadius, outerRadius, viewportWidth, viewportHeight,
                                   opacity);
     }

@@ -116,6 +116,9 @@ public:
 
     // Builds missing proxies within the budget; false when it ran out of time.
     virtual bool warmLayerStackProxies(const CanvasDocument&, int /*budgetMs*/) { return true; }
+    // Runs once each compute pass a stroke's commit takes (the proxy update), so that the
+    // driver's code for it is made before the frame after the first stroke needs it.
+    virtual void warmStrokeCommitPasses() {}
     // Whether every visible layer of the document has a current proxy (nothing to warm).
     virtual bool layerStackProxiesReady(const CanvasDocument&) const { return true; }
     virtual int64_t proxyBytes() const { return 0; }

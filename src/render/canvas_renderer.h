@@ -352,6 +352,10 @@ public:
     // Builds missing proxies within the budget; true when work remains (the budget ran out).
     bool warmLayerStackProxies(const RenderStack& stack, long long budgetMs);
     bool warmLayerStackProxies(const LayerStack& stack, long long budgetMs);
+    // Builds the proxy downsample pass and runs it once on a texel of scratch textures: a
+    // software rasteriser generates a compute program's code at its first dispatch. Leaves no
+    // program bound; the context is current.
+    void warmProxyDownsample();
     // The milliseconds clock of the proxy timers (monotonic); tests inject their own.
     void setProxyClock(std::function<int64_t()> clock) { proxyClock_ = std::move(clock); }
     // The next frame's proxy update may regenerate mips at once (set after a read-back drain).

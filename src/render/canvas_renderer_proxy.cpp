@@ -407,6 +407,42 @@ void CanvasRenderer::downsampleBlockOnGpu(GLuint tileTexture, GLuint proxyTextur
     ++gpuProxyBlocks_;
 }
 
+void CanvasRenderer::warmProxyDownsample() {
+    const RendererProgram id = RendererProgram::ProxyDownsample;
+    const GLuint program = ensureProgram(id);
+    if (!program)
+        return;
+    // Textures as the pass meets them: a tile's (with the tile cache's filter) and a proxy's.
+    GLuint textures[2] = {0, 0};
+    glGenTextures(2, textures);
+    const GLint filter = tileCache_.samplingMode() == 1 ? GL_LINEAR : GL_NEAREST;
+    glBindTexture(GL_TEXTURE_2D, textures[0]);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 1, 1);
+    glBindTexture(GL_TEXTURE_2D, textures[1]);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 1, 1);
+    glUseProgram(program);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, textures[0]);
+    glBindImageTexture(0, textures[1], 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA8);
+    glUniform1i(uniformLocation(id, "uFactor"), 1);
+    glUniform2i(uniformLocation(id, "uDstOffset"), 0, 0);
+    glUniform2i(uniformLocation(id, "uBlockSize"), 1, 1);
+    glUniform2i(uniformLocation(id, "uSrcOrigin"), 0, 0);
+    glUniform2i(uniformLocation(id, "uCanvasMax"), 1, 1);
+    glDispatchCompute(1, 1, 1);
+    glMemoryBarrier(GL_SHADER_IMAGE_ACCESS_BARRIER_BIT);
+    glBindImageTexture(0, 0, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA8);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glUseProgram(0);
+    boundTile_ = {};
+    glDeleteTextures(2, textures);
+}
+
 // ---------------------------------------------------------------- entries
 
 LayerProxy& CanvasRenderer::proxyEntry(const void* key) {

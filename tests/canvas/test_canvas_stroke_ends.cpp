@@ -9,15 +9,17 @@
 #include <cmath>
 #include <memory>
 
-#include "settings/app_settings.h"
 #include "brush/tablet_input.h"
 #include "canvas/canvas_widget.h"
+#include "canvas/gpu_pane_renderer.h"
 #include "document/document.h"
 #include "document/history/history.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"
 #include "pen_test_support.h"
+#include "settings/app_settings.h"
+#include "support/stroke_road_override.h"
 #include "support/test_settings.h"
 #include "support/widget_events.h"
 
@@ -50,6 +52,7 @@ private slots:
     void lastDabReachesTheRelease_data();
     void lastDabReachesTheRelease();
     void flickWithTheMouseEndsUnderThePointer();
+    void firstStrokeBuildsNoProgram();
     void layersThatTakeNoPaintRefuse_data();
     void layersThatTakeNoPaintRefuse();
 
@@ -151,6 +154,54 @@ void TestCanvasStrokeEnds::flickWithTheMouseEndsUnderThePointer() {
     const Point2D last = w->engine().saveJitterState().lastDabPosition;
     QVERIFY2(std::hypot(last.x - end.x, last.y - end.y) <= 2.0f + 1e-3f,
              qPrintable(QStringLiteral("the last dab is at x %1, the pointer at %2").arg(last.x).arg(end.x)));
+}
+
+// The first stroke's frames find every program they draw with built: on a software rasteriser
+// a build, and the code it generates at a program's first draw, took the first frames of the
+// first stroke after the start while the pointer ran ahead. Zoomed out, the painted layer shows
+// from its proxy, so nothing the painting's own frames draw builds the stroke's programs.
+void TestCanvasStrokeEnds::firstStrokeBuildsNoProgram() {
+    test::ScopedStrokeRoad road("0");          // the road that shows the stroke buffer over the layer
+    CanvasWidget::setRendererFactory(nullptr); // the real renderer, for this case only
+    struct PutBack {
+        ~PutBack() {
+            CanvasWidget::setRendererFactory([] { return std::make_unique<test::NullPaneRenderer>(); });
+        }
+    } putBack;
+    CanvasWidget w;
+    w.resize(420, 300);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_VERIFY(w.isGlInitialised());
+    auto* gpu = dynamic_cast<GpuPaneRenderer*>(w.renderer());
+    QVERIFY(gpu);
+    doc_ = test::makePaintDocument(2048, 2048);
+    doc_->layers->layerAt(0)->pixels->fill(Colour{1, 1, 1, 1}, false); // black on white
+    w.setDocument(doc_);
+    w.zoomToFit();
+    QVERIFY(w.zoom() < 0.5f);
+    w.engine().settings.size = 60.0f;
+    // The painting's frames, until one leaves nothing owed.
+    QSignalSpy frames(&w, &CanvasWidget::frameRendered);
+    QTRY_VERIFY(frames.count() >= 1 && !gpu->needsAnotherFrame());
+    w.update();
+    QVERIFY(frames.wait(2000));
+    std::array<bool, kRendererProgramCount> before{};
+    for (int p = 0; p < kRendererProgramCount; ++p)
+        before[size_t(p)] = gpu->gpu().programBuilt(RendererProgram(p));
+
+    const QPointF from = w.canvasToView(QPointF(400, 1000));
+    const QPointF to = w.canvasToView(QPointF(1600, 1000));
+    test::sendMouse(&w, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    test::sendMouse(&w, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    const QImage during = w.grabFramebuffer(); // a frame of the stroke
+    for (int p = 0; p < kRendererProgramCount; ++p)
+        QVERIFY2(gpu->gpu().programBuilt(RendererProgram(p)) == before[size_t(p)],
+                 qPrintable(QStringLiteral("program %1 was built by the stroke's frame").arg(p)));
+    test::sendMouse(&w, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    // The frame showed the stroke: it is dark where the stroke crosses the view.
+    const QPoint mid = ((from + to) / 2.0).toPoint() * during.devicePixelRatio();
+    QVERIFY(qGray(during.pixel(mid)) < 128);
 }
 
 void TestCanvasStrokeEnds::layersThatTakeNoPaintRefuse_data() {
