@@ -31,6 +31,13 @@ namespace vesk::dabspan {
 
 namespace {
 
+// The pixel a dab leaves where its strength is 1: the colour itself at full alpha, capped.
+[[maybe_unused]] uint32_t solidPixel(const Colour& c, float ceiling) {
+    return uint32_t(dabpixel::toByte(c.r)) | uint32_t(dabpixel::toByte(c.g)) << 8 |
+           uint32_t(dabpixel::toByte(c.b)) << 16 |
+           uint32_t(dabpixel::toByte(1.0f < ceiling ? 1.0f : ceiling)) << 24;
+}
+
 void zeroPad(float* cov, int n) {
     for (int i = n, np = paddedLength(n); i < np; ++i)
         cov[i] = 0.0f;
@@ -384,10 +391,7 @@ void over(uint8_t* p, int n, int room, const float* cov, const float* amount, co
     const __m128 cap = _mm_set1_ps(ceiling);
     // Where s = amount x c.a is exactly 1 the formula gives the colour itself at full alpha
     // (capped), whatever was there.
-    const uint32_t solid = uint32_t(dabpixel::toByte(c.r)) | uint32_t(dabpixel::toByte(c.g)) << 8 |
-                           uint32_t(dabpixel::toByte(c.b)) << 16 |
-                           uint32_t(dabpixel::toByte(1.0f < ceiling ? 1.0f : ceiling)) << 24;
-    const __m128i vsolid = _mm_set1_epi32(int(solid));
+    const __m128i vsolid = _mm_set1_epi32(int(solidPixel(c, ceiling)));
     forGroups(p, n, room, [&](uint8_t* q, int i) {
         const __m128 touched = _mm_cmpgt_ps(_mm_loadu_ps(cov + i), zero);
         const int lanes = _mm_movemask_ps(touched);
@@ -576,8 +580,7 @@ struct OverDab {
           touchBelow(_mm_set1_ps(prof.touchBelow)), coreBelow(_mm_set1_ps(prof.coreBelow)),
           strengthAlpha(_mm_set1_ps(strength * c.a)), r(_mm_set1_ps(c.r * 255.0f)),
           g(_mm_set1_ps(c.g * 255.0f)), b(_mm_set1_ps(c.b * 255.0f)),
-          solid(_mm_set1_epi32(int(uint32_t(dabpixel::toByte(c.r)) | uint32_t(dabpixel::toByte(c.g)) << 8 |
-                                   uint32_t(dabpixel::toByte(c.b)) << 16 | 0xff000000u))) {}
+          solid(_mm_set1_epi32(int(solidPixel(c, 1.0f)))) {}
 };
 
 // Narrow dabs take it without the early outs (Branches false): their few groups per row
@@ -885,10 +888,7 @@ VESK_DAB_AVX2_TARGET void over8(uint8_t* p, int n, int room, const float* cov, c
     const __m256 cg = _mm256_set1_ps(c.g);
     const __m256 cb = _mm256_set1_ps(c.b);
     const __m256 cap = _mm256_set1_ps(ceiling);
-    const uint32_t solidBytes = uint32_t(dabpixel::toByte(c.r)) | uint32_t(dabpixel::toByte(c.g)) << 8 |
-                                uint32_t(dabpixel::toByte(c.b)) << 16 |
-                                uint32_t(dabpixel::toByte(1.0f < ceiling ? 1.0f : ceiling)) << 24;
-    const __m256i solid = _mm256_set1_epi32(int(solidBytes));
+    const __m256i solid = _mm256_set1_epi32(int(solidPixel(c, ceiling)));
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         uint8_t* q = p + size_t(i) * 4;

@@ -54,6 +54,15 @@ inline constexpr double kC2 = 1.0 / 2.0, kC3 = 1.0 / 6.0, kC4 = 1.0 / 24.0, kC5 
 inline constexpr int32_t kNearFrom = (1 << 28) - (1 << 22);
 inline constexpr int32_t kNearSpan = 1 << 23;
 
+// The lanes of `redo` (bit i for lane i) taken again by std::exp itself: those too near a
+// float midpoint for the lanes' rounding to be sure of, and those outside the range.
+inline void redoWithStdExp(const float* xs, float* ys, int lanes, int redo) {
+    for (int i = 0; i < lanes; ++i) {
+        if (redo & (1 << i))
+            ys[i] = std::exp(xs[i]);
+    }
+}
+
 } // namespace detail
 
 #if VESK_EXP_SSE2
@@ -106,10 +115,7 @@ inline __m128 exp4(__m128 x) {
         alignas(16) float ys[4];
         _mm_store_ps(xs, x);
         _mm_store_ps(ys, y);
-        for (int i = 0; i < 4; ++i) {
-            if (redo & (1 << i))
-                ys[i] = std::exp(xs[i]);
-        }
+        redoWithStdExp(xs, ys, 4, redo);
         y = _mm_load_ps(ys);
     }
     return y;
@@ -168,10 +174,7 @@ VESK_EXP_AVX2_TARGET inline __m256 exp8(__m256 x) {
         alignas(32) float ys[8];
         _mm256_store_ps(xs, x);
         _mm256_store_ps(ys, y);
-        for (int i = 0; i < 8; ++i) {
-            if (redo & (1 << i))
-                ys[i] = std::exp(xs[i]);
-        }
+        redoWithStdExp(xs, ys, 8, redo);
         y = _mm256_load_ps(ys);
     }
     return y;
