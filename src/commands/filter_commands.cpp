@@ -3,7 +3,7 @@
 #include "commands/filter_row_plan.h"
 #include "commands/luma_greyscale.h"
 #include "commands/pixel_step.h"
-#include "document/canvas_pass_images.h"
+#include "core/huge_pages.h"
 #include "document/document.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
@@ -149,15 +149,17 @@ bool FilterCommands::applyFilter(Document& document, const Filter& filter, bool 
     const Rect rect = document.selectionBounds();
     if (rect.width <= 0 || rect.height <= 0)
         return false;
-    std::vector<TileRecord> before = passimages::snapshotRect(*canvas, rect);
-    QImage image = passimages::canvasRect(*canvas, rect);
+    std::vector<TileRecord> before = canvas->snapshotRect(rect);
+    QImage image = canvas->copyRectToImage(rect);
     if (image.isNull())
         return false;
     if (quickMask)
         lumaGreyscaleInPlace(image);
-    QImage out = passimages::forResult(image.width(), image.height());
+    // Written whole by the pass; a full-size image's fresh pages are better had as huge ones.
+    QImage out(image.size(), QImage::Format_RGBA8888);
     if (out.isNull())
         return false;
+    adviseHugePages(out.bits(), size_t(out.sizeInBytes()));
     if (hardwareThreads <= 0)
         hardwareThreads = int(std::thread::hardware_concurrency());
     const auto pass = [&] {

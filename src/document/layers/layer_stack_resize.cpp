@@ -1,6 +1,5 @@
 #include "core/parallel_for.h"
 #include "document/canvas_flip.h"
-#include "document/canvas_pass_images.h"
 #include "document/image_resize.h"
 #include "document/layers/layer_canvas_ops.h"
 #include "document/layers/layer_stack.h"
@@ -90,8 +89,7 @@ bool LayerStack::resampleCanvas(int32_t newWidth, int32_t newHeight, int mode,
             rollback.push_back(
                 imageresize::CanvasRollback{&canvas, canvas.tiles(), canvas.width(), canvas.height()});
             if (canvas.tileCount() > 0)
-                images[i - first] =
-                    passimages::canvasRect(canvas, Rect{0, 0, canvas.width(), canvas.height()});
+                images[i - first] = canvas.toImage();
         }
         const auto scale = [&] {
             imageresize::scaleImages(images, newWidth, newHeight, mode, std::min(batch, threads));

@@ -1,5 +1,6 @@
 #include "document/tiles/tiled_canvas.h"
 
+#include "core/huge_pages.h"
 #include "core/parallel_for.h"
 #include "document/tiles/tile_buffer_pool.h"
 
@@ -247,21 +248,27 @@ QImage TiledCanvas::toImage() const {
 }
 
 QImage TiledCanvas::copyRectToImage(const Rect& rect) const {
-    QImage image(std::max(rect.width, 0), std::max(rect.height, 0), QImage::Format_RGBA8888);
+    if (rect.width <= 0 || rect.height <= 0)
+        return QImage();
+    QImage image(rect.width, rect.height, QImage::Format_RGBA8888);
     if (image.isNull())
         return image;
+    // A full-size copy is the first touch of thousands of fresh pages (a 3000 x 4000 layer is
+    // 12,000 of 4 KiB): huge pages are asked for (advice only).
+    adviseHugePages(image.bits(), size_t(image.sizeInBytes()));
     const int32_t s = tileSize_;
-    // Tiles are paged in here; the workers only copy resident bytes.
+    // Tiles are paged in here; the workers only copy resident bytes. Pixels past the canvas's
+    // sides are copied too where a tile holds them.
     std::vector<TileSpan> spans;
+    bool covered = true; // every place of the image comes from an 8-bit tile
     for (const TileKey& key : tileKeysInRect(rect)) {
         auto it = tiles_.find(key);
-        if (it == tiles_.end())
+        if (it == tiles_.end() || !it->second->isRgba8()) {
+            covered = false; // no tile, or a half-float one: those places copy as 0
             continue;
+        }
         Tile& tile = *it->second;
-        if (!tile.isRgba8())
-            continue; // half-float tiles copy as 0
         TileSpan span;
-        span.tile = &tile;
         span.ox = int64_t(key.tx) * s;
         span.oy = int64_t(key.ty) * s;
         span.x0 = std::max<int64_t>(rect.x, span.ox);
@@ -277,10 +284,12 @@ QImage TiledCanvas::copyRectToImage(const Rect& rect) const {
     uint8_t* bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
     const size_t rowBytes = size_t(image.width()) * 4;
-    parallel::forChunks(image.height(), 0, 64, [&](int64_t begin, int64_t end) {
-        for (int64_t y = begin; y < end; ++y)
-            std::memset(bits + y * stride, 0, rowBytes);
-    });
+    if (!covered) {
+        parallel::forChunks(image.height(), 0, 64, [&](int64_t begin, int64_t end) {
+            for (int64_t y = begin; y < end; ++y)
+                std::memset(bits + y * stride, 0, rowBytes);
+        });
+    }
     parallel::forEachIndex(int64_t(spans.size()), 0, kTilesPerWorker, [&](int64_t i) {
         const TileSpan& span = spans[size_t(i)];
         for (int64_t y = span.y0; y < span.y1; ++y)
@@ -522,19 +531,25 @@ void TiledCanvas::blitImage(const QImage& image, int x, int y, int canvasWidth, 
 }
 
 std::vector<TileRecord> TiledCanvas::snapshotRect(const Rect& rect) const {
-    std::vector<TileRecord> records;
-    for (const TileKey& key : tileKeysInRect(rect)) {
-        TileRecord record;
-        record.key = key;
-        auto it = tiles_.find(key);
+    const std::vector<TileKey> keys = tileKeysInRect(rect);
+    std::vector<TileRecord> records(keys.size());
+    std::vector<const Tile*> tiles(keys.size(), nullptr);
+    std::vector<const uint8_t*> bytes(keys.size(), nullptr);
+    // Paged in here, on the owner's thread; the copies (a whole layer's for a filter's undo
+    // step: 192 tiles of 3000 x 4000 took 6-8 ms one by one) are made on every thread.
+    for (size_t i = 0; i < keys.size(); ++i) {
+        records[i].key = keys[i];
+        auto it = tiles_.find(keys[i]);
         if (it != tiles_.end()) {
-            Tile& tile = *it->second;
-            const uint8_t* p = tile.pixelsForRead();
-            record.data.assign(p, p + tile.byteSize());
-            record.present = true;
+            tiles[i] = it->second.get();
+            bytes[i] = it->second->pixelsForRead();
+            records[i].present = true;
         }
-        records.push_back(std::move(record));
     }
+    parallel::forEachIndex(int64_t(keys.size()), 0, kTilesPerWorker, [&](int64_t i) {
+        if (const uint8_t* p = bytes[size_t(i)])
+            records[size_t(i)].data.assign(p, p + tiles[size_t(i)]->byteSize());
+    });
     return records;
 }
 

@@ -1,7 +1,6 @@
-// The pass images of a filter or a resample and the undo step's tile copies: exactly what the
-// canvas's own copies give, over whole and cut rectangles, missing and half-float tiles.
-#include "document/canvas_pass_images.h"
-
+// The canvas's copies a filter's or a resample's pass starts from (the rectangle as an image,
+// the undo step's tile records), made on every thread: exactly the tiles' bytes, over whole and
+// cut rectangles, missing and half-float tiles.
 #include "document/tiles/tile.h"
 #include "document/tiles/tiled_canvas.h"
 
@@ -33,13 +32,32 @@ void paintTiles(TiledCanvas& canvas, bool everyTile, uint32_t seed) {
     }
 }
 
+// The rectangle read pixel by pixel from the tiles: an 8-bit tile's bytes wherever one lies
+// (past the canvas's sides too: a cut tile's pixels there are the canvas's), clear where there
+// is none or a half-float one.
+QImage pixelByPixel(const TiledCanvas& canvas, const Rect& rect) {
+    QImage image(rect.width, rect.height, QImage::Format_RGBA8888);
+    const int s = canvas.tileSize();
+    for (int y = 0; y < rect.height; ++y) {
+        for (int x = 0; x < rect.width; ++x) {
+            const int cx = rect.x + x, cy = rect.y + y;
+            uint32_t px = 0;
+            const auto tile = canvas.findTile(cx / s, cy / s);
+            if (tile && tile->isRgba8())
+                std::memcpy(&px, tile->pixelsForRead() + (size_t(cy % s) * s + size_t(cx % s)) * 4, 4);
+            std::memcpy(image.scanLine(y) + size_t(x) * 4, &px, 4);
+        }
+    }
+    return image;
+}
+
 } // namespace
 
-class TestCanvasPassImages : public QObject {
+class TestTiledCanvasCopies : public QObject {
     Q_OBJECT
 
 private slots:
-    void canvasRectEqualsTheCanvasCopy_data() {
+    void rectangleCopyIsTheTilesBytes_data() {
         QTest::addColumn<int>("format");
         QTest::addColumn<bool>("everyTile");
         QTest::addColumn<Rect>("rect");
@@ -50,26 +68,20 @@ private slots:
         QTest::newRow("past the canvas's side") << 0 << true << Rect{90, 50, 30, 20};
         QTest::newRow("half-float canvas") << 1 << true << Rect{0, 0, 100, 60};
     }
-    void canvasRectEqualsTheCanvasCopy() {
+    void rectangleCopyIsTheTilesBytes() {
         QFETCH(int, format);
         QFETCH(bool, everyTile);
         QFETCH(Rect, rect);
         TiledCanvas canvas(100, 60, 16, uint8_t(format));
         paintTiles(canvas, everyTile, uint32_t(rect.x * 7 + rect.width + format * 3 + everyTile));
-        // The canvas's copy, with what a cut tile holds past the canvas's sides clear: that is
-        // no part of the painting.
-        QImage want = canvas.copyRectToImage(rect);
-        for (int y = 0; y < want.height(); ++y)
-            for (int x = 0; x < want.width(); ++x)
-                if (rect.x + x >= canvas.width() || rect.y + y >= canvas.height())
-                    want.setPixelColor(x, y, Qt::transparent);
+        const QImage want = pixelByPixel(canvas, rect);
         // Images this small come from the heap, where a block just freed is handed out again:
-        // one left full of other bytes shows any place the pass image was not cleared.
+        // one left full of other bytes shows any place the copy was not cleared.
         {
             QImage dirty(rect.width, rect.height, QImage::Format_RGBA8888);
             dirty.fill(QColor(205, 205, 205, 205));
         }
-        const QImage got = passimages::canvasRect(canvas, rect);
+        const QImage got = canvas.copyRectToImage(rect);
         QCOMPARE(got.format(), QImage::Format_RGBA8888);
         QCOMPARE(got.size(), want.size());
         for (int y = 0; y < want.height(); ++y)
@@ -77,7 +89,7 @@ private slots:
                      qPrintable(QStringLiteral("row %1").arg(y)));
     }
 
-    void snapshotEqualsTheCanvasOwn_data() {
+    void snapshotRecordsEveryTile_data() {
         QTest::addColumn<int>("format");
         QTest::addColumn<bool>("everyTile");
         QTest::addColumn<Rect>("rect");
@@ -85,7 +97,7 @@ private slots:
         QTest::newRow("cut rectangle, every tile") << 0 << true << Rect{7, 5, 61, 33};
         QTest::newRow("half-float canvas, tiles missing") << 1 << false << Rect{0, 0, 100, 60};
     }
-    void snapshotEqualsTheCanvasOwn() {
+    void snapshotRecordsEveryTile() {
         // The undo step's records: the same keys in the same order, the same bytes, absent
         // tiles recorded absent.
         QFETCH(int, format);
@@ -93,8 +105,18 @@ private slots:
         QFETCH(Rect, rect);
         TiledCanvas canvas(100, 60, 16, uint8_t(format));
         paintTiles(canvas, everyTile, uint32_t(format * 5 + everyTile + rect.x));
-        const std::vector<TileRecord> want = canvas.snapshotRect(rect);
-        const std::vector<TileRecord> got = passimages::snapshotRect(canvas, rect);
+        const std::vector<TileRecord> got = canvas.snapshotRect(rect);
+        std::vector<TileRecord> want;
+        for (const TileKey& key : canvas.tileKeysInRect(rect)) {
+            TileRecord record;
+            record.key = key;
+            if (const auto tile = canvas.findTile(key.tx, key.ty)) {
+                const uint8_t* p = tile->pixelsForRead();
+                record.data.assign(p, p + tile->byteSize());
+                record.present = true;
+            }
+            want.push_back(std::move(record));
+        }
         QCOMPARE(got.size(), want.size());
         for (size_t i = 0; i < want.size(); ++i) {
             QCOMPARE(got[i].key.tx, want[i].key.tx);
@@ -107,13 +129,10 @@ private slots:
 
     void emptyRectangleGivesNoImage() {
         TiledCanvas canvas(100, 60, 16, uint8_t(0));
-        QVERIFY(passimages::canvasRect(canvas, Rect{0, 0, 0, 60}).isNull());
-        QVERIFY(passimages::forResult(0, 10).isNull());
-        const QImage result = passimages::forResult(30, 20);
-        QCOMPARE(result.size(), QSize(30, 20));
-        QCOMPARE(result.format(), QImage::Format_RGBA8888);
+        QVERIFY(canvas.copyRectToImage(Rect{0, 0, 0, 60}).isNull());
+        QVERIFY(canvas.copyRectToImage(Rect{0, 0, 10, -1}).isNull());
     }
 };
 
-QTEST_GUILESS_MAIN(TestCanvasPassImages)
-#include "test_canvas_pass_images.moc"
+QTEST_GUILESS_MAIN(TestTiledCanvasCopies)
+#include "test_tiled_canvas_copies.moc"
