@@ -99,6 +99,7 @@ private slots:
     void initTestCase() { QGuiApplication::setQuitOnLastWindowClosed(false); }
     void blurFromTheFilterMenu();
     void longLastFilterKeepsTheWindowDrawing();
+    void closeDuringARunningOkWaitsForIt();
 };
 
 void TestMainWindowFiltersGl::blurFromTheFilterMenu() {
@@ -276,6 +277,59 @@ void TestMainWindowFiltersGl::longLastFilterKeepsTheWindowDrawing() {
     QApplication::setActiveWindow(widget.get());
     QTest::keyClick(widget.get(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(layerPixels(*doc), before);
+    widget.reset();
+}
+
+// A close asked for while an OK's pass runs waits for the pass, then closes the window (with
+// the result in the painting, which the unsaved question sees), instead of being dropped.
+void TestMainWindowFiltersGl::closeDuringARunningOkWaitsForIt() {
+    test::ScratchHomeWindow scratch(QSize(900, 640), QPoint(0, 0));
+    QVERIFY(scratch.exposed());
+    MainWindow* window = scratch.window;
+    std::unique_ptr<QWidget>& widget = scratch.widget;
+    auto doc = MainWindow::makeBlankDocument(120, 80);
+    LayerPtr ink = doc->layers->addLayer("ink");
+    doc->layers->activeIndex = 1;
+    ink->pixels->setPixel(10, 10, Colour{0.2f, 0.4f, 0.6f, 1.0f});
+    window->addDocument(doc, QStringLiteral("ink"), true);
+    CanvasWidget* canvas = window->canvasWidget();
+    QVERIFY(QTest::qWaitFor([&] { return canvas->isGlInitialised(); }, 5000));
+    int asked = 0;
+    int undoStepsWhenAsked = -1;
+    window->setUnsavedPrompt([&](const QString&, const QString&) {
+        ++asked;
+        undoStepsWhenAsked = doc->history->undoCount();
+        return MainWindow::UnsavedAnswer::Nope;
+    });
+    window->setFilterDialogHook([](FilterDialogRequest request) {
+        FilterDialogOutcome outcome;
+        outcome.accepted = true;
+        outcome.filter = std::move(request.filter);
+        return outcome;
+    });
+    // The first run is the dialog's (its pass inline); Last Filter's pass runs on a worker.
+    window->runFilterDialog(std::make_unique<SlowInvertFilter>());
+    QAction* last = window->commandMenuActions().lastFilter;
+    QVERIFY(last && last->isEnabled());
+    const int undoBefore = doc->history->undoCount();
+    bool closeAsked = false, stillShownAfterClose = false;
+    QTimer tick;
+    tick.setInterval(20);
+    connect(&tick, &QTimer::timeout, canvas, [&] {
+        if (!ui::workerRunning() || closeAsked)
+            return;
+        closeAsked = true;
+        widget->close();
+        stillShownAfterClose = widget->isVisible();
+    });
+    tick.start();
+    last->trigger();
+    tick.stop();
+    QVERIFY(closeAsked);
+    QVERIFY(stillShownAfterClose);
+    QVERIFY(QTest::qWaitFor([&] { return !widget->isVisible(); }, 5000));
+    QCOMPARE(asked, 1);
+    QCOMPARE(undoStepsWhenAsked, undoBefore + 1);
     widget.reset();
 }
 

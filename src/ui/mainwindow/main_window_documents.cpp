@@ -1,13 +1,13 @@
 #include "ui/mainwindow/main_window.h"
 
-#include "settings/app_settings.h"
-#include "settings/startup_facts.h"
 #include "canvas/canvas_document.h"
 #include "canvas/canvas_widget.h"
 #include "document/document.h"
 #include "document/document_stats.h"
 #include "document/layers/layer_stack.h"
 #include "document/tiles/tile.h"
+#include "settings/app_settings.h"
+#include "settings/startup_facts.h"
 #include "timelapse/timelapse_recorder.h"
 #include "ui/commands/new_canvas_form.h"
 #include "ui/gallery/gallery_view.h"
@@ -19,8 +19,8 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QLineEdit>
 #include <QDockWidget>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -238,9 +238,11 @@ bool MainWindow::drainSavesForClose(const std::vector<std::shared_ptr<Document>>
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     // The window manager's close reaches the window while an OK's pass runs on a worker; the
-    // command that waits for it lower on this stack still holds the painting part-way.
+    // command that waits for it lower on this stack still holds the painting part-way. The
+    // close is kept for when the pass is done, not dropped.
     if (ui::workerRunning()) {
         event->ignore();
+        QTimer::singleShot(50, this, [this] { close(); });
         return;
     }
     for (int i = documents_.count() - 1; i >= 0; --i) {
