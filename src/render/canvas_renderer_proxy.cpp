@@ -226,16 +226,16 @@ void CanvasRenderer::downsampleCanvas(TiledCanvas& canvas, int factor, int proxy
                             size_t(bw) * 4);
         }
     };
-    // Tiles are taken two at a time from a shared counter rather than in fixed chunks: on a
-    // busy machine the workers get unequal shares of the cores, and the slowest fixed chunk
-    // would hold up the join. The whole tiles of a pair go to the kernel together, which reads
-    // them side by side (two streams of reads keep a core's memory road busier than one).
-    // Each worker claims its next pair before working on the current one, so that the kernel
-    // can fetch the next pair's first rows while it ends this one.
+    // Tiles are taken from a shared counter rather than in fixed chunks: on a busy machine the
+    // workers get unequal shares of the cores, and the slowest fixed chunk would hold up the
+    // join. At factor 2 they are taken two at a time, and the whole tiles of a pair go to the
+    // kernel together, which reads them side by side: two streams of reads keep a core's
+    // memory road busier than one. Each worker claims its next tiles before working on the
+    // current ones, so that the kernel can fetch their first rows while it ends these.
     // Every thread asked for: the reads are bound by memory, and each worker adds its core's
     // share of it. A cap of six measured a fifth slower than thirteen on 13 cores (load 2-4),
     // though each worker is a thread started and joined for the call.
-    constexpr int64_t group = 2;
+    const int64_t group = factor == 2 ? 2 : 1;
     const auto takesWholeTileRoad = [&](int64_t i) {
         const Tile* tile = blocks[size_t(i)];
         return tile && premultiplied && tile->isRgba8() && int64_t(tile->tx() + 1) * n <= W &&
