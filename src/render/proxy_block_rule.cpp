@@ -173,38 +173,70 @@ void premultiplyTile(const uint8_t* pixels, int n, uint8_t* out, size_t outStrid
 
 #if defined(VESK_PROXY_AVX2)
 
-// The eight pixels at p (one row) as the sums (R A, G A, B A, 255 A) of their pixel pairs:
-// pairs 0-1 and 4-5 in low (one a 128-bit lane), 2-3 and 6-7 in high. Their eight alphas are
-// tested once: all clear gives zeros, all opaque weighs every channel by 255 without
-// gathering the alphas.
-__attribute__((target("avx2"), always_inline)) inline void rowPairSumsAvx2(const uint8_t* p, __m256i& low,
-                                                                           __m256i& high) {
+// The eight pixels in a (one row) as the sums (R A, G A, B A, 255 A) of their pixel pairs:
+// pairs 0-1 and 4-5 in low (one a 128-bit lane), 2-3 and 6-7 in high, whatever the alphas.
+// The weights come from the pixels with every colour byte set to 255, so that one shuffle
+// puts each pixel's alpha under its colours and a 255 under its alpha.
+__attribute__((target("avx2"), always_inline)) inline void pairSumsAvx2(__m256i a, __m256i& low,
+                                                                        __m256i& high) {
     constexpr char z = char(0x80);
     const __m256i pairsLow = _mm256_setr_epi8(0, z, 4, z, 1, z, 5, z, 2, z, 6, z, 3, z, 7, z, //
                                               0, z, 4, z, 1, z, 5, z, 2, z, 6, z, 3, z, 7, z);
     const __m256i pairsHigh = _mm256_setr_epi8(8, z, 12, z, 9, z, 13, z, 10, z, 14, z, 11, z, 15, z, //
                                                8, z, 12, z, 9, z, 13, z, 10, z, 14, z, 11, z, 15, z);
-    const __m256i alphasLow = _mm256_setr_epi8(3, z, 7, z, 3, z, 7, z, 3, z, 7, z, z, z, z, z, //
-                                               3, z, 7, z, 3, z, 7, z, 3, z, 7, z, z, z, z, z);
-    const __m256i alphasHigh = _mm256_setr_epi8(11, z, 15, z, 11, z, 15, z, 11, z, 15, z, z, z, z, z, //
-                                                11, z, 15, z, 11, z, 15, z, 11, z, 15, z, z, z, z, z);
-    const __m256i alphaWeight = _mm256_setr_epi32(0, 0, 0, 0x00FF00FF, 0, 0, 0, 0x00FF00FF);
+    const __m256i weightsLow = _mm256_setr_epi8(3, z, 7, z, 3, z, 7, z, 3, z, 7, z, 0, z, 4, z, //
+                                                3, z, 7, z, 3, z, 7, z, 3, z, 7, z, 0, z, 4, z);
+    const __m256i weightsHigh = _mm256_setr_epi8(11, z, 15, z, 11, z, 15, z, 11, z, 15, z, 8, z, 12, z, //
+                                                 11, z, 15, z, 11, z, 15, z, 11, z, 15, z, 8, z, 12, z);
+    const __m256i w = _mm256_or_si256(a, _mm256_set1_epi32(0x00FFFFFF));
+    low = _mm256_madd_epi16(_mm256_shuffle_epi8(a, pairsLow), _mm256_shuffle_epi8(w, weightsLow));
+    high = _mm256_madd_epi16(_mm256_shuffle_epi8(a, pairsHigh), _mm256_shuffle_epi8(w, weightsHigh));
+}
+
+// All opaque: every channel weighed by 255, without gathering the alphas.
+__attribute__((target("avx2"), always_inline)) inline void opaquePairSumsAvx2(__m256i a, __m256i& low,
+                                                                              __m256i& high) {
+    constexpr char z = char(0x80);
+    const __m256i pairsLow = _mm256_setr_epi8(0, z, 4, z, 1, z, 5, z, 2, z, 6, z, 3, z, 7, z, //
+                                              0, z, 4, z, 1, z, 5, z, 2, z, 6, z, 3, z, 7, z);
+    const __m256i pairsHigh = _mm256_setr_epi8(8, z, 12, z, 9, z, 13, z, 10, z, 14, z, 11, z, 15, z, //
+                                               8, z, 12, z, 9, z, 13, z, 10, z, 14, z, 11, z, 15, z);
+    const __m256i opaqueWeight = _mm256_set1_epi16(255);
+    low = _mm256_madd_epi16(_mm256_shuffle_epi8(a, pairsLow), opaqueWeight);
+    high = _mm256_madd_epi16(_mm256_shuffle_epi8(a, pairsHigh), opaqueWeight);
+}
+
+// pairSumsAvx2 of the eight pixels at p, their alphas tested once: all clear gives zeros.
+__attribute__((target("avx2"), always_inline)) inline void rowPairSumsAvx2(const uint8_t* p, __m256i& low,
+                                                                           __m256i& high) {
     const __m256i alphaBits = _mm256_set1_epi32(int(0xFF000000u));
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     if (_mm256_testz_si256(a, alphaBits)) {
         low = high = _mm256_setzero_si256();
         return;
     }
-    if (_mm256_testc_si256(a, alphaBits)) {
-        const __m256i opaqueWeight = _mm256_set1_epi16(255);
-        low = _mm256_madd_epi16(_mm256_shuffle_epi8(a, pairsLow), opaqueWeight);
-        high = _mm256_madd_epi16(_mm256_shuffle_epi8(a, pairsHigh), opaqueWeight);
+    if (_mm256_testc_si256(a, alphaBits))
+        return opaquePairSumsAvx2(a, low, high);
+    pairSumsAvx2(a, low, high);
+}
+
+// The sixteen pixels at p (one row), as rowPairSumsAvx2 gives each eight, in s[0..3]: the
+// alphas of all sixteen tested at once.
+__attribute__((target("avx2"), always_inline)) inline void rowPairSums16Avx2(const uint8_t* p, __m256i* s) {
+    const __m256i alphaBits = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    if (_mm256_testz_si256(_mm256_or_si256(a, b), alphaBits)) {
+        s[0] = s[1] = s[2] = s[3] = _mm256_setzero_si256();
         return;
     }
-    low = _mm256_madd_epi16(_mm256_shuffle_epi8(a, pairsLow),
-                            _mm256_or_si256(_mm256_shuffle_epi8(a, alphasLow), alphaWeight));
-    high = _mm256_madd_epi16(_mm256_shuffle_epi8(a, pairsHigh),
-                             _mm256_or_si256(_mm256_shuffle_epi8(a, alphasHigh), alphaWeight));
+    if (_mm256_testc_si256(_mm256_and_si256(a, b), alphaBits)) {
+        opaquePairSumsAvx2(a, s[0], s[1]);
+        opaquePairSumsAvx2(b, s[2], s[3]);
+        return;
+    }
+    pairSumsAvx2(a, s[0], s[1]);
+    pairSumsAvx2(b, s[2], s[3]);
 }
 
 // The row pair `ahead` pairs after pair oy of a tile of side n, running on into the following
@@ -235,13 +267,12 @@ finishSpanAvx2(const __m256i* partial, const uint8_t* r1, int texels, uint8_t* o
     const __m256i by255 = _mm256_set1_epi16(short(32897));
     int ox = 0;
     for (; ox + 8 <= texels; ox += 8, partial += 4) {
-        __m256i l0, h0, l1, h1;
-        rowPairSumsAvx2(r1 + size_t(ox) * 8, l0, h0);
-        rowPairSumsAvx2(r1 + size_t(ox) * 8 + 32, l1, h1);
-        const __m256i t02 = texelSums(_mm256_add_epi32(l0, partial[0])); // texels 0 and 2, one a lane
-        const __m256i t13 = texelSums(_mm256_add_epi32(h0, partial[1]));
-        const __m256i t46 = texelSums(_mm256_add_epi32(l1, partial[2]));
-        const __m256i t57 = texelSums(_mm256_add_epi32(h1, partial[3]));
+        __m256i r[4];
+        rowPairSums16Avx2(r1 + size_t(ox) * 8, r);
+        const __m256i t02 = texelSums(_mm256_add_epi32(r[0], partial[0])); // texels 0 and 2, one a lane
+        const __m256i t13 = texelSums(_mm256_add_epi32(r[1], partial[1]));
+        const __m256i t46 = texelSums(_mm256_add_epi32(r[2], partial[2]));
+        const __m256i t57 = texelSums(_mm256_add_epi32(r[3], partial[3]));
         const __m256i y0 = _mm256_packus_epi32(t02, t13); // lanes: t0 t1 | t2 t3
         const __m256i y1 = _mm256_packus_epi32(t46, t57); // lanes: t4 t5 | t6 t7
         const __m256i q0 = _mm256_srli_epi16(_mm256_mulhi_epu16(y0, by255), 7);
@@ -282,8 +313,7 @@ halveRowPairAvx2(const uint8_t* r0, int s, uint8_t* o, bool stream, const uint8_
                 _mm_prefetch(reinterpret_cast<const char*>(ahead + 2 * at), _MM_HINT_T2);
                 _mm_prefetch(reinterpret_cast<const char*>(ahead + 2 * at + 64), _MM_HINT_T2);
             }
-            rowPairSumsAvx2(r0 + at, p[0], p[1]);
-            rowPairSumsAvx2(r0 + at + 32, p[2], p[3]);
+            rowPairSums16Avx2(r0 + at, p);
         }
         for (; ox < texels; ox += 2, p += 2) {
             alignas(32) uint8_t a[32] = {};
