@@ -12,13 +12,13 @@
 //   without its upload, beside OpenCV's area resize of the same pixels on as many threads
 //   (when OpenCV is there), at 1, 2, 4 and 8 threads and on every core the process may use,
 //   at factor 2 and at factor 4.
-//   Both take every thread they are given: the downsample's started and joined for the call,
-//   OpenCV's from its pool of threads kept alive (and spinning between the calls of a
-//   benchmark loop). At one thread both run on the caller, pinned to one core. BM_ProxyHalvingBesideOpenCv
-//   runs the two in turn within each iteration, for a ratio the machine's drifting load touches less. Goal:
-//   the downsample at least level with OpenCV at each thread count. The upload and the mip chain are timed on
-//   their own as well: with the downsample they make up the build. BM_ProxyInputReadsBesideOpenCv reads
-//   only the two inputs, in the same turns: the memory road under both.
+//   Both take every thread they are given, each from threads it keeps between calls (the
+//   downsample's look for the next call for a fraction of a millisecond, then sleep). At one thread both run
+//   on the caller, pinned to one core. BM_ProxyHalvingBesideOpenCv runs the two in turn within each
+//   iteration, for a ratio the machine's drifting load touches less. Goal: the downsample at least level with
+//   OpenCV at each thread count. The upload and the mip chain are timed on their own as well: with the
+//   downsample they make up the build. BM_ProxyInputReadsBesideOpenCv reads only the two inputs, in the same
+//   turns: the memory road under both.
 // Needs a display with OpenGL 4.5 (DISPLAY=:N LIBGL_ALWAYS_SOFTWARE=1).
 #include "bench_gl.h"
 #include "bench_one_core.h"

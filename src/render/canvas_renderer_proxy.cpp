@@ -7,6 +7,7 @@
 #include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"
 #include "render/proxy_block_rule.h"
+#include "render/proxy_workers.h"
 #include "render/render_stack_of.h"
 
 #include <QDebug>
@@ -233,8 +234,8 @@ void CanvasRenderer::downsampleCanvas(TiledCanvas& canvas, int factor, int proxy
     // memory road busier than one. Each worker claims its next tiles before working on the
     // current ones, so that the kernel can fetch their first rows while it ends these.
     // Every thread asked for: the reads are bound by memory, and each worker adds its core's
-    // share of it. A cap of six measured a fifth slower than thirteen on 13 cores (load 2-4),
-    // though each worker is a thread started and joined for the call.
+    // share of it. A cap of six measured a fifth slower than thirteen on 13 cores (load 2-4).
+    // The workers are threads kept between calls (render/proxy_workers.h).
     const int64_t group = factor == 2 ? 2 : 1;
     const auto takesWholeTileRoad = [&](int64_t i) {
         const Tile* tile = blocks[size_t(i)];
@@ -248,7 +249,7 @@ void CanvasRenderer::downsampleCanvas(TiledCanvas& canvas, int factor, int proxy
     };
     const int workers = parallel::workerCount(count, maxThreads, 1);
     std::atomic<int64_t> next{0};
-    parallel::forEachIndex(workers, workers, 1, [&](int64_t) {
+    const auto work = [&](int) {
         std::vector<uint8_t> edge;
         int64_t i = next.fetch_add(group, std::memory_order_relaxed);
         while (i < count) {
@@ -273,7 +274,8 @@ void CanvasRenderer::downsampleCanvas(TiledCanvas& canvas, int factor, int proxy
             }
             i = j;
         }
-    });
+    };
+    proxy_workers::run(workers, work);
 }
 
 CanvasRenderer::ProxyBuffer CanvasRenderer::proxyBuffer(int proxyWidth, int proxyHeight) {
