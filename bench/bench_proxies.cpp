@@ -12,12 +12,13 @@
 //   without its upload, beside OpenCV's area resize of the same pixels on as many threads
 //   (when OpenCV is there), at 1, 2, 4 and 8 threads and on every core the process may use,
 //   at factor 2 and at factor 4.
-//   Both take every thread they are given: the downsample's started and joined for the call,
-//   OpenCV's from its pool of threads kept alive (and spinning between the calls of a
-//   benchmark loop). At one thread both run on the caller, pinned to one core. BM_ProxyHalvingBesideOpenCv
-//   runs the two in turn within each iteration, for a ratio the machine's drifting load touches less. Goal:
-//   the downsample at least level with OpenCV at each thread count. The upload and the mip chain are timed on
-//   their own as well: with the downsample they make up the build.
+//   Both take every thread they are given, each from threads it keeps between calls (the
+//   downsample's look for the next call for a fraction of a millisecond, then sleep). At one thread both run
+//   on the caller, pinned to one core. BM_ProxyHalvingBesideOpenCv runs the two in turn within each
+//   iteration, for a ratio the machine's drifting load touches less. Goal: the downsample at least level with
+//   OpenCV at each thread count. The upload and the mip chain are timed on their own as well: with the
+//   downsample they make up the build. BM_ProxyInputReadsBesideOpenCv reads only the two inputs, in the same
+//   turns: the memory road under both.
 // Needs a display with OpenGL 4.5 (DISPLAY=:N LIBGL_ALWAYS_SOFTWARE=1).
 #include "bench_gl.h"
 #include "bench_one_core.h"
@@ -38,6 +39,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -354,7 +356,11 @@ BENCHMARK(BM_OpenCvAreaResizeQuarter)->Apply(threadCounts)->Unit(benchmark::kMil
 // The halving and OpenCV's in turn within each iteration (the order swapped every other one),
 // at the same thread count: on a shared machine whose load drifts over seconds, rows run one
 // after the other can meet different machines, and pairs cannot. The row's time is ours;
-// ours_ms and peer_ms are the means of each, ratio their quotient (peer / ours).
+// ours_ms and peer_ms are the means of each, ratio their quotient (peer / ours). Both inputs
+// (256 MiB) and outputs (64 MiB) are larger than the caches, so each turn starts as cold as
+// the other; ours timed right after OpenCV's and right after its own measured alike, so the
+// lines OpenCV's stores leave dirty in the cache cost our turn nothing noticeable. A hundred
+// pairs: with forty, rows of one build moved by a tenth between runs a minute apart.
 void BM_ProxyHalvingBesideOpenCv(benchmark::State& state) {
     TiledCanvas& canvas = *painting().canvases.front();
     const int threads = int(state.range(0));
@@ -404,6 +410,67 @@ BENCHMARK(BM_ProxyHalvingBesideOpenCv)
     ->Apply(threadCounts)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
+    ->Iterations(100);
+
+// Only reading the two inputs, in turn as above: every byte of the layer's tiles (1024 of
+// 256 KiB, each a buffer of its own) and of OpenCV's premultiplied image (one buffer), in
+// pieces of a tile's size taken from a shared counter on the same threads. The memory road
+// each side starts from, before its stores (ours stream 64 MiB past the cache, OpenCV's
+// go through it): on many threads both resizes are bound by it. ratio: image time / tiles time.
+void BM_ProxyInputReadsBesideOpenCv(benchmark::State& state) {
+    TiledCanvas& canvas = *painting().canvases.front();
+    const int threads = int(state.range(0));
+    const cv::Mat image = premultipliedImage();
+    std::vector<const uint8_t*> tiles;
+    for (int ty = 0; ty < kSide / kTile; ++ty)
+        for (int tx = 0; tx < kSide / kTile; ++tx)
+            tiles.push_back(canvas.findTile(tx, ty)->residentPixels());
+    constexpr size_t kPiece = size_t(kTile) * kTile * 4;
+    const auto readAll = [&](const auto& pieceAt) {
+        std::atomic<int64_t> next{0};
+        parallel::forEachIndex(threads, threads, 1, [&](int64_t) {
+            uint64_t x = 0;
+            for (int64_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < int64_t(tiles.size());) {
+                const auto* p = reinterpret_cast<const uint64_t*>(pieceAt(size_t(i)));
+                for (size_t k = 0; k < kPiece / 8; ++k)
+                    x |= p[k]; // vectorised by the compiler
+            }
+            benchmark::DoNotOptimize(x);
+        });
+    };
+    const auto fromTiles = [&](size_t i) { return tiles[i]; };
+    const auto fromImage = [&](size_t i) { return image.data + i * kPiece; };
+    using Clock = std::chrono::steady_clock;
+    double fromTilesTime = 0, fromImageTime = 0;
+    bool tilesFirst = true;
+    for (auto _ : state) {
+        const auto pair = [&] {
+            for (int turn = 0; turn < 2; ++turn) {
+                const auto t0 = Clock::now();
+                const bool tilesNow = (turn == 0) == tilesFirst;
+                if (tilesNow)
+                    readAll(fromTiles);
+                else
+                    readAll(fromImage);
+                (tilesNow ? fromTilesTime : fromImageTime) +=
+                    std::chrono::duration<double>(Clock::now() - t0).count();
+            }
+            tilesFirst = !tilesFirst;
+        };
+        if (threads == 1)
+            bench::onOneCore(pair);
+        else
+            pair();
+    }
+    const double n = double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["tiles_ms"] = fromTilesTime / n * 1e3;
+    state.counters["image_ms"] = fromImageTime / n * 1e3;
+    state.counters["ratio"] = fromTilesTime > 0 ? fromImageTime / fromTilesTime : 0;
+}
+BENCHMARK(BM_ProxyInputReadsBesideOpenCv)
+    ->Apply(threadCounts)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->Iterations(40);
 #endif
 

@@ -7,6 +7,7 @@
 #include "document/layers/layer_stack.h"
 #include "document/tiles/tiled_canvas.h"
 #include "render/proxy_block_rule.h"
+#include "render/proxy_workers.h"
 #include "render/render_stack_of.h"
 
 #include <QDebug>
@@ -202,14 +203,15 @@ void CanvasRenderer::downsampleCanvas(TiledCanvas& canvas, int factor, int proxy
     const int H = canvas.height();
     const size_t stride = size_t(proxyWidth) * 4;
     const int64_t count = int64_t(blocks.size());
+    const auto destination = [&](int64_t i) {
+        return out + size_t(i / columns) * size_t(s) * stride + size_t(i % columns) * size_t(s) * 4;
+    };
     const auto blockDone = [&](int64_t i, const uint8_t* following, std::vector<uint8_t>& edge) {
-        const int bx = int(i % columns);
-        const int by = int(i / columns);
-        const int dx = bx * s;
-        const int dy = by * s;
+        const int dx = int(i % columns) * s;
+        const int dy = int(i / columns) * s;
         const int bw = std::min(s, proxyWidth - dx);
         const int bh = std::min(s, proxyHeight - dy);
-        uint8_t* dst = out + size_t(dy) * stride + size_t(dx) * 4;
+        uint8_t* dst = destination(i);
         Tile* tile = blocks[size_t(i)];
         if (!tile) {
             for (int y = 0; y < bh; ++y)
@@ -225,25 +227,55 @@ void CanvasRenderer::downsampleCanvas(TiledCanvas& canvas, int factor, int proxy
                             size_t(bw) * 4);
         }
     };
-    // Tiles are taken one at a time from a shared counter rather than in fixed chunks: on a
-    // busy machine the workers get unequal shares of the cores, and the slowest fixed chunk
-    // would hold up the join. Each worker claims its next tile before working on the current
-    // one, so that the kernel can fetch the next tile's first rows while it ends this one.
+    // Tiles are taken from a shared counter rather than in fixed chunks: on a busy machine the
+    // workers get unequal shares of the cores, and the slowest fixed chunk would hold up the
+    // join. At factor 2 they are taken two at a time, and the whole tiles of a pair go to the
+    // kernel together, which reads them side by side: two streams of reads keep a core's
+    // memory road busier than one. Each worker claims its next tiles before working on the
+    // current ones, so that the kernel can fetch their first rows while it ends these.
     // Every thread asked for: the reads are bound by memory, and each worker adds its core's
-    // share of it. A cap of six measured a fifth slower than thirteen on 13 cores (load 2-4),
-    // though each worker is a thread started and joined for the call.
+    // share of it. A cap of six measured a fifth slower than thirteen on 13 cores (load 2-4).
+    // The workers are threads kept between calls (render/proxy_workers.h).
+    const int64_t group = factor == 2 ? 2 : 1;
+    const auto takesWholeTileRoad = [&](int64_t i) {
+        const Tile* tile = blocks[size_t(i)];
+        return tile && premultiplied && tile->isRgba8() && int64_t(tile->tx() + 1) * n <= W &&
+               int64_t(tile->ty() + 1) * n <= H && (i % columns + 1) * s <= proxyWidth &&
+               (i / columns + 1) * s <= proxyHeight && proxy_block_rule::fastPathFor(n, factor);
+    };
+    const auto pixelsOf = [&](int64_t i) -> const uint8_t* {
+        Tile* tile = i < count ? blocks[size_t(i)] : nullptr;
+        return tile && tile->isRgba8() ? tile->residentPixels() : nullptr;
+    };
     const int workers = parallel::workerCount(count, maxThreads, 1);
     std::atomic<int64_t> next{0};
-    parallel::forEachIndex(workers, workers, 1, [&](int64_t) {
+    const auto work = [&](int) {
         std::vector<uint8_t> edge;
-        int64_t i = next.fetch_add(1, std::memory_order_relaxed);
+        int64_t i = next.fetch_add(group, std::memory_order_relaxed);
         while (i < count) {
-            const int64_t j = next.fetch_add(1, std::memory_order_relaxed);
-            Tile* following = j < count ? blocks[size_t(j)] : nullptr;
-            blockDone(i, following && following->isRgba8() ? following->residentPixels() : nullptr, edge);
+            const int64_t j = next.fetch_add(group, std::memory_order_relaxed);
+            const int64_t end = std::min(i + group, count);
+            const uint8_t* pixels[proxy_block_rule::kMostTilesAtOnce];
+            uint8_t* outs[proxy_block_rule::kMostTilesAtOnce];
+            int whole = 0;
+            for (int64_t k = i; k < end; ++k) {
+                if (takesWholeTileRoad(k)) {
+                    pixels[whole] = blocks[size_t(k)]->residentPixels();
+                    outs[whole++] = destination(k);
+                } else {
+                    blockDone(k, pixelsOf(k + 1 < end ? k + 1 : j), edge);
+                }
+            }
+            if (whole > 0) {
+                const uint8_t* following[proxy_block_rule::kMostTilesAtOnce];
+                for (int k = 0; k < whole; ++k)
+                    following[k] = pixelsOf(j + k);
+                proxy_block_rule::wholeTilesPremultiplied(pixels, outs, whole, n, factor, stride, following);
+            }
             i = j;
         }
-    });
+    };
+    proxy_workers::run(workers, work);
 }
 
 CanvasRenderer::ProxyBuffer CanvasRenderer::proxyBuffer(int proxyWidth, int proxyHeight) {

@@ -28,6 +28,8 @@ namespace {
 // (6 KiB at a 256-pixel tile). Distances of 2 to 12 KiB measured alike on one thread; none at
 // all, or bursts of a whole pair into L1 at once, measured a third slower.
 constexpr int kPairsAhead = 3;
+// Texels a step of the AVX2 halving's row buffer (a 256-pixel tile's rows are one step).
+constexpr int kSpan = 128;
 
 int log2Of(int v) {
     int k = 0;
@@ -171,38 +173,70 @@ void premultiplyTile(const uint8_t* pixels, int n, uint8_t* out, size_t outStrid
 
 #if defined(VESK_PROXY_AVX2)
 
-// The eight pixels at p (one row) as the sums (R A, G A, B A, 255 A) of their pixel pairs:
-// pairs 0-1 and 4-5 in low (one a 128-bit lane), 2-3 and 6-7 in high. Their eight alphas are
-// tested once: all clear gives zeros, all opaque weighs every channel by 255 without
-// gathering the alphas.
-__attribute__((target("avx2"), always_inline)) inline void rowPairSumsAvx2(const uint8_t* p, __m256i& low,
-                                                                           __m256i& high) {
+// The eight pixels in a (one row) as the sums (R A, G A, B A, 255 A) of their pixel pairs:
+// pairs 0-1 and 4-5 in low (one a 128-bit lane), 2-3 and 6-7 in high, whatever the alphas.
+// The weights come from the pixels with every colour byte set to 255, so that one shuffle
+// puts each pixel's alpha under its colours and a 255 under its alpha.
+__attribute__((target("avx2"), always_inline)) inline void pairSumsAvx2(__m256i a, __m256i& low,
+                                                                        __m256i& high) {
     constexpr char z = char(0x80);
     const __m256i pairsLow = _mm256_setr_epi8(0, z, 4, z, 1, z, 5, z, 2, z, 6, z, 3, z, 7, z, //
                                               0, z, 4, z, 1, z, 5, z, 2, z, 6, z, 3, z, 7, z);
     const __m256i pairsHigh = _mm256_setr_epi8(8, z, 12, z, 9, z, 13, z, 10, z, 14, z, 11, z, 15, z, //
                                                8, z, 12, z, 9, z, 13, z, 10, z, 14, z, 11, z, 15, z);
-    const __m256i alphasLow = _mm256_setr_epi8(3, z, 7, z, 3, z, 7, z, 3, z, 7, z, z, z, z, z, //
-                                               3, z, 7, z, 3, z, 7, z, 3, z, 7, z, z, z, z, z);
-    const __m256i alphasHigh = _mm256_setr_epi8(11, z, 15, z, 11, z, 15, z, 11, z, 15, z, z, z, z, z, //
-                                                11, z, 15, z, 11, z, 15, z, 11, z, 15, z, z, z, z, z);
-    const __m256i alphaWeight = _mm256_setr_epi32(0, 0, 0, 0x00FF00FF, 0, 0, 0, 0x00FF00FF);
+    const __m256i weightsLow = _mm256_setr_epi8(3, z, 7, z, 3, z, 7, z, 3, z, 7, z, 0, z, 4, z, //
+                                                3, z, 7, z, 3, z, 7, z, 3, z, 7, z, 0, z, 4, z);
+    const __m256i weightsHigh = _mm256_setr_epi8(11, z, 15, z, 11, z, 15, z, 11, z, 15, z, 8, z, 12, z, //
+                                                 11, z, 15, z, 11, z, 15, z, 11, z, 15, z, 8, z, 12, z);
+    const __m256i w = _mm256_or_si256(a, _mm256_set1_epi32(0x00FFFFFF));
+    low = _mm256_madd_epi16(_mm256_shuffle_epi8(a, pairsLow), _mm256_shuffle_epi8(w, weightsLow));
+    high = _mm256_madd_epi16(_mm256_shuffle_epi8(a, pairsHigh), _mm256_shuffle_epi8(w, weightsHigh));
+}
+
+// All opaque: every channel weighed by 255, without gathering the alphas.
+__attribute__((target("avx2"), always_inline)) inline void opaquePairSumsAvx2(__m256i a, __m256i& low,
+                                                                              __m256i& high) {
+    constexpr char z = char(0x80);
+    const __m256i pairsLow = _mm256_setr_epi8(0, z, 4, z, 1, z, 5, z, 2, z, 6, z, 3, z, 7, z, //
+                                              0, z, 4, z, 1, z, 5, z, 2, z, 6, z, 3, z, 7, z);
+    const __m256i pairsHigh = _mm256_setr_epi8(8, z, 12, z, 9, z, 13, z, 10, z, 14, z, 11, z, 15, z, //
+                                               8, z, 12, z, 9, z, 13, z, 10, z, 14, z, 11, z, 15, z);
+    const __m256i opaqueWeight = _mm256_set1_epi16(255);
+    low = _mm256_madd_epi16(_mm256_shuffle_epi8(a, pairsLow), opaqueWeight);
+    high = _mm256_madd_epi16(_mm256_shuffle_epi8(a, pairsHigh), opaqueWeight);
+}
+
+// pairSumsAvx2 of the eight pixels at p, their alphas tested once: all clear gives zeros.
+__attribute__((target("avx2"), always_inline)) inline void rowPairSumsAvx2(const uint8_t* p, __m256i& low,
+                                                                           __m256i& high) {
     const __m256i alphaBits = _mm256_set1_epi32(int(0xFF000000u));
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     if (_mm256_testz_si256(a, alphaBits)) {
         low = high = _mm256_setzero_si256();
         return;
     }
-    if (_mm256_testc_si256(a, alphaBits)) {
-        const __m256i opaqueWeight = _mm256_set1_epi16(255);
-        low = _mm256_madd_epi16(_mm256_shuffle_epi8(a, pairsLow), opaqueWeight);
-        high = _mm256_madd_epi16(_mm256_shuffle_epi8(a, pairsHigh), opaqueWeight);
+    if (_mm256_testc_si256(a, alphaBits))
+        return opaquePairSumsAvx2(a, low, high);
+    pairSumsAvx2(a, low, high);
+}
+
+// The sixteen pixels at p (one row), as rowPairSumsAvx2 gives each eight, in s[0..3]: the
+// alphas of all sixteen tested at once.
+__attribute__((target("avx2"), always_inline)) inline void rowPairSums16Avx2(const uint8_t* p, __m256i* s) {
+    const __m256i alphaBits = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    if (_mm256_testz_si256(_mm256_or_si256(a, b), alphaBits)) {
+        s[0] = s[1] = s[2] = s[3] = _mm256_setzero_si256();
         return;
     }
-    low = _mm256_madd_epi16(_mm256_shuffle_epi8(a, pairsLow),
-                            _mm256_or_si256(_mm256_shuffle_epi8(a, alphasLow), alphaWeight));
-    high = _mm256_madd_epi16(_mm256_shuffle_epi8(a, pairsHigh),
-                             _mm256_or_si256(_mm256_shuffle_epi8(a, alphasHigh), alphaWeight));
+    if (_mm256_testc_si256(_mm256_and_si256(a, b), alphaBits)) {
+        opaquePairSumsAvx2(a, s[0], s[1]);
+        opaquePairSumsAvx2(b, s[2], s[3]);
+        return;
+    }
+    pairSumsAvx2(a, s[0], s[1]);
+    pairSumsAvx2(b, s[2], s[3]);
 }
 
 // The row pair `ahead` pairs after pair oy of a tile of side n, running on into the following
@@ -233,13 +267,12 @@ finishSpanAvx2(const __m256i* partial, const uint8_t* r1, int texels, uint8_t* o
     const __m256i by255 = _mm256_set1_epi16(short(32897));
     int ox = 0;
     for (; ox + 8 <= texels; ox += 8, partial += 4) {
-        __m256i l0, h0, l1, h1;
-        rowPairSumsAvx2(r1 + size_t(ox) * 8, l0, h0);
-        rowPairSumsAvx2(r1 + size_t(ox) * 8 + 32, l1, h1);
-        const __m256i t02 = texelSums(_mm256_add_epi32(l0, partial[0])); // texels 0 and 2, one a lane
-        const __m256i t13 = texelSums(_mm256_add_epi32(h0, partial[1]));
-        const __m256i t46 = texelSums(_mm256_add_epi32(l1, partial[2]));
-        const __m256i t57 = texelSums(_mm256_add_epi32(h1, partial[3]));
+        __m256i r[4];
+        rowPairSums16Avx2(r1 + size_t(ox) * 8, r);
+        const __m256i t02 = texelSums(_mm256_add_epi32(r[0], partial[0])); // texels 0 and 2, one a lane
+        const __m256i t13 = texelSums(_mm256_add_epi32(r[1], partial[1]));
+        const __m256i t46 = texelSums(_mm256_add_epi32(r[2], partial[2]));
+        const __m256i t57 = texelSums(_mm256_add_epi32(r[3], partial[3]));
         const __m256i y0 = _mm256_packus_epi32(t02, t13); // lanes: t0 t1 | t2 t3
         const __m256i y1 = _mm256_packus_epi32(t46, t57); // lanes: t4 t5 | t6 t7
         const __m256i q0 = _mm256_srli_epi16(_mm256_mulhi_epu16(y0, by255), 7);
@@ -264,54 +297,88 @@ finishSpanAvx2(const __m256i* partial, const uint8_t* r1, int texels, uint8_t* o
     }
 }
 
+// One texel row of a tile at factor 2 from the pixel rows r0 and r0 + 8 s (s texels a row),
+// into o. The first row's pair sums go to partial (kSpan / 2 + 8 entries) and the second
+// row adds its own and finishes; ahead, when not null, is fetched towards L2 meanwhile.
+__attribute__((target("avx2"), always_inline)) inline void
+halveRowPairAvx2(const uint8_t* r0, int s, uint8_t* o, bool stream, const uint8_t* ahead, __m256i* partial) {
+    const uint8_t* r1 = r0 + size_t(s) * 8;
+    for (int x0 = 0; x0 < s; x0 += kSpan) {
+        const int texels = std::min(kSpan, s - x0);
+        __m256i* p = partial;
+        int ox = 0;
+        for (; ox + 8 <= texels; ox += 8, p += 4) {
+            const size_t at = size_t(x0 + ox) * 8;
+            if (ahead) {
+                _mm_prefetch(reinterpret_cast<const char*>(ahead + 2 * at), _MM_HINT_T2);
+                _mm_prefetch(reinterpret_cast<const char*>(ahead + 2 * at + 64), _MM_HINT_T2);
+            }
+            rowPairSums16Avx2(r0 + at, p);
+        }
+        for (; ox < texels; ox += 2, p += 2) {
+            alignas(32) uint8_t a[32] = {};
+            __builtin_memcpy(a, r0 + size_t(x0 + ox) * 8, 16);
+            rowPairSumsAvx2(a, p[0], p[1]);
+        }
+        finishSpanAvx2(partial, r1 + size_t(x0) * 8, texels, o + size_t(x0) * 4, stream);
+    }
+}
+
+// The proxy buffer is written once and read back only by the upload: stores that bypass the
+// cache spare reading its lines in first. Only where every row start is aligned.
+inline bool streamsInto(const uint8_t* out, size_t outStride) {
+    return (reinterpret_cast<uintptr_t>(out) % 32) == 0 && outStride % 32 == 0;
+}
+
 // Factor 2 on AVX2, chosen at run time. A texel row takes its two pixel rows one after the
 // other rather than side by side: the first row's pair sums go to a small buffer in L1, the
 // second row adds its own and finishes. So a tile is read front to back in one stream, which
 // the core's own prefetchers follow; two rows read side by side were two streams of one row
 // each, broken at every row, and left to themselves they fetched at half the speed. Spans of
-// kSpan texels keep the buffer small for large tiles (a 256-pixel tile's rows are one span).
+// kSpan texels keep the buffer small for large tiles.
 __attribute__((target("avx2"))) void halveAvx2(const uint8_t* pixels, int n, uint8_t* out, size_t outStride,
                                                const uint8_t* following) {
-    constexpr int kSpan = 128;
     // Four sums a step of eight texels, two a step of two: a span that ends in steps of two
     // (at most three of them) takes up to six more than kSpan / 2.
     alignas(32) __m256i partial[kSpan / 2 + 8];
     const int s = n / 2;
-    const size_t row = size_t(n) * 4;
-    // The proxy buffer is written once and read back only by the upload: stores that bypass
-    // the cache spare reading its lines in first. Only where every row start is aligned.
-    const bool stream = (reinterpret_cast<uintptr_t>(out) % 32) == 0 && outStride % 32 == 0;
+    const bool stream = streamsInto(out, outStride);
     for (int oy = 0; oy < s; ++oy) {
-        const uint8_t* r0 = pixels + size_t(2 * oy) * row;
-        const uint8_t* r1 = r0 + row;
-        uint8_t* o = out + size_t(oy) * outStride;
         // The row pair kPairsAhead on (at the end of the tile, the following tile's first
         // ones), fetched front to back while the first row is summed, two lines a step: the
         // core's prefetchers stop at the end of a tile and take a while to start on the next,
         // and fetches in address order kept up where a line of each row a step did not.
         const uint8_t* ahead = rowPairAhead(pixels, following, n, oy, kPairsAhead);
-        for (int x0 = 0; x0 < s; x0 += kSpan) {
-            const int texels = std::min(kSpan, s - x0);
-            __m256i* p = partial;
-            int ox = 0;
-            for (; ox + 8 <= texels; ox += 8, p += 4) {
-                const size_t at = size_t(x0 + ox) * 8;
-                if (ahead) {
-                    _mm_prefetch(reinterpret_cast<const char*>(ahead + 2 * at), _MM_HINT_T2);
-                    _mm_prefetch(reinterpret_cast<const char*>(ahead + 2 * at + 64), _MM_HINT_T2);
-                }
-                rowPairSumsAvx2(r0 + at, p[0], p[1]);
-                rowPairSumsAvx2(r0 + at + 32, p[2], p[3]);
-            }
-            for (; ox < texels; ox += 2, p += 2) {
-                alignas(32) uint8_t a[32] = {};
-                __builtin_memcpy(a, r0 + size_t(x0 + ox) * 8, 16);
-                rowPairSumsAvx2(a, p[0], p[1]);
-            }
-            finishSpanAvx2(partial, r1 + size_t(x0) * 8, texels, o + size_t(x0) * 4, stream);
-        }
+        halveRowPairAvx2(pixels + size_t(oy) * size_t(n) * 8, s, out + size_t(oy) * outStride, stream, ahead,
+                         partial);
     }
     if (stream)
+        _mm_sfence();
+}
+
+// Several tiles at factor 2, their texel rows in turn: the first of each tile, then the second
+// of each, and so on. Each tile's bytes are those halveAvx2 gives it. On one core, two tiles
+// read side by side measured a tenth faster than one after the other: the core's prefetchers
+// follow two streams at once, and a single one left its memory bandwidth unused. Each tile's
+// look-ahead runs on into its counterpart in the caller's next group.
+__attribute__((target("avx2"))) void halveGroupAvx2(const uint8_t* const* pixels, uint8_t* const* outs,
+                                                    int count, int n, size_t outStride,
+                                                    const uint8_t* const* following) {
+    alignas(32) __m256i partial[kSpan / 2 + 8];
+    const int s = n / 2;
+    bool stream[kMostTilesAtOnce];
+    bool anyStream = false;
+    for (int j = 0; j < count; ++j)
+        anyStream |= stream[j] = streamsInto(outs[j], outStride);
+    for (int oy = 0; oy < s; ++oy) {
+        for (int j = 0; j < count; ++j) {
+            const uint8_t* ahead =
+                rowPairAhead(pixels[j], following ? following[j] : nullptr, n, oy, kPairsAhead);
+            halveRowPairAvx2(pixels[j] + size_t(oy) * size_t(n) * 8, s, outs[j] + size_t(oy) * outStride,
+                             stream[j], ahead, partial);
+        }
+    }
+    if (anyStream)
         _mm_sfence();
 }
 
@@ -396,6 +463,19 @@ void wholeTilePremultiplied(const uint8_t* pixels, int tileSize, int factor, uin
         reduce(k, pixels, tileSize, factor, out, outStride);
 }
 
+void wholeTilesPremultiplied(const uint8_t* const* pixels, uint8_t* const* outs, int count, int tileSize,
+                             int factor, size_t outStride, const uint8_t* const* following) {
+#if defined(VESK_PROXY_AVX2)
+    if (factor == 2 && count > 1 && count <= kMostTilesAtOnce && haveAvx2())
+        return halveGroupAvx2(pixels, outs, count, tileSize, outStride, following);
+#endif
+    for (int j = 0; j < count; ++j)
+        wholeTilePremultiplied(pixels[j], tileSize, factor, outs[j], outStride,
+                               j + 1 < count ? pixels[j + 1]
+                               : following   ? following[0]
+                                             : nullptr);
+}
+
 #else
 
 bool fastPathFor(int, int) {
@@ -403,6 +483,9 @@ bool fastPathFor(int, int) {
 }
 
 void wholeTilePremultiplied(const uint8_t*, int, int, uint8_t*, size_t, const uint8_t*) {}
+
+void wholeTilesPremultiplied(const uint8_t* const*, uint8_t* const*, int, int, int, size_t,
+                             const uint8_t* const*) {}
 
 #endif
 

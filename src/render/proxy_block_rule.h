@@ -22,4 +22,14 @@ bool fastPathFor(int tileSize, int factor);
 void wholeTilePremultiplied(const uint8_t* pixels, int tileSize, int factor, uint8_t* out, size_t outStride,
                             const uint8_t* following = nullptr);
 
+// wholeTilePremultiplied over count tiles of one size (at most kMostTilesAtOnce), tile j's
+// pixels into outs[j], every tile's texels the bytes one call of its own gives. At factor 2
+// the tiles' texel rows are taken in turn, so that the reads are several streams which the
+// core fetches side by side, where one tile after another is a single stream. following,
+// when not null, holds count pointers (each may be null): the tiles the caller takes next,
+// fetched towards the cache as the tile in the same place ends.
+constexpr int kMostTilesAtOnce = 4;
+void wholeTilesPremultiplied(const uint8_t* const* pixels, uint8_t* const* outs, int count, int tileSize,
+                             int factor, size_t outStride, const uint8_t* const* following = nullptr);
+
 } // namespace vesk::proxy_block_rule

@@ -242,30 +242,53 @@ private slots:
         QTest::addColumn<int>("factor");
         QTest::addColumn<bool>("premultiplied");
         QTest::addColumn<int>("threads"); // 0: every hardware thread
+        // Whether the proxy buffer is aligned as proxyBuffer's are, which lets the kernels
+        // stream their stores past the cache; otherwise its rows start off the alignment.
+        QTest::addColumn<bool>("aligned");
         // Whole tiles take the vector roads, cut ones (canvas or proxy edge) the general loop;
         // 20-pixel tiles leave a remainder after the eight-texel steps of the halving kernel
         // and are shorter than its look-ahead into the following tile.
         for (bool pre : {true, false}) {
             const char* p = pre ? "premultiplied" : "straight";
-            QTest::addRow("1000 x 700, tiles 256, factor 2, %s", p) << 1000 << 700 << 256 << 2 << pre << 0;
-            QTest::addRow("999 x 301, tiles 20, factor 2, %s", p) << 999 << 301 << 20 << 2 << pre << 0;
+            QTest::addRow("1000 x 700, tiles 256, factor 2, %s", p)
+                << 1000 << 700 << 256 << 2 << pre << 0 << false;
+            QTest::addRow("999 x 301, tiles 20, factor 2, %s", p)
+                << 999 << 301 << 20 << 2 << pre << 0 << false;
             // Rows of 260 texels: the halving kernel's spans of 128 and a remainder of four.
-            QTest::addRow("1100 x 530, tiles 520, factor 2, %s", p) << 1100 << 530 << 520 << 2 << pre << 0;
-            QTest::addRow("1031 x 517, tiles 64, factor 4, %s", p) << 1031 << 517 << 64 << 4 << pre << 0;
-            QTest::addRow("700 x 300, tiles 64, factor 16, %s", p) << 700 << 300 << 64 << 16 << pre << 0;
+            QTest::addRow("1100 x 530, tiles 520, factor 2, %s", p)
+                << 1100 << 530 << 520 << 2 << pre << 0 << false;
+            QTest::addRow("1031 x 517, tiles 64, factor 4, %s", p)
+                << 1031 << 517 << 64 << 4 << pre << 0 << false;
+            QTest::addRow("700 x 300, tiles 64, factor 16, %s", p)
+                << 700 << 300 << 64 << 16 << pre << 0 << false;
             // Factor 1, the proxy of canvases up to 4096 a side: eight-pixel steps, then four,
             // then single pixels (a 22-pixel tile), and tiles cut by the canvas's sides.
-            QTest::addRow("1000 x 700, tiles 256, factor 1, %s", p) << 1000 << 700 << 256 << 1 << pre << 0;
-            QTest::addRow("999 x 301, tiles 22, factor 1, %s", p) << 999 << 301 << 22 << 1 << pre << 0;
+            QTest::addRow("1000 x 700, tiles 256, factor 1, %s", p)
+                << 1000 << 700 << 256 << 1 << pre << 0 << false;
+            QTest::addRow("999 x 301, tiles 22, factor 1, %s", p)
+                << 999 << 301 << 22 << 1 << pre << 0 << false;
         }
         // One worker and two: every block still written once when a worker claims its next
-        // tile ahead of the one it works on (the last claim finds nothing left).
+        // tiles ahead of the ones it works on (the last claim finds nothing left), and the
+        // whole tiles of a claim go to the kernel together, beside cut and missing ones.
         for (int threads : {1, 2}) {
             QTest::addRow("1000 x 700, tiles 256, factor 2, %d thread(s)", threads)
-                << 1000 << 700 << 256 << 2 << true << threads;
+                << 1000 << 700 << 256 << 2 << true << threads << false;
             QTest::addRow("999 x 301, tiles 20, factor 2, %d thread(s)", threads)
-                << 999 << 301 << 20 << 2 << true << threads;
+                << 999 << 301 << 20 << 2 << true << threads << false;
         }
+        // The streamed stores: proxy rows of a multiple of eight texels. With 20- and 520-pixel
+        // tiles only some blocks start aligned, so a pair of tiles can mix both kinds of store.
+        for (int threads : {1, 0}) {
+            QTest::addRow("1024 x 700, tiles 256, factor 2, aligned, %d thread(s)", threads)
+                << 1024 << 700 << 256 << 2 << true << threads << true;
+            QTest::addRow("992 x 301, tiles 20, factor 2, aligned, %d thread(s)", threads)
+                << 992 << 301 << 20 << 2 << true << threads << true;
+        }
+        QTest::addRow("1104 x 530, tiles 520, factor 2, aligned")
+            << 1104 << 530 << 520 << 2 << true << 0 << true;
+        QTest::addRow("1000 x 700, tiles 256, factor 1, aligned")
+            << 1000 << 700 << 256 << 1 << true << 0 << true;
     }
     void canvasDownsampleMatchesTheRule() {
         // The whole-canvas downsample (vector kernels, blocks written in place by the
@@ -276,6 +299,7 @@ private slots:
         QFETCH(int, factor);
         QFETCH(bool, premultiplied);
         QFETCH(int, threads);
+        QFETCH(bool, aligned);
         const int runs = std::max(1, qEnvironmentVariableIntValue("VESK_DIFFERENTIAL_RUNS"));
         for (int run = 0; run < runs; ++run) {
             std::mt19937 rng(uint32_t(width * 31 + tileSize * 7 + factor + run * 1000003));
@@ -309,8 +333,13 @@ private slots:
             }
             const int pw = CanvasRenderer::proxySideFor(width, factor);
             const int ph = CanvasRenderer::proxySideFor(height, factor);
-            std::vector<uint8_t> out(size_t(pw) * size_t(ph) * 4, 0xCD); // every texel must be written
-            CanvasRenderer::downsampleCanvas(canvas, factor, pw, ph, premultiplied, out.data(), threads);
+            // 16 bytes on from an aligned start: no row of the proxy is 32-byte aligned.
+            const size_t bytes = size_t(pw) * size_t(ph) * 4;
+            const auto buffer = CanvasRenderer::proxyBuffer(pw, ph + 1);
+            uint8_t* const proxy = buffer.get() + (aligned ? 0 : 16);
+            std::memset(proxy, 0xCD, bytes); // every texel must be written
+            CanvasRenderer::downsampleCanvas(canvas, factor, pw, ph, premultiplied, proxy, threads);
+            const std::vector<uint8_t> out(proxy, proxy + bytes);
             const uint64_t area = uint64_t(factor) * uint64_t(factor);
             auto rounded = [](uint64_t num, uint64_t den) {
                 return std::min<uint64_t>((2 * num + den) / (2 * den), 255);
