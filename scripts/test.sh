@@ -28,7 +28,7 @@ fi
 
 # The code that runs work on other threads: the tile pager, the history worker, the save queue,
 # the parallel-for users, gallery thumbnails, the timelapse recorder and export, lasso paint
-# tasks, the GPU read-back copies, the log writer and the clipboard's encoder, the widgets'
+# tasks, the GPU read-back copies, the proxy downsample's kept workers, the log writer and the clipboard's encoder, the widgets'
 # worker helper, the brush stroke preview's pool, the filter dialog's preview rows, the
 # palette search, the adjustment row plan, the stroke's parallel passes and batched dabs, the GL driver preload
 # and the window's file reads behind a progress box.
@@ -36,7 +36,7 @@ tsan_tests='^test_(tile|tile_pager|history|history_apply|history_structure|save_
 tsan_tests+='|dab_span|filters|filter_kernels|filter_undo|adjustments|brush_texture|stroke_passes|pickup_cache|image_resize'
 tsan_tests+='|magic_wand|group_flatten|transform_resampler|gradient_tool|psd_reader|psd_writer|wip_format'
 tsan_tests+='|gallery_index|page_preloader|timelapse_recorder|timelapse_export_job|lasso_paint_commit'
-tsan_tests+='|canvas_lasso_paint|readback_ring|canvas_proxies|app_log|clipboard_image'
+tsan_tests+='|canvas_lasso_paint|readback_ring|canvas_proxies|proxy_workers|app_log|clipboard_image'
 tsan_tests+='|run_on_worker|brush_stroke_preview|filter_dialog|quantise|adjust_commands|document_stroke'
 tsan_tests+='|platform|main_window_opening_gl)$'
 
