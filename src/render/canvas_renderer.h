@@ -899,8 +899,9 @@ private:
     int proxyRebuilds_ = 0;
     bool proxyUpdatesAllowed_ = false;
     bool frameUsesProxies_ = false;
-    bool inProxyWalk_ = false;      // the per-frame rebuild cut-off applies only inside the walk
-    bool coarseProxyFrame_ = false; // this walk's zoom reads no full-size proxy level
+    bool inProxyWalk_ = false;         // the per-frame rebuild cut-off applies only inside the walk
+    bool coarseProxyFrame_ = false;    // this walk's zoom reads no full-size proxy level
+    bool coarseBuiltThisWalk_ = false; // a coarse build ends the walk's rebuilds
     uint64_t gpuProxyBlocks_ = 0;
 
     // frame bookkeeping

@@ -621,7 +621,12 @@ void CanvasRenderer::updateLayerProxy(const std::shared_ptr<const void>& layer, 
         return;
     }
     if (rebuild) {
-        if (inProxyWalk_ && proxyRebuilds_ > 0 && proxyNowMs() - proxyRebuildStartMs_ > kRebuildCutOffMs) {
+        // After a coarse build the frame takes no more resized proxies: it is there to bring
+        // the new size on screen soon, and those still waiting show their old textures
+        // stretched meanwhile.
+        const bool afterCoarse = coarseBuiltThisWalk_ && proxy.resized && proxy.colourTexture;
+        if (inProxyWalk_ && proxyRebuilds_ > 0 &&
+            (afterCoarse || proxyNowMs() - proxyRebuildStartMs_ > kRebuildCutOffMs)) {
             // Deferred, never dropped: stale stays and the caller asks for another frame.
             const bool changedShape = proxy.pixels != pixels || proxy.proxyWidth != pw ||
                                       proxy.proxyHeight != ph || proxy.factor != factor;
@@ -639,8 +644,10 @@ void CanvasRenderer::updateLayerProxy(const std::shared_ptr<const void>& layer, 
         // reads no full-size level, a quarter of the texture now and the rest later.
         const bool coarse = inProxyWalk_ && coarseProxyFrame_ && proxy.resized && !owedNow;
         buildProxyTextures(proxy, *pixels, mask, coarse);
-        if (proxy.coarse)
+        if (proxy.coarse) {
             proxyWorkPending_ = true;
+            coarseBuiltThisWalk_ = true;
+        }
         return;
     }
     if (updateProxyBlocks(proxy, *pixels, proxy.colourTexture, true, layerIndex))
@@ -671,6 +678,7 @@ void CanvasRenderer::runProxyWalk(const RenderStack& stack, int factor) {
     proxyRebuildStartMs_ = now;
     proxyRebuilds_ = 0;
     coarseProxyFrame_ = lastZoom_ * float(factor) <= kCoarseProxyZoom;
+    coarseBuiltThisWalk_ = false;
     const ProxyStagingBatch batch(*this);
     inProxyWalk_ = true;
     for (int i = 0; i < int(stack.layers.size()); ++i) {

@@ -662,6 +662,53 @@ private slots:
         renderer.releaseGlResources();
     }
 
+    // One coarse build a frame: the frame after a resize comes soon, and the layers still
+    // waiting show their old textures stretched over the new size until their turn.
+    void resizedLayersComeCoarseOneAFrame() {
+        GlTestContext ctx;
+        VESK_RENDER_REQUIRE_GL(ctx);
+        CanvasRenderer renderer;
+        renderer.initialise();
+        renderer.setFilterMode(1);
+        int64_t now = 1000; // a clock that never moves: only the coarse rule cuts the frame off
+        renderer.setProxyClock([&] { return now; });
+        std::vector<ProxyLayer> layers(3);
+        for (ProxyLayer& l : layers) {
+            l.pixels = std::make_unique<TiledCanvas>(2048, 1024, kTile, uint8_t(0));
+            paint(*l.pixels, 3, 3, rgba(10, 20, 30, 255));
+        }
+        QVERIFY(!renderer.warmLayerStackProxies(stackOf(layers, 2048, 1024), kAmpleBudgetMs));
+        std::vector<GLuint> old;
+        for (ProxyLayer& l : layers) {
+            old.push_back(renderer.proxies().at(l.owner.get()).colourTexture);
+            l.pixels->setSize(1536, 768);
+        }
+        renderer.setCanvasSize(1536, 768);
+        const RenderStack stack = stackOf(layers, 1536, 768);
+        RenderTarget target(256, 256);
+        const auto frame = [&] {
+            target.clear(0, 0, 0, 1);
+            renderer.render(stack, zoomedView(256, 256, 0.125f, 1536, 768, target.framebuffer()));
+        };
+        for (int f = 0; f < 3; ++f) {
+            frame();
+            QCOMPARE(renderer.proxiesRebuiltThisFrame(), 1);
+            QVERIFY(renderer.proxyWorkPending());
+            for (int i = 0; i < 3; ++i) {
+                const LayerProxy& p = renderer.proxies().at(layers[size_t(i)].owner.get());
+                QCOMPARE(p.coarse, i <= f);
+                QCOMPARE(p.stale, i > f);
+                if (i > f)
+                    QCOMPARE(p.colourTexture, old[size_t(i)]); // drawn stretched meanwhile
+            }
+        }
+        // Then the whole proxies, within the walk's cut-off (the clock stands still: all at once).
+        frame();
+        QVERIFY(!renderer.proxyWorkPending());
+        QVERIFY(renderer.layerStackProxiesReady(stack));
+        renderer.releaseGlResources();
+    }
+
     void warmingWithinABudget() {
         GlTestContext ctx;
         VESK_RENDER_REQUIRE_GL(ctx);
