@@ -50,43 +50,51 @@ void resample(HeatMap& map, int32_t w, int32_t h, Mapping mapping, double a, dou
     const double cellH = double(h) / double(map.height);
     const double ux = double(old.gw) / old.cw;
     const double uy = double(old.gh) / old.ch;
-    for (int32_t i = 0; i < map.height; ++i) {
-        const double Y = cellH * (double(i) + 0.5);
-        for (int32_t j = 0; j < map.width; ++j) {
-            const double X = cellW * (double(j) + 0.5);
-            double x = X, y = Y;
-            switch (mapping) {
-            case Mapping::Offset:
-                x = X - a;
-                y = Y - b;
-                break;
-            case Mapping::FlipX:
-                x = a - X;
-                break;
-            case Mapping::FlipY:
-                y = a - Y;
-                break;
-            case Mapping::Scale:
-                x = a * X;
-                y = b * Y;
-                break;
+    // Rows apart on the workers: a million cells took a dozen milliseconds on one thread,
+    // inside an Image Size the window waits for.
+    std::atomic<bool> painted{false};
+    parallel::forChunks(map.height, 0, 32, [&](int64_t begin, int64_t end) {
+        bool any = false;
+        for (int64_t i = begin; i < end; ++i) {
+            const double Y = cellH * (double(i) + 0.5);
+            for (int32_t j = 0; j < map.width; ++j) {
+                const double X = cellW * (double(j) + 0.5);
+                double x = X, y = Y;
+                switch (mapping) {
+                case Mapping::Offset:
+                    x = X - a;
+                    y = Y - b;
+                    break;
+                case Mapping::FlipX:
+                    x = a - X;
+                    break;
+                case Mapping::FlipY:
+                    y = a - Y;
+                    break;
+                case Mapping::Scale:
+                    x = a * X;
+                    y = b * Y;
+                    break;
+                }
+                const double u = ux * x - 0.5;
+                const double v = uy * y - 0.5;
+                const double fcx = std::floor(u);
+                const double fcy = std::floor(v);
+                const double fx = u - fcx;
+                const double fy = v - fcy;
+                const int64_t cx = int64_t(fcx);
+                const int64_t cy = int64_t(fcy);
+                const float value =
+                    float(old.at(cx, cy) * (1.0 - fx) * (1.0 - fy) + old.at(cx + 1, cy) * fx * (1.0 - fy) +
+                          old.at(cx, cy + 1) * (1.0 - fx) * fy + old.at(cx + 1, cy + 1) * fx * fy);
+                map.cells[size_t(i) * size_t(map.width) + size_t(j)] = value;
+                any = any || value > 0.0f;
             }
-            const double u = ux * x - 0.5;
-            const double v = uy * y - 0.5;
-            const double fcx = std::floor(u);
-            const double fcy = std::floor(v);
-            const double fx = u - fcx;
-            const double fy = v - fcy;
-            const int64_t cx = int64_t(fcx);
-            const int64_t cy = int64_t(fcy);
-            const float value =
-                float(old.at(cx, cy) * (1.0 - fx) * (1.0 - fy) + old.at(cx + 1, cy) * fx * (1.0 - fy) +
-                      old.at(cx, cy + 1) * (1.0 - fx) * fy + old.at(cx + 1, cy + 1) * fx * fy);
-            map.cells[size_t(i) * size_t(map.width) + size_t(j)] = value;
-            if (value > 0.0f)
-                map.painted = true;
         }
-    }
+        if (any)
+            painted.store(true, std::memory_order_relaxed);
+    });
+    map.painted = painted.load(std::memory_order_relaxed);
 }
 
 } // namespace

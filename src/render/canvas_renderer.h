@@ -117,6 +117,10 @@ struct LayerProxy {
     bool stale = true;
     // Set by a canvas resize: a deferred rebuild keeps the old textures on screen meanwhile.
     bool resized = false;
+    // Rebuilt after a resize in a frame too far out to read the full-size level: the textures
+    // hold the mip chain from the first halving down (a quarter of the bytes, which a software
+    // rasteriser zeroes at allocation), and the full build is still owed.
+    bool coarse = false;
     bool colourMipsDirty = false;
     bool maskMipsDirty = false;
 };
@@ -344,8 +348,16 @@ public:
                           int layerIndex);
     // Outside a frame's proxy walk every rebuild runs at once.
     // Builds one proxy texture from every tile of the canvas (created when texture is 0).
+    // Coarse: a texture of the first halving's size holding the levels from there down, which
+    // a frame whose zoom times the factor is at most kCoarseProxyZoom samples exactly as the
+    // full texture.
     void buildProxyFull(GLuint& texture, int proxyWidth, int proxyHeight, int texelsPerTile, int factor,
-                        TiledCanvas& canvas, bool premultiplied);
+                        TiledCanvas& canvas, bool premultiplied, bool coarse = false);
+    // The zoom (device pixels a canvas pixel, times the proxy factor) up to which a frame reads
+    // no proxy's full-size level, at any rotation: trilinear sampling takes levels from
+    // log2(1 / zoom) down, and a turned view's footprint estimate can be a square root of two
+    // smaller than the axis one.
+    static constexpr float kCoarseProxyZoom = 0.35f;
     // Whether every visible ordinary layer has a current proxy.
     bool layerStackProxiesReady(const RenderStack& stack) const;
     bool layerStackProxiesReady(const LayerStack& stack) const;
@@ -852,7 +864,10 @@ private:
     LayerProxy& proxyEntry(const void* key);
     void resetProxy(LayerProxy& proxy);
     bool proxyCurrent(const LayerProxy& proxy, const RenderLayer& layer, int width, int height) const;
-    void buildProxyTextures(LayerProxy& proxy, TiledCanvas& pixels, TiledCanvas* mask);
+    void buildProxyTextures(LayerProxy& proxy, TiledCanvas& pixels, TiledCanvas* mask, bool coarse = false);
+    // The full builds coarse proxies still owe, after a walk that had no other rebuild, within
+    // the walk's cut-off.
+    void completeCoarseProxies(const RenderStack& stack);
     bool updateProxyBlocks(LayerProxy& proxy, TiledCanvas& canvas, GLuint texture, bool premultiplied,
                            int gpuSlot);
     void downsampleBlockOnGpu(GLuint tileTexture, GLuint proxyTexture, const LayerProxy& proxy, int32_t tx,
@@ -884,7 +899,9 @@ private:
     int proxyRebuilds_ = 0;
     bool proxyUpdatesAllowed_ = false;
     bool frameUsesProxies_ = false;
-    bool inProxyWalk_ = false; // the per-frame rebuild cut-off applies only inside the walk
+    bool inProxyWalk_ = false;         // the per-frame rebuild cut-off applies only inside the walk
+    bool coarseProxyFrame_ = false;    // this walk's zoom reads no full-size proxy level
+    bool coarseBuiltThisWalk_ = false; // a coarse build ends the walk's rebuilds
     uint64_t gpuProxyBlocks_ = 0;
 
     // frame bookkeeping

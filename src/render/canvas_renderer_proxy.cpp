@@ -351,10 +351,15 @@ void CanvasRenderer::setProxyFilter(GLuint texture) {
 }
 
 void CanvasRenderer::buildProxyFull(GLuint& texture, int proxyWidth, int proxyHeight, int texelsPerTile,
-                                    int factor, TiledCanvas& canvas, bool premultiplied) {
+                                    int factor, TiledCanvas& canvas, bool premultiplied, bool coarse) {
     (void)texelsPerTile; // follows from the canvas's tile size and the factor
     if (proxyWidth <= 0 || proxyHeight <= 0)
         return;
+    // A side of one texel has nothing to halve: such a proxy is built whole.
+    coarse = coarse && proxyWidth > 1 && proxyHeight > 1;
+    // The texture's own level 0: the proxy's, or its first halving's.
+    const int baseWidth = coarse ? proxyWidth / 2 : proxyWidth;
+    const int baseHeight = coarse ? proxyHeight / 2 : proxyHeight;
     ProxyBuffer own;
     uint8_t* buffer = nullptr;
     if (proxyStagingBatches_ > 0) {
@@ -377,35 +382,38 @@ void CanvasRenderer::buildProxyFull(GLuint& texture, int proxyWidth, int proxyHe
         glBindTexture(GL_TEXTURE_2D, texture);
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
-        if (w != proxyWidth || h != proxyHeight)
+        if (w != baseWidth || h != baseHeight)
             deleteTexture(texture);
     }
     if (!texture) {
         glGenTextures(1, &texture);
         glBindTexture(GL_TEXTURE_2D, texture);
         int levels = 1;
-        for (int side = std::max(proxyWidth, proxyHeight); side > 1; side /= 2)
+        for (int side = std::max(baseWidth, baseHeight); side > 1; side /= 2)
             ++levels;
-        glTexStorage2D(GL_TEXTURE_2D, levels, GL_RGBA8, proxyWidth, proxyHeight);
+        glTexStorage2D(GL_TEXTURE_2D, levels, GL_RGBA8, baseWidth, baseHeight);
     }
     setProxyFilter(texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, proxyWidth, proxyHeight, GL_RGBA, GL_UNSIGNED_BYTE, buffer);
+    if (!coarse)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, proxyWidth, proxyHeight, GL_RGBA, GL_UNSIGNED_BYTE, buffer);
     // The mip chain made here on every thread rather than by glGenerateMipmap, which on a
     // software rasteriser runs on its own few threads: 57 ms for a 4096 x 4096 proxy with two
     // of them (14 ms with thirteen), against 10 ms here, the upload of a third more bytes
     // included. Each level comes from the one above, alternately into a buffer of the first
-    // level's size and into the full-size one, whose level 0 the upload has already copied.
+    // level's size and into the full-size one, whose level 0 the upload has already copied
+    // (or, coarse, which the first halving has read and nothing uploads).
     ProxyBuffer half = proxyBuffer(std::max(1, proxyWidth / 2), std::max(1, proxyHeight / 2));
     uint8_t* from = buffer;
     uint8_t* into = half.get();
     int w = proxyWidth, h = proxyHeight;
+    const int skipped = coarse ? 1 : 0;
     for (int level = 1; w > 1 || h > 1; ++level) {
         halveMipLevel(from, w, h, into);
         w = std::max(1, w / 2);
         h = std::max(1, h / 2);
-        glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, into);
+        glTexSubImage2D(GL_TEXTURE_2D, level - skipped, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, into);
         std::swap(from, into);
     }
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -498,13 +506,14 @@ bool CanvasRenderer::proxyCurrent(const LayerProxy& proxy, const RenderLayer& la
                                   int height) const {
     const int factor = proxyFactorFor(width, height);
     const bool withMask = layer.mask && layer.maskEnabled;
-    return !proxy.layer.expired() && !proxy.stale && proxy.colourTexture &&
+    return !proxy.layer.expired() && !proxy.stale && !proxy.coarse && proxy.colourTexture &&
            proxy.proxyWidth == proxySideFor(width, factor) &&
            proxy.proxyHeight == proxySideFor(height, factor) && proxy.factor == factor &&
            proxy.hasMask == withMask;
 }
 
-void CanvasRenderer::buildProxyTextures(LayerProxy& proxy, TiledCanvas& pixels, TiledCanvas* mask) {
+void CanvasRenderer::buildProxyTextures(LayerProxy& proxy, TiledCanvas& pixels, TiledCanvas* mask,
+                                        bool coarse) {
     const int W = pixels.width();
     const int H = pixels.height();
     const int factor = proxyFactorFor(W, H);
@@ -514,17 +523,20 @@ void CanvasRenderer::buildProxyTextures(LayerProxy& proxy, TiledCanvas& pixels, 
     proxy.texelsPerTile = pixels.tileSize() / factor;
     proxy.proxyWidth = proxySideFor(W, factor);
     proxy.proxyHeight = proxySideFor(H, factor);
+    coarse = coarse && proxy.proxyWidth > 1 && proxy.proxyHeight > 1;
     buildProxyFull(proxy.colourTexture, proxy.proxyWidth, proxy.proxyHeight, proxy.texelsPerTile, factor,
-                   pixels, true);
+                   pixels, true, coarse);
     if (mask)
         buildProxyFull(proxy.maskTexture, proxy.proxyWidth, proxy.proxyHeight, proxy.texelsPerTile, factor,
-                       *mask, false);
+                       *mask, false, coarse);
     else
         deleteTexture(proxy.maskTexture);
+    proxy.coarse = coarse;
     proxy.hasMask = mask != nullptr;
     proxy.pixels = &pixels;
     proxy.mask = mask;
-    proxy.bytes = proxyBytesFor(proxy.proxyWidth, proxy.proxyHeight, proxy.hasMask);
+    proxy.bytes = coarse ? proxyBytesFor(proxy.proxyWidth / 2, proxy.proxyHeight / 2, proxy.hasMask)
+                         : proxyBytesFor(proxy.proxyWidth, proxy.proxyHeight, proxy.hasMask);
     proxy.stale = false;
     proxy.resized = false;
     proxy.colourMipsDirty = false;
@@ -626,10 +638,27 @@ void CanvasRenderer::updateLayerProxy(const std::shared_ptr<const void>& layer, 
     const int pw = proxySideFor(W, factor);
     const int ph = proxySideFor(H, factor);
     const bool withMask = mask != nullptr;
+    // A coarse proxy takes no block updates (they land in the full-size level): a change, or a
+    // zoom that reads the full level, has it built whole now; otherwise the walk's end does.
+    const auto changed = [this](const TiledCanvas* canvas) {
+        const auto it = changeCursors_.find(canvas);
+        return it == changeCursors_.end() || it->second != canvas->changeLogEnd();
+    };
+    const bool owedNow = proxy.coarse && (!coarseProxyFrame_ || changed(pixels) || (mask && changed(mask)));
     const bool rebuild = proxy.stale || !proxy.colourTexture || proxy.proxyWidth != pw ||
-                         proxy.proxyHeight != ph || proxy.factor != factor || proxy.hasMask != withMask;
+                         proxy.proxyHeight != ph || proxy.factor != factor || proxy.hasMask != withMask ||
+                         owedNow;
+    if (!rebuild && proxy.coarse) {
+        proxyWorkPending_ = true;
+        return;
+    }
     if (rebuild) {
-        if (inProxyWalk_ && proxyRebuilds_ > 0 && proxyNowMs() - proxyRebuildStartMs_ > kRebuildCutOffMs) {
+        // After a coarse build the frame takes no more resized proxies: it is there to bring
+        // the new size on screen soon, and those still waiting show their old textures
+        // stretched meanwhile.
+        const bool afterCoarse = coarseBuiltThisWalk_ && proxy.resized && proxy.colourTexture;
+        if (inProxyWalk_ && proxyRebuilds_ > 0 &&
+            (afterCoarse || proxyNowMs() - proxyRebuildStartMs_ > kRebuildCutOffMs)) {
             // Deferred, never dropped: stale stays and the caller asks for another frame.
             const bool changedShape = proxy.pixels != pixels || proxy.proxyWidth != pw ||
                                       proxy.proxyHeight != ph || proxy.factor != factor;
@@ -643,7 +672,14 @@ void CanvasRenderer::updateLayerProxy(const std::shared_ptr<const void>& layer, 
             return;
         }
         ++proxyRebuilds_;
-        buildProxyTextures(proxy, *pixels, mask);
+        // After a resize the new size's first frame is the one waited for: at a zoom that
+        // reads no full-size level, a quarter of the texture now and the rest later.
+        const bool coarse = inProxyWalk_ && coarseProxyFrame_ && proxy.resized && !owedNow;
+        buildProxyTextures(proxy, *pixels, mask, coarse);
+        if (proxy.coarse) {
+            proxyWorkPending_ = true;
+            coarseBuiltThisWalk_ = true;
+        }
         return;
     }
     if (updateProxyBlocks(proxy, *pixels, proxy.colourTexture, true, layerIndex))
@@ -673,6 +709,8 @@ void CanvasRenderer::runProxyWalk(const RenderStack& stack, int factor) {
                            now - proxyLastUpdateMs_ >= kProxyUpdateIntervalMs;
     proxyRebuildStartMs_ = now;
     proxyRebuilds_ = 0;
+    coarseProxyFrame_ = lastZoom_ * float(factor) <= kCoarseProxyZoom;
+    coarseBuiltThisWalk_ = false;
     const ProxyStagingBatch batch(*this);
     inProxyWalk_ = true;
     for (int i = 0; i < int(stack.layers.size()); ++i) {
@@ -691,6 +729,8 @@ void CanvasRenderer::runProxyWalk(const RenderStack& stack, int factor) {
             continue; // a layer without an owner is drawn from its tiles
         updateLayerProxy(owner, layer.pixels, layer.mask && layer.maskEnabled ? layer.mask : nullptr, i);
     }
+    if (proxyRebuilds_ == 0)
+        completeCoarseProxies(stack);
     inProxyWalk_ = false;
     if (proxyUpdatesAllowed_) {
         proxyLastUpdateMs_ = proxyNowMs();
@@ -700,6 +740,26 @@ void CanvasRenderer::runProxyWalk(const RenderStack& stack, int factor) {
     if (micros > 500)
         qDebug().noquote() << QStringLiteral("[perf] proxy update ") + QString::number(micros / 1000.0) +
                                   QStringLiteral("ms");
+}
+
+void CanvasRenderer::completeCoarseProxies(const RenderStack& stack) {
+    // Called only after a walk without rebuilds, so the walk's pending work was the coarse
+    // proxies' alone: it stands while one of them is left.
+    bool left = false;
+    for (const RenderLayer& layer : stack.layers) {
+        if (!wantsProxy(layer))
+            continue;
+        const auto it = proxies_.find(layer.identity);
+        if (it == proxies_.end() || !it->second.coarse || it->second.layer.expired())
+            continue;
+        if (proxyRebuilds_ > 0 && proxyNowMs() - proxyRebuildStartMs_ > kRebuildCutOffMs) {
+            left = true;
+            break;
+        }
+        ++proxyRebuilds_;
+        buildProxyTextures(it->second, *layer.pixels, layer.mask && layer.maskEnabled ? layer.mask : nullptr);
+    }
+    proxyWorkPending_ = left;
 }
 
 // ---------------------------------------------------------------- readiness and warming

@@ -4,6 +4,8 @@
 // eyes and the mask dragged between rows; and the panel's commands on real rows: the rename
 // guard, the mask menu and the row signals passed on with the row's layer.
 #include "../ui/main_window_test_util.h"
+#include "document/layers/layer.h"
+#include "document/tiles/tiled_canvas.h"
 #include "panels/layer_panel_fixture.h"
 #include "support/test_settings.h"
 #include "support/widget_events.h"
@@ -16,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -91,6 +94,8 @@ private slots:
     void maskMenu_data();
     void maskMenu();
     void hueBlendCaptionElides();
+    void rebuildKeepsUnchangedRows_data();
+    void rebuildKeepsUnchangedRows();
 
 private:
     std::unique_ptr<test::ScopedSettingsStore> settings_;
@@ -505,12 +510,74 @@ void TestLayerPanelRebuild::maskMenu() {
     QCOMPARE(fill.at(0).at(1).toBool(), true);
     QCOMPARE(fill.at(1).at(1).toBool(), false);
     QCOMPARE(fill.at(1).at(0).toInt(), 1);
-    // A row gone by the time an entry runs is left alone.
+    // A row gone by the time an entry runs is left alone (the rename makes the rebuild replace
+    // the rows; one that changed nothing would keep them).
     std::unique_ptr<QMenu> stale(f.panel->buildMaskMenu(f.rowOf(1)));
+    f.stack->layerAt(1)->name += " renamed";
     f.rebuild();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     stale->actions().constLast()->trigger();
     QCOMPARE(remove.count(), 1);
+}
+
+void TestLayerPanelRebuild::rebuildKeepsUnchangedRows_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("pixels only") << "pixels" << true;
+    QTest::newRow("name") << "name" << false;
+    QTest::newRow("visibility") << "visible" << false;
+    QTest::newRow("lock") << "locked" << false;
+    QTest::newRow("blend mode") << "blend" << false;
+    QTest::newRow("colour tag") << "tag" << false;
+    QTest::newRow("mask added") << "mask" << false;
+    QTest::newRow("active layer") << "active" << false;
+    QTest::newRow("group folded") << "fold" << false;
+    QTest::newRow("layer added") << "add" << false;
+}
+
+// A rebuild whose rows would all come out the same keeps the row widgets and only brings their
+// pictures up to date; any state a row shows makes new rows.
+void TestLayerPanelRebuild::rebuildKeepsUnchangedRows() {
+    QFETCH(QString, change);
+    QFETCH(bool, kept);
+    Rebuilt f;
+    QVERIFY(f.exposed);
+    f.stack->activeIndex = 0;
+    f.rebuild();
+    LayerItemWidget* before = f.rowOf(0);
+    QVERIFY(before);
+    const QImage thumbBefore = before->layerThumbnail()->pixmap().toImage();
+    Layer& layer = *f.stack->layerAt(0);
+    if (change == "pixels")
+        layer.pixels->fill(Colour{1.0f, 0.0f, 0.0f, 1.0f}, false);
+    else if (change == "name")
+        layer.name = "Renamed";
+    else if (change == "visible")
+        layer.visible = !layer.visible;
+    else if (change == "locked")
+        layer.locked = !layer.locked;
+    else if (change == "blend")
+        layer.blendMode = BlendMode::Multiply;
+    else if (change == "tag")
+        layer.colourTag = QColor(200, 40, 40);
+    else if (change == "mask")
+        layer.mask = std::make_unique<TiledCanvas>(f.stack->width, f.stack->height, f.stack->tileSize, 0);
+    else if (change == "active")
+        f.stack->activeIndex = 1;
+    else if (change == "fold") {
+        for (int i = 0; i < f.stack->count(); ++i)
+            if (f.stack->layerAt(i)->isGroupFolder())
+                f.stack->layerAt(i)->groupOpen = false;
+    } else if (change == "add")
+        f.stack->addLayer("Another");
+    QPointer<LayerItemWidget> watched(before);
+    f.rebuild();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(!watched.isNull() && f.rowOf(0) == before, kept);
+    QVERIFY(f.rowOf(0));
+    // The pictures follow the pixels either way.
+    const QImage thumbAfter = f.rowOf(0)->layerThumbnail()->pixmap().toImage();
+    QCOMPARE(thumbAfter != thumbBefore, change == "pixels");
 }
 
 void TestLayerPanelRebuild::hueBlendCaptionElides() {

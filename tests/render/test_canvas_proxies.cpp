@@ -622,6 +622,122 @@ private slots:
         renderer.releaseGlResources();
     }
 
+    void resizedProxyComesCoarseFirst_data() {
+        QTest::addColumn<float>("zoom");
+        QTest::addColumn<bool>("coarse");
+        QTest::addColumn<bool>("paintedBetween");
+        QTest::newRow("zoom 0.25: coarse, whole next frame") << 0.25f << true << false;
+        QTest::newRow("zoom 0.25, painted: whole at the change") << 0.25f << true << true;
+        QTest::newRow("zoom 0.45: whole at once") << 0.45f << false << false;
+    }
+    // After a resize, a frame too far out to read a proxy's full-size level builds the levels
+    // from the first halving down; the frame looks as it would with the whole proxy, and the
+    // whole one follows in the next frame, or at once when the canvas changes.
+    void resizedProxyComesCoarseFirst() {
+        QFETCH(float, zoom);
+        QFETCH(bool, coarse);
+        QFETCH(bool, paintedBetween);
+        GlTestContext ctx;
+        VESK_RENDER_REQUIRE_GL(ctx);
+        CanvasRenderer renderer;
+        renderer.initialise();
+        renderer.setFilterMode(1); // trilinear over the mip chain
+        std::vector<ProxyLayer> layers(1);
+        layers[0].pixels = std::make_unique<TiledCanvas>(2048, 1536, kTile, uint8_t(0));
+        std::mt19937 rng(11);
+        paintRandomly(*layers[0].pixels, rng, 3000);
+        QVERIFY(!renderer.warmLayerStackProxies(stackOf(layers, 2048, 1536), kAmpleBudgetMs));
+        // The canvas resampled to a smaller size, as Image Size leaves it.
+        QImage smaller(1536, 1152, QImage::Format_RGBA8888);
+        for (int y = 0; y < smaller.height(); ++y)
+            for (int x = 0; x < smaller.width(); ++x)
+                smaller.setPixel(x, y,
+                                 qRgba((x * 7) & 255, (y * 5) & 255, (x ^ y) & 255, 128 + ((x + y) & 127)));
+        layers[0].pixels->loadFromImage(smaller);
+        renderer.setCanvasSize(1536, 1152);
+        const RenderStack stack = stackOf(layers, 1536, 1152);
+        const LayerProxy& proxy = renderer.proxies().at(layers[0].owner.get());
+        RenderTarget target(512, 512);
+        const auto frame = [&] {
+            target.clear(0, 0, 0, 1);
+            renderer.render(stack, zoomedView(512, 512, zoom, 1536, 1152, target.framebuffer()));
+            return target.read();
+        };
+        const QImage first = frame();
+        QVERIFY(renderer.lastFrameWantedProxies());
+        QCOMPARE(proxy.coarse, coarse);
+        QCOMPARE(renderer.proxyWorkPending(), coarse);
+        QCOMPARE(renderer.layerStackProxiesReady(stack), !coarse);
+        if (coarse) {
+            QCOMPARE(proxy.bytes, uint64_t(768) * 576 * 16 / 3);
+            const std::vector<uint8_t> base = readTexture(renderer, proxy.colourTexture, 768, 576);
+            std::vector<uint8_t> half(size_t(768) * 576 * 4);
+            CanvasRenderer::halveMipLevel(cpuProxy(*layers[0].pixels).data(), 1536, 1152, half.data());
+            QCOMPARE(largestDifference(base, half), 0);
+        }
+        if (paintedBetween)
+            paint(*layers[0].pixels, 700, 500, rgba(255, 0, 0, 255));
+        const QImage second = frame();
+        QVERIFY(!proxy.coarse);
+        QVERIFY(!renderer.proxyWorkPending());
+        QVERIFY(renderer.layerStackProxiesReady(stack));
+        QCOMPARE(renderer.proxiesRebuiltThisFrame(), coarse ? 1 : 0);
+        QCOMPARE(largestDifference(readTexture(renderer, proxy.colourTexture, 1536, 1152),
+                                   cpuProxy(*layers[0].pixels)),
+                 0);
+        // The coarse frame showed what the whole proxy shows.
+        if (!paintedBetween)
+            QCOMPARE(first, second);
+        renderer.releaseGlResources();
+    }
+
+    // One coarse build a frame: the frame after a resize comes soon, and the layers still
+    // waiting show their old textures stretched over the new size until their turn.
+    void resizedLayersComeCoarseOneAFrame() {
+        GlTestContext ctx;
+        VESK_RENDER_REQUIRE_GL(ctx);
+        CanvasRenderer renderer;
+        renderer.initialise();
+        renderer.setFilterMode(1);
+        int64_t now = 1000; // a clock that never moves: only the coarse rule cuts the frame off
+        renderer.setProxyClock([&] { return now; });
+        std::vector<ProxyLayer> layers(3);
+        for (ProxyLayer& l : layers) {
+            l.pixels = std::make_unique<TiledCanvas>(2048, 1024, kTile, uint8_t(0));
+            paint(*l.pixels, 3, 3, rgba(10, 20, 30, 255));
+        }
+        QVERIFY(!renderer.warmLayerStackProxies(stackOf(layers, 2048, 1024), kAmpleBudgetMs));
+        std::vector<GLuint> old;
+        for (ProxyLayer& l : layers) {
+            old.push_back(renderer.proxies().at(l.owner.get()).colourTexture);
+            l.pixels->setSize(1536, 768);
+        }
+        renderer.setCanvasSize(1536, 768);
+        const RenderStack stack = stackOf(layers, 1536, 768);
+        RenderTarget target(256, 256);
+        const auto frame = [&] {
+            target.clear(0, 0, 0, 1);
+            renderer.render(stack, zoomedView(256, 256, 0.125f, 1536, 768, target.framebuffer()));
+        };
+        for (int f = 0; f < 3; ++f) {
+            frame();
+            QCOMPARE(renderer.proxiesRebuiltThisFrame(), 1);
+            QVERIFY(renderer.proxyWorkPending());
+            for (int i = 0; i < 3; ++i) {
+                const LayerProxy& p = renderer.proxies().at(layers[size_t(i)].owner.get());
+                QCOMPARE(p.coarse, i <= f);
+                QCOMPARE(p.stale, i > f);
+                if (i > f)
+                    QCOMPARE(p.colourTexture, old[size_t(i)]); // drawn stretched meanwhile
+            }
+        }
+        // Then the whole proxies, within the walk's cut-off (the clock stands still: all at once).
+        frame();
+        QVERIFY(!renderer.proxyWorkPending());
+        QVERIFY(renderer.layerStackProxiesReady(stack));
+        renderer.releaseGlResources();
+    }
+
     void warmingWithinABudget() {
         GlTestContext ctx;
         VESK_RENDER_REQUIRE_GL(ctx);

@@ -1193,8 +1193,7 @@ private:
     void clearDocumentPanels();
     QTimer* navigatorThumbnailTimer_ = nullptr;
     QTimer* layerThumbnailTimer_ = nullptr;
-    uint64_t canvasFramesSwapped_ = 0;
-    uint64_t layerThumbnailsAfterFrame_ = 0; // the frame count when they were last asked for
+    bool canvasDrewSinceThumbnailAsk_ = false; // a frame swapped since they were last asked for
     int layerThumbnailWaits_ = 0;
     QPointer<LayerPickPopup> layerPickPopup_;
     const SelectionStore* syncedSelectionStore_ = nullptr;

@@ -160,12 +160,12 @@ void MainWindow::requestLayerThumbnails() {
         layerThumbnailTimer_->setSingleShot(true);
         layerThumbnailTimer_->setInterval(kLayerThumbnailWaitMs);
         if (canvas_)
-            connect(canvas_, &CanvasWidget::frameSwapped, this, [this] { ++canvasFramesSwapped_; });
+            connect(canvas_, &CanvasWidget::frameSwapped, this,
+                    [this] { canvasDrewSinceThumbnailAsk_ = true; });
         connect(layerThumbnailTimer_, &QTimer::timeout, this, [this] {
             // A stroke's frames come first; the frame of the change itself too, unless the
             // canvas draws none.
-            const bool awaitingFrame = canvasFramesSwapped_ == layerThumbnailsAfterFrame_ && canvas_ &&
-                                       canvas_->isVisible() &&
+            const bool awaitingFrame = !canvasDrewSinceThumbnailAsk_ && canvas_ && canvas_->isVisible() &&
                                        layerThumbnailWaits_ < kLayerThumbnailFrameWaits;
             if ((canvas_ && canvas_->isStroking()) || awaitingFrame) {
                 ++layerThumbnailWaits_;
@@ -178,7 +178,7 @@ void MainWindow::requestLayerThumbnails() {
     }
     if (layerThumbnailTimer_->isActive())
         return;
-    layerThumbnailsAfterFrame_ = canvasFramesSwapped_;
+    canvasDrewSinceThumbnailAsk_ = false;
     layerThumbnailWaits_ = 0;
     layerThumbnailTimer_->start();
 }

@@ -234,6 +234,7 @@ void LayerPanel::setRows(LayerStack* stack, std::vector<LayerRowInfo> records,
     list_->clear();
     stack_ = stack;
     rows_ = std::move(records);
+    rowsFromRebuild_ = false;
     for (int r = 0; r < int(rows_.size()); ++r) {
         auto* item = new QListWidgetItem(list_);
         LayerItemWidget* widget = rowWidget ? rowWidget(r, rows_[size_t(r)]) : nullptr;

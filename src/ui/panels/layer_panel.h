@@ -208,6 +208,9 @@ private:
     // The row's record, or null past either the list or the records.
     const LayerRowInfo* recordOf(int row) const;
     int rowCountWithRecords() const;
+    // Whether the rows a rebuild made from this stack would be the ones shown, row for row and
+    // in every state a row shows but its thumbnails.
+    bool rowsStillShow(const LayerStack& stack, int activeIndex) const;
 
     void onBlendHighlighted(int index);
     void onBlendIndexChanged(int index);
@@ -224,6 +227,7 @@ private:
     void onFillLayerChosen(FillKind kind);
 
     std::vector<LayerRowInfo> rows_;
+    bool rowsFromRebuild_ = false; // the rows shown were made by rebuild, not by setRows
     LayerStack* stack_ = nullptr;
     std::vector<const Layer*> selectedLayers_;
     int shownCount_ = 0;

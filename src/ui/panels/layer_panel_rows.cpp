@@ -112,10 +112,21 @@ void LayerPanel::rebuild(LayerStack* stack) {
     QScrollBar* bar = list_->verticalScrollBar();
     const int oldValue = bar->value();
     const int oldMaximum = bar->maximum();
-    list_->clear();
-    rows_.clear();
+    // A change that leaves every row as it is (a resample, a filter's step) keeps the row
+    // widgets: making them anew, styles and all, was most of an Image Size's wait before its
+    // first frame. Only their pictures follow.
+    const bool keepRows = rowsFromRebuild_ && stack && stack == stack_ && rowsStillShow(*stack, activeIndex);
+    if (keepRows) {
+        for (int r = 0; r < rowCountWithRecords(); ++r)
+            if (LayerItemWidget* row = rowWidget(r))
+                showThumbnails(*row, *stack->layerAt(rows_[size_t(r)].layerIndex));
+    } else {
+        list_->clear();
+        rows_.clear();
+        rowsFromRebuild_ = true;
+    }
 
-    for (int i = count - 1; i >= 0; --i) {
+    for (int i = count - 1; i >= 0 && !keepRows; --i) {
         const Layer& layer = *stack->layerAt(i);
         if (layer.isGroupEnd() || hiddenInCollapsedGroup(*stack, i))
             continue;
@@ -172,7 +183,8 @@ void LayerPanel::rebuild(LayerStack* stack) {
             w->setSelectedLook(selected);
     }
 
-    list_->doItemsLayout();
+    if (!keepRows)
+        list_->doItemsLayout();
     const int newMaximum = bar->maximum();
     bar->setValue(oldValue < oldMaximum ? std::min(oldValue, newMaximum) : newMaximum);
     if (activeRow >= 0)
@@ -180,6 +192,36 @@ void LayerPanel::rebuild(LayerStack* stack) {
 
     setActiveLayerControls(active);
     updating_ = wasUpdating;
+}
+
+bool LayerPanel::rowsStillShow(const LayerStack& stack, int activeIndex) const {
+    size_t r = 0;
+    for (int i = stack.count() - 1; i >= 0; --i) {
+        const Layer& layer = *stack.layerAt(i);
+        if (layer.isGroupEnd() || hiddenInCollapsedGroup(stack, i))
+            continue;
+        if (r >= rows_.size() || int(r) >= list_->count())
+            return false;
+        const LayerRowInfo& record = rows_[r];
+        const LayerBlock block = stack.blockRange(i);
+        const LayerItemWidget* row = rowWidget(int(r));
+        const bool hasMask = bool(layer.mask);
+        if (!row || record.layerIndex != i || record.blockLow != block.first ||
+            record.blockCount != block.count || record.parentHeader != stack.groupFolderOf(i) ||
+            row->layerIndex() != i || row->name() != QString::fromStdString(layer.name) ||
+            row->isVisibleLayer() != layer.visible || row->isLocked() != layer.locked ||
+            row->isAlphaLocked() != layer.alphaLock || row->isActive() != (i == activeIndex) ||
+            row->hasMask() != hasMask || row->editingMask() != (hasMask && layer.editMask) ||
+            row->maskEnabled() != layer.maskEnabled || row->blendMode() != layer.blendMode ||
+            row->labelColour() != layer.colourTag ||
+            row->isAdjustment() != (layer.adjustment.type != AdjustmentType::None) ||
+            row->isFill() != (layer.fill.kind != FillKind::None) || row->isClipped() != layer.clipped ||
+            row->isGroup() != layer.isGroupFolder() || row->groupOpen() != layer.groupOpen ||
+            row->passThrough() != layer.passThrough || row->depth() != depthOf(stack, i))
+            return false;
+        ++r;
+    }
+    return r == rows_.size() && int(r) == list_->count();
 }
 
 void LayerPanel::setActiveLayerControls(const Layer* active) {
