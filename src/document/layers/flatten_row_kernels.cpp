@@ -802,13 +802,26 @@ __attribute__((target("avx2,fma"))) void normalRowOpaqueAvx2(uint8_t* d, const u
         int64_t k = 0;
         int64_t j = 0;
         __m256i position = _mm256_set1_epi32(-8); // the start of the eight, in every lane
+        // Each eight's pixels are read one eight ahead, before the four stores of the eight
+        // before them, so the loads the next eight waits on are not queued behind those stores
+        // (a few per cent on rows already in the cache).
+        __m256i sNext = _mm256_setzero_si256();
+        __m256i dNext = _mm256_setzero_si256();
+        if (m >= 8) {
+            sNext = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sb));
+            dNext = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(db));
+        }
         for (; j + 8 <= m; j += 8) {
             position = _mm256_add_epi32(position, eight);
-            const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sb + j * 4));
+            const __m256i sv = sNext;
+            const __m256i dv = dNext;
+            if (j + 16 <= m) {
+                sNext = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sb + j * 4 + 32));
+                dNext = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(db + j * 4 + 32));
+            }
             if (_mm256_testz_si256(sv, alphaBits))
                 continue;
             __m256i* dq = reinterpret_cast<__m256i*>(db + j * 4);
-            const __m256i dv = _mm256_loadu_si256(dq);
             if (_mm256_testc_si256(dv, alphaBits)) {
                 _mm256_storeu_si256(dq, overOpaqueBackdrop(sv, dv));
                 continue;
