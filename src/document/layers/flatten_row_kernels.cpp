@@ -777,6 +777,38 @@ __attribute__((target("avx2,fma"))) inline void blendPacked(uint32_t* ps, uint32
         std::memcpy(d + size_t(at[q + l]) * 4, &out[l], 4);
 }
 
+// One eight of the sorting pass below (the eight at position in the chunk, its pixels sv and dv
+// already read): k is the count of packed pixels so far.
+__attribute__((target("avx2,fma"))) inline void sortEight(__m256i sv, __m256i dv, uint8_t* dq, __m256i position,
+                                                         const PackTable& pack, uint32_t* ps, uint32_t* pd,
+                                                         int32_t* at, int64_t& k) {
+    const __m256i alphaBits = _mm256_set1_epi32(int(0xFF000000u));
+    if (_mm256_testz_si256(sv, alphaBits))
+        return;
+    if (_mm256_testc_si256(dv, alphaBits)) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dq), overOpaqueBackdrop(sv, dv));
+        return;
+    }
+    // Byte compares in place of masking the alpha bytes first: the lane blend and the lane
+    // mask read only each lane's sign bit, which is its alpha byte's compare.
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i sEmpty = _mm256_cmpeq_epi8(sv, zero);
+    const __m256i sOpaque = _mm256_cmpeq_epi8(sv, _mm256_cmpeq_epi8(zero, zero));
+    const __m256i dEmpty = _mm256_cmpeq_epi8(dv, zero);
+    const __m256i copy = _mm256_or_si256(sOpaque, _mm256_andnot_si256(sEmpty, dEmpty));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dq),
+                        _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(dv), _mm256_castsi256_ps(sv),
+                                                             _mm256_castsi256_ps(copy))));
+    const unsigned rest = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(sEmpty, copy)))) ^ 0xFFu;
+    const __m256i move = _mm256_load_si256(reinterpret_cast<const __m256i*>(pack.lanes[rest]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(ps + k), _mm256_permutevar8x32_epi32(sv, move));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pd + k), _mm256_permutevar8x32_epi32(dv, move));
+    // The pack table's lane numbers are the picked lanes' places in the eight: added to the
+    // eight's start they are the positions, without a third shuffle.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + k), _mm256_add_epi32(position, move));
+    k += __builtin_popcount(rest);
+}
+
 // Normal at full opacity. Per chunk of a row, a first pass skips groups of eight empty source
 // pixels, blends a group over a backdrop opaque throughout in integers, and otherwise copies the
 // pixels whose result is the source's bytes (an opaque source, an empty backdrop), keeps those
@@ -785,7 +817,6 @@ __attribute__((target("avx2,fma"))) inline void blendPacked(uint32_t* ps, uint32
 // eight at a time through the rational form and writes each back to its position.
 __attribute__((target("avx2,fma"))) void normalRowOpaqueAvx2(uint8_t* d, const uint8_t* s, int64_t n) {
     const PackTable& pack = packTable();
-    const __m256i alphaBits = _mm256_set1_epi32(int(0xFF000000u));
     const __m256i eight = _mm256_set1_epi32(8);
     // Each chunk ends in a partly filled eight of packed pixels and a loop start: a chunk of
     // 1024 pixels pays that a quarter as often as one of 256, and with its three short arrays
@@ -801,50 +832,25 @@ __attribute__((target("avx2,fma"))) void normalRowOpaqueAvx2(uint8_t* d, const u
         // 64-bit counts: as int they were sign-extended again for every address made from them.
         int64_t k = 0;
         int64_t j = 0;
-        __m256i position = _mm256_set1_epi32(-8); // the start of the eight, in every lane
+        __m256i position = _mm256_setzero_si256(); // the start of the eight, in every lane
         // Each eight's pixels are read one eight ahead, before the four stores of the eight
         // before them, so the loads the next eight waits on are not queued behind those stores
-        // (a few per cent on rows already in the cache).
-        __m256i sNext = _mm256_setzero_si256();
-        __m256i dNext = _mm256_setzero_si256();
+        // (a few per cent on rows already in the cache). The last eight, with none after it,
+        // is taken on its own.
         if (m >= 8) {
-            sNext = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sb));
-            dNext = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(db));
-        }
-        for (; j + 8 <= m; j += 8) {
-            position = _mm256_add_epi32(position, eight);
-            const __m256i sv = sNext;
-            const __m256i dv = dNext;
-            if (j + 16 <= m) {
-                sNext = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sb + j * 4 + 32));
-                dNext = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(db + j * 4 + 32));
+            const int64_t last = (m & ~int64_t(7)) - 8; // where the last whole eight starts
+            __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sb));
+            __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(db));
+            for (; j < last; j += 8) {
+                const __m256i sNext = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sb + j * 4 + 32));
+                const __m256i dNext = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(db + j * 4 + 32));
+                sortEight(sv, dv, db + j * 4, position, pack, ps, pd, at, k);
+                position = _mm256_add_epi32(position, eight);
+                sv = sNext;
+                dv = dNext;
             }
-            if (_mm256_testz_si256(sv, alphaBits))
-                continue;
-            __m256i* dq = reinterpret_cast<__m256i*>(db + j * 4);
-            if (_mm256_testc_si256(dv, alphaBits)) {
-                _mm256_storeu_si256(dq, overOpaqueBackdrop(sv, dv));
-                continue;
-            }
-            // Byte compares in place of masking the alpha bytes first: the lane blend and the lane
-            // mask read only each lane's sign bit, which is its alpha byte's compare.
-            const __m256i zero = _mm256_setzero_si256();
-            const __m256i sEmpty = _mm256_cmpeq_epi8(sv, zero);
-            const __m256i sOpaque = _mm256_cmpeq_epi8(sv, _mm256_cmpeq_epi8(zero, zero));
-            const __m256i dEmpty = _mm256_cmpeq_epi8(dv, zero);
-            const __m256i copy = _mm256_or_si256(sOpaque, _mm256_andnot_si256(sEmpty, dEmpty));
-            _mm256_storeu_si256(dq, _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(dv),
-                                                                         _mm256_castsi256_ps(sv),
-                                                                         _mm256_castsi256_ps(copy))));
-            const unsigned rest =
-                unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(sEmpty, copy)))) ^ 0xFFu;
-            const __m256i move = _mm256_load_si256(reinterpret_cast<const __m256i*>(pack.lanes[rest]));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(ps + k), _mm256_permutevar8x32_epi32(sv, move));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pd + k), _mm256_permutevar8x32_epi32(dv, move));
-            // The pack table's lane numbers are the picked lanes' places in the eight: added to
-            // the eight's start they are the positions, without a third shuffle.
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + k), _mm256_add_epi32(position, move));
-            k += __builtin_popcount(rest);
+            sortEight(sv, dv, db + j * 4, position, pack, ps, pd, at, k);
+            j += 8;
         }
         for (; j < m; ++j) {
             const uint32_t sv = load32(sb + j * 4);
