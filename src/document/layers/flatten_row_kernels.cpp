@@ -705,8 +705,8 @@ __attribute__((target("avx2,fma"))) inline bool normalRational(__m256i sv, __m25
         const __m256 num = _mm256_fmadd_ps(sc, w1, _mm256_mul_ps(dc, w2)); // exact
         const __m256i x = _mm256_cvtps_epi32(_mm256_fmadd_ps(num, scale, _mm256_set1_ps(32768.0f)));
         nearest = _mm256_min_epu16(nearest, _mm256_add_epi16(x, _mm256_set1_epi16(short(kRationalMargin))));
-        out = _mm256_or_si256(
-            out, _mm256_shuffle_epi8(x, _mm256_load_si256(reinterpret_cast<const __m256i*>(kRationalMasks.place[c]))));
+        out = _mm256_or_si256(out, _mm256_shuffle_epi8(x, _mm256_load_si256(reinterpret_cast<const __m256i*>(
+                                                              kRationalMasks.place[c]))));
     }
     px = out;
     const __m256i closeCall = _mm256_set1_epi16(short(2 * kRationalMargin - 1));
@@ -745,12 +745,13 @@ const PackTable& packTable() {
 // The packed pixels of a chunk blended and each written back to its position in d: whole eights
 // lane by lane from the register, the last, partly filled one padded with copies of its first.
 __attribute__((target("avx2,fma"))) inline void blendPacked(uint32_t* ps, uint32_t* pd, const int32_t* at,
-                                                           int64_t k, uint8_t* d) {
+                                                            int64_t k, uint8_t* d) {
     auto put = [d](int32_t position, int value) { std::memcpy(d + size_t(position) * 4, &value, 4); };
     int64_t q = 0;
     for (; q + 8 <= k; q += 8) {
-        const __m256i px = normalTranslucentPairs(_mm256_load_si256(reinterpret_cast<const __m256i*>(ps + q)),
-                                                  _mm256_load_si256(reinterpret_cast<const __m256i*>(pd + q)));
+        const __m256i px =
+            normalTranslucentPairs(_mm256_load_si256(reinterpret_cast<const __m256i*>(ps + q)),
+                                   _mm256_load_si256(reinterpret_cast<const __m256i*>(pd + q)));
         const __m128i lo = _mm256_castsi256_si128(px);
         const __m128i hi = _mm256_extracti128_si256(px, 1);
         const int32_t* p = at + q;
@@ -779,9 +780,10 @@ __attribute__((target("avx2,fma"))) inline void blendPacked(uint32_t* ps, uint32
 
 // One eight of the sorting pass below (the eight at position in the chunk, its pixels sv and dv
 // already read): k is the count of packed pixels so far.
-__attribute__((target("avx2,fma"))) inline void sortEight(__m256i sv, __m256i dv, uint8_t* dq, __m256i position,
-                                                         const PackTable& pack, uint32_t* ps, uint32_t* pd,
-                                                         int32_t* at, int64_t& k) {
+__attribute__((target("avx2,fma"))) inline void sortEight(__m256i sv, __m256i dv, uint8_t* dq,
+                                                          __m256i position, const PackTable& pack,
+                                                          uint32_t* ps, uint32_t* pd, int32_t* at,
+                                                          int64_t& k) {
     const __m256i alphaBits = _mm256_set1_epi32(int(0xFF000000u));
     if (_mm256_testz_si256(sv, alphaBits))
         return;
@@ -799,7 +801,8 @@ __attribute__((target("avx2,fma"))) inline void sortEight(__m256i sv, __m256i dv
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dq),
                         _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(dv), _mm256_castsi256_ps(sv),
                                                              _mm256_castsi256_ps(copy))));
-    const unsigned rest = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(sEmpty, copy)))) ^ 0xFFu;
+    const unsigned rest =
+        unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(sEmpty, copy)))) ^ 0xFFu;
     const __m256i move = _mm256_load_si256(reinterpret_cast<const __m256i*>(pack.lanes[rest]));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(ps + k), _mm256_permutevar8x32_epi32(sv, move));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(pd + k), _mm256_permutevar8x32_epi32(dv, move));
