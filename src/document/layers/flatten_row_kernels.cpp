@@ -681,74 +681,43 @@ struct RationalMasks {
 
 constexpr RationalMasks kRationalMasks{};
 
-// The constants of the rational form, made once a row and kept in registers.
-struct RationalLanes {
-    __m256i pick[3];
-    __m256i place[3];
-    __m256i alphaBits;
-    __m256i margin;    // kRationalMargin in each 16-bit half
-    __m256i closeCall; // 2 kRationalMargin - 1 in each 16-bit half
-    __m256 k255;
-    __m256 inverse255;
-    __m256 half;
-    __m256 unit16; // 2^16
-    __m256 half16; // 2^15
-};
-
-__attribute__((target("avx2"))) inline RationalLanes rationalLanes() {
-    RationalLanes l;
-    for (int c = 0; c < 3; ++c) {
-        l.pick[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(kRationalMasks.pick[c]));
-        l.place[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(kRationalMasks.place[c]));
-    }
-    l.alphaBits = _mm256_set1_epi32(int(0xFF000000u));
-    l.margin = _mm256_set1_epi16(short(kRationalMargin));
-    l.closeCall = _mm256_set1_epi16(short(2 * kRationalMargin - 1));
-    l.k255 = _mm256_set1_ps(255.0f);
-    l.inverse255 = _mm256_set1_ps(1.0f / 255.0f);
-    l.half = _mm256_set1_ps(0.5f);
-    l.unit16 = _mm256_set1_ps(65536.0f);
-    l.half16 = _mm256_set1_ps(32768.0f);
-    // Values the compiler cannot see through, so that it keeps them rather than rebuilding.
-    for (int c = 0; c < 3; ++c)
-        asm("" : "+x"(l.pick[c]), "+x"(l.place[c]));
-    asm("" : "+x"(l.alphaBits), "+x"(l.margin), "+x"(l.closeCall));
-    asm("" : "+x"(l.k255), "+x"(l.inverse255), "+x"(l.half), "+x"(l.unit16), "+x"(l.half16));
-    return l;
-}
-
 // Eight pixels through the rational form (every source alpha above 0); false where a lane
-// comes within the margin of a rounding tie, px then not to be used.
-__attribute__((target("avx2,fma"))) inline bool normalRational(__m256i sv, __m256i dv, const RationalLanes& l,
-                                                               __m256i& px) {
+// comes within the margin of a rounding tie, px then not to be used. Its constants are plain
+// loads and broadcasts the compiler folds into the instructions that use them: held in
+// registers beside the sorting pass's they were spilled and reloaded, an instruction each.
+__attribute__((target("avx2,fma"))) inline bool normalRational(__m256i sv, __m256i dv, __m256i& px) {
+    const __m256 k255 = _mm256_set1_ps(255.0f);
     const __m256 a = _mm256_cvtepi32_ps(_mm256_srli_epi32(sv, 24));
     const __m256 b = _mm256_cvtepi32_ps(_mm256_srli_epi32(dv, 24));
-    const __m256 w1 = _mm256_mul_ps(a, l.k255);
-    const __m256 w2 = _mm256_mul_ps(b, _mm256_sub_ps(l.k255, a));
+    const __m256 w1 = _mm256_mul_ps(a, k255);
+    const __m256 w2 = _mm256_mul_ps(b, _mm256_sub_ps(k255, a));
     const __m256 den = _mm256_add_ps(w1, w2);
-    const __m256 scale = _mm256_div_ps(l.unit16, den);
-    __m256i out = _mm256_slli_epi32(_mm256_cvttps_epi32(_mm256_fmadd_ps(den, l.inverse255, l.half)), 24);
+    const __m256 scale = _mm256_div_ps(_mm256_set1_ps(65536.0f), den);
+    __m256i out = _mm256_slli_epi32(
+        _mm256_cvttps_epi32(_mm256_fmadd_ps(den, _mm256_set1_ps(1.0f / 255.0f), _mm256_set1_ps(0.5f))), 24);
     // Each channel's fraction plus the margin, mod 2^16, in the low half of its lane: below
     // twice the margin where the rounding is a close call.
     __m256i nearest = _mm256_set1_epi32(-1);
     for (int c = 0; c < 3; ++c) {
-        const __m256 sc = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(sv, l.pick[c]));
-        const __m256 dc = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(dv, l.pick[c]));
+        const __m256i pick = _mm256_load_si256(reinterpret_cast<const __m256i*>(kRationalMasks.pick[c]));
+        const __m256 sc = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(sv, pick));
+        const __m256 dc = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(dv, pick));
         const __m256 num = _mm256_fmadd_ps(sc, w1, _mm256_mul_ps(dc, w2)); // exact
-        const __m256i x = _mm256_cvtps_epi32(_mm256_fmadd_ps(num, scale, l.half16));
-        nearest = _mm256_min_epu16(nearest, _mm256_add_epi16(x, l.margin));
-        out = _mm256_or_si256(out, _mm256_shuffle_epi8(x, l.place[c]));
+        const __m256i x = _mm256_cvtps_epi32(_mm256_fmadd_ps(num, scale, _mm256_set1_ps(32768.0f)));
+        nearest = _mm256_min_epu16(nearest, _mm256_add_epi16(x, _mm256_set1_epi16(short(kRationalMargin))));
+        out = _mm256_or_si256(out, _mm256_shuffle_epi8(x, _mm256_load_si256(reinterpret_cast<const __m256i*>(
+                                                              kRationalMasks.place[c]))));
     }
     px = out;
-    const __m256i close = _mm256_cmpeq_epi16(_mm256_min_epu16(nearest, l.closeCall), nearest);
+    const __m256i closeCall = _mm256_set1_epi16(short(2 * kRationalMargin - 1));
+    const __m256i close = _mm256_cmpeq_epi16(_mm256_min_epu16(nearest, closeCall), nearest);
     return (_mm256_movemask_epi8(close) & 0x33333333) == 0;
 }
 
 // normalRational where it holds, the float rule for the eight where it does not.
-__attribute__((target("avx2,fma"))) inline __m256i normalTranslucentPairs(__m256i sv, __m256i dv,
-                                                                          const RationalLanes& l) {
+__attribute__((target("avx2,fma"))) inline __m256i normalTranslucentPairs(__m256i sv, __m256i dv) {
     __m256i px;
-    if (!normalRational(sv, dv, l, px)) [[unlikely]]
+    if (!normalRational(sv, dv, px)) [[unlikely]]
         px = packPixels(normalEightAny(sv, dv, _mm256_set1_ps(1.0f)));
     return px;
 }
@@ -773,6 +742,76 @@ const PackTable& packTable() {
     return table;
 }
 
+// The packed pixels of a chunk blended and each written back to its position in d: whole eights
+// lane by lane from the register, the last, partly filled one padded with copies of its first.
+__attribute__((target("avx2,fma"))) inline void blendPacked(uint32_t* ps, uint32_t* pd, const int32_t* at,
+                                                            int64_t k, uint8_t* d) {
+    auto put = [d](int32_t position, int value) { std::memcpy(d + size_t(position) * 4, &value, 4); };
+    int64_t q = 0;
+    for (; q + 8 <= k; q += 8) {
+        const __m256i px =
+            normalTranslucentPairs(_mm256_load_si256(reinterpret_cast<const __m256i*>(ps + q)),
+                                   _mm256_load_si256(reinterpret_cast<const __m256i*>(pd + q)));
+        const __m128i lo = _mm256_castsi256_si128(px);
+        const __m128i hi = _mm256_extracti128_si256(px, 1);
+        const int32_t* p = at + q;
+        put(p[0], _mm_cvtsi128_si32(lo));
+        put(p[1], _mm_extract_epi32(lo, 1));
+        put(p[2], _mm_extract_epi32(lo, 2));
+        put(p[3], _mm_extract_epi32(lo, 3));
+        put(p[4], _mm_cvtsi128_si32(hi));
+        put(p[5], _mm_extract_epi32(hi, 1));
+        put(p[6], _mm_extract_epi32(hi, 2));
+        put(p[7], _mm_extract_epi32(hi, 3));
+    }
+    if (q == k)
+        return;
+    for (int64_t l = k; l < q + 8; ++l) {
+        ps[l] = ps[q];
+        pd[l] = pd[q];
+    }
+    alignas(32) uint32_t out[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out),
+                       normalTranslucentPairs(_mm256_load_si256(reinterpret_cast<const __m256i*>(ps + q)),
+                                              _mm256_load_si256(reinterpret_cast<const __m256i*>(pd + q))));
+    for (int64_t l = 0; l < k - q; ++l)
+        std::memcpy(d + size_t(at[q + l]) * 4, &out[l], 4);
+}
+
+// One eight of the sorting pass below (the eight at position in the chunk, its pixels sv and dv
+// already read): k is the count of packed pixels so far.
+__attribute__((target("avx2,fma"))) inline void sortEight(__m256i sv, __m256i dv, uint8_t* dq,
+                                                          __m256i position, const PackTable& pack,
+                                                          uint32_t* ps, uint32_t* pd, int32_t* at,
+                                                          int64_t& k) {
+    const __m256i alphaBits = _mm256_set1_epi32(int(0xFF000000u));
+    if (_mm256_testz_si256(sv, alphaBits))
+        return;
+    if (_mm256_testc_si256(dv, alphaBits)) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dq), overOpaqueBackdrop(sv, dv));
+        return;
+    }
+    // Byte compares in place of masking the alpha bytes first: the lane blend and the lane
+    // mask read only each lane's sign bit, which is its alpha byte's compare.
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i sEmpty = _mm256_cmpeq_epi8(sv, zero);
+    const __m256i sOpaque = _mm256_cmpeq_epi8(sv, _mm256_cmpeq_epi8(zero, zero));
+    const __m256i dEmpty = _mm256_cmpeq_epi8(dv, zero);
+    const __m256i copy = _mm256_or_si256(sOpaque, _mm256_andnot_si256(sEmpty, dEmpty));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dq),
+                        _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(dv), _mm256_castsi256_ps(sv),
+                                                             _mm256_castsi256_ps(copy))));
+    const unsigned rest =
+        unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(sEmpty, copy)))) ^ 0xFFu;
+    const __m256i move = _mm256_load_si256(reinterpret_cast<const __m256i*>(pack.lanes[rest]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(ps + k), _mm256_permutevar8x32_epi32(sv, move));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pd + k), _mm256_permutevar8x32_epi32(dv, move));
+    // The pack table's lane numbers are the picked lanes' places in the eight: added to the
+    // eight's start they are the positions, without a third shuffle.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + k), _mm256_add_epi32(position, move));
+    k += __builtin_popcount(rest);
+}
+
 // Normal at full opacity. Per chunk of a row, a first pass skips groups of eight empty source
 // pixels, blends a group over a backdrop opaque throughout in integers, and otherwise copies the
 // pixels whose result is the source's bytes (an opaque source, an empty backdrop), keeps those
@@ -781,8 +820,6 @@ const PackTable& packTable() {
 // eight at a time through the rational form and writes each back to its position.
 __attribute__((target("avx2,fma"))) void normalRowOpaqueAvx2(uint8_t* d, const uint8_t* s, int64_t n) {
     const PackTable& pack = packTable();
-    const RationalLanes lanes = rationalLanes();
-    const __m256i zero = _mm256_setzero_si256();
     const __m256i eight = _mm256_set1_epi32(8);
     // Each chunk ends in a partly filled eight of packed pixels and a loop start: a chunk of
     // 1024 pixels pays that a quarter as often as one of 256, and with its three short arrays
@@ -792,37 +829,31 @@ __attribute__((target("avx2,fma"))) void normalRowOpaqueAvx2(uint8_t* d, const u
     alignas(32) uint32_t pd[kChunk + 8];
     alignas(32) int32_t at[kChunk + 8];
     for (int64_t base = 0; base < n; base += kChunk) {
-        const int m = int(std::min<int64_t>(kChunk, n - base));
+        const int64_t m = std::min<int64_t>(kChunk, n - base);
         const uint8_t* sb = s + base * 4;
         uint8_t* db = d + base * 4;
-        int k = 0;
-        int j = 0;
-        __m256i position = _mm256_set1_epi32(-8); // the start of the eight, in every lane
-        for (; j + 8 <= m; j += 8) {
-            position = _mm256_add_epi32(position, eight);
-            const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sb + j * 4));
-            if (_mm256_testz_si256(sv, lanes.alphaBits))
-                continue;
-            __m256i* dq = reinterpret_cast<__m256i*>(db + j * 4);
-            const __m256i dv = _mm256_loadu_si256(dq);
-            if (_mm256_testc_si256(dv, lanes.alphaBits)) {
-                _mm256_storeu_si256(dq, overOpaqueBackdrop(sv, dv));
-                continue;
+        // 64-bit counts: as int they were sign-extended again for every address made from them.
+        int64_t k = 0;
+        int64_t j = 0;
+        __m256i position = _mm256_setzero_si256(); // the start of the eight, in every lane
+        // Each eight's pixels are read one eight ahead, before the four stores of the eight
+        // before them, so the loads the next eight waits on are not queued behind those stores
+        // (a few per cent on rows already in the cache). The last eight, with none after it,
+        // is taken on its own.
+        if (m >= 8) {
+            const int64_t last = (m & ~int64_t(7)) - 8; // where the last whole eight starts
+            __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sb));
+            __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(db));
+            for (; j < last; j += 8) {
+                const __m256i sNext = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sb + j * 4 + 32));
+                const __m256i dNext = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(db + j * 4 + 32));
+                sortEight(sv, dv, db + j * 4, position, pack, ps, pd, at, k);
+                position = _mm256_add_epi32(position, eight);
+                sv = sNext;
+                dv = dNext;
             }
-            const __m256i sa8 = _mm256_and_si256(sv, lanes.alphaBits);
-            const __m256i da8 = _mm256_and_si256(dv, lanes.alphaBits);
-            const __m256i sEmpty = _mm256_cmpeq_epi32(sa8, zero);
-            const __m256i copy =
-                _mm256_or_si256(_mm256_cmpeq_epi32(sa8, lanes.alphaBits), _mm256_cmpeq_epi32(da8, zero));
-            _mm256_storeu_si256(dq, _mm256_blendv_epi8(dv, sv, _mm256_andnot_si256(sEmpty, copy)));
-            const int rest = ~_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(sEmpty, copy))) & 0xFF;
-            const __m256i move = _mm256_load_si256(reinterpret_cast<const __m256i*>(pack.lanes[rest]));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(ps + k), _mm256_permutevar8x32_epi32(sv, move));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pd + k), _mm256_permutevar8x32_epi32(dv, move));
-            // The pack table's lane numbers are the picked lanes' places in the eight: added to
-            // the eight's start they are the positions, without a third shuffle.
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + k), _mm256_add_epi32(position, move));
-            k += __builtin_popcount(unsigned(rest));
+            sortEight(sv, dv, db + j * 4, position, pack, ps, pd, at, k);
+            j += 8;
         }
         for (; j < m; ++j) {
             const uint32_t sv = load32(sb + j * 4);
@@ -835,22 +866,10 @@ __attribute__((target("avx2,fma"))) void normalRowOpaqueAvx2(uint8_t* d, const u
             }
             ps[k] = sv;
             pd[k] = dv;
-            at[k] = j;
+            at[k] = int32_t(j);
             ++k;
         }
-        for (int q = 0; q < k; q += 8) {
-            const int count = std::min(8, k - q);
-            for (int l = count; l < 8; ++l) {
-                ps[q + l] = ps[q];
-                pd[q + l] = pd[q];
-            }
-            const __m256i sv = _mm256_load_si256(reinterpret_cast<const __m256i*>(ps + q));
-            const __m256i dv = _mm256_load_si256(reinterpret_cast<const __m256i*>(pd + q));
-            alignas(32) uint32_t out[8];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(out), normalTranslucentPairs(sv, dv, lanes));
-            for (int l = 0; l < count; ++l)
-                std::memcpy(db + size_t(at[q + l]) * 4, &out[l], 4);
-        }
+        blendPacked(ps, pd, at, k, db);
     }
 }
 

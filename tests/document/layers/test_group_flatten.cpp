@@ -671,15 +671,27 @@ void TestGroupFlatten::partialOpacityOverOpaqueBackdropEveryByte() {
 // Every pair of source and backdrop alpha, mixed within each vector group (neighbouring pixels
 // take pairs far apart, so one group holds empty, opaque and translucent pixels over backdrops
 // of every kind), each pair with several colours: compositePixel's bytes through blendRow and
-// every vector road, at full opacity (Merge Down's Normal) and below it.
+// every vector road, at full opacity (Merge Down's Normal) and below it. The extreme colours
+// (every channel 0 or 255) make colour bytes look like empty and opaque alphas, which a
+// classification reading more than the alpha byte would take for them.
 void TestGroupFlatten::everyAlphaPairMatchesTheReference_data() {
     QTest::addColumn<float>("opacity");
-    for (float op : {1.0f, 0.6f, 0.5f})
-        QTest::newRow(qPrintable(QString::number(double(op), 'g', 9))) << op;
+    QTest::addColumn<bool>("extremeColours");
+    for (bool extreme : {false, true})
+        for (float op : {1.0f, 0.6f, 0.5f})
+            QTest::newRow(qPrintable(QStringLiteral("%1%2")
+                                         .arg(QString::number(double(op), 'g', 9))
+                                         .arg(extreme ? QStringLiteral(" extreme colours") : QString())))
+                << op << extreme;
 }
 
 void TestGroupFlatten::everyAlphaPairMatchesTheReference() {
     QFETCH(float, opacity);
+    QFETCH(bool, extremeColours);
+    // Each colour byte 0 or 255 by one bit of the hash.
+    auto extremes = [](uint32_t h) {
+        return (h & 1 ? 0xFFu : 0u) | (h & 2 ? 0xFF00u : 0u) | (h & 4 ? 0xFF0000u : 0u);
+    };
     constexpr size_t kColoursPerPair = 8;
     constexpr size_t n = 65536 * kColoursPerPair;
     std::vector<uint32_t> src(n + 1), dst(n + 1);
@@ -689,8 +701,8 @@ void TestGroupFlatten::everyAlphaPairMatchesTheReference() {
         const uint32_t hs = test::hashPixel(int(i), 7, 51);
         const uint32_t hd = test::hashPixel(int(i), 8, 52);
         // From the second pixel on: unaligned rows, as elsewhere.
-        src[i + 1] = (hs & 0xFFFFFFu) | ((pair & 0xFFu) << 24);
-        dst[i + 1] = (hd & 0xFFFFFFu) | ((pair >> 8) << 24);
+        src[i + 1] = (extremeColours ? extremes(hs) : hs & 0xFFFFFFu) | ((pair & 0xFFu) << 24);
+        dst[i + 1] = (extremeColours ? extremes(hd) : hd & 0xFFFFFFu) | ((pair >> 8) << 24);
     }
     std::vector<uint32_t> reference = dst;
     groupflat::blendRowReference(BlendMode::Normal, reinterpret_cast<uint8_t*>(reference.data() + 1),
