@@ -172,6 +172,7 @@ void History::clear() {
     }
     undoList_.clear();
     redoList_.clear();
+    dropped_.clear();
     pendingEntry_.reset();
     bytesInMemory_ = 0;
     earlierDiscarded_ = true;
@@ -221,12 +222,20 @@ int History::dropNewestUndoWithOlder() {
 
 int History::dropAllRedo() {
     const int n = int(redoList_.size());
-    for (HistoryEntryPtr& e : redoList_)
+    if (n > 0)
+        releaseDroppedSteps();
+    for (HistoryEntryPtr& e : redoList_) {
         releaseEntry(*e);
+        dropped_.push_back(std::move(e));
+    }
     redoList_.clear();
     if (n > 0)
         postChange(DocumentChange::History);
     return n;
+}
+
+void History::releaseDroppedSteps() {
+    dropped_.clear();
 }
 
 void History::beginPendingStep(const std::string& label, int32_t target, TiledCanvas& canvas,

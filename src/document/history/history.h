@@ -93,8 +93,15 @@ public:
     // Drops the newest undo entry and every older one (they can no longer be reached once
     // that entry cannot be undone); sets earlierDiscarded. Returns how many went.
     int dropNewestUndoWithOlder();
-    // Drops every redo entry (the next one could not be redone, so none after it can).
+    // Drops every redo entry (the next one could not be redone, so none after it can). Their
+    // bytes are freed later (releaseDroppedSteps): the steps a new step replaces can hold a
+    // resize's or a filter's tiles, hundreds of MiB whose freeing would hold up the new step's
+    // first frame. A drop frees the earlier drop's steps first, if nobody has yet.
     int dropAllRedo();
+    // Whether dropped steps wait to be freed, and frees them (the window does once it has
+    // drawn; clear and the history's end do too).
+    bool hasDroppedSteps() const { return !dropped_.empty(); }
+    void releaseDroppedSteps();
 
     // A kind-0 step over the given tiles of `canvas`, captured now and pushed later by the
     // command that changes them (takePendingStep). Replaces an earlier pending step.
@@ -307,6 +314,8 @@ private:
 
     std::deque<HistoryEntryPtr> undoList_;
     std::deque<HistoryEntryPtr> redoList_;
+    // Dropped redo steps, uncharged and out of the compression queue, waiting to be freed.
+    std::vector<HistoryEntryPtr> dropped_;
     HistoryEntryPtr pendingEntry_;
     ChangeNotice changeNotice_;
     uint64_t budget_;

@@ -1147,6 +1147,8 @@ public:
     // canvas has drawn it (main_window_document_changes.cpp).
     void requestLayerThumbnails();
     QTimer* layerThumbnailTimer() const { return layerThumbnailTimer_; }
+    // Frees the steps the painting's newest step replaced once the canvas has drawn it.
+    void releaseDroppedStepsAfterFrame();
     // The current painting as the thumbnail samples it; the brush preview's canvas background.
     QImage canvasSampleImage() const;
     // The stored-selections panel pointed at the current document's store.
@@ -1195,6 +1197,8 @@ private:
     QTimer* layerThumbnailTimer_ = nullptr;
     bool canvasDrewSinceThumbnailAsk_ = false; // a frame swapped since they were last asked for
     int layerThumbnailWaits_ = 0;
+    QTimer* droppedStepsTimer_ = nullptr;
+    std::weak_ptr<Document> droppedStepsDocument_; // whose dropped steps the timer frees
     QPointer<LayerPickPopup> layerPickPopup_;
     const SelectionStore* syncedSelectionStore_ = nullptr;
     uint64_t syncedSelectionRevision_ = 0;

@@ -36,6 +36,9 @@ constexpr int kLayerThumbnailWaitMs = 100;
 // How many waits the thumbnails give the canvas to draw a frame before they render anyway
 // (a hidden or not yet shown canvas draws none).
 constexpr int kLayerThumbnailFrameWaits = 10;
+// Dropped steps are freed after the canvas's next frame, or after this long when it draws none
+// (hidden, no GL).
+constexpr int kDroppedStepsWaitMs = 500;
 
 } // namespace
 
@@ -98,9 +101,37 @@ void MainWindow::refreshDocumentViews(DocumentChanges changes) {
     // edges, the stored-selection buttons).
     if ((changes & DocumentChange::Selection) && canvas_)
         emit canvas_->selectionChanged();
+    if ((changes & DocumentChange::History) && current_ && current_->history->hasDroppedSteps())
+        releaseDroppedStepsAfterFrame();
     refreshTitles();
     if (layerCommands_)
         refreshLayerMenuState();
+}
+
+// The redo steps a new step replaces can hold a resize's or a filter's tiles: freeing them
+// took 30-60 ms, ahead of the new step's first frame. They go once the canvas has shown it.
+void MainWindow::releaseDroppedStepsAfterFrame() {
+    if (!droppedStepsTimer_) {
+        droppedStepsTimer_ = new QTimer(this);
+        droppedStepsTimer_->setSingleShot(true);
+        connect(droppedStepsTimer_, &QTimer::timeout, this, [this] {
+            if (const std::shared_ptr<Document> doc = droppedStepsDocument_.lock())
+                doc->history->releaseDroppedSteps();
+            droppedStepsDocument_.reset();
+        });
+        // A frame swapped after the ask shows the new step: the steps go in the next turn of
+        // the event loop, after the swap.
+        if (canvas_)
+            connect(canvas_, &CanvasWidget::frameSwapped, this, [this] {
+                if (droppedStepsTimer_->isActive())
+                    droppedStepsTimer_->start(0);
+            });
+    }
+    const std::shared_ptr<Document> earlier = droppedStepsDocument_.lock();
+    if (earlier && earlier != current_)
+        earlier->history->releaseDroppedSteps();
+    droppedStepsDocument_ = current_;
+    droppedStepsTimer_->start(kDroppedStepsWaitMs);
 }
 
 void MainWindow::refreshLayerUi() {

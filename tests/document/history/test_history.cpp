@@ -5,6 +5,7 @@
 #include "document/tiles/tile_pack.h"
 #include "document/tiles/tiled_canvas.h"
 #include "document/history/history_test_helpers.h"
+#include "document/layers/layer.h"
 #include "support/test_settings.h"
 
 #include "settings/app_settings.h"
@@ -64,6 +65,7 @@ private slots:
     void groupEvictedTogether();
     void queuedOldestIsNotEvicted();
     void trimAndDrop();
+    void droppedStepsAreFreedLater();
     void changeNoticeOfEachChange_data();
     void changeNoticeOfEachChange();
 
@@ -299,6 +301,47 @@ void TestHistory::queuedOldestIsNotEvicted() {
     old->queued = false;
     h.enforceBudget();
     QCOMPARE(labels(h), QStringList{"new"});
+}
+
+// The redo steps a new step replaces leave the lists and the budget at once, but are freed only
+// when asked (the window asks after its next frame), at the next drop, or at clear.
+void TestHistory::droppedStepsAreFreedLater() {
+    History h(1 << 20);
+    h.setCompressionEnabled(false);
+    // A step holding a layer of its own, undone (moved to the redo list as it is), then
+    // replaced by a new step.
+    const auto replaced = [&](const std::string& label) {
+        auto step = std::make_unique<HistoryEntry>();
+        step->kind = HistoryEntryKind::CanvasFlip;
+        step->label = label;
+        auto layer = std::make_shared<Layer>(label, 64, 64, 64, kRgba8Format);
+        std::weak_ptr<Layer> watch = layer;
+        step->layers.push_back(std::move(layer));
+        h.push(std::move(step));
+        if (!h.moveNewest(true))
+            return std::weak_ptr<Layer>();
+        h.push(tileStep(label + " after", {10}));
+        return watch;
+    };
+    const std::weak_ptr<Layer> first = replaced("a");
+    QCOMPARE(h.redoCount(), 0);
+    QCOMPARE(labels(h), QStringList{"a after"});
+    QCOMPARE(h.bytesInMemory(), sumOfCharges(h));
+    QVERIFY(h.hasDroppedSteps());
+    QVERIFY(!first.expired());
+    h.releaseDroppedSteps();
+    QVERIFY(first.expired());
+    QVERIFY(!h.hasDroppedSteps());
+
+    // Nobody asked: the next drop frees the earlier one's steps first.
+    const std::weak_ptr<Layer> second = replaced("b");
+    QVERIFY(!second.expired());
+    const std::weak_ptr<Layer> third = replaced("c");
+    QVERIFY(second.expired());
+    QVERIFY(!third.expired());
+    h.clear();
+    QVERIFY(third.expired());
+    QVERIFY(!h.hasDroppedSteps());
 }
 
 void TestHistory::trimAndDrop() {
