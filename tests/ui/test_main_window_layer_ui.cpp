@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStyle>
@@ -243,11 +244,15 @@ void TestMainWindowLayerUi::activeLayerPastTheEnd() {
     QVERIFY(f.exposed);
     f.doc->layers->setActiveIndex(2);
     f.window->refreshLayerUi();
-    LayerItemWidget* rowBefore = f.panel()->rowWidget(0);
+    // The list left pointing at another row, as a stale view would (unheard by the panel).
+    {
+        const QSignalBlocker quiet(f.panel()->list());
+        f.panel()->list()->setCurrentRow(f.panel()->rowOfLayer(0), QItemSelectionModel::NoUpdate);
+    }
+    QVERIFY(f.panel()->list()->currentRow() != f.panel()->rowOfLayer(2));
     f.window->onActiveLayerChanged(99);
     QCOMPARE(f.doc->layers->activeIndex, 2);
-    // Still refreshed: the rows are new ones.
-    QVERIFY(f.panel()->rowWidget(0) != rowBefore);
+    // Still refreshed: the list shows the active layer's row again.
     QCOMPARE(f.panel()->list()->currentRow(), f.panel()->rowOfLayer(2));
 }
 
