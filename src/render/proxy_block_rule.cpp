@@ -173,37 +173,45 @@ void premultiplyTile(const uint8_t* pixels, int n, uint8_t* out, size_t outStrid
 
 #if defined(VESK_PROXY_AVX2)
 
-// The eight pixels in a (one row) as the sums (R A, G A, B A, 255 A) of their pixel pairs:
-// pairs 0-1 and 4-5 in low (one a 128-bit lane), 2-3 and 6-7 in high, whatever the alphas.
-// The weights come from the pixels with every colour byte set to 255, so that one shuffle
-// puts each pixel's alpha under its colours and a 255 under its alpha.
-__attribute__((target("avx2"), always_inline)) inline void pairSumsAvx2(__m256i a, __m256i& low,
-                                                                        __m256i& high) {
+// The channels of the eight pixels in a (one row) side by side with their pair's, as 16-bit
+// lanes for a multiply-add: pairs 0-1 and 4-5 in low (one a 128-bit lane), 2-3 and 6-7 in high.
+__attribute__((target("avx2"), always_inline)) inline void channelPairsAvx2(__m256i a, __m256i& low,
+                                                                            __m256i& high) {
     constexpr char z = char(0x80);
     const __m256i pairsLow = _mm256_setr_epi8(0, z, 4, z, 1, z, 5, z, 2, z, 6, z, 3, z, 7, z, //
                                               0, z, 4, z, 1, z, 5, z, 2, z, 6, z, 3, z, 7, z);
     const __m256i pairsHigh = _mm256_setr_epi8(8, z, 12, z, 9, z, 13, z, 10, z, 14, z, 11, z, 15, z, //
                                                8, z, 12, z, 9, z, 13, z, 10, z, 14, z, 11, z, 15, z);
+    low = _mm256_shuffle_epi8(a, pairsLow);
+    high = _mm256_shuffle_epi8(a, pairsHigh);
+}
+
+// The eight pixels in a as the sums (R A, G A, B A, 255 A) of their pixel pairs, laid out as
+// channelPairsAvx2 lays them, whatever the alphas. The weights come from the pixels with every
+// colour byte set to 255, so that one shuffle puts each pixel's alpha under its colours and a
+// 255 under its alpha.
+__attribute__((target("avx2"), always_inline)) inline void pairSumsAvx2(__m256i a, __m256i& low,
+                                                                        __m256i& high) {
+    constexpr char z = char(0x80);
     const __m256i weightsLow = _mm256_setr_epi8(3, z, 7, z, 3, z, 7, z, 3, z, 7, z, 0, z, 4, z, //
                                                 3, z, 7, z, 3, z, 7, z, 3, z, 7, z, 0, z, 4, z);
     const __m256i weightsHigh = _mm256_setr_epi8(11, z, 15, z, 11, z, 15, z, 11, z, 15, z, 8, z, 12, z, //
                                                  11, z, 15, z, 11, z, 15, z, 11, z, 15, z, 8, z, 12, z);
     const __m256i w = _mm256_or_si256(a, _mm256_set1_epi32(0x00FFFFFF));
-    low = _mm256_madd_epi16(_mm256_shuffle_epi8(a, pairsLow), _mm256_shuffle_epi8(w, weightsLow));
-    high = _mm256_madd_epi16(_mm256_shuffle_epi8(a, pairsHigh), _mm256_shuffle_epi8(w, weightsHigh));
+    __m256i channelsLow, channelsHigh;
+    channelPairsAvx2(a, channelsLow, channelsHigh);
+    low = _mm256_madd_epi16(channelsLow, _mm256_shuffle_epi8(w, weightsLow));
+    high = _mm256_madd_epi16(channelsHigh, _mm256_shuffle_epi8(w, weightsHigh));
 }
 
 // All opaque: every channel weighed by 255, without gathering the alphas.
 __attribute__((target("avx2"), always_inline)) inline void opaquePairSumsAvx2(__m256i a, __m256i& low,
                                                                               __m256i& high) {
-    constexpr char z = char(0x80);
-    const __m256i pairsLow = _mm256_setr_epi8(0, z, 4, z, 1, z, 5, z, 2, z, 6, z, 3, z, 7, z, //
-                                              0, z, 4, z, 1, z, 5, z, 2, z, 6, z, 3, z, 7, z);
-    const __m256i pairsHigh = _mm256_setr_epi8(8, z, 12, z, 9, z, 13, z, 10, z, 14, z, 11, z, 15, z, //
-                                               8, z, 12, z, 9, z, 13, z, 10, z, 14, z, 11, z, 15, z);
     const __m256i opaqueWeight = _mm256_set1_epi16(255);
-    low = _mm256_madd_epi16(_mm256_shuffle_epi8(a, pairsLow), opaqueWeight);
-    high = _mm256_madd_epi16(_mm256_shuffle_epi8(a, pairsHigh), opaqueWeight);
+    __m256i channelsLow, channelsHigh;
+    channelPairsAvx2(a, channelsLow, channelsHigh);
+    low = _mm256_madd_epi16(channelsLow, opaqueWeight);
+    high = _mm256_madd_epi16(channelsHigh, opaqueWeight);
 }
 
 // pairSumsAvx2 of the eight pixels at p, their alphas tested once: all clear gives zeros.
