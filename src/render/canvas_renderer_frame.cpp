@@ -539,6 +539,14 @@ void CanvasRenderer::drawWorkspaceBackground(int width, int height) {
             mode = 0;
         }
     }
+    if (mode != 2) {
+        // The shader reads no picture then, but llvmpipe compiles a pass for each kind of
+        // texture bound to the sampler's unit: whatever the last frame's overlays left there
+        // cost a 50-100 ms compile on the first frame that met it (the one after a filter's OK
+        // among them). Nothing bound is the same every frame.
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
     glUniform1i(uniformLocation(id, "uMode"), mode);
     glUniform3f(uniformLocation(id, "uPlain"), workspace_.plain[0], workspace_.plain[1], workspace_.plain[2]);
     glUniform1i(uniformLocation(id, "uInnerShadow"), workspace_.shadow ? 1 : 0);

@@ -444,7 +444,22 @@ private slots:
         renderer.workspace().shadow = false;
         RenderTarget target(kViewW, kViewH);
         target.clear(1, 0, 1, 1);
+        // A texture an earlier draw left on the sampler's unit, as a frame's overlays do: the
+        // pass neither shows it nor leaves it there, since llvmpipe compiles the pass anew for
+        // each kind of texture it finds bound.
+        GLuint stray = 0;
+        renderer.glGenTextures(1, &stray);
+        renderer.glActiveTexture(GL_TEXTURE0);
+        renderer.glBindTexture(GL_TEXTURE_2D, stray);
+        renderer.glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 1, 1);
+        const uint8_t white[4] = {255, 255, 255, 255};
+        renderer.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, white);
         renderer.drawWorkspaceBackground(kViewW, kViewH);
+        GLint bound = -1;
+        renderer.glActiveTexture(GL_TEXTURE0);
+        renderer.glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        QCOMPARE(bound, 0);
+        renderer.glDeleteTextures(1, &stray);
         const QImage image = target.read();
         const auto expect = [&](int x, int y, const QColor& colour) {
             QVERIFY2(near(image.pixel(x, y), colour.rgba(), 1),
