@@ -78,6 +78,15 @@ int64_t CanvasRenderer::proxyNowMs() const {
 
 namespace {
 
+// Whether the block rule of a tile takes the kernel's whole-tile road: premultiplied, the
+// tile wholly inside the canvas, a size and factor the kernel has a road for.
+bool takesWholeTileRoad(const Tile& tile, int factor, int canvasWidth, int canvasHeight, bool premultiplied) {
+    const int n = tile.size();
+    return premultiplied && tile.isRgba8() && tile.tx() >= 0 && tile.ty() >= 0 &&
+           int64_t(tile.tx() + 1) * n <= canvasWidth && int64_t(tile.ty() + 1) * n <= canvasHeight &&
+           proxy_block_rule::fastPathFor(n, std::max(factor, 1));
+}
+
 // The block rule for one tile into out, rows outStride bytes apart.
 // following: the pixels of the tile the caller downsamples next, or null (see the kernel).
 void downsampleTileInto(Tile& tile, int factor, int canvasWidth, int canvasHeight, bool premultiplied,
@@ -101,7 +110,7 @@ void downsampleTileInto(Tile& tile, int factor, int canvasWidth, int canvasHeigh
     const int y1 = int(std::clamp<int64_t>(canvasHeight - originY, 0, n));
     if (x0 >= x1 || y0 >= y1)
         return clearOut();
-    if (premultiplied && x0 == 0 && y0 == 0 && x1 == n && y1 == n && proxy_block_rule::fastPathFor(n, f))
+    if (takesWholeTileRoad(tile, f, canvasWidth, canvasHeight, premultiplied))
         return proxy_block_rule::wholeTilePremultiplied(px, n, f, out, outStride, following);
     clearOut();
     if (f == 1) {
@@ -237,11 +246,12 @@ void CanvasRenderer::downsampleCanvas(TiledCanvas& canvas, int factor, int proxy
     // share of it. A cap of six measured a fifth slower than thirteen on 13 cores (load 2-4).
     // The workers are threads kept between calls (render/proxy_workers.h).
     const int64_t group = factor == 2 ? 2 : 1;
-    const auto takesWholeTileRoad = [&](int64_t i) {
+    // A block wholly inside the proxy whose tile takes the whole-tile road (a cut block is
+    // copied out of a buffer of its own).
+    const auto wholeBlock = [&](int64_t i) {
         const Tile* tile = blocks[size_t(i)];
-        return tile && premultiplied && tile->isRgba8() && int64_t(tile->tx() + 1) * n <= W &&
-               int64_t(tile->ty() + 1) * n <= H && (i % columns + 1) * s <= proxyWidth &&
-               (i / columns + 1) * s <= proxyHeight && proxy_block_rule::fastPathFor(n, factor);
+        return tile && (i % columns + 1) * s <= proxyWidth && (i / columns + 1) * s <= proxyHeight &&
+               takesWholeTileRoad(*tile, factor, W, H, premultiplied);
     };
     const auto pixelsOf = [&](int64_t i) -> const uint8_t* {
         Tile* tile = i < count ? blocks[size_t(i)] : nullptr;
@@ -259,7 +269,7 @@ void CanvasRenderer::downsampleCanvas(TiledCanvas& canvas, int factor, int proxy
             uint8_t* outs[proxy_block_rule::kMostTilesAtOnce];
             int whole = 0;
             for (int64_t k = i; k < end; ++k) {
-                if (takesWholeTileRoad(k)) {
+                if (wholeBlock(k)) {
                     pixels[whole] = blocks[size_t(k)]->residentPixels();
                     outs[whole++] = destination(k);
                 } else {

@@ -369,6 +369,8 @@ __attribute__((target("avx2"))) void halveAvx2(const uint8_t* pixels, int n, uin
 // read side by side measured a tenth faster than one after the other: the core's prefetchers
 // follow two streams at once, and a single one left its memory bandwidth unused. Each tile's
 // look-ahead runs on into its counterpart in the caller's next group.
+// halveAvx2 is this loop for one tile, kept as its own function: halveAvx2 made a call of this
+// one with a count of one measured a tenth slower on two threads, pairs and all.
 __attribute__((target("avx2"))) void halveGroupAvx2(const uint8_t* const* pixels, uint8_t* const* outs,
                                                     int count, int n, size_t outStride,
                                                     const uint8_t* const* following) {

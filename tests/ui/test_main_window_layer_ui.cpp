@@ -109,6 +109,7 @@ private slots:
     void lastPaintingClosedEmptiesTheDocks();
     void historyDockTakesTheQuickMaskLook();
     void storedSelectionsFollowThePainting();
+    void droppedStepsGoAfterTheFrame();
 };
 
 void TestMainWindowLayerUi::opacityDragIsOneStep_data() {
@@ -310,4 +311,20 @@ void TestMainWindowLayerUi::storedSelectionsFollowThePainting() {
 }
 
 QTEST_MAIN(TestMainWindowLayerUi)
+// A redo step that a new step replaces leaves the history at once, but its bytes are freed
+// only after the canvas has drawn the new step, not inside the push that drops it.
+void TestMainWindowLayerUi::droppedStepsGoAfterTheFrame() {
+    Fixture f;
+    QVERIFY(f.exposed);
+    f.window->onAddLayer();
+    f.window->onUndo();
+    QCOMPARE(f.doc->history->redoCount(), 1);
+    QSignalSpy frames(f.window->canvasWidget(), &CanvasWidget::frameSwapped);
+    f.window->onAddLayer();
+    QCOMPARE(f.doc->history->redoCount(), 0);
+    QVERIFY(f.doc->history->hasDroppedSteps());
+    QTRY_VERIFY(!f.doc->history->hasDroppedSteps());
+    QVERIFY(frames.count() > 0);
+}
+
 #include "test_main_window_layer_ui.moc"
