@@ -3,6 +3,7 @@
 #include "core/parallel_for.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace vesk::imageresize {
 
@@ -24,8 +25,12 @@ int64_t resampleBytesPerCanvas(int32_t oldWidth, int32_t oldHeight, int32_t newW
     return (int64_t(newWidth) * int64_t(newHeight) + int64_t(oldWidth) * int64_t(oldHeight)) * 4;
 }
 
-void scaleImages(std::vector<QImage>& images, int32_t newWidth, int32_t newHeight, int mode, int workers) {
+QImage scaledImage(const QImage& image, int32_t newWidth, int32_t newHeight, int mode) {
     const Qt::TransformationMode transform = mode == 0 ? Qt::FastTransformation : Qt::SmoothTransformation;
+    return image.scaled(newWidth, newHeight, Qt::IgnoreAspectRatio, transform);
+}
+
+void scaleImages(std::vector<QImage>& images, int32_t newWidth, int32_t newHeight, int mode, int workers) {
     std::vector<size_t> work;
     for (size_t i = 0; i < images.size(); ++i) {
         if (!images[i].isNull())
@@ -33,8 +38,35 @@ void scaleImages(std::vector<QImage>& images, int32_t newWidth, int32_t newHeigh
     }
     parallel::forEachIndex(int64_t(work.size()), std::max(1, workers), 1, [&](int64_t k) {
         QImage& image = images[work[size_t(k)]];
-        image = image.scaled(newWidth, newHeight, Qt::IgnoreAspectRatio, transform);
+        image = scaledImage(image, newWidth, newHeight, mode);
     });
+}
+
+ImageScalers::ImageScalers(int32_t newWidth, int32_t newHeight, int mode)
+    : width_(newWidth), height_(newHeight), mode_(mode) {}
+
+ImageScalers::~ImageScalers() {
+    wait();
+}
+
+void ImageScalers::start(QImage& image) {
+    if (image.isNull())
+        return;
+    QImage* target = &image;
+    const auto scale = [target, w = width_, h = height_, mode = mode_] {
+        *target = scaledImage(*target, w, h, mode);
+    };
+    try {
+        threads_.emplace_back(scale);
+    } catch (const std::system_error&) {
+        scale(); // no thread to be had: on this one
+    }
+}
+
+void ImageScalers::wait() {
+    for (std::thread& thread : threads_)
+        thread.join();
+    threads_.clear();
 }
 
 } // namespace vesk::imageresize

@@ -5,12 +5,13 @@
 #include <QImage>
 
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 // The batched image pass of an image resample: canvases go through images in batches
 // whose images fit a sixteenth of physical memory, and the images of one batch are scaled
-// on parallel workers. Building the images and loading the results stay on the main thread
-// (the tile pager's rule); the workers touch only the images.
+// on parallel threads, each as soon as it is made. Building the images and loading the
+// results stay on the main thread (the tile pager's rule); the threads touch only the images.
 namespace vesk::imageresize {
 
 // The memory one batch's images may take: physical memory / 16 in MiB, clamped to 1024 to
@@ -23,10 +24,34 @@ int batchSize(int64_t bytesPerCanvas, int64_t ramMB, int hardwareThreads);
 // Source plus result image of one canvas scaled from old to new size, 4 bytes a pixel.
 int64_t resampleBytesPerCanvas(int32_t oldWidth, int32_t oldHeight, int32_t newWidth, int32_t newHeight);
 
-// Scales the non-null images in place to newWidth x newHeight (aspect ratio ignored; mode 0
-// nearest neighbour, else smooth) with up to `workers` threads taking images from one atomic
-// counter; one worker runs on the calling thread.
+// One image scaled to newWidth x newHeight (aspect ratio ignored; mode 0 nearest neighbour,
+// else smooth).
+QImage scaledImage(const QImage& image, int32_t newWidth, int32_t newHeight, int mode);
+
+// Scales the non-null images in place with up to `workers` threads taking images from one
+// atomic counter; one worker runs on the calling thread.
 void scaleImages(std::vector<QImage>& images, int32_t newWidth, int32_t newHeight, int mode, int workers);
+
+// Scales images in place, each on a thread of its own from the moment it is handed over, so
+// the caller makes the next image while the ones before are scaled (making an image is
+// copying memory, scaling one is arithmetic: the two run side by side). An image stays where
+// it is, untouched by the caller, until wait() returns; the destructor waits too.
+class ImageScalers {
+public:
+    ImageScalers(int32_t newWidth, int32_t newHeight, int mode);
+    ~ImageScalers();
+    ImageScalers(const ImageScalers&) = delete;
+    ImageScalers& operator=(const ImageScalers&) = delete;
+
+    void start(QImage& image);
+    void wait();
+
+private:
+    int32_t width_;
+    int32_t height_;
+    int mode_;
+    std::vector<std::thread> threads_;
+};
 
 // A canvas as it was before a resample touched it: the same tile objects and its size.
 struct CanvasRollback {

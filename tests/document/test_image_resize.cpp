@@ -89,6 +89,50 @@ private slots:
         QCOMPARE(doc.layers->layerAt(0)->pixels->width(), 32);
     }
 
+    // The canvases of a batch are resampled side by side: each must come back as its own
+    // picture scaled, byte for byte, whether it is a layer, a mask or empty, in the first batch
+    // or a later one.
+    void everyCanvasGetsItsOwnResample_data() {
+        QTest::addColumn<int>("moreLayers");
+        QTest::newRow("one batch") << 0;
+        QTest::newRow("several batches") << parallel::hardwareThreads();
+    }
+
+    void everyCanvasGetsItsOwnResample() {
+        QFETCH(int, moreLayers);
+        ScopedRam ram(16384);
+        Document doc(200, 120, 32, kRgba8, CanvasShape::Rectangle);
+        paintNoise(*doc.layers->layerAt(0)->pixels, 11);
+        doc.layers->addLayer("Empty");
+        const LayerPtr masked = doc.layers->addLayer("Masked");
+        paintNoise(*masked->pixels, 12);
+        masked->ensureMask();
+        paintMaskRamp(*masked->mask, 0, 200);
+        paintNoise(*doc.layers->addLayer("Top")->pixels, 13);
+        for (int i = 0; i < moreLayers; ++i)
+            paintNoise(*doc.layers->addLayer("")->pixels, uint32_t(20 + i));
+        std::vector<TiledCanvas*> canvases;
+        std::vector<QImage> expected;
+        for (const LayerPtr& layer : doc.layers->layers) {
+            for (TiledCanvas* canvas : {layer->pixels.get(), layer->mask.get()}) {
+                if (!canvas)
+                    continue;
+                canvases.push_back(canvas);
+                expected.push_back(canvas->tileCount() > 0 ? imageresize::scaledImage(canvas->toImage(), 130, 310, 1)
+                                                           : QImage());
+            }
+        }
+        QVERIFY(doc.layers->resampleCanvas(130, 310, 1, {}));
+        for (size_t i = 0; i < canvases.size(); ++i) {
+            QCOMPARE(canvases[i]->width(), 130);
+            QCOMPARE(canvases[i]->height(), 310);
+            if (expected[i].isNull())
+                QCOMPARE(canvases[i]->tileCount(), size_t(0));
+            else
+                QCOMPARE(canvases[i]->toImage(), expected[i].convertToFormat(QImage::Format_RGBA8888));
+        }
+    }
+
     void cancelLeavesTheSameTileObjects() {
         // More layers than one batch holds, so the second question comes after a batch was done.
         const int layers = parallel::hardwareThreads() + 2;

@@ -84,20 +84,24 @@ bool LayerStack::resampleCanvas(int32_t newWidth, int32_t newHeight, int mode,
         }
         const size_t end = std::min(items.size(), first + size_t(batch));
         std::vector<QImage> images(end - first);
-        for (size_t i = first; i < end; ++i) {
-            TiledCanvas& canvas = *items[i].canvas;
-            rollback.push_back(
-                imageresize::CanvasRollback{&canvas, canvas.tiles(), canvas.width(), canvas.height()});
-            if (canvas.tileCount() > 0)
-                images[i - first] = canvas.toImage();
+        {
+            // Each picture's resample starts as soon as it is made, while the next is made.
+            imageresize::ImageScalers scalers(newWidth, newHeight, mode);
+            for (size_t i = first; i < end; ++i) {
+                TiledCanvas& canvas = *items[i].canvas;
+                rollback.push_back(
+                    imageresize::CanvasRollback{&canvas, canvas.tiles(), canvas.width(), canvas.height()});
+                if (canvas.tileCount() > 0) {
+                    images[i - first] = canvas.toImage();
+                    scalers.start(images[i - first]);
+                }
+            }
+            const auto scaled = [&] { scalers.wait(); };
+            if (runPass)
+                runPass(scaled);
+            else
+                scaled();
         }
-        const auto scale = [&] {
-            imageresize::scaleImages(images, newWidth, newHeight, mode, std::min(batch, threads));
-        };
-        if (runPass)
-            runPass(scale);
-        else
-            scale();
         for (size_t i = first; i < end; ++i) {
             TiledCanvas& canvas = *items[i].canvas;
             if (!images[i - first].isNull())
