@@ -113,6 +113,9 @@ struct LayerProxy {
     int32_t canvasHeight = 0;
     bool hasMask = false; // the mask texture belongs to the current state
     uint64_t bytes = 0;
+    // Taken from the renderer's count at every write to either texture (a build, a block,
+    // mips, a filter change, a texture dropped): equal serials, equal texels.
+    uint64_t contentSerial = 0;
     uint64_t lastProxyFrame = 0;
     bool stale = true;
     // Set by a canvas resize: a deferred rebuild keeps the old textures on screen meanwhile.
@@ -181,6 +184,10 @@ struct FloatingSlot {
 
 // Which road the last frame took, for the caller's diagnostics and for tests.
 enum class FrameRoad : uint8_t { None, Direct, Composite };
+
+// What the last frame did with the kept image of everything under the active layer: nothing
+// (not wanted, or not safe), drew it anew and kept it, or copied it in.
+enum class UnderlayUse : uint8_t { None, Built, Reused };
 
 // Everything OpenGL that shows one view pane of the canvas: programs, the GPU tile cache,
 // proxies, the framebuffers of the composite road.
@@ -284,6 +291,11 @@ public:
     float lastFrameZoom() const { return lastZoom_; }
     int lastFrameProxyFactor() const { return lastProxyFactor_; }
     bool lastFrameWantedProxies() const { return lastWantedProxies_; }
+    // Whether the direct road keeps what it draws under the active layer between frames (on
+    // by default; tests switch it off to compare). Off frees the image.
+    void setUnderlayCache(bool on);
+    bool underlayCache() const { return underlayCacheOn_; }
+    UnderlayUse lastFrameUnderlay() const { return lastUnderlay_; }
 
     // The proxy factor of a canvas: the power of two that brings its longer side to at most
     // 4096, capped at 256.
@@ -600,7 +612,64 @@ private:
     bool flatNormalStack(const RenderStack& stack) const;
     void drawPaper(int canvasWidth, int canvasHeight, const QMatrix4x4& viewProjection, CanvasShape shape,
                    Colour fill);
-    void directRoad(const RenderStack& stack, const FrameView& view);
+    // The paper and the layers. keepBelow > 0: the frame so far goes into the underlay and,
+    // once the layers under keepBelow are drawn, is copied into the target; keepBelow < 0:
+    // the underlay of everything under -keepBelow is already in, the rest is drawn.
+    void directRoad(const RenderStack& stack, const FrameView& view, int keepBelow = 0);
+    // The kept image under the active layer, the underlay (canvas_renderer_underlay.cpp).
+    struct UnderlayLayer {
+        std::weak_ptr<const void> owner; // the same control block: the same layer
+        const void* identity = nullptr;
+        const TiledCanvas* pixels = nullptr;
+        const TiledCanvas* mask = nullptr;
+        uint8_t kind = 0;
+        bool visible = false;
+        bool maskEnabled = false;
+        float opacity = 1.0f;
+        GLuint colourTexture = 0;
+        GLuint maskTexture = 0;
+        int32_t canvasWidth = 0;
+        int32_t canvasHeight = 0;
+        uint64_t serial = 0;
+        bool sameAs(const UnderlayLayer& other) const;
+    };
+    // Everything the pixels under the split depend on.
+    struct UnderlayKey {
+        std::array<float, 16> matrix{};
+        int viewport[4] = {0, 0, 0, 0}; // pane x, y, width, height
+        int32_t canvasWidth = 0;
+        int32_t canvasHeight = 0;
+        uint8_t tileFormat = 0;
+        CanvasShape shape = CanvasShape::Rectangle;
+        Colour paper{};
+        uint8_t background = 0;
+        float plain[3] = {0, 0, 0};
+        bool shadow = false;
+        GLuint backgroundTexture = 0;
+        bool skipsCanvas = true;
+        bool fixedTiles = true;
+        bool proxies = false;
+        int sampling = 0;
+        int split = 0;
+        std::vector<UnderlayLayer> layers;
+        bool sameAs(const UnderlayKey& other) const;
+    };
+    struct UnderlayPlan {
+        UnderlayUse use = UnderlayUse::None;
+        GLint target = 0;               // the framebuffer the frame draws into
+        GLint readTarget = 0;           // and the one it reads from, restored after the copy
+        int region[4] = {0, 0, 0, 0};   // window pixels x0, y0, x1, y1 the frame can touch
+    };
+    // Whether this frame can take the kept image (Reused), should draw and keep it (Built), or
+    // neither; fills underlayCandidate_ for a build.
+    UnderlayPlan planUnderlay(const RenderStack& stack, const FrameView& view);
+    bool underlayTargetMatches() const;
+    bool ensureUnderlayTarget(int width, int height);
+    // Copies the plan's region of the kept image into its target, which is bound afterwards.
+    void copyUnderlay(const UnderlayPlan& plan);
+    void releaseUnderlay();
+    // A write to a proxy's textures: its serial moves on.
+    void noteProxyWrite(LayerProxy& proxy) { proxy.contentSerial = ++proxySerial_; }
     // Window rectangles (x, y, width, height) around the pixels the paper of an axis-aligned
     // rectangle surely covers, inside the pane viewport and its scissor; empty when the
     // paper does not hide what is under it or the view is turned.
@@ -912,6 +981,21 @@ private:
     float lastZoom_ = 0.0f;
     int lastProxyFactor_ = 1;
     bool lastWantedProxies_ = false;
+
+    // the kept image under the active layer
+    bool underlayCacheOn_ = true;
+    UnderlayUse lastUnderlay_ = UnderlayUse::None;
+    GLuint underlayFbo_ = 0;
+    GLuint underlayTex_ = 0;
+    int underlayWidth_ = 0;
+    int underlayHeight_ = 0;
+    bool underlayValid_ = false;
+    int underlayRegion_[4] = {0, 0, 0, 0}; // window pixels x0, y0, x1, y1 the image holds
+    int lastFrameRegion_[4] = {0, 0, 0, 0};
+    UnderlayKey underlayKey_;
+    UnderlayKey underlayCandidate_;
+    UnderlayPlan underlayPlan_;
+    uint64_t proxySerial_ = 0;
 };
 
 } // namespace vesk

@@ -1,0 +1,245 @@
+// The frame under the active layer kept as one image: a painter's filters, adjustments,
+// strokes and previews change the active layer, and on a software rasteriser the workspace,
+// the paper and the layers under it cost most of a zoomed-out frame.
+#include "render/canvas_renderer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vesk {
+
+namespace {
+
+bool sameOwner(const std::weak_ptr<const void>& a, const std::weak_ptr<const void>& b) {
+    return !a.owner_before(b) && !b.owner_before(a);
+}
+
+} // namespace
+
+bool CanvasRenderer::UnderlayLayer::sameAs(const UnderlayLayer& o) const {
+    return sameOwner(owner, o.owner) && identity == o.identity && pixels == o.pixels && mask == o.mask &&
+           kind == o.kind && visible == o.visible && maskEnabled == o.maskEnabled && opacity == o.opacity &&
+           colourTexture == o.colourTexture && maskTexture == o.maskTexture && canvasWidth == o.canvasWidth &&
+           canvasHeight == o.canvasHeight && serial == o.serial;
+}
+
+bool CanvasRenderer::UnderlayKey::sameAs(const UnderlayKey& o) const {
+    if (matrix != o.matrix || std::memcmp(viewport, o.viewport, sizeof viewport) != 0 ||
+        canvasWidth != o.canvasWidth || canvasHeight != o.canvasHeight || tileFormat != o.tileFormat ||
+        shape != o.shape || paper.r != o.paper.r || paper.g != o.paper.g || paper.b != o.paper.b ||
+        paper.a != o.paper.a || background != o.background || plain[0] != o.plain[0] ||
+        plain[1] != o.plain[1] || plain[2] != o.plain[2] || shadow != o.shadow ||
+        backgroundTexture != o.backgroundTexture || skipsCanvas != o.skipsCanvas || fixedTiles != o.fixedTiles ||
+        proxies != o.proxies || sampling != o.sampling || split != o.split || layers.size() != o.layers.size())
+        return false;
+    for (size_t i = 0; i < layers.size(); ++i) {
+        if (!layers[i].sameAs(o.layers[i]))
+            return false;
+    }
+    return true;
+}
+
+void CanvasRenderer::setUnderlayCache(bool on) {
+    underlayCacheOn_ = on;
+    if (!on)
+        releaseUnderlay();
+}
+
+void CanvasRenderer::releaseUnderlay() {
+    underlayValid_ = false;
+    underlayKey_ = UnderlayKey{};
+    underlayCandidate_ = UnderlayKey{};
+    if (!initialised_)
+        return;
+    deleteFramebuffer(underlayFbo_);
+    deleteTexture(underlayTex_);
+    underlayWidth_ = 0;
+    underlayHeight_ = 0;
+}
+
+bool CanvasRenderer::underlayTargetMatches() const {
+    // The kept image is RGBA8: the target must store and blend what it would have drawn with
+    // the same bytes (8-bit unsigned normalised colour, alpha of 8 bits or none, no sRGB, no
+    // samples). A target without alpha gets the same colour: nothing drawn reads the
+    // destination's alpha.
+    auto* gl = const_cast<CanvasRenderer*>(this);
+    GLint samples = 0;
+    gl->glGetIntegerv(GL_SAMPLE_BUFFERS, &samples);
+    if (samples != 0)
+        return false;
+    GLint buffer = GL_NONE, bound = 0;
+    gl->glGetIntegerv(GL_DRAW_BUFFER0, &buffer);
+    gl->glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    if (buffer == GL_NONE)
+        return false;
+    if (bound == 0) {
+        if (buffer == GL_BACK)
+            buffer = GL_BACK_LEFT;
+        else if (buffer == GL_FRONT)
+            buffer = GL_FRONT_LEFT;
+    }
+    const auto query = [&](GLenum name) {
+        GLint value = -1;
+        gl->glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GLenum(buffer), name, &value);
+        return value;
+    };
+    if (query(GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE) == GL_NONE)
+        return false;
+    const GLint alpha = query(GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE);
+    return query(GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE) == 8 && query(GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE) == 8 &&
+           query(GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE) == 8 && (alpha == 8 || alpha == 0) &&
+           query(GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE) == GL_UNSIGNED_NORMALIZED &&
+           query(GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING) == GL_LINEAR;
+}
+
+bool CanvasRenderer::ensureUnderlayTarget(int width, int height) {
+    if (underlayFbo_ && underlayWidth_ == width && underlayHeight_ == height)
+        return true;
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    deleteFramebuffer(underlayFbo_);
+    deleteTexture(underlayTex_);
+    underlayValid_ = false;
+    glGenTextures(1, &underlayTex_);
+    glBindTexture(GL_TEXTURE_2D, underlayTex_);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, width, height);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenFramebuffers(1, &underlayFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, underlayFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, underlayTex_, 0);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+    if (!complete) {
+        deleteFramebuffer(underlayFbo_);
+        deleteTexture(underlayTex_);
+        underlayWidth_ = 0;
+        underlayHeight_ = 0;
+        return false;
+    }
+    underlayWidth_ = width;
+    underlayHeight_ = height;
+    return true;
+}
+
+CanvasRenderer::UnderlayPlan CanvasRenderer::planUnderlay(const RenderStack& stack, const FrameView& view) {
+    UnderlayPlan plan;
+    const int n = int(stack.layers.size());
+    const int split = view.activeLayer;
+    const int w = view.viewportWidth;
+    const int h = view.viewportHeight;
+    // Repeat passes draw over a frame already there; a round canvas's paper leaves a stencil
+    // the layers above need.
+    if (!underlayCacheOn_ || repeatPass_ || split <= 0 || split > n || w <= 0 || h <= 0 ||
+        view.shape != CanvasShape::Rectangle)
+        return plan;
+    if (glIsEnabled(GL_DEPTH_TEST) || glIsEnabled(GL_STENCIL_TEST))
+        return plan;
+    // The pixels this frame can touch: the pane's viewport, cut by its scissor.
+    int x0 = paneX_, y0 = paneY_, x1 = paneX_ + w, y1 = paneY_ + h;
+    if (scissorOn_) {
+        x0 = std::max(x0, scissor_[0]);
+        y0 = std::max(y0, scissor_[1]);
+        x1 = std::min(x1, scissor_[0] + scissor_[2]);
+        y1 = std::min(y1, scissor_[1] + scissor_[3]);
+    } else if (glIsEnabled(GL_SCISSOR_TEST)) {
+        return plan; // a scissor the renderer was not told of
+    }
+    if (x0 >= x1 || y0 >= y1)
+        return plan;
+    const int region[4] = {x0, y0, x1, y1};
+    const bool sameRegionAsLast = std::memcmp(region, lastFrameRegion_, sizeof region) == 0;
+    std::memcpy(lastFrameRegion_, region, sizeof region);
+
+    UnderlayKey& key = underlayCandidate_;
+    std::copy(view.viewProjection.constData(), view.viewProjection.constData() + 16, key.matrix.begin());
+    key.viewport[0] = paneX_;
+    key.viewport[1] = paneY_;
+    key.viewport[2] = w;
+    key.viewport[3] = h;
+    key.canvasWidth = stack.width;
+    key.canvasHeight = stack.height;
+    key.tileFormat = stack.tileFormat;
+    key.shape = view.shape;
+    key.paper = view.paperColour;
+    key.background = workspace_.background;
+    std::copy(std::begin(workspace_.plain), std::end(workspace_.plain), std::begin(key.plain));
+    key.shadow = workspace_.shadow;
+    key.backgroundTexture = backgroundTexture_;
+    key.skipsCanvas = workspaceSkipsCanvas_;
+    key.fixedTiles = fixedTilePrograms_;
+    key.proxies = frameUsesProxies_;
+    key.sampling = tileCache_.samplingMode();
+    key.split = split;
+    key.layers.resize(size_t(split));
+    // Only layers drawn from proxies are kept: a proxy's serial says when its texels changed,
+    // where tiles have no such count (and the dab pass paints into tile textures).
+    bool drawsLayer = false;
+    for (int i = 0; i < split; ++i) {
+        const RenderLayer& layer = stack.layers[size_t(i)];
+        UnderlayLayer& entry = key.layers[size_t(i)];
+        entry = UnderlayLayer{};
+        entry.owner = layer.owner;
+        entry.identity = layer.identity;
+        entry.pixels = layer.pixels;
+        entry.mask = layer.mask;
+        entry.kind = layer.kind;
+        entry.visible = layer.effectivelyVisible;
+        entry.maskEnabled = layer.maskEnabled;
+        entry.opacity = layer.opacity;
+        if (layer.kind != RenderLayer::Pixels || !layer.effectivelyVisible || !layer.pixels)
+            continue;
+        if (isStrokeTarget(i) || liveMove_.index == i || !frameUsesProxies_)
+            return plan;
+        const auto it = proxies_.find(layer.identity);
+        if (it == proxies_.end() || !it->second.colourTexture)
+            return plan;
+        const LayerProxy& proxy = it->second;
+        entry.colourTexture = proxy.colourTexture;
+        entry.maskTexture = proxy.maskTexture;
+        entry.canvasWidth = proxy.canvasWidth;
+        entry.canvasHeight = proxy.canvasHeight;
+        entry.serial = proxy.contentSerial;
+        drawsLayer = true;
+    }
+    // With no layer under the active one the copy saves too little to pay for itself.
+    if (!drawsLayer || !underlayTargetMatches())
+        return plan;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &plan.target);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &plan.readTarget);
+    std::memcpy(plan.region, region, sizeof region);
+
+    if (underlayValid_ && underlayKey_.sameAs(key) && x0 >= underlayRegion_[0] && y0 >= underlayRegion_[1] &&
+        x1 <= underlayRegion_[2] && y1 <= underlayRegion_[3]) {
+        plan.use = UnderlayUse::Reused;
+        return plan;
+    }
+    // A frame drawn in part (a stroke's rectangle) keeps its image only where it draws: it
+    // builds only when the whole viewport is drawn or the last frame drew the same pixels (a
+    // pane's own scissor).
+    const bool whole = x0 == paneX_ && y0 == paneY_ && x1 == paneX_ + w && y1 == paneY_ + h;
+    if (!whole && !sameRegionAsLast)
+        return plan;
+    if (!ensureUnderlayTarget(x1, y1))
+        return plan;
+    underlayValid_ = false;
+    plan.use = UnderlayUse::Built;
+    return plan;
+}
+
+void CanvasRenderer::copyUnderlay(const UnderlayPlan& plan) {
+    const int* r = plan.region;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, underlayFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(plan.target));
+    if (plan.use == UnderlayUse::Built) {
+        // The image now holds the under-part of exactly this key, over the region drawn.
+        std::swap(underlayKey_, underlayCandidate_);
+        std::memcpy(underlayRegion_, r, sizeof underlayRegion_);
+        underlayValid_ = true;
+    }
+    glBlitFramebuffer(r[0], r[1], r[2], r[3], r[0], r[1], r[2], r[3], GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(plan.readTarget));
+}
+
+} // namespace vesk
