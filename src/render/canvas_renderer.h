@@ -654,8 +654,23 @@ private:
         std::vector<UnderlayLayer> layers;
         bool sameAs(const UnderlayKey& other) const;
     };
+    // Two images: a painter's work often swaps between two splits (an adjustment's dialog
+    // makes its own layer the active one above the layer it changes, and the OK takes it
+    // away again), and each keeps its own.
+    struct UnderlaySlot {
+        GLuint framebuffer = 0;
+        GLuint texture = 0;
+        int width = 0;
+        int height = 0;
+        bool valid = false;
+        int region[4] = {0, 0, 0, 0}; // window pixels x0, y0, x1, y1 the image holds
+        UnderlayKey key;
+        uint64_t lastUse = 0;
+    };
     struct UnderlayPlan {
         UnderlayUse use = UnderlayUse::None;
+        int slot = 0;
+        int split = 0;
         GLint target = 0;               // the framebuffer the frame draws into
         GLint readTarget = 0;           // and the one it reads from, restored after the copy
         int region[4] = {0, 0, 0, 0};   // window pixels x0, y0, x1, y1 the frame can touch
@@ -664,7 +679,7 @@ private:
     // neither; fills underlayCandidate_ for a build.
     UnderlayPlan planUnderlay(const RenderStack& stack, const FrameView& view);
     bool underlayTargetMatches() const;
-    bool ensureUnderlayTarget(int width, int height);
+    bool ensureUnderlayTarget(UnderlaySlot& slot, int width, int height);
     // Copies the plan's region of the kept image into its target, which is bound afterwards.
     void copyUnderlay(const UnderlayPlan& plan);
     void releaseUnderlay();
@@ -985,14 +1000,9 @@ private:
     // the kept image under the active layer
     bool underlayCacheOn_ = true;
     UnderlayUse lastUnderlay_ = UnderlayUse::None;
-    GLuint underlayFbo_ = 0;
-    GLuint underlayTex_ = 0;
-    int underlayWidth_ = 0;
-    int underlayHeight_ = 0;
-    bool underlayValid_ = false;
-    int underlayRegion_[4] = {0, 0, 0, 0}; // window pixels x0, y0, x1, y1 the image holds
+    std::array<UnderlaySlot, 2> underlays_{};
+    uint64_t underlayClock_ = 0;
     int lastFrameRegion_[4] = {0, 0, 0, 0};
-    UnderlayKey underlayKey_;
     UnderlayKey underlayCandidate_;
     UnderlayPlan underlayPlan_;
     uint64_t proxySerial_ = 0;

@@ -150,10 +150,10 @@ void CanvasRenderer::render(const RenderStack& stack, const FrameView& view) {
     applyPaneViewport(w, h);
     if (underlayPlan_.use == UnderlayUse::Reused) {
         copyUnderlay(underlayPlan_);
-        directRoad(stack, view, -underlayKey_.split);
+        directRoad(stack, view, -underlayPlan_.split);
     } else {
         if (underlayPlan_.use == UnderlayUse::Built)
-            glBindFramebuffer(GL_FRAMEBUFFER, underlayFbo_);
+            glBindFramebuffer(GL_FRAMEBUFFER, underlays_[size_t(underlayPlan_.slot)].framebuffer);
         if (!repeatPass_)
             aroundCanvas([&] { drawWorkspaceBackground(w, h); });
         if (workspace_.shadow && zoom >= 0.0001f && ensureProgram(RendererProgram::Shadow))
@@ -164,7 +164,7 @@ void CanvasRenderer::render(const RenderStack& stack, const FrameView& view) {
         if (lastNeedsComposite_)
             compositeRoad(stack, view);
         else
-            directRoad(stack, view, underlayPlan_.use == UnderlayUse::Built ? underlayCandidate_.split : 0);
+            directRoad(stack, view, underlayPlan_.use == UnderlayUse::Built ? underlayPlan_.split : 0);
     }
     lastRoad_ = lastNeedsComposite_ ? FrameRoad::Composite : FrameRoad::Direct;
 

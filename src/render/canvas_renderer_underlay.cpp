@@ -46,15 +46,14 @@ void CanvasRenderer::setUnderlayCache(bool on) {
 }
 
 void CanvasRenderer::releaseUnderlay() {
-    underlayValid_ = false;
-    underlayKey_ = UnderlayKey{};
     underlayCandidate_ = UnderlayKey{};
-    if (!initialised_)
-        return;
-    deleteFramebuffer(underlayFbo_);
-    deleteTexture(underlayTex_);
-    underlayWidth_ = 0;
-    underlayHeight_ = 0;
+    for (UnderlaySlot& slot : underlays_) {
+        if (initialised_) {
+            deleteFramebuffer(slot.framebuffer);
+            deleteTexture(slot.texture);
+        }
+        slot = UnderlaySlot{};
+    }
 }
 
 bool CanvasRenderer::underlayTargetMatches() const {
@@ -92,34 +91,34 @@ bool CanvasRenderer::underlayTargetMatches() const {
            query(GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING) == GL_LINEAR;
 }
 
-bool CanvasRenderer::ensureUnderlayTarget(int width, int height) {
-    if (underlayFbo_ && underlayWidth_ == width && underlayHeight_ == height)
+bool CanvasRenderer::ensureUnderlayTarget(UnderlaySlot& slot, int width, int height) {
+    if (slot.framebuffer && slot.width == width && slot.height == height)
         return true;
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    deleteFramebuffer(underlayFbo_);
-    deleteTexture(underlayTex_);
-    underlayValid_ = false;
-    glGenTextures(1, &underlayTex_);
-    glBindTexture(GL_TEXTURE_2D, underlayTex_);
+    deleteFramebuffer(slot.framebuffer);
+    deleteTexture(slot.texture);
+    slot.valid = false;
+    slot.width = 0;
+    slot.height = 0;
+    glGenTextures(1, &slot.texture);
+    glBindTexture(GL_TEXTURE_2D, slot.texture);
     glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, width, height);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glBindTexture(GL_TEXTURE_2D, 0);
-    glGenFramebuffers(1, &underlayFbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, underlayFbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, underlayTex_, 0);
+    glGenFramebuffers(1, &slot.framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, slot.framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, slot.texture, 0);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
     if (!complete) {
-        deleteFramebuffer(underlayFbo_);
-        deleteTexture(underlayTex_);
-        underlayWidth_ = 0;
-        underlayHeight_ = 0;
+        deleteFramebuffer(slot.framebuffer);
+        deleteTexture(slot.texture);
         return false;
     }
-    underlayWidth_ = width;
-    underlayHeight_ = height;
+    slot.width = width;
+    slot.height = height;
     return true;
 }
 
@@ -210,10 +209,16 @@ CanvasRenderer::UnderlayPlan CanvasRenderer::planUnderlay(const RenderStack& sta
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &plan.readTarget);
     std::memcpy(plan.region, region, sizeof region);
 
-    if (underlayValid_ && underlayKey_.sameAs(key) && x0 >= underlayRegion_[0] && y0 >= underlayRegion_[1] &&
-        x1 <= underlayRegion_[2] && y1 <= underlayRegion_[3]) {
-        plan.use = UnderlayUse::Reused;
-        return plan;
+    plan.split = split;
+    for (size_t i = 0; i < underlays_.size(); ++i) {
+        UnderlaySlot& slot = underlays_[i];
+        if (slot.valid && slot.key.sameAs(key) && x0 >= slot.region[0] && y0 >= slot.region[1] &&
+            x1 <= slot.region[2] && y1 <= slot.region[3]) {
+            slot.lastUse = ++underlayClock_;
+            plan.use = UnderlayUse::Reused;
+            plan.slot = int(i);
+            return plan;
+        }
     }
     // A frame drawn in part (a stroke's rectangle) keeps its image only where it draws: it
     // builds only when the whole viewport is drawn or the last frame drew the same pixels (a
@@ -221,22 +226,32 @@ CanvasRenderer::UnderlayPlan CanvasRenderer::planUnderlay(const RenderStack& sta
     const bool whole = x0 == paneX_ && y0 == paneY_ && x1 == paneX_ + w && y1 == paneY_ + h;
     if (!whole && !sameRegionAsLast)
         return plan;
-    if (!ensureUnderlayTarget(x1, y1))
+    // The image of the same split goes first (it is out of date), else the one used longest ago.
+    size_t victim = underlays_[0].lastUse <= underlays_[1].lastUse ? 0 : 1;
+    for (size_t i = 0; i < underlays_.size(); ++i) {
+        if (underlays_[i].valid && underlays_[i].key.split == split)
+            victim = i;
+    }
+    UnderlaySlot& slot = underlays_[victim];
+    slot.valid = false;
+    if (!ensureUnderlayTarget(slot, x1, y1))
         return plan;
-    underlayValid_ = false;
+    slot.lastUse = ++underlayClock_;
     plan.use = UnderlayUse::Built;
+    plan.slot = int(victim);
     return plan;
 }
 
 void CanvasRenderer::copyUnderlay(const UnderlayPlan& plan) {
     const int* r = plan.region;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, underlayFbo_);
+    UnderlaySlot& slot = underlays_[size_t(plan.slot)];
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, slot.framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(plan.target));
     if (plan.use == UnderlayUse::Built) {
         // The image now holds the under-part of exactly this key, over the region drawn.
-        std::swap(underlayKey_, underlayCandidate_);
-        std::memcpy(underlayRegion_, r, sizeof underlayRegion_);
-        underlayValid_ = true;
+        std::swap(slot.key, underlayCandidate_);
+        std::memcpy(slot.region, r, sizeof slot.region);
+        slot.valid = true;
     }
     glBlitFramebuffer(r[0], r[1], r[2], r[3], r[0], r[1], r[2], r[3], GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(plan.readTarget));

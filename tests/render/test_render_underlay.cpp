@@ -317,6 +317,34 @@ private slots:
         renderer.releaseGlResources();
     }
 
+    void twoSplitsKeepAnImageEach() {
+        // An adjustment's dialog makes its own layer the active one and the OK takes it away
+        // again: the image of each split is kept, and a third split replaces the one used
+        // longest ago.
+        GlTestContext ctx;
+        VESK_RENDER_REQUIRE_GL(ctx);
+        CanvasRenderer renderer, reference;
+        setUpRenderer(renderer);
+        setUpRenderer(reference);
+        reference.setUnderlayCache(false);
+        Scene scene;
+        RenderTarget target(kTargetW, kTargetH);
+        const UnderlayUse B = UnderlayUse::Built, R = UnderlayUse::Reused;
+        const std::pair<int, UnderlayUse> steps[] = {{3, B}, {2, B}, {3, R}, {2, R}, {1, B}, {3, B}, {1, R}, {2, B}};
+        for (const auto& [split, use] : steps) {
+            scene.view.activeLayer = split;
+            target.clear(1, 0, 1, 1);
+            renderer.render(scene.stack, scene.view);
+            QCOMPARE(renderer.lastFrameUnderlay(), use);
+            const QImage kept = target.read();
+            target.clear(1, 0, 1, 1);
+            reference.render(scene.stack, scene.view);
+            QCOMPARE(differingPixels(kept, target.read()), 0);
+        }
+        renderer.releaseGlResources();
+        reference.releaseGlResources();
+    }
+
     void noUnderlayWithoutALayerUnderTheActiveOne_data() {
         QTest::addColumn<int>("active");
         QTest::addColumn<bool>("hideBelow");
