@@ -637,6 +637,7 @@ private:
     struct UnderlayKey {
         std::array<float, 16> matrix{};
         int viewport[4] = {0, 0, 0, 0}; // pane x, y, width, height
+        Rect visible;                   // the canvas pixels whose tiles are drawn
         int32_t canvasWidth = 0;
         int32_t canvasHeight = 0;
         uint8_t tileFormat = 0;
@@ -671,9 +672,9 @@ private:
         UnderlayUse use = UnderlayUse::None;
         int slot = 0;
         int split = 0;
-        GLint target = 0;               // the framebuffer the frame draws into
-        GLint readTarget = 0;           // and the one it reads from, restored after the copy
-        int region[4] = {0, 0, 0, 0};   // window pixels x0, y0, x1, y1 the frame can touch
+        GLint target = 0;             // the framebuffer the frame draws into
+        GLint readTarget = 0;         // and the one it reads from, restored after the copy
+        int region[4] = {0, 0, 0, 0}; // window pixels x0, y0, x1, y1 the frame can touch
     };
     // Whether this frame can take the kept image (Reused), should draw and keep it (Built), or
     // neither; fills underlayCandidate_ for a build.

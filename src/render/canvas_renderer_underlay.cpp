@@ -25,12 +25,14 @@ bool CanvasRenderer::UnderlayLayer::sameAs(const UnderlayLayer& o) const {
 
 bool CanvasRenderer::UnderlayKey::sameAs(const UnderlayKey& o) const {
     if (matrix != o.matrix || std::memcmp(viewport, o.viewport, sizeof viewport) != 0 ||
-        canvasWidth != o.canvasWidth || canvasHeight != o.canvasHeight || tileFormat != o.tileFormat ||
-        shape != o.shape || paper.r != o.paper.r || paper.g != o.paper.g || paper.b != o.paper.b ||
-        paper.a != o.paper.a || background != o.background || plain[0] != o.plain[0] ||
-        plain[1] != o.plain[1] || plain[2] != o.plain[2] || shadow != o.shadow ||
-        backgroundTexture != o.backgroundTexture || skipsCanvas != o.skipsCanvas || fixedTiles != o.fixedTiles ||
-        proxies != o.proxies || sampling != o.sampling || split != o.split || layers.size() != o.layers.size())
+        visible.x != o.visible.x || visible.y != o.visible.y || visible.width != o.visible.width ||
+        visible.height != o.visible.height || canvasWidth != o.canvasWidth ||
+        canvasHeight != o.canvasHeight || tileFormat != o.tileFormat || shape != o.shape ||
+        paper.r != o.paper.r || paper.g != o.paper.g || paper.b != o.paper.b || paper.a != o.paper.a ||
+        background != o.background || plain[0] != o.plain[0] || plain[1] != o.plain[1] ||
+        plain[2] != o.plain[2] || shadow != o.shadow || backgroundTexture != o.backgroundTexture ||
+        skipsCanvas != o.skipsCanvas || fixedTiles != o.fixedTiles || proxies != o.proxies ||
+        sampling != o.sampling || split != o.split || layers.size() != o.layers.size())
         return false;
     for (size_t i = 0; i < layers.size(); ++i) {
         if (!layers[i].sameAs(o.layers[i]))
@@ -85,7 +87,8 @@ bool CanvasRenderer::underlayTargetMatches() const {
     if (query(GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE) == GL_NONE)
         return false;
     const GLint alpha = query(GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE);
-    return query(GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE) == 8 && query(GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE) == 8 &&
+    return query(GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE) == 8 &&
+           query(GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE) == 8 &&
            query(GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE) == 8 && (alpha == 8 || alpha == 0) &&
            query(GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE) == GL_UNSIGNED_NORMALIZED &&
            query(GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING) == GL_LINEAR;
@@ -157,6 +160,7 @@ CanvasRenderer::UnderlayPlan CanvasRenderer::planUnderlay(const RenderStack& sta
     key.viewport[1] = paneY_;
     key.viewport[2] = w;
     key.viewport[3] = h;
+    key.visible = view.visibleRect;
     key.canvasWidth = stack.width;
     key.canvasHeight = stack.height;
     key.tileFormat = stack.tileFormat;

@@ -140,6 +140,8 @@ void applyChange(const QString& change, Scene& s, CanvasRenderer& renderer) {
     } else if (change == "view zoomed") {
         view = Scene::viewAt(0.55f, 40.5f, 30.25f);
         view.activeLayer = 3;
+    } else if (change == "visible rectangle") {
+        view.visibleRect = {0, 0, kCanvasW / 2, kCanvasH};
     } else if (change == "viewport size") {
         view.viewportWidth = kViewW - 20;
     } else if (change == "paper colour") {
@@ -195,7 +197,8 @@ private slots:
     void frameMatchesOneDrawnWithoutTheUnderlay_data() {
         QTest::addColumn<QString>("change");
         QTest::addColumn<int>("use"); // UnderlayUse of the frame after the change
-        const int built = int(UnderlayUse::Built), reused = int(UnderlayUse::Reused), none = int(UnderlayUse::None);
+        const int built = int(UnderlayUse::Built), reused = int(UnderlayUse::Reused),
+                  none = int(UnderlayUse::None);
         QTest::newRow("nothing") << "nothing" << reused;
         QTest::newRow("pixel in the active layer") << "pixel in the active layer" << reused;
         QTest::newRow("stroke on the active layer") << "stroke on the active layer" << reused;
@@ -214,6 +217,7 @@ private slots:
         QTest::newRow("view panned") << "view panned" << built;
         QTest::newRow("view zoomed") << "view zoomed" << built;
         QTest::newRow("viewport size") << "viewport size" << built;
+        QTest::newRow("visible rectangle") << "visible rectangle" << built;
         QTest::newRow("paper colour") << "paper colour" << built;
         QTest::newRow("workspace kind") << "workspace kind" << built;
         QTest::newRow("workspace colour") << "workspace colour" << built;
@@ -330,7 +334,8 @@ private slots:
         Scene scene;
         RenderTarget target(kTargetW, kTargetH);
         const UnderlayUse B = UnderlayUse::Built, R = UnderlayUse::Reused;
-        const std::pair<int, UnderlayUse> steps[] = {{3, B}, {2, B}, {3, R}, {2, R}, {1, B}, {3, B}, {1, R}, {2, B}};
+        const std::pair<int, UnderlayUse> steps[] = {{3, B}, {2, B}, {3, R}, {2, R},
+                                                     {1, B}, {3, B}, {1, R}, {2, B}};
         for (const auto& [split, use] : steps) {
             scene.view.activeLayer = split;
             target.clear(1, 0, 1, 1);
