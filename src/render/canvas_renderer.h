@@ -631,6 +631,9 @@ private:
         int32_t canvasWidth = 0;
         int32_t canvasHeight = 0;
         uint64_t serial = 0;
+        // Drawn from tiles: the serial and revision of each tile drawn, then of each mask
+        // tile (a texture is uploaded again whenever either differs from its tile's).
+        std::vector<int64_t> tiles;
         bool sameAs(const UnderlayLayer& other) const;
     };
     // Everything the pixels under the split depend on.

@@ -3,6 +3,9 @@
 // the paper and the layers under it cost most of a zoomed-out frame.
 #include "render/canvas_renderer.h"
 
+#include "document/tiles/tile.h"
+#include "document/tiles/tiled_canvas.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -20,7 +23,7 @@ bool CanvasRenderer::UnderlayLayer::sameAs(const UnderlayLayer& o) const {
     return sameOwner(owner, o.owner) && identity == o.identity && pixels == o.pixels && mask == o.mask &&
            kind == o.kind && visible == o.visible && maskEnabled == o.maskEnabled && opacity == o.opacity &&
            colourTexture == o.colourTexture && maskTexture == o.maskTexture && canvasWidth == o.canvasWidth &&
-           canvasHeight == o.canvasHeight && serial == o.serial;
+           canvasHeight == o.canvasHeight && serial == o.serial && tiles == o.tiles;
 }
 
 bool CanvasRenderer::UnderlayKey::sameAs(const UnderlayKey& o) const {
@@ -176,9 +179,16 @@ CanvasRenderer::UnderlayPlan CanvasRenderer::planUnderlay(const RenderStack& sta
     key.sampling = tileCache_.samplingMode();
     key.split = split;
     key.layers.resize(size_t(split));
-    // Only layers drawn from proxies are kept: a proxy's serial says when its texels changed,
-    // where tiles have no such count (and the dab pass paints into tile textures).
+    // A proxy's serial says when its texels changed; a tile's texture is its tile's serial and
+    // revision, except while the dab pass has painted it ahead of its tile (a read-back
+    // pending), when no layer drawn from tiles is kept.
     bool drawsLayer = false;
+    const auto noteTiles = [](const TiledCanvas* canvas, const Rect& area, std::vector<int64_t>& out) {
+        canvas->visitTilesInRect(area, [&out](const std::shared_ptr<Tile>& tile) {
+            out.push_back(int64_t(tile->serial()));
+            out.push_back(tile->revision());
+        });
+    };
     for (int i = 0; i < split; ++i) {
         const RenderLayer& layer = stack.layers[size_t(i)];
         UnderlayLayer& entry = key.layers[size_t(i)];
@@ -193,11 +203,21 @@ CanvasRenderer::UnderlayPlan CanvasRenderer::planUnderlay(const RenderStack& sta
         entry.opacity = layer.opacity;
         if (layer.kind != RenderLayer::Pixels || !layer.effectivelyVisible || !layer.pixels)
             continue;
-        if (isStrokeTarget(i) || liveMove_.index == i || !frameUsesProxies_)
+        if (isStrokeTarget(i) || liveMove_.index == i)
             return plan;
-        const auto it = proxies_.find(layer.identity);
-        if (it == proxies_.end() || !it->second.colourTexture)
-            return plan;
+        const auto it = frameUsesProxies_ ? proxies_.find(layer.identity) : proxies_.end();
+        if (it == proxies_.end() || !it->second.colourTexture) {
+            if (!pendingReadbacks_.empty())
+                return plan;
+            entry.tiles.clear();
+            noteTiles(layer.pixels, view.visibleRect, entry.tiles);
+            if (layer.mask && layer.maskEnabled) {
+                entry.tiles.push_back(-1);
+                noteTiles(layer.mask, view.visibleRect, entry.tiles);
+            }
+            drawsLayer = true;
+            continue;
+        }
         const LayerProxy& proxy = it->second;
         entry.colourTexture = proxy.colourTexture;
         entry.maskTexture = proxy.maskTexture;

@@ -119,6 +119,8 @@ void applyChange(const QString& change, Scene& s, CanvasRenderer& renderer) {
         s.layers[1].pixels->setPixel(100, 70, Colour{1, 0, 0, 1});
     } else if (change == "pixel in a lower layer's mask") {
         s.layers[2].mask->setPixel(100, 70, Colour{1, 1, 1, 1});
+    } else if (change == "lower layer cleared") {
+        s.layers[1].pixels->clear();
     } else if (change == "lower layer's opacity") {
         stack.layers[1].opacity = 0.3f;
     } else if (change == "lower layer hidden") {
@@ -195,39 +197,61 @@ class TestRenderUnderlay : public QObject {
 
 private slots:
     void frameMatchesOneDrawnWithoutTheUnderlay_data() {
+        QTest::addColumn<float>("zoom");
         QTest::addColumn<QString>("change");
         QTest::addColumn<int>("use"); // UnderlayUse of the frame after the change
         const int built = int(UnderlayUse::Built), reused = int(UnderlayUse::Reused),
                   none = int(UnderlayUse::None);
-        QTest::newRow("nothing") << "nothing" << reused;
-        QTest::newRow("pixel in the active layer") << "pixel in the active layer" << reused;
-        QTest::newRow("stroke on the active layer") << "stroke on the active layer" << reused;
-        QTest::newRow("active layer moved") << "active layer moved" << reused;
-        QTest::newRow("outline colour") << "outline colour" << reused;
-        QTest::newRow("partial frame") << "partial frame" << reused;
-        QTest::newRow("pixel in a lower layer") << "pixel in a lower layer" << built;
-        QTest::newRow("pixel in a lower layer's mask") << "pixel in a lower layer's mask" << built;
-        QTest::newRow("lower layer's opacity") << "lower layer's opacity" << built;
-        QTest::newRow("lower layer hidden") << "lower layer hidden" << built;
-        QTest::newRow("lower layer's mask off") << "lower layer's mask off" << built;
-        QTest::newRow("lower layers swapped") << "lower layers swapped" << built;
-        QTest::newRow("lower layer removed") << "lower layer removed" << built;
-        QTest::newRow("another layer at the same address") << "another layer at the same address" << built;
-        QTest::newRow("active layer one down") << "active layer one down" << built;
-        QTest::newRow("view panned") << "view panned" << built;
-        QTest::newRow("view zoomed") << "view zoomed" << built;
-        QTest::newRow("viewport size") << "viewport size" << built;
-        QTest::newRow("visible rectangle") << "visible rectangle" << built;
-        QTest::newRow("paper colour") << "paper colour" << built;
-        QTest::newRow("workspace kind") << "workspace kind" << built;
-        QTest::newRow("workspace colour") << "workspace colour" << built;
-        QTest::newRow("shadow off") << "shadow off" << built;
-        QTest::newRow("pane origin") << "pane origin" << built;
-        QTest::newRow("stroke on a lower layer") << "stroke on a lower layer" << none;
-        QTest::newRow("lower layer moved") << "lower layer moved" << none;
-        QTest::newRow("nearest filter: tiles") << "nearest filter" << none;
+        // Zoomed out the layers are drawn from their proxies.
+        const float out = 0.6f;
+        QTest::newRow("nothing") << out << "nothing" << reused;
+        QTest::newRow("pixel in the active layer") << out << "pixel in the active layer" << reused;
+        QTest::newRow("stroke on the active layer") << out << "stroke on the active layer" << reused;
+        QTest::newRow("active layer moved") << out << "active layer moved" << reused;
+        QTest::newRow("outline colour") << out << "outline colour" << reused;
+        QTest::newRow("partial frame") << out << "partial frame" << reused;
+        QTest::newRow("pixel in a lower layer") << out << "pixel in a lower layer" << built;
+        QTest::newRow("pixel in a lower layer's mask") << out << "pixel in a lower layer's mask" << built;
+        QTest::newRow("lower layer cleared") << out << "lower layer cleared" << built;
+        QTest::newRow("lower layer's opacity") << out << "lower layer's opacity" << built;
+        QTest::newRow("lower layer hidden") << out << "lower layer hidden" << built;
+        QTest::newRow("lower layer's mask off") << out << "lower layer's mask off" << built;
+        QTest::newRow("lower layers swapped") << out << "lower layers swapped" << built;
+        QTest::newRow("lower layer removed") << out << "lower layer removed" << built;
+        QTest::newRow("another layer at the same address")
+            << out << "another layer at the same address" << built;
+        QTest::newRow("active layer one down") << out << "active layer one down" << built;
+        QTest::newRow("view panned") << out << "view panned" << built;
+        QTest::newRow("view zoomed") << out << "view zoomed" << built;
+        QTest::newRow("viewport size") << out << "viewport size" << built;
+        QTest::newRow("visible rectangle") << out << "visible rectangle" << built;
+        QTest::newRow("paper colour") << out << "paper colour" << built;
+        QTest::newRow("workspace kind") << out << "workspace kind" << built;
+        QTest::newRow("workspace colour") << out << "workspace colour" << built;
+        QTest::newRow("shadow off") << out << "shadow off" << built;
+        QTest::newRow("pane origin") << out << "pane origin" << built;
+        QTest::newRow("nearest filter: tiles") << out << "nearest filter" << built;
+        QTest::newRow("stroke on a lower layer") << out << "stroke on a lower layer" << none;
+        QTest::newRow("lower layer moved") << out << "lower layer moved" << none;
+        // At zoom 1 and above they are drawn from their tiles.
+        const float in = 1.3f;
+        QTest::newRow("tiles: nothing") << in << "nothing" << reused;
+        QTest::newRow("tiles: pixel in the active layer") << in << "pixel in the active layer" << reused;
+        QTest::newRow("tiles: stroke on the active layer") << in << "stroke on the active layer" << reused;
+        QTest::newRow("tiles: partial frame") << in << "partial frame" << reused;
+        QTest::newRow("tiles: pixel in a lower layer") << in << "pixel in a lower layer" << built;
+        QTest::newRow("tiles: pixel in a lower layer's mask")
+            << in << "pixel in a lower layer's mask" << built;
+        QTest::newRow("tiles: lower layer cleared") << in << "lower layer cleared" << built;
+        QTest::newRow("tiles: lower layer's opacity") << in << "lower layer's opacity" << built;
+        QTest::newRow("tiles: lower layer's mask off") << in << "lower layer's mask off" << built;
+        QTest::newRow("tiles: lower layers swapped") << in << "lower layers swapped" << built;
+        QTest::newRow("tiles: visible rectangle") << in << "visible rectangle" << built;
+        QTest::newRow("tiles: nearest filter") << in << "nearest filter" << built;
+        QTest::newRow("tiles: stroke on a lower layer") << in << "stroke on a lower layer" << none;
     }
     void frameMatchesOneDrawnWithoutTheUnderlay() {
+        QFETCH(float, zoom);
         QFETCH(QString, change);
         QFETCH(int, use);
         GlTestContext ctx;
@@ -235,6 +259,8 @@ private slots:
         CanvasRenderer renderer;
         setUpRenderer(renderer);
         Scene scene;
+        scene.view = Scene::viewAt(zoom, 40.5f, 30.25f);
+        scene.view.activeLayer = 3;
         RenderTarget target(kTargetW, kTargetH);
         target.clear(1, 0, 1, 1);
         renderer.render(scene.stack, scene.view);
