@@ -634,7 +634,8 @@ private:
         // Drawn from tiles: the serial and revision of each tile drawn, then of each mask
         // tile (a texture is uploaded again whenever either differs from its tile's).
         std::vector<int64_t> tiles;
-        bool sameAs(const UnderlayLayer& other) const;
+        // content: the texels too (known after the frame's proxy walk), not only the layer.
+        bool sameAs(const UnderlayLayer& other, bool content) const;
     };
     // Everything the pixels under the split depend on.
     struct UnderlayKey {
@@ -656,7 +657,7 @@ private:
         int sampling = 0;
         int split = 0;
         std::vector<UnderlayLayer> layers;
-        bool sameAs(const UnderlayKey& other) const;
+        bool sameAs(const UnderlayKey& other, bool content) const;
     };
     // Two images: a painter's work often swaps between two splits (an adjustment's dialog
     // makes its own layer the active one above the layer it changes, and the OK takes it
@@ -675,13 +676,21 @@ private:
         UnderlayUse use = UnderlayUse::None;
         int slot = 0;
         int split = 0;
+        bool mayBuild = false;        // the frame draws all the pixels an image would hold
+        bool decideAfterWalk = false; // a kept image fits but for the texels, unknown yet
+        bool keep = true;             // a build's image is keyed, so kept
         GLint target = 0;             // the framebuffer the frame draws into
         GLint readTarget = 0;         // and the one it reads from, restored after the copy
         int region[4] = {0, 0, 0, 0}; // window pixels x0, y0, x1, y1 the frame can touch
     };
-    // Whether this frame can take the kept image (Reused), should draw and keep it (Built), or
-    // neither; fills underlayCandidate_ for a build.
+    // Before the proxy walk: whether this frame should draw and keep the image (Built), may
+    // take a kept one (decideAfterWalk), or neither; fills underlayCandidate_ but for the
+    // layers' texels. The walk runs after the workspace, as it did before there were images,
+    // unless the frame may take one and so draw no workspace.
     UnderlayPlan planUnderlay(const RenderStack& stack, const FrameView& view);
+    // After the walk: the layers' texels into the key, and the choice made.
+    void finishUnderlayPlan(const RenderStack& stack, const FrameView& view, UnderlayPlan& plan);
+    void startUnderlayBuild(UnderlayPlan& plan);
     bool underlayTargetMatches() const;
     bool ensureUnderlayTarget(UnderlaySlot& slot, int width, int height);
     // Copies the plan's region of the kept image into its target, which is bound afterwards.

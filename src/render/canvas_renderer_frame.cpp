@@ -136,29 +136,40 @@ void CanvasRenderer::render(const RenderStack& stack, const FrameView& view) {
     paperColour_ = view.paperColour;
     visibleRect_ = view.visibleRect;
 
-    // The proxies are brought up to date before anything is drawn: the kept image under the
-    // active layer may be taken only when the proxies it was drawn from are unchanged. The
-    // walk uploads and dispatches only; it leaves the viewport, scissor and framebuffer alone.
-    proxyWorkPending_ = false;
-    ++proxyFrame_;
+    // A frame that may take the kept image under the active layer brings the proxies up to
+    // date before anything is drawn: the image is taken only while the proxies it was drawn
+    // from are unchanged. Any other frame draws the workspace first, so that the rasteriser
+    // fills it while the walk runs. The walk uploads and dispatches only; it leaves the
+    // viewport, the scissor and the framebuffer alone.
     frameUsesProxies_ = wantProxies;
-    if (wantProxies)
-        runProxyWalk(stack, factor);
-
     underlayPlan_ = lastNeedsComposite_ ? UnderlayPlan{} : planUnderlay(stack, view);
-    lastUnderlay_ = underlayPlan_.use;
-    applyPaneViewport(w, h);
-    if (underlayPlan_.use == UnderlayUse::Reused) {
-        copyUnderlay(underlayPlan_);
-        directRoad(stack, view, -underlayPlan_.split);
-    } else {
+    const bool workspaceFirst = !underlayPlan_.decideAfterWalk;
+    const auto drawWorkspace = [&] {
         if (underlayPlan_.use == UnderlayUse::Built)
             glBindFramebuffer(GL_FRAMEBUFFER, underlays_[size_t(underlayPlan_.slot)].framebuffer);
+        applyPaneViewport(w, h);
         if (!repeatPass_)
             aroundCanvas([&] { drawWorkspaceBackground(w, h); });
         if (workspace_.shadow && zoom >= 0.0001f && ensureProgram(RendererProgram::Shadow))
             aroundCanvas([&] { drawCanvasShadow(W, H, m, view.shape, zoom); });
+    };
+    if (workspaceFirst)
+        drawWorkspace();
 
+    proxyWorkPending_ = false;
+    ++proxyFrame_;
+    if (wantProxies)
+        runProxyWalk(stack, factor);
+
+    finishUnderlayPlan(stack, view, underlayPlan_);
+    lastUnderlay_ = underlayPlan_.use;
+    if (underlayPlan_.use == UnderlayUse::Reused) {
+        applyPaneViewport(w, h);
+        copyUnderlay(underlayPlan_);
+        directRoad(stack, view, -underlayPlan_.split);
+    } else {
+        if (!workspaceFirst)
+            drawWorkspace();
         // Adjustment layers and live filters are not drawn by either road yet; everything else
         // the composite road shows as the CPU flattener does.
         if (lastNeedsComposite_)

@@ -19,14 +19,16 @@ bool sameOwner(const std::weak_ptr<const void>& a, const std::weak_ptr<const voi
 
 } // namespace
 
-bool CanvasRenderer::UnderlayLayer::sameAs(const UnderlayLayer& o) const {
-    return sameOwner(owner, o.owner) && identity == o.identity && pixels == o.pixels && mask == o.mask &&
-           kind == o.kind && visible == o.visible && maskEnabled == o.maskEnabled && opacity == o.opacity &&
-           colourTexture == o.colourTexture && maskTexture == o.maskTexture && canvasWidth == o.canvasWidth &&
-           canvasHeight == o.canvasHeight && serial == o.serial && tiles == o.tiles;
+bool CanvasRenderer::UnderlayLayer::sameAs(const UnderlayLayer& o, bool content) const {
+    if (!sameOwner(owner, o.owner) || identity != o.identity || pixels != o.pixels || mask != o.mask ||
+        kind != o.kind || visible != o.visible || maskEnabled != o.maskEnabled || opacity != o.opacity)
+        return false;
+    return !content || (colourTexture == o.colourTexture && maskTexture == o.maskTexture &&
+                        canvasWidth == o.canvasWidth && canvasHeight == o.canvasHeight &&
+                        serial == o.serial && tiles == o.tiles);
 }
 
-bool CanvasRenderer::UnderlayKey::sameAs(const UnderlayKey& o) const {
+bool CanvasRenderer::UnderlayKey::sameAs(const UnderlayKey& o, bool content) const {
     if (matrix != o.matrix || std::memcmp(viewport, o.viewport, sizeof viewport) != 0 ||
         visible.x != o.visible.x || visible.y != o.visible.y || visible.width != o.visible.width ||
         visible.height != o.visible.height || canvasWidth != o.canvasWidth ||
@@ -38,7 +40,7 @@ bool CanvasRenderer::UnderlayKey::sameAs(const UnderlayKey& o) const {
         sampling != o.sampling || split != o.split || layers.size() != o.layers.size())
         return false;
     for (size_t i = 0; i < layers.size(); ++i) {
-        if (!layers[i].sameAs(o.layers[i]))
+        if (!layers[i].sameAs(o.layers[i], content))
             return false;
     }
     return true;
@@ -179,16 +181,7 @@ CanvasRenderer::UnderlayPlan CanvasRenderer::planUnderlay(const RenderStack& sta
     key.sampling = tileCache_.samplingMode();
     key.split = split;
     key.layers.resize(size_t(split));
-    // A proxy's serial says when its texels changed; a tile's texture is its tile's serial and
-    // revision, except while the dab pass has painted it ahead of its tile (a read-back
-    // pending), when no layer drawn from tiles is kept.
     bool drawsLayer = false;
-    const auto noteTiles = [](const TiledCanvas* canvas, const Rect& area, std::vector<int64_t>& out) {
-        canvas->visitTilesInRect(area, [&out](const std::shared_ptr<Tile>& tile) {
-            out.push_back(int64_t(tile->serial()));
-            out.push_back(tile->revision());
-        });
-    };
     for (int i = 0; i < split; ++i) {
         const RenderLayer& layer = stack.layers[size_t(i)];
         UnderlayLayer& entry = key.layers[size_t(i)];
@@ -205,25 +198,6 @@ CanvasRenderer::UnderlayPlan CanvasRenderer::planUnderlay(const RenderStack& sta
             continue;
         if (isStrokeTarget(i) || liveMove_.index == i)
             return plan;
-        const auto it = frameUsesProxies_ ? proxies_.find(layer.identity) : proxies_.end();
-        if (it == proxies_.end() || !it->second.colourTexture) {
-            if (!pendingReadbacks_.empty())
-                return plan;
-            entry.tiles.clear();
-            noteTiles(layer.pixels, view.visibleRect, entry.tiles);
-            if (layer.mask && layer.maskEnabled) {
-                entry.tiles.push_back(-1);
-                noteTiles(layer.mask, view.visibleRect, entry.tiles);
-            }
-            drawsLayer = true;
-            continue;
-        }
-        const LayerProxy& proxy = it->second;
-        entry.colourTexture = proxy.colourTexture;
-        entry.maskTexture = proxy.maskTexture;
-        entry.canvasWidth = proxy.canvasWidth;
-        entry.canvasHeight = proxy.canvasHeight;
-        entry.serial = proxy.contentSerial;
         drawsLayer = true;
     }
     // With no layer under the active one the copy saves too little to pay for itself.
@@ -232,38 +206,98 @@ CanvasRenderer::UnderlayPlan CanvasRenderer::planUnderlay(const RenderStack& sta
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &plan.target);
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &plan.readTarget);
     std::memcpy(plan.region, region, sizeof region);
-
     plan.split = split;
-    for (size_t i = 0; i < underlays_.size(); ++i) {
-        UnderlaySlot& slot = underlays_[i];
-        if (slot.valid && slot.key.sameAs(key) && x0 >= slot.region[0] && y0 >= slot.region[1] &&
-            x1 <= slot.region[2] && y1 <= slot.region[3]) {
-            slot.lastUse = ++underlayClock_;
-            plan.use = UnderlayUse::Reused;
-            plan.slot = int(i);
-            return plan;
-        }
-    }
     // A frame drawn in part (a stroke's rectangle) keeps its image only where it draws: it
     // builds only when the whole viewport is drawn or the last frame drew the same pixels (a
     // pane's own scissor).
     const bool whole = x0 == paneX_ && y0 == paneY_ && x1 == paneX_ + w && y1 == paneY_ + h;
-    if (!whole && !sameRegionAsLast)
-        return plan;
+    plan.mayBuild = whole || sameRegionAsLast;
+    for (const UnderlaySlot& slot : underlays_) {
+        if (slot.valid && slot.key.sameAs(key, false) && x0 >= slot.region[0] && y0 >= slot.region[1] &&
+            x1 <= slot.region[2] && y1 <= slot.region[3]) {
+            // Whether the layers' texels are as they were is known after the proxy walk.
+            plan.decideAfterWalk = true;
+            return plan;
+        }
+    }
+    if (plan.mayBuild)
+        startUnderlayBuild(plan);
+    return plan;
+}
+
+void CanvasRenderer::startUnderlayBuild(UnderlayPlan& plan) {
     // The image of the same split goes first (it is out of date), else the one used longest ago.
     size_t victim = underlays_[0].lastUse <= underlays_[1].lastUse ? 0 : 1;
     for (size_t i = 0; i < underlays_.size(); ++i) {
-        if (underlays_[i].valid && underlays_[i].key.split == split)
+        if (underlays_[i].valid && underlays_[i].key.split == plan.split)
             victim = i;
     }
     UnderlaySlot& slot = underlays_[victim];
     slot.valid = false;
-    if (!ensureUnderlayTarget(slot, x1, y1))
-        return plan;
+    if (!ensureUnderlayTarget(slot, plan.region[2], plan.region[3]))
+        return;
     slot.lastUse = ++underlayClock_;
     plan.use = UnderlayUse::Built;
     plan.slot = int(victim);
-    return plan;
+}
+
+void CanvasRenderer::finishUnderlayPlan(const RenderStack& stack, const FrameView& view, UnderlayPlan& plan) {
+    if (plan.use == UnderlayUse::None && !plan.decideAfterWalk)
+        return;
+    // A proxy's serial says when its texels changed; a tile's texture is its tile's serial and
+    // revision, except while the dab pass has painted it ahead of its tile (a read-back
+    // pending), when no layer drawn from tiles is kept.
+    const auto noteTiles = [](const TiledCanvas* canvas, const Rect& area, std::vector<int64_t>& out) {
+        canvas->visitTilesInRect(area, [&out](const std::shared_ptr<Tile>& tile) {
+            out.push_back(int64_t(tile->serial()));
+            out.push_back(tile->revision());
+        });
+    };
+    UnderlayKey& key = underlayCandidate_;
+    bool keyed = true;
+    for (int i = 0; i < plan.split && keyed; ++i) {
+        const RenderLayer& layer = stack.layers[size_t(i)];
+        UnderlayLayer& entry = key.layers[size_t(i)];
+        if (layer.kind != RenderLayer::Pixels || !layer.effectivelyVisible || !layer.pixels)
+            continue;
+        const auto it = frameUsesProxies_ ? proxies_.find(layer.identity) : proxies_.end();
+        if (it == proxies_.end() || !it->second.colourTexture) {
+            keyed = pendingReadbacks_.empty();
+            noteTiles(layer.pixels, view.visibleRect, entry.tiles);
+            if (layer.mask && layer.maskEnabled) {
+                entry.tiles.push_back(-1);
+                noteTiles(layer.mask, view.visibleRect, entry.tiles);
+            }
+            continue;
+        }
+        const LayerProxy& proxy = it->second;
+        entry.colourTexture = proxy.colourTexture;
+        entry.maskTexture = proxy.maskTexture;
+        entry.canvasWidth = proxy.canvasWidth;
+        entry.canvasHeight = proxy.canvasHeight;
+        entry.serial = proxy.contentSerial;
+    }
+    if (plan.use == UnderlayUse::Built) {
+        // Already drawing into the image: it finishes the frame, but is kept only when keyed.
+        plan.keep = keyed;
+        return;
+    }
+    plan.decideAfterWalk = false;
+    if (!keyed)
+        return;
+    for (size_t i = 0; i < underlays_.size(); ++i) {
+        UnderlaySlot& slot = underlays_[i];
+        if (slot.valid && slot.key.sameAs(key, true) && plan.region[0] >= slot.region[0] &&
+            plan.region[1] >= slot.region[1] && plan.region[2] <= slot.region[2] &&
+            plan.region[3] <= slot.region[3]) {
+            slot.lastUse = ++underlayClock_;
+            plan.use = UnderlayUse::Reused;
+            plan.slot = int(i);
+            return;
+        }
+    }
+    if (plan.mayBuild)
+        startUnderlayBuild(plan);
 }
 
 void CanvasRenderer::copyUnderlay(const UnderlayPlan& plan) {
@@ -275,7 +309,7 @@ void CanvasRenderer::copyUnderlay(const UnderlayPlan& plan) {
         // The image now holds the under-part of exactly this key, over the region drawn.
         std::swap(slot.key, underlayCandidate_);
         std::memcpy(slot.region, r, sizeof slot.region);
-        slot.valid = true;
+        slot.valid = plan.keep;
     }
     glBlitFramebuffer(r[0], r[1], r[2], r[3], r[0], r[1], r[2], r[3], GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(plan.readTarget));
