@@ -190,7 +190,7 @@ enum class FrameRoad : uint8_t { None, Direct, Composite };
 enum class UnderlayUse : uint8_t { None, Built, Reused };
 
 // Everything OpenGL that shows one view pane of the canvas: programs, the GPU tile cache,
-// proxies, the framebuffers of the composite road.
+// proxies, the framebuffers of the composite road, the kept image under the active layer.
 //
 // Threads and context: GUI thread only. Construction and destruction of a renderer that was
 // never initialised make no GL call. initialise, render, releaseGlResources and the
@@ -637,7 +637,9 @@ private:
         // content: the texels too (known after the frame's proxy walk), not only the layer.
         bool sameAs(const UnderlayLayer& other, bool content) const;
     };
-    // Everything the pixels under the split depend on.
+    // Everything the pixels under the split depend on on the direct road (blend modes,
+    // blend-if, clipping, live filters, floating previews and the greyscale proof send a frame
+    // down the composite road, which keeps no image).
     struct UnderlayKey {
         std::array<float, 16> matrix{};
         int viewport[4] = {0, 0, 0, 0}; // pane x, y, width, height
