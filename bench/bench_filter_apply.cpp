@@ -11,6 +11,7 @@
 
 #include "app/main_window_factory.h"
 #include "canvas/canvas_widget.h"
+#include "canvas/gpu_pane_renderer.h"
 #include "commands/adjustment_commands.h"
 #include "commands/filter_dialog_run.h"
 #include "core/parallel_for.h"
@@ -113,11 +114,16 @@ struct Window {
 };
 
 // The frame after an OK: events until the window has swapped once more, at most a minute.
-double waitForFrame(Window& w, QElapsedTimer& timer) {
+// underlayReused counts the frames that copied in what lies under the active layer.
+double waitForFrame(Window& w, QElapsedTimer& timer, int* underlayReused = nullptr) {
     const int before = w.swapped;
     while (w.swapped == before && timer.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    return double(timer.nsecsElapsed()) / 1e6;
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    const auto* gpu = dynamic_cast<const GpuPaneRenderer*>(w.canvas->renderer());
+    if (underlayReused && gpu && gpu->gpu().lastFrameUnderlay() == UnderlayUse::Reused)
+        ++*underlayReused;
+    return ms;
 }
 
 std::unique_ptr<Filter> gaussian() {
@@ -168,6 +174,7 @@ void filterOkRoad(benchmark::State& state, std::unique_ptr<Filter> (*make)()) {
         return state.SkipWithError("no main window with an OpenGL 4.5 canvas");
     QElapsedTimer timer;
     double okMs = 0.0, frameMs = 0.0;
+    int reused = 0;
     // The dialog as the window runs it, shown without its own event loop: the preview runs,
     // then OK.
     w.main->setFilterDialogHook([&](FilterDialogRequest request) {
@@ -185,7 +192,7 @@ void filterOkRoad(benchmark::State& state, std::unique_ptr<Filter> (*make)()) {
     for (auto _ : state) {
         w.main->runFilterDialog(make()); // times itself from OK
         const double ok = double(timer.nsecsElapsed()) / 1e6;
-        const double total = waitForFrame(w, timer);
+        const double total = waitForFrame(w, timer, &reused);
         okMs += ok;
         frameMs += total - ok;
         state.SetIterationTime(total / 1000.0);
@@ -193,6 +200,7 @@ void filterOkRoad(benchmark::State& state, std::unique_ptr<Filter> (*make)()) {
     }
     state.counters["ms_ok"] = okMs / double(state.iterations());
     state.counters["ms_to_frame"] = frameMs / double(state.iterations());
+    state.counters["underlay_reused"] = double(reused) / double(state.iterations());
 }
 
 void BM_GaussianOkRoad(benchmark::State& state) {
@@ -225,11 +233,12 @@ void BM_LastFilterRoad(benchmark::State& state) {
         return state.SkipWithError("no last filter after an OK");
     QElapsedTimer timer;
     double okMs = 0.0, frameMs = 0.0;
+    int reused = 0;
     for (auto _ : state) {
         timer.start();
         w.main->onLastFilterRedo();
         const double ok = double(timer.nsecsElapsed()) / 1e6;
-        const double total = waitForFrame(w, timer);
+        const double total = waitForFrame(w, timer, &reused);
         okMs += ok;
         frameMs += total - ok;
         state.SetIterationTime(total / 1000.0);
@@ -237,6 +246,7 @@ void BM_LastFilterRoad(benchmark::State& state) {
     }
     state.counters["ms_ok"] = okMs / double(state.iterations());
     state.counters["ms_to_frame"] = frameMs / double(state.iterations());
+    state.counters["underlay_reused"] = double(reused) / double(state.iterations());
 }
 BENCHMARK(BM_LastFilterRoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
@@ -259,6 +269,7 @@ void BM_HueSaturationOkRoad(benchmark::State& state) {
         return state.SkipWithError("no main window with an OpenGL 4.5 canvas");
     QElapsedTimer timer;
     double okMs = 0.0, frameMs = 0.0;
+    int reused = 0;
     w.main->setDialogPrompt([&](QDialog& dialog) {
         auto* adjust = qobject_cast<AdjustmentDialog*>(&dialog);
         Layer* edited = nullptr; // the command's temporary adjustment layer
@@ -278,7 +289,7 @@ void BM_HueSaturationOkRoad(benchmark::State& state) {
     for (auto _ : state) {
         w.main->onAdjustmentMenuItem(AdjustmentType::HueSaturation);
         const double ok = double(timer.nsecsElapsed()) / 1e6;
-        const double total = waitForFrame(w, timer);
+        const double total = waitForFrame(w, timer, &reused);
         okMs += ok;
         frameMs += total - ok;
         state.SetIterationTime(total / 1000.0);
@@ -286,6 +297,7 @@ void BM_HueSaturationOkRoad(benchmark::State& state) {
     }
     state.counters["ms_ok"] = okMs / double(state.iterations());
     state.counters["ms_to_frame"] = frameMs / double(state.iterations());
+    state.counters["underlay_reused"] = double(reused) / double(state.iterations());
 }
 BENCHMARK(BM_HueSaturationOkRoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 

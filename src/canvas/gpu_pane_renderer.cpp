@@ -72,6 +72,7 @@ void GpuPaneRenderer::render(const CanvasDocument& document, const QMatrix4x4& v
     viewportHeight_ = viewportHeight;
     if (document.layers) {
         const LayerStack& stack = *document.layers;
+        view.activeLayer = stack.activeIndex;
         renderer_.render(stack, view);
         canvasWidth_ = stack.width;
         canvasHeight_ = stack.height;

@@ -92,6 +92,7 @@ void CanvasRenderer::releaseGlResources() {
     releaseReadbackRing();
     tileCache_.clear();
     filterPass_.release();
+    releaseUnderlay();
     for (BrushTextureMap* map : {&stampTextures_, &tonePlaneTextures_, &assetTextures_, &assetGreyTextures_})
         releaseBrushTextures(*map);
     for (int i = 0; i < kRendererProgramCount; ++i)
@@ -200,6 +201,7 @@ void CanvasRenderer::setFilterMode(int mode) {
     if (!initialised_)
         return;
     for (auto& [layer, proxy] : proxies_) {
+        noteProxyWrite(proxy);
         for (GLuint texture : {proxy.colourTexture, proxy.maskTexture}) {
             if (!texture)
                 continue;

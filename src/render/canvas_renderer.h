@@ -113,6 +113,9 @@ struct LayerProxy {
     int32_t canvasHeight = 0;
     bool hasMask = false; // the mask texture belongs to the current state
     uint64_t bytes = 0;
+    // Taken from the renderer's count at every write to either texture (a build, a block,
+    // mips, a filter change, a texture dropped): equal serials, equal texels.
+    uint64_t contentSerial = 0;
     uint64_t lastProxyFrame = 0;
     bool stale = true;
     // Set by a canvas resize: a deferred rebuild keeps the old textures on screen meanwhile.
@@ -182,8 +185,12 @@ struct FloatingSlot {
 // Which road the last frame took, for the caller's diagnostics and for tests.
 enum class FrameRoad : uint8_t { None, Direct, Composite };
 
+// What the last frame did with the kept image of everything under the active layer: nothing
+// (not wanted, or not safe), drew it anew and kept it, or copied it in.
+enum class UnderlayUse : uint8_t { None, Built, Reused };
+
 // Everything OpenGL that shows one view pane of the canvas: programs, the GPU tile cache,
-// proxies, the framebuffers of the composite road.
+// proxies, the framebuffers of the composite road, the kept image under the active layer.
 //
 // Threads and context: GUI thread only. Construction and destruction of a renderer that was
 // never initialised make no GL call. initialise, render, releaseGlResources and the
@@ -284,6 +291,11 @@ public:
     float lastFrameZoom() const { return lastZoom_; }
     int lastFrameProxyFactor() const { return lastProxyFactor_; }
     bool lastFrameWantedProxies() const { return lastWantedProxies_; }
+    // Whether the direct road keeps what it draws under the active layer between frames (on
+    // by default; tests switch it off to compare). Off frees the image.
+    void setUnderlayCache(bool on);
+    bool underlayCache() const { return underlayCacheOn_; }
+    UnderlayUse lastFrameUnderlay() const { return lastUnderlay_; }
 
     // The proxy factor of a canvas: the power of two that brings its longer side to at most
     // 4096, capped at 256.
@@ -600,7 +612,94 @@ private:
     bool flatNormalStack(const RenderStack& stack) const;
     void drawPaper(int canvasWidth, int canvasHeight, const QMatrix4x4& viewProjection, CanvasShape shape,
                    Colour fill);
-    void directRoad(const RenderStack& stack, const FrameView& view);
+    // The paper and the layers. keepBelow > 0: the frame so far goes into the underlay and,
+    // once the layers under keepBelow are drawn, is copied into the target; keepBelow < 0:
+    // the underlay of everything under -keepBelow is already in, the rest is drawn.
+    void directRoad(const RenderStack& stack, const FrameView& view, int keepBelow = 0);
+    // The kept image under the active layer, the underlay (canvas_renderer_underlay.cpp).
+    struct UnderlayLayer {
+        std::weak_ptr<const void> owner; // the same control block: the same layer
+        const void* identity = nullptr;
+        const TiledCanvas* pixels = nullptr;
+        const TiledCanvas* mask = nullptr;
+        uint8_t kind = 0;
+        bool visible = false;
+        bool maskEnabled = false;
+        float opacity = 1.0f;
+        GLuint colourTexture = 0;
+        GLuint maskTexture = 0;
+        int32_t canvasWidth = 0;
+        int32_t canvasHeight = 0;
+        uint64_t serial = 0;
+        // Drawn from tiles: the serial and revision of each tile drawn, then of each mask
+        // tile (a texture is uploaded again whenever either differs from its tile's).
+        std::vector<int64_t> tiles;
+        // content: the texels too (known after the frame's proxy walk), not only the layer.
+        bool sameAs(const UnderlayLayer& other, bool content) const;
+    };
+    // Everything the pixels under the split depend on on the direct road (blend modes,
+    // blend-if, clipping, live filters, floating previews and the greyscale proof send a frame
+    // down the composite road, which keeps no image).
+    struct UnderlayKey {
+        std::array<float, 16> matrix{};
+        int viewport[4] = {0, 0, 0, 0}; // pane x, y, width, height
+        Rect visible;                   // the canvas pixels whose tiles are drawn
+        int32_t canvasWidth = 0;
+        int32_t canvasHeight = 0;
+        uint8_t tileFormat = 0;
+        CanvasShape shape = CanvasShape::Rectangle;
+        Colour paper{};
+        uint8_t background = 0;
+        float plain[3] = {0, 0, 0};
+        bool shadow = false;
+        GLuint backgroundTexture = 0;
+        bool skipsCanvas = true;
+        bool fixedTiles = true;
+        bool proxies = false;
+        int sampling = 0;
+        int split = 0;
+        std::vector<UnderlayLayer> layers;
+        bool sameAs(const UnderlayKey& other, bool content) const;
+    };
+    // Two images: a painter's work often swaps between two splits (an adjustment's dialog
+    // makes its own layer the active one above the layer it changes, and the OK takes it
+    // away again), and each keeps its own.
+    struct UnderlaySlot {
+        GLuint framebuffer = 0;
+        GLuint texture = 0;
+        int width = 0;
+        int height = 0;
+        bool valid = false;
+        int region[4] = {0, 0, 0, 0}; // window pixels x0, y0, x1, y1 the image holds
+        UnderlayKey key;
+        uint64_t lastUse = 0;
+    };
+    struct UnderlayPlan {
+        UnderlayUse use = UnderlayUse::None;
+        int slot = 0;
+        int split = 0;
+        bool mayBuild = false;        // the frame draws all the pixels an image would hold
+        bool decideAfterWalk = false; // a kept image fits but for the texels, unknown yet
+        bool keep = true;             // a build's image is keyed, so kept
+        GLint target = 0;             // the framebuffer the frame draws into
+        GLint readTarget = 0;         // and the one it reads from, restored after the copy
+        int region[4] = {0, 0, 0, 0}; // window pixels x0, y0, x1, y1 the frame can touch
+    };
+    // Before the proxy walk: whether this frame should draw and keep the image (Built), may
+    // take a kept one (decideAfterWalk), or neither; fills underlayCandidate_ but for the
+    // layers' texels. The walk runs after the workspace, as it did before there were images,
+    // unless the frame may take one and so draw no workspace.
+    UnderlayPlan planUnderlay(const RenderStack& stack, const FrameView& view);
+    // After the walk: the layers' texels into the key, and the choice made.
+    void finishUnderlayPlan(const RenderStack& stack, const FrameView& view, UnderlayPlan& plan);
+    void startUnderlayBuild(UnderlayPlan& plan);
+    bool underlayTargetMatches() const;
+    bool ensureUnderlayTarget(UnderlaySlot& slot, int width, int height);
+    // Copies the plan's region of the kept image into its target, which is bound afterwards.
+    void copyUnderlay(const UnderlayPlan& plan);
+    void releaseUnderlay();
+    // A write to a proxy's textures: its serial moves on.
+    void noteProxyWrite(LayerProxy& proxy) { proxy.contentSerial = ++proxySerial_; }
     // Window rectangles (x, y, width, height) around the pixels the paper of an axis-aligned
     // rectangle surely covers, inside the pane viewport and its scissor; empty when the
     // paper does not hide what is under it or the view is turned.
@@ -912,6 +1011,16 @@ private:
     float lastZoom_ = 0.0f;
     int lastProxyFactor_ = 1;
     bool lastWantedProxies_ = false;
+
+    // the kept image under the active layer
+    bool underlayCacheOn_ = true;
+    UnderlayUse lastUnderlay_ = UnderlayUse::None;
+    std::array<UnderlaySlot, 2> underlays_{};
+    uint64_t underlayClock_ = 0;
+    int lastFrameRegion_[4] = {0, 0, 0, 0};
+    UnderlayKey underlayCandidate_;
+    UnderlayPlan underlayPlan_;
+    uint64_t proxySerial_ = 0;
 };
 
 } // namespace vesk

@@ -126,12 +126,6 @@ void CanvasRenderer::render(const RenderStack& stack, const FrameView& view) {
             glDisable(GL_SCISSOR_TEST);
     };
 
-    applyPaneViewport(w, h);
-    if (!repeatPass_)
-        aroundCanvas([&] { drawWorkspaceBackground(w, h); });
-    paperColour_ = view.paperColour;
-    visibleRect_ = view.visibleRect;
-
     const QMatrix4x4& m = view.viewProjection;
     const float zoom = canvasAxisDevicePixels(m, w, h);
     const int factor = proxyFactorFor(W, H);
@@ -139,25 +133,51 @@ void CanvasRenderer::render(const RenderStack& stack, const FrameView& view) {
     lastZoom_ = zoom;
     lastProxyFactor_ = factor;
     lastWantedProxies_ = wantProxies;
+    paperColour_ = view.paperColour;
+    visibleRect_ = view.visibleRect;
 
-    if (workspace_.shadow && zoom >= 0.0001f && ensureProgram(RendererProgram::Shadow))
-        aroundCanvas([&] { drawCanvasShadow(W, H, m, view.shape, zoom); });
+    // A frame that may take the kept image under the active layer brings the proxies up to
+    // date before anything is drawn: the image is taken only while the proxies it was drawn
+    // from are unchanged. Any other frame draws the workspace first, so that the rasteriser
+    // fills it while the walk runs. The walk uploads and dispatches only; it leaves the
+    // viewport, the scissor and the framebuffer alone.
+    frameUsesProxies_ = wantProxies;
+    underlayPlan_ = lastNeedsComposite_ ? UnderlayPlan{} : planUnderlay(stack, view);
+    const bool workspaceFirst = !underlayPlan_.decideAfterWalk;
+    const auto drawWorkspace = [&] {
+        if (underlayPlan_.use == UnderlayUse::Built)
+            glBindFramebuffer(GL_FRAMEBUFFER, underlays_[size_t(underlayPlan_.slot)].framebuffer);
+        applyPaneViewport(w, h);
+        if (!repeatPass_)
+            aroundCanvas([&] { drawWorkspaceBackground(w, h); });
+        if (workspace_.shadow && zoom >= 0.0001f && ensureProgram(RendererProgram::Shadow))
+            aroundCanvas([&] { drawCanvasShadow(W, H, m, view.shape, zoom); });
+    };
+    if (workspaceFirst)
+        drawWorkspace();
 
     proxyWorkPending_ = false;
     ++proxyFrame_;
-    frameUsesProxies_ = wantProxies;
     if (wantProxies)
         runProxyWalk(stack, factor);
 
-    // Adjustment layers and live filters are not drawn by either road yet; everything else
-    // the composite road shows as the CPU flattener does.
-    if (lastNeedsComposite_) {
-        compositeRoad(stack, view);
-        lastRoad_ = FrameRoad::Composite;
+    finishUnderlayPlan(stack, view, underlayPlan_);
+    lastUnderlay_ = underlayPlan_.use;
+    if (underlayPlan_.use == UnderlayUse::Reused) {
+        applyPaneViewport(w, h);
+        copyUnderlay(underlayPlan_);
+        directRoad(stack, view, -underlayPlan_.split);
     } else {
-        directRoad(stack, view);
-        lastRoad_ = FrameRoad::Direct;
+        if (!workspaceFirst)
+            drawWorkspace();
+        // Adjustment layers and live filters are not drawn by either road yet; everything else
+        // the composite road shows as the CPU flattener does.
+        if (lastNeedsComposite_)
+            compositeRoad(stack, view);
+        else
+            directRoad(stack, view, underlayPlan_.use == UnderlayUse::Built ? underlayPlan_.split : 0);
     }
+    lastRoad_ = lastNeedsComposite_ ? FrameRoad::Composite : FrameRoad::Direct;
 
     if (workspace_.outline)
         drawCanvasOutline(W, H, m, view.shape, zoom);
@@ -250,7 +270,9 @@ void CanvasRenderer::drawPaper(int canvasWidth, int canvasHeight, const QMatrix4
     glBindVertexArray(0);
 }
 
-void CanvasRenderer::directRoad(const RenderStack& stack, const FrameView& view) {
+void CanvasRenderer::directRoad(const RenderStack& stack, const FrameView& view, int keepBelow) {
+    // keepBelow < 0: the kept image of everything under layer -keepBelow is already in.
+    const int first = keepBelow < 0 ? -keepBelow : 0;
     const bool round = view.shape == CanvasShape::Round;
     if (round) {
         glEnable(GL_STENCIL_TEST);
@@ -269,14 +291,19 @@ void CanvasRenderer::directRoad(const RenderStack& stack, const FrameView& view)
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         drawPaper(stack.width, stack.height, view.viewProjection, view.shape, paperColour_);
         glDisable(GL_BLEND);
-    } else {
+    } else if (first == 0) {
         glDisable(GL_BLEND);
         drawPaper(stack.width, stack.height, view.viewProjection, view.shape, paperColour_);
     }
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    for (int i = 0; i < int(stack.layers.size()); ++i)
+    for (int i = first; i < int(stack.layers.size()); ++i) {
+        if (keepBelow > 0 && i == keepBelow)
+            copyUnderlay(underlayPlan_);
         drawLayerDirect(stack, i, view.viewProjection);
+    }
+    if (keepBelow > 0 && keepBelow >= int(stack.layers.size()))
+        copyUnderlay(underlayPlan_);
     glDisable(GL_BLEND);
     if (round) {
         glStencilMask(0xFF);

@@ -551,6 +551,7 @@ void CanvasRenderer::buildProxyTextures(LayerProxy& proxy, TiledCanvas& pixels, 
     proxy.resized = false;
     proxy.colourMipsDirty = false;
     proxy.maskMipsDirty = false;
+    noteProxyWrite(proxy);
 }
 
 // ---------------------------------------------------------------- keeping a proxy current
@@ -624,9 +625,12 @@ bool CanvasRenderer::updateProxyBlocks(LayerProxy& proxy, TiledCanvas& canvas, G
             proxy.colourTexture = t;
         else
             proxy.maskTexture = t;
+        noteProxyWrite(proxy);
         return false; // mips made by the rebuild
     }
     changeCursors_[&canvas] = position;
+    if (visitor.changed)
+        noteProxyWrite(proxy);
     if (visitor.usedGpu)
         glMemoryBarrier(GL_TEXTURE_UPDATE_BARRIER_BIT | GL_TEXTURE_FETCH_BARRIER_BIT |
                         GL_SHADER_IMAGE_ACCESS_BARRIER_BIT);
@@ -676,6 +680,7 @@ void CanvasRenderer::updateLayerProxy(const std::shared_ptr<const void>& layer, 
                 deleteTexture(proxy.colourTexture);
                 deleteTexture(proxy.maskTexture);
                 proxy.hasMask = false;
+                noteProxyWrite(proxy);
             }
             proxy.stale = true;
             proxyWorkPending_ = true;
@@ -704,6 +709,7 @@ void CanvasRenderer::updateLayerProxy(const std::shared_ptr<const void>& layer, 
             glBindTexture(GL_TEXTURE_2D, texture);
             glGenerateMipmap(GL_TEXTURE_2D);
             *dirty = false;
+            noteProxyWrite(proxy);
         }
         glBindTexture(GL_TEXTURE_2D, 0);
     }

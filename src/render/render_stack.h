@@ -71,6 +71,10 @@ struct FrameView {
     CanvasShape shape = CanvasShape::Rectangle;
     Colour paperColour{1.0f, 1.0f, 1.0f, 1.0f}; // straight alpha
     unsigned targetFramebuffer = 0;             // where the composite road presents
+    // The layer the painter works on (-1: none). What the frame draws under it (workspace,
+    // shadow, paper and the layers below) is kept between frames and copied in while nothing
+    // it shows has changed.
+    int activeLayer = -1;
 };
 
 } // namespace vesk

@@ -162,6 +162,7 @@ private slots:
     void showsTheLayerStack_data();
     void showsTheLayerStack();
     void seamlessNeighboursAreDimmed();
+    void keepsTheFrameUnderTheActiveLayer();
     void documentWithoutLayersShowsItsPaper();
     void resizeKeepsTheCanvasOnTheWindow();
     void newDocumentDropsTheCachedTiles();
@@ -349,6 +350,40 @@ void TestCanvasGpu::showsTheLayerStack() {
     const QPointF origin = w.canvasToView(QPointF(0.5, 0.5));
     QCOMPARE(frame.pixelColor(int(std::floor(origin.x())), int(std::floor(origin.y()))).red(),
              canvas.pixelColor(0, 0).red());
+}
+
+void TestCanvasGpu::keepsTheFrameUnderTheActiveLayer() {
+    // The widget tells the renderer which layer is active: the frame under it is kept and
+    // copied in while it holds, and drawn anew when a layer under it changes.
+    AppSettings::instance().setCanvasFilterMode(1);
+    CanvasWidget w;
+    w.resize(176, 136);
+    QVERIFY(waitForGl(w));
+    GpuPaneRenderer* gpu = gpuOf(w);
+    QVERIFY(gpu && gpu->isInitialised());
+    auto doc = makeDocument();
+    doc->layers->activeIndex = 2; // the masked layer, over the base and the half layer
+    w.setDocument(doc);
+    const float zoom = 0.5f; // zoomed out, smooth: the layers are drawn from their proxies
+    w.restoreViewState(ViewState{zoom,
+                                 std::floor(88.0 - kW * 0.5 * zoom),
+                                 std::floor(68.0 - kH * 0.5 * zoom),
+                                 0.0f,
+                                 false,
+                                 true,
+                                 {},
+                                 false});
+    grab(w);
+    const QImage kept = grab(w);
+    QCOMPARE(gpu->gpu().lastFrameUnderlay(), UnderlayUse::Reused);
+    doc->layers->layerAt(1)->pixels->setPixel(40, 30, Colour{1.0f, 0.0f, 0.0f, 1.0f});
+    const QImage changed = grab(w);
+    QCOMPARE(gpu->gpu().lastFrameUnderlay(), UnderlayUse::Built);
+    gpu->gpu().setUnderlayCache(false);
+    const QImage drawn = grab(w);
+    QCOMPARE(gpu->gpu().lastFrameUnderlay(), UnderlayUse::None);
+    QVERIFY(kept != drawn); // the changed pixel shows
+    QCOMPARE(changed, drawn);
 }
 
 void TestCanvasGpu::seamlessNeighboursAreDimmed() {
