@@ -361,6 +361,9 @@ void TestCanvasGpu::keepsTheFrameUnderTheActiveLayer() {
     QVERIFY(waitForGl(w));
     GpuPaneRenderer* gpu = gpuOf(w);
     QVERIFY(gpu && gpu->isInitialised());
+    // A clock that never moves: a loaded machine's slow proxy build is not put off to the
+    // next frame, which would then walk it in place of taking the kept image.
+    gpu->gpu().setProxyClock([] { return int64_t(1000); });
     auto doc = makeDocument();
     doc->layers->activeIndex = 2; // the masked layer, over the base and the half layer
     w.setDocument(doc);

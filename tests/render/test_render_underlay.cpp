@@ -102,6 +102,9 @@ struct Scene {
 
 void setUpRenderer(CanvasRenderer& renderer) {
     renderer.initialise();
+    // A clock that never moves: every proxy is built in the frame that wants it, however
+    // slowly a loaded machine builds it, so each frame compared draws the same proxies.
+    renderer.setProxyClock([] { return int64_t(1000); });
     renderer.setFilterMode(1); // smooth: a zoomed-out frame draws the proxies
     WorkspaceSettings& ws = renderer.workspace();
     ws.background = 0; // the chequered leather: every pixel of it tells
