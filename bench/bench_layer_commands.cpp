@@ -13,6 +13,8 @@
 
 #include <pixman.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -155,6 +157,69 @@ void pixmanMergeDown(benchmark::State& state, pixman_op_t op, float opacity, int
     state.counters["bands"] = bands.bandCount();
 }
 
+// Our merge and pixman's OVER in turn within each iteration (the order swapped every other
+// one), both on the one core this thread is pinned to, each on its inputs made afresh as the
+// rows above make them: on a shared machine whose load drifts over seconds, rows run one after
+// the other can meet different machines, and pairs cannot. The row's time is ours; ours_ms and
+// peer_ms are the medians of each, ratio their quotient (peer / ours).
+void mergeDownBesidePixmanOneCore(benchmark::State& state) {
+    MergeFixture& f = mergeFixture();
+    std::vector<uint32_t> dst(size_t(kSide) * kSide);
+    std::vector<uint32_t> src = f.upperPre;
+    bench::PixmanBands bands(dst.data(), {src.data()}, kSide, 1, 1.0f);
+    auto refill = [](std::vector<uint32_t>& to, const std::vector<uint32_t>& from) {
+        parallel::forEachIndex(64, 0, 4, [&](int64_t i) {
+            const size_t part = to.size() / 64;
+            std::memcpy(to.data() + size_t(i) * part, from.data() + size_t(i) * part, part * 4);
+        });
+    };
+    std::unique_ptr<LayerStack> stack;
+    LayerPtr upper;
+    auto makeOurs = [&] {
+        upper.reset();
+        stack.reset();
+        stack = std::make_unique<LayerStack>(kSide, kSide, 256, uint8_t(TileFormat::Rgba8));
+        stack->insertLayerPtr(0, f.lower->duplicate());
+        stack->insertLayerPtr(1, f.upper->duplicate());
+        upper = stack->layerAt(1);
+    };
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> ours, peer;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        double oursNow = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == oursFirst) {
+                makeOurs();
+                const auto t0 = Clock::now();
+                bench::onOneCore([&] { benchmark::DoNotOptimize(stack->mergeDown(1)); });
+                oursNow = std::chrono::duration<double>(Clock::now() - t0).count();
+            } else {
+                refill(dst, f.lowerPre);
+                refill(src, f.upperPre);
+                const auto t0 = Clock::now();
+                bench::onOneCore([&] { bands.composite(PIXMAN_OP_OVER, false, 0); });
+                peer.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+                benchmark::DoNotOptimize(dst.data());
+            }
+        }
+        ours.push_back(oursNow);
+        oursFirst = !oursFirst;
+        state.SetIterationTime(oursNow);
+    }
+    const auto median = [](std::vector<double> v) {
+        if (v.empty())
+            return 0.0;
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const double o = median(ours), p = median(peer);
+    state.counters["ours_ms"] = o * 1e3;
+    state.counters["peer_ms"] = p * 1e3;
+    state.counters["ratio"] = o > 0 ? p / o : 0;
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
+}
+
 class BenchHost : public LayerCommandHost {
 public:
     std::shared_ptr<Document> doc;
@@ -219,6 +284,7 @@ BENCHMARK_CAPTURE(ourMergeDown, normal_100_one_core, BlendMode::Normal, 1.0f, tr
 BENCHMARK_CAPTURE(pixmanMergeDown, over_100_one_thread, PIXMAN_OP_OVER, 1.0f, 1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(mergeDownBesidePixmanOneCore)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 BENCHMARK_CAPTURE(ourMergeDown, multiply_60_threads, BlendMode::Multiply, 0.6f, false)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

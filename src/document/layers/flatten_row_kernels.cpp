@@ -744,11 +744,25 @@ const PackTable& packTable() {
 
 // The packed pixels of a chunk blended and each written back to its position in d: whole eights
 // lane by lane from the register, the last, partly filled one padded with copies of its first.
+// The blending reads only the packed arrays, so the core's own fetching of the rows, which
+// follows the loads, stalls meanwhile: the next chunk's rows (nextBytes of each at nextS and
+// nextD) are asked for here, a few lines each eight, and its sorting pass finds them nearer.
 __attribute__((target("avx2,fma"))) inline void blendPacked(uint32_t* ps, uint32_t* pd, const int32_t* at,
-                                                            int64_t k, uint8_t* d) {
+                                                            int64_t k, uint8_t* d, const uint8_t* nextS,
+                                                            const uint8_t* nextD, int64_t nextBytes) {
     auto put = [d](int32_t position, int value) { std::memcpy(d + size_t(position) * 4, &value, 4); };
+    const int64_t lines = (nextBytes + 63) / 64;
+    const int64_t linesPerEight = k >= 8 ? (lines + k / 8 - 1) / (k / 8) : lines;
+    int64_t line = 0;
+    auto fetch = [&](int64_t count) {
+        for (const int64_t end = std::min(lines, line + count); line < end; ++line) {
+            __builtin_prefetch(nextS + line * 64, 0, 3);
+            __builtin_prefetch(nextD + line * 64, 1, 3);
+        }
+    };
     int64_t q = 0;
     for (; q + 8 <= k; q += 8) {
+        fetch(linesPerEight);
         const __m256i px =
             normalTranslucentPairs(_mm256_load_si256(reinterpret_cast<const __m256i*>(ps + q)),
                                    _mm256_load_si256(reinterpret_cast<const __m256i*>(pd + q)));
@@ -764,6 +778,7 @@ __attribute__((target("avx2,fma"))) inline void blendPacked(uint32_t* ps, uint32
         put(p[6], _mm_extract_epi32(hi, 2));
         put(p[7], _mm_extract_epi32(hi, 3));
     }
+    fetch(lines); // with fewer than eight packed, all of them here
     if (q == k)
         return;
     for (int64_t l = k; l < q + 8; ++l) {
@@ -869,7 +884,11 @@ __attribute__((target("avx2,fma"))) void normalRowOpaqueAvx2(uint8_t* d, const u
             at[k] = int32_t(j);
             ++k;
         }
-        blendPacked(ps, pd, at, k, db);
+        const int64_t next = std::min<int64_t>(kChunk, n - base - kChunk); // pixels, or none
+        if (next > 0)
+            blendPacked(ps, pd, at, k, db, sb + kChunk * 4, db + kChunk * 4, next * 4);
+        else
+            blendPacked(ps, pd, at, k, db, nullptr, nullptr, 0);
     }
 }
 
