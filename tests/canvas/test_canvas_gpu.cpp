@@ -118,6 +118,19 @@ QImage expectedFrame(const CanvasWidget& w, const QImage& canvas) {
     return out;
 }
 
+// The canvas centred in the 176 x 136 widget at zoom, its origin on whole widget pixels so
+// that canvas pixels fall on device pixels.
+void centreAtZoom(CanvasWidget& w, float zoom) {
+    w.restoreViewState(ViewState{zoom,
+                                 std::floor(88.0 - kW * 0.5 * zoom),
+                                 std::floor(68.0 - kH * 0.5 * zoom),
+                                 0.0f,
+                                 false,
+                                 true,
+                                 {},
+                                 false});
+}
+
 QImage grab(CanvasWidget& w) {
     return w.grabFramebuffer().convertToFormat(QImage::Format_ARGB32);
 }
@@ -326,15 +339,7 @@ void TestCanvasGpu::showsTheLayerStack() {
     gpu->gpu().workspace().greyscaleProof = greyscale;
     auto doc = makeDocument();
     w.setDocument(doc);
-    // Whole widget pixels for the canvas origin, so canvas pixels fall on device pixels.
-    w.restoreViewState(ViewState{zoom,
-                                 std::floor(88.0 - kW * 0.5 * zoom),
-                                 std::floor(68.0 - kH * 0.5 * zoom),
-                                 0.0f,
-                                 false,
-                                 true,
-                                 {},
-                                 false});
+    centreAtZoom(w, zoom);
     w.setMirrored(mirrored);
     w.setRotation(angle);
 
@@ -368,14 +373,7 @@ void TestCanvasGpu::keepsTheFrameUnderTheActiveLayer() {
     doc->layers->activeIndex = 2; // the masked layer, over the base and the half layer
     w.setDocument(doc);
     const float zoom = 0.5f; // zoomed out, smooth: the layers are drawn from their proxies
-    w.restoreViewState(ViewState{zoom,
-                                 std::floor(88.0 - kW * 0.5 * zoom),
-                                 std::floor(68.0 - kH * 0.5 * zoom),
-                                 0.0f,
-                                 false,
-                                 true,
-                                 {},
-                                 false});
+    centreAtZoom(w, zoom);
     grab(w);
     const QImage kept = grab(w);
     QCOMPARE(gpu->gpu().lastFrameUnderlay(), UnderlayUse::Reused);
