@@ -6,6 +6,7 @@
 // same run. And Merge Down through its command (with the undo capture), and Layer via Copy of a 4096 x 4096
 // selection through the command. Items are canvas pixels.
 
+#include "bench_in_turn.h"
 #include "bench_one_core.h"
 #include "bench_pixman_bands.h"
 
@@ -13,8 +14,6 @@
 
 #include <pixman.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -183,40 +182,25 @@ void mergeDownBesidePixmanOneCore(benchmark::State& state) {
         stack->insertLayerPtr(1, f.upper->duplicate());
         upper = stack->layerAt(1);
     };
-    using Clock = std::chrono::steady_clock;
-    std::vector<double> ours, peer;
-    bool oursFirst = true;
+    bench::InTurn turns;
     for (auto _ : state) {
-        double oursNow = 0;
-        for (int turn = 0; turn < 2; ++turn) {
-            if ((turn == 0) == oursFirst) {
+        const double oursNow = turns.run(
+            [&] {
                 makeOurs();
-                const auto t0 = Clock::now();
-                bench::onOneCore([&] { benchmark::DoNotOptimize(stack->mergeDown(1)); });
-                oursNow = std::chrono::duration<double>(Clock::now() - t0).count();
-            } else {
+                return bench::secondsOf(
+                    [&] { bench::onOneCore([&] { benchmark::DoNotOptimize(stack->mergeDown(1)); }); });
+            },
+            [&] {
                 refill(dst, f.lowerPre);
                 refill(src, f.upperPre);
-                const auto t0 = Clock::now();
-                bench::onOneCore([&] { bands.composite(PIXMAN_OP_OVER, false, 0); });
-                peer.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
-                benchmark::DoNotOptimize(dst.data());
-            }
-        }
-        ours.push_back(oursNow);
-        oursFirst = !oursFirst;
+                return bench::secondsOf([&] {
+                    bench::onOneCore([&] { bands.composite(PIXMAN_OP_OVER, false, 0); });
+                    benchmark::DoNotOptimize(dst.data());
+                });
+            });
         state.SetIterationTime(oursNow);
     }
-    const auto median = [](std::vector<double> v) {
-        if (v.empty())
-            return 0.0;
-        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
-    const double o = median(ours), p = median(peer);
-    state.counters["ours_ms"] = o * 1e3;
-    state.counters["peer_ms"] = p * 1e3;
-    state.counters["ratio"] = o > 0 ? p / o : 0;
+    turns.report(state, bench::InTurn::Stat::Median);
     state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
 }
 

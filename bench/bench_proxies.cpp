@@ -21,6 +21,7 @@
 //   turns: the memory road under both.
 // Needs a display with OpenGL 4.5 (DISPLAY=:N LIBGL_ALWAYS_SOFTWARE=1).
 #include "bench_gl.h"
+#include "bench_in_turn.h"
 #include "bench_one_core.h"
 #include "bench_render_target.h"
 #include "core/parallel_for.h"
@@ -40,7 +41,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <sched.h>
@@ -370,26 +370,22 @@ void BM_ProxyHalvingBesideOpenCv(benchmark::State& state) {
     cv::setNumThreads(threads);
     CanvasRenderer::downsampleCanvas(canvas, 2, kSide / 2, kSide / 2, true, out.get(), threads);
     cv::resize(image, resized, cv::Size(kSide / 2, kSide / 2), 0, 0, cv::INTER_AREA);
-    using Clock = std::chrono::steady_clock;
-    double ours = 0, peer = 0;
-    bool oursFirst = true;
+    bench::InTurn turns;
     const auto pair = [&] {
-        double oursNow = 0;
-        for (int turn = 0; turn < 2; ++turn) {
-            const auto t0 = Clock::now();
-            if ((turn == 0) == oursFirst) {
-                CanvasRenderer::downsampleCanvas(canvas, 2, kSide / 2, kSide / 2, true, out.get(), threads);
-                benchmark::DoNotOptimize(out.get());
-                oursNow = std::chrono::duration<double>(Clock::now() - t0).count();
-            } else {
-                cv::resize(image, resized, cv::Size(kSide / 2, kSide / 2), 0, 0, cv::INTER_AREA);
-                benchmark::DoNotOptimize(resized.data);
-                peer += std::chrono::duration<double>(Clock::now() - t0).count();
-            }
-        }
-        ours += oursNow;
-        oursFirst = !oursFirst;
-        return oursNow;
+        return turns.run(
+            [&] {
+                return bench::secondsOf([&] {
+                    CanvasRenderer::downsampleCanvas(canvas, 2, kSide / 2, kSide / 2, true, out.get(),
+                                                     threads);
+                    benchmark::DoNotOptimize(out.get());
+                });
+            },
+            [&] {
+                return bench::secondsOf([&] {
+                    cv::resize(image, resized, cv::Size(kSide / 2, kSide / 2), 0, 0, cv::INTER_AREA);
+                    benchmark::DoNotOptimize(resized.data);
+                });
+            });
     };
     for (auto _ : state) {
         // One thread: both on the one core this thread is pinned to, so that neither meets a
@@ -401,10 +397,7 @@ void BM_ProxyHalvingBesideOpenCv(benchmark::State& state) {
             oursNow = pair();
         state.SetIterationTime(oursNow);
     }
-    const double n = double(std::max<int64_t>(state.iterations(), 1));
-    state.counters["ours_ms"] = ours / n * 1e3;
-    state.counters["peer_ms"] = peer / n * 1e3;
-    state.counters["ratio"] = ours > 0 ? peer / ours : 0;
+    turns.report(state, bench::InTurn::Stat::Mean);
 }
 BENCHMARK(BM_ProxyHalvingBesideOpenCv)
     ->Apply(threadCounts)
@@ -440,32 +433,18 @@ void BM_ProxyInputReadsBesideOpenCv(benchmark::State& state) {
     };
     const auto fromTiles = [&](size_t i) { return tiles[i]; };
     const auto fromImage = [&](size_t i) { return image.data + i * kPiece; };
-    using Clock = std::chrono::steady_clock;
-    double fromTilesTime = 0, fromImageTime = 0;
-    bool tilesFirst = true;
+    bench::InTurn turns;
+    const auto pair = [&] {
+        turns.run([&] { return bench::secondsOf([&] { readAll(fromTiles); }); },
+                  [&] { return bench::secondsOf([&] { readAll(fromImage); }); });
+    };
     for (auto _ : state) {
-        const auto pair = [&] {
-            for (int turn = 0; turn < 2; ++turn) {
-                const auto t0 = Clock::now();
-                const bool tilesNow = (turn == 0) == tilesFirst;
-                if (tilesNow)
-                    readAll(fromTiles);
-                else
-                    readAll(fromImage);
-                (tilesNow ? fromTilesTime : fromImageTime) +=
-                    std::chrono::duration<double>(Clock::now() - t0).count();
-            }
-            tilesFirst = !tilesFirst;
-        };
         if (threads == 1)
             bench::onOneCore(pair);
         else
             pair();
     }
-    const double n = double(std::max<int64_t>(state.iterations(), 1));
-    state.counters["tiles_ms"] = fromTilesTime / n * 1e3;
-    state.counters["image_ms"] = fromImageTime / n * 1e3;
-    state.counters["ratio"] = fromTilesTime > 0 ? fromImageTime / fromTilesTime : 0;
+    turns.report(state, bench::InTurn::Stat::Mean, "tiles_ms", "image_ms");
 }
 BENCHMARK(BM_ProxyInputReadsBesideOpenCv)
     ->Apply(threadCounts)

@@ -14,6 +14,9 @@ struct Rect {
     bool isEmpty() const { return width <= 0 || height <= 0; }
     int32_t right() const { return x + width; }   // one past the last column
     int32_t bottom() const { return y + height; } // one past the last row
+    bool contains(const Rect& r) const {
+        return r.x >= x && r.y >= y && r.right() <= right() && r.bottom() <= bottom();
+    }
     bool operator==(const Rect&) const = default;
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 namespace vesk::imageresize {
 
@@ -46,7 +47,7 @@ ImageScalers::ImageScalers(int32_t newWidth, int32_t newHeight, int mode)
     : width_(newWidth), height_(newHeight), mode_(mode) {}
 
 ImageScalers::~ImageScalers() {
-    wait();
+    join();
 }
 
 void ImageScalers::start(QImage& image) {
@@ -56,17 +57,34 @@ void ImageScalers::start(QImage& image) {
     const auto scale = [target, w = width_, h = height_, mode = mode_] {
         *target = scaledImage(*target, w, h, mode);
     };
+    // What a thread throws waits for wait(), as a parallel loop's body's does: out of a
+    // thread it would end the program.
+    const auto guarded = [this, scale] {
+        try {
+            scale();
+        } catch (...) {
+            const std::lock_guard lock(failureLock_);
+            if (!failure_)
+                failure_ = std::current_exception();
+        }
+    };
     try {
-        threads_.emplace_back(scale);
+        threads_.emplace_back(guarded);
     } catch (const std::system_error&) {
         scale(); // no thread to be had: on this one
     }
 }
 
-void ImageScalers::wait() {
+void ImageScalers::join() {
     for (std::thread& thread : threads_)
         thread.join();
     threads_.clear();
+}
+
+void ImageScalers::wait() {
+    join();
+    if (std::exception_ptr failure = std::exchange(failure_, nullptr))
+        std::rethrow_exception(failure);
 }
 
 } // namespace vesk::imageresize

@@ -5,6 +5,8 @@
 #include <QImage>
 
 #include <cstdint>
+#include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -35,7 +37,8 @@ void scaleImages(std::vector<QImage>& images, int32_t newWidth, int32_t newHeigh
 // Scales images in place, each on a thread of its own from the moment it is handed over, so
 // the caller makes the next image while the ones before are scaled (making an image is
 // copying memory, scaling one is arithmetic: the two run side by side). An image stays where
-// it is, untouched by the caller, until wait() returns; the destructor waits too.
+// it is, untouched by the caller, until wait() returns, which rethrows the first exception a
+// scaling threw; the destructor waits too, and drops it.
 class ImageScalers {
 public:
     ImageScalers(int32_t newWidth, int32_t newHeight, int mode);
@@ -47,10 +50,14 @@ public:
     void wait();
 
 private:
+    void join();
+
     int32_t width_;
     int32_t height_;
     int mode_;
     std::vector<std::thread> threads_;
+    std::mutex failureLock_;
+    std::exception_ptr failure_;
 };
 
 // A canvas as it was before a resample touched it: the same tile objects and its size.

@@ -612,10 +612,6 @@ private:
     bool flatNormalStack(const RenderStack& stack) const;
     void drawPaper(int canvasWidth, int canvasHeight, const QMatrix4x4& viewProjection, CanvasShape shape,
                    Colour fill);
-    // The paper and the layers. keepBelow > 0: the frame so far goes into the underlay and,
-    // once the layers under keepBelow are drawn, is copied into the target; keepBelow < 0:
-    // the underlay of everything under -keepBelow is already in, the rest is drawn.
-    void directRoad(const RenderStack& stack, const FrameView& view, int keepBelow = 0);
     // The kept image under the active layer, the underlay (canvas_renderer_underlay.cpp).
     struct UnderlayLayer {
         std::weak_ptr<const void> owner; // the same control block: the same layer
@@ -642,8 +638,8 @@ private:
     // down the composite road, which keeps no image).
     struct UnderlayKey {
         std::array<float, 16> matrix{};
-        int viewport[4] = {0, 0, 0, 0}; // pane x, y, width, height
-        Rect visible;                   // the canvas pixels whose tiles are drawn
+        Rect viewport; // the pane, in window pixels
+        Rect visible;  // the canvas pixels whose tiles are drawn
         int32_t canvasWidth = 0;
         int32_t canvasHeight = 0;
         uint8_t tileFormat = 0;
@@ -670,7 +666,7 @@ private:
         int width = 0;
         int height = 0;
         bool valid = false;
-        int region[4] = {0, 0, 0, 0}; // window pixels x0, y0, x1, y1 the image holds
+        Rect region; // the window pixels the image holds
         UnderlayKey key;
         uint64_t lastUse = 0;
     };
@@ -683,8 +679,12 @@ private:
         bool keep = true;             // a build's image is keyed, so kept
         GLint target = 0;             // the framebuffer the frame draws into
         GLint readTarget = 0;         // and the one it reads from, restored after the copy
-        int region[4] = {0, 0, 0, 0}; // window pixels x0, y0, x1, y1 the frame can touch
+        Rect region;                  // the window pixels the frame can touch
     };
+    // The paper and the layers, with the plan's image: a Built one takes what is drawn under
+    // the split and is then copied into the target; a Reused one is copied in and the drawing
+    // starts at the split.
+    void directRoad(const RenderStack& stack, const FrameView& view, const UnderlayPlan& plan);
     // Before the proxy walk: whether this frame should draw and keep the image (Built), may
     // take a kept one (decideAfterWalk), or neither; fills underlayCandidate_ but for the
     // layers' texels. The walk runs after the workspace, as it did before there were images,
@@ -1017,9 +1017,8 @@ private:
     UnderlayUse lastUnderlay_ = UnderlayUse::None;
     std::array<UnderlaySlot, 2> underlays_{};
     uint64_t underlayClock_ = 0;
-    int lastFrameRegion_[4] = {0, 0, 0, 0};
+    Rect lastFrameRegion_;
     UnderlayKey underlayCandidate_;
-    UnderlayPlan underlayPlan_;
     uint64_t proxySerial_ = 0;
 };
 

@@ -142,11 +142,11 @@ void CanvasRenderer::render(const RenderStack& stack, const FrameView& view) {
     // fills it while the walk runs. The walk uploads and dispatches only; it leaves the
     // viewport, the scissor and the framebuffer alone.
     frameUsesProxies_ = wantProxies;
-    underlayPlan_ = lastNeedsComposite_ ? UnderlayPlan{} : planUnderlay(stack, view);
-    const bool workspaceFirst = !underlayPlan_.decideAfterWalk;
+    UnderlayPlan plan = lastNeedsComposite_ ? UnderlayPlan{} : planUnderlay(stack, view);
+    const bool workspaceFirst = !plan.decideAfterWalk;
     const auto drawWorkspace = [&] {
-        if (underlayPlan_.use == UnderlayUse::Built)
-            glBindFramebuffer(GL_FRAMEBUFFER, underlays_[size_t(underlayPlan_.slot)].framebuffer);
+        if (plan.use == UnderlayUse::Built)
+            glBindFramebuffer(GL_FRAMEBUFFER, underlays_[size_t(plan.slot)].framebuffer);
         applyPaneViewport(w, h);
         if (!repeatPass_)
             aroundCanvas([&] { drawWorkspaceBackground(w, h); });
@@ -161,12 +161,11 @@ void CanvasRenderer::render(const RenderStack& stack, const FrameView& view) {
     if (wantProxies)
         runProxyWalk(stack, factor);
 
-    finishUnderlayPlan(stack, view, underlayPlan_);
-    lastUnderlay_ = underlayPlan_.use;
-    if (underlayPlan_.use == UnderlayUse::Reused) {
+    finishUnderlayPlan(stack, view, plan);
+    lastUnderlay_ = plan.use;
+    if (plan.use == UnderlayUse::Reused) {
         applyPaneViewport(w, h);
-        copyUnderlay(underlayPlan_);
-        directRoad(stack, view, -underlayPlan_.split);
+        directRoad(stack, view, plan);
     } else {
         if (!workspaceFirst)
             drawWorkspace();
@@ -175,7 +174,7 @@ void CanvasRenderer::render(const RenderStack& stack, const FrameView& view) {
         if (lastNeedsComposite_)
             compositeRoad(stack, view);
         else
-            directRoad(stack, view, underlayPlan_.use == UnderlayUse::Built ? underlayPlan_.split : 0);
+            directRoad(stack, view, plan);
     }
     lastRoad_ = lastNeedsComposite_ ? FrameRoad::Composite : FrameRoad::Direct;
 
@@ -270,9 +269,14 @@ void CanvasRenderer::drawPaper(int canvasWidth, int canvasHeight, const QMatrix4
     glBindVertexArray(0);
 }
 
-void CanvasRenderer::directRoad(const RenderStack& stack, const FrameView& view, int keepBelow) {
-    // keepBelow < 0: the kept image of everything under layer -keepBelow is already in.
-    const int first = keepBelow < 0 ? -keepBelow : 0;
+void CanvasRenderer::directRoad(const RenderStack& stack, const FrameView& view, const UnderlayPlan& plan) {
+    // A kept image already holds everything under the split: it is copied in, and the
+    // drawing starts at the split.
+    const bool reused = plan.use == UnderlayUse::Reused;
+    const bool built = plan.use == UnderlayUse::Built;
+    if (reused)
+        copyUnderlay(plan);
+    const int first = reused ? plan.split : 0;
     const bool round = view.shape == CanvasShape::Round;
     if (round) {
         glEnable(GL_STENCIL_TEST);
@@ -297,13 +301,15 @@ void CanvasRenderer::directRoad(const RenderStack& stack, const FrameView& view,
     }
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    // Drawing into a new image: once the layers under the split are in, it is copied into the
+    // target, where the rest is drawn.
     for (int i = first; i < int(stack.layers.size()); ++i) {
-        if (keepBelow > 0 && i == keepBelow)
-            copyUnderlay(underlayPlan_);
+        if (built && i == plan.split)
+            copyUnderlay(plan);
         drawLayerDirect(stack, i, view.viewProjection);
     }
-    if (keepBelow > 0 && keepBelow >= int(stack.layers.size()))
-        copyUnderlay(underlayPlan_);
+    if (built && plan.split >= int(stack.layers.size()))
+        copyUnderlay(plan);
     glDisable(GL_BLEND);
     if (round) {
         glStencilMask(0xFF);

@@ -7,7 +7,6 @@
 #include "document/tiles/tiled_canvas.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace vesk {
 
@@ -29,15 +28,13 @@ bool CanvasRenderer::UnderlayLayer::sameAs(const UnderlayLayer& o, bool content)
 }
 
 bool CanvasRenderer::UnderlayKey::sameAs(const UnderlayKey& o, bool content) const {
-    if (matrix != o.matrix || std::memcmp(viewport, o.viewport, sizeof viewport) != 0 ||
-        visible.x != o.visible.x || visible.y != o.visible.y || visible.width != o.visible.width ||
-        visible.height != o.visible.height || canvasWidth != o.canvasWidth ||
-        canvasHeight != o.canvasHeight || tileFormat != o.tileFormat || shape != o.shape ||
-        paper.r != o.paper.r || paper.g != o.paper.g || paper.b != o.paper.b || paper.a != o.paper.a ||
-        background != o.background || plain[0] != o.plain[0] || plain[1] != o.plain[1] ||
-        plain[2] != o.plain[2] || shadow != o.shadow || backgroundTexture != o.backgroundTexture ||
-        skipsCanvas != o.skipsCanvas || fixedTiles != o.fixedTiles || proxies != o.proxies ||
-        sampling != o.sampling || split != o.split || layers.size() != o.layers.size())
+    if (matrix != o.matrix || viewport != o.viewport || visible != o.visible ||
+        canvasWidth != o.canvasWidth || canvasHeight != o.canvasHeight || tileFormat != o.tileFormat ||
+        shape != o.shape || paper != o.paper || background != o.background || plain[0] != o.plain[0] ||
+        plain[1] != o.plain[1] || plain[2] != o.plain[2] || shadow != o.shadow ||
+        backgroundTexture != o.backgroundTexture || skipsCanvas != o.skipsCanvas ||
+        fixedTiles != o.fixedTiles || proxies != o.proxies || sampling != o.sampling || split != o.split ||
+        layers.size() != o.layers.size())
         return false;
     for (size_t i = 0; i < layers.size(); ++i) {
         if (!layers[i].sameAs(o.layers[i], content))
@@ -155,16 +152,13 @@ CanvasRenderer::UnderlayPlan CanvasRenderer::planUnderlay(const RenderStack& sta
     }
     if (x0 >= x1 || y0 >= y1)
         return plan;
-    const int region[4] = {x0, y0, x1, y1};
-    const bool sameRegionAsLast = std::memcmp(region, lastFrameRegion_, sizeof region) == 0;
-    std::memcpy(lastFrameRegion_, region, sizeof region);
+    const Rect region{x0, y0, x1 - x0, y1 - y0};
+    const bool sameRegionAsLast = region == lastFrameRegion_;
+    lastFrameRegion_ = region;
 
     UnderlayKey& key = underlayCandidate_;
     std::copy(view.viewProjection.constData(), view.viewProjection.constData() + 16, key.matrix.begin());
-    key.viewport[0] = paneX_;
-    key.viewport[1] = paneY_;
-    key.viewport[2] = w;
-    key.viewport[3] = h;
+    key.viewport = Rect{paneX_, paneY_, w, h};
     key.visible = view.visibleRect;
     key.canvasWidth = stack.width;
     key.canvasHeight = stack.height;
@@ -205,16 +199,15 @@ CanvasRenderer::UnderlayPlan CanvasRenderer::planUnderlay(const RenderStack& sta
         return plan;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &plan.target);
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &plan.readTarget);
-    std::memcpy(plan.region, region, sizeof region);
+    plan.region = region;
     plan.split = split;
     // A frame drawn in part (a stroke's rectangle) keeps its image only where it draws: it
     // builds only when the whole viewport is drawn or the last frame drew the same pixels (a
     // pane's own scissor).
-    const bool whole = x0 == paneX_ && y0 == paneY_ && x1 == paneX_ + w && y1 == paneY_ + h;
+    const bool whole = region == key.viewport;
     plan.mayBuild = whole || sameRegionAsLast;
     for (const UnderlaySlot& slot : underlays_) {
-        if (slot.valid && slot.key.sameAs(key, false) && x0 >= slot.region[0] && y0 >= slot.region[1] &&
-            x1 <= slot.region[2] && y1 <= slot.region[3]) {
+        if (slot.valid && slot.key.sameAs(key, false) && slot.region.contains(region)) {
             // Whether the layers' texels are as they were is known after the proxy walk.
             plan.decideAfterWalk = true;
             return plan;
@@ -234,7 +227,7 @@ void CanvasRenderer::startUnderlayBuild(UnderlayPlan& plan) {
     }
     UnderlaySlot& slot = underlays_[victim];
     slot.valid = false;
-    if (!ensureUnderlayTarget(slot, plan.region[2], plan.region[3]))
+    if (!ensureUnderlayTarget(slot, plan.region.right(), plan.region.bottom()))
         return;
     slot.lastUse = ++underlayClock_;
     plan.use = UnderlayUse::Built;
@@ -287,9 +280,7 @@ void CanvasRenderer::finishUnderlayPlan(const RenderStack& stack, const FrameVie
         return;
     for (size_t i = 0; i < underlays_.size(); ++i) {
         UnderlaySlot& slot = underlays_[i];
-        if (slot.valid && slot.key.sameAs(key, true) && plan.region[0] >= slot.region[0] &&
-            plan.region[1] >= slot.region[1] && plan.region[2] <= slot.region[2] &&
-            plan.region[3] <= slot.region[3]) {
+        if (slot.valid && slot.key.sameAs(key, true) && slot.region.contains(plan.region)) {
             slot.lastUse = ++underlayClock_;
             plan.use = UnderlayUse::Reused;
             plan.slot = int(i);
@@ -301,17 +292,18 @@ void CanvasRenderer::finishUnderlayPlan(const RenderStack& stack, const FrameVie
 }
 
 void CanvasRenderer::copyUnderlay(const UnderlayPlan& plan) {
-    const int* r = plan.region;
+    const Rect& r = plan.region;
     UnderlaySlot& slot = underlays_[size_t(plan.slot)];
     glBindFramebuffer(GL_READ_FRAMEBUFFER, slot.framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(plan.target));
     if (plan.use == UnderlayUse::Built) {
         // The image now holds the under-part of exactly this key, over the region drawn.
         std::swap(slot.key, underlayCandidate_);
-        std::memcpy(slot.region, r, sizeof slot.region);
+        slot.region = r;
         slot.valid = plan.keep;
     }
-    glBlitFramebuffer(r[0], r[1], r[2], r[3], r[0], r[1], r[2], r[3], GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(r.x, r.y, r.right(), r.bottom(), r.x, r.y, r.right(), r.bottom(), GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(plan.readTarget));
 }
 
