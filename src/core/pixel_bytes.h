@@ -7,13 +7,15 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/pixel_slabs.h"
+
 namespace vesk {
 
 // The allocator of pixel buffers that are written whole right after they are made: growing
 // the vector leaves the new bytes as they come from the allocator instead of zeroing them, so
 // a tile decoded, copied or rendered into is written once, not twice. A buffer that must start
-// out zero asks for it (zeroedPixelBytes): calloc hands fresh pages over untouched, and they
-// fault in on the first write of whoever fills them rather than in a memset here.
+// out zero asks for it (zeroedPixelBytes): calloc or a slab hands fresh pages over untouched,
+// and they fault in on the first write of whoever fills them rather than in a memset here.
 template <typename T> struct PixelAllocator {
     using value_type = T;
     using is_always_equal = std::true_type; // both ways of allocating free alike
@@ -26,12 +28,20 @@ template <typename T> struct PixelAllocator {
     template <typename U> PixelAllocator(const PixelAllocator<U>& other) noexcept : zeroed(other.zeroed) {}
 
     T* allocate(size_t n) {
+        // Tile-sized buffers from the huge-page slabs, the rest from the heap.
+        if (pixelslabs::covers(n * sizeof(T)))
+            if (void* p = pixelslabs::allocate(n * sizeof(T), zeroed))
+                return static_cast<T*>(p);
         void* p = zeroed ? std::calloc(n, sizeof(T)) : std::malloc(n * sizeof(T));
         if (!p && n != 0)
             throw std::bad_alloc();
         return static_cast<T*>(p);
     }
-    void deallocate(T* p, size_t) noexcept { std::free(p); }
+    void deallocate(T* p, size_t n) noexcept {
+        if (pixelslabs::covers(n * sizeof(T)) && pixelslabs::release(p, n * sizeof(T)))
+            return;
+        std::free(p);
+    }
 
     // Default-initialised (for bytes: left as they are); anything with a value is constructed.
     template <typename U> void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
