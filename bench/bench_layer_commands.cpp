@@ -4,7 +4,9 @@
 // bench_pixman_bands.h): our merge on one core against pixman on one thread (`_one_core`,
 // `_one_thread`), and on all threads against pixman in bands on as many (`_threads`), in the
 // same run. And Merge Down through its command (with the undo capture), and Layer via Copy of a 4096 x 4096
-// selection through the command. Items are canvas pixels.
+// selection through the command. Items are canvas pixels. Our layers' tiles sit in the program's 2 MiB
+// slabs (huge pages where the system gives them); pixman's images are ordinary heap buffers, as an
+// application would hand it (4 KiB pages on a system that gives huge pages only on request).
 
 #include "bench_in_turn.h"
 #include "bench_one_core.h"
