@@ -143,6 +143,7 @@ BENCHMARK(BM_ToolSwitchesAfterSelectAll)->Unit(benchmark::kMillisecond)->UseReal
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    const vesk::bench::GlScope glScope; // the context goes before the application object
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
