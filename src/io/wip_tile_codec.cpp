@@ -41,7 +41,10 @@ const LumaTables& lumaTables() {
 
 EncodedTile compressTileBytes(const uint8_t* bytes, size_t n, int stride) {
     EncodedTile result;
-    thread_local std::vector<uint8_t> delta;
+    // A tile's own kind of buffer: a tile-sized one is a slab block like the tile, so both sit
+    // at the same place in their pages and no store of the differences waits on a load of the
+    // tile 4 KiB away from it.
+    thread_local PixelBytes delta;
     delta.resize(n);
     const size_t s = std::min<size_t>(size_t(stride), n);
     std::memcpy(delta.data(), bytes, s);
