@@ -47,9 +47,13 @@ EncodedTile compressTileBytes(const uint8_t* bytes, size_t n, int stride) {
     thread_local PixelBytes delta;
     delta.resize(n);
     const size_t s = std::min<size_t>(size_t(stride), n);
-    std::memcpy(delta.data(), bytes, s);
+    // Plain pointers the compiler knows apart: through the vector's own, every byte stored
+    // could have moved its data pointer, reloaded at each byte, and the loop stayed scalar.
+    uint8_t* __restrict out = delta.data();
+    const uint8_t* __restrict in = bytes;
+    std::memcpy(out, in, s);
     for (size_t i = s; i < n; ++i)
-        delta[i] = uint8_t(bytes[i] - bytes[i - s]);
+        out[i] = uint8_t(in[i] - in[i - s]);
     std::vector<uint8_t> packed;
     if (tilepack::packInto(delta.data(), n, packed) && packed.size() + 8 < n) {
         result.kind = int32_t(wip::TileKind::Compressed);
