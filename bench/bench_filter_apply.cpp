@@ -316,11 +316,12 @@ void BM_ImageSizeKernel(benchmark::State& state) {
             images.push_back(layer->pixels->toImage());
         state.ResumeTiming();
         for (size_t first = 0; first < images.size(); first += size_t(batch)) {
-            std::vector<QImage> part(images.begin() + long(first),
-                                     images.begin() + long(std::min(images.size(), first + size_t(batch))));
-            imageresize::scaleImages(part, kResizedWidth, kResizedHeight, 1, std::min(batch, threads));
-            benchmark::DoNotOptimize(part.data());
+            imageresize::ImageScalers scalers(kResizedWidth, kResizedHeight, 1);
+            for (size_t i = first; i < std::min(images.size(), first + size_t(batch)); ++i)
+                scalers.start(images[i]);
+            scalers.wait();
         }
+        benchmark::DoNotOptimize(images.data());
     }
 }
 BENCHMARK(BM_ImageSizeKernel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
@@ -331,11 +332,9 @@ BENCHMARK(BM_ImageSizeKernel)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 void BM_ImageSizeLoadTiles(benchmark::State& state) {
     const std::shared_ptr<Document> doc = fiveLayers(paintedImage());
     std::vector<QImage> images;
-    for (const LayerPtr& layer : doc->layers->layers) {
-        std::vector<QImage> one{layer->pixels->toImage()};
-        imageresize::scaleImages(one, kResizedWidth, kResizedHeight, 1, parallel::hardwareThreads());
-        images.push_back(one.front());
-    }
+    for (const LayerPtr& layer : doc->layers->layers)
+        images.push_back(
+            imageresize::scaledImage(layer->pixels->toImage(), kResizedWidth, kResizedHeight, 1));
     std::vector<std::unique_ptr<TiledCanvas>> kept, older;
     for (auto _ : state) {
         state.PauseTiming();

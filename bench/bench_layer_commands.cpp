@@ -125,6 +125,15 @@ void ourMergeDown(benchmark::State& state, BlendMode mode, float opacity, bool o
     state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
 }
 
+// An image refilled as a layer's duplicate copies its tiles: on all threads, not on this one,
+// whose caches would then hold the last part warm for pixman alone.
+void refill(std::vector<uint32_t>& to, const std::vector<uint32_t>& from) {
+    parallel::forEachIndex(64, 0, 4, [&](int64_t i) {
+        const size_t part = to.size() / 64;
+        std::memcpy(to.data() + size_t(i) * part, from.data() + size_t(i) * part, part * 4);
+    });
+}
+
 void pixmanMergeDown(benchmark::State& state, pixman_op_t op, float opacity, int threads) {
     MergeFixture& f = mergeFixture();
     std::vector<uint32_t> dst(size_t(kSide) * kSide);
@@ -136,12 +145,6 @@ void pixmanMergeDown(benchmark::State& state, pixman_op_t op, float opacity, int
     // pixman alone. The source is copied afresh too: our upper layer is, so the cache holds the
     // same freshly written (dirty) lines for both when the timing starts; a source left clean
     // from the run before would spare pixman the write-back of those lines that ours pays.
-    auto refill = [](std::vector<uint32_t>& to, const std::vector<uint32_t>& from) {
-        parallel::forEachIndex(64, 0, 4, [&](int64_t i) {
-            const size_t part = to.size() / 64;
-            std::memcpy(to.data() + size_t(i) * part, from.data() + size_t(i) * part, part * 4);
-        });
-    };
     for (auto _ : state) {
         state.PauseTiming();
         refill(dst, f.lowerPre);
@@ -168,12 +171,6 @@ void mergeDownBesidePixmanOneCore(benchmark::State& state) {
     std::vector<uint32_t> dst(size_t(kSide) * kSide);
     std::vector<uint32_t> src = f.upperPre;
     bench::PixmanBands bands(dst.data(), {src.data()}, kSide, 1, 1.0f);
-    auto refill = [](std::vector<uint32_t>& to, const std::vector<uint32_t>& from) {
-        parallel::forEachIndex(64, 0, 4, [&](int64_t i) {
-            const size_t part = to.size() / 64;
-            std::memcpy(to.data() + size_t(i) * part, from.data() + size_t(i) * part, part * 4);
-        });
-    };
     std::unique_ptr<LayerStack> stack;
     LayerPtr upper;
     auto makeOurs = [&] {

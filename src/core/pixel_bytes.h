@@ -29,16 +29,15 @@ template <typename T> struct PixelAllocator {
 
     T* allocate(size_t n) {
         // Tile-sized buffers from the huge-page slabs, the rest from the heap.
-        if (pixelslabs::covers(n * sizeof(T)))
-            if (void* p = pixelslabs::allocate(n * sizeof(T), zeroed))
-                return static_cast<T*>(p);
+        if (void* p = pixelslabs::allocate(n * sizeof(T), zeroed))
+            return static_cast<T*>(p);
         void* p = zeroed ? std::calloc(n, sizeof(T)) : std::malloc(n * sizeof(T));
         if (!p && n != 0)
             throw std::bad_alloc();
         return static_cast<T*>(p);
     }
     void deallocate(T* p, size_t n) noexcept {
-        if (pixelslabs::covers(n * sizeof(T)) && pixelslabs::release(p, n * sizeof(T)))
+        if (pixelslabs::release(p, n * sizeof(T)))
             return;
         std::free(p);
     }

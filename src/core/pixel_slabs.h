@@ -13,8 +13,8 @@ namespace vesk::pixelslabs {
 // True when n bytes is a slab size.
 bool covers(size_t n);
 
-// A buffer of n bytes (covers(n)), zero throughout when zeroed; null where no slab could be
-// mapped, and the caller allocates it another way.
+// A buffer of n bytes, zero throughout when zeroed; null where n is not a slab size or no slab
+// could be mapped, and the caller allocates it another way.
 void* allocate(size_t n, bool zeroed);
 
 // Gives back a buffer of n bytes; false when p is not a slab buffer (the caller frees it the

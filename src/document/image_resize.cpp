@@ -1,7 +1,5 @@
 #include "document/image_resize.h"
 
-#include "core/parallel_for.h"
-
 #include <algorithm>
 #include <system_error>
 #include <utility>
@@ -29,18 +27,6 @@ int64_t resampleBytesPerCanvas(int32_t oldWidth, int32_t oldHeight, int32_t newW
 QImage scaledImage(const QImage& image, int32_t newWidth, int32_t newHeight, int mode) {
     const Qt::TransformationMode transform = mode == 0 ? Qt::FastTransformation : Qt::SmoothTransformation;
     return image.scaled(newWidth, newHeight, Qt::IgnoreAspectRatio, transform);
-}
-
-void scaleImages(std::vector<QImage>& images, int32_t newWidth, int32_t newHeight, int mode, int workers) {
-    std::vector<size_t> work;
-    for (size_t i = 0; i < images.size(); ++i) {
-        if (!images[i].isNull())
-            work.push_back(i);
-    }
-    parallel::forEachIndex(int64_t(work.size()), std::max(1, workers), 1, [&](int64_t k) {
-        QImage& image = images[work[size_t(k)]];
-        image = scaledImage(image, newWidth, newHeight, mode);
-    });
 }
 
 ImageScalers::ImageScalers(int32_t newWidth, int32_t newHeight, int mode)

@@ -30,10 +30,6 @@ int64_t resampleBytesPerCanvas(int32_t oldWidth, int32_t oldHeight, int32_t newW
 // else smooth).
 QImage scaledImage(const QImage& image, int32_t newWidth, int32_t newHeight, int mode);
 
-// Scales the non-null images in place with up to `workers` threads taking images from one
-// atomic counter; one worker runs on the calling thread.
-void scaleImages(std::vector<QImage>& images, int32_t newWidth, int32_t newHeight, int mode, int workers);
-
 // Scales images in place, each on a thread of its own from the moment it is handed over, so
 // the caller makes the next image while the ones before are scaled (making an image is
 // copying memory, scaling one is arithmetic: the two run side by side). An image stays where

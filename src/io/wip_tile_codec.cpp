@@ -41,10 +41,7 @@ const LumaTables& lumaTables() {
 
 EncodedTile compressTileBytes(const uint8_t* bytes, size_t n, int stride) {
     EncodedTile result;
-    // A tile's own kind of buffer: a tile-sized one is a slab block like the tile, so both sit
-    // at the same place in their pages and no store of the differences waits on a load of the
-    // tile 4 KiB away from it.
-    thread_local PixelBytes delta;
+    thread_local std::vector<uint8_t> delta;
     delta.resize(n);
     const size_t s = std::min<size_t>(size_t(stride), n);
     // Plain pointers the compiler knows apart: through the vector's own, every byte stored

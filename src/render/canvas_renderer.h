@@ -613,8 +613,8 @@ private:
     void drawPaper(int canvasWidth, int canvasHeight, const QMatrix4x4& viewProjection, CanvasShape shape,
                    Colour fill);
     // The kept image under the active layer, the underlay (canvas_renderer_underlay.cpp).
-    struct UnderlayLayer {
-        std::weak_ptr<const void> owner; // the same control block: the same layer
+    // What a layer under the split is, as the frame met it.
+    struct UnderlayLayerState {
         const void* identity = nullptr;
         const TiledCanvas* pixels = nullptr;
         const TiledCanvas* mask = nullptr;
@@ -622,6 +622,10 @@ private:
         bool visible = false;
         bool maskEnabled = false;
         float opacity = 1.0f;
+        bool operator==(const UnderlayLayerState&) const = default;
+    };
+    // The texels it was drawn from (known after the frame's proxy walk).
+    struct UnderlayLayerTexels {
         GLuint colourTexture = 0;
         GLuint maskTexture = 0;
         int32_t canvasWidth = 0;
@@ -630,13 +634,17 @@ private:
         // Drawn from tiles: the serial and revision of each tile drawn, then of each mask
         // tile (a texture is uploaded again whenever either differs from its tile's).
         std::vector<int64_t> tiles;
-        // content: the texels too (known after the frame's proxy walk), not only the layer.
+        bool operator==(const UnderlayLayerTexels&) const = default;
+    };
+    struct UnderlayLayer : UnderlayLayerState, UnderlayLayerTexels {
+        std::weak_ptr<const void> owner; // the same control block: the same layer
+        // content: the texels too, not only the layer.
         bool sameAs(const UnderlayLayer& other, bool content) const;
     };
-    // Everything the pixels under the split depend on on the direct road (blend modes,
-    // blend-if, clipping, live filters, floating previews and the greyscale proof send a frame
-    // down the composite road, which keeps no image).
-    struct UnderlayKey {
+    // Everything the pixels under the split depend on on the direct road but the layers (blend
+    // modes, blend-if, clipping, live filters, floating previews and the greyscale proof send a
+    // frame down the composite road, which keeps no image).
+    struct UnderlayFrame {
         std::array<float, 16> matrix{};
         Rect viewport; // the pane, in window pixels
         Rect visible;  // the canvas pixels whose tiles are drawn
@@ -654,6 +662,9 @@ private:
         bool proxies = false;
         int sampling = 0;
         int split = 0;
+        bool operator==(const UnderlayFrame&) const = default;
+    };
+    struct UnderlayKey : UnderlayFrame {
         std::vector<UnderlayLayer> layers;
         bool sameAs(const UnderlayKey& other, bool content) const;
     };

@@ -19,28 +19,15 @@ bool sameOwner(const std::weak_ptr<const void>& a, const std::weak_ptr<const voi
 } // namespace
 
 bool CanvasRenderer::UnderlayLayer::sameAs(const UnderlayLayer& o, bool content) const {
-    if (!sameOwner(owner, o.owner) || identity != o.identity || pixels != o.pixels || mask != o.mask ||
-        kind != o.kind || visible != o.visible || maskEnabled != o.maskEnabled || opacity != o.opacity)
-        return false;
-    return !content || (colourTexture == o.colourTexture && maskTexture == o.maskTexture &&
-                        canvasWidth == o.canvasWidth && canvasHeight == o.canvasHeight &&
-                        serial == o.serial && tiles == o.tiles);
+    return sameOwner(owner, o.owner) && UnderlayLayerState::operator==(o) &&
+           (!content || UnderlayLayerTexels::operator==(o));
 }
 
 bool CanvasRenderer::UnderlayKey::sameAs(const UnderlayKey& o, bool content) const {
-    if (matrix != o.matrix || viewport != o.viewport || visible != o.visible ||
-        canvasWidth != o.canvasWidth || canvasHeight != o.canvasHeight || tileFormat != o.tileFormat ||
-        shape != o.shape || paper != o.paper || background != o.background || plain[0] != o.plain[0] ||
-        plain[1] != o.plain[1] || plain[2] != o.plain[2] || shadow != o.shadow ||
-        backgroundTexture != o.backgroundTexture || skipsCanvas != o.skipsCanvas ||
-        fixedTiles != o.fixedTiles || proxies != o.proxies || sampling != o.sampling || split != o.split ||
-        layers.size() != o.layers.size())
-        return false;
-    for (size_t i = 0; i < layers.size(); ++i) {
-        if (!layers[i].sameAs(o.layers[i], content))
-            return false;
-    }
-    return true;
+    return UnderlayFrame::operator==(o) &&
+           std::equal(
+               layers.begin(), layers.end(), o.layers.begin(), o.layers.end(),
+               [content](const UnderlayLayer& a, const UnderlayLayer& b) { return a.sameAs(b, content); });
 }
 
 void CanvasRenderer::setUnderlayCache(bool on) {
