@@ -237,6 +237,23 @@ void BM_VeskGaussianRoad(benchmark::State& state) {
     }
 }
 
+// The box roads on all threads, sigma by sigma: the streamed road in a given number of
+// stripes side by side (stripes 0: the banded road), where the stripes stop winning over the
+// banded road and how many of them pay.
+void BM_VeskGaussianStripes(benchmark::State& state) {
+    const QImage& src = paintedImage();
+    QImage dst(src.size(), QImage::Format_RGBA8888);
+    const float sigma = float(state.range(0));
+    const int stripes = int(state.range(1));
+    for (auto _ : state) {
+        if (stripes == 0)
+            blurdetail::gaussianBlurBanded(src, dst, sigma);
+        else
+            blurdetail::gaussianBlurStriped(src, dst, sigma, stripes);
+        benchmark::DoNotOptimize(dst.constBits());
+    }
+}
+
 void BM_VeskSquareMedian(benchmark::State& state) {
     std::unique_ptr<Filter> filter = makeFilter("median");
     filter->setParameter(0, float(state.range(0)));
@@ -352,6 +369,12 @@ BENCHMARK(BM_VeskGaussianRoad)
     ->ArgNames({"sigma", "road"})
     ->ArgsProduct({{1, 2, 3, 5, 6, 7, 10, 20, 50, 100, 200, 400}, {0, 1}})
     ->ArgsProduct({{1, 2, 3, 5, 6}, {2}})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_VeskGaussianStripes)
+    ->ArgNames({"sigma", "stripes"})
+    ->ArgsProduct({{7, 10, 20, 50, 100, 200, 400}, {0, 2, 4, 8, 13}})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();

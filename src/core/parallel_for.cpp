@@ -8,6 +8,10 @@
 #include <thread>
 #include <vector>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 namespace vesk::parallel {
 
 namespace {
@@ -78,8 +82,20 @@ void runWorkers(int workers, const std::function<void(int)>& worker) {
 } // namespace
 
 int hardwareThreads() {
-    const unsigned n = std::thread::hardware_concurrency();
-    return n == 0 ? 1 : static_cast<int>(std::min(n, 1024u));
+    // The processors this process may run on: hardware_concurrency counts every processor
+    // online, and a process held to fewer (taskset, a container's share) would otherwise run
+    // more workers than it has cores, each loop then waiting on its preempted workers.
+    static const int count = [] {
+        unsigned n = std::thread::hardware_concurrency();
+#ifdef __linux__
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+            n = n == 0 ? unsigned(CPU_COUNT(&allowed)) : std::min(n, unsigned(CPU_COUNT(&allowed)));
+#endif
+        return n == 0 ? 1 : static_cast<int>(std::min(n, 1024u));
+    }();
+    return count;
 }
 
 int workerCount(int64_t count, int maxThreads, int64_t minItemsPerWorker) {

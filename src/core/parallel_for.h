@@ -15,7 +15,8 @@
 // work it would have done is done by the threads that did start.
 namespace vesk::parallel {
 
-// std::thread::hardware_concurrency, at least 1.
+// The processors the process may run on (std::thread::hardware_concurrency, fewer where the
+// process is held to fewer; taken at the first call), at least 1.
 int hardwareThreads();
 
 // Number of workers a loop over `count` items would use: at most maxThreads (0 or less

@@ -6,6 +6,7 @@
 #include "filters/filter_image.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -87,52 +88,67 @@ void boxColumns(const Px* in, Px* out, int64_t w, int64_t h, int64_t c0, int64_t
     }
 }
 
-// boxRow on N rows at once, each row through exactly its own operations: N running sums in
-// flight instead of one hide the latency of the additions that chain each sum.
-template <int N> inline void boxRows(const Px* const in[N], Px* const out[N], int64_t n, int r, float scale) {
-    Px sum[N] = {};
-    const int64_t last = n - 1;
-    for (int64_t i = -r; i <= r; ++i) {
-        const int64_t at = std::clamp<int64_t>(i, 0, last);
-        for (int k = 0; k < N; ++k)
-            sum[k] += in[k][at];
-    }
-    const int64_t midBegin = std::min<int64_t>(r, n);
-    const int64_t midEnd = std::max<int64_t>(midBegin, n - r - 1);
-    int64_t x = 0;
-    for (; x < midBegin; ++x) {
-        const int64_t enter = std::min<int64_t>(x + r + 1, last);
+// A row's running sum where it begins: the window around column 0, edge pixels repeated
+// (in[i] is column inLo + i; last is the image's last column).
+inline Px edgeSum(const Px* in, int64_t inLo, int64_t last, int r) {
+    Px sum = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (int64_t i = -r; i <= r; ++i)
+        sum += in[std::clamp<int64_t>(i, 0, last) - inLo];
+    return sum;
+}
+
+// boxRow over the columns [x0, x1) of N rows, resuming the running sums in sums: in[k][i] is
+// column inLo + i of row k's input, out[k][i] column outLo + i of its output, and last the
+// image's last column. Each column gets exactly the operations boxRow gives it; the loop is
+// split where the clamps stop and start mattering. N sums in flight instead of one hide the
+// latency of the additions that chain each sum.
+template <int N>
+inline void boxSpan(const Px* const in[N], int64_t inLo, Px* const out[N], int64_t outLo, Px sums[N],
+                    int64_t x0, int64_t x1, int64_t last, int r, float scale) {
+    // The sums in registers: the stores to out could otherwise alias them.
+    Px sum[N];
+    for (int k = 0; k < N; ++k)
+        sum[k] = sums[k];
+    const int64_t aEnd = std::clamp<int64_t>(r, x0, x1);
+    const int64_t bEnd = std::clamp<int64_t>(last - r, aEnd, x1);
+    int64_t x = x0;
+    for (; x < aEnd; ++x) {
+        const int64_t enter = std::min<int64_t>(x + r + 1, last) - inLo;
         for (int k = 0; k < N; ++k) {
-            out[k][x] = sum[k] * scale;
+            out[k][x - outLo] = sum[k] * scale;
             sum[k] += in[k][enter];
-            sum[k] -= in[k][0];
+            sum[k] -= in[k][-inLo];
         }
     }
-    for (; x < midEnd; ++x) {
+    for (; x < bEnd; ++x) {
         for (int k = 0; k < N; ++k) {
-            out[k][x] = sum[k] * scale;
-            sum[k] += in[k][x + r + 1];
-            sum[k] -= in[k][x - r];
+            out[k][x - outLo] = sum[k] * scale;
+            sum[k] += in[k][x + r + 1 - inLo];
+            sum[k] -= in[k][x - r - inLo];
         }
     }
-    for (; x < n; ++x) {
-        const int64_t leave = std::max<int64_t>(x - r, 0);
+    for (; x < x1; ++x) {
+        const int64_t leave = std::max<int64_t>(x - r, 0) - inLo;
         for (int k = 0; k < N; ++k) {
-            out[k][x] = sum[k] * scale;
-            sum[k] += in[k][last];
+            out[k][x - outLo] = sum[k] * scale;
+            sum[k] += in[k][last - inLo];
             sum[k] -= in[k][leave];
         }
     }
+    for (int k = 0; k < N; ++k)
+        sums[k] = sum[k];
 }
 
 // The running-sum passes built twice, the AVX2 build's three-operand forms sparing the
 // register copies (the same operations, so the same floats).
-VESK_AVX2_CLONES void boxRowsFour(const Px* const in[4], Px* const out[4], int64_t n, int r, float scale) {
-    boxRows<4>(in, out, n, r, scale);
+VESK_AVX2_CLONES void boxSpanFour(const Px* const in[4], int64_t inLo, Px* const out[4], int64_t outLo,
+                                  Px sum[4], int64_t x0, int64_t x1, int64_t last, int r, float scale) {
+    boxSpan<4>(in, inLo, out, outLo, sum, x0, x1, last, r, scale);
 }
 
-VESK_AVX2_CLONES void boxRowOne(const Px* in, Px* out, int64_t n, int r, float scale) {
-    boxRow(in, out, n, r, scale);
+VESK_AVX2_CLONES void boxSpanOne(const Px* in, int64_t inLo, Px* out, int64_t outLo, Px* sum, int64_t x0,
+                                 int64_t x1, int64_t last, int r, float scale) {
+    boxSpan<1>(&in, inLo, &out, outLo, sum, x0, x1, last, r, scale);
 }
 
 // A source row as premultiplied floats.
@@ -292,10 +308,16 @@ void horizontalBand(const RowAt& rowAt, Px* out, int64_t w, int64_t y0, int64_t 
     for (; y + 4 <= y1; y += 4) {
         const Px* in[4] = {rowAt(y, 0), rowAt(y + 1, 1), rowAt(y + 2, 2), rowAt(y + 3, 3)};
         Px* const o[4] = {out + y * w, out + (y + 1) * w, out + (y + 2) * w, out + (y + 3) * w};
-        boxRowsFour(in, o, w, r, scale);
+        Px sum[4];
+        for (int k = 0; k < 4; ++k)
+            sum[k] = edgeSum(in[k], 0, w - 1, r);
+        boxSpanFour(in, 0, o, 0, sum, 0, w, w - 1, r, scale);
     }
-    for (; y < y1; ++y)
-        boxRowOne(rowAt(y, 0), out + y * w, w, r, scale);
+    for (; y < y1; ++y) {
+        const Px* in = rowAt(y, 0);
+        Px sum = edgeSum(in, 0, w - 1, r);
+        boxSpanOne(in, 0, out + y * w, 0, &sum, 0, w, w - 1, r, scale);
+    }
 }
 
 // boxColumns in blocks of columns narrow enough that the block's running sums stay in the
@@ -357,48 +379,120 @@ void verticalBand(Px* data, int64_t w, int64_t h, int64_t c0, int64_t c1, int r,
 // horizontal pass keeps only the rows its vertical pass still has to read, in a ring, so the
 // working set is a few dozen rows (for small boxes well inside the caches) instead of a whole
 // floating-point image streamed from memory six times, and no fresh image-sized memory is
-// faulted in. The running sums along a row or down a column are chains that cannot be split,
-// so this road runs on one thread.
-class StreamedBlur {
+// faulted in.
+//
+// It runs in stripes of columns, one thread each, side by side. A column's vertical sums are
+// its own, so a stripe makes them for its columns. A row's horizontal sum is one chain from
+// the left edge, so a stripe does not start it afresh: the stripe to its left hands over the
+// sum where this stripe's columns of that pass begin, row by row, and the stripe resumes the
+// chain from there with the same operations. Each pass of a stripe spans a margin more
+// columns than the next pass reads (its box's reach), so every value a stripe reads it made
+// itself, and every value two stripes both make comes out the same in both. The stripes run
+// one behind the other down the image, each a few rows after its left neighbour; their
+// working sets are a stripe wide and stay in each core's own caches, and what passes between
+// cores is one sum per row and pass.
+constexpr int kMaxBoxes = 3;
+
+// What a stripe hands the stripe to its right: per pass and row the running sum where the
+// right stripe's columns of that pass begin, and per pass how many rows of those are there.
+struct StripeLink {
+    StripeLink(int64_t h, size_t passes) : carry(new (std::nothrow) Px[size_t(h) * passes]) {}
+    std::unique_ptr<Px[]> carry; // pass k, row y at k * h + y
+    struct alignas(64) Count {
+        std::atomic<int> rows{0};
+    };
+    std::array<Count, kMaxBoxes> made;
+};
+
+// Waits until at least rows rows are made: a short spin (the left stripe is mostly a batch
+// ahead), then asleep on the count.
+void awaitRows(const std::atomic<int>& made, int rows) {
+    for (int spin = 0; spin < 4096; ++spin) {
+        if (made.load(std::memory_order_acquire) >= rows)
+            return;
+#ifdef __SSE2__
+        _mm_pause();
+#endif
+    }
+    for (int seen = made.load(std::memory_order_acquire); seen < rows;
+         seen = made.load(std::memory_order_acquire))
+        made.wait(seen, std::memory_order_acquire);
+}
+
+class BoxStripe {
 public:
     // Rows made and taken at a time: four running sums along four rows in flight, and each
     // column's vertical sum kept in a register over four rows (eight spilled registers and
     // were slower).
     static constexpr int kBatch = 4;
-    static_assert(kBatch == 4, "the horizontal pass runs four rows at a time");
 
-    StreamedBlur(const QImage& src, const std::vector<int>& radii)
-        : src_(src), w_(src.width()), h_(src.height()) {
-        for (int r : radii) {
+    // The columns a pass spans for a stripe whose output begins (or ends) at column c: the
+    // last pass spans the stripe's own columns, each earlier one its next pass's reach more.
+    struct Span {
+        int64_t lo = 0;
+        int64_t hi = 0;
+        int64_t width() const { return hi - lo; }
+    };
+    static std::vector<Span> spans(const std::vector<int>& radii, int64_t c0, int64_t c1, int64_t w) {
+        // spans[k + 1] for pass k; spans[0] is the converted source the first pass reads.
+        std::vector<Span> s(radii.size() + 1);
+        s.back() = Span{c0, c1};
+        for (size_t k = radii.size(); k-- > 0;)
+            s[k] = Span{std::max<int64_t>(s[k + 1].lo - radii[k], 0),
+                        std::min<int64_t>(s[k + 1].hi + radii[k] + 1, w)};
+        return s;
+    }
+
+    // The stripe of output columns [c0, c1); left is what the stripe to the left hands over
+    // (none for the first), right what this one hands to the stripe beginning at c1 (none for
+    // the last).
+    BoxStripe(const QImage& src, const std::vector<int>& radii, int64_t c0, int64_t c1,
+              const StripeLink* left, StripeLink* right)
+        : src_(src), w_(src.width()), h_(src.height()), c0_(c0), c1_(c1), left_(left), right_(right) {
+        const std::vector<Span> mine = spans(radii, c0, c1, w_);
+        const std::vector<Span> next = spans(radii, c1, c1, w_);
+        source_ = mine[0];
+        for (size_t k = 0; k < radii.size(); ++k) {
             Pass p;
-            p.r = r;
-            p.scale = 1.0f / float(2 * r + 1);
+            p.r = radii[k];
+            p.scale = 1.0f / float(2 * p.r + 1);
+            p.in = mine[k];
+            p.out = mine[k + 1];
+            p.inPitch = pitchOf(p.in);
+            p.pitch = pitchOf(p.out);
             // The vertical sums of rows y .. y + kBatch - 1 read rows y - r .. y + kBatch + r,
             // and rows are made a batch at a time, up to kBatch - 1 past the one asked for.
-            p.ringRows = std::min<int64_t>(2 * int64_t(r) + 2 * kBatch, h_);
+            p.ringRows = std::min<int64_t>(2 * int64_t(p.r) + 2 * kBatch, h_);
+            p.fromLeft = left_ && p.out.lo > 0;
+            p.handAt = right_ ? next[k + 1].lo : -1;
             passes_.push_back(std::move(p));
         }
     }
 
     bool allocate() {
         for (Pass& p : passes_) {
-            p.ring.reset(new (std::nothrow) Px[size_t(p.ringRows * pitch_)]);
-            p.sums.reset(new (std::nothrow) Px[size_t(w_)]);
-            p.input.reset(new (std::nothrow) Px[size_t(kBatch * pitch_)]);
+            p.ring.reset(new (std::nothrow) Px[size_t(p.ringRows * p.pitch)]);
+            p.sums.reset(new (std::nothrow) Px[size_t(p.out.width())]);
+            p.input.reset(new (std::nothrow) Px[size_t(kBatch * p.inPitch)]);
             if (!p.ring || !p.sums || !p.input)
                 return false;
         }
-        out_.reset(new (std::nothrow) Px[size_t(kBatch * pitch_)]);
+        out_.reset(new (std::nothrow) Px[size_t(kBatch * passes_.back().pitch)]);
         return bool(out_);
     }
 
+    // Rows [0, outH) of the stripe's columns below outW, as bytes rows stride apart.
     void run(uint8_t* bytes, qsizetype stride, int64_t outW, int64_t outH) {
         const size_t last = passes_.size() - 1;
+        const int64_t x1 = std::min(c1_, outW);
         for (int64_t y = 0; y < outH; y += kBatch) {
             const int rows = int(std::min<int64_t>(kBatch, h_ - y));
             nextVerticalRows(last, out_.get(), rows);
+            if (x1 <= c0_)
+                continue;
             for (int i = 0; i < rows && y + i < outH; ++i)
-                writeBackRow(out_.get() + i * pitch_, bytes + (y + i) * stride, outW);
+                writeBackRow(out_.get() + i * passes_.back().pitch, bytes + (y + i) * stride + c0_ * 4,
+                             x1 - c0_);
         }
     }
 
@@ -406,7 +500,13 @@ private:
     struct Pass {
         int r = 0;
         float scale = 1.0f;
+        Span in;  // the columns the horizontal pass reads
+        Span out; // the columns both passes make
+        int64_t inPitch = 0;
+        int64_t pitch = 0;
         int64_t ringRows = 0;
+        bool fromLeft = false;       // the row sums start from the left stripe's
+        int64_t handAt = -1;         // the column whose sums go to the right stripe
         std::unique_ptr<Px[]> ring;  // horizontal rows, row y at y % ringRows
         std::unique_ptr<Px[]> sums;  // the vertical running sums, one a column
         std::unique_ptr<Px[]> input; // the rows the horizontal pass reads
@@ -414,7 +514,12 @@ private:
         int64_t nextRow = 0;         // the vertical row given next
     };
 
-    Px* ringRow(Pass& p, int64_t y) { return p.ring.get() + (y % p.ringRows) * pitch_; }
+    // The distance between the rows of the rings and row buffers: one cache line more than a
+    // row, so that the dozen rows a step reads and writes together do not all fall into the
+    // same cache sets when a row is a power of two (4096 pixels are exactly 64 KiB).
+    static int64_t pitchOf(const Span& s) { return s.width() + 4; }
+
+    Px* ringRow(Pass& p, int64_t y) { return p.ring.get() + (y % p.ringRows) * p.pitch; }
 
     // The next (up to) kBatch rows of pass k's horizontal box, from the converted source or
     // from the previous pass's vertical rows.
@@ -424,26 +529,54 @@ private:
         const int rows = int(std::min<int64_t>(kBatch, h_ - y0));
         if (k == 0) {
             for (int i = 0; i < rows; ++i)
-                convertRow(src_.constScanLine(int(y0 + i)), p.input.get() + i * pitch_, w_);
+                convertRow(src_.constScanLine(int(y0 + i)) + source_.lo * 4, p.input.get() + i * p.inPitch,
+                           source_.width());
         } else {
             nextVerticalRows(k - 1, p.input.get(), rows);
         }
-        if (rows == kBatch) {
-            const Px* in[kBatch];
-            Px* out[kBatch];
-            for (int i = 0; i < kBatch; ++i) {
-                in[i] = p.input.get() + i * pitch_;
-                out[i] = ringRow(p, y0 + i);
-            }
-            boxRowsFour(in, out, w_, p.r, p.scale);
+        Px sum[kBatch] = {};
+        const Px* in[kBatch];
+        Px* out[kBatch];
+        for (int i = 0; i < rows; ++i) {
+            in[i] = p.input.get() + i * p.inPitch;
+            out[i] = ringRow(p, y0 + i);
+        }
+        const int64_t last = w_ - 1;
+        if (p.fromLeft) {
+            awaitRows(left_->made[k].rows, int(y0 + rows));
+            for (int i = 0; i < rows; ++i)
+                sum[i] = left_->carry[size_t(k * h_ + y0 + i)];
         } else {
             for (int i = 0; i < rows; ++i)
-                boxRowOne(p.input.get() + i * pitch_, ringRow(p, y0 + i), w_, p.r, p.scale);
+                sum[i] = edgeSum(in[i], p.in.lo, last, p.r);
         }
+        // Up to the column handed over, the sums kept there, then the rest of the columns.
+        const int64_t handAt = p.handAt >= 0 ? p.handAt : p.out.hi;
+        rowsOver(p, in, out, sum, rows, p.out.lo, handAt);
+        if (right_) {
+            for (int i = 0; i < rows; ++i)
+                right_->carry[size_t(k * h_ + y0 + i)] = sum[i];
+            right_->made[k].rows.store(int(y0 + rows), std::memory_order_release);
+            right_->made[k].rows.notify_all();
+        }
+        rowsOver(p, in, out, sum, rows, handAt, p.out.hi);
         p.madeRows += rows;
     }
 
-    // Rows nextRow .. nextRow + rows - 1 of pass k's vertical box into out (rows pitch_ apart).
+    void rowsOver(const Pass& p, const Px* const in[kBatch], Px* const out[kBatch], Px sum[kBatch], int rows,
+                  int64_t x0, int64_t x1) const {
+        if (x0 >= x1)
+            return;
+        if (rows == kBatch) {
+            boxSpanFour(in, p.in.lo, out, p.out.lo, sum, x0, x1, w_ - 1, p.r, p.scale);
+        } else {
+            for (int i = 0; i < rows; ++i)
+                boxSpanOne(in[i], p.in.lo, out[i], p.out.lo, sum + i, x0, x1, w_ - 1, p.r, p.scale);
+        }
+    }
+
+    // Rows nextRow .. nextRow + rows - 1 of pass k's vertical box into out (rows of the pass's
+    // columns, its pitch apart).
     void nextVerticalRows(size_t k, Px* out, int rows) {
         Pass& p = passes_[k];
         const int64_t y = p.nextRow;
@@ -452,7 +585,7 @@ private:
         while (p.madeRows <= need)
             makeHorizontalRows(k);
         float* sums = reinterpret_cast<float*>(p.sums.get());
-        const int64_t n = 4 * w_;
+        const int64_t n = 4 * p.out.width();
         if (y == 0) {
             std::fill(sums, sums + n, 0.0f);
             for (int64_t i = -p.r; i <= p.r; ++i)
@@ -461,7 +594,7 @@ private:
         }
         Rows rowsOf;
         for (int i = 0; i < rows; ++i) {
-            rowsOf.out[i] = reinterpret_cast<float*>(out + i * pitch_);
+            rowsOf.out[i] = reinterpret_cast<float*>(out + i * p.pitch);
             rowsOf.enter[i] =
                 reinterpret_cast<const float*>(ringRow(p, std::min<int64_t>(y + i + p.r + 1, lastRow)));
             rowsOf.leave[i] = reinterpret_cast<const float*>(ringRow(p, std::max<int64_t>(y + i - p.r, 0)));
@@ -525,10 +658,11 @@ private:
     const QImage& src_;
     const int64_t w_;
     const int64_t h_;
-    // The distance between the rows of the rings and row buffers: one cache line more than a
-    // row, so that the dozen rows a step reads and writes together do not all fall into the
-    // same cache sets when a row is a power of two (4096 pixels are exactly 64 KiB).
-    const int64_t pitch_ = w_ + 4;
+    const int64_t c0_;
+    const int64_t c1_;
+    const StripeLink* const left_;
+    StripeLink* const right_;
+    Span source_;
     std::vector<Pass> passes_;
     std::unique_ptr<Px[]> out_;
 };
@@ -1052,8 +1186,28 @@ bool needsBoxes(const QImage& source, QImage& destination, float& sigma, std::ve
 int64_t streamedRingRows(const std::vector<int>& radii, int64_t h) {
     int64_t rows = 0;
     for (int r : radii)
-        rows += std::min<int64_t>(2 * int64_t(r) + 2 * StreamedBlur::kBatch, h);
+        rows += std::min<int64_t>(2 * int64_t(r) + 2 * BoxStripe::kBatch, h);
     return rows;
+}
+
+// The stripes an image w wide is blurred in: one per thread, each at least twice as wide as the
+// margin its passes add on either side (narrower ones spend more on their margins than they
+// save; bench_filters, BM_VeskGaussianStripes).
+int stripeCount(const std::vector<int>& radii, int64_t w) {
+    int64_t reach = 0;
+    for (int r : radii)
+        reach += r + 1;
+    return parallel::workerCount(w, 0, std::max<int64_t>(32, 2 * reach));
+}
+
+// The first column of each of n stripes over w columns, and w after them: on 16-pixel steps
+// where the stripes are that wide, so that no two stripes write into one cache line of a row.
+std::vector<int64_t> stripeBounds(int64_t w, int n) {
+    std::vector<int64_t> bounds(size_t(n) + 1);
+    const int64_t step = w >= 16 * int64_t(n) ? 16 : 1;
+    for (int i = 0; i <= n; ++i)
+        bounds[size_t(i)] = i == n ? w : (w * i / n) / step * step;
+    return bounds;
 }
 
 } // namespace
@@ -1111,49 +1265,71 @@ void gaussianBlurBanded(const QImage& source, QImage& destination, float sigma) 
 }
 
 void gaussianBlurStreamed(const QImage& source, QImage& destination, float sigma) {
+    gaussianBlurStriped(source, destination, sigma, 1);
+}
+
+void gaussianBlurStriped(const QImage& source, QImage& destination, float sigma, int stripes) {
     std::vector<int> radii;
     if (!needsBoxes(source, destination, sigma, radii))
         return;
     const QImage src = filterimage::prepare(source, destination);
     if (destination.isNull())
         return;
-    StreamedBlur blur(src, radii);
-    if (!blur.allocate()) {
+    const int64_t w = src.width();
+    const int64_t h = src.height();
+    const int n = int(std::clamp<int64_t>(stripes > 0 ? stripes : stripeCount(radii, w), 1, w));
+    const std::vector<int64_t> bounds = stripeBounds(w, n);
+    std::vector<std::unique_ptr<StripeLink>> links;
+    std::vector<std::unique_ptr<BoxStripe>> parts;
+    bool ready = true;
+    for (int i = 0; i + 1 < n && ready; ++i) {
+        links.push_back(std::make_unique<StripeLink>(h, radii.size()));
+        ready = bool(links.back()->carry);
+    }
+    for (int i = 0; i < n && ready; ++i) {
+        parts.push_back(std::make_unique<BoxStripe>(src, radii, bounds[size_t(i)], bounds[size_t(i) + 1],
+                                                    i > 0 ? links[size_t(i) - 1].get() : nullptr,
+                                                    i + 1 < n ? links[size_t(i)].get() : nullptr));
+        ready = parts.back()->allocate();
+    }
+    if (!ready) {
         filterimage::copyInto(source, destination);
         return;
     }
-    blur.run(destination.bits(), destination.bytesPerLine(),
-             std::min<int64_t>(destination.width(), src.width()),
-             std::min<int64_t>(destination.height(), src.height()));
+    uint8_t* const bits = destination.bits();
+    const qsizetype stride = destination.bytesPerLine();
+    const int64_t outW = std::min<int64_t>(destination.width(), w);
+    const int64_t outH = std::min<int64_t>(destination.height(), h);
+    // Stripes are taken in order, so a stripe's left neighbour is always running or done
+    // before it starts waiting on it, whatever the number of threads.
+    parallel::forEachIndex(n, n, 1, [&](int64_t i) { parts[size_t(i)]->run(bits, stride, outW, outH); });
 }
 
 } // namespace blurdetail
 
 void gaussianBlurImage(const QImage& source, QImage& destination, float sigma) {
     // Small blurs are the Gaussian itself: its taps are few, and with no running sums it
-    // spreads over the threads in bands that never meet (the box roads' sums chain a whole row
-    // or column, and their threaded forms pass rows between the cores).
+    // spreads over the threads in bands that never meet.
     if (blurdetail::takesSampledRoad(sigma)) {
         blurdetail::gaussianBlurSampled(source, destination, sigma);
         return;
     }
-    // Above it, on one thread the streamed road is the quicker at every sigma measured (bench_filters,
-    // BM_VeskGaussianRoad, sigma 1 to 400); it is left to the banded road only where its rings
-    // would hold more rows than the banded road's one working image. With threads to spare it
-    // is still taken for small boxes, where its rings are a small part of the image: the banded
-    // road's every pass goes through a fresh float image four times the size of the painting,
-    // and at sigma 2 to 10 all threads of it took longer than this road on one. (Spreading this
-    // road over threads, a wave of rows at a time, measured slower still: every wave's rows
-    // pass between the cores twice a box.)
-    const bool oneThread =
-        parallel::insideParallelWorker() || parallel::workerCount(source.height(), 0, 64) <= 1;
+    // Above it the streamed road, in stripes side by side: on one thread it is the quicker at
+    // every sigma measured (bench_filters, BM_VeskGaussianRoad, sigma 1 to 400), and on all
+    // threads in stripes of a thread each up to sigma 100 on a 4096-pixel-wide image
+    // (BM_VeskGaussianStripes). It is left to the banded road where its rings would hold more
+    // rows than the banded road's one working image, and where the boxes reach so far that
+    // the image makes fewer stripes than the threads (or eight) that the banded road keeps
+    // busy.
     std::vector<int> radii;
     if (sigma >= 0.5f)
         radii = boxRadii(std::min(sigma, 1.0e6f));
-    const int64_t ringRows = streamedRingRows(radii, source.height());
-    const bool smallBoxes = !radii.empty() && ringRows * 16 <= source.height();
-    if ((oneThread && ringRows <= source.height()) || smallBoxes)
-        blurdetail::gaussianBlurStreamed(source, destination, sigma);
+    const bool ringsFit = streamedRingRows(radii, source.height()) <= source.height();
+    const int threads = parallel::workerCount(source.width(), 0, 32);
+    const int stripes = radii.empty() ? 1 : stripeCount(radii, source.width());
+    const bool oneThread = threads <= 1;
+    if (ringsFit && (oneThread || stripes >= std::min(threads, 8)))
+        blurdetail::gaussianBlurStriped(source, destination, sigma, oneThread ? 1 : stripes);
     else
         blurdetail::gaussianBlurBanded(source, destination, sigma);
 }

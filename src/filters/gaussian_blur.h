@@ -16,10 +16,11 @@ namespace vesk {
 //
 // The destination is made to the source's size and format when it does not have them. A
 // sigma below 0.5 (or NaN) copies the source; an empty source leaves the destination as it
-// was. The sampled Gaussian fans out over bands of rows and strips of columns; the boxes fan
-// out over the row bands, or on one thread (inside another parallel loop, or for a small
-// image) stream the image through all passes a few rows at a time. Returns when done. When
-// the working buffers cannot be had, the destination is a copy of the source.
+// was. The sampled Gaussian fans out over bands of rows and strips of columns; the boxes
+// stream the image through all passes a few rows at a time, in stripes of columns side by
+// side on the threads (one stripe inside another parallel loop), or for boxes wider than the
+// stripes would be, go over the whole image pass by pass in row bands. Returns when done.
+// When the working buffers cannot be had, the destination is a copy of the source.
 void gaussianBlurImage(const QImage& source, QImage& destination, float sigma);
 
 namespace blurdetail {
@@ -52,10 +53,12 @@ void gaussianBlurReference(const QImage& source, QImage& destination, float sigm
 
 // The two roads gaussianBlurImage picks from, each giving the reference's bytes: every pass
 // over the whole image in row bands and column blocks spread over the threads, or all passes
-// streamed through the image a few rows at a time on the calling thread (working set a few
-// dozen rows, taken when the call runs on one thread).
+// streamed through the image a few rows at a time (working set a few dozen rows), on the
+// calling thread or in stripes of columns side by side, one thread each (stripes 0: as many
+// as the threads and the boxes' reach suit).
 void gaussianBlurBanded(const QImage& source, QImage& destination, float sigma);
 void gaussianBlurStreamed(const QImage& source, QImage& destination, float sigma);
+void gaussianBlurStriped(const QImage& source, QImage& destination, float sigma, int stripes = 0);
 
 // For tests: the conversion and write-back on AVX2 (where the processor has it) or on the
 // SSE2 baseline. Returns whether AVX2 was in use.

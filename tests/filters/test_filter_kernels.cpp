@@ -395,9 +395,9 @@ private slots:
 
     // Each road on its own against the plain road of its kernel: the box roads at every sigma
     // (the streamed one on images shorter than its rings, narrower than a box, one row or one
-    // column high), the sampled one, in bands and strips of a few pixels too
-    // (so that their margins cross several neighbours and the image's edges), and the road
-    // the blur picks by itself.
+    // column high, and in stripes narrower than the boxes' reach), the sampled one, in bands and strips of a
+    // few pixels too (so that their margins cross several neighbours and the image's edges), and the road the
+    // blur picks by itself.
     void blurMatchesReference() {
         QFETCH(QImage, image);
         QFETCH(float, sigma);
@@ -421,6 +421,14 @@ private slots:
              false},
             {"streamed",
              [&](const QImage& in, QImage& out) { blurdetail::gaussianBlurStreamed(in, out, sigma); }, false},
+            {"streamed in 7 stripes",
+             [&](const QImage& in, QImage& out) { blurdetail::gaussianBlurStriped(in, out, sigma, 7); },
+             false},
+            {"streamed in stripes of 3 columns",
+             [&](const QImage& in, QImage& out) {
+                 blurdetail::gaussianBlurStriped(in, out, sigma, std::max(1, in.width() / 3));
+             },
+             false},
             {"sampled",
              [&](const QImage& in, QImage& out) { blurdetail::gaussianBlurSampled(in, out, sigma); }, true},
             {"sampled in bands of 5 and strips of 7",
