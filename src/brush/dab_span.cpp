@@ -10,7 +10,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -1428,7 +1427,7 @@ void paintBatch(const std::vector<RoundDab>& dabs, TiledCanvas& target, int maxT
     // other on this thread (some tens of microseconds each), while the work shrinks with
     // their number: the best count grows with the square root of the work, about
     // sqrt(area / 10^4) for these kernels (two threads for a 250 px dab, ten for sixteen).
-    const int most = maxThreads > 0 ? maxThreads : int(std::max(1u, std::thread::hardware_concurrency()));
+    const int most = maxThreads > 0 ? maxThreads : parallel::hardwareThreads();
     const int threads =
         area < (int64_t(1) << 16) ? 1 : std::clamp(int(std::sqrt(double(area) / 1e4)), 1, std::max(1, most));
     for (int32_t parity = 0; parity < std::min<int32_t>(bands, 2); ++parity) {

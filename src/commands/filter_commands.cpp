@@ -4,6 +4,7 @@
 #include "commands/luma_greyscale.h"
 #include "commands/pixel_step.h"
 #include "core/huge_pages.h"
+#include "core/parallel_for.h"
 #include "document/document.h"
 #include "document/layers/layer.h"
 #include "document/layers/layer_stack.h"
@@ -13,7 +14,6 @@
 #include "filters/limited_palette_filter.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace vesk {
 
@@ -161,7 +161,7 @@ bool FilterCommands::applyFilter(Document& document, const Filter& filter, bool 
         return false;
     adviseHugePages(out.bits(), size_t(out.sizeInBytes()));
     if (hardwareThreads <= 0)
-        hardwareThreads = int(std::thread::hardware_concurrency());
+        hardwareThreads = parallel::hardwareThreads();
     const auto pass = [&] {
         filter.applyCpu(image, out);
         if (quickMask)

@@ -1,5 +1,7 @@
 #include "core/grub_palette.h"
 
+#include "core/parallel_for.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -89,7 +91,7 @@ void GrubPalette::rebuild(float gamma) {
     };
     // Each hue's cells depend on nothing else, and the palette is built at every start: the
     // hues are shared out between a few threads (the same cells on any number of them).
-    const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+    const int threads = std::clamp(parallel::hardwareThreads(), 1, 8);
     const int huesEach = (kHues + threads - 1) / threads;
     std::vector<std::thread> workers;
     try {

@@ -7,6 +7,7 @@
 #include "canvas/pane_renderer.h"
 #include "commands/filter_row_plan.h"
 #include "commands/luma_greyscale.h"
+#include "core/parallel_for.h"
 #include "document/document.h"
 #include "document/layers/layer_canvas_ops.h"
 #include "document/selection/selection.h"
@@ -21,7 +22,6 @@
 #include <QTimer>
 
 #include <cmath>
-#include <thread>
 
 namespace vesk {
 
@@ -151,8 +151,7 @@ void FilterDialog::filterSource() {
     if (quickMask_) {
         lumaGreyscaleInPlace(resultImage_);
     } else if (preservesTransparency()) {
-        const int threads =
-            hardwareThreads_ > 0 ? hardwareThreads_ : int(std::thread::hardware_concurrency());
+        const int threads = hardwareThreads_ > 0 ? hardwareThreads_ : parallel::hardwareThreads();
         parallelForFilterRows(sourceImage_, resultImage_, threads);
     }
 }
