@@ -425,6 +425,7 @@ public:
     // column's vertical sum kept in a register over four rows (eight spilled registers and
     // were slower).
     static constexpr int kBatch = 4;
+    static_assert(kBatch == 4, "the horizontal pass runs four rows at a time");
 
     // The columns a pass spans for a stripe whose output begins (or ends) at column c: the
     // last pass spans the stripe's own columns, each earlier one its next pass's reach more.
