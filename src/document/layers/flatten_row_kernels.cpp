@@ -794,20 +794,30 @@ __attribute__((target("avx2,fma"))) inline void blendPacked(uint32_t* ps, uint32
 }
 
 // One eight of the sorting pass below (the eight at position in the chunk, its pixels sv and dv
-// already read): k is the count of packed pixels so far.
+// already read): k is the count of packed pixels so far. kWhole: eights of empty source pixels
+// are skipped and eights over a backdrop opaque throughout blended in integers, each counted in
+// whole; without it every eight takes the general road, which gives the same bytes.
+template <bool kWhole>
 __attribute__((target("avx2,fma"))) inline void sortEight(__m256i sv, __m256i dv, uint8_t* dq,
                                                           __m256i position, const PackTable& pack,
                                                           uint32_t* ps, uint32_t* pd, int32_t* at,
-                                                          int64_t& k) {
-    const __m256i alphaBits = _mm256_set1_epi32(int(0xFF000000u));
-    if (_mm256_testz_si256(sv, alphaBits))
-        return;
-    if (_mm256_testc_si256(dv, alphaBits)) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dq), overOpaqueBackdrop(sv, dv));
-        return;
+                                                          int64_t& k, int64_t& whole) {
+    if constexpr (kWhole) {
+        const __m256i alphaBits = _mm256_set1_epi32(int(0xFF000000u));
+        if (_mm256_testz_si256(sv, alphaBits)) {
+            ++whole;
+            return;
+        }
+        if (_mm256_testc_si256(dv, alphaBits)) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dq), overOpaqueBackdrop(sv, dv));
+            ++whole;
+            return;
+        }
+    } else {
+        (void)whole;
     }
-    // Byte compares in place of masking the alpha bytes first: the lane blend and the lane
-    // mask read only each lane's sign bit, which is its alpha byte's compare.
+    // Byte compares in place of masking the alpha bytes first: the lane blend and the lane mask
+    // read only each lane's sign bit, which is its alpha byte's compare.
     const __m256i zero = _mm256_setzero_si256();
     const __m256i sEmpty = _mm256_cmpeq_epi8(sv, zero);
     const __m256i sOpaque = _mm256_cmpeq_epi8(sv, _mm256_cmpeq_epi8(zero, zero));
@@ -819,12 +829,71 @@ __attribute__((target("avx2,fma"))) inline void sortEight(__m256i sv, __m256i dv
     const unsigned rest =
         unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(sEmpty, copy)))) ^ 0xFFu;
     const __m256i move = _mm256_load_si256(reinterpret_cast<const __m256i*>(pack.lanes[rest]));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(ps + k), _mm256_permutevar8x32_epi32(sv, move));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pd + k), _mm256_permutevar8x32_epi32(dv, move));
+    const __m256i packedS = _mm256_permutevar8x32_epi32(sv, move);
+    const __m256i packedD = _mm256_permutevar8x32_epi32(dv, move);
     // The pack table's lane numbers are the picked lanes' places in the eight: added to the
     // eight's start they are the positions, without a third shuffle.
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + k), _mm256_add_epi32(position, move));
-    k += __builtin_popcount(rest);
+    const __m256i positions = _mm256_add_epi32(position, move);
+    // Stores bound this pass more than arithmetic: an eight of a painted pair of layers rarely
+    // has more than four pixels to pack (a fifth of its pixels), so the first four go in stores
+    // of half the width and the other four only where there are more.
+    const int count = __builtin_popcount(rest);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(ps + k), _mm256_castsi256_si128(packedS));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pd + k), _mm256_castsi256_si128(packedD));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at + k), _mm256_castsi256_si128(positions));
+    if (count > 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ps + k + 4), _mm256_extracti128_si256(packedS, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pd + k + 4), _mm256_extracti128_si256(packedD, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + k + 4), _mm256_extracti128_si256(positions, 1));
+    }
+    k += count;
+}
+
+// The sorting pass over the m pixels of a chunk at sb and db, its whole eights through sortEight
+// and the pixels after them one at a time; returns the count of packed pixels and adds to whole
+// the eights taken in whole.
+template <bool kWhole>
+__attribute__((target("avx2,fma"))) inline int64_t sortChunk(const uint8_t* sb, uint8_t* db, int64_t m,
+                                                             const PackTable& pack, uint32_t* ps, uint32_t* pd,
+                                                             int32_t* at, int64_t& whole) {
+    const __m256i eight = _mm256_set1_epi32(8);
+    // 64-bit counts: as int they were sign-extended again for every address made from them.
+    int64_t k = 0;
+    int64_t j = 0;
+    __m256i position = _mm256_setzero_si256(); // the start of the eight, in every lane
+    // Each eight's pixels are read one eight ahead, before the four stores of the eight before
+    // them, so the loads the next eight waits on are not queued behind those stores (a few per
+    // cent on rows already in the cache). The last eight, with none after it, is taken on its own.
+    if (m >= 8) {
+        const int64_t last = (m & ~int64_t(7)) - 8; // where the last whole eight starts
+        __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sb));
+        __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(db));
+        for (; j < last; j += 8) {
+            const __m256i sNext = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sb + j * 4 + 32));
+            const __m256i dNext = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(db + j * 4 + 32));
+            sortEight<kWhole>(sv, dv, db + j * 4, position, pack, ps, pd, at, k, whole);
+            position = _mm256_add_epi32(position, eight);
+            sv = sNext;
+            dv = dNext;
+        }
+        sortEight<kWhole>(sv, dv, db + j * 4, position, pack, ps, pd, at, k, whole);
+        j += 8;
+    }
+    for (; j < m; ++j) {
+        const uint32_t sv = load32(sb + j * 4);
+        const uint32_t dv = load32(db + j * 4);
+        if ((sv >> 24) == 0)
+            continue;
+        if ((sv >> 24) == 255 || (dv >> 24) == 0) {
+            std::memcpy(db + j * 4, &sv, 4);
+            continue;
+        }
+        ps[k] = sv;
+        pd[k] = dv;
+        at[k] = int32_t(j);
+        ++k;
+    }
+    return k;
 }
 
 // Normal at full opacity. Per chunk of a row, a first pass skips groups of eight empty source
@@ -833,9 +902,14 @@ __attribute__((target("avx2,fma"))) inline void sortEight(__m256i sv, __m256i dv
 // whose source is empty, and packs the rest, with their backdrop pixels and positions, into short
 // arrays (a shuffle per eight picked by the lane mask); a second pass blends the packed pixels
 // eight at a time through the rational form and writes each back to its position.
+//
+// The two whole-eight cases are what a flatten meets (a layer over an opaque backdrop, wide empty
+// areas); a painted pair of layers, pixels of every kind side by side, almost never gives one, and
+// there their tests cost about a tenth of the pass. So a chunk where fewer than one eight in
+// sixteen was taken in whole leaves them out for the next chunks, and every fourth chunk tries
+// them again: the bytes are the same either way.
 __attribute__((target("avx2,fma"))) void normalRowOpaqueAvx2(uint8_t* d, const uint8_t* s, int64_t n) {
     const PackTable& pack = packTable();
-    const __m256i eight = _mm256_set1_epi32(8);
     // Each chunk ends in a partly filled eight of packed pixels and a loop start: a chunk of
     // 1024 pixels pays that a quarter as often as one of 256, and with its three short arrays
     // (13 KB) still stays in the first-level cache beside the rows it blends.
@@ -843,46 +917,20 @@ __attribute__((target("avx2,fma"))) void normalRowOpaqueAvx2(uint8_t* d, const u
     alignas(32) uint32_t ps[kChunk + 8];
     alignas(32) uint32_t pd[kChunk + 8];
     alignas(32) int32_t at[kChunk + 8];
-    for (int64_t base = 0; base < n; base += kChunk) {
+    bool tryWhole = true;
+    int64_t chunk = 0;
+    for (int64_t base = 0; base < n; base += kChunk, ++chunk) {
         const int64_t m = std::min<int64_t>(kChunk, n - base);
         const uint8_t* sb = s + base * 4;
         uint8_t* db = d + base * 4;
-        // 64-bit counts: as int they were sign-extended again for every address made from them.
         int64_t k = 0;
-        int64_t j = 0;
-        __m256i position = _mm256_setzero_si256(); // the start of the eight, in every lane
-        // Each eight's pixels are read one eight ahead, before the four stores of the eight
-        // before them, so the loads the next eight waits on are not queued behind those stores
-        // (a few per cent on rows already in the cache). The last eight, with none after it,
-        // is taken on its own.
-        if (m >= 8) {
-            const int64_t last = (m & ~int64_t(7)) - 8; // where the last whole eight starts
-            __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sb));
-            __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(db));
-            for (; j < last; j += 8) {
-                const __m256i sNext = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sb + j * 4 + 32));
-                const __m256i dNext = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(db + j * 4 + 32));
-                sortEight(sv, dv, db + j * 4, position, pack, ps, pd, at, k);
-                position = _mm256_add_epi32(position, eight);
-                sv = sNext;
-                dv = dNext;
-            }
-            sortEight(sv, dv, db + j * 4, position, pack, ps, pd, at, k);
-            j += 8;
-        }
-        for (; j < m; ++j) {
-            const uint32_t sv = load32(sb + j * 4);
-            const uint32_t dv = load32(db + j * 4);
-            if ((sv >> 24) == 0)
-                continue;
-            if ((sv >> 24) == 255 || (dv >> 24) == 0) {
-                std::memcpy(db + j * 4, &sv, 4);
-                continue;
-            }
-            ps[k] = sv;
-            pd[k] = dv;
-            at[k] = int32_t(j);
-            ++k;
+        if (tryWhole || chunk % 4 == 0) {
+            int64_t whole = 0;
+            k = sortChunk<true>(sb, db, m, pack, ps, pd, at, whole);
+            tryWhole = whole * 16 * 8 >= m;
+        } else {
+            int64_t none = 0;
+            k = sortChunk<false>(sb, db, m, pack, ps, pd, at, none);
         }
         const int64_t next = std::min<int64_t>(kChunk, n - base - kChunk); // pixels, or none
         if (next > 0)
