@@ -722,15 +722,19 @@ __attribute__((target("avx2,fma"))) inline __m256i normalTranslucentPairs(__m256
     return px;
 }
 
-// The lane moves that pack the lanes set in an 8-bit mask to the front, for vpermd.
+// The lane moves that pack the lanes clear in an 8-bit mask to the front, for vpermd, and how
+// many they are: indexed by the lanes left where they are, the mask the sorting pass reads
+// straight off its compares.
 struct PackTable {
     alignas(32) int32_t lanes[256][8];
+    uint8_t count[256];
     PackTable() {
         for (int m = 0; m < 256; ++m) {
             int k = 0;
             for (int l = 0; l < 8; ++l)
-                if (m & (1 << l))
+                if (!(m & (1 << l)))
                     lanes[m][k++] = l;
+            count[m] = uint8_t(k);
             for (; k < 8; ++k)
                 lanes[m][k] = 0;
         }
@@ -826,9 +830,8 @@ __attribute__((target("avx2,fma"))) inline void sortEight(__m256i sv, __m256i dv
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dq),
                         _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(dv), _mm256_castsi256_ps(sv),
                                                              _mm256_castsi256_ps(copy))));
-    const unsigned rest =
-        unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(sEmpty, copy)))) ^ 0xFFu;
-    const __m256i move = _mm256_load_si256(reinterpret_cast<const __m256i*>(pack.lanes[rest]));
+    const auto kept = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(sEmpty, copy))));
+    const __m256i move = _mm256_load_si256(reinterpret_cast<const __m256i*>(pack.lanes[kept]));
     const __m256i packedS = _mm256_permutevar8x32_epi32(sv, move);
     const __m256i packedD = _mm256_permutevar8x32_epi32(dv, move);
     // The pack table's lane numbers are the picked lanes' places in the eight: added to the
@@ -837,7 +840,7 @@ __attribute__((target("avx2,fma"))) inline void sortEight(__m256i sv, __m256i dv
     // Stores bound this pass more than arithmetic: an eight of a painted pair of layers rarely
     // has more than four pixels to pack (a fifth of its pixels), so the first four go in stores
     // of half the width and the other four only where there are more.
-    const int count = __builtin_popcount(rest);
+    const int64_t count = pack.count[kept];
     _mm_storeu_si128(reinterpret_cast<__m128i*>(ps + k), _mm256_castsi256_si128(packedS));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(pd + k), _mm256_castsi256_si128(packedD));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(at + k), _mm256_castsi256_si128(positions));
@@ -868,6 +871,17 @@ __attribute__((target("avx2,fma"))) inline int64_t sortChunk(const uint8_t* sb, 
         const int64_t last = (m & ~int64_t(7)) - 8; // where the last whole eight starts
         __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sb));
         __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(db));
+        // Two eights a turn, so that the eight read ahead needs no register copy of its own.
+        for (; j + 8 < last; j += 16) {
+            const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sb + j * 4 + 32));
+            const __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(db + j * 4 + 32));
+            sortEight<kWhole>(sv, dv, db + j * 4, position, pack, ps, pd, at, k, whole);
+            position = _mm256_add_epi32(position, eight);
+            sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sb + j * 4 + 64));
+            dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(db + j * 4 + 64));
+            sortEight<kWhole>(s1, d1, db + j * 4 + 32, position, pack, ps, pd, at, k, whole);
+            position = _mm256_add_epi32(position, eight);
+        }
         for (; j < last; j += 8) {
             const __m256i sNext = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sb + j * 4 + 32));
             const __m256i dNext = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(db + j * 4 + 32));
