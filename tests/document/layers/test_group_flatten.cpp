@@ -184,6 +184,8 @@ private slots:
     void fullOpacityCloseCallsOverTranslucentBackdrops();
     void rowBlocksMatchTheReferenceRowByRow_data();
     void rowBlocksMatchTheReferenceRowByRow();
+    void fullOpacityRunsChangingKindMatchTheReference_data();
+    void fullOpacityRunsChangingKindMatchTheReference();
     void passThroughGroupEqualsUngrouped();
     void hiddenGroupContributesNothing();
     void isolatedGroupHalvesAsOneUnit();
@@ -849,6 +851,61 @@ void TestGroupFlatten::rowBlocksMatchTheReferenceRowByRow() {
                                  .arg(i % kOutputStride)
                                  .arg(block[i], 8, 16, QChar('0'))
                                  .arg(reference[i], 8, 16, QChar('0'))));
+}
+
+// A long run at full opacity whose pixels change kind along it: the kernel leaves its whole-eight
+// roads (an empty source eight, an eight over an opaque backdrop) out of the chunks that follow
+// one where they never paid, and tries them again further on, so stretches of such eights meet
+// it both with those roads and without. Every stretch is longer than two chunks and ends off the
+// chunk grid. Each pixel gets compositePixel's bytes through blendRow and every vector road.
+void TestGroupFlatten::fullOpacityRunsChangingKindMatchTheReference_data() {
+    QTest::addColumn<QString>("stretches"); // m: mixed, o: over an opaque backdrop, e: empty source
+    QTest::newRow("mixed, opaque backdrop, mixed") << QStringLiteral("mom");
+    QTest::newRow("mixed, empty source, opaque backdrop") << QStringLiteral("meo");
+    QTest::newRow("opaque backdrop, mixed, empty source") << QStringLiteral("ome");
+}
+
+void TestGroupFlatten::fullOpacityRunsChangingKindMatchTheReference() {
+    QFETCH(QString, stretches);
+    constexpr size_t kStretch = 2600;
+    const size_t n = kStretch * size_t(stretches.size());
+    std::vector<uint32_t> src(n + 1), dst(n + 1);
+    // 30 % empty, 40 % opaque, 30 % translucent, as painted layers give.
+    auto painted = [](uint32_t h) {
+        const uint32_t k = (h >> 24) % 10;
+        return (h & 0xFFFFFFu) | ((k < 3 ? 0u : k < 7 ? 255u : 1 + (h >> 13) % 254) << 24);
+    };
+    for (size_t i = 0; i < n; ++i) {
+        const QChar kind = stretches[qsizetype(i / kStretch)];
+        const uint32_t hs = test::hashPixel(int(i), 5, 61);
+        const uint32_t hd = test::hashPixel(int(i), 6, 62);
+        // From the second pixel on: unaligned rows, as elsewhere.
+        src[i + 1] = kind == QLatin1Char('e') ? hs & 0xFFFFFFu : painted(hs);
+        dst[i + 1] = kind == QLatin1Char('o') ? hd | 0xFF000000u : painted(hd);
+    }
+    std::vector<uint32_t> reference = dst;
+    groupflat::blendRowReference(BlendMode::Normal, reinterpret_cast<uint8_t*>(reference.data() + 1),
+                                 reinterpret_cast<const uint8_t*>(src.data() + 1), int64_t(n), 1.0f);
+    for (int road = -1; road <= groupflat::bestRowKernelRoad(); ++road) {
+        std::vector<uint32_t> fast = dst;
+        auto* d = reinterpret_cast<uint8_t*>(fast.data() + 1);
+        const auto* sp = reinterpret_cast<const uint8_t*>(src.data() + 1);
+        if (road < 0)
+            groupflat::blendRow(BlendMode::Normal, d, sp, int64_t(n), 1.0f);
+        else
+            groupflat::normalRowOn(road, d, sp, int64_t(n), 1.0f);
+        if (fast != reference) {
+            const auto at =
+                size_t(std::mismatch(fast.begin(), fast.end(), reference.begin()).first - fast.begin());
+            QFAIL(qPrintable(QStringLiteral("road %1 pixel %2: src %3 dst %4 gives %5, reference %6")
+                                 .arg(road)
+                                 .arg(at - 1)
+                                 .arg(src[at], 8, 16, QChar('0'))
+                                 .arg(dst[at], 8, 16, QChar('0'))
+                                 .arg(fast[at], 8, 16, QChar('0'))
+                                 .arg(reference[at], 8, 16, QChar('0'))));
+        }
+    }
 }
 
 void TestGroupFlatten::passThroughGroupEqualsUngrouped() {
