@@ -864,7 +864,7 @@ __attribute__((target("avx2,fma"))) inline int64_t sortChunk(const uint8_t* sb, 
     int64_t k = 0;
     int64_t j = 0;
     __m256i position = _mm256_setzero_si256(); // the start of the eight, in every lane
-    // Each eight's pixels are read one eight ahead, before the four stores of the eight before
+    // Each eight's pixels are read one eight ahead, before the stores of the eight before
     // them, so the loads the next eight waits on are not queued behind those stores (a few per
     // cent on rows already in the cache). The last eight, with none after it, is taken on its own.
     if (m >= 8) {
