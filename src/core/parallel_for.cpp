@@ -91,9 +91,9 @@ int hardwareThreads() {
         cpu_set_t allowed;
         CPU_ZERO(&allowed);
         if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0 && CPU_COUNT(&allowed) > 0)
-            n = n == 0 ? unsigned(CPU_COUNT(&allowed)) : std::min(n, unsigned(CPU_COUNT(&allowed)));
+            n = unsigned(CPU_COUNT(&allowed));
 #endif
-        return n == 0 ? 1 : static_cast<int>(std::min(n, 1024u));
+        return std::clamp(int(n), 1, 1024);
     }();
     return count;
 }

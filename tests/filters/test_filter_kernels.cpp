@@ -395,9 +395,9 @@ private slots:
 
     // Each road on its own against the plain road of its kernel: the box roads at every sigma
     // (the streamed one on images shorter than its rings, narrower than a box, one row or one
-    // column high, and in stripes narrower than the boxes' reach), the sampled one, in bands and strips of a
-    // few pixels too (so that their margins cross several neighbours and the image's edges), and the road the
-    // blur picks by itself.
+    // column high, and in stripes narrower than the boxes' reach), the sampled one, in bands
+    // and strips of a few pixels too (so that their margins cross several neighbours and the
+    // image's edges), and the road the blur picks by itself.
     void blurMatchesReference() {
         QFETCH(QImage, image);
         QFETCH(float, sigma);
