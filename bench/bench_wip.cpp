@@ -1,11 +1,13 @@
 // Saving and opening a large native document. Goal: the open at least as fast as zlib (the
 // library a user would pick for these streams) inflating the file's own tile streams alone,
 // on one core against one core and on all threads against all threads; the save beside zlib
-// level 1 deflating the same tiles, the same way. Every row of ours runs on all threads and on
+// level 1 deflating the same tiles, the same way, and (saveBesideDeflateWrite) beside zlib level 1
+// deflating them and writing the file as durably as the save does. Every row of ours runs on all threads and on
 // one core (`_one_core`), in one run with the peer's; openBesideInflate runs the open and the
 // inflate in turn within each iteration, for a ratio the machine's drifting load touches less.
 // The open does more than the peer: it maps the file, checks every record, undoes the delta,
 // makes the tiles and fills new memory for each, where the peer inflates into warm buffers.
+#include "bench_in_turn.h"
 #include "bench_one_core.h"
 #include "core/parallel_for.h"
 #include "document/document.h"
@@ -13,12 +15,16 @@
 #include "io/wip_format.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <zlib.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -161,6 +167,99 @@ BENCHMARK_CAPTURE(zlibDeflate, level1_one_core, true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(2);
+
+// The save's yardstick with the file: every painted tile through zlib level 1 on the same
+// threads, then the streams written to a file in the same folder and synced, as a careful
+// application saves (a temporary file, fsync, rename over the old one, the folder synced).
+// The peer writes only after the last tile is deflated, where the save writes while it encodes.
+// Returns the file's bytes, 0 when a step failed.
+size_t deflateAndWrite(const std::vector<std::shared_ptr<Tile>>& tiles, const std::string& path, bool oneCore) {
+    std::vector<QByteArray> streams(tiles.size());
+    size_t total = 0;
+    bool ok = true;
+    auto run = [&] {
+        parallel::forEachIndex(int64_t(tiles.size()), oneCore ? 1 : 0, 1, [&](int64_t i) {
+            const Tile& t = *tiles[size_t(i)];
+            streams[size_t(i)] = qCompress(t.residentPixels(), qsizetype(t.byteSize()), 1);
+        });
+        const std::string temporary = path + ".part";
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ok = fd >= 0;
+        for (const QByteArray& s : streams) {
+            const char* p = s.constData();
+            size_t left = size_t(s.size());
+            while (ok && left > 0) {
+                const ssize_t n = ::write(fd, p, left);
+                ok = n > 0;
+                if (ok) {
+                    p += n;
+                    left -= size_t(n);
+                    total += size_t(n);
+                }
+            }
+        }
+        if (fd >= 0) {
+            ok = ::fsync(fd) == 0 && ok;
+            ok = ::close(fd) == 0 && ok;
+        }
+        ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
+        const std::string folder = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
+        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ok = ok && dir >= 0 && ::fsync(dir) == 0;
+        if (dir >= 0)
+            ::close(dir);
+    };
+    if (oneCore)
+        bench::onOneCore(run);
+    else
+        run();
+    return ok ? total : 0;
+}
+
+// The save and the peer's deflate-and-write in turn within each iteration (the order swapped
+// every other one), each replacing a file of its own in the fixture's folder: both wait on the
+// same disk, whose pace drifts more than either's arithmetic. The row's time is the save's;
+// ratio = peer / ours.
+void saveBesideDeflateWrite(benchmark::State& state, bool oneCore) {
+    Fixture& f = fixture();
+    std::vector<std::shared_ptr<Tile>> tiles;
+    for (const LayerPtr& l : f.doc->layers->layers)
+        for (const auto& [key, tile] : l->pixels->tiles())
+            tiles.push_back(tile);
+    const std::string peerPath = f.dir.filePath("peer.bin").toStdString();
+    bench::InTurn turns;
+    size_t peerBytes = 0;
+    for (auto _ : state) {
+        const double ours = turns.run(
+            [&] {
+                bool saved = false;
+                const double s = bench::secondsOf([&] {
+                    if (oneCore)
+                        bench::onOneCore([&] { saved = DocumentIO::saveWip(*f.doc, f.path, nullptr); });
+                    else
+                        saved = DocumentIO::saveWip(*f.doc, f.path, nullptr);
+                });
+                if (!saved)
+                    state.SkipWithError("save failed");
+                return s;
+            },
+            [&] { return bench::secondsOf([&] { peerBytes = deflateAndWrite(tiles, peerPath, oneCore); }); });
+        if (peerBytes == 0)
+            state.SkipWithError("the peer's file could not be written");
+        state.SetIterationTime(ours);
+    }
+    turns.report(state, bench::InTurn::Stat::Median);
+    state.counters["MB_file"] = double(QFileInfo(QString::fromStdString(f.path)).size()) / 1e6;
+    state.counters["MB_peer_file"] = double(peerBytes) / 1e6;
+}
+BENCHMARK_CAPTURE(saveBesideDeflateWrite, threads, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(6);
+BENCHMARK_CAPTURE(saveBesideDeflateWrite, one_core, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(4);
 
 // The file's own tile streams (delta-coded bytes in zlib form, exactly as the save writes them).
 std::vector<std::vector<uint8_t>> tileStreams(const Fixture& f) {
