@@ -89,6 +89,14 @@ Fixture& fixture() {
     return f;
 }
 
+std::vector<std::shared_ptr<Tile>> paintedTiles(const Fixture& f) {
+    std::vector<std::shared_ptr<Tile>> tiles;
+    for (const LayerPtr& l : f.doc->layers->layers)
+        for (const auto& [key, tile] : l->pixels->tiles())
+            tiles.push_back(tile);
+    return tiles;
+}
+
 void saveWip(benchmark::State& state, bool oneCore) {
     Fixture& f = fixture();
     for (auto _ : state) {
@@ -138,10 +146,7 @@ BENCHMARK_CAPTURE(openWip, one_core, true)->Unit(benchmark::kMillisecond)->UseRe
 // Every painted tile through zlib level 1 (no delta, no writing), as the save's yardstick.
 void zlibDeflate(benchmark::State& state, bool oneCore) {
     Fixture& f = fixture();
-    std::vector<std::shared_ptr<Tile>> tiles;
-    for (const LayerPtr& l : f.doc->layers->layers)
-        for (const auto& [key, tile] : l->pixels->tiles())
-            tiles.push_back(tile);
+    const std::vector<std::shared_ptr<Tile>> tiles = paintedTiles(f);
     const int threads = oneCore ? 1 : 0;
     for (auto _ : state) {
         std::atomic<size_t> out{0};
@@ -222,10 +227,7 @@ size_t deflateAndWrite(const std::vector<std::shared_ptr<Tile>>& tiles, const st
 // ratio = peer / ours.
 void saveBesideDeflateWrite(benchmark::State& state, bool oneCore) {
     Fixture& f = fixture();
-    std::vector<std::shared_ptr<Tile>> tiles;
-    for (const LayerPtr& l : f.doc->layers->layers)
-        for (const auto& [key, tile] : l->pixels->tiles())
-            tiles.push_back(tile);
+    const std::vector<std::shared_ptr<Tile>> tiles = paintedTiles(f);
     const std::string peerPath = f.dir.filePath("peer.bin").toStdString();
     bench::InTurn turns;
     size_t peerBytes = 0;
@@ -362,10 +364,7 @@ BENCHMARK_CAPTURE(openBesideInflate, one_core, true)
 // on all hardware threads, and on one.
 void BM_EncodeTiles(benchmark::State& state) {
     Fixture& f = fixture();
-    std::vector<std::shared_ptr<Tile>> tiles;
-    for (const LayerPtr& l : f.doc->layers->layers)
-        for (const auto& [key, tile] : l->pixels->tiles())
-            tiles.push_back(tile);
+    const std::vector<std::shared_ptr<Tile>> tiles = paintedTiles(f);
     const int threads = int(state.range(0));
     for (auto _ : state) {
         std::atomic<size_t> out{0};
