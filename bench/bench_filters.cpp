@@ -15,6 +15,8 @@
 // named by their argument pairs (sigma or radius, threads; 0: all hardware threads); their
 // CPU column is the whole process's, which on a busy machine says more than the wall clock.
 
+#include "bench_in_turn.h"
+#include "bench_one_core.h"
 #include "core/parallel_for.h"
 #include "filters/filter.h"
 #include "filters/gaussian_blur.h"
@@ -330,6 +332,32 @@ void BM_OpenCvMedianBlur(benchmark::State& state) {
     }
     state.counters["threads"] = threads;
 }
+// The square median and medianBlur on one core, in turn within each iteration (the order
+// swapped every other one): a single second-long run of each, minutes apart, met a host
+// whose other tenants moved either by a fifth.
+void BM_SquareMedianBesideOpenCvOneCore(benchmark::State& state) {
+    std::unique_ptr<Filter> filter = makeFilter("median");
+    const int radius = int(state.range(0));
+    filter->setParameter(0, float(radius));
+    filter->setParameter(1, 0.0f); // roundness 0: the square
+    const QImage& src = paintedImage();
+    QImage dst(src.size(), QImage::Format_RGBA8888);
+    const cv::Mat image = openCvImage();
+    cv::Mat out;
+    openCvThreads(1);
+    bench::InTurn turns;
+    for (auto _ : state) {
+        const double ours = turns.run(
+            [&] { return bench::secondsOf([&] { bench::onOneCore([&] { filter->applyCpu(src, dst); }); }); },
+            [&] {
+                return bench::secondsOf([&] { bench::onOneCore([&] { cv::medianBlur(image, out, 2 * radius + 1); }); });
+            });
+        benchmark::DoNotOptimize(dst.constBits());
+        benchmark::DoNotOptimize(out.data);
+        state.SetIterationTime(ours);
+    }
+    turns.report(state, bench::InTurn::Stat::Median);
+}
 #endif
 
 void smallSigmas(benchmark::internal::Benchmark* b) {
@@ -406,4 +434,11 @@ BENCHMARK(BM_OpenCvMedianBlur)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
+BENCHMARK(BM_SquareMedianBesideOpenCvOneCore)
+    ->ArgName("radius")
+    ->Arg(5)
+    ->Arg(15)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(4);
 #endif
