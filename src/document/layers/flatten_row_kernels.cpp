@@ -842,8 +842,9 @@ __attribute__((target("avx2,fma"))) inline void sortEight(__m256i sv, __m256i dv
 // the eights taken in whole.
 // kAheadBytes: how far ahead of the eights it sorts the pass asks for the rows, a line of each
 // row every two eights, so that they come in while the chunk's packed pixels are blended (which
-// read nothing of the rows) and the sorting pass after finds them near. The lines up to the end of
-// the run, aheadBytes from sb: the last chunks ask for its last line again.
+// read nothing of the rows) and the sorting pass after finds them near. Only lines of the run,
+// which ends aheadBytes from sb: a row of a flatten, shorter than the distance, asks for none
+// (the flatten asks for its next rows itself).
 constexpr int64_t kAheadBytes = 4096;
 
 template <bool kWhole>
@@ -865,9 +866,10 @@ __attribute__((target("avx2,fma"))) inline int64_t sortChunk(const uint8_t* sb, 
         __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(db));
         // Two eights a turn, so that the eight read ahead needs no register copy of its own.
         for (; j + 8 < last; j += 16) {
-            const int64_t ahead = std::min(j * 4 + kAheadBytes, aheadBytes - 1);
-            __builtin_prefetch(sb + ahead, 0, 3);
-            __builtin_prefetch(db + ahead, 1, 3);
+            if (j * 4 + kAheadBytes < aheadBytes) {
+                __builtin_prefetch(sb + j * 4 + kAheadBytes, 0, 3);
+                __builtin_prefetch(db + j * 4 + kAheadBytes, 1, 3);
+            }
             const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sb + j * 4 + 32));
             const __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(db + j * 4 + 32));
             sortEight<kWhole>(sv, dv, db + j * 4, position, pack, ps, pd, at, k, whole);
