@@ -746,13 +746,22 @@ const PackTable& packTable() {
     return table;
 }
 
-// The packed pixels of a chunk blended and each written back to its position in d: whole eights
-// lane by lane from the register, the last, partly filled one padded with copies of its first.
-__attribute__((target("avx2,fma"))) inline void blendPacked(uint32_t* ps, uint32_t* pd, const int32_t* at,
-                                                            int64_t k, uint8_t* d) {
+// The packed pixels of a chunk blended and each written back to its position in d, eight at a time,
+// lane by lane from the register. The last, partly filled eight is padded with copies of its first
+// pixel, position included, written in one store each past the end, so that it takes the same
+// road: its copies give that pixel's bytes again and write them where the pixel went, after it.
+// (Padding and writing back lane by lane, a loop of its own each, cost two mispredicted loop ends
+// a chunk.) The arrays hold eight past the chunk for this.
+__attribute__((target("avx2,fma"))) inline void blendPacked(uint32_t* ps, uint32_t* pd, int32_t* at, int64_t k,
+                                                            uint8_t* d) {
     auto put = [d](int32_t position, int value) { std::memcpy(d + size_t(position) * 4, &value, 4); };
-    int64_t q = 0;
-    for (; q + 8 <= k; q += 8) {
+    const int64_t whole = k & ~int64_t(7);
+    if (whole < k) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(ps + k), _mm256_set1_epi32(int(ps[whole])));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pd + k), _mm256_set1_epi32(int(pd[whole])));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + k), _mm256_set1_epi32(at[whole]));
+    }
+    for (int64_t q = 0; q < k; q += 8) {
         const __m256i px =
             normalTranslucentPairs(_mm256_load_si256(reinterpret_cast<const __m256i*>(ps + q)),
                                    _mm256_load_si256(reinterpret_cast<const __m256i*>(pd + q)));
@@ -768,18 +777,6 @@ __attribute__((target("avx2,fma"))) inline void blendPacked(uint32_t* ps, uint32
         put(p[6], _mm_extract_epi32(hi, 2));
         put(p[7], _mm_extract_epi32(hi, 3));
     }
-    if (q == k)
-        return;
-    for (int64_t l = k; l < q + 8; ++l) {
-        ps[l] = ps[q];
-        pd[l] = pd[q];
-    }
-    alignas(32) uint32_t out[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(out),
-                       normalTranslucentPairs(_mm256_load_si256(reinterpret_cast<const __m256i*>(ps + q)),
-                                              _mm256_load_si256(reinterpret_cast<const __m256i*>(pd + q))));
-    for (int64_t l = 0; l < k - q; ++l)
-        std::memcpy(d + size_t(at[q + l]) * 4, &out[l], 4);
 }
 
 // One eight of the sorting pass below (the eight at position in the chunk, its pixels sv and dv
