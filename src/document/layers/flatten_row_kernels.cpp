@@ -746,27 +746,22 @@ const PackTable& packTable() {
     return table;
 }
 
-// The packed pixels of a chunk blended and each written back to its position in d: whole eights
-// lane by lane from the register, the last, partly filled one padded with copies of its first.
-// The blending reads only the packed arrays, so the core's own fetching of the rows, which
-// follows the loads, stalls meanwhile: the next chunk's rows (nextBytes of each at nextS and
-// nextD) are asked for here, a few lines each eight, and its sorting pass finds them nearer.
-__attribute__((target("avx2,fma"))) inline void blendPacked(uint32_t* ps, uint32_t* pd, const int32_t* at,
-                                                            int64_t k, uint8_t* d, const uint8_t* nextS,
-                                                            const uint8_t* nextD, int64_t nextBytes) {
+// The packed pixels of a chunk blended and each written back to its position in d, eight at a time,
+// lane by lane from the register. The last, partly filled eight is padded with copies of its first
+// pixel, position included, written in one store each past the end, so that it takes the same
+// road: its copies give that pixel's bytes again and write them where the pixel went, after it.
+// (Padding and writing back lane by lane, a loop of its own each, cost two mispredicted loop ends
+// a chunk.) The arrays hold eight past the chunk for this.
+__attribute__((target("avx2,fma"))) inline void blendPacked(uint32_t* ps, uint32_t* pd, int32_t* at, int64_t k,
+                                                            uint8_t* d) {
     auto put = [d](int32_t position, int value) { std::memcpy(d + size_t(position) * 4, &value, 4); };
-    const int64_t lines = (nextBytes + 63) / 64;
-    const int64_t linesPerEight = k >= 8 ? (lines + k / 8 - 1) / (k / 8) : lines;
-    int64_t line = 0;
-    auto fetch = [&](int64_t count) {
-        for (const int64_t end = std::min(lines, line + count); line < end; ++line) {
-            __builtin_prefetch(nextS + line * 64, 0, 3);
-            __builtin_prefetch(nextD + line * 64, 1, 3);
-        }
-    };
-    int64_t q = 0;
-    for (; q + 8 <= k; q += 8) {
-        fetch(linesPerEight);
+    const int64_t whole = k & ~int64_t(7);
+    if (whole < k) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(ps + k), _mm256_set1_epi32(int(ps[whole])));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pd + k), _mm256_set1_epi32(int(pd[whole])));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + k), _mm256_set1_epi32(at[whole]));
+    }
+    for (int64_t q = 0; q < k; q += 8) {
         const __m256i px =
             normalTranslucentPairs(_mm256_load_si256(reinterpret_cast<const __m256i*>(ps + q)),
                                    _mm256_load_si256(reinterpret_cast<const __m256i*>(pd + q)));
@@ -782,19 +777,6 @@ __attribute__((target("avx2,fma"))) inline void blendPacked(uint32_t* ps, uint32
         put(p[6], _mm_extract_epi32(hi, 2));
         put(p[7], _mm_extract_epi32(hi, 3));
     }
-    fetch(lines); // with fewer than eight packed, all of them here
-    if (q == k)
-        return;
-    for (int64_t l = k; l < q + 8; ++l) {
-        ps[l] = ps[q];
-        pd[l] = pd[q];
-    }
-    alignas(32) uint32_t out[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(out),
-                       normalTranslucentPairs(_mm256_load_si256(reinterpret_cast<const __m256i*>(ps + q)),
-                                              _mm256_load_si256(reinterpret_cast<const __m256i*>(pd + q))));
-    for (int64_t l = 0; l < k - q; ++l)
-        std::memcpy(d + size_t(at[q + l]) * 4, &out[l], 4);
 }
 
 // One eight of the sorting pass below (the eight at position in the chunk, its pixels sv and dv
@@ -855,10 +837,18 @@ __attribute__((target("avx2,fma"))) inline void sortEight(__m256i sv, __m256i dv
 // The sorting pass over the m pixels of a chunk at sb and db, its whole eights through sortEight
 // and the pixels after them one at a time; returns the count of packed pixels and adds to whole
 // the eights taken in whole.
+// kAheadBytes: how far ahead of the eights it sorts the pass asks for the rows, a line of each
+// row every two eights, so that they come in while the chunk's packed pixels are blended (which
+// read nothing of the rows) and the sorting pass after finds them near. Only lines of the run,
+// which ends aheadBytes from sb: a row of a flatten, shorter than the distance, asks for none
+// (the flatten asks for its next rows itself).
+constexpr int64_t kAheadBytes = 4096;
+
 template <bool kWhole>
 __attribute__((target("avx2,fma"))) inline int64_t sortChunk(const uint8_t* sb, uint8_t* db, int64_t m,
-                                                             const PackTable& pack, uint32_t* ps, uint32_t* pd,
-                                                             int32_t* at, int64_t& whole) {
+                                                             int64_t aheadBytes, const PackTable& pack,
+                                                             uint32_t* ps, uint32_t* pd, int32_t* at,
+                                                             int64_t& whole) {
     const __m256i eight = _mm256_set1_epi32(8);
     // 64-bit counts: as int they were sign-extended again for every address made from them.
     int64_t k = 0;
@@ -873,6 +863,10 @@ __attribute__((target("avx2,fma"))) inline int64_t sortChunk(const uint8_t* sb, 
         __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(db));
         // Two eights a turn, so that the eight read ahead needs no register copy of its own.
         for (; j + 8 < last; j += 16) {
+            if (j * 4 + kAheadBytes < aheadBytes) {
+                __builtin_prefetch(sb + j * 4 + kAheadBytes, 0, 3);
+                __builtin_prefetch(db + j * 4 + kAheadBytes, 1, 3);
+            }
             const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sb + j * 4 + 32));
             const __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(db + j * 4 + 32));
             sortEight<kWhole>(sv, dv, db + j * 4, position, pack, ps, pd, at, k, whole);
@@ -938,19 +932,16 @@ __attribute__((target("avx2,fma"))) void normalRowOpaqueAvx2(uint8_t* d, const u
         const uint8_t* sb = s + base * 4;
         uint8_t* db = d + base * 4;
         int64_t k = 0;
+        const int64_t aheadBytes = (n - base) * 4;
         if (tryWhole || chunk % 4 == 0) {
             int64_t whole = 0;
-            k = sortChunk<true>(sb, db, m, pack, ps, pd, at, whole);
+            k = sortChunk<true>(sb, db, m, aheadBytes, pack, ps, pd, at, whole);
             tryWhole = whole * 16 * 8 >= m;
         } else {
             int64_t none = 0;
-            k = sortChunk<false>(sb, db, m, pack, ps, pd, at, none);
+            k = sortChunk<false>(sb, db, m, aheadBytes, pack, ps, pd, at, none);
         }
-        const int64_t next = std::min<int64_t>(kChunk, n - base - kChunk); // pixels, or none
-        if (next > 0)
-            blendPacked(ps, pd, at, k, db, sb + kChunk * 4, db + kChunk * 4, next * 4);
-        else
-            blendPacked(ps, pd, at, k, db, nullptr, nullptr, 0);
+        blendPacked(ps, pd, at, k, db);
     }
 }
 
