@@ -4,6 +4,8 @@
 // (`_one_thread`), and all threads against pixman run in bands on as many threads
 // (`_threads`), in the same run. Items are layer pixels: 8 per canvas pixel.
 
+#include "bench_in_turn.h"
+#include "bench_one_core.h"
 #include "bench_pixman_bands.h"
 
 #include <benchmark/benchmark.h>
@@ -154,6 +156,40 @@ void pixmanFlattenFresh(benchmark::State& state, pixman_op_t op, float opacity, 
     state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide * kLayers);
 }
 
+// ourFlattenIntoBuffer and pixmanFlatten on one core, in turn within each iteration (the order
+// swapped every other one): the two one-thread rows, run apart, met a host whose other tenants
+// moved them by up to a third between them. The row's time is ours; ratio = peer / ours.
+void flattenIntoBufferBesidePixmanOneCore(benchmark::State& state, float opacity) {
+    Fixture& f = fixture();
+    f.setLayers(BlendMode::Normal, opacity);
+    std::vector<uint32_t> out(size_t(kSide) * kSide);
+    std::vector<uint32_t> dst(size_t(kSide) * kSide);
+    std::vector<uint32_t*> sources;
+    for (auto& layer : f.premultiplied)
+        sources.push_back(layer.data());
+    bench::PixmanBands bands(dst.data(), sources, kSide, 1, opacity);
+    bench::InTurn turns;
+    for (auto _ : state) {
+        const double ours = turns.run(
+            [&] {
+                return bench::secondsOf([&] {
+                    bench::onOneCore([&] {
+                        groupflat::flattenRegionInto(f.stack, kSide, kSide, -1, kBackground,
+                                                     reinterpret_cast<uint8_t*>(out.data()), 1);
+                    });
+                });
+            },
+            [&] {
+                return bench::secondsOf(
+                    [&] { bench::onOneCore([&] { bands.composite(PIXMAN_OP_OVER, true, f.background); }); });
+            });
+        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(dst.data());
+        state.SetIterationTime(ours);
+    }
+    turns.report(state, bench::InTurn::Stat::Median);
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(ourFlatten, normal_100_threads, BlendMode::Normal, 1.0f, 0)
@@ -240,3 +276,11 @@ BENCHMARK_CAPTURE(ourFlattenIntoBuffer, multiply_60_threads, BlendMode::Multiply
 BENCHMARK_CAPTURE(ourFlattenIntoBuffer, multiply_60_one_thread, BlendMode::Multiply, 0.6f, 1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK_CAPTURE(flattenIntoBufferBesidePixmanOneCore, normal_100, 1.0f)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(12);
+BENCHMARK_CAPTURE(flattenIntoBufferBesidePixmanOneCore, normal_60, 0.6f)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(12);
