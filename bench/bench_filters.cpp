@@ -332,6 +332,7 @@ void BM_OpenCvMedianBlur(benchmark::State& state) {
     }
     state.counters["threads"] = threads;
 }
+
 // The square median and medianBlur on one core, in turn within each iteration (the order
 // swapped every other one): a single second-long run of each, minutes apart, met a host
 // whose other tenants moved either by a fifth.
@@ -350,7 +351,8 @@ void BM_SquareMedianBesideOpenCvOneCore(benchmark::State& state) {
         const double ours = turns.run(
             [&] { return bench::secondsOf([&] { bench::onOneCore([&] { filter->applyCpu(src, dst); }); }); },
             [&] {
-                return bench::secondsOf([&] { bench::onOneCore([&] { cv::medianBlur(image, out, 2 * radius + 1); }); });
+                return bench::secondsOf(
+                    [&] { bench::onOneCore([&] { cv::medianBlur(image, out, 2 * radius + 1); }); });
             });
         benchmark::DoNotOptimize(dst.constBits());
         benchmark::DoNotOptimize(out.data);

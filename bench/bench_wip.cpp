@@ -1,10 +1,11 @@
 // Saving and opening a large native document. Goal: the open at least as fast as zlib (the
 // library a user would pick for these streams) inflating the file's own tile streams alone,
 // on one core against one core and on all threads against all threads; the save beside zlib
-// level 1 deflating the same tiles, the same way, and (saveBesideDeflateWrite) beside zlib level 1
-// deflating them and writing the file as durably as the save does. Every row of ours runs on all threads and on
-// one core (`_one_core`), in one run with the peer's; openBesideInflate runs the open and the
-// inflate in turn within each iteration, for a ratio the machine's drifting load touches less.
+// level 1 deflating the same tiles, the same way, and (saveBesideDeflateWrite) beside zlib
+// level 1 deflating them and writing the file as durably as the save does. Every row of ours
+// runs on all threads and on one core (`_one_core`), in one run with the peer's;
+// openBesideInflate and saveBesideDeflateWrite run ours and the peer in turn within each
+// iteration, for a ratio the machine's drifting load touches less.
 // The open does more than the peer: it maps the file, checks every record, undoes the delta,
 // makes the tiles and fills new memory for each, where the peer inflates into warm buffers.
 #include "bench_in_turn.h"
@@ -15,7 +16,6 @@
 #include "io/wip_format.h"
 
 #include <QByteArray>
-#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -178,7 +178,8 @@ BENCHMARK_CAPTURE(zlibDeflate, level1_one_core, true)
 // application saves (a temporary file, fsync, rename over the old one, the folder synced).
 // The peer writes only after the last tile is deflated, where the save writes while it encodes.
 // Returns the file's bytes, 0 when a step failed.
-size_t deflateAndWrite(const std::vector<std::shared_ptr<Tile>>& tiles, const std::string& path, bool oneCore) {
+size_t deflateAndWrite(const std::vector<std::shared_ptr<Tile>>& tiles, const std::string& path,
+                       bool oneCore) {
     std::vector<QByteArray> streams(tiles.size());
     size_t total = 0;
     bool ok = true;

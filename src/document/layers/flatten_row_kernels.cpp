@@ -840,13 +840,13 @@ __attribute__((target("avx2,fma"))) inline void sortEight(__m256i sv, __m256i dv
 // kAheadBytes: how far ahead of the eights it sorts the pass asks for the rows, a line of each
 // row every two eights, so that they come in while the chunk's packed pixels are blended (which
 // read nothing of the rows) and the sorting pass after finds them near. Only lines of the run,
-// which ends aheadBytes from sb: a row of a flatten, shorter than the distance, asks for none
+// which ends runBytes from sb: a row of a flatten, shorter than the distance, asks for none
 // (the flatten asks for its next rows itself).
 constexpr int64_t kAheadBytes = 4096;
 
 template <bool kWhole>
 __attribute__((target("avx2,fma"))) inline int64_t sortChunk(const uint8_t* sb, uint8_t* db, int64_t m,
-                                                             int64_t aheadBytes, const PackTable& pack,
+                                                             int64_t runBytes, const PackTable& pack,
                                                              uint32_t* ps, uint32_t* pd, int32_t* at,
                                                              int64_t& whole) {
     const __m256i eight = _mm256_set1_epi32(8);
@@ -863,7 +863,7 @@ __attribute__((target("avx2,fma"))) inline int64_t sortChunk(const uint8_t* sb, 
         __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(db));
         // Two eights a turn, so that the eight read ahead needs no register copy of its own.
         for (; j + 8 < last; j += 16) {
-            if (j * 4 + kAheadBytes < aheadBytes) {
+            if (j * 4 + kAheadBytes < runBytes) {
                 __builtin_prefetch(sb + j * 4 + kAheadBytes, 0, 3);
                 __builtin_prefetch(db + j * 4 + kAheadBytes, 1, 3);
             }
@@ -932,14 +932,14 @@ __attribute__((target("avx2,fma"))) void normalRowOpaqueAvx2(uint8_t* d, const u
         const uint8_t* sb = s + base * 4;
         uint8_t* db = d + base * 4;
         int64_t k = 0;
-        const int64_t aheadBytes = (n - base) * 4;
+        const int64_t runBytes = (n - base) * 4; // from this chunk to the row's end
         if (tryWhole || chunk % 4 == 0) {
             int64_t whole = 0;
-            k = sortChunk<true>(sb, db, m, aheadBytes, pack, ps, pd, at, whole);
+            k = sortChunk<true>(sb, db, m, runBytes, pack, ps, pd, at, whole);
             tryWhole = whole * 16 * 8 >= m;
         } else {
             int64_t none = 0;
-            k = sortChunk<false>(sb, db, m, aheadBytes, pack, ps, pd, at, none);
+            k = sortChunk<false>(sb, db, m, runBytes, pack, ps, pd, at, none);
         }
         blendPacked(ps, pd, at, k, db);
     }
